@@ -1,0 +1,33 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace platform {
+
+process start_process(const std::vector<std::string>& argv) {
+    if (argv.empty()) return {};
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return {};
+    return process{pid};
+}
+
+int wait_process(process p) {
+    if (!p.valid()) return -1;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(p.pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Starting other programs. Arguments travel as a vector, never through a
+// shell, so no text of the game can change what is run.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct process {
+    int pid = -1;
+    bool valid() const { return pid > 0; }
+};
+
+// Starts argv[0] (looked up on PATH when it has no '/') with the arguments;
+// an invalid process when it cannot be started.
+process start_process(const std::vector<std::string>& argv);
+
+// Waits for the process to end; its exit code, or -1 when it could not be
+// waited for or ended by a signal.
+int wait_process(process p);
+
+}  // namespace platform

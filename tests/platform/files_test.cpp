@@ -1,0 +1,98 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(ResolvePath, BackslashesAndCaseFindTheFileOnDisk) {
+    qvtest::TempDir dir;
+    dir.write("Save/Player.sav", "x");
+    dir.write("ITEMS.INI", "y");
+    dir.write("gfx/AVI/QVLogo.avi", "z");
+    const std::string root = dir.str();
+    struct Case { std::string game; std::string want; };
+    const Case cases[] = {
+        {root + "\\save\\player.sav", root + "/Save/Player.sav"},
+        {root + "/items.ini", root + "/ITEMS.INI"},
+        {root + "\\GFX\\avi\\qvlogo.AVI", root + "/gfx/AVI/QVLogo.avi"},
+        {root + "\\save\\new.sav", root + "/Save/new.sav"},       // a new file keeps its name
+        {root + "\\nosuch\\Deep\\x.txt", root + "/nosuch/Deep/x.txt"},
+        {root + "\\.\\save\\..\\ITEMS.ini", root + "/./Save/../ITEMS.INI"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::resolve_path(c.game), c.want) << c.game;
+}
+
+TEST(ResolvePath, RelativeToTheCurrentFolder) {
+    qvtest::TempDir dir;
+    dir.write("Save/Player.sav", "x");
+    qvtest::ScopedCwd cwd(dir.path());
+    EXPECT_EQ(platform::resolve_path("save\\PLAYER.SAV"), "Save/Player.sav");
+    EXPECT_TRUE(platform::file_exists("SAVE\\player.sav"));
+    EXPECT_TRUE(platform::folder_exists("save"));
+    EXPECT_FALSE(platform::file_exists("save"));
+    auto bytes = platform::read_whole_file("save\\player.SAV");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, "x");
+}
+
+TEST(ResolvePath, SeveralMatchesPickTheFirstInByteOrder) {
+    qvtest::TempDir dir;
+    dir.write("readme.TXT", "1");
+    dir.write("README.txt", "2");
+    EXPECT_EQ(platform::resolve_path(dir.str() + "/Readme.txt"), dir.str() + "/README.txt");
+}
+
+TEST(Files, MoveNeverReplacesAnExistingFile) {
+    qvtest::TempDir dir;
+    auto a = dir.write("a.log", "new");
+    auto b = dir.write("b.log", "old");
+    EXPECT_FALSE(platform::move_file_no_replace(a.string(), b.string()));
+    EXPECT_EQ(qvtest::read_file(b), "old");
+    EXPECT_EQ(qvtest::read_file(a), "new");
+    EXPECT_TRUE(platform::move_file_no_replace(a.string(), dir.str() + "/c.log"));
+    EXPECT_FALSE(std::filesystem::exists(a));
+    EXPECT_EQ(qvtest::read_file(dir.path() / "c.log"), "new");
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    qvtest::TempDir dir;
+    auto target = dir.write("qvconfig.ini", "old content that is longer");
+    ASSERT_TRUE(platform::write_file_atomic(target.string(), "new"));
+    EXPECT_EQ(qvtest::read_file(target), "new");
+    EXPECT_EQ(platform::list_folder(dir.str()).size(), 1u);
+    EXPECT_FALSE(platform::write_file_atomic(dir.str() + "/missing/x.ini", "y"));
+}
+
+TEST(Files, ListFolderIsSortedAndMarksLinks) {
+    qvtest::TempDir dir;
+    dir.write("b.dds", "12");
+    dir.write("A/x", "");
+    std::filesystem::create_directory_symlink(dir.path(), dir.path() / "loop");
+    auto entries = platform::list_folder(dir.str());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "A");
+    EXPECT_TRUE(entries[0].is_folder);
+    EXPECT_EQ(entries[1].name, "b.dds");
+    EXPECT_EQ(entries[1].size, 2u);
+    EXPECT_EQ(entries[2].name, "loop");
+    EXPECT_TRUE(entries[2].is_link);
+    EXPECT_TRUE(platform::list_folder(dir.str() + "/none").empty());
+}
+
+TEST(Wildcard, MatchesWithBacktrackingAndWithoutCase) {
+    struct Case { const char* pattern; const char* name; bool want; };
+    const Case cases[] = {
+        {"*.dds", "a.b.dds", true}, {"*.DDS", "hull.dds", true}, {"*.dds", "hull.dds.bak", false},
+        {"h?ll.*", "HULL.TGA", true}, {"*", "", true},           {"?", "", false},
+        {"*a*b", "xaxxb", true},    {"*a*b", "xaxxbc", false},   {"a**", "a", true},
+        {"", "", true},             {"", "a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::wildcard_match(c.pattern, c.name), c.want) << c.pattern << " ~ " << c.name;
+}
+
+}  // namespace

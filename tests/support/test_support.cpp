@@ -1,0 +1,59 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace qvtest {
+
+namespace {
+// Every test program runs as the test command runs it, also when started by
+// hand: no SDL signal handlers, OpenAL's null driver, no blocking message box.
+// Only environment variables here: SDL and OpenGL must not start before main.
+struct TestEnvironment {
+    TestEnvironment() {
+        setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        setenv("QV_NO_MESSAGE_BOX", "1", 1);
+        setenv("LP_NUM_THREADS", "2", 0);
+    }
+} test_environment;
+}  // namespace
+
+void use_offscreen_video() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::write(std::string_view relative, std::string_view bytes) const {
+    std::filesystem::path target = path_ / std::filesystem::path(relative);
+    std::filesystem::create_directories(target.parent_path());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return target;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+ScopedCwd::ScopedCwd(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+}
+
+ScopedCwd::~ScopedCwd() {
+    std::error_code ec;
+    std::filesystem::current_path(saved_, ec);
+}
+
+}  // namespace qvtest
