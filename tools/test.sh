@@ -9,6 +9,8 @@ bash tools/install-deps.sh
 source tools/env.sh
 
 jobs=$(nproc)
+# Several working copies of the build can live side by side (QV_BUILD_ROOT).
+build_root="${QV_BUILD_ROOT:-build}"
 fuzz_seconds="${QV_FUZZ_SECONDS:-5}"
 
 export ALSOFT_DRIVERS=null
@@ -21,18 +23,18 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
-cmake --build build/asan -j "$jobs"
+cmake -S . -B "$build_root/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+cmake --build "$build_root/asan" -j "$jobs"
 
 echo "== fuzz build (clang, libFuzzer)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$jobs"
+CC=clang CXX=clang++ cmake -S . -B "$build_root/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
+cmake --build "$build_root/fuzz" -j "$jobs"
 fuzz_failed=0
 while read -r name; do
   [[ -n "$name" ]] || continue
   work=$(mktemp -d)
   echo "-- fuzz $name (${fuzz_seconds}s)"
-  if ! (cd "$work" && "$root/build/fuzz/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
+  if ! (cd "$work" && "$root/$build_root/fuzz/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
         -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 "$work" "$root/tests/fuzz/corpus/$name" \
         >"$work/log" 2>&1); then
     tail -n 60 "$work/log"
@@ -41,11 +43,11 @@ while read -r name; do
   else
     rm -rf "$work"
   fi
-done < build/fuzz/fuzz_targets.txt
+done < "$build_root/fuzz/fuzz_targets.txt"
 [[ $fuzz_failed -eq 0 ]] || exit 1
 
 echo "== tests"
 # The window tests need an X display; the OpenGL tests pick SDL's offscreen
 # driver themselves, so one Xvfb serves the whole run.
-cd build/asan
+cd "$build_root/asan"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --timeout 600 --output-on-failure
