@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/fixed_point.h"
+
 namespace {
 
 // The program's globals, in the order they are built. Each subsystem adds its
@@ -18,6 +20,7 @@ namespace {
 //   work values; model containers; effect containers; the device enumeration.
 const static_setup_step program_steps[] = {
     {"start", [] { return 0; }, nullptr},
+    {"square-root table", [] { sqrt_table_build(); return 0; }, nullptr},
 };
 
 // Tear-down functions of the steps built so far, in build order.
