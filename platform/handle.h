@@ -8,12 +8,14 @@
 
 namespace platform {
 
-struct handle32 {
+// Byte-aligned: it lives at any offset of a packed record, and building,
+// testing or assigning it there is no misaligned access.
+struct __attribute__((packed)) handle32 {
     uint32_t raw = 0;  // 0 is the null handle
     explicit operator bool() const { return raw != 0; }
     friend bool operator==(handle32 a, handle32 b) { return a.raw == b.raw; }
 };
-static_assert(sizeof(handle32) == 4);
+static_assert(sizeof(handle32) == 4 && alignof(handle32) == 1);
 
 // The table behind one kind of handle. Slot bits: low 20; generation: high 12,
 // never 0, so no valid handle is 0.
