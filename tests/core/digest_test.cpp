@@ -1,0 +1,180 @@
+// MD5 and the signed data files.
+#include "core/digest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string md5_hex(std::string_view bytes) {
+    md5_context context;
+    md5_init(&context);
+    md5_update(&context, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    uint8_t digest[16];
+    md5_final(digest, &context);
+    char hex[33];
+    hex_encode(digest, 16, hex);
+    return hex;
+}
+
+long check_stream(const std::string& image) {
+    std::istringstream in(image);
+    return digest_check_stream(in);
+}
+
+TEST(Md5, PassesTheRfc1321TestSuite) {
+    struct Case {
+        const char* input;
+        const char* digest;
+    } const cases[] = {
+        {"", "D41D8CD98F00B204E9800998ECF8427E"},
+        {"a", "0CC175B9C0F1B6A831C399E269772661"},
+        {"abc", "900150983CD24FB0D6963F7D28E17F72"},
+        {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+        {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57EDF4A22BE3C955AC49DA2E2107B67A"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(md5_hex(c.input), c.digest) << '"' << c.input << '"';
+}
+
+TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 13));
+    const std::string whole = md5_hex(bytes);
+    // Piece sizes that straddle the 64-byte block and the 56-byte padding edge.
+    for (size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 127u, 500u}) {
+        md5_context context;
+        md5_init(&context);
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            md5_update(&context, bytes.data() + at, static_cast<uint32_t>(std::min(piece, bytes.size() - at)));
+        uint8_t digest[16];
+        md5_final(digest, &context);
+        char hex[33];
+        hex_encode(digest, 16, hex);
+        EXPECT_EQ(whole, hex) << "pieces of " << piece;
+        // The context is cleared once the digest is out.
+        md5_context zero;
+        std::memset(&zero, 0, sizeof zero);
+        EXPECT_EQ(std::memcmp(&context, &zero, sizeof zero), 0);
+    }
+}
+
+TEST(HexEncode, WritesUpperCaseDigitsHighNibbleFirst) {
+    const uint8_t bytes[] = {0x00, 0xAB, 0x10};
+    char out[7] = "xxxxxx";
+    EXPECT_EQ(hex_encode(bytes, 3, out), 3);
+    EXPECT_STREQ(out, "00AB10");
+}
+
+const std::string body = "[SYSTEMS]\r\nLASER    12  0.5\r\nSHIELD   40  1.0\n";
+
+TEST(DigestCheck, AFreshlySignedImagePassesWithTheBodyAtOffset33) {
+    std::string image = digest_signed_image(body);
+    ASSERT_EQ(image.size(), body.size() + 33);
+    EXPECT_EQ(image[32], '\n');
+    EXPECT_EQ(image.substr(33), body);
+    EXPECT_EQ(image.substr(0, 32), md5_hex(std::string(digest_program_string) + body));
+
+    EXPECT_EQ(digest_check_buffer(image.data(), image.size()), 33);
+    std::istringstream in(image);
+    EXPECT_EQ(digest_check_stream(in), 33);
+    EXPECT_TRUE(in.good());  // left at the end of its data, ready to seek back
+    EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(image.size()));
+    EXPECT_STREQ(digest_text, image.substr(0, 32).c_str());
+}
+
+TEST(DigestCheck, EveryChangedBodyByteFails) {
+    const std::string image = digest_signed_image(body);
+    for (size_t at = 33; at < image.size(); ++at) {
+        std::string changed = image;
+        changed[at] ^= 0x20;
+        EXPECT_EQ(digest_check_buffer(changed.data(), changed.size()), -1) << "byte " << at;
+        EXPECT_EQ(check_stream(changed), -1) << "byte " << at;
+    }
+}
+
+TEST(DigestCheck, ChangedFramingFails) {
+    const std::string image = digest_signed_image(body);
+    std::string crlf = image.substr(0, 32) + "\r\n" + body;
+    std::string no_newline = image.substr(0, 32);
+    std::string extra_lf = image + "\n";
+    std::string lost_lf = image.substr(0, image.size() - 1);
+    std::string long_line = std::string(256, '0') + "\n" + body;
+    std::string trailing = image.substr(0, 32) + " \n" + body;
+    for (const std::string* bad : {&crlf, &no_newline, &extra_lf, &lost_lf, &long_line, &trailing}) {
+        EXPECT_EQ(digest_check_buffer(bad->data(), bad->size()), -1);
+        EXPECT_EQ(check_stream(*bad), -1);
+    }
+    EXPECT_EQ(digest_check_buffer("", 0), -1);
+    EXPECT_EQ(check_stream(""), -1);
+}
+
+TEST(DigestCheck, LowerCaseDigitsPass) {
+    std::string image = digest_signed_image(body);
+    for (size_t i = 0; i < 32; ++i) image[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(image[i])));
+    EXPECT_EQ(digest_check_buffer(image.data(), image.size()), 33);
+    EXPECT_EQ(check_stream(image), 33);
+}
+
+TEST(DigestCheck, AnEmptyBodyHashesTheProgramStringAlone) {
+    std::string image = md5_hex(digest_program_string) + "\n";
+    EXPECT_EQ(digest_check_buffer(image.data(), image.size()), 33);
+    EXPECT_EQ(check_stream(image), 33);
+    EXPECT_EQ(digest_signed_image(""), image);
+}
+
+TEST(DigestSignFile, SignsTheFileInPlace) {
+    qvtest::TempDir dir;
+    auto path = dir.write("Data/Items.ini", body);
+    // Game paths: '\' separators, any case.
+    ASSERT_TRUE(digest_sign_file(dir.str() + "\\DATA\\items.INI"));
+    std::string image = qvtest::read_file(path);
+    EXPECT_EQ(image, digest_signed_image(body));
+    EXPECT_EQ(digest_check_buffer(image.data(), image.size()), 33);
+}
+
+TEST(DigestSignFile, ReportsAFileThatCannotBeRead) {
+    qvtest::TempDir dir;
+    EXPECT_FALSE(digest_sign_file(dir.str() + "/missing.ini"));
+    EXPECT_FALSE(digest_sign_file(dir.str()));  // a folder is no file
+}
+
+TEST(LineReader, GivesLinesWithoutLineEnds) {
+    std::istringstream in("[description]\r\nfirst line\nsecond\r\nlast");
+    line_reader reader(in);
+    std::vector<std::string> lines;
+    while (const char* line = reader.next_line()) lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[description]", "first line", "second", "last"}));
+    EXPECT_EQ(reader.next_line(), nullptr);
+}
+
+TEST(LineReader, CutsALongLineAndThenStops) {
+    std::istringstream in(std::string(3000, 'x') + "\nnext\n");
+    line_reader reader(in);
+    const char* line = reader.next_line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::string(line), std::string(2047, 'x'));
+    EXPECT_EQ(reader.next_line(), nullptr);
+    EXPECT_EQ(reader.next_line(), nullptr);
+}
+
+TEST(LineReader, FindsLinesByPrefix) {
+    std::istringstream in("name=a\n[description]\nText one\n[mission]\nid=4\n");
+    line_reader reader(in);
+    const char* found = reader.find_prefix("[desc");
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found, "[description]");
+    EXPECT_STREQ(reader.find_prefix("id="), "id=4");
+    EXPECT_EQ(reader.find_prefix("[nothing"), nullptr);
+    EXPECT_EQ(reader.next_line(), nullptr);  // every remaining line was read
+}
+
+}  // namespace
