@@ -1,0 +1,458 @@
+#include "core/resfs.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+
+std::vector<resfs_archive_def> resfs_archive_defs;
+std::array<resource_set, resfs_set_count> resource_sets;
+resfs_buffer resfs_read_buffer;
+void (*resfs_pump_messages)() = [] {};
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The archive list
+
+constexpr size_t max_line = 1023;
+
+// One line as the setup file's reader assembles it, or false at the end.
+// Carriage returns are dropped, tabs become blanks, and a line feed on an
+// empty line makes it a comment; a line longer than max_line goes on as the
+// next line.
+bool next_line(std::string_view text, size_t& pos, std::string& line) {
+    line.clear();
+    if (pos >= text.size()) return false;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == '\r') {
+            ++pos;
+            continue;
+        }
+        if (c == '\n') {
+            ++pos;
+            if (line.empty()) line.push_back(';');
+            return true;
+        }
+        if (line.size() == max_line) return true;
+        ++pos;
+        line += c == '\t' ? ' ' : c;
+    }
+    return true;
+}
+
+std::string make_absolute(std::string path, std::string_view working_folder, bool is_zip) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (path.front() != '/') {
+        std::string base(working_folder);
+        if (base.empty() || base.back() != '/') base += '/';
+        path = base + path;
+    }
+    // Names are appended to a folder path directly, so it must end with a separator.
+    if (!is_zip && path.back() != '/') path += '/';
+    return path;
+}
+
+class setup_parser {
+public:
+    setup_parser(std::string_view working_folder, resfs_folder_lister list)
+        : working_folder_(working_folder), list_(list) {}
+
+    void parse(std::string_view text) {
+        size_t pos = 0;
+        std::string line;
+        bool in_section = false;
+        while (next_line(text, pos, line)) {
+            if (line[0] == '\0') break;
+            line.resize(std::strlen(line.c_str()));
+            if (line[0] == ';') continue;
+            line = platform::lower_ascii(line);
+            if (line[0] == '[') {
+                in_section = line == "[resource]";
+                continue;
+            }
+            if (in_section) take_line(line);
+        }
+        apply_switches();
+    }
+
+private:
+    void take_line(const std::string& line) {
+        enum { archive, directory, include } kind;
+        if (line.find("archive") != std::string::npos)
+            kind = archive;
+        else if (line.find("directory") != std::string::npos)
+            kind = directory;
+        else if (line.find("include") != std::string::npos)
+            kind = include;
+        else
+            return;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) return;
+        size_t start = line.find_first_not_of(' ', eq + 1);
+        if (start == std::string::npos) return;
+        std::string value = line.substr(start);
+        if (kind == archive) {
+            apply_switches();
+            select_definition(value);
+        } else if (kind == directory) {
+            apply_switches();
+            add_directory(value);
+        } else if (current_def_ >= 0 && has_source_) {
+            resfs_archive_defs[source_def_].sources[source_].includes.push_back(value);
+        }
+    }
+
+    void select_definition(const std::string& value) {
+        for (size_t i = 0; i < resfs_archive_defs.size(); ++i) {
+            if (value.find(resfs_archive_defs[i].name) != std::string::npos) {
+                current_def_ = static_cast<int>(i);
+                return;
+            }
+        }
+        resfs_archive_defs.push_back({value, {}});
+        current_def_ = static_cast<int>(resfs_archive_defs.size() - 1);
+    }
+
+    void add_directory(const std::string& value) {
+        if (current_def_ < 0) return;
+        size_t s = value.find("/s"), z = value.find("/z");
+        std::string path = value.substr(0, std::min(s, z));
+        path.erase(path.find_last_not_of(' ') + 1);
+        if (path.empty()) return;
+        bool is_zip = path.find(".zip") != std::string::npos;
+        auto& sources = resfs_archive_defs[current_def_].sources;
+        sources.push_back({make_absolute(path, working_folder_, is_zip), is_zip, {}});
+        source_def_ = current_def_;
+        source_ = sources.size() - 1;
+        has_source_ = true;
+        pending_subfolders_ = s != std::string::npos;
+        pending_zips_ = z != std::string::npos;
+    }
+
+    // The switches of the last directory line, now that its include lines are in.
+    void apply_switches() {
+        if (!pending_subfolders_ && !pending_zips_) return;
+        auto& sources = resfs_archive_defs[source_def_].sources;
+        const resfs_directory_source base = sources[source_];
+        std::vector<std::string> folders{base.path};
+        if (pending_subfolders_) add_subfolders(sources, base.path, base.includes, folders);
+        if (pending_zips_) {
+            for (const std::string& folder : folders)
+                for (const platform::folder_entry& e : list_(folder))
+                    if (!e.is_folder && platform::wildcard_match("*.zip", e.name))
+                        sources.push_back({folder + e.name, true, base.includes});
+        }
+        pending_subfolders_ = pending_zips_ = false;
+    }
+
+    // Depth first, each folder directly followed by its own subfolders. A
+    // linked folder is not entered, so a link back up the tree cannot loop.
+    void add_subfolders(std::vector<resfs_directory_source>& sources, const std::string& path,
+                        const std::vector<std::string>& includes, std::vector<std::string>& folders) {
+        for (const platform::folder_entry& e : list_(path)) {
+            if (!e.is_folder || e.is_link) continue;
+            std::string sub = path + e.name + "/";
+            sources.push_back({sub, false, includes});
+            folders.push_back(sub);
+            add_subfolders(sources, sub, includes, folders);
+        }
+    }
+
+    std::string working_folder_;
+    resfs_folder_lister list_;
+    int current_def_ = -1;
+    // The source of the last directory line, which include lines add to.
+    int source_def_ = -1;
+    size_t source_ = 0;
+    bool has_source_ = false;
+    bool pending_subfolders_ = false;
+    bool pending_zips_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Sets
+
+resource_set* slot(int set) {
+    if (set < 1 || set > resfs_set_count) return nullptr;
+    return &resource_sets[set - 1];
+}
+
+void free_read_buffer() {
+    std::free(resfs_read_buffer.data);
+    resfs_read_buffer = {};
+}
+
+void reset_slot(resource_set& s) {
+    s.entries.clear();
+    s.folders.clear();
+    s.archives.clear();
+    s.enum_pattern.clear();
+    s.enum_position = s.entries.end();
+    s.name.clear();
+    s.open = false;
+}
+
+// A folder file beats a zip member whatever their times; between two of the
+// same kind the newer one wins, and at equal times the first one found stays.
+void add_entry(resource_set& s, std::string key, resource_entry entry) {
+    auto [it, inserted] = s.entries.try_emplace(std::move(key), entry);
+    if (inserted) return;
+    bool new_folder = entry.source < resfs_zip_source;
+    bool old_folder = it->second.source < resfs_zip_source;
+    if (new_folder != old_folder) {
+        if (new_folder) it->second = std::move(entry);
+    } else if (filetime_less(it->second.time, entry.time)) {
+        it->second = std::move(entry);
+    }
+}
+
+// The key of a zip member: the name after its last separator, a separator
+// in the first position not counting.
+std::string member_key(const std::string& lower_name) {
+    size_t cut = lower_name.find_last_of("/\\");
+    if (cut == std::string::npos || cut == 0) return lower_name;
+    return lower_name.substr(cut + 1);
+}
+
+void add_zip_source(resource_set& s, const resfs_directory_source& src) {
+    std::string error;
+    auto archive = platform::zip_archive::open_file(src.path, &error);
+    if (!archive) {
+        log_printf("Resource archive %s skipped: %s\n", src.path.c_str(), error.c_str());
+        return;
+    }
+    const auto& members = archive->members();
+    std::vector<std::string> lower_names;
+    lower_names.reserve(members.size());
+    for (const platform::zip_member& m : members) lower_names.push_back(platform::lower_ascii(m.name));
+    int32_t source = resfs_zip_source + static_cast<int32_t>(s.archives.size());
+    for (const std::string& pattern : src.includes) {
+        // The pattern without its first character is a filter on the whole
+        // member name; ".*" (from "*.*") lets every member in.
+        std::string filter = pattern.substr(1);
+        bool every = filter == ".*";
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (!every && lower_names[i].find(filter) == std::string::npos) continue;
+            std::string key = member_key(lower_names[i]);
+            if (key.empty()) continue;  // a folder of the archive, not a file
+            uint64_t time = members[i].mtime_valid ? filetime_from_time_t(members[i].mtime) : 0;
+            add_entry(s, std::move(key), {members[i].name, source, 0, time, static_cast<uint32_t>(i)});
+        }
+    }
+    s.archives.push_back(std::move(archive));
+}
+
+// The folder search's own pattern rule: a trailing ".*" also matches names
+// without an extension, so "*.*" takes every file.
+bool folder_pattern_match(std::string_view pattern, std::string_view name) {
+    if (platform::wildcard_match(pattern, name)) return true;
+    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+           platform::wildcard_match(pattern.substr(0, pattern.size() - 2), name);
+}
+
+void add_folder_source(resource_set& s, const resfs_directory_source& src) {
+    if (s.folders.size() >= static_cast<size_t>(resfs_zip_source)) {
+        log_printf("Resource folder %s skipped: too many folders in set %s\n", src.path.c_str(), s.name.c_str());
+        return;
+    }
+    std::string folder = platform::resolve_path(src.path);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    int32_t source = static_cast<int32_t>(s.folders.size());
+    s.folders.push_back(folder);
+    if (src.includes.empty()) return;
+    std::vector<platform::folder_entry> listing = platform::list_folder(folder);
+    for (const std::string& pattern : src.includes) {
+        for (const platform::folder_entry& e : listing) {
+            if (e.is_folder || !folder_pattern_match(pattern, e.name)) continue;
+            add_entry(s, platform::lower_ascii(e.name), {e.name, source, 0, filetime_from_time_t(e.mtime), 0});
+        }
+    }
+}
+
+bool resfs_build_set(resource_set& s) {
+    const resfs_archive_def* def = nullptr;
+    for (const resfs_archive_def& d : resfs_archive_defs) {
+        if (s.name.find(d.name) != std::string::npos) {
+            def = &d;
+            break;
+        }
+    }
+    if (!def || def->sources.empty()) return false;
+    for (const resfs_directory_source& src : def->sources) {
+        resfs_pump_messages();
+        if (src.is_zip)
+            add_zip_source(s, src);
+        else
+            add_folder_source(s, src);
+    }
+    return true;
+}
+
+platform::zip_archive* archive_of(resource_set& s, const resource_entry& e) {
+    if (e.source < resfs_zip_source) return nullptr;
+    size_t index = static_cast<size_t>(e.source - resfs_zip_source);
+    if (index >= s.archives.size()) return nullptr;
+    platform::zip_archive* za = s.archives[index].get();
+    return e.member < za->members().size() ? za : nullptr;
+}
+
+const std::string* folder_of(resource_set& s, const resource_entry& e) {
+    if (e.source < 0 || static_cast<size_t>(e.source) >= s.folders.size()) return nullptr;
+    return &s.folders[static_cast<size_t>(e.source)];
+}
+
+bool fill_size(resource_set& s, resource_entry& e) {
+    uint64_t size = 0;
+    if (e.source >= resfs_zip_source) {
+        platform::zip_archive* za = archive_of(s, e);
+        if (!za) return false;
+        size = za->members()[e.member].size;
+    } else {
+        const std::string* folder = folder_of(s, e);
+        if (!folder) return false;
+        FILE* f = std::fopen((*folder + e.name).c_str(), "rb");
+        if (!f) return false;
+        off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
+        std::fclose(f);
+        if (end < 0) return false;
+        size = static_cast<uint64_t>(end);
+    }
+    if (size > INT32_MAX) return false;
+    e.size = static_cast<int32_t>(size);
+    return true;
+}
+
+// At least one byte, so an empty entry reads as an empty buffer, not as a failure.
+bool reserve_read_buffer(size_t size) {
+    if (size == 0) size = 1;
+    if (resfs_read_buffer.data && resfs_read_buffer.capacity >= size) return true;
+    free_read_buffer();
+    resfs_read_buffer.data = static_cast<unsigned char*>(std::malloc(size));
+    if (!resfs_read_buffer.data) return false;
+    resfs_read_buffer.capacity = size;
+    return true;
+}
+
+}  // namespace
+
+void resfs_parse_setup_text(std::string_view text, std::string_view working_folder, resfs_folder_lister list) {
+    resfs_archive_defs.clear();
+    setup_parser(working_folder, list).parse(text);
+}
+
+int resfs_parse_setup(const char* file_name) {
+    // Read only: an install the user cannot write to must still start.
+    std::optional<std::string> text = platform::read_whole_file(file_name);
+    if (!text) {
+        std::fprintf(stderr, "Could not open %s\n", file_name);
+        return -1;
+    }
+    resfs_parse_setup_text(*text, platform::current_folder());
+    return 0;
+}
+
+int resfs_open(const char* archive_name) {
+    if (!archive_name || !*archive_name) return 0;
+    for (int n = 1; n <= resfs_set_count; ++n) {
+        resource_set& s = resource_sets[n - 1];
+        if (s.open) continue;
+        s.name = platform::lower_ascii(archive_name);
+        if (!resfs_build_set(s)) {
+            reset_slot(s);
+            return 0;
+        }
+        s.open = true;
+        s.enum_position = s.entries.end();
+        return n;
+    }
+    return 0;
+}
+
+resource_entry* resfs_find(int set, const char* file_name) {
+    resource_set* s = slot(set);
+    if (!s || !s->open || !file_name) return nullptr;
+    const char* base = std::strrchr(file_name, '\\');
+    base = base ? base + 1 : file_name;
+    if (!*base) return nullptr;
+    auto it = s->entries.find(platform::lower_ascii(base));
+    if (it == s->entries.end()) return nullptr;
+    resource_entry& e = it->second;
+    if (e.size == 0 && !fill_size(*s, e)) return nullptr;
+    return &e;
+}
+
+const unsigned char* resfs_read(int set, resource_entry* entry) {
+    resource_set* s = slot(set);
+    if (!s || !s->open || !entry || entry->size < 0) return nullptr;
+    size_t size = static_cast<size_t>(entry->size);
+    if (entry->source >= resfs_zip_source) {
+        platform::zip_archive* za = archive_of(*s, *entry);
+        // The member is read whole, so its size must be the one the buffer is made for.
+        if (!za || za->members()[entry->member].size != size || !reserve_read_buffer(size)) return nullptr;
+        if (za->read(entry->member, resfs_read_buffer.data) != platform::zip_read_status::ok) return nullptr;
+        return resfs_read_buffer.data;
+    }
+    const std::string* folder = folder_of(*s, *entry);
+    if (!folder || !reserve_read_buffer(size)) return nullptr;
+    FILE* f = std::fopen((*folder + entry->name).c_str(), "rb");
+    if (!f) return nullptr;
+    bool whole = std::fread(resfs_read_buffer.data, 1, size, f) == size;
+    std::fclose(f);
+    return whole ? resfs_read_buffer.data : nullptr;
+}
+
+const unsigned char* resfs_load(int set, const char* file_name) {
+    resource_entry* e = resfs_find(set, file_name);
+    return e ? resfs_read(set, e) : nullptr;
+}
+
+const char* resfs_find_first(int set, const char* pattern) {
+    resource_set* s = slot(set);
+    if (!s || !s->open || !pattern) return nullptr;
+    s->enum_pattern = pattern;
+    s->enum_position = s->entries.begin();
+    return resfs_find_next(set);
+}
+
+const char* resfs_find_next(int set) {
+    resource_set* s = slot(set);
+    if (!s || !s->open) return nullptr;
+    while (s->enum_position != s->entries.end()) {
+        auto current = s->enum_position++;
+        if (platform::wildcard_match(s->enum_pattern, current->first)) return current->first.c_str();
+    }
+    return nullptr;
+}
+
+void resfs_close_set(int set) {
+    resource_set* s = slot(set);
+    if (!s || !s->open) return;
+    free_read_buffer();
+    reset_slot(*s);
+}
+
+void resfs_close_all() {
+    for (int n = 1; n <= resfs_set_count; ++n) resfs_close_set(n);
+}
+
+uint64_t filetime_from_time_t(int64_t t) {
+    return static_cast<uint64_t>(t) * 10000000ull + 116444736000000000ull;
+}
+
+bool filetime_less(uint64_t a, uint64_t b) { return a < b; }
+
+int resfs_static_build() {
+    resfs_static_tear_down();
+    return resfs_parse_setup("qvsetup.ini");
+}
+
+void resfs_static_tear_down() {
+    resfs_close_all();
+    free_read_buffer();
+    resfs_archive_defs.clear();
+}

@@ -1,0 +1,347 @@
+#include "platform/zip.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+uint16_t get16(const char* p) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
+}
+uint32_t get32(const char* p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
+uint64_t get64(const char* p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
+void put16(char* p, uint16_t v) {
+    p[0] = static_cast<char>(v & 0xff);
+    p[1] = static_cast<char>(v >> 8);
+}
+
+// One record of the central directory, where the raw date and time live:
+// libzip only hands them out converted through the local time zone.
+struct cd_record {
+    uint16_t dos_time = 0;
+    uint16_t dos_date = 0;
+    uint64_t position = 0;      // of the record in the archive
+    uint64_t local_offset = 0;  // of the member's local header; 0xffffffff when in a zip64 field
+    std::string raw_name;
+};
+
+using read_at_fn = std::function<bool(uint64_t offset, size_t count, char* out)>;
+
+// The central directory as the end record describes it, or nothing when any
+// record runs past what the archive holds.
+std::optional<std::vector<cd_record>> scan_central_directory(uint64_t archive_size, const read_at_fn& read_at) {
+    constexpr size_t eocd_size = 22;
+    if (archive_size < eocd_size) return std::nullopt;
+    size_t tail_size = static_cast<size_t>(std::min<uint64_t>(archive_size, eocd_size + 65535));
+    uint64_t tail_start = archive_size - tail_size;
+    std::string tail(tail_size, '\0');
+    if (!read_at(tail_start, tail_size, tail.data())) return std::nullopt;
+    size_t eocd = std::string::npos;
+    for (size_t i = tail_size - eocd_size + 1; i-- > 0;) {
+        if (std::memcmp(tail.data() + i, "PK\5\6", 4) == 0) {
+            eocd = i;
+            break;
+        }
+    }
+    if (eocd == std::string::npos) return std::nullopt;
+    uint64_t count = get16(tail.data() + eocd + 10);
+    uint64_t cd_size = get32(tail.data() + eocd + 12);
+    uint64_t cd_offset = get32(tail.data() + eocd + 16);
+    if (count == 0xffff || cd_size == 0xffffffff || cd_offset == 0xffffffff) {
+        // zip64: a locator just before the end record points at the larger end record.
+        uint64_t locator = tail_start + eocd;
+        char buf[56];
+        if (locator < 20 || !read_at(locator - 20, 20, buf) || std::memcmp(buf, "PK\6\7", 4) != 0)
+            return std::nullopt;
+        uint64_t eocd64 = get64(buf + 8);
+        if (eocd64 > archive_size || archive_size - eocd64 < 56 || !read_at(eocd64, 56, buf) ||
+            std::memcmp(buf, "PK\6\6", 4) != 0)
+            return std::nullopt;
+        count = get64(buf + 32);
+        cd_size = get64(buf + 40);
+        cd_offset = get64(buf + 48);
+    }
+    if (cd_offset > archive_size || cd_size > archive_size - cd_offset) return std::nullopt;
+    std::string cd(static_cast<size_t>(cd_size), '\0');
+    if (!read_at(cd_offset, cd.size(), cd.data())) return std::nullopt;
+
+    std::vector<cd_record> records;
+    size_t pos = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (cd.size() - pos < 46 || std::memcmp(cd.data() + pos, "PK\1\2", 4) != 0) return std::nullopt;
+        const char* r = cd.data() + pos;
+        size_t name_len = get16(r + 28), extra_len = get16(r + 30), comment_len = get16(r + 32);
+        size_t total = 46 + name_len + extra_len + comment_len;
+        if (cd.size() - pos < total) return std::nullopt;
+        records.push_back({get16(r + 12), get16(r + 14), cd_offset + pos, get32(r + 42),
+                           std::string(r + 46, name_len)});
+        pos += total;
+    }
+    return records;
+}
+
+int days_in_month(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t days_from_civil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int64_t seconds_of(int year, int month, int day, int hour, int minute, int second) {
+    return days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+void set_dos_stamp(zip_member& m, uint16_t dos_time, uint16_t dos_date) {
+    int year = 1980 + (dos_date >> 9), month = (dos_date >> 5) & 15, day = dos_date & 31;
+    int hour = dos_time >> 11, minute = (dos_time >> 5) & 63, second = (dos_time & 31) * 2;
+    m.mtime_valid = month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour < 24 &&
+                    minute < 60 && second < 60;
+    m.mtime = m.mtime_valid ? seconds_of(year, month, day, hour, minute, second) : 0;
+}
+
+// What libzip made of the stored fields through the local time zone, turned
+// back into the fields. Used only when the directory could not be read here.
+void set_stamp_from_local(zip_member& m, time_t t) {
+    struct tm tm;
+    if (!localtime_r(&t, &tm)) return;
+    m.mtime = seconds_of(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    m.mtime_valid = true;
+}
+
+std::string normalized(std::string_view name) {
+    std::string out = lower_ascii(name);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+std::string error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+void set_error(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+struct zip_archive::impl {
+    zip_t* archive = nullptr;
+    std::string bytes;      // the archive itself when opened from bytes
+    std::string os_path;    // the file when opened from a file
+    uint64_t size = 0;
+    std::unordered_map<std::string, size_t> by_name;
+
+    ~impl() {
+        if (archive) zip_discard(archive);
+    }
+
+    // Raw access to the archive's bytes for the directory scan.
+    bool read_at(uint64_t offset, size_t count, char* out) const {
+        if (offset > size || count > size - offset) return false;
+        if (os_path.empty()) {
+            std::memcpy(out, bytes.data() + offset, count);
+            return true;
+        }
+        FILE* f = std::fopen(os_path.c_str(), "rb");
+        if (!f) return false;
+        bool ok = fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, count, f) == count;
+        std::fclose(f);
+        return ok;
+    }
+};
+
+zip_archive::zip_archive(std::unique_ptr<impl> p) : impl_(std::move(p)) {}
+zip_archive::~zip_archive() = default;
+
+std::unique_ptr<zip_archive> zip_archive::open_file(std::string_view game_path, std::string* error) {
+    auto p = std::make_unique<impl>();
+    p->os_path = resolve_path(game_path);
+    FILE* f = std::fopen(p->os_path.c_str(), "rb");
+    if (!f) {
+        set_error(error, "cannot be opened");
+        return nullptr;
+    }
+    bool sized = fseeko(f, 0, SEEK_END) == 0;
+    off_t end = sized ? ftello(f) : -1;
+    std::fclose(f);
+    // libzip takes an empty file for a new, empty archive; here it is a damaged one.
+    if (end <= 0) {
+        set_error(error, "not a zip archive");
+        return nullptr;
+    }
+    p->size = static_cast<uint64_t>(end);
+    int code = 0;
+    p->archive = zip_open(p->os_path.c_str(), ZIP_RDONLY, &code);
+    if (!p->archive) {
+        set_error(error, error_text(code));
+        return nullptr;
+    }
+    std::unique_ptr<zip_archive> za(new zip_archive(std::move(p)));
+    if (!za->load_directory(error)) return nullptr;
+    return za;
+}
+
+std::unique_ptr<zip_archive> zip_archive::open_bytes(std::string bytes, std::string* error) {
+    auto p = std::make_unique<impl>();
+    p->bytes = std::move(bytes);
+    p->size = p->bytes.size();
+    if (p->bytes.empty()) {
+        set_error(error, "not a zip archive");
+        return nullptr;
+    }
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* src = zip_source_buffer_create(p->bytes.data(), p->bytes.size(), 0, &zerr);
+    if (src) {
+        p->archive = zip_open_from_source(src, ZIP_RDONLY, &zerr);
+        if (!p->archive) zip_source_free(src);
+    }
+    if (!p->archive) {
+        set_error(error, zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return nullptr;
+    }
+    zip_error_fini(&zerr);
+    std::unique_ptr<zip_archive> za(new zip_archive(std::move(p)));
+    if (!za->load_directory(error)) return nullptr;
+    return za;
+}
+
+bool zip_archive::load_directory(std::string* error) {
+    zip_int64_t count = zip_get_num_entries(impl_->archive, 0);
+    if (count < 0) {
+        set_error(error, "unreadable directory");
+        return false;
+    }
+    auto records = scan_central_directory(impl_->size, [this](uint64_t offset, size_t n, char* out) {
+        return impl_->read_at(offset, n, out);
+    });
+    // The raw stamps are used only when the directory read here is the one libzip read.
+    bool raw_stamps = records && records->size() == static_cast<size_t>(count);
+    members_.reserve(static_cast<size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name ||
+            !(st.valid & ZIP_STAT_SIZE)) {
+            set_error(error, "damaged directory entry");
+            return false;
+        }
+        const char* raw = zip_get_name(impl_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (raw_stamps && (!raw || (*records)[static_cast<size_t>(i)].raw_name != raw)) raw_stamps = false;
+        zip_member m;
+        m.name = st.name;
+        m.size = st.size;
+        if (st.valid & ZIP_STAT_MTIME) set_stamp_from_local(m, st.mtime);
+        members_.push_back(std::move(m));
+        impl_->by_name.emplace(normalized(members_.back().name), members_.size() - 1);
+    }
+    if (raw_stamps)
+        for (size_t i = 0; i < members_.size(); ++i)
+            set_dos_stamp(members_[i], (*records)[i].dos_time, (*records)[i].dos_date);
+    return true;
+}
+
+std::optional<size_t> zip_archive::find(std::string_view name) const {
+    auto it = impl_->by_name.find(normalized(name));
+    if (it == impl_->by_name.end()) return std::nullopt;
+    return it->second;
+}
+
+zip_read_status zip_archive::read(size_t index, void* out) {
+    if (index >= members_.size()) return zip_read_status::failed;
+    zip_file_t* file = zip_fopen_index(impl_->archive, index, 0);
+    if (!file) return zip_read_status::failed;
+    auto failure = [file] {
+        bool crc = zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
+        zip_fclose(file);
+        return crc ? zip_read_status::crc_failed : zip_read_status::failed;
+    };
+    uint64_t want = members_[index].size;
+    uint64_t done = 0;
+    char* dst = static_cast<char*>(out);
+    while (done < want) {
+        zip_int64_t n = zip_fread(file, dst + done, want - done);
+        if (n < 0) return failure();
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    if (done != want) {
+        zip_fclose(file);
+        return zip_read_status::failed;
+    }
+    // The checksum is checked when the end of the data is reached, so read on
+    // to the end; any byte more than the stored size is damage too.
+    char extra;
+    zip_int64_t n = zip_fread(file, &extra, 1);
+    if (n < 0) return failure();
+    if (zip_fclose(file) != 0 || n != 0) return zip_read_status::failed;
+    return zip_read_status::ok;
+}
+
+bool write_zip_for_tests(std::string_view path, const std::vector<zip_test_member>& members) {
+    std::string os_path = resolve_path(path);
+    int code = 0;
+    zip_t* za = zip_open(os_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) return false;
+    for (const zip_test_member& m : members) {
+        zip_source_t* src = zip_source_buffer(za, m.bytes.data(), m.bytes.size(), 0);
+        zip_int64_t idx = src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_ENC_RAW) : -1;
+        if (idx < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(za);
+            return false;
+        }
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), m.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (zip_close(za) != 0) {
+        zip_discard(za);
+        return false;
+    }
+    // libzip passes stamps through the local time zone and refuses invalid
+    // ones; tests need the exact stored fields, so they are written in place.
+    auto bytes = read_whole_file(os_path);
+    if (!bytes) return false;
+    auto records = scan_central_directory(bytes->size(), [&](uint64_t offset, size_t n, char* out) {
+        if (offset > bytes->size() || n > bytes->size() - offset) return false;
+        std::memcpy(out, bytes->data() + offset, n);
+        return true;
+    });
+    if (!records || records->size() != members.size()) return false;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const cd_record& r = (*records)[i];
+        put16(bytes->data() + r.position + 12, members[i].dos_time);
+        put16(bytes->data() + r.position + 14, members[i].dos_date);
+        if (r.local_offset != 0xffffffff && r.local_offset + 14 <= bytes->size()) {
+            put16(bytes->data() + r.local_offset + 10, members[i].dos_time);
+            put16(bytes->data() + r.local_offset + 12, members[i].dos_date);
+        }
+    }
+    return write_file_atomic(path, *bytes);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+// Read-only zip archives. An archive is opened from a file or from bytes,
+// lists its members, finds one by name (case and slash direction ignored) and
+// reads one whole. Nothing here ever writes an archive the game opened, so a
+// read-only install works.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct zip_member {
+    std::string name;          // as the archive stores it
+    uint64_t size = 0;         // uncompressed
+    // The stored date and time taken as they are, without a time-zone change,
+    // in seconds since 1970; 0 and not valid when the stored fields are no date.
+    int64_t mtime = 0;
+    bool mtime_valid = false;
+};
+
+enum class zip_read_status { ok, crc_failed, failed };
+
+class zip_archive {
+public:
+    // Null, with the reason in `error` when given, when the archive cannot be
+    // opened or its directory is damaged or truncated.
+    static std::unique_ptr<zip_archive> open_file(std::string_view game_path, std::string* error = nullptr);
+    static std::unique_ptr<zip_archive> open_bytes(std::string bytes, std::string* error = nullptr);
+    ~zip_archive();
+    zip_archive(const zip_archive&) = delete;
+    zip_archive& operator=(const zip_archive&) = delete;
+
+    // In the archive's own order; a member's index is its position here.
+    const std::vector<zip_member>& members() const { return members_; }
+    // The first member whose name equals `name` without regard to case, '\'
+    // and '/' taken alike.
+    std::optional<size_t> find(std::string_view name) const;
+    // Reads the whole member into `out`, which holds members()[index].size bytes.
+    // crc_failed when the data does not match its stored checksum.
+    zip_read_status read(size_t index, void* out);
+
+private:
+    struct impl;
+    explicit zip_archive(std::unique_ptr<impl> p);
+    bool load_directory(std::string* error);
+    std::unique_ptr<impl> impl_;
+    std::vector<zip_member> members_;
+};
+
+// Packed MS-DOS date and time fields as a zip directory stores them.
+constexpr uint16_t zip_dos_date(int year, int month, int day) {
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr uint16_t zip_dos_time(int hour, int minute, int second) {
+    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
+}
+
+// Writing archives is for tests and benchmarks only: the game never writes one.
+struct zip_test_member {
+    std::string name;
+    std::string bytes;
+    uint16_t dos_date = zip_dos_date(2000, 1, 1);
+    uint16_t dos_time = 0;
+    bool stored = false;  // kept uncompressed instead of deflated
+};
+bool write_zip_for_tests(std::string_view path, const std::vector<zip_test_member>& members);
+
+}  // namespace platform
