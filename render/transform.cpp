@@ -86,46 +86,6 @@ void GfxTransformDevice::pop(GfxMatrixStack& stack, GfxTransform which) {
     if (stack.pop()) sendTransform(which, stack.top());
 }
 
-void GfxTransformDevice::loadPM(const zrMatrix* m) {
-    pmStack.load(*m);
-    sendTransform(GfxTransform::projection, pmStack.top());
-}
-
-void GfxTransformDevice::identityPM() {
-    pmStack.identity();
-    sendTransform(GfxTransform::projection, pmStack.top());
-}
-
-void GfxTransformDevice::identityMWM() {
-    mwmStack.identity();
-    sendTransform(GfxTransform::world, mwmStack.top());
-}
-
-void GfxTransformDevice::multMWM(const zrMatrix* m) {
-    mwmStack.multiply(*m);
-    sendTransform(GfxTransform::world, mwmStack.top());
-}
-
-void GfxTransformDevice::loadMWM(const zrMatrix* m) {
-    mwmStack.load(*m);
-    sendTransform(GfxTransform::world, mwmStack.top());
-}
-
-void GfxTransformDevice::multWVM(const zrMatrix* m) {
-    wvmStack.multiply(*m);
-    sendTransform(GfxTransform::view, wvmStack.top());
-}
-
-void GfxTransformDevice::loadWVM(const zrMatrix* m) {
-    wvmStack.load(*m);
-    sendTransform(GfxTransform::view, wvmStack.top());
-}
-
-void GfxTransformDevice::identityWVM() {
-    wvmStack.identity();
-    sendTransform(GfxTransform::view, wvmStack.top());
-}
-
 // Both projections take the back buffer's aspect, not the viewport's.
 void GfxTransformDevice::setPerspective(float fovDegrees, float nearZ, float farZ) {
     zrMatrix m = gfx_perspective_fov_lh(fovDegrees * degrees_to_radians, float(width) / float(height), nearZ, farZ);

@@ -73,25 +73,25 @@ public:
     void setOrtho(float viewWidth, float nearZ, float farZ) override;
     void currentPM(zrMatrix* out) override { *out = pmStack.top(); }
     void getPM(zrMatrix* out) override { *out = pmStack.top(); }
-    void loadPM(const zrMatrix* m) override;
+    void loadPM(const zrMatrix* m) override { pmStack.load(*m); sent(pmStack, GfxTransform::projection); }
     void setPM(const zrMatrix* m) override { loadPM(m); }
-    void identityPM() override;
+    void identityPM() override { pmStack.identity(); sent(pmStack, GfxTransform::projection); }
     void pushPM() override { pmStack.push(); }
     void popPM() override { pop(pmStack, GfxTransform::projection); }
-    void identityMWM() override;
-    void multMWM(const zrMatrix* m) override;
+    void identityMWM() override { mwmStack.identity(); sent(mwmStack, GfxTransform::world); }
+    void multMWM(const zrMatrix* m) override { mwmStack.multiply(*m); sent(mwmStack, GfxTransform::world); }
     void pushMWM() override { mwmStack.push(); }
     void popMWM() override { pop(mwmStack, GfxTransform::world); }
     void currentMWM(zrMatrix* out) override { *out = mwmStack.top(); }
     void getMWM(zrMatrix* out) override { *out = mwmStack.top(); }
-    void loadMWM(const zrMatrix* m) override;
+    void loadMWM(const zrMatrix* m) override { mwmStack.load(*m); sent(mwmStack, GfxTransform::world); }
     void setMWM(const zrMatrix* m) override { loadMWM(m); }
-    void multWVM(const zrMatrix* m) override;
+    void multWVM(const zrMatrix* m) override { wvmStack.multiply(*m); sent(wvmStack, GfxTransform::view); }
     void currentWVM(zrMatrix* out) override { *out = wvmStack.top(); }
     void getWVM(zrMatrix* out) override { *out = wvmStack.top(); }
-    void loadWVM(const zrMatrix* m) override;
+    void loadWVM(const zrMatrix* m) override { wvmStack.load(*m); sent(wvmStack, GfxTransform::view); }
     void setWVM(const zrMatrix* m) override { loadWVM(m); }
-    void identityWVM() override;
+    void identityWVM() override { wvmStack.identity(); sent(wvmStack, GfxTransform::view); }
     void pushWVM() override { wvmStack.push(); }
     void popWVM() override { pop(wvmStack, GfxTransform::view); }
 
@@ -115,5 +115,6 @@ protected:
     virtual bool applyViewport(const GfxRect& area) = 0;
 
 private:
+    void sent(const GfxMatrixStack& stack, GfxTransform which) { sendTransform(which, stack.top()); }
     void pop(GfxMatrixStack& stack, GfxTransform which);
 };
