@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/resfs.h"
 
 Gfx* gfx = nullptr;
 
@@ -122,12 +123,28 @@ void gfx_fill_pixels(void* pixels, int count, int bitsPerPixel, uint32_t value) 
 
 // ---- lifecycle ----
 
+// The first renderer opens the texture sets and the last one closes them; a
+// set that will not open is reported and the renderer goes on without it.
 Gfx::Gfx() {
-    ++liveCount_;
+    if (liveCount_++ == 0) {
+        primarySet_ = resfs_open("RESLIB4.RES");
+        if (primarySet_ == 0) log_printf("Can't initialize file thread - get ready for troubles!\n");
+        supplementalSet_ = resfs_open("RESLIB2.RES");
+        if (supplementalSet_ == 0) log_printf("Can't initialize supplemental thread - get ready for troubles!\n");
+    }
     setMode(true, 640, 480, 16, 2, false);
 }
 
-Gfx::~Gfx() { --liveCount_; }
+// Only the two sets this class opened are closed: the sets of the rest of the
+// program belong to their own owners and to the shutdown.
+Gfx::~Gfx() {
+    if (--liveCount_ == 0) {
+        if (supplementalSet_ != 0) resfs_close_set(supplementalSet_);
+        if (primarySet_ != 0) resfs_close_set(primarySet_);
+        primarySet_ = 0;
+        supplementalSet_ = 0;
+    }
+}
 
 void Gfx::setMode(bool windowed, int w, int h, int bits, int arg4, bool arg5) {
     fullScreen = !windowed;

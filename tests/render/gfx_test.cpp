@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/resfs.h"
 #include "render/gfx_con.h"
 #include "tests/render/log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -171,6 +173,66 @@ TEST(Gfx, ConstructionAndDisplayMode) {
     EXPECT_EQ(d.depth, 32);
     d.setLoadingMode(true);
     EXPECT_TRUE(d.loadingMode);
+}
+
+// ---- the texture resource sets ----
+
+class GfxResourceSets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp.write("four/a.tga", "4");
+        tmp.write("two/b.tga", "2");
+        resfs_parse_setup_text("[RESOURCE]\n"
+                               "archive=reslib4.res\ndirectory=four\ninclude=*.*\n"
+                               "archive=reslib2.res\ndirectory=two\ninclude=*.*\n",
+                               tmp.str());
+    }
+    void TearDown() override {
+        resfs_close_all();
+        resfs_archive_defs.clear();
+    }
+    static bool isOpen(int set) { return set >= 1 && set <= resfs_set_count && resource_sets[set - 1].open; }
+
+    qvtest::TempDir tmp;
+};
+
+TEST_F(GfxResourceSets, FirstRendererOpensThemAndTheLastClosesThem) {
+    auto first = std::make_unique<GfxCon>();
+    int primary = Gfx::primaryResourceSet();
+    int supplemental = Gfx::supplementalResourceSet();
+    ASSERT_TRUE(isOpen(primary));
+    ASSERT_TRUE(isOpen(supplemental));
+    EXPECT_NE(resfs_find(primary, "a.tga"), nullptr);
+    EXPECT_NE(resfs_find(supplemental, "b.tga"), nullptr);
+
+    // A second renderer shares them; destroying one keeps them for the other.
+    auto second = std::make_unique<GfxCon>();
+    EXPECT_EQ(Gfx::primaryResourceSet(), primary);
+    EXPECT_EQ(Gfx::liveCount(), 2);
+    first.reset();
+    EXPECT_TRUE(isOpen(primary));
+    EXPECT_TRUE(isOpen(supplemental));
+
+    // A set of another owner outlives the renderers.
+    int other = resfs_open("reslib4.res");
+    ASSERT_TRUE(isOpen(other));
+    second.reset();
+    EXPECT_FALSE(isOpen(primary));
+    EXPECT_FALSE(isOpen(supplemental));
+    EXPECT_TRUE(isOpen(other));
+    EXPECT_EQ(Gfx::primaryResourceSet(), 0);
+}
+
+TEST_F(GfxResourceSets, MissingSetsAreLoggedAndTheRendererGoesOn) {
+    resfs_archive_defs.clear();
+    LogCapture log;
+    GfxCon d;
+    EXPECT_EQ(Gfx::primaryResourceSet(), 0);
+    EXPECT_EQ(Gfx::supplementalResourceSet(), 0);
+    EXPECT_EQ(log.text(),
+              "Can't initialize file thread - get ready for troubles!\n"
+              "Can't initialize supplemental thread - get ready for troubles!\n");
+    EXPECT_EQ(d.createDevice(nullptr, nullptr), 0);
 }
 
 // ---- shared tables and helpers ----
