@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -90,32 +91,17 @@ std::optional<std::vector<cd_record>> scan_central_directory(uint64_t archive_si
     return records;
 }
 
-int days_in_month(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t days_from_civil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int64_t seconds_of(int year, int month, int day, int hour, int minute, int second) {
-    return days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+int64_t seconds_of(std::chrono::year_month_day date, int hour, int minute, int second) {
+    return static_cast<int64_t>(std::chrono::sys_days(date).time_since_epoch().count()) * 86400 + hour * 3600 +
+           minute * 60 + second;
 }
 
 void set_dos_stamp(zip_member& m, uint16_t dos_time, uint16_t dos_date) {
-    int year = 1980 + (dos_date >> 9), month = (dos_date >> 5) & 15, day = dos_date & 31;
+    std::chrono::year_month_day date{std::chrono::year(1980 + (dos_date >> 9)),
+                                     std::chrono::month((dos_date >> 5) & 15), std::chrono::day(dos_date & 31)};
     int hour = dos_time >> 11, minute = (dos_time >> 5) & 63, second = (dos_time & 31) * 2;
-    m.mtime_valid = month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour < 24 &&
-                    minute < 60 && second < 60;
-    m.mtime = m.mtime_valid ? seconds_of(year, month, day, hour, minute, second) : 0;
+    m.mtime_valid = date.ok() && hour < 24 && minute < 60 && second < 60;
+    m.mtime = m.mtime_valid ? seconds_of(date, hour, minute, second) : 0;
 }
 
 // What libzip made of the stored fields through the local time zone, turned
@@ -123,7 +109,9 @@ void set_dos_stamp(zip_member& m, uint16_t dos_time, uint16_t dos_date) {
 void set_stamp_from_local(zip_member& m, time_t t) {
     struct tm tm;
     if (!localtime_r(&t, &tm)) return;
-    m.mtime = seconds_of(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::chrono::year_month_day date{std::chrono::year(tm.tm_year + 1900), std::chrono::month(tm.tm_mon + 1),
+                                     std::chrono::day(tm.tm_mday)};
+    m.mtime = seconds_of(date, tm.tm_hour, tm.tm_min, tm.tm_sec);
     m.mtime_valid = true;
 }
 
