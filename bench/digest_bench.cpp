@@ -30,17 +30,6 @@ const std::string& buffer() {
     return bytes;
 }
 
-std::string md5_hex(const std::string& bytes) {
-    md5_context context;
-    md5_init(&context);
-    md5_update(&context, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint8_t digest[16];
-    md5_final(digest, &context);
-    char hex[33];
-    hex_encode(digest, 16, hex);
-    return hex;
-}
-
 void BM_Md5_64MiB(benchmark::State& state) {
     const std::string& bytes = buffer();
     for (auto _ : state) benchmark::DoNotOptimize(md5_hex(bytes));

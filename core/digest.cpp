@@ -53,20 +53,28 @@ void md5_transform(uint32_t state[4], const uint8_t block[64]) {
     state[3] += d;
 }
 
-// The digest of the program string followed by `body`, as hex into digest_text.
-void digest_of_body(std::string_view body) {
-    md5_context context;
-    md5_init(&context);
-    md5_update(&context, digest_program_string, digest_program_string_length);
-    // md5_update takes 32-bit counts; a body past 4 GiB goes in pieces.
-    for (size_t done = 0; done < body.size();) {
-        uint32_t piece = static_cast<uint32_t>(std::min<size_t>(body.size() - done, 0x40000000));
-        md5_update(&context, body.data() + done, piece);
+// md5_update takes 32-bit counts; bytes past 4 GiB go in pieces.
+void md5_update_all(md5_context* context, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        uint32_t piece = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 0x40000000));
+        md5_update(context, bytes.data() + done, piece);
         done += piece;
     }
+}
+
+void md5_hex_of(std::string_view prefix, std::string_view bytes, char out[33]) {
+    md5_context context;
+    md5_init(&context);
+    md5_update_all(&context, prefix);
+    md5_update_all(&context, bytes);
     uint8_t digest[16];
     md5_final(digest, &context);
-    hex_encode(digest, 16, digest_text);
+    hex_encode(digest, 16, out);
+}
+
+// The digest of the program string followed by `body`, as hex into digest_text.
+void digest_of_body(std::string_view body) {
+    md5_hex_of(std::string_view(digest_program_string, digest_program_string_length), body, digest_text);
 }
 
 // The first line may hold at most this many characters before its line feed.
@@ -114,6 +122,12 @@ void md5_final(uint8_t digest[16], md5_context* context) {
     md5_update(context, bits, 8);
     for (int i = 0; i < 16; ++i) digest[i] = static_cast<uint8_t>(context->state[i / 4] >> (8 * (i % 4)));
     std::memset(context, 0, sizeof *context);
+}
+
+std::string md5_hex(std::string_view bytes) {
+    char hex[33];
+    md5_hex_of({}, bytes, hex);
+    return hex;
 }
 
 int hex_encode(const uint8_t* bytes, int count, char* out) {

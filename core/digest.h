@@ -35,6 +35,9 @@ void md5_final(uint8_t digest[16], md5_context* context);
 // holds 2 * count + 1 characters. Returns count.
 int hex_encode(const uint8_t* bytes, int count, char* out);
 
+// The MD5 of `bytes` as 32 upper-case hex digits.
+std::string md5_hex(std::string_view bytes);
+
 // The hex text of the most recent digest computed by a check or a signing;
 // valid until the next one (copy it to keep it).
 extern char digest_text[33];

@@ -1,6 +1,7 @@
 #include "gamedata/parseable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -59,49 +60,21 @@ const char* scan_blocks(const char* text, const char* name) {
     }
 }
 
-// Whole days from 01/01/1970 of a date of the proleptic Gregorian calendar.
-int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-struct civil_date {
-    int64_t year;
-    int month, day;
-};
-
-civil_date civil_from_days(int64_t z) {
-    z += 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (month <= 2), month, day};
-}
-
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // Game year Y is calendar year Y - 1030, so minute 0 is 01/01/1970 00:00.
 constexpr int64_t game_year_offset = 1030;
 
 struct game_clock {
-    civil_date date;
-    int hour, minute;
+    int year, month, day, hour, minute;
 };
 
 game_clock split_minutes(int32_t minutes) {
     int64_t days = floor_div(minutes, 1440);
     int in_day = static_cast<int>(minutes - days * 1440);
-    civil_date date = civil_from_days(days);
-    date.year += game_year_offset;
-    return {date, in_day / 60, in_day % 60};
+    std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+    return {static_cast<int>(date.year()) + static_cast<int>(game_year_offset), static_cast<int>(unsigned(date.month())),
+            static_cast<int>(unsigned(date.day())), in_day / 60, in_day % 60};
 }
 
 constexpr long fatal_log_limit = 16384;
@@ -165,7 +138,11 @@ int32_t game_date_to_minutes(int day, int month, int year, int hour, int minute)
     int64_t m = int64_t(month) - 1;
     y += floor_div(m, 12);
     m -= floor_div(m, 12) * 12;
-    int64_t days = days_from_civil(y, m + 1, 1) + (int64_t(day) - 1);
+    // Far past any date that fits in 32-bit minutes.
+    if (y < -20000 || y > 20000) return y < 0 ? INT32_MIN : INT32_MAX;
+    std::chrono::sys_days first =
+        std::chrono::year(static_cast<int>(y)) / std::chrono::month(static_cast<unsigned>(m + 1)) / 1;
+    int64_t days = first.time_since_epoch().count() + (int64_t(day) - 1);
     int64_t total = days * 1440 + int64_t(hour) * 60 + minute;
     return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
@@ -173,7 +150,7 @@ int32_t game_date_to_minutes(int day, int month, int year, int hour, int minute)
 const char* format_game_day(int32_t minutes) {
     static char text[64];
     game_clock t = split_minutes(minutes);
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", t.date.month, t.date.day, static_cast<int>(t.date.year));
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d", t.month, t.day, t.year);
     return text;
 }
 
@@ -187,8 +164,7 @@ const char* format_game_time(int32_t minutes) {
 const char* format_game_date(int32_t minutes) {
     static char text[64];
     game_clock t = split_minutes(minutes);
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", t.date.month, t.date.day,
-                  static_cast<int>(t.date.year), t.hour, t.minute);
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", t.month, t.day, t.year, t.hour, t.minute);
     return text;
 }
 

@@ -12,17 +12,6 @@
 
 namespace {
 
-std::string md5_hex(std::string_view bytes) {
-    md5_context context;
-    md5_init(&context);
-    md5_update(&context, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint8_t digest[16];
-    md5_final(digest, &context);
-    char hex[33];
-    hex_encode(digest, 16, hex);
-    return hex;
-}
-
 long check_stream(const std::string& image) {
     std::istringstream in(image);
     return digest_check_stream(in);

@@ -229,8 +229,14 @@ TEST(GameDate, CountsMinutesFromTheYear3000) {
     }
     EXPECT_STREQ(format_game_day(18544140), "04/04/3035");
     EXPECT_STREQ(format_game_time(18544140), "21:00");
-    // Dates past the end of a month carry into the next one.
+    // Values past the end of their unit carry into the next one.
     EXPECT_EQ(game_date_to_minutes(31, 4, 3035, 0, 0), game_date_to_minutes(1, 5, 3035, 0, 0));
+    EXPECT_EQ(game_date_to_minutes(1, 13, 3034, 24, 0), game_date_to_minutes(2, 1, 3035, 0, 0));
+    // Dates beyond 32-bit minutes saturate; the extremes still print.
+    EXPECT_EQ(game_date_to_minutes(1, 1, 2000000000, 0, 0), INT32_MAX);
+    EXPECT_EQ(game_date_to_minutes(1, 1, -2000000000, 0, 0), INT32_MIN);
+    EXPECT_STREQ(format_game_date(INT32_MIN), "12/08/-1084 21:52");
+    EXPECT_STREQ(format_game_date(INT32_MAX), "01/23/7083 02:07");
 }
 
 TEST(GameDate, DoesNotDependOnTheTimeZone) {
