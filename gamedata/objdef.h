@@ -1,0 +1,111 @@
+#pragma once
+// The object definition: one 213-byte record per object class, stored in
+// objdefs.dat exactly as the program holds it. The run-time references are
+// 4-byte handles that the definition reader clears and that object set-up
+// fills on first use, together with the hardpoint counts (negative until
+// counted).
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/handle.h"
+
+#pragma pack(push, 1)
+
+struct objdef {
+    int32_t blast_strength = 0;       // its first int16 is the hit value of a shot
+    int32_t cockpit_control[6] = {};  // position of the model's cockpit control object
+    int32_t lifetime_ms = 0;          // lifetime of a new object
+    int32_t shield_base = 0;
+    int32_t hull_base = 0;
+    int16_t class_type = 0;
+    uint32_t class_flags = 0;  // 0x800 see fallback_class, 0x200000 can be towed
+    uint8_t unused_46[4] = {};
+    int32_t wreck_minutes = 0;  // 0 = no wreck
+    float bottom_distance = 0;  // run time: -1 until computed from the model
+    float height_low = 0;
+    float height_high = 0;
+    float nav_distance = 0;
+    float thrust_gain = 0;  // 0..1
+    uint8_t unused_74[4] = {};
+    int32_t max_speed = 0;
+    int32_t cruise_speed = 0;
+    int32_t surface_speed = 0;
+    int32_t jump_range = 0;  // 0 = no jump drive
+    int32_t jump_recharge_ms = 0;
+    int32_t spin_rate[3] = {};
+    float yaw_rate = 0;  // degrees per second at full demand
+    float roll_rate = 0;
+    float pitch_rate = 0;
+    float bounce_factor = 0;
+    int32_t turnaround = 0;
+    int32_t weapon_range = 0;
+    int32_t reload_ms = 0;
+    int32_t tube_reload_ms = 0;
+    int32_t lock_count = 0;
+    uint8_t unused_146[4] = {};
+    float min_range = 0;
+    float max_range = 0;
+    uint8_t weapon_kind = 0;  // built-in weapon kind, 0 = none
+    int16_t turret_count = 0;  // model tag type 6; negative = count on first use
+    platform::handle32 turret_mounts;
+    int16_t mount_count = 0;  // model tag type 8
+    platform::handle32 mount_data;
+    int16_t tube_count = 0;  // model tag type 3
+    platform::handle32 tube_data;
+    int16_t bay_count = 0;  // model tag type 4
+    platform::handle32 bay_data;
+    int16_t pod_count = 0;  // model tag type 2
+    platform::handle32 pod_data;
+    platform::handle32 runtime_189;
+    uint8_t unused_193[4] = {};
+    int32_t value_197 = 0;
+    uint8_t unused_201[12] = {};
+};
+
+#pragma pack(pop)
+
+static_assert(std::is_trivially_copyable_v<objdef>);
+static_assert(sizeof(objdef) == 213);
+static_assert(offsetof(objdef, cockpit_control) == 4);
+static_assert(offsetof(objdef, lifetime_ms) == 28);
+static_assert(offsetof(objdef, shield_base) == 32);
+static_assert(offsetof(objdef, hull_base) == 36);
+static_assert(offsetof(objdef, class_type) == 40);
+static_assert(offsetof(objdef, class_flags) == 42);
+static_assert(offsetof(objdef, wreck_minutes) == 50);
+static_assert(offsetof(objdef, bottom_distance) == 54);
+static_assert(offsetof(objdef, height_low) == 58);
+static_assert(offsetof(objdef, height_high) == 62);
+static_assert(offsetof(objdef, nav_distance) == 66);
+static_assert(offsetof(objdef, thrust_gain) == 70);
+static_assert(offsetof(objdef, max_speed) == 78);
+static_assert(offsetof(objdef, cruise_speed) == 82);
+static_assert(offsetof(objdef, surface_speed) == 86);
+static_assert(offsetof(objdef, jump_range) == 90);
+static_assert(offsetof(objdef, jump_recharge_ms) == 94);
+static_assert(offsetof(objdef, spin_rate) == 98);
+static_assert(offsetof(objdef, yaw_rate) == 110);
+static_assert(offsetof(objdef, roll_rate) == 114);
+static_assert(offsetof(objdef, pitch_rate) == 118);
+static_assert(offsetof(objdef, bounce_factor) == 122);
+static_assert(offsetof(objdef, turnaround) == 126);
+static_assert(offsetof(objdef, weapon_range) == 130);
+static_assert(offsetof(objdef, reload_ms) == 134);
+static_assert(offsetof(objdef, tube_reload_ms) == 138);
+static_assert(offsetof(objdef, lock_count) == 142);
+static_assert(offsetof(objdef, min_range) == 150);
+static_assert(offsetof(objdef, max_range) == 154);
+static_assert(offsetof(objdef, weapon_kind) == 158);
+static_assert(offsetof(objdef, turret_count) == 159);
+static_assert(offsetof(objdef, turret_mounts) == 161);
+static_assert(offsetof(objdef, mount_count) == 165);
+static_assert(offsetof(objdef, mount_data) == 167);
+static_assert(offsetof(objdef, tube_count) == 171);
+static_assert(offsetof(objdef, tube_data) == 173);
+static_assert(offsetof(objdef, bay_count) == 177);
+static_assert(offsetof(objdef, bay_data) == 179);
+static_assert(offsetof(objdef, pod_count) == 183);
+static_assert(offsetof(objdef, pod_data) == 185);
+static_assert(offsetof(objdef, runtime_189) == 189);
+static_assert(offsetof(objdef, value_197) == 197);
