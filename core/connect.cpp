@@ -255,10 +255,7 @@ void connect_load(int set, const char* file_name) {
 }
 
 void connect_load_buffer(std::span<const uint8_t> image, const char* file_name) {
-    std::string error = connect_read(image, file_name);
-    if (error.empty()) return;
-    log_printf("%s\n", error.c_str());
-    fatal_exit(error, 1);
+    fatal_on_fault(connect_read(image, file_name));
 }
 
 void connect_free() {

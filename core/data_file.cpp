@@ -100,3 +100,9 @@ void fatal_exit(const std::string& text, int exit_code) {
     // The orderly game shutdown runs here once start-up and shutdown exist.
     std::exit(exit_code);
 }
+
+void fatal_on_fault(const std::string& fault) {
+    if (fault.empty()) return;
+    log_printf("%s\n", fault.c_str());
+    fatal_exit(fault, 1);
+}

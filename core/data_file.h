@@ -72,3 +72,8 @@ bool resource_image(int set, const char* file_name, std::span<const uint8_t>& im
 // The end of a start-up reader that cannot go on: the text goes to the fatal
 // path (box and qvFatalError.log) and the process ends with `exit_code`.
 [[noreturn]] void fatal_exit(const std::string& text, int exit_code);
+
+// What a start-up reader does with the fault its reading found: nothing when
+// there is none, else the text goes to the program log and the fatal path and
+// the program ends with exit code 1.
+void fatal_on_fault(const std::string& fault);

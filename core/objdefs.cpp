@@ -92,10 +92,7 @@ void objdefs_load(int set, const char* file_name) {
 }
 
 void objdefs_load_buffer(std::span<const uint8_t> image, const char* file_name) {
-    std::string error = objdefs_read(image, file_name);
-    if (error.empty()) return;
-    log_printf("%s\n", error.c_str());
-    fatal_exit(error, 1);
+    fatal_on_fault(objdefs_read(image, file_name));
 }
 
 void objdefs_free() {

@@ -242,10 +242,7 @@ void class_load(int set, const char* file_name) {
 }
 
 void class_load_buffer(std::span<const uint8_t> image, const char* file_name) {
-    std::string error = class_read(image, file_name);
-    if (error.empty()) return;
-    log_printf("%s\n", error.c_str());
-    fatal_exit(error, 1);
+    fatal_on_fault(class_read(image, file_name));
 }
 
 // A concrete class X is a concrete descendant of every abstract class that it
@@ -289,12 +286,10 @@ void class_check() {
     for (const class_entry& entry : class_table) {
         if (entry.is_abstract()) continue;
         if (entry.object_type > 0 && entry.object_type < objdef_count) continue;
-        std::string error = "Error Loading " + class_file_name + ": class \"" + quote_name(entry) + "\" (" +
-                            std::to_string(entry.id) + ") is built from object definition " +
-                            std::to_string(entry.object_type) + ", not one of the " +
-                            std::to_string(objdef_count) + " definitions";
-        log_printf("%s\n", error.c_str());
-        fatal_exit(error, 1);
+        fatal_on_fault("Error Loading " + class_file_name + ": class \"" + quote_name(entry) + "\" (" +
+                       std::to_string(entry.id) + ") is built from object definition " +
+                       std::to_string(entry.object_type) + ", not one of the " + std::to_string(objdef_count) +
+                       " definitions");
     }
 }
 
