@@ -1,9 +1,11 @@
 // qvrnmp: the multiplayer program (client, dedicated server, chat client).
+#include "core/shell.h"
 #include "core/static_setup.h"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     int code = static_setup();
     if (code != 0) return code;
+    code = WinMain(qvrnmp_command_line, join_arguments(argc, argv).c_str(), 1);
     static_teardown();
-    return 0;
+    return code;
 }

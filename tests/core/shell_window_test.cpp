@@ -1,0 +1,216 @@
+// The shell over a real window (an X display): SDL events injected into the
+// main window arrive in the rings as the game reads them, and the programs
+// run until closed.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "core/log.h"
+#include "core/shell.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "tests/support/test_support.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<int> exits;
+
+class ShellWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell_reset();
+        log_reset();
+        exits.clear();
+        process_exit = [](int code) { exits.push_back(code); };
+        parse_command_line(qvrn_command_line, "-n -w1");
+        ASSERT_EQ(create_main_window(1), 0);
+        window_id = SDL_GetWindowID(static_cast<SDL_Window*>(native_window(main_window)));
+        // Let the window settle (focus, exposure), then start from empty rings.
+        for (int i = 0; i < 10; ++i) {
+            pump_messages();
+            sleep_ms(10);
+        }
+        typed_char_ring_clear();
+        while (key_event_next()) {
+        }
+        shift_down = alt_down = 0;
+    }
+    void TearDown() override {
+        video_stop();
+        log_reset();
+        shell_reset();
+    }
+
+    void key(SDL_Scancode code, bool down, uint16_t mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window_id;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void tap(SDL_Scancode code, uint16_t mod = KMOD_NONE) {
+        key(code, true, mod);
+        key(code, false, mod);
+    }
+    void text(const char* s) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = window_id;
+        SDL_strlcpy(e.text.text, s, sizeof e.text.text);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void window_event(uint8_t what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_id;
+        e.window.event = what;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    static std::vector<int> drain(int (*next)()) {
+        std::vector<int> out;
+        for (int v; (v = next()) != 0;) out.push_back(v);
+        return out;
+    }
+
+    uint32_t window_id = 0;
+    qvtest::TempDir dir;
+    qvtest::ScopedCwd cwd{dir.path()};
+};
+
+TEST_F(ShellWindow, OpensA640x480CaptionedWindow) {
+    auto* sdl = static_cast<SDL_Window*>(native_window(main_window));
+    ASSERT_NE(sdl, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    uint32_t flags = SDL_GetWindowFlags(sdl);
+    EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(sdl)).rfind("QUORVEX (Version 1.00.05 of ", 0), 0u)
+        << SDL_GetWindowTitle(sdl);
+    EXPECT_EQ(screen_width, 640);
+    EXPECT_EQ(screen_height, 480);
+}
+
+TEST_F(ShellWindow, TypedKeysArriveInTheRings) {
+    // Keypad 5 with NumLock: the digit once, the text that follows dropped.
+    tap(SDL_SCANCODE_KP_5, KMOD_NUM);
+    text("5");
+    // Shift+A: Shift in bit 16, the capital typed.
+    key(SDL_SCANCODE_LSHIFT, true, KMOD_LSHIFT);
+    tap(SDL_SCANCODE_A, KMOD_LSHIFT);
+    text("A");
+    key(SDL_SCANCODE_LSHIFT, false);
+    // The arrows share the keypad's codes; Delete is 83; F11 is 87.
+    tap(SDL_SCANCODE_UP);
+    tap(SDL_SCANCODE_DELETE);
+    tap(SDL_SCANCODE_F11);
+    // Enter and Backspace type their control characters.
+    tap(SDL_SCANCODE_RETURN);
+    tap(SDL_SCANCODE_BACKSPACE);
+    // A letter typed after all that.
+    tap(SDL_SCANCODE_Q);
+    text("q");
+    EXPECT_EQ(drain(key_event_next), (std::vector<int>{76 << 8 | '5', 0x10000 | 30 << 8 | 'A', 72 << 8, 83 << 8,
+                                                       87 << 8, 28 << 8 | 13, 14 << 8 | 8, 16 << 8 | 'q'}));
+    EXPECT_EQ(drain(next_typed_char), (std::vector<int>{'5', 'A', 13, 8, 'q'}));
+}
+
+TEST_F(ShellWindow, AltF4DoesNothingAndAltKeysCarryBit17) {
+    key(SDL_SCANCODE_LALT, true, KMOD_LALT);
+    tap(SDL_SCANCODE_F4, KMOD_LALT);
+    tap(SDL_SCANCODE_P, KMOD_LALT);
+    key(SDL_SCANCODE_LALT, false);
+    EXPECT_EQ(drain(key_event_next), (std::vector<int>{0x20000 | 25 << 8 | 'p'}));
+    EXPECT_TRUE(window_alive(main_window));
+    EXPECT_TRUE(exits.empty());
+    tap(SDL_SCANCODE_F10);
+    EXPECT_EQ(drain(key_event_next), (std::vector<int>{0x4400}));
+}
+
+TEST_F(ShellWindow, FocusMouseAndClose) {
+    window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    pump_messages();
+    EXPECT_EQ(window_inactive, 1);
+    window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pump_messages();
+    EXPECT_EQ(window_inactive, 0);
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = window_id;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 120;
+    e.button.y = 90;
+    SDL_PushEvent(&e);
+    pump_messages();
+    EXPECT_EQ(mouse_buttons, 2);
+    EXPECT_EQ(cursor_x, 120);
+    EXPECT_EQ(cursor_y, 90);
+
+    window_event(SDL_WINDOWEVENT_CLOSE);
+    pump_messages();
+    EXPECT_FALSE(window_alive(main_window));
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+}
+
+// ---- the programs in a window ----
+
+std::string program(const char* name) { return std::string(QV_BINARY_DIR) + "/programs/" + name; }
+
+// Starts the program in the folder, waits for `ready` to exist (or a second
+// when null), checks it still runs, sends SIGTERM and returns its exit code.
+int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>& argv, const char* ready) {
+    if (!getenv("LSAN_OPTIONS"))
+        setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
+    process p;
+    {
+        qvtest::ScopedCwd cwd(dir.path());
+        p = start_process(argv);
+    }
+    if (!p.valid()) return -1000;
+    if (ready)
+        for (int i = 0; i < 400 && !std::filesystem::exists(dir.path() / ready); ++i) sleep_ms(50);
+    sleep_ms(1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the program ended before it was asked to";
+    kill(p.pid, SIGTERM);
+    return wait_process(p);
+}
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override { dir.write("qvsetup.ini", "[RESOURCE]\n"); }
+    qvtest::TempDir dir;
+};
+
+TEST_F(Programs, SinglePlayerWindowRunsUntilTerminated) {
+    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-n", "-w1"}, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvdebug.log"));
+}
+
+TEST_F(Programs, SinglePlayerDebugLog) {
+    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-d2"}, "qvdebug.log"), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "qvdebug.log"));
+}
+
+TEST_F(Programs, ClientConsoleWritesTheClientLog) {
+    EXPECT_EQ(run_until_sigterm(dir, {program("qvrnmp"), "-c", "-console", "-l2"}, "qvdebug.log"), 0);
+    EXPECT_EQ(qvtest::read_file(dir.path() / "qvdebug.log"), "Received WM_DESTROY\nReceived WM_QUIT\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvsdebug.log"));
+}
+
+}  // namespace
