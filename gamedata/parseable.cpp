@@ -62,8 +62,12 @@ const char* scan_blocks(const char* text, const char* name) {
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// Game year Y is calendar year Y - 1030, so minute 0 is 01/01/1970 00:00.
-constexpr int64_t game_year_offset = 1030;
+// Game year Y follows the calendar of year Y - 1024, so 3000 is a leap year
+// like 1976; minute 0 is 01/01/3000 00:00, that is 01/01/1976 on the clock.
+// One UTC calendar both ways: no time zone can shift a date.
+constexpr int64_t game_year_offset = 1024;
+constexpr int64_t game_epoch_days =
+    std::chrono::sys_days{std::chrono::year(1976) / std::chrono::January / 1}.time_since_epoch().count();
 
 struct game_clock {
     int year, month, day, hour, minute;
@@ -72,7 +76,7 @@ struct game_clock {
 game_clock split_minutes(int32_t minutes) {
     int64_t days = floor_div(minutes, 1440);
     int in_day = static_cast<int>(minutes - days * 1440);
-    std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+    std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days + game_epoch_days}}};
     return {static_cast<int>(date.year()) + static_cast<int>(game_year_offset), static_cast<int>(unsigned(date.month())),
             static_cast<int>(unsigned(date.day())), in_day / 60, in_day % 60};
 }
@@ -142,7 +146,7 @@ int32_t game_date_to_minutes(int day, int month, int year, int hour, int minute)
     if (y < -20000 || y > 20000) return y < 0 ? INT32_MIN : INT32_MAX;
     std::chrono::sys_days first =
         std::chrono::year(static_cast<int>(y)) / std::chrono::month(static_cast<unsigned>(m + 1)) / 1;
-    int64_t days = first.time_since_epoch().count() + (int64_t(day) - 1);
+    int64_t days = first.time_since_epoch().count() - game_epoch_days + (int64_t(day) - 1);
     int64_t total = days * 1440 + int64_t(hour) * 60 + minute;
     return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }

@@ -219,8 +219,9 @@ TEST(GameDate, CountsMinutesFromTheYear3000) {
         {1, 1, 3000, 0, 0, 0, "01/01/3000 00:00"},
         {2, 1, 3000, 0, 0, 1440, "01/02/3000 00:00"},
         {4, 4, 3035, 21, 0, 18544140, "04/04/3035 21:00"},
-        {1, 3, 3002, 0, 0, (365 + 365 + 31 + 29) * 1440, "03/01/3002 00:00"},  // 3002 leaps like 1972
-        {29, 2, 3030, 0, 0, 31 * 1440 + 28 * 1440 + 1440 * (30 * 365 + 7), "02/29/3030 00:00"},  // like 2000
+        {1, 3, 3000, 0, 0, (31 + 29) * 1440, "03/01/3000 00:00"},               // 3000 leaps like 1976
+        {1, 3, 3001, 0, 0, (366 + 31 + 28) * 1440, "03/01/3001 00:00"},         // 3001 does not
+        {29, 2, 3024, 0, 0, (24 * 365 + 6 + 31 + 28) * 1440, "02/29/3024 00:00"},  // like 2000
         {31, 12, 2999, 23, 59, -1, "12/31/2999 23:59"},
     };
     for (const Case& c : cases) {
@@ -235,7 +236,7 @@ TEST(GameDate, CountsMinutesFromTheYear3000) {
     // Dates beyond 32-bit minutes saturate; the extremes still print.
     EXPECT_EQ(game_date_to_minutes(1, 1, 2000000000, 0, 0), INT32_MAX);
     EXPECT_EQ(game_date_to_minutes(1, 1, -2000000000, 0, 0), INT32_MIN);
-    EXPECT_STREQ(format_game_date(INT32_MIN), "12/08/-1084 21:52");
+    EXPECT_STREQ(format_game_date(INT32_MIN), "12/07/-1084 21:52");
     EXPECT_STREQ(format_game_date(INT32_MAX), "01/23/7083 02:07");
 }
 
