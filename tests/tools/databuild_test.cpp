@@ -1,0 +1,362 @@
+// The demo data builder: it runs as the README's run command runs it, on the
+// project's data/ and on broken copies of it, and the game's own readers
+// check what it wrote.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/connect.h"
+#include "core/msgtree.h"
+#include "core/objdefs.h"
+#include "core/resfs.h"
+#include "gamedata/class_tree.h"
+#include "platform/process.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string builder = QV_BINARY_DIR "/tools/databuild/qvdatabuild";
+const fs::path demo_data = QV_SOURCE_DIR "/data";
+
+int run_builder(const fs::path& data, const fs::path& working) {
+    return platform::wait_process(platform::start_process({builder, data.string(), working.string()}));
+}
+
+// Every file below a folder by its relative path, and every folder as "path/".
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = e.path().lexically_relative(root).generic_string();
+        if (e.is_directory())
+            out[rel + "/"] = "";
+        else
+            out[rel] = qvtest::read_file(e.path());
+    }
+    return out;
+}
+
+// A copy of the project's data/ that a test may change.
+fs::path copy_of_demo_data(const qvtest::TempDir& dir) {
+    fs::path data = dir.path() / "data";
+    fs::copy(demo_data, data, fs::copy_options::recursive);
+    return data;
+}
+
+void append(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary | std::ios::app) << "\n" << text;
+}
+
+std::string bytes_of(const unsigned char* data, int32_t size) {
+    return data ? std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
+// The tables the game's readers fill, emptied around each test.
+class DataBuilder : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        resfs_static_tear_down();
+        msgtree_free();
+        class_free_all();
+        objdefs_free();
+        connect_free();
+    }
+
+    // Builds into dir/work and opens its archive list as start-up does.
+    fs::path build_and_parse_setup(const fs::path& data) {
+        fs::path work = dir.path() / "work";
+        EXPECT_EQ(run_builder(data, work), 0);
+        qvtest::ScopedCwd cwd(work);
+        EXPECT_EQ(resfs_parse_setup("qvsetup.ini"), 0);
+        return work;
+    }
+
+    // The whole of a file in a set, found by base name.
+    std::string load(int set, const char* name) {
+        resource_entry* e = resfs_find(set, name);
+        return e ? bytes_of(resfs_read(set, e), e->size) : std::string();
+    }
+
+    qvtest::TempDir dir;
+};
+
+TEST_F(DataBuilder, BuildsTheSameBytesEveryTime) {
+    fs::path a = dir.path() / "a", b = dir.path() / "b";
+    ASSERT_EQ(run_builder(demo_data, a), 0);
+    std::map<std::string, std::string> first = tree(a);
+    ASSERT_EQ(run_builder(demo_data, a), 0);  // over its own output
+    ASSERT_EQ(run_builder(demo_data, b), 0);  // into a fresh folder
+    EXPECT_EQ(tree(a), first);
+    EXPECT_EQ(tree(b), first);
+
+    for (const char* name : {"qvsetup.ini", "LANGUAGE.LNG", "ITALIAN.LNG", "qvsfx.ini", "reslib1a.zip",
+                             "reslib2/", "reslib3/", "reslib4/", "reslib5a/"})
+        EXPECT_TRUE(first.count(name)) << name;
+}
+
+TEST_F(DataBuilder, EverySetOpensAndStartUpFindsItsFiles) {
+    fs::path work = build_and_parse_setup(demo_data);
+
+    // Start-up opens these by archive name; the language option's variant
+    // letter E (Italian) opens RESLIB1E and RESLIB5E instead of the A sets.
+    std::map<std::string, int> sets;
+    for (const char* name : {"RESLIB1A.RES", "RESLIB2.RES", "RESLIB3.RES", "RESLIB4.RES", "RESLIB5A.RES",
+                             "RESLIB1E.RES", "RESLIB5E.RES"}) {
+        sets[name] = resfs_open(name);
+        EXPECT_NE(sets[name], 0) << name;
+    }
+    int data_set = sets["RESLIB1A.RES"];
+    ASSERT_NE(data_set, 0);
+    EXPECT_EQ(resource_sets[data_set - 1].archives.size(), 1u) << "the data set is read from a zip archive";
+
+    // What start-up reads from the data set, found by base name in any case
+    // and through any folder part, in both variants.
+    struct wanted {
+        const char* set;
+        const char* name;
+    };
+    const wanted files[] = {
+        {"RESLIB1A.RES", "objclass.dat"}, {"RESLIB1A.RES", "OBJDEFS.DAT"}, {"RESLIB1A.RES", "data\\connect.dat"},
+        {"RESLIB1E.RES", "objclass.dat"}, {"RESLIB1E.RES", "objdefs.dat"}, {"RESLIB1E.RES", "connect.dat"},
+    };
+    for (const wanted& w : files) EXPECT_NE(resfs_find(sets[w.set], w.name), nullptr) << w.set << " " << w.name;
+
+    // The files start-up reads from the working folder itself.
+    for (const char* name : {"qvsetup.ini", "LANGUAGE.LNG", "ITALIAN.LNG", "qvsfx.ini"})
+        EXPECT_TRUE(fs::is_regular_file(work / name)) << name;
+}
+
+TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
+    build_and_parse_setup(demo_data);
+    int set = resfs_open("RESLIB1A.RES");
+    ASSERT_NE(set, 0);
+
+    std::string defs = load(set, "objdefs.dat");
+    ASSERT_EQ(objdefs_read({reinterpret_cast<const uint8_t*>(defs.data()), defs.size()}, "objdefs.dat"), "");
+    std::string classes = load(set, "objclass.dat");
+    ASSERT_EQ(class_read({reinterpret_cast<const uint8_t*>(classes.data()), classes.size()}, "objclass.dat"), "");
+    class_check();  // every concrete class names a definition, or the test ends here
+    std::string regions_file = load(set, "connect.dat");
+    ASSERT_EQ(connect_read({reinterpret_cast<const uint8_t*>(regions_file.data()), regions_file.size()}, "connect.dat"),
+              "");
+
+    // The classes the demo asks for, each built from a definition of its type.
+    struct kind {
+        int16_t class_type;
+        const char* what;
+    };
+    for (kind k : {kind{24, "carrier"}, kind{22, "fighter"}, kind{20, "shuttle"}, kind{11, "ground vehicle"},
+                   kind{26, "station"}, kind{5, "person"}, kind{0, "missile"}, kind{4, "cargo pod"}}) {
+        bool found = false;
+        for (const class_entry& c : class_table)
+            found |= !c.is_abstract() && objdef_table[static_cast<size_t>(c.object_type)].class_type == k.class_type;
+        EXPECT_TRUE(found) << k.what;
+    }
+    // The game asks for the two cargo pods by class name and by model.
+    EXPECT_NE(class_lookup_by_name("cargo1"), nullptr);
+    EXPECT_NE(class_lookup_by_name("CARGO2"), nullptr);
+    EXPECT_EQ(object_class_list[static_cast<size_t>(class_lookup_by_name("CARGO1")->object_type)].name, "CARGO1.3D");
+    EXPECT_GE(fallback_class, 1);
+    EXPECT_LT(fallback_class, objdef_count);
+
+    // Two space regions joined by jump points both ways, and nulspace.
+    ASSERT_GE(nulspace_region_index, 0);
+    std::vector<int> space;
+    for (int i = 0; i < region_count; ++i)
+        if (i != nulspace_region_index && regions[i].surface_kind == 0) space.push_back(i);
+    ASSERT_EQ(space.size(), 2u);
+    auto jumps_to = [](int from, int to) {
+        for (const region_location& l : region_locations(regions[from]))
+            for (platform::handle32 h : location_links(l))
+                if ((l.kind == 4 || l.kind == 6) && region_from_handle(h) == &regions[to]) return true;
+        return false;
+    };
+    EXPECT_TRUE(jumps_to(space[0], space[1]));
+    EXPECT_TRUE(jumps_to(space[1], space[0]));
+}
+
+TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
+    fs::path work = build_and_parse_setup(demo_data);
+    qvtest::ScopedCwd cwd(work);
+    ASSERT_EQ(msgtree_read_file("LANGUAGE.LNG"), 0);
+    for (const char* key : {"ZRFLIGHT_MFS_ERR1", "ERROR_LOADING", "PLEASE_WAIT", "RESTORING_GAME"})
+        EXPECT_NE(msgtree_lookup(key), key) << key;
+
+    int set = resfs_open("RESLIB1A.RES");
+    std::string defs = load(set, "objdefs.dat");
+    ASSERT_EQ(objdefs_read({reinterpret_cast<const uint8_t*>(defs.data()), defs.size()}, "objdefs.dat"), "");
+    int named = 0;
+    for (const object_class_entry& e : object_class_list) {
+        if (e.second.empty()) continue;
+        ++named;
+        EXPECT_EQ(e.second.rfind("INFO_", 0), 0u) << e.second;
+        EXPECT_NE(msgtree_lookup(e.second.c_str()), e.second.c_str()) << e.second;
+    }
+    EXPECT_GE(named, 9);
+
+    // -L 4 merges Italian over the base: its texts win, the rest stay.
+    std::string base_error = msgtree_lookup("ERROR_LOADING");
+    ASSERT_EQ(msgtree_read_file("ITALIAN.LNG"), 0);
+    EXPECT_NE(std::string(msgtree_lookup("ERROR_LOADING")), base_error);
+}
+
+TEST_F(DataBuilder, TextsComeBackAsWrittenWhateverTheLanguageFileWouldEat) {
+    qvtest::TempDir src;
+    fs::path data = copy_of_demo_data(src);
+    const std::map<std::string, std::string> texts = {
+        {"T_BLANKS", "  two blanks around  "},
+        {"T_QUOTE", "\"quoted\" at the start"},
+        {"T_SLASH", "/ and ' and ` and \" all"},
+        {"T_BAR", "|bar first"},
+        {"MENU_BARS", "|First|Second|"},
+        {"T_BACKSLASH", "ends in \\"},
+        {"T_EMPTY", ""},
+        {"T_HASH", "# not a comment"},
+    };
+    std::string lines;
+    for (const auto& [key, text] : texts) {
+        std::string quoted;
+        for (char c : text) quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        lines += key + " \"" + quoted + "\"\n";
+    }
+    append(data / "text" / "LANGUAGE.txt", lines);
+    fs::path work = build_and_parse_setup(data);
+
+    qvtest::ScopedCwd cwd(work);
+    ASSERT_EQ(msgtree_read_file("LANGUAGE.LNG"), 0);
+    for (const auto& [key, text] : texts) EXPECT_EQ(msgtree_lookup(key.c_str()), text) << key;
+}
+
+TEST_F(DataBuilder, ClassVariablesOfEveryKindReachTheClassTree) {
+    qvtest::TempDir src;
+    fs::path data = copy_of_demo_data(src);
+    append(data / "objects.txt",
+           "[class PROBE_TEST]\n"
+           "id 9001\n"
+           "definition SKEWER.3D\n"
+           "parents SMALL_CRAFT\n"
+           "var 1 number -5\n"
+           "var 2 integer 70000\n"
+           "var 3 string \"say \\\"hi\\\"\"\n"
+           "var 4 class MARAVEL   # a class named before or after\n"
+           "var 5 enum [ 1 -2 3 ]\n"
+           "var 6 list [ number 7 struct [ string \"in\" class CARGO2 ] ]\n");
+    build_and_parse_setup(data);
+    int set = resfs_open("RESLIB1A.RES");
+    std::string classes = load(set, "objclass.dat");
+    ASSERT_EQ(class_read({reinterpret_cast<const uint8_t*>(classes.data()), classes.size()}, "objclass.dat"), "");
+
+    const class_entry* c = class_lookup_by_name("PROBE_TEST");
+    ASSERT_NE(c, nullptr);
+    auto var = [&](int n) -> const class_var& {
+        const class_var_node* node = class_find_var(c, n);
+        EXPECT_NE(node, nullptr) << n;
+        static const class_var none;
+        return node ? node->var : none;
+    };
+    EXPECT_EQ(var(1).tag, class_var_number);
+    EXPECT_EQ(var(1).value, -5);
+    EXPECT_EQ(var(2).tag, class_var_integer);
+    EXPECT_EQ(var(2).value, 70000);
+    ASSERT_EQ(var(3).tag, class_var_string);
+    EXPECT_STREQ(var(3).text.get(), "say \"hi\"");
+    EXPECT_EQ(var(4).ref, class_lookup_by_name("MARAVEL"));
+    EXPECT_EQ(var(5).values, (std::vector<int16_t>{1, -2, 3}));
+    const class_var& list = var(6);
+    ASSERT_EQ(list.tag, class_var_list);
+    ASSERT_EQ(list.elements.size(), 2u);
+    EXPECT_EQ(list.elements[0].value, 7);
+    const class_var& inner = list.elements[1];
+    ASSERT_EQ(inner.tag, class_var_structure);
+    ASSERT_EQ(inner.elements.size(), 2u);
+    EXPECT_STREQ(inner.elements[0].text.get(), "in");
+    EXPECT_EQ(inner.elements[1].ref, class_lookup_by_name("CARGO2"));
+    EXPECT_EQ(c->parents.front(), class_lookup_by_name("SMALL_CRAFT"));
+}
+
+// Each broken source stops the build with an error before anything is written.
+TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
+    struct broken {
+        const char* what;
+        const char* file;
+        const char* appended;
+    };
+    const broken cases[] = {
+        {"unknown key", "objects.txt", "[definition X.3D]\nclass_type fighter\nmax_sped 5\n"},
+        {"value out of range", "objects.txt", "[definition X.3D]\nclass_type fighter\nweapon_kind 300\n"},
+        {"missing parent", "objects.txt", "[class ORPHAN]\nid 9\nparents NOBODY\n"},
+        {"class id taken", "objects.txt", "[class TWIN]\nid 1101\n"},
+        {"abstract definition 0", "objects.txt", "[class ZERO]\nid 9\ndefinition NOTHING.3D\n"},
+        {"bad variable", "objects.txt", "[class V]\nid 9\nvar 1 list [ number 1\n"},
+        {"unterminated quote", "regions.txt", "[region \"Open\n"},
+        {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n"},
+        {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n"},
+        {"a '{' the reader would drop", "text/LANGUAGE.txt", "T_BRACE \"a {b} c\"\n"},
+        {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n"},
+        {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
+        {"non-ASCII text", "text/LANGUAGE.txt", "T_ACCENT \"caf\xc3\xa9\"\n"},
+        {"set names that hold each other", "setup.txt", "[set XRESLIB2]\nform folder\nabout \"x\"\n"},
+        {"set name with a line word", "setup.txt", "[set ARCHIVE9]\nform folder\nabout \"x\"\n"},
+        {"unknown form", "setup.txt", "[set EXTRA]\nform tarball\nabout \"x\"\n"},
+        {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
+    };
+    for (const broken& b : cases) {
+        qvtest::TempDir src;
+        fs::path data = copy_of_demo_data(src);
+        append(data / b.file, b.appended);
+        fs::path work = src.path() / "work";
+        EXPECT_EQ(run_builder(data, work), 1) << b.what;
+        EXPECT_FALSE(fs::exists(work)) << b.what;
+    }
+}
+
+TEST_F(DataBuilder, ABaseNameOccursOncePerSetAndRegionsNeedNulspace) {
+    {
+        qvtest::TempDir src;
+        fs::path data = copy_of_demo_data(src);
+        fs::create_directories(data / "files" / "RESLIB1A");
+        fs::copy_file(data / "setup.txt", data / "files" / "RESLIB1A" / "OBJCLASS.DAT");
+        EXPECT_EQ(run_builder(data, src.path() / "work"), 1);
+    }
+    {
+        qvtest::TempDir src;
+        fs::path data = copy_of_demo_data(src);
+        std::string regions = qvtest::read_file(data / "regions.txt");
+        regions.erase(regions.find("[region \"nulspace\"]"));
+        fs::remove(data / "regions.txt");
+        src.write("data/regions.txt", regions);
+        EXPECT_EQ(run_builder(data, src.path() / "work"), 1);
+    }
+}
+
+TEST_F(DataBuilder, SetFoldersKeepOnlyWhatTheBuildMakesAndTheWorkingFolderKeepsTheRest) {
+    qvtest::TempDir src;
+    fs::path data = copy_of_demo_data(src);
+    src.write("data/files/RESLIB2/sky.ini", "[sky]\n");
+    fs::path work = src.path() / "work";
+    ASSERT_EQ(run_builder(data, work), 0);
+    EXPECT_EQ(qvtest::read_file(work / "reslib2" / "sky.ini"), "[sky]\n");
+
+    src.write("work/reslib2/stale.ini", "old");
+    src.write("work/qvconfig.ini", "[config]\n");  // the player's own file
+    fs::remove(data / "files" / "RESLIB2" / "sky.ini");
+    ASSERT_EQ(run_builder(data, work), 0);
+    EXPECT_FALSE(fs::exists(work / "reslib2" / "stale.ini"));
+    EXPECT_FALSE(fs::exists(work / "reslib2" / "sky.ini"));
+    EXPECT_TRUE(fs::exists(work / "qvconfig.ini"));
+}
+
+TEST(DataBuilderCommandLine, WrongArgumentsAreRefused) {
+    EXPECT_EQ(platform::wait_process(platform::start_process({builder})), 2);
+    EXPECT_EQ(platform::wait_process(platform::start_process({builder, "/no/such/folder", "/tmp/x"})), 2);
+}
+
+}  // namespace

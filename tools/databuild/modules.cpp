@@ -1,0 +1,28 @@
+#include "tools/databuild/modules.h"
+
+namespace databuild {
+
+namespace {
+
+constexpr module_entry module_table[] = {
+    {"setup", build_setup},
+    {"languages", build_languages},
+    {"objects", build_objects},
+    {"regions", build_regions},
+    {"files", build_files},
+};
+
+}  // namespace
+
+std::span<const module_entry> modules() { return module_table; }
+
+std::string build_context::shown(const std::filesystem::path& file) const {
+    return (data.filename().empty() ? data.parent_path().filename() : data.filename()).string() + "/" +
+           file.lexically_relative(data).generic_string();
+}
+
+std::optional<source_doc> build_context::read(const std::filesystem::path& relative) const {
+    return read_source(data / relative, shown(data / relative), diag);
+}
+
+}  // namespace databuild

@@ -1,0 +1,43 @@
+#pragma once
+// The builder's modules: each turns one kind of source in data/ into the
+// files of the working folder. A new kind of file is one more module: a
+// function below, its .cpp, and a line in the table of modules.cpp.
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "tools/databuild/output.h"
+#include "tools/databuild/source.h"
+
+namespace databuild {
+
+struct build_context {
+    std::filesystem::path data;  // the data folder
+    diagnostics& diag;
+    data_output& out;
+
+    // A file of the data folder as messages name it: "data/objects.txt".
+    std::string shown(const std::filesystem::path& file) const;
+    // Reads a source of the data folder; nothing when it is missing or has
+    // errors (reported).
+    std::optional<source_doc> read(const std::filesystem::path& relative) const;
+};
+
+using module_fn = void (*)(build_context&);
+
+struct module_entry {
+    const char* name;
+    module_fn run;
+};
+
+// In the order they run: the set list comes first, since the others put
+// their files into its sets.
+std::span<const module_entry> modules();
+
+void build_setup(build_context& ctx);      // setup.txt: qvsetup.ini and the resource sets
+void build_languages(build_context& ctx);  // text/*.txt: the language files
+void build_objects(build_context& ctx);    // objects.txt: objdefs.dat and objclass.dat
+void build_regions(build_context& ctx);    // regions.txt: connect.dat
+void build_files(build_context& ctx);      // files/: files taken as they stand
+
+}  // namespace databuild
