@@ -124,7 +124,8 @@ bool has_prefix_letter(std::string_view word, char letter, bool any_case) {
     return any_case ? lower(word[1]) == lower(letter) : word[1] == letter;
 }
 
-// The decimal number a text begins with, as atoi reads it, clamped to int.
+// The decimal number a text begins with, as atoi reads it (saturating far
+// beyond int, so that callers can clamp).
 long long leading_number(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -239,26 +240,23 @@ void mp_set_password_value(std::string_view w) {
     if (w.size() <= 127) copy_text(connect_password, w);
 }
 
-bool mp_up(std::string_view w) { return parse.expect_up || (!parse.up_seen && equal_nocase(w, "+up")); }
-void mp_set_up(std::string_view w) {
-    if (!parse.expect_up) {
-        parse.up_seen = parse.expect_up = true;
+// "+up" and "+down" (first time only): the next word is the rate.
+bool rate_word(std::string_view w, std::string_view name, bool seen, bool expect) {
+    return expect || (!seen && equal_nocase(w, name));
+}
+void take_rate(std::string_view w, bool& seen, bool& expect, int& rate, uint8_t& given) {
+    if (!expect) {
+        seen = expect = true;
         return;
     }
-    parse.expect_up = false;
-    up_rate = clamp_int(leading_number(w));
-    up_rate_given = 1;
+    expect = false;
+    rate = clamp_int(leading_number(w));
+    given = 1;
 }
-bool mp_down(std::string_view w) { return parse.expect_down || (!parse.down_seen && equal_nocase(w, "+down")); }
-void mp_set_down(std::string_view w) {
-    if (!parse.expect_down) {
-        parse.down_seen = parse.expect_down = true;
-        return;
-    }
-    parse.expect_down = false;
-    down_rate = clamp_int(leading_number(w));
-    down_rate_given = 1;
-}
+bool mp_up(std::string_view w) { return rate_word(w, "+up", parse.up_seen, parse.expect_up); }
+void mp_set_up(std::string_view w) { take_rate(w, parse.up_seen, parse.expect_up, up_rate, up_rate_given); }
+bool mp_down(std::string_view w) { return rate_word(w, "+down", parse.down_seen, parse.expect_down); }
+void mp_set_down(std::string_view w) { take_rate(w, parse.down_seen, parse.expect_down, down_rate, down_rate_given); }
 
 void set_no_master_server(std::string_view) { no_master_server = true; }
 void set_lobby(std::string_view) { lobby_on = 1; }

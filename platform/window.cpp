@@ -563,7 +563,7 @@ bool translate_message(const message& m) {
     else if (vk == VK_ESCAPE) c = 27;
     if (!c) return false;
     // Right behind its key message, where a character message belongs.
-    queue.push_front({m.window, WM_CHAR, c, m.lparam & 0xFFFF00FF});
+    queue.push_front({m.window, WM_CHAR, c, m.lparam});
     return true;
 }
 

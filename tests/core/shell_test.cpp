@@ -3,6 +3,8 @@
 // headless.
 #include <gtest/gtest.h>
 
+#include <SDL_scancode.h>
+
 #include <algorithm>
 #include <csignal>
 #include <string>
@@ -280,6 +282,45 @@ TEST_F(Shell, FullScreenResizeOnlyWhileAllowed) {
     trace.clear();
     WindowResize(1024, 768);  // same size: nothing
     EXPECT_EQ(trace, "");
+}
+
+TEST(KeyTable, OneTableServesKeyMessagesAndTheDeviceState) {
+    struct {
+        SDL_Scancode key;
+        int dik;
+    } keys[] = {
+        {SDL_SCANCODE_ESCAPE, 1},  {SDL_SCANCODE_1, 2},       {SDL_SCANCODE_0, 11},      {SDL_SCANCODE_Q, 16},
+        {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_LCTRL, 29},  {SDL_SCANCODE_A, 30},      {SDL_SCANCODE_LSHIFT, 42},
+        {SDL_SCANCODE_Z, 44},      {SDL_SCANCODE_RSHIFT, 54}, {SDL_SCANCODE_LALT, 56},   {SDL_SCANCODE_F1, 59},
+        {SDL_SCANCODE_F10, 68},    {SDL_SCANCODE_KP_8, 72},   {SDL_SCANCODE_KP_PERIOD, 83},
+        {SDL_SCANCODE_F11, 87},    {SDL_SCANCODE_F12, 88},    {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_RALT, 184},  {SDL_SCANCODE_UP, 200},    {SDL_SCANCODE_LEFT, 203},
+        {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_DOWN, 208},  {SDL_SCANCODE_DELETE, 211}, {SDL_SCANCODE_LGUI, 219},
+        {SDL_SCANCODE_AUDIONEXT, 0},
+    };
+    for (const auto& k : keys) EXPECT_EQ(dik_from_sdl_scancode(k.key), k.dik) << int(k.key);
+    EXPECT_EQ(dik_from_sdl_scancode(-1), 0);
+    EXPECT_EQ(dik_from_sdl_scancode(100000), 0);
+}
+
+TEST(KeyTable, VirtualKeyMappings) {
+    // Scan code to virtual key: no left/right distinction, keypad codes give cursor keys.
+    EXPECT_EQ(map_virtual_key(72, MAPVK_VSC_TO_VK), unsigned(VK_UP));
+    EXPECT_EQ(map_virtual_key(83, MAPVK_VSC_TO_VK), unsigned(VK_DELETE));
+    EXPECT_EQ(map_virtual_key(42, MAPVK_VSC_TO_VK), unsigned(VK_SHIFT));
+    EXPECT_EQ(map_virtual_key(54, MAPVK_VSC_TO_VK), unsigned(VK_SHIFT));
+    EXPECT_EQ(map_virtual_key(29, MAPVK_VSC_TO_VK), unsigned(VK_CONTROL));
+    EXPECT_EQ(map_virtual_key(30, MAPVK_VSC_TO_VK), unsigned('A'));
+    EXPECT_EQ(map_virtual_key(0, MAPVK_VSC_TO_VK), 0u);
+    EXPECT_EQ(map_virtual_key(VK_NUMPAD0 + 8, MAPVK_VK_TO_VSC), 72u);
+    // Virtual key to its unshifted character.
+    EXPECT_EQ(map_virtual_key('A', MAPVK_VK_TO_CHAR), unsigned('A'));
+    EXPECT_EQ(map_virtual_key(VK_NUMPAD0 + 5, MAPVK_VK_TO_CHAR), unsigned('5'));
+    EXPECT_EQ(map_virtual_key(VK_OEM_COMMA, MAPVK_VK_TO_CHAR), unsigned(','));
+    EXPECT_EQ(map_virtual_key(VK_RETURN, MAPVK_VK_TO_CHAR), 13u);
+    EXPECT_EQ(map_virtual_key(VK_F1, MAPVK_VK_TO_CHAR), 0u);
+    // Without video nothing is held.
+    EXPECT_FALSE(virtual_key_down(72));
 }
 
 // ---- the programs, headless ----
