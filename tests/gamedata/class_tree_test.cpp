@@ -150,9 +150,13 @@ TEST_F(ClassTree, LookupsByIdTypeAndName) {
 }
 
 TEST_F(ClassTree, BlanksInTheArgumentMatchUnderscores) {
-    load({{.name = "heavy_fighter", .id = 1, .object_type = 2}});
+    std::string long_name = std::string(300, 'x') + "_END";
+    load({{.name = "heavy_fighter", .id = 1, .object_type = 2}, {.name = long_name, .id = 2, .object_type = 3}});
     EXPECT_EQ(class_find_by_name("HEAVY FIGHTER"), &class_table[0]);
     EXPECT_EQ(class_find_by_name("Heavy_Fighter"), &class_table[0]);
+    // A name longer than any fixed buffer is compared whole, never cut or overrun.
+    EXPECT_EQ(class_find_by_name((std::string(300, 'X') + " end").c_str()), &class_table[1]);
+    EXPECT_EQ(class_lookup_by_name(std::string(300, 'x').c_str()), nullptr);
 }
 
 TEST_F(ClassTree, FailedLookupsEndTheProgram) {
