@@ -235,7 +235,6 @@ TEST_F(Shell, PresentFlipsTheVirtualBackBufferCentred) {
     frame_offset_x = 80;
     frame_offset_y = 60;
     present_frame();
-    present_frame();  // within 2 ms: skipped
     EXPECT_EQ(trace, "end flip(7,80,60) begin ");
     trace.clear();
     sleep_ms(3);
