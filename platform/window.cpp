@@ -259,8 +259,10 @@ void translate_key(const SDL_KeyboardEvent& key) {
     if (!down) lparam |= KF_REPEAT | KF_UP;
     else if (key.repeat) lparam |= KF_REPEAT;
 
-    // Keys pressed with Alt held, Alt itself and F10 arrive as system key messages.
-    bool system = down ? (alt_held || vk == VK_F10) : (alt_held || is_alt);
+    // Keys pressed with Alt held (but not Ctrl+Alt), Alt itself and F10
+    // arrive as system key messages.
+    bool alt_only = alt_held && (!ctrl_held || is_alt);
+    bool system = down ? (alt_only || vk == VK_F10) : (alt_only || is_alt);
     unsigned id = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     queue_message(w, id, uintptr_t(vk), lparam);
 }
@@ -553,7 +555,8 @@ bool peek_message(message& out) {
 }
 
 bool translate_message(const message& m) {
-    if (m.id != WM_KEYDOWN) return false;
+    // Ctrl+Alt (AltGr) with a key of the US layout types nothing.
+    if (m.id != WM_KEYDOWN || (ctrl_held && alt_held)) return false;
     int vk = int(m.wparam);
     unsigned c = 0;
     if (ctrl_held && vk >= 'A' && vk <= 'Z') c = unsigned(vk - 'A' + 1);

@@ -138,6 +138,15 @@ TEST_F(ShellWindow, AltF4DoesNothingAndAltKeysCarryBit17) {
     EXPECT_TRUE(exits.empty());
     tap(SDL_SCANCODE_F10);
     EXPECT_EQ(drain(key_event_next), (std::vector<int>{0x4400}));
+
+    // Ctrl+Alt+C: ordinary key messages (Ctrl has its own event), Alt in bit 17, nothing typed.
+    key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+    key(SDL_SCANCODE_LALT, true, KMOD_LCTRL | KMOD_LALT);
+    tap(SDL_SCANCODE_C, KMOD_LCTRL | KMOD_LALT);
+    key(SDL_SCANCODE_LALT, false, KMOD_LCTRL);
+    key(SDL_SCANCODE_LCTRL, false);
+    EXPECT_EQ(drain(key_event_next), (std::vector<int>{29 << 8, 0x20000 | 46 << 8 | 'c'}));
+    EXPECT_EQ(next_typed_char(), 0);
 }
 
 TEST_F(ShellWindow, FocusMouseAndClose) {
