@@ -152,6 +152,20 @@ TEST_F(CommandLine, SinglePlayerWords) {
     for (const row& r : rows) check(qvrn_command_line, r);
 }
 
+TEST_F(CommandLine, OversizedValuesAreIgnoredOrClamped) {
+    std::string long_address = "+connect " + std::string(200, 'a');
+    std::string long_password = "+connect h +password " + std::string(128, 'p');
+    std::string long_word = "-s -l" + std::string(400, '9');
+    const row rows[] = {
+        {long_address.c_str(), {{"auto_connect", "0"}, {"address", ""}, {"client", "1"}}},
+        {long_password.c_str(), {{"password", ""}, {"address", "h"}}},
+        {long_word.c_str(), {{"log_level", "2147483647"}, {"log_open", "1"}}},
+        {"+up 99999999999999999999 +down -5", {{"up", "2147483647"}, {"down", "-5"}}},
+        {"-L-99999999999", {{"language", "-2147483647"}}},
+    };
+    for (const row& r : rows) check(qvrnmp_command_line, r);
+}
+
 TEST_F(CommandLine, LogFilesFollowTheProgramAndItsRole) {
     parse_command_line(qvrnmp_command_line, "-s -console -l2");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "qvsdebug.log"));
