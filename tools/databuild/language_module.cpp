@@ -24,12 +24,6 @@ constexpr const char* language_stems[] = {"LANGUAGE", "GERMAN", "FRENCH", "SPANI
 
 constexpr size_t max_lng_line = 1023;
 
-bool good_key(const std::string& key) {
-    return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 bool is_delimiter(char c, const std::string& key) {
     return c == '"' || c == '\'' || c == '/' || c == '\\' || c == '`' || (c == '|' && key.rfind("MENU_", 0) != 0);
 }
@@ -87,7 +81,7 @@ std::optional<language_source> read_language(build_context& ctx, const std::file
     std::map<std::string, int> seen;  // upper-case key, line
     for (const source_field& f : doc->head) {
         std::string where = doc->where(f.line);
-        if (!good_key(f.key)) {
+        if (!is_identifier(f.key)) {
             ctx.diag.error(where, "\"" + f.key + "\" is no key: letters, digits and '_'");
             continue;
         }

@@ -70,34 +70,20 @@ const named_value class_types[] = {
 // The class-list flag word: where objects of the class move.
 const named_value surface_bits[] = {{"ground", 0x400}, {"air", 0x800}, {"space", 0x1000}};
 
+template <typename T>
+void put(unsigned char* at, int index, double value) {
+    T v = static_cast<T>(value);
+    std::memcpy(at + sizeof v * static_cast<size_t>(index), &v, sizeof v);
+}
+
 void store(objdef& record, const record_field& field, int index, double value) {
     auto* at = reinterpret_cast<unsigned char*>(&record) + field.offset;
     switch (field.kind) {
-    case field_kind::u8: {
-        auto v = static_cast<uint8_t>(value);
-        std::memcpy(at + index, &v, 1);
-        break;
-    }
-    case field_kind::i16: {
-        auto v = static_cast<int16_t>(value);
-        std::memcpy(at + 2 * index, &v, 2);
-        break;
-    }
-    case field_kind::i32: {
-        auto v = static_cast<int32_t>(value);
-        std::memcpy(at + 4 * index, &v, 4);
-        break;
-    }
-    case field_kind::u32: {
-        auto v = static_cast<uint32_t>(value);
-        std::memcpy(at + 4 * index, &v, 4);
-        break;
-    }
-    case field_kind::f32: {
-        auto v = static_cast<float>(value);
-        std::memcpy(at + 4 * index, &v, 4);
-        break;
-    }
+    case field_kind::u8: put<uint8_t>(at, index, value); break;
+    case field_kind::i16: put<int16_t>(at, index, value); break;
+    case field_kind::i32: put<int32_t>(at, index, value); break;
+    case field_kind::u32: put<uint32_t>(at, index, value); break;
+    case field_kind::f32: put<float>(at, index, value); break;
     }
 }
 
@@ -255,16 +241,11 @@ private:
 
 // ---------------------------------------------------------------------------
 
-bool good_class_name(const std::string& name) {
-    // The game finds a class by name with blanks taken as '_' in a buffer of 128.
-    return !name.empty() && name.size() < 128 && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
+// The game finds a class by name with blanks taken as '_' in a buffer of 128.
+bool good_class_name(const std::string& name) { return is_identifier(name) && name.size() < 128; }
 
-bool good_text(const std::string& text) {
-    return text.size() < 260 && std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
+// The class list's strings, as the region list's: at most 259 characters.
+bool good_text(const std::string& text) { return is_plain_text(text, 259); }
 
 struct objects_source {
     std::vector<objdefs_file_entry> definitions;

@@ -26,10 +26,7 @@ const named_value surface_kinds[] = {{"moon", 5}, {"body", 6}, {"planet", 7}};
 // The region list's reader takes strings of at most this many characters.
 constexpr size_t max_text = 259;
 
-bool good_text(const std::string& text) {
-    return text.size() <= max_text &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
+bool good_text(const std::string& text) { return is_plain_text(text, max_text); }
 
 class regions_reader {
 public:

@@ -1,5 +1,6 @@
 #include "tools/databuild/source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -156,6 +157,16 @@ std::optional<double> parse_real(std::string_view text) {
     double v = std::strtod(s.c_str(), &end);
     if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+bool is_identifier(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool is_plain_text(std::string_view text, size_t max) {
+    return text.size() <= max && std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 std::optional<int64_t> named_or_number(std::string_view word, std::span<const named_value> names, int64_t lo,

@@ -68,6 +68,12 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t lo, int64_t 
 // A finite decimal number.
 std::optional<double> parse_real(std::string_view text);
 
+// Letters, digits and '_', at least one: keys and class names.
+bool is_identifier(std::string_view text);
+// Printable ASCII of at most `max` characters: the texts the binary files
+// store, whose code page nobody has settled.
+bool is_plain_text(std::string_view text, size_t max);
+
 // A value a source may give by name or by number.
 struct named_value {
     const char* name;
