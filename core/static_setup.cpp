@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/fixed_point.h"
+#include "core/resfs.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ namespace {
 const static_setup_step program_steps[] = {
     {"start", [] { return 0; }, nullptr},
     {"square-root table", [] { sqrt_table_build(); return 0; }, nullptr},
+    {"resource sets", resfs_static_build, resfs_static_tear_down},
 };
 
 // Tear-down functions of the steps built so far, in build order.

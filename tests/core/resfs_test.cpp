@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/static_setup.h"
+#include "platform/process.h"
 #include "platform/zip.h"
 #include "tests/support/test_support.h"
 
@@ -444,6 +446,22 @@ TEST_F(ResourceSets, StaticSetupReadsTheListWithoutRegardToCase) {
     ASSERT_EQ(resfs_static_build(), 0);
     ASSERT_EQ(resfs_archive_defs.size(), 1u);
     EXPECT_EQ(resfs_archive_defs[0].sources[0].path, platform::current_folder() + "/x/");
+}
+
+TEST_F(ResourceSets, MissingSetupFileEndsTheProgramBeforeAnythingElse) {
+    EXPECT_EXIT(
+        {
+            qvtest::ScopedCwd cwd(dir.path());
+            std::exit(static_setup());
+        },
+        ::testing::ExitedWithCode(255), "^Could not open qvsetup.ini\n$");
+
+    qvtest::ScopedCwd cwd(dir.path());
+    platform::process p = platform::start_process({QV_BINARY_DIR "/programs/qvrn"});
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(platform::wait_process(p), 255);
+    // Nothing was read or written after the failed step: the folder is still empty.
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace
