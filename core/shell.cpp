@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "core/resfs.h"
 #include "core/static_setup.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -853,6 +854,8 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
 
     int code = create_main_window(show_command);
     if (code != 0) return code;
+    // Opening a resource set can take long: keep the window answering.
+    resfs_pump_messages = [] { pump_messages(); };
 
     play_logo_movie();
     pump_messages();
@@ -907,6 +910,7 @@ void shell_reset() {
     delete shell_gfx;
     shell_gfx = nullptr;
     shell_hooks = shell_hook_table{};
+    resfs_pump_messages = [] {};
     process_exit = end_process;
     keyboard_hook_installed = false;
     last_present_ms = 0;

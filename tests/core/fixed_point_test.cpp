@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/static_setup.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -313,6 +314,10 @@ TEST_F(FixedPoint, SqrtTableEntries) {
 }
 
 TEST(FixedPointStaticSetup, StaticSetUpFillsTheSqrtTable) {
+    // Static set-up also reads the archive list of the working folder.
+    qvtest::TempDir dir;
+    dir.write("qvsetup.ini", "[RESOURCE]\n");
+    qvtest::ScopedCwd cwd(dir.path());
     std::memset(sqrt_table, 0, sizeof sqrt_table);
     ASSERT_EQ(static_setup(), 0);
     EXPECT_EQ(sqrt_table[255], 127);
