@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/files.h"
+#include "platform/zip_writer.h"
 
 namespace platform {
 
@@ -292,28 +293,13 @@ zip_read_status zip_archive::read(size_t index, void* out) {
 }
 
 bool write_zip_for_tests(std::string_view path, const std::vector<zip_test_member>& members) {
-    std::string os_path = resolve_path(path);
-    int code = 0;
-    zip_t* za = zip_open(os_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) return false;
-    for (const zip_test_member& m : members) {
-        zip_source_t* src = zip_source_buffer(za, m.bytes.data(), m.bytes.size(), 0);
-        zip_int64_t idx = src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_ENC_RAW) : -1;
-        if (idx < 0) {
-            if (src) zip_source_free(src);
-            zip_discard(za);
-            return false;
-        }
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), m.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    }
-    if (zip_close(za) != 0) {
-        zip_discard(za);
-        return false;
-    }
+    std::vector<zip_new_member> plain;
+    plain.reserve(members.size());
+    for (const zip_test_member& m : members) plain.push_back({m.name, m.bytes, m.stored});
+    auto bytes = zip_archive_bytes(plain);
+    if (!bytes) return false;
     // libzip passes stamps through the local time zone and refuses invalid
     // ones; tests need the exact stored fields, so they are written in place.
-    auto bytes = read_whole_file(os_path);
-    if (!bytes) return false;
     auto records = scan_central_directory(bytes->size(), [&](uint64_t offset, size_t n, char* out) {
         if (offset > bytes->size() || n > bytes->size() - offset) return false;
         std::memcpy(out, bytes->data() + offset, n);

@@ -92,7 +92,7 @@ std::optional<std::string> zip_archive_bytes(const std::vector<zip_new_member>& 
             return std::nullopt;
         }
         auto i = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 9) < 0 || zip_file_set_mtime(za, i, when, 0) < 0) {
+        if (zip_set_file_compression(za, i, m.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, m.stored ? 0 : 9) < 0 || zip_file_set_mtime(za, i, when, 0) < 0) {
             set_error(error, m.name + ": " + zip_strerror(za));
             zip_discard(za);
             zip_source_free(out);

@@ -11,6 +11,7 @@ namespace platform {
 struct zip_new_member {
     std::string name;  // path inside the archive, '/' between folders
     std::string bytes;
+    bool stored = false;  // kept uncompressed instead of deflated
 };
 
 // The date and time every member is stamped with, as the archive stores them
@@ -20,7 +21,8 @@ struct zip_stamp {
     int hour = 12, minute = 0, second = 0;  // seconds are stored in steps of 2
 };
 
-// The bytes of an archive holding `members` in the given order, each deflated.
+// The bytes of an archive holding `members` in the given order, deflated
+// unless a member asks to be stored.
 // Nothing, with the reason in `error` when given, when a name is empty or
 // repeated or the archive cannot be made.
 std::optional<std::string> zip_archive_bytes(const std::vector<zip_new_member>& members,
