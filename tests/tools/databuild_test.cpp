@@ -126,6 +126,9 @@ TEST_F(DataBuilder, EverySetOpensAndStartUpFindsItsFiles) {
     const wanted files[] = {
         {"RESLIB1A.RES", "objclass.dat"}, {"RESLIB1A.RES", "OBJDEFS.DAT"}, {"RESLIB1A.RES", "data\\connect.dat"},
         {"RESLIB1E.RES", "objclass.dat"}, {"RESLIB1E.RES", "objdefs.dat"}, {"RESLIB1E.RES", "connect.dat"},
+        {"RESLIB1A.RES", "systems.ini"},  {"RESLIB1A.RES", "items.ini"},   {"RESLIB1A.RES", "navchart.ini"},
+        {"RESLIB1A.RES", "navdata.ini"},  {"RESLIB1A.RES", "soundfx.ini"}, {"RESLIB1A.RES", "lbases.ini"},
+        {"RESLIB1E.RES", "loadouts.ini"},
     };
     for (const wanted& w : files) EXPECT_NE(resfs_find(sets[w.set], w.name), nullptr) << w.set << " " << w.name;
 
@@ -307,6 +310,8 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"set name with a line word", "setup.txt", "[set ARCHIVE9]\nform folder\nabout \"x\"\n"},
         {"unknown form", "setup.txt", "[set EXTRA]\nform tarball\nabout \"x\"\n"},
         {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
+        {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
+        {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
     };
     for (const broken& b : cases) {
         qvtest::TempDir src;

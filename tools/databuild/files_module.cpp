@@ -10,8 +10,6 @@
 
 namespace databuild {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 std::optional<std::string> file_bytes(const fs::path& file) {
@@ -21,6 +19,8 @@ std::optional<std::string> file_bytes(const fs::path& file) {
     bytes << in.rdbuf();
     return bytes.str();
 }
+
+namespace {
 
 // The regular files below `folder`, sorted, so every build adds them in one order.
 std::vector<fs::path> files_below(const fs::path& folder) {

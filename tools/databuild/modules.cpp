@@ -9,6 +9,7 @@ constexpr module_entry module_table[] = {
     {"languages", build_languages},
     {"objects", build_objects},
     {"regions", build_regions},
+    {"tables", build_tables},
     {"files", build_files},
 };
 

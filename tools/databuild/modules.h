@@ -23,6 +23,9 @@ struct build_context {
     std::optional<source_doc> read(const std::filesystem::path& relative) const;
 };
 
+// The whole of a file, or nothing when it cannot be read.
+std::optional<std::string> file_bytes(const std::filesystem::path& file);
+
 using module_fn = void (*)(build_context&);
 
 struct module_entry {
@@ -38,6 +41,7 @@ void build_setup(build_context& ctx);      // setup.txt: qvsetup.ini and the res
 void build_languages(build_context& ctx);  // text/*.txt: the language files
 void build_objects(build_context& ctx);    // objects.txt: objdefs.dat and objclass.dat
 void build_regions(build_context& ctx);    // regions.txt: connect.dat
+void build_tables(build_context& ctx);     // tables/: the signed data tables
 void build_files(build_context& ctx);      // files/: files taken as they stand
 
 }  // namespace databuild

@@ -1,0 +1,73 @@
+// tables/: the signed data tables of the game-data set. Each file is a
+// table's body as the game reads it (ITEMS.INI in its columns, ItemMgr.ini in
+// its blocks); the builder puts the digest line in front, reads the signed
+// file back with the game's reader and adds it to the set under its
+// lower-case name, the name the game opens it by.
+#include <algorithm>
+#include <cstring>
+
+#include "core/digest.h"
+#include "gamedata/ini_tables.h"
+#include "tools/databuild/modules.h"
+
+namespace databuild {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char table_set[] = "RESLIB1A";
+
+// Every table the game reads, by the name its refusals use.
+const char* const table_names[] = {"SYSTEMS.INI", "ITEMS.INI",  "NAVCHART.INI", "NAVDATA.INI",
+                                   "SOUNDFX.INI", "LBASES.INI", "LOADOUTS.INI"};
+
+// The game's reader of a signed table: "" or its fault.
+std::string read_back(const std::string& image, const char* name) { return ini_table_read(image, name); }
+std::string read_body(const std::string& body, const char* name) { return ini_table_parse(body, name, 1); }
+
+}  // namespace
+
+void build_tables(build_context& ctx) {
+    fs::path root = ctx.data / "tables";
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return;
+    if (!ctx.out.find_set(table_set)) {
+        ctx.diag.error(ctx.shown(root), std::string("needs the set ") + table_set + " of setup.txt");
+        return;
+    }
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(root, ec)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+
+    std::vector<std::string> found;
+    for (const fs::path& file : files) {
+        std::string shown = ctx.shown(file);
+        std::string name = upper(file.filename().string());
+        auto known = std::find(std::begin(table_names), std::end(table_names), name);
+        if (known == std::end(table_names)) {
+            ctx.diag.error(shown, "is not a data table the game reads");
+            continue;
+        }
+        std::optional<std::string> body = file_bytes(file);
+        if (!body) {
+            ctx.diag.error(shown, "cannot be read");
+            continue;
+        }
+        // Faults name the source's own lines, so the body is read alone first.
+        std::string fault = read_body(*body, *known);
+        std::string image = digest_signed_image(*body);
+        if (fault.empty()) fault = read_back(image, *known);
+        if (!fault.empty()) {
+            ctx.diag.error(shown, fault);
+            continue;
+        }
+        found.push_back(name);
+        ctx.out.add_to_set(table_set, lower(name), std::move(image), shown);
+    }
+    for (const char* name : table_names)
+        if (std::find(found.begin(), found.end(), name) == found.end())
+            ctx.diag.error(ctx.shown(root), std::string("has no ") + name);
+}
+
+}  // namespace databuild
