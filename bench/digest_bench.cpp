@@ -9,9 +9,8 @@
 #include <random>
 #include <string>
 
-#include "core/digest.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 namespace {
 

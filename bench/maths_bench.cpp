@@ -9,8 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/fixed_point.h"
-#include "core/radix_sort.h"
+#include "core/core.h"
 
 namespace {
 

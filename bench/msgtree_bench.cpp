@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/msgtree.h"
-#include "platform/files.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 namespace {
 

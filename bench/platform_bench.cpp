@@ -6,8 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/profile.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/resfs.h"
-#include "platform/process.h"
-#include "platform/zip.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 

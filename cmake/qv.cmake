@@ -1,10 +1,74 @@
 # Build helpers shared by every folder.
 #
-# qv_library(NAME [DEPS lib...] [PUBLIC_DEPS target...])
-#   One static library per subsystem folder, from every .cpp below it. Sources
-#   are globbed so that parallel work in one folder never edits a shared list.
+# The house has floors (ARCHITECTURE.md, "Floors and contracts"). A folder
+# includes and links only folders on its own floor or below, and only those
+# it names in its DEPS; outside a folder, only its contract header
+# <folder>/<folder>.h is included. The build checks both: a DEPS entry on a
+# higher floor stops the configuration, an include that breaks the rule stops
+# the build (cmake/check_includes.cmake), and a call that climbs a floor finds
+# no library to link against, because every program links only what its
+# folder declares.
+
+set(QV_FLOORS
+  platform=0 core=1 gamedata=2 render=2 dynamics=3 world=3 ai=3 player=3 multiplayer=4
+  scene=5 hud=5 command=5 terrain=5 effects=5 frontend=5 game=6 singleplayer=6
+  programs=7 launcher=7)
+set(QV_FOLDERS "")
+foreach(entry IN LISTS QV_FLOORS)
+  string(REPLACE "=" ";" pair ${entry})
+  list(GET pair 0 folder)
+  list(GET pair 1 floor)
+  set(QV_FLOOR_${folder} ${floor})
+  list(APPEND QV_FOLDERS ${folder})
+endforeach()
+
+# qv_check_includes(LABEL DIR dir [OWN folder] [DEPS folder...] [EXACT] [TESTS])
+#   Checks the includes of every source below DIR at build time (target
+#   check_LABEL, part of ALL). OWN may be included freely; each folder of DEPS
+#   only through its contract header; no other project folder at all. EXACT:
+#   every DEPS folder must be included. TESTS: tests/support/ and tests/OWN/
+#   may be included too. Outside platform/ and tests/, no system or library
+#   header of the platform layer (SDL, OpenGL, POSIX, ...) may be included.
+function(qv_check_includes label)
+  cmake_parse_arguments(ARG "EXACT;TESTS" "DIR;OWN" "DEPS" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.c)
+  string(MAKE_C_IDENTIFIER ${label} id)
+  set(stamp ${CMAKE_BINARY_DIR}/include_checks/${id}.ok)
+  string(REPLACE ";" "," deps "${ARG_DEPS}")
+  string(REPLACE ";" "," folders "${QV_FOLDERS}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${ARG_DIR} -DOWN=${ARG_OWN} -DDEPS=${deps} -DFOLDERS=${folders}
+            -DEXACT=${ARG_EXACT} -DTESTS=${ARG_TESTS} -DLABEL=${label}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${label}"
+    VERBATIM)
+  add_custom_target(check_${id} ALL DEPENDS ${stamp})
+endfunction()
+
+# qv_library(FOLDER [DEPS folder-or-target...])
+#   The static library of a subsystem folder (named as the folder), from every
+#   .cpp below it. Sources are globbed so that parallel work in one folder
+#   never edits a shared list. DEPS names exactly the project folders the
+#   folder includes (on its floor or below) plus imported library targets.
 function(qv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT DEFINED QV_FLOOR_${name})
+    message(FATAL_ERROR "qv_library(${name}): ${name} has no floor; add it to QV_FLOORS in cmake/qv.cmake")
+  endif()
+  set(folders "")
+  foreach(dep IN LISTS ARG_DEPS)
+    if(DEFINED QV_FLOOR_${dep})
+      if(QV_FLOOR_${dep} GREATER QV_FLOOR_${name})
+        message(FATAL_ERROR "${name} (floor ${QV_FLOOR_${name}}) may not depend on ${dep} "
+                            "(floor ${QV_FLOOR_${dep}}): a lower floor reaches a higher one only "
+                            "through a contract it declares and the higher floor fills at start-up")
+      endif()
+      list(APPEND folders ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY QV_DEPS_${name} ${folders})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
     # A folder with headers only so far (records other folders include).
@@ -15,14 +79,33 @@ function(qv_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(QV_FUZZ)
+      # The fuzz build compiles only what its targets link.
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endif()
-  set_property(GLOBAL APPEND PROPERTY QV_LIBRARIES ${name})
+  if(NOT QV_FUZZ)
+    qv_check_includes(${name} DIR ${CMAKE_CURRENT_SOURCE_DIR} OWN ${name} DEPS ${folders} EXACT)
+  endif()
 endfunction()
 
-# qv_all_libraries(OUT) - every subsystem library built so far.
-function(qv_all_libraries out)
-  get_property(libs GLOBAL PROPERTY QV_LIBRARIES)
-  set(${out} ${libs} PARENT_SCOPE)
+# qv_folders_included(OUT file...) - the project folders whose contract header
+# the files include (for fuzz targets and benchmarks, which link exactly those).
+function(qv_folders_included out)
+  set(found "")
+  foreach(file IN LISTS ARGN)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "include[ \t]*\"([A-Za-z0-9_]+)/")
+        if(DEFINED QV_FLOOR_${CMAKE_MATCH_1} AND TARGET ${CMAKE_MATCH_1})
+          list(APPEND found ${CMAKE_MATCH_1})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # Environment every test program runs in (also set by the test support
@@ -36,12 +119,24 @@ set(QV_TEST_ENV
   QV_NO_MESSAGE_BOX=1
   CACHE INTERNAL "")
 
-# qv_test_folder(FOLDER) - every *_test.cpp of tests/FOLDER becomes one GoogleTest
-# executable. Names ending _gl_test (label "gl") call qvtest::use_offscreen_video()
-# before they start SDL; names ending _window_test (label "window") need an X
-# display (xvfb-run).
+# qv_test_folder(FOLDER [DEPS folder...]) - every *_test.cpp of tests/FOLDER
+# becomes one GoogleTest executable that links the folder's library (what it
+# declares comes with it), DEPS for a folder without a library of its own, and
+# the test support. Names ending _gl_test (label "gl") call
+# qvtest::use_offscreen_video() before they start SDL; names ending
+# _window_test (label "window") need an X display (xvfb-run).
 function(qv_test_folder folder)
-  qv_all_libraries(libs)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(libs ${ARG_DEPS})
+  set(declared ${ARG_DEPS})
+  if(TARGET ${folder} AND DEFINED QV_FLOOR_${folder})
+    list(APPEND libs ${folder})
+    get_property(declared GLOBAL PROPERTY QV_DEPS_${folder})
+    qv_check_includes(tests/${folder} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${folder} OWN ${folder}
+                      DEPS ${declared} TESTS)
+  else()
+    qv_check_includes(tests/${folder} DIR ${CMAKE_CURRENT_SOURCE_DIR}/${folder} DEPS ${declared} TESTS)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp)
   foreach(src IN LISTS tests)
@@ -69,10 +164,11 @@ endfunction()
 # qv_fuzz_target(NAME SOURCE file.cpp)
 #   In the fuzz build: a libFuzzer binary fuzz_NAME. In the normal build: a
 #   replay binary that feeds every file of tests/fuzz/corpus/NAME to the same
-#   entry point, registered as an ordinary test.
+#   entry point, registered as an ordinary test. Either links the folders whose
+#   contract headers the source includes.
 function(qv_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE" "" ${ARGN})
-  qv_all_libraries(libs)
+  qv_folders_included(libs ${ARG_SOURCE})
   if(QV_FUZZ)
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_link_libraries(fuzz_${name} PRIVATE ${libs})

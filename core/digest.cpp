@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/files.h"
+#include "platform/platform.h"
 
 char digest_text[33];
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "core/shell.h"
-#include "platform/files.h"
-#include "platform/message_box.h"
+#include "core/program_mode.h"
+#include "platform/platform.h"
 
 FILE* program_log = nullptr;
 int log_level = 0;
 FILE* chat_log = nullptr;
 void (*game_shutdown_hook)() = nullptr;
+log_host_hooks log_hooks{};
 
 namespace {
 
@@ -113,7 +113,7 @@ void console_print(const char* text) {
     std::fputs(text, stdout);
     if (n == 0 || text[n - 1] != '\n') std::fputc('\n', stdout);
     std::fflush(stdout);
-    pump_messages();
+    if (log_hooks.pump_messages) log_hooks.pump_messages();
 }
 
 int console_line_count() { return console.count; }
@@ -126,7 +126,7 @@ const char* console_line(int row) {
 int console_scroll_position() { return console.scroll_position; }
 
 void fatal_error(const char* text) {
-    platform::raise_window(main_window);
+    if (log_hooks.raise_main_window) log_hooks.raise_main_window();
     platform::message_box("FATAL ERROR:", text ? text : "");
     FILE* f = platform::open_file("qvFatalError.log", "w+");
     if (!f) return;

@@ -60,5 +60,13 @@ void memory_allocation_failed(const char* file_stem, int line);
 // start-up and shutdown once it exists (null until then).
 extern void (*game_shutdown_hook)();
 
+// What the logs need of the application above them. The shell fills the table
+// when the program starts; an entry that is null is skipped.
+struct log_host_hooks {
+    void (*pump_messages)();      // the console keeps the window answering after each line
+    void (*raise_main_window)();  // the fatal box shows over the game's window
+};
+extern log_host_hooks log_hooks;
+
 // Closes the logs and forgets the console and the next free log number (tests).
 void log_reset();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 text_node* text_table = nullptr;
 int msgtree_language = -1;

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/zip.h"
+#include "platform/platform.h"
 
 // One folder or zip archive of a definition.
 struct resfs_directory_source {

@@ -5,25 +5,10 @@
 #include "core/fixed_point.h"
 #include "core/resfs.h"
 
-namespace {
+const static_setup_step sqrt_table_setup_step{"square-root table", [] { sqrt_table_build(); return 0; }, nullptr};
+const static_setup_step resource_sets_setup_step{"resource sets", resfs_static_build, resfs_static_tear_down};
 
-// The program's globals, in the order they are built. Each subsystem adds its
-// steps at its place in this order:
-//   renderer debug log and asset manager; command-interface work values;
-//   multiplayer clients and administration server; planet work values; sound
-//   listener and music lists; explosion definitions, effects manager and
-//   collision work values; the square-root table; the 2D fonts and scene
-//   matrices; the object and camera frames; the 67 craft records; scene and
-//   world vectors; the space backdrop; preloaded model lists; tactical map
-//   labels; transitions and waypoint sets; the terrain engine; the resource
-//   sets and the archive list from qvsetup.ini; lobby-client strings; game
-//   data tables and markets; the configuration; front-end bitmaps; on-foot
-//   work values; model containers; effect containers; the device enumeration.
-const static_setup_step program_steps[] = {
-    {"start", [] { return 0; }, nullptr},
-    {"square-root table", [] { sqrt_table_build(); return 0; }, nullptr},
-    {"resource sets", resfs_static_build, resfs_static_tear_down},
-};
+namespace {
 
 // Tear-down functions of the steps built so far, in build order.
 std::vector<void (*)()> built;
@@ -41,8 +26,6 @@ int static_setup_run(std::span<const static_setup_step> steps) {
     }
     return 0;
 }
-
-int static_setup() { return static_setup_run(program_steps); }
 
 void static_teardown() {
     while (!built.empty()) {

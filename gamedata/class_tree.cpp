@@ -3,10 +3,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/data_file.h"
-#include "core/log.h"
-#include "core/objdefs.h"
-#include "core/random.h"
+#include "core/core.h"
+#include "gamedata/objdefs.h"
 
 std::vector<class_entry> class_table;
 

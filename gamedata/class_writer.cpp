@@ -1,6 +1,6 @@
 #include "gamedata/class_writer.h"
 
-#include "core/data_file.h"
+#include "core/core.h"
 
 class_var_desc class_var_desc::number(int16_t v) {
     class_var_desc d;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/handle.h"
+#include "platform/platform.h"
 
 #pragma pack(push, 1)
 

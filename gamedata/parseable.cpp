@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/log.h"
-#include "platform/files.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 std::string game_folder;
 

@@ -1,9 +1,24 @@
 // qvrnmp: the multiplayer program (client, dedicated server, chat client).
-#include "core/shell.h"
-#include "core/static_setup.h"
+#include "core/core.h"
+#include "game/game.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The program's globals, in the order of core/static_setup.h.
+const static_setup_step setup_steps[] = {
+    {"start", [] { return 0; }, nullptr},
+    sqrt_table_setup_step,
+    resource_sets_setup_step,
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    int code = static_setup();
+    // Before the first step, so that SIGINT or SIGTERM during the set-up takes
+    // the quit path once the window runs instead of killing the program.
+    platform::install_quit_signal_handler();
+    int code = static_setup_run(setup_steps);
     if (code != 0) return code;
     code = WinMain(qvrnmp_command_line, join_arguments(argc, argv).c_str(), 1);
     static_teardown();

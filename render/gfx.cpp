@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/log.h"
-#include "core/resfs.h"
+#include "core/core.h"
 
 Gfx* gfx = nullptr;
 

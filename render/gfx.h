@@ -15,7 +15,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/maths.h"
+#include "core/core.h"
 
 // Types of other parts of the renderer and of the effects that cross this
 // interface only by pointer; their owners define them.

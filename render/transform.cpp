@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/log.h"
+#include "core/core.h"
 #include "render/gfx_log.h"
 
 void (*gfx_draw_deferred_emitter)(zrFastParticles* emitter) = nullptr;

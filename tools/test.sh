@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test, then runs each fuzz target of a
-# separate clang/libFuzzer build for a few seconds.
+# separate clang/libFuzzer build for a few seconds. The benchmarks are compiled
+# (not run) in the release build, so they never rot. Warnings are errors in
+# every build here. ccache, when present, serves repeated compiles (CMakeLists.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,11 +25,15 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== sanitizer build"
-cmake -S . -B "$build_root/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON >/dev/null
+cmake -S . -B "$build_root/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON -DQV_WERROR=ON >/dev/null
 cmake --build "$build_root/asan" -j "$jobs"
 
+echo "== benchmarks (release build, compiled only)"
+cmake -S . -B "$build_root/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON >/dev/null
+cmake --build "$build_root/release" -j "$jobs" --target benchmarks
+
 echo "== fuzz build (clang, libFuzzer)"
-CC=clang CXX=clang++ cmake -S . -B "$build_root/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build_root/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_WERROR=ON >/dev/null
 cmake --build "$build_root/fuzz" -j "$jobs"
 fuzz_failed=0
 while read -r name; do

@@ -1,6 +1,6 @@
 #include "world/region.h"
 
-#include "core/connect.h"
+#include "world/connect.h"
 
 const char* region::name() const {
     if (index < 0 || index >= region_count) return nullptr;

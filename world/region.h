@@ -3,13 +3,13 @@
 // original 32-bit records (the save game and the region list reader depend on
 // them), so every reference is a 4-byte handle: regions, locations, link
 // arrays and interned strings resolve through the tables of the region list
-// reader (core/connect.h); the references owned by later world code (groups,
+// reader (world/connect.h); the references owned by later world code (groups,
 // object lists, trail markers ...) stay null until that code fills them.
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/handle.h"
+#include "platform/platform.h"
 
 #pragma pack(push, 1)
 

@@ -319,7 +319,8 @@ TEST(FixedPointStaticSetup, StaticSetUpFillsTheSqrtTable) {
     dir.write("qvsetup.ini", "[RESOURCE]\n");
     qvtest::ScopedCwd cwd(dir.path());
     std::memset(sqrt_table, 0, sizeof sqrt_table);
-    ASSERT_EQ(static_setup(), 0);
+    const static_setup_step steps[] = {sqrt_table_setup_step, resource_sets_setup_step};
+    ASSERT_EQ(static_setup_run(steps), 0);
     EXPECT_EQ(sqrt_table[255], 127);
     EXPECT_EQ(fast_sqrt(10), 3.15625f);
     static_teardown();

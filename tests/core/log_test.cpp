@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "core/shell.h"
+#include "core/program_mode.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -13,12 +13,12 @@ namespace {
 class Logs : public ::testing::Test {
 protected:
     void SetUp() override {
-        shell_reset();
+        program_mode_reset();
         log_reset();
     }
     void TearDown() override {
         log_reset();
-        shell_reset();
+        program_mode_reset();
     }
     std::string file(const char* name) const { return qvtest::read_file(dir.path() / name); }
     bool exists(const char* name) const { return std::filesystem::exists(dir.path() / name); }

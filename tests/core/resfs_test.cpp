@@ -13,8 +13,7 @@
 
 #include "core/log.h"
 #include "core/static_setup.h"
-#include "platform/process.h"
-#include "platform/zip.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -448,11 +447,14 @@ TEST_F(ResourceSets, StaticSetupReadsTheListWithoutRegardToCase) {
     EXPECT_EQ(resfs_archive_defs[0].sources[0].path, platform::current_folder() + "/x/");
 }
 
+// The set-up steps core offers, in the programs' order.
+const static_setup_step core_setup_steps[] = {sqrt_table_setup_step, resource_sets_setup_step};
+
 TEST_F(ResourceSets, MissingSetupFileEndsTheProgramBeforeAnythingElse) {
     EXPECT_EXIT(
         {
             qvtest::ScopedCwd cwd(dir.path());
-            std::exit(static_setup());
+            std::exit(static_setup_run(core_setup_steps));
         },
         ::testing::ExitedWithCode(255), "^Could not open qvsetup.ini\n$");
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/resfs.h"
+#include "core/core.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/connect.h"
+#include "world/world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!connect_read(std::span<const uint8_t>(data, size), "connect.dat").empty()) return 0;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/msgtree.h"
-#include "platform/files.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "gamedata/class_tree.h"
-#include "gamedata/class_writer.h"
+#include "gamedata/gamedata.h"
 
 namespace {
 

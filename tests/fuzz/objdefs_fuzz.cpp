@@ -6,8 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/objdefs.h"
-#include "core/objdefs_writer.h"
+#include "gamedata/gamedata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!objdefs_read(std::span<const uint8_t>(data, size), "objdefs.dat").empty()) return 0;

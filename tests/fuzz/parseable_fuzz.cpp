@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/parseable.h"
+#include "gamedata/gamedata.h"
 
 namespace {
 

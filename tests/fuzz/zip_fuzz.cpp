@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/zip.h"
+#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto archive = platform::zip_archive::open_bytes(std::string(reinterpret_cast<const char*>(data), size));

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file.h"
-#include "core/log.h"
-#include "core/objdefs.h"
-#include "core/objdefs_writer.h"
-#include "core/random.h"
-#include "core/resfs.h"
+#include "core/core.h"
+#include "gamedata/objdefs.h"
+#include "gamedata/objdefs_writer.h"
 #include "gamedata/class_writer.h"
 #include "tests/support/test_support.h"
 

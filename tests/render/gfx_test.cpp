@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/resfs.h"
+#include "core/core.h"
 #include "render/gfx_con.h"
 #include "tests/render/log_capture.h"
 #include "tests/support/test_support.h"

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/connect.h"
-#include "core/msgtree.h"
-#include "core/objdefs.h"
-#include "core/resfs.h"
-#include "gamedata/class_tree.h"
-#include "platform/process.h"
+#include "world/world.h"
+#include "core/core.h"
+#include "gamedata/gamedata.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

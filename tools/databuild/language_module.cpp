@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-#include "core/msgtree.h"
+#include "core/core.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {

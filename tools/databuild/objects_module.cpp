@@ -12,10 +12,7 @@
 #include <cstring>
 #include <map>
 
-#include "core/objdefs.h"
-#include "core/objdefs_writer.h"
-#include "gamedata/class_tree.h"
-#include "gamedata/class_writer.h"
+#include "gamedata/gamedata.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {

@@ -5,8 +5,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/zip_writer.h"
+#include "platform/platform.h"
 
 namespace databuild {
 

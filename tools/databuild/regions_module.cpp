@@ -8,8 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "core/connect.h"
-#include "core/connect_writer.h"
+#include "world/world.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {

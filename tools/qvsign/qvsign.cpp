@@ -3,7 +3,7 @@
 // once, right after it is written; signing it again adds a second line.
 #include <cstdio>
 
-#include "core/digest.h"
+#include "core/core.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
-#include "core/shell.h"
+#include "core/core.h"
+#include "game/game.h"
 #include "tests/support/test_support.h"
 
 namespace {

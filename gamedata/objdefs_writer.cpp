@@ -1,8 +1,8 @@
-#include "core/objdefs_writer.h"
+#include "gamedata/objdefs_writer.h"
 
 #include <bit>
 
-#include "core/data_file.h"
+#include "core/core.h"
 
 static_assert(std::endian::native == std::endian::little, "records are written as they lie in memory");
 

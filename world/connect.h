@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/handle.h"
+#include "platform/platform.h"
 #include "world/region.h"
 
 extern region* regions;  // region_count records in index order, null when none

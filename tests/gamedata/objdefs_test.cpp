@@ -1,6 +1,6 @@
 // The object definitions: objdefs.dat written and read back, the remembered
 // class indexes, and bad files.
-#include "core/objdefs.h"
+#include "gamedata/objdefs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file.h"
-#include "core/log.h"
-#include "core/objdefs_writer.h"
-#include "core/resfs.h"
+#include "core/core.h"
+#include "gamedata/objdefs_writer.h"
 #include "tests/support/test_support.h"
 
 namespace {

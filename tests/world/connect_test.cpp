@@ -1,6 +1,6 @@
 // The region list: connect.dat written and read back, the links between
 // regions and locations, the string pool, the nulspace region, bad files.
-#include "core/connect.h"
+#include "world/connect.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/connect_writer.h"
-#include "core/data_file.h"
-#include "core/log.h"
-#include "core/resfs.h"
+#include "world/connect_writer.h"
+#include "core/core.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,12 +1,11 @@
-#include "core/connect.h"
+#include "world/connect.h"
 
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "core/data_file.h"
-#include "core/log.h"
-#include "platform/files.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 region* regions = nullptr;
 int16_t region_count = 0;

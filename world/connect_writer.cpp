@@ -1,6 +1,6 @@
-#include "core/connect_writer.h"
+#include "world/connect_writer.h"
 
-#include "core/data_file.h"
+#include "core/core.h"
 
 namespace {
 

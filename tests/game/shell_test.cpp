@@ -14,11 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/log.h"
-#include "core/shell.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/signals.h"
+#include "core/core.h"
+#include "game/game.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;

@@ -1,13 +1,11 @@
-#include "core/objdefs.h"
+#include "gamedata/objdefs.h"
 
 #include <bit>
 #include <cctype>
 #include <cstdio>
 
-#include "core/data_file.h"
-#include "core/log.h"
-#include "core/msgtree.h"
-#include "platform/files.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 std::vector<objdef> objdef_table;
 int objdef_count = 0;

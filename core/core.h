@@ -1,0 +1,18 @@
+#pragma once
+// The contract of core/: the services every floor above uses (maths, fixed
+// point, random, radix sort, digest, text table, logs and the program mode,
+// resource sets, binary data files, the static set-up). Other folders include
+// this header only.
+#include "core/data_file.h"
+#include "core/digest.h"
+#include "core/fixed_point.h"
+#include "core/interp_vector.h"
+#include "core/log.h"
+#include "core/maths.h"
+#include "core/msgtree.h"
+#include "core/program_mode.h"
+#include "core/quaternion.h"
+#include "core/radix_sort.h"
+#include "core/random.h"
+#include "core/resfs.h"
+#include "core/static_setup.h"

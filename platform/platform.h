@@ -1,0 +1,13 @@
+#pragma once
+// The contract of platform/: our stand-ins for the operating system and the
+// libraries. Other folders include this header only.
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/handle.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/signals.h"
+#include "platform/window.h"
+#include "platform/zip.h"
+#include "platform/zip_writer.h"

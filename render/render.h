@@ -1,0 +1,7 @@
+#pragma once
+// The contract of render/: the graphics device interface, the console
+// device and the graphics log. The transform device and the devices that
+// derive from it belong to the folder. Other folders include this header only.
+#include "render/gfx.h"
+#include "render/gfx_con.h"
+#include "render/gfx_log.h"
