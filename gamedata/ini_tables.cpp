@@ -5,14 +5,13 @@
 #include <cstring>
 #include <span>
 
-#include "core/data_file.h"
-#include "core/digest.h"
+#include "core/core.h"
 #include "gamedata/markets.h"
 #include "gamedata/navchart.h"
 #include "gamedata/parseable.h"
 #include "gamedata/place_names.h"
 #include "gamedata/table_lines.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 using namespace table_text;
 

@@ -7,10 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/digest.h"
-#include "gamedata/ini_tables.h"
-#include "gamedata/navchart.h"
-#include "gamedata/place_names.h"
+#include "core/core.h"
+#include "gamedata/gamedata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string body(reinterpret_cast<const char*>(data), size);

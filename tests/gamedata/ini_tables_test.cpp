@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/digest.h"
-#include "core/resfs.h"
+#include "core/core.h"
 #include "gamedata/navchart.h"
 #include "gamedata/place_names.h"
 #include "tests/support/test_support.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/digest.h"
-#include "gamedata/ini_tables.h"
+#include "core/core.h"
+#include "gamedata/gamedata.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {
