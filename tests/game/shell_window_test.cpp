@@ -179,20 +179,26 @@ TEST_F(ShellWindow, FocusMouseAndClose) {
 
 std::string program(const char* name) { return std::string(QV_BINARY_DIR) + "/programs/" + name; }
 
-// Starts the program in the folder, waits for `ready` to exist (or a second
-// when null), checks it still runs, sends SIGTERM and returns its exit code.
+// Starts the program in the folder, waits until it is ready (its shell has
+// removed the stale qvFatalError.log the folder starts with, so its signal
+// handler is in place) and until `ready` exists when one is named, checks it
+// still runs, sends SIGTERM and returns its exit code.
 int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>& argv, const char* ready) {
     if (!getenv("LSAN_OPTIONS"))
         setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
+    dir.write("qvFatalError.log", "stale");
     process p;
     {
         qvtest::ScopedCwd cwd(dir.path());
         p = start_process(argv);
     }
     if (!p.valid()) return -1000;
-    if (ready)
-        for (int i = 0; i < 400 && !std::filesystem::exists(dir.path() / ready); ++i) sleep_ms(50);
-    sleep_ms(1000);
+    auto waiting = [&] {
+        return std::filesystem::exists(dir.path() / "qvFatalError.log") ||
+               (ready && !std::filesystem::exists(dir.path() / ready));
+    };
+    for (int i = 0; i < 1200 && waiting(); ++i) sleep_ms(50);
+    EXPECT_FALSE(waiting()) << "the program never became ready";
     int status = 0;
     EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the program ended before it was asked to";
     kill(p.pid, SIGTERM);
