@@ -11,6 +11,7 @@
 #include "gamedata/parseable.h"
 #include "gamedata/place_names.h"
 #include "gamedata/table_lines.h"
+#include "gamedata/weapons.h"
 #include "platform/platform.h"
 
 using namespace table_text;
@@ -22,7 +23,6 @@ std::vector<base_entry> base_table;
 std::vector<loadout_entry> loadout_table;
 std::vector<sound_entry> sound_table;
 std::string gamedata_fault;
-gamedata_hook_table gamedata_hooks{};
 
 namespace {
 
@@ -368,9 +368,11 @@ int16_t gamedata_load() {
                              soundfx_load, bases_load, loadouts_load};
     for (loader load : tables)
         if (load(gamedata_set) != 0) fatal_exit(gamedata_fault, 1);
-    if (gamedata_hooks.free_weapons) gamedata_hooks.free_weapons();
-    if (gamedata_hooks.load_weapons) gamedata_hooks.load_weapons(gamedata_set);
-    if (gamedata_hooks.load_gear) gamedata_hooks.load_gear(gamedata_set);
+    weapon_table_free();
+    ItemMgrParser weapons;
+    if (weapons.load(gamedata_set) != 0) fatal_exit(weapons.fault, 1);
+    FPGearParser gear;
+    if (gear.load(gamedata_set) != 0) fatal_exit(gear.fault, 1);
     markets_setup();
     return 0;
 }
@@ -383,5 +385,6 @@ void gamedata_free() {
     item_table.clear();
     system_table.clear();
     base_table.clear();
-    if (gamedata_hooks.free_weapons) gamedata_hooks.free_weapons();
+    weapon_table_free();
+    gear_table.clear();
 }

@@ -143,19 +143,11 @@ int16_t loadouts_load(int set);
 // The fault of the most recent failed table load ("" after a success).
 extern std::string gamedata_fault;
 
-// Later subsystems' steps of gamedata_load, each skipped while null.
-struct gamedata_hook_table {
-    void (*free_weapons)();          // the weapon table, before it is read again
-    int (*load_weapons)(int set);    // ItemMgr.ini
-    int (*load_gear)(int set);       // FPGear.ini
-};
-extern gamedata_hook_table gamedata_hooks;
-
 // Reads every table from gamedata_set in a fixed order (SYSTEMS, ITEMS,
-// NAVCHART, NAVDATA, SOUNDFX, LBASES, LOADOUTS, then the weapon and gear
-// tables and the markets) and returns 0. A table that cannot be read ends the
-// program with its fault (exit code 1): every later user of the tables reads
-// them by row number and could not go on with an empty one.
+// NAVCHART, NAVDATA, SOUNDFX, LBASES, LOADOUTS, then ItemMgr.ini and
+// FPGear.ini afresh, then the markets) and returns 0. A table that cannot be
+// read ends the program with its fault (exit code 1): every later user of the
+// tables reads them by row number and could not go on with an empty one.
 int16_t gamedata_load();
 
 // Frees every table (sounds, place names, chart, loadouts, items, systems,

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "gamedata/navchart.h"
 #include "gamedata/place_names.h"
+#include "gamedata/weapons.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -74,10 +76,13 @@ protected:
         ASSERT_NE(gamedata_set, 0);
     }
 
-    // Every demo table, signed, except those `change` replaces.
+    // Every demo table that gamedata_load reads, signed.
     std::vector<std::pair<std::string, std::string>> demo_files() {
         std::vector<std::pair<std::string, std::string>> files;
         for (const char* name : table_names) files.push_back({lower(name), digest_signed_image(demo_body(name))});
+        // gamedata_load reads the weapon and gear tables after them.
+        for (const char* name : {"ITEMMGR.INI", "FPGEAR.INI"})
+            files.push_back({lower(name), digest_signed_image(demo_body(name))});
         return files;
     }
 
@@ -122,6 +127,8 @@ TEST_F(IniTables, TheDemoTablesLoadAtStartUp) {
     ASSERT_EQ(sound_table.size(), 483u);
     EXPECT_EQ(sound_row(0)->name, "crew000");
     EXPECT_EQ(loadout_table.size(), 4u);
+    EXPECT_GE(weapon_table.size(), 37u);
+    EXPECT_FALSE(gear_table.empty());
 }
 
 TEST_F(IniTables, EveryTableRefusesATamperedCopyOrOneWithoutItsDigest) {
@@ -164,6 +171,18 @@ TEST_F(IniTables, AMissingTableIsNamed) {
     EXPECT_EXIT(gamedata_load(), testing::ExitedWithCode(1), "unable to access SOUNDFX.INI");
 }
 
+TEST_F(IniTables, TheWeaponAndGearTablesAreNeededToo) {
+    auto files = demo_files();
+    files.back().second[200] ^= 0x01;  // FPGear.ini
+    open_set(files);
+    EXPECT_EXIT(gamedata_load(), testing::ExitedWithCode(1), "File FPGear.INI authenticity verification failed");
+    gamedata_free();
+    resfs_static_tear_down();
+    std::filesystem::remove(dir.path() / "data" / "itemmgr.ini");
+    open_set({});
+    EXPECT_EXIT(gamedata_load(), testing::ExitedWithCode(1), "unable to access ItemMgr.INI");
+}
+
 TEST_F(IniTables, ASecondLoadKeepsTheTablesAndReadsTheLoadoutsAgain) {
     open_set(demo_files());
     ASSERT_EQ(gamedata_load(), 0);
@@ -174,6 +193,7 @@ TEST_F(IniTables, ASecondLoadKeepsTheTablesAndReadsTheLoadoutsAgain) {
     EXPECT_EQ(loadout_table.size(), 4u);
     gamedata_free();
     EXPECT_TRUE(item_table.empty() && system_table.empty() && nav_points.empty() && base_table.empty());
+    EXPECT_TRUE(weapon_table.empty() && gear_table.empty());
     EXPECT_EQ(place_names_count(), 0u);
 }
 

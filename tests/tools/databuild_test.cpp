@@ -126,7 +126,8 @@ TEST_F(DataBuilder, EverySetOpensAndStartUpFindsItsFiles) {
         {"RESLIB1E.RES", "objclass.dat"}, {"RESLIB1E.RES", "objdefs.dat"}, {"RESLIB1E.RES", "connect.dat"},
         {"RESLIB1A.RES", "systems.ini"},  {"RESLIB1A.RES", "items.ini"},   {"RESLIB1A.RES", "navchart.ini"},
         {"RESLIB1A.RES", "navdata.ini"},  {"RESLIB1A.RES", "soundfx.ini"}, {"RESLIB1A.RES", "lbases.ini"},
-        {"RESLIB1E.RES", "loadouts.ini"},
+        {"RESLIB1E.RES", "loadouts.ini"}, {"RESLIB1A.RES", "ItemMgr.ini"}, {"RESLIB1A.RES", "FPGear.ini"},
+        {"RESLIB1A.RES", "assets.ini"},   {"RESLIB1A.RES", "entityMP.ini"}, {"RESLIB1A.RES", "entity.ini"},
     };
     for (const wanted& w : files) EXPECT_NE(resfs_find(sets[w.set], w.name), nullptr) << w.set << " " << w.name;
 
@@ -310,6 +311,7 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
         {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
         {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
+        {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n"},
     };
     for (const broken& b : cases) {
         qvtest::TempDir src;

@@ -5,6 +5,7 @@
 // lower-case name, the name the game opens it by.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
@@ -18,13 +19,55 @@ namespace fs = std::filesystem;
 
 constexpr char table_set[] = "RESLIB1A";
 
-// Every table the game reads, by the name its refusals use.
-const char* const table_names[] = {"SYSTEMS.INI", "ITEMS.INI",  "NAVCHART.INI", "NAVDATA.INI",
-                                   "SOUNDFX.INI", "LBASES.INI", "LOADOUTS.INI"};
+// Every table the game reads, by its upper-case name.
+const char* const table_names[] = {"SYSTEMS.INI", "ITEMS.INI",   "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI",
+                                   "LBASES.INI",  "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI",  "ASSETS.INI",
+                                   "ENTITYMP.INI", "ENTITY.INI"};
+
+// The game's parser of a block table, or null for the line tables.
+std::unique_ptr<Parseable> block_parser(const std::string& name, std::string*& fault) {
+    if (name == "ITEMMGR.INI") {
+        auto p = std::make_unique<ItemMgrParser>();
+        fault = &p->fault;
+        return p;
+    }
+    if (name == "FPGEAR.INI") {
+        auto p = std::make_unique<FPGearParser>();
+        fault = &p->fault;
+        return p;
+    }
+    if (name == "ASSETS.INI") {
+        auto p = std::make_unique<AssetManager>();
+        fault = &p->fault;
+        return p;
+    }
+    if (name == "ENTITYMP.INI" || name == "ENTITY.INI") {
+        auto p = std::make_unique<entity_table_t>();
+        fault = &p->fault;
+        return p;
+    }
+    return nullptr;
+}
 
 // The game's reader of a signed table: "" or its fault.
-std::string read_back(const std::string& image, const char* name) { return ini_table_read(image, name); }
-std::string read_body(const std::string& body, const char* name) { return ini_table_parse(body, name, 1); }
+std::string read_back(const std::string& image, const char* name) {
+    std::string* fault = nullptr;
+    if (std::unique_ptr<Parseable> parser = block_parser(name, fault)) {
+        block_table_read(image, name, *parser, *fault);
+        return *fault;
+    }
+    return ini_table_read(image, name);
+}
+
+// The body alone, so that a line table's faults name the source's own lines.
+std::string read_body(const std::string& body, const char* name) {
+    std::string* fault = nullptr;
+    if (std::unique_ptr<Parseable> parser = block_parser(name, fault)) {
+        if (parser->parse(body.c_str()) != 0 && fault->empty()) *fault = "refused";
+        return *fault;
+    }
+    return ini_table_parse(body, name, 1);
+}
 
 }  // namespace
 
@@ -63,6 +106,7 @@ void build_tables(build_context& ctx) {
             continue;
         }
         found.push_back(name);
+        // The game opens ItemMgr.ini, FPGear.ini, entityMP.ini ... in any case.
         ctx.out.add_to_set(table_set, lower(name), std::move(image), shown);
     }
     for (const char* name : table_names)
