@@ -61,9 +61,29 @@ struct objdef {
     uint8_t unused_193[4] = {};
     int32_t value_197 = 0;
     uint8_t unused_201[12] = {};
+
+    // Class-type groups: pure functions of the class type (offset 40), the
+    // class flags (42; 0x4000 weapons), the weapon sub-kind (158) and the
+    // wreck lifetime (50) that the object code decides by.
+    bool is_person() const;                // types 5, 7, 8, 9, 34-37
+    const char* explosion_file() const;    // the explosion definition, or null
+    int hit_effect_kind() const;           // 0..3
+    bool shows_shield_effect() const;
+    bool is_heavy_warhead() const;
+    bool weapon_trail_flag() const;
+    bool is_mine() const;
+    bool leaves_ship_wreck() const;
+    int subsystem_mask() const;            // 0x01 structure, 0x02 weapons, 0x04 engines, 0x08/0x10 systems
+    int home_type() const;                 // the second class type searched for a home
+    bool has_launch_bays() const;
+    int fragment_count() const;            // blast fragments in units of 20
+    bool is_fighter_cruiser_carrier() const;
 };
 
 #pragma pack(pop)
+
+// Class types 29, 30, 38, 39 and 40.
+bool is_grenade_type(int class_type);
 
 static_assert(std::is_trivially_copyable_v<objdef>);
 static_assert(sizeof(objdef) == 213);

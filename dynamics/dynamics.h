@@ -1,0 +1,13 @@
+#pragma once
+// Object dynamics: what the neighbours of the object code may use.
+//   object.h   the object record (`object_head`, `object_core`, `dynamic`)
+//              with its element records, code texts, predicates and set-up
+//              helpers
+//   handles.h  the tables behind the records' 4-byte references
+//   image.h    raw images of the record in the two programs' layouts
+//   imports.h  the operations the subsystems above fill in at start-up
+// The class-type groups are functions of the class record (gamedata/objdef.h).
+#include "dynamics/handles.h"
+#include "dynamics/image.h"
+#include "dynamics/imports.h"
+#include "dynamics/object.h"

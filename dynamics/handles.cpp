@@ -1,0 +1,168 @@
+#include "dynamics/handles.h"
+
+#include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/log.h"
+#include "core/objdefs.h"
+
+using platform::handle32;
+
+namespace {
+
+struct owned_block {
+    size_t size;
+    uint8_t* bytes;
+};
+
+// A start-up table's handles, given out again whenever the table was loaded
+// anew (its storage or its length changed): every earlier handle is then stale.
+template <typename T>
+class startup_handles {
+public:
+    handle32 handle(std::vector<T>& table, int index) {
+        sync(table);
+        if (index < 0 || size_t(index) >= handles_.size()) return {};
+        return handles_[size_t(index)];
+    }
+    T* resolve(std::vector<T>& table, handle32 h) {
+        sync(table);
+        return handles_table_.resolve(h);
+    }
+    void reset() {
+        handles_table_.clear();
+        handles_.clear();
+        data_ = nullptr;
+    }
+
+private:
+    void sync(std::vector<T>& table) {
+        if (table.data() == data_ && table.size() == handles_.size()) return;
+        reset();
+        data_ = table.data();
+        handles_.reserve(table.size());
+        for (T& entry : table) handles_.push_back(handles_table_.insert(&entry));
+    }
+    platform::handle_table<T> handles_table_;
+    std::vector<handle32> handles_;
+    const T* data_ = nullptr;
+};
+
+struct tables {
+    platform::handle_table<object_head> heads;
+    // The reverse of `heads`: a record finds its own handle when it is named
+    // and when it is freed.
+    std::unordered_map<const object_head*, handle32> head_of;
+    platform::handle_table<owned_block> blocks;
+    std::unordered_set<owned_block*> live_blocks;
+    platform::handle_table<zrModel> models;
+    platform::handle_table<object_group> groups;
+    platform::handle_table<ti_tag> ti_tags;
+    startup_handles<objdef> objdefs;
+    startup_handles<object_class_entry> class_list;
+};
+
+tables& t() {
+    static tables instance;
+    return instance;
+}
+
+}  // namespace
+
+void (*model_release)(zrModel* model) = nullptr;
+
+handle32 head_handle(const object_head* record) {
+    if (!record) return {};
+    auto [it, added] = t().head_of.try_emplace(record, handle32{});
+    if (added) {
+        it->second = t().heads.insert(const_cast<object_head*>(record));
+        if (!it->second) {
+            t().head_of.erase(it);
+            return {};
+        }
+    }
+    return it->second;
+}
+
+object_head* head_resolve(handle32 h) { return t().heads.resolve(h); }
+
+dynamic* dynamic_resolve(handle32 h) {
+    object_head* record = head_resolve(h);
+    if (!record || !(record->flags & object_is_dynamic)) return nullptr;
+    return static_cast<dynamic*>(static_cast<object_core*>(record));
+}
+
+void head_forget(const object_head* record) {
+    auto it = t().head_of.find(record);
+    if (it == t().head_of.end()) return;
+    t().heads.erase(it->second);
+    t().head_of.erase(it);
+}
+
+size_t head_count() { return t().heads.size(); }
+
+handle32 block_alloc(size_t bytes, const char* module_stem, int line) {
+    if (bytes == 0) bytes = 1;
+    auto* block = static_cast<owned_block*>(std::malloc(sizeof(owned_block)));
+    uint8_t* data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    handle32 h;
+    if (block && data) {
+        *block = {bytes, data};
+        h = t().blocks.insert(block);
+        if (h) t().live_blocks.insert(block);
+    }
+    if (!h) {
+        std::free(data);
+        std::free(block);
+        memory_allocation_failed(module_stem, line);
+        return {};
+    }
+    return h;
+}
+
+std::span<uint8_t> block_bytes(handle32 h) {
+    owned_block* block = t().blocks.resolve(h);
+    if (!block) return {};
+    return {block->bytes, block->size};
+}
+
+void block_free(handle32& h) {
+    owned_block* block = t().blocks.resolve(h);
+    if (block) {
+        t().blocks.erase(h);
+        t().live_blocks.erase(block);
+        std::free(block->bytes);
+        std::free(block);
+    }
+    h = {};
+}
+
+size_t block_count() { return t().blocks.size(); }
+
+platform::handle_table<zrModel>& model_handles() { return t().models; }
+platform::handle_table<object_group>& group_handles() { return t().groups; }
+platform::handle_table<ti_tag>& ti_tag_handles() { return t().ti_tags; }
+
+handle32 objdef_handle(int index) { return t().objdefs.handle(objdef_table, index); }
+const objdef* objdef_from_handle(handle32 h) { return t().objdefs.resolve(objdef_table, h); }
+handle32 class_list_handle(int index) { return t().class_list.handle(object_class_list, index); }
+const object_class_entry* class_list_from_handle(handle32 h) { return t().class_list.resolve(object_class_list, h); }
+
+void object_handles_reset() {
+    tables& all = t();
+    all.heads.clear();
+    all.head_of.clear();
+    // The blocks themselves are freed: nothing can reach them any more.
+    for (owned_block* block : all.live_blocks) {
+        std::free(block->bytes);
+        std::free(block);
+    }
+    all.live_blocks.clear();
+    all.blocks.clear();
+    all.models.clear();
+    all.groups.clear();
+    all.ti_tags.clear();
+    all.objdefs.reset();
+    all.class_list.reset();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The tables behind the 4-byte references of the object records.
+//
+// - Head table: every record the region walk returns (objects, shots, static
+//   objects, trail markers) begins with an `object_head`; they share one
+//   table, so `next`, `target`, `home` and the walk resolve alike. A record
+//   gets its handle when it is first named; freeing it erases the handle, so
+//   a link left behind resolves to null, never to a newer record.
+// - Owned blocks: the arrays, lists, texts and script bytes a record owns.
+// - Models, groups and target-identification tags: tables of their own.
+// - Object definitions and class-list entries: handles of the start-up
+//   tables, given out again (and all earlier ones stale) when the tables are
+//   loaded anew.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "dynamics/object.h"
+#include "platform/handle.h"
+
+// --- the head table -------------------------------------------------------------
+
+// The record's handle, made on first use; null for a null record or a full
+// table.
+platform::handle32 head_handle(const object_head* record);
+// The record a handle names; null for the null handle and for a freed record.
+object_head* head_resolve(platform::handle32 h);
+// A full record (`object_is_dynamic`) or null.
+dynamic* dynamic_resolve(platform::handle32 h);
+// The record is being freed: its handle (if any) becomes stale.
+void head_forget(const object_head* record);
+// Number of records with a handle.
+size_t head_count();
+
+// --- owned blocks ---------------------------------------------------------------
+
+// A zeroed block of `bytes` bytes (at least 1). A failed allocation ends the
+// program through memory_allocation_failed with the caller's module stem and
+// line.
+platform::handle32 block_alloc(size_t bytes, const char* module_stem, int line);
+// The bytes of a block; empty for the null handle and for a freed block.
+std::span<uint8_t> block_bytes(platform::handle32 h);
+// Frees the block and clears the reference; a null or stale one is left alone.
+void block_free(platform::handle32& h);
+size_t block_count();
+
+// --- models, groups, target-identification tags ---------------------------------
+
+class zrModel;         // the model instance of the renderer's model layer
+struct object_group;   // a cached model group of the world
+struct ti_tag;         // a target-identification tag of a region
+
+platform::handle_table<zrModel>& model_handles();
+platform::handle_table<object_group>& group_handles();
+platform::handle_table<ti_tag>& ti_tag_handles();
+
+// Deletes a model instance; set by the code that creates them (the object's
+// model loader). While null, freeing a model only forgets its handle.
+extern void (*model_release)(zrModel* model);
+
+// --- start-up tables ---------------------------------------------------------------
+
+// Handle of object definition `index` (null outside the table).
+platform::handle32 objdef_handle(int index);
+const objdef* objdef_from_handle(platform::handle32 h);
+// Handle of class-list entry `index` (null outside the list).
+platform::handle32 class_list_handle(int index);
+const struct object_class_entry* class_list_from_handle(platform::handle32 h);
+
+// Forgets every handle of every table (tests, restart of a whole world).
+void object_handles_reset();

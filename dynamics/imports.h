@@ -1,0 +1,19 @@
+#pragma once
+// What the object code needs of the subsystems above it (multiplayer,
+// special effects), as a table of operations that those subsystems fill at
+// start-up. A null entry answers as the single-player program without that
+// subsystem would.
+struct sfx_record;
+
+struct dynamics_imports {
+    // 1 when the process runs as a multiplayer client (always 0 in the
+    // single-player program).
+    bool (*network_client)() = nullptr;
+    // The value of a key (matched without case) in a record of the effect
+    // tunables file, or null when absent.
+    const char* (*sfx_get_param)(const sfx_record* record, const char* key) = nullptr;
+};
+
+extern dynamics_imports dynamics_import;
+
+inline bool dynamics_network_client() { return dynamics_import.network_client && dynamics_import.network_client(); }

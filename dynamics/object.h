@@ -1,0 +1,775 @@
+#pragma once
+// The object record. Every simulated thing of the world is a `dynamic`; a shot
+// is only its common head, an `object_core`. Both are byte-packed records
+// whose layout is a file format (craft records go into the save game as raw
+// images), so every field stands at a fixed offset, checked below, and every
+// reference is a 4-byte handle:
+//   head refs   `next`, `target`, `home` ... resolve through the head table
+//               (dynamics/handles.h), shared by every record the region walk
+//               returns
+//   block refs  owned arrays, lists, texts and script bytes: the owned-block
+//               table
+//   def refs    `core_def`, `objdef`, `class_entry`: the start-up tables
+//   others      models, groups, regions: their own tables
+// The in-memory record always has the multiplayer layout; the single-player
+// program's shorter image is made by the image codec (dynamics/image.h).
+//
+// Packed fields are read and written by value: never bind a reference or a
+// pointer to one (vec3d, obj_transform and handle32 are byte-aligned and are
+// the exception).
+#include <cstddef>
+#include <cstdint>
+
+#include "core/maths.h"
+#include "gamedata/objdef.h"
+#include "platform/handle.h"
+
+#pragma pack(push, 1)
+
+// The head that begins every record the region walk returns (objects, shots,
+// static objects, trail markers): one table of handles serves them all.
+struct object_head {
+    platform::handle32 next;  // next record of the same list
+    uint32_t flags = 0;
+    vec3d position;
+    float radius = 0;
+};
+
+// `flags` bits.
+inline constexpr uint32_t object_placed = 0x80000000u;
+inline constexpr uint32_t object_is_shot = 0x40000000u;
+inline constexpr uint32_t object_is_dynamic = 0x20000000u;
+inline constexpr uint32_t object_remote = 0x10000000u;  // mastered by another machine
+inline constexpr uint32_t object_evacuate = 0x08000000u;
+inline constexpr uint32_t object_local_shot = 0x02000000u;
+inline constexpr uint32_t shot_no_miss_log = 0x00020000u;
+inline constexpr uint32_t shot_outlives_lifetime = 0x00000010u;
+
+// `life` codes; any other value is a destruction sequence in progress.
+inline constexpr uint8_t life_active = 0x80;
+inline constexpr uint8_t life_deactivated = 0x7F;
+inline constexpr uint8_t life_vanished = 0x7E;
+inline constexpr uint8_t life_destroyed = 0x81;
+
+// A `zrVector` as it lies inside a record: the virtual-table slot of the
+// class stays 0 here (it is meaningless in an image) and the four floats
+// follow. Converted to and from `zrVector` at use, so that copying a record
+// is copying its bytes.
+struct stored_vector {
+    uint32_t table_slot = 0;
+    float x = 0, y = 0, z = 0, w = 1;
+
+    zrVector get() const {
+        zrVector v(x, y, z);
+        v.w = w;
+        return v;
+    }
+    void set(const zrVector& v) { x = v.x; y = v.y; z = v.z; w = v.w; }
+};
+
+// Network motion smoothing of an object mastered elsewhere (multiplayer
+// program only; the single-player image has none).
+struct motion_blend {
+    int32_t sample_time = 0;  // world clock, ms
+    vec3d position;
+    vec3d velocity;
+    vec3d acceleration;
+    vec3d forward_axis;
+    vec3d lateral_axis;
+    vec3d spin_axis;
+    vec3d correction_axis;
+    double spin_rate = 0;           // radians per second
+    double correction_applied = 0;  // radians
+    double correction_target = 0;   // radians
+};
+
+struct wheel {
+    vec3d point_a;
+    vec3d point_b;
+    float rolling_angle = 0;
+    float radius_factor = 0;
+    platform::handle32 tire_node;  // the model's "tire" node
+    uint8_t built = 0;             // 1 once found on the model
+};
+
+struct gun_mount {
+    platform::handle32 yaw_node;
+    platform::handle32 pitch_node;
+    stored_vector vectors[8];  // the mount's joint and muzzle vectors
+    int32_t reserved_168 = 0;
+    float yaw = 0;
+    float pitch = 0;
+    float pitch_min = 0;
+    float pitch_max = 45.0f;
+    uint8_t present = 0;
+    uint8_t built = 0;
+    uint8_t reserved_190 = 0;
+    int32_t tag_key = 0;  // the model tag key of the mount
+
+    gun_mount() = default;
+    // Every member in record order; the result equals the source byte for byte.
+    gun_mount& operator=(const gun_mount& source);
+};
+
+struct dynamic;
+
+// The common head of every object; the whole record of a shot.
+struct object_core : object_head {
+    int32_t reserved_36 = 0;
+    int32_t reserved_40 = 0;
+    int16_t save_region = 0;  // written by the save game's numbering pass
+    int32_t save_number = 0;
+    platform::handle32 group;  // object group of the class model
+    obj_transform transform;
+    int16_t class_index = 0;  // index into the object definitions
+    uint8_t life = 0;
+    uint8_t hit_points = 0;  // objects that are not full records (statics)
+    platform::handle32 region;
+    uint8_t race = 0;
+    uint8_t caste = 0;
+    uint8_t derelict = 0;
+    uint8_t reserved_126 = 0;
+    platform::handle32 keyed_record;  // region keyed record of a generated object
+    platform::handle32 model;         // model instance, made on first use
+    vec3d box_min;
+    vec3d box_max;
+    int32_t reserved_183 = 0;
+    int32_t reserved_187 = 0;
+    uint8_t box_state = 0;  // 0 not computed, 1 being computed, 2 computed
+    uint8_t model_optimized = 0;  // "OptimizeModels" when the model was built
+    uint8_t reserved_193 = 0;
+    uint8_t reserved_194 = 0;
+    platform::handle32 home;
+    vec3d velocity;
+    platform::handle32 core_def;  // the class's object definition
+    float speed = 0;
+    float cruise_speed = 0;
+    int32_t lifetime = 0;  // ms; 0 unlimited, -1 expired, -2 energy depleted
+    int32_t stamp = 0;     // world clock of creation (multiplayer only)
+    int16_t damage = 0;
+    uint8_t reserved_245[2] = {};
+    platform::handle32 grace_object;
+    int32_t grace_ms = 0;
+    vec3d tumble_axis;
+    int32_t tumble_rate = 0;
+    vec3d collision_start;
+    vec3d tick_start;
+    float walk_speed = 0;
+    float ground_height = 0;  // multiplayer only
+    int32_t reserved_339 = 0;
+    int32_t reserved_343 = 0;
+    int32_t reserved_347 = 0;
+
+    object_core();
+    ~object_core();
+    object_core(const object_core&) = delete;
+    object_core& operator=(const object_core&) = delete;
+
+    // The base part of the constructor: position, radius 1.0, transform,
+    // the model box, byte 192, `group`, `region`, `keyed_record`, `model`.
+    void init_blank();
+    // Frees the model instance and clears `model`.
+    void free_model();
+
+    // The class record through `core_def`; null when it does not resolve.
+    const ::objdef* core_definition() const;
+    bool is_full() const { return (flags & object_is_dynamic) != 0; }
+    // A full record's `dynamic`, or null for a shot.
+    dynamic* as_dynamic();
+    const dynamic* as_dynamic() const;
+
+    // Any object or shot: its class is a mine (type 10) without turrets.
+    bool is_armed_mine() const;
+};
+
+// `state_bits` and `event_bits`.
+inline constexpr uint8_t state_missile_at_player = 0x04;
+inline constexpr uint8_t state_docked = 0x20;
+inline constexpr uint8_t state_initialised = 0x40;
+inline constexpr uint8_t event_fleet_member = 0x08;
+inline constexpr uint8_t event_towed = 0x10;
+
+// The whole simulated object.
+struct dynamic : object_core {
+    int16_t owner_slot = 0;  // craft-record slot of a player-owned object, -1 none
+    int16_t person_id = 0;
+    uint8_t order = 0;
+    uint8_t state = 0;
+    uint8_t maneuver = 0;
+    uint8_t jink_code = 0;
+    int32_t break_timer_ms = 0;
+    int32_t hit_timer_ms = 0;
+    int32_t expiry = 0;
+    platform::handle32 target;
+    platform::handle32 leader;
+    platform::handle32 escorted;
+    platform::handle32 goal;
+    platform::handle32 tracked;  // block of `tracked_count` head handles
+    platform::handle32 orbit_centre;
+    platform::handle32 route_gate;
+    platform::handle32 tractor_candidate;
+    platform::handle32 standing_on;
+    platform::handle32 standing_on_2;  // second landing reference
+    platform::handle32 attached;       // list of carried objects
+    int32_t reserved_415 = 0;
+    vec3d motion_dir;
+    vec3d avoid_vector;
+    int32_t avoid_countdown_ms = 0;
+    int32_t align_timer_ms = 0;
+    platform::handle32 tow_target;
+    platform::handle32 towed_by;
+    platform::handle32 tow_destination;
+    int32_t order_value = 0;  // the tow order: low half `tow_mode`, high half `tow_after`
+    int16_t reserved_491 = 0;
+    int16_t reserved_493 = 0;
+    int32_t think_countdown = 0;
+    int32_t think_period = 0;
+    int32_t rebuild_countdown = 0;
+    int32_t damage_texture = 0;
+    float goal_distance = 0;
+    float cruise_altitude = 0;
+    float terrain_clearance = 0;
+    float pitch_rate = 0;
+    float roll_rate = 0;
+    float yaw_rate = 0;
+    int32_t contact_index = 0;
+    int32_t spin_angle[3] = {};
+    int16_t orbit_tilt[2] = {};
+    int16_t reserved_555 = 0;
+    vec3d orbit_point;
+    vec3d push;
+    int32_t orbit_radius = 0;
+    motion_blend blends[3];
+    platform::handle32 objdef;  // the class's object definition
+    platform::handle32 class_entry;  // the class list entry
+    int32_t jump_countdown_ms = 0;
+    int32_t refire_ms = 0;
+    int32_t shield = 0;
+    int32_t shield_max = 0;
+    int32_t armour = 0;
+    int32_t armour_max = 0;
+    platform::handle32 bay_slots;
+    int16_t bay_capacity = 0;
+    int16_t missile_kinds = 0;
+    int16_t missile_total = 0;
+    platform::handle32 bay_craft;
+    platform::handle32 tubes;
+    platform::handle32 missile_stock;
+    platform::handle32 turrets;
+    platform::handle32 cargo;
+    platform::handle32 inventory;
+    platform::handle32 mounts;
+    platform::handle32 text_1;
+    platform::handle32 custom_name;
+    platform::handle32 text_3;
+    platform::handle32 text_4;
+    platform::handle32 text_5;
+    platform::handle32 script;  // the object's script bytes
+    // Script positions: offset + 1 into `script`, 0 none. Offsets, not
+    // references, so they survive an image unchanged.
+    uint32_t nav_cursor = 0;
+    uint32_t script_position_2 = 0;
+    uint32_t handler_start = 0;
+    int16_t script_length = 0;
+    int16_t script_id_main = 0;  // the mission id (`script_id`); read through script_id()
+    int16_t script_id_alt = 0;
+    int16_t flight_group = 0;
+    int16_t condition = 0;
+    int16_t systems_condition = 0;
+    int16_t attack_announced = 0;
+    int16_t reserved_1317 = 0;
+    vec3d formation_offset;
+    vec3d reference_direction;
+    int32_t reserved_1367 = 0;
+    float transit_countdown = 0;  // seconds, -200 none
+    int32_t shockwave_reference = 0;
+    int32_t arrival_fx_timer = 0;
+    platform::handle32 transit;
+    vec3d break_point;
+    vec3d landing_point;
+    int16_t landing_pad = 0;
+    platform::handle32 nav_region;
+    platform::handle32 home_region;
+    int32_t identification = 0;
+    int32_t cloak_state = 0;
+    int32_t cloak_flicker_ms = 0;
+    int32_t cloak_detect_ms = 0;
+    int32_t liftoff_ms = 0;
+    int32_t sink_ms = 0;
+    int32_t seabed_ms = 0;
+    int32_t countdown_1473 = 0;
+    int32_t stranded_timer = 0;
+    int8_t blink_phase = 0;
+    uint8_t landed = 0;
+    int16_t route_position = 0;
+    uint8_t route_state = 0;
+    int8_t skill = 0;
+    uint8_t state_bits = 0;
+    uint8_t reserved_1488 = 0;
+    uint8_t cargo_kinds = 0;
+    int16_t patrol_region_count = 0;
+    int16_t patrol_region_cursor = 0;
+    int16_t patrol_object_count = 0;
+    int16_t patrol_object_cursor = 0;
+    int16_t path_point_count = 0;
+    int16_t path_point_cursor = 0;
+    int16_t avoid_point_count = 0;
+    int16_t avoid_point_cursor = 0;
+    platform::handle32 patrol_regions;
+    platform::handle32 path_points;
+    platform::handle32 avoid_points;
+    platform::handle32 patrol_objects;
+    int32_t patrol_wait_ms = 0;
+    platform::handle32 impact_marks;
+    uint8_t surrendered = 0;
+    uint8_t hold_position = 0;  // script switch, bit 0
+    uint8_t weapons_switch = 0;
+    uint8_t bays_switch = 0;
+    uint8_t cloak_switch = 0;
+    uint8_t invulnerable = 0;
+    uint8_t relation_filter = 0;
+    uint8_t takes_orders = 0;
+    uint8_t health_engines = 0;
+    uint8_t health_weapons = 0;
+    uint8_t health_structure = 0;
+    uint8_t health_systems = 0;
+    uint8_t cloak_tactics = 0;
+    uint8_t class_byte_1543 = 0;
+    uint8_t ground_bits = 0;
+    float ground_lift = 0;
+    platform::handle32 dock_station;
+    int32_t dock_stay_ms = 0;
+    int16_t goal_region = 0;
+    platform::handle32 relations;  // relation list
+    uint8_t event_bits = 0;
+    int32_t reach_signal = 0;
+    int32_t air = 0;
+    int32_t foot_value_1572 = 0;
+    int32_t foot_movement_1576 = 0;
+    int32_t reserved_1580 = 0;
+    uint8_t foot_view_mode = 0;
+    uint8_t vision_mode = 0;
+    uint8_t foot_value_1586 = 0;
+    uint8_t foot_value_1587 = 0;
+    uint8_t foot_value_1588 = 0;
+    uint8_t posture = 0;
+    uint8_t foot_value_1590 = 0;
+    uint8_t footstep_value = 0;
+    uint8_t weapon_slot_in_hand = 0;
+    uint8_t weapon_slot_value = 0;
+    uint8_t medkit_uses = 0;
+    uint8_t armour_kit_uses = 0;
+    int32_t medical_value = 0;
+    int32_t choke_ms = 0;
+    int32_t item_selection = 0;
+    int32_t item_selection_2 = 0;
+    int32_t fuse_time = 0;
+    int32_t footstep_timer = 0;
+    int32_t foot_countdown_1620 = 0;
+    int32_t foot_countdown_1624 = 0;
+    int32_t gesture_step = 0;
+    int32_t gesture_timer = 0;
+    int32_t gesture_posture = 0;
+    int32_t gesture_movement = 0;
+    int32_t gesture_item = 0;
+    int32_t foot_posture_value = 0;
+    int32_t stamina = 0;
+    uint8_t foot_flag_1656 = 0;
+    int32_t exertion = 0;
+    int32_t thrown_value_1661 = 0;
+    int32_t thrown_value_1665 = 0;
+    int32_t contact_countdown = 0;
+    int32_t station_refill = 0;
+    int32_t station_use = 0;
+    int32_t station_wait = 0;
+    int32_t station_service_ms = 0;
+    int32_t animation_start = 0;
+    platform::handle32 items;  // the on-foot item manager
+    uint8_t weapon_attached = 0;
+    int32_t attached_item = 0;
+    int32_t kept_record_kind = 0;  // 0 none, 1 SC, 2 FC, 3 OC
+    platform::handle32 kept_record;
+    platform::handle32 kept_asset_class;
+    uint8_t tracked_count = 0;
+    platform::handle32 last_marker;
+    int32_t dustoff_ms = 0;
+    int32_t tow_time_ms = 0;
+    int16_t leader_person = 0;
+    // Multiplayer program only (absent from the single-player image).
+    int16_t mp_id = 0;
+    int16_t mp_value_1731 = 0;
+    int32_t mp_value_1733 = 0;
+    int32_t mp_value_1737 = 0;
+    int32_t mp_value_1741 = 0;
+    uint8_t mp_value_1745 = 0;
+    int32_t mp_shield_copy = 0;
+    int32_t mp_armour_copy = 0;
+    uint8_t contents_revision = 0;
+    // End of the multiplayer fields.
+    uint8_t reserved_1755[54] = {};
+    wheel wheels[8];
+    int32_t gun_weapon_set = 0;
+    int32_t gun_mount_value = 0;
+    uint8_t person_value_2305 = 0;
+    uint8_t countdown_byte = 0;
+    vec3d aim_point;
+    uint8_t has_gun_mounts = 0;
+    gun_mount gun_mounts[12];  // weapon set s, barrel b at [4 s + b]
+
+    dynamic();
+    ~dynamic() = default;
+    dynamic(const dynamic&) = delete;
+    // The member-wise copy; the result equals the source byte for byte.
+    dynamic& operator=(const dynamic& source);
+
+    // Code texts (constant texts).
+    const char* order_name() const;
+    const char* state_name() const;
+    const char* maneuver_name() const;
+
+    int16_t tow_mode() const { return int16_t(uint32_t(order_value) & 0xffff); }
+    int16_t tow_after() const { return int16_t(uint32_t(order_value) >> 16); }
+    void set_tow_mode(int16_t v) { order_value = int32_t((uint32_t(order_value) & 0xffff0000u) | uint16_t(v)); }
+    void set_tow_after(int16_t v) { order_value = int32_t((uint32_t(order_value) & 0xffffu) | (uint32_t(uint16_t(v)) << 16)); }
+
+    // The class record through `objdef`; null when it does not resolve.
+    const ::objdef* definition() const;
+
+    bool not_last_group_slot() const { return owner_slot != 16 && owner_slot != 32 && owner_slot != 48; }
+    bool is_missile() const;
+    dynamic* bump_contents_revision();
+    int16_t script_id() const { return script_id_main != 0 ? script_id_main : script_id_alt; }
+    bool is_afloat() const { return maneuver == 8 || maneuver == 9 || maneuver == 10; }
+    bool is_under_water() const { return maneuver == 11; }
+    bool is_on_seabed() const { return maneuver == 12; }
+    bool is_commander_body() const { return owner_slot == 66; }
+    bool is_player_fighter() const { return owner_slot >= 1 && owner_slot <= 16; }
+    bool is_player_shuttle() const { return owner_slot >= 17 && owner_slot <= 32; }
+    bool has_tow_link() const;
+    bool can_be_towed() const;
+    dynamic* get_target() const;
+    bool is_djp_class() const;
+    bool is_supply_platform() const;
+    bool is_standing_structure() const;
+
+    // Zeroes the position (offset 8) of a record that begins with a head:
+    // the constructor of small records with their position there.
+    static object_head* position_clear(object_head* record);
+};
+
+#pragma pack(pop)
+
+// Zeroes two consecutive vec3d (a model-tag vector pair); returns the pair.
+vec3d* vector_pair_init(vec3d* pair);
+
+// The rotation about a unit axis by a 32-bit angle (2^32 a full turn), from
+// the fixed-point sine table, with the dirty byte set; an angle of 0 or an
+// axis with no component above 2^-21 in magnitude resets the transform to
+// identity instead.
+obj_transform& matrix_from_axis_angle(obj_transform& matrix, double x, double y, double z, uint32_t angle);
+
+// The effect tunables record (special effects); opaque here.
+struct sfx_record;
+// When the record has the key, result becomes its value read as a decimal
+// number; otherwise result is left as it was.
+void sfx_param_float(const sfx_record* record, const char* key, float& result);
+
+// --- the layout ---------------------------------------------------------------
+// Offsets of records with a base class are computed by the compiler as for a
+// standard-layout record (single inheritance, no virtual members).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+static_assert(sizeof(object_head) == 36);
+static_assert(offsetof(object_head, flags) == 4 && offsetof(object_head, position) == 8);
+static_assert(offsetof(object_head, radius) == 32);
+static_assert(sizeof(stored_vector) == 20);
+static_assert(sizeof(motion_blend) == 196);
+static_assert(offsetof(motion_blend, position) == 4 && offsetof(motion_blend, velocity) == 28);
+static_assert(offsetof(motion_blend, acceleration) == 52 && offsetof(motion_blend, forward_axis) == 76);
+static_assert(offsetof(motion_blend, lateral_axis) == 100 && offsetof(motion_blend, spin_axis) == 124);
+static_assert(offsetof(motion_blend, correction_axis) == 148 && offsetof(motion_blend, spin_rate) == 172);
+static_assert(offsetof(motion_blend, correction_applied) == 180);
+static_assert(offsetof(motion_blend, correction_target) == 188);
+static_assert(sizeof(wheel) == 61);
+static_assert(offsetof(wheel, point_b) == 24 && offsetof(wheel, rolling_angle) == 48);
+static_assert(offsetof(wheel, radius_factor) == 52 && offsetof(wheel, tire_node) == 56);
+static_assert(offsetof(wheel, built) == 60);
+static_assert(sizeof(gun_mount) == 195);
+static_assert(offsetof(gun_mount, pitch_node) == 4 && offsetof(gun_mount, vectors) == 8);
+static_assert(offsetof(gun_mount, reserved_168) == 168 && offsetof(gun_mount, yaw) == 172);
+static_assert(offsetof(gun_mount, pitch) == 176 && offsetof(gun_mount, pitch_min) == 180);
+static_assert(offsetof(gun_mount, pitch_max) == 184 && offsetof(gun_mount, present) == 188);
+static_assert(offsetof(gun_mount, built) == 189 && offsetof(gun_mount, reserved_190) == 190);
+static_assert(offsetof(gun_mount, tag_key) == 191);
+
+static_assert(sizeof(object_core) == 351);
+static_assert(offsetof(object_core, next) == 0);
+static_assert(offsetof(object_core, reserved_36) == 36);
+static_assert(offsetof(object_core, reserved_40) == 40);
+static_assert(offsetof(object_core, save_region) == 44);
+static_assert(offsetof(object_core, save_number) == 46);
+static_assert(offsetof(object_core, group) == 50);
+static_assert(offsetof(object_core, transform) == 54);
+static_assert(offsetof(object_core, class_index) == 115);
+static_assert(offsetof(object_core, life) == 117);
+static_assert(offsetof(object_core, hit_points) == 118);
+static_assert(offsetof(object_core, region) == 119);
+static_assert(offsetof(object_core, race) == 123);
+static_assert(offsetof(object_core, caste) == 124);
+static_assert(offsetof(object_core, derelict) == 125);
+static_assert(offsetof(object_core, reserved_126) == 126);
+static_assert(offsetof(object_core, keyed_record) == 127);
+static_assert(offsetof(object_core, model) == 131);
+static_assert(offsetof(object_core, box_min) == 135);
+static_assert(offsetof(object_core, box_max) == 159);
+static_assert(offsetof(object_core, reserved_183) == 183);
+static_assert(offsetof(object_core, reserved_187) == 187);
+static_assert(offsetof(object_core, box_state) == 191);
+static_assert(offsetof(object_core, model_optimized) == 192);
+static_assert(offsetof(object_core, reserved_193) == 193);
+static_assert(offsetof(object_core, reserved_194) == 194);
+static_assert(offsetof(object_core, home) == 195);
+static_assert(offsetof(object_core, velocity) == 199);
+static_assert(offsetof(object_core, core_def) == 223);
+static_assert(offsetof(object_core, speed) == 227);
+static_assert(offsetof(object_core, cruise_speed) == 231);
+static_assert(offsetof(object_core, lifetime) == 235);
+static_assert(offsetof(object_core, stamp) == 239);
+static_assert(offsetof(object_core, damage) == 243);
+static_assert(offsetof(object_core, reserved_245) == 245);
+static_assert(offsetof(object_core, grace_object) == 247);
+static_assert(offsetof(object_core, grace_ms) == 251);
+static_assert(offsetof(object_core, tumble_axis) == 255);
+static_assert(offsetof(object_core, tumble_rate) == 279);
+static_assert(offsetof(object_core, collision_start) == 283);
+static_assert(offsetof(object_core, tick_start) == 307);
+static_assert(offsetof(object_core, walk_speed) == 331);
+static_assert(offsetof(object_core, ground_height) == 335);
+static_assert(offsetof(object_core, reserved_339) == 339);
+static_assert(offsetof(object_core, reserved_343) == 343);
+static_assert(offsetof(object_core, reserved_347) == 347);
+
+static_assert(sizeof(dynamic) == 4672);
+static_assert(offsetof(dynamic, owner_slot) == 351);
+static_assert(offsetof(dynamic, person_id) == 353);
+static_assert(offsetof(dynamic, order) == 355);
+static_assert(offsetof(dynamic, state) == 356);
+static_assert(offsetof(dynamic, maneuver) == 357);
+static_assert(offsetof(dynamic, jink_code) == 358);
+static_assert(offsetof(dynamic, break_timer_ms) == 359);
+static_assert(offsetof(dynamic, hit_timer_ms) == 363);
+static_assert(offsetof(dynamic, expiry) == 367);
+static_assert(offsetof(dynamic, target) == 371);
+static_assert(offsetof(dynamic, leader) == 375);
+static_assert(offsetof(dynamic, escorted) == 379);
+static_assert(offsetof(dynamic, goal) == 383);
+static_assert(offsetof(dynamic, tracked) == 387);
+static_assert(offsetof(dynamic, orbit_centre) == 391);
+static_assert(offsetof(dynamic, route_gate) == 395);
+static_assert(offsetof(dynamic, tractor_candidate) == 399);
+static_assert(offsetof(dynamic, standing_on) == 403);
+static_assert(offsetof(dynamic, standing_on_2) == 407);
+static_assert(offsetof(dynamic, attached) == 411);
+static_assert(offsetof(dynamic, reserved_415) == 415);
+static_assert(offsetof(dynamic, motion_dir) == 419);
+static_assert(offsetof(dynamic, avoid_vector) == 443);
+static_assert(offsetof(dynamic, avoid_countdown_ms) == 467);
+static_assert(offsetof(dynamic, align_timer_ms) == 471);
+static_assert(offsetof(dynamic, tow_target) == 475);
+static_assert(offsetof(dynamic, towed_by) == 479);
+static_assert(offsetof(dynamic, tow_destination) == 483);
+static_assert(offsetof(dynamic, order_value) == 487);
+static_assert(offsetof(dynamic, reserved_491) == 491);
+static_assert(offsetof(dynamic, reserved_493) == 493);
+static_assert(offsetof(dynamic, think_countdown) == 495);
+static_assert(offsetof(dynamic, think_period) == 499);
+static_assert(offsetof(dynamic, rebuild_countdown) == 503);
+static_assert(offsetof(dynamic, damage_texture) == 507);
+static_assert(offsetof(dynamic, goal_distance) == 511);
+static_assert(offsetof(dynamic, cruise_altitude) == 515);
+static_assert(offsetof(dynamic, terrain_clearance) == 519);
+static_assert(offsetof(dynamic, pitch_rate) == 523);
+static_assert(offsetof(dynamic, roll_rate) == 527);
+static_assert(offsetof(dynamic, yaw_rate) == 531);
+static_assert(offsetof(dynamic, contact_index) == 535);
+static_assert(offsetof(dynamic, spin_angle) == 539);
+static_assert(offsetof(dynamic, orbit_tilt) == 551);
+static_assert(offsetof(dynamic, reserved_555) == 555);
+static_assert(offsetof(dynamic, orbit_point) == 557);
+static_assert(offsetof(dynamic, push) == 581);
+static_assert(offsetof(dynamic, orbit_radius) == 605);
+static_assert(offsetof(dynamic, blends) == 609);
+static_assert(offsetof(dynamic, objdef) == 1197);
+static_assert(offsetof(dynamic, class_entry) == 1201);
+static_assert(offsetof(dynamic, jump_countdown_ms) == 1205);
+static_assert(offsetof(dynamic, refire_ms) == 1209);
+static_assert(offsetof(dynamic, shield) == 1213);
+static_assert(offsetof(dynamic, shield_max) == 1217);
+static_assert(offsetof(dynamic, armour) == 1221);
+static_assert(offsetof(dynamic, armour_max) == 1225);
+static_assert(offsetof(dynamic, bay_slots) == 1229);
+static_assert(offsetof(dynamic, bay_capacity) == 1233);
+static_assert(offsetof(dynamic, missile_kinds) == 1235);
+static_assert(offsetof(dynamic, missile_total) == 1237);
+static_assert(offsetof(dynamic, bay_craft) == 1239);
+static_assert(offsetof(dynamic, tubes) == 1243);
+static_assert(offsetof(dynamic, missile_stock) == 1247);
+static_assert(offsetof(dynamic, turrets) == 1251);
+static_assert(offsetof(dynamic, cargo) == 1255);
+static_assert(offsetof(dynamic, inventory) == 1259);
+static_assert(offsetof(dynamic, mounts) == 1263);
+static_assert(offsetof(dynamic, text_1) == 1267);
+static_assert(offsetof(dynamic, custom_name) == 1271);
+static_assert(offsetof(dynamic, text_3) == 1275);
+static_assert(offsetof(dynamic, text_4) == 1279);
+static_assert(offsetof(dynamic, text_5) == 1283);
+static_assert(offsetof(dynamic, script) == 1287);
+static_assert(offsetof(dynamic, nav_cursor) == 1291);
+static_assert(offsetof(dynamic, script_position_2) == 1295);
+static_assert(offsetof(dynamic, handler_start) == 1299);
+static_assert(offsetof(dynamic, script_length) == 1303);
+static_assert(offsetof(dynamic, script_id_main) == 1305);
+static_assert(offsetof(dynamic, script_id_alt) == 1307);
+static_assert(offsetof(dynamic, flight_group) == 1309);
+static_assert(offsetof(dynamic, condition) == 1311);
+static_assert(offsetof(dynamic, systems_condition) == 1313);
+static_assert(offsetof(dynamic, attack_announced) == 1315);
+static_assert(offsetof(dynamic, reserved_1317) == 1317);
+static_assert(offsetof(dynamic, formation_offset) == 1319);
+static_assert(offsetof(dynamic, reference_direction) == 1343);
+static_assert(offsetof(dynamic, reserved_1367) == 1367);
+static_assert(offsetof(dynamic, transit_countdown) == 1371);
+static_assert(offsetof(dynamic, shockwave_reference) == 1375);
+static_assert(offsetof(dynamic, arrival_fx_timer) == 1379);
+static_assert(offsetof(dynamic, transit) == 1383);
+static_assert(offsetof(dynamic, break_point) == 1387);
+static_assert(offsetof(dynamic, landing_point) == 1411);
+static_assert(offsetof(dynamic, landing_pad) == 1435);
+static_assert(offsetof(dynamic, nav_region) == 1437);
+static_assert(offsetof(dynamic, home_region) == 1441);
+static_assert(offsetof(dynamic, identification) == 1445);
+static_assert(offsetof(dynamic, cloak_state) == 1449);
+static_assert(offsetof(dynamic, cloak_flicker_ms) == 1453);
+static_assert(offsetof(dynamic, cloak_detect_ms) == 1457);
+static_assert(offsetof(dynamic, liftoff_ms) == 1461);
+static_assert(offsetof(dynamic, sink_ms) == 1465);
+static_assert(offsetof(dynamic, seabed_ms) == 1469);
+static_assert(offsetof(dynamic, countdown_1473) == 1473);
+static_assert(offsetof(dynamic, stranded_timer) == 1477);
+static_assert(offsetof(dynamic, blink_phase) == 1481);
+static_assert(offsetof(dynamic, landed) == 1482);
+static_assert(offsetof(dynamic, route_position) == 1483);
+static_assert(offsetof(dynamic, route_state) == 1485);
+static_assert(offsetof(dynamic, skill) == 1486);
+static_assert(offsetof(dynamic, state_bits) == 1487);
+static_assert(offsetof(dynamic, reserved_1488) == 1488);
+static_assert(offsetof(dynamic, cargo_kinds) == 1489);
+static_assert(offsetof(dynamic, patrol_region_count) == 1490);
+static_assert(offsetof(dynamic, patrol_region_cursor) == 1492);
+static_assert(offsetof(dynamic, patrol_object_count) == 1494);
+static_assert(offsetof(dynamic, patrol_object_cursor) == 1496);
+static_assert(offsetof(dynamic, path_point_count) == 1498);
+static_assert(offsetof(dynamic, path_point_cursor) == 1500);
+static_assert(offsetof(dynamic, avoid_point_count) == 1502);
+static_assert(offsetof(dynamic, avoid_point_cursor) == 1504);
+static_assert(offsetof(dynamic, patrol_regions) == 1506);
+static_assert(offsetof(dynamic, path_points) == 1510);
+static_assert(offsetof(dynamic, avoid_points) == 1514);
+static_assert(offsetof(dynamic, patrol_objects) == 1518);
+static_assert(offsetof(dynamic, patrol_wait_ms) == 1522);
+static_assert(offsetof(dynamic, impact_marks) == 1526);
+static_assert(offsetof(dynamic, surrendered) == 1530);
+static_assert(offsetof(dynamic, hold_position) == 1531);
+static_assert(offsetof(dynamic, weapons_switch) == 1532);
+static_assert(offsetof(dynamic, bays_switch) == 1533);
+static_assert(offsetof(dynamic, cloak_switch) == 1534);
+static_assert(offsetof(dynamic, invulnerable) == 1535);
+static_assert(offsetof(dynamic, relation_filter) == 1536);
+static_assert(offsetof(dynamic, takes_orders) == 1537);
+static_assert(offsetof(dynamic, health_engines) == 1538);
+static_assert(offsetof(dynamic, health_weapons) == 1539);
+static_assert(offsetof(dynamic, health_structure) == 1540);
+static_assert(offsetof(dynamic, health_systems) == 1541);
+static_assert(offsetof(dynamic, cloak_tactics) == 1542);
+static_assert(offsetof(dynamic, class_byte_1543) == 1543);
+static_assert(offsetof(dynamic, ground_bits) == 1544);
+static_assert(offsetof(dynamic, ground_lift) == 1545);
+static_assert(offsetof(dynamic, dock_station) == 1549);
+static_assert(offsetof(dynamic, dock_stay_ms) == 1553);
+static_assert(offsetof(dynamic, goal_region) == 1557);
+static_assert(offsetof(dynamic, relations) == 1559);
+static_assert(offsetof(dynamic, event_bits) == 1563);
+static_assert(offsetof(dynamic, reach_signal) == 1564);
+static_assert(offsetof(dynamic, air) == 1568);
+static_assert(offsetof(dynamic, foot_value_1572) == 1572);
+static_assert(offsetof(dynamic, foot_movement_1576) == 1576);
+static_assert(offsetof(dynamic, reserved_1580) == 1580);
+static_assert(offsetof(dynamic, foot_view_mode) == 1584);
+static_assert(offsetof(dynamic, vision_mode) == 1585);
+static_assert(offsetof(dynamic, foot_value_1586) == 1586);
+static_assert(offsetof(dynamic, foot_value_1587) == 1587);
+static_assert(offsetof(dynamic, foot_value_1588) == 1588);
+static_assert(offsetof(dynamic, posture) == 1589);
+static_assert(offsetof(dynamic, foot_value_1590) == 1590);
+static_assert(offsetof(dynamic, footstep_value) == 1591);
+static_assert(offsetof(dynamic, weapon_slot_in_hand) == 1592);
+static_assert(offsetof(dynamic, weapon_slot_value) == 1593);
+static_assert(offsetof(dynamic, medkit_uses) == 1594);
+static_assert(offsetof(dynamic, armour_kit_uses) == 1595);
+static_assert(offsetof(dynamic, medical_value) == 1596);
+static_assert(offsetof(dynamic, choke_ms) == 1600);
+static_assert(offsetof(dynamic, item_selection) == 1604);
+static_assert(offsetof(dynamic, item_selection_2) == 1608);
+static_assert(offsetof(dynamic, fuse_time) == 1612);
+static_assert(offsetof(dynamic, footstep_timer) == 1616);
+static_assert(offsetof(dynamic, foot_countdown_1620) == 1620);
+static_assert(offsetof(dynamic, foot_countdown_1624) == 1624);
+static_assert(offsetof(dynamic, gesture_step) == 1628);
+static_assert(offsetof(dynamic, gesture_timer) == 1632);
+static_assert(offsetof(dynamic, gesture_posture) == 1636);
+static_assert(offsetof(dynamic, gesture_movement) == 1640);
+static_assert(offsetof(dynamic, gesture_item) == 1644);
+static_assert(offsetof(dynamic, foot_posture_value) == 1648);
+static_assert(offsetof(dynamic, stamina) == 1652);
+static_assert(offsetof(dynamic, foot_flag_1656) == 1656);
+static_assert(offsetof(dynamic, exertion) == 1657);
+static_assert(offsetof(dynamic, thrown_value_1661) == 1661);
+static_assert(offsetof(dynamic, thrown_value_1665) == 1665);
+static_assert(offsetof(dynamic, contact_countdown) == 1669);
+static_assert(offsetof(dynamic, station_refill) == 1673);
+static_assert(offsetof(dynamic, station_use) == 1677);
+static_assert(offsetof(dynamic, station_wait) == 1681);
+static_assert(offsetof(dynamic, station_service_ms) == 1685);
+static_assert(offsetof(dynamic, animation_start) == 1689);
+static_assert(offsetof(dynamic, items) == 1693);
+static_assert(offsetof(dynamic, weapon_attached) == 1697);
+static_assert(offsetof(dynamic, attached_item) == 1698);
+static_assert(offsetof(dynamic, kept_record_kind) == 1702);
+static_assert(offsetof(dynamic, kept_record) == 1706);
+static_assert(offsetof(dynamic, kept_asset_class) == 1710);
+static_assert(offsetof(dynamic, tracked_count) == 1714);
+static_assert(offsetof(dynamic, last_marker) == 1715);
+static_assert(offsetof(dynamic, dustoff_ms) == 1719);
+static_assert(offsetof(dynamic, tow_time_ms) == 1723);
+static_assert(offsetof(dynamic, leader_person) == 1727);
+static_assert(offsetof(dynamic, mp_id) == 1729);
+static_assert(offsetof(dynamic, mp_value_1731) == 1731);
+static_assert(offsetof(dynamic, mp_value_1733) == 1733);
+static_assert(offsetof(dynamic, mp_value_1737) == 1737);
+static_assert(offsetof(dynamic, mp_value_1741) == 1741);
+static_assert(offsetof(dynamic, mp_value_1745) == 1745);
+static_assert(offsetof(dynamic, mp_shield_copy) == 1746);
+static_assert(offsetof(dynamic, mp_armour_copy) == 1750);
+static_assert(offsetof(dynamic, contents_revision) == 1754);
+static_assert(offsetof(dynamic, reserved_1755) == 1755);
+static_assert(offsetof(dynamic, wheels) == 1809);
+static_assert(offsetof(dynamic, gun_weapon_set) == 2297);
+static_assert(offsetof(dynamic, gun_mount_value) == 2301);
+static_assert(offsetof(dynamic, person_value_2305) == 2305);
+static_assert(offsetof(dynamic, countdown_byte) == 2306);
+static_assert(offsetof(dynamic, aim_point) == 2307);
+static_assert(offsetof(dynamic, has_gun_mounts) == 2331);
+static_assert(offsetof(dynamic, gun_mounts) == 2332);
+
+#pragma GCC diagnostic pop
