@@ -1,5 +1,6 @@
 // qvrn: the single-player program.
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "platform/platform.h"
 
@@ -15,6 +16,8 @@ const static_setup_step setup_steps[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This program's object records lack the multiplayer fields in every image it writes or reads.
+    object_record_layout = record_layout::single_player;
     // Before the first step, so that SIGINT or SIGTERM during the set-up takes
     // the quit path once the window runs instead of killing the program.
     platform::install_quit_signal_handler();
