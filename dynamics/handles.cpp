@@ -63,9 +63,11 @@ struct tables {
     startup_handles<object_class_entry> class_list;
 };
 
+// Never destroyed: records with static storage (the craft records) forget
+// their handles in their destructors, whenever those run at exit.
 tables& t() {
-    static tables instance;
-    return instance;
+    static tables* instance = new tables;
+    return *instance;
 }
 
 }  // namespace
