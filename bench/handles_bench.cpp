@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "dynamics/handles.h"
+#include "dynamics/dynamics.h"
 
 namespace {
 

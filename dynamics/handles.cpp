@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/log.h"
-#include "core/objdefs.h"
+#include "core/core.h"
+#include "gamedata/gamedata.h"
 
 using platform::handle32;
 

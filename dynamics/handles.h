@@ -16,7 +16,7 @@
 #include <span>
 
 #include "dynamics/object.h"
-#include "platform/handle.h"
+#include "platform/platform.h"
 
 // --- the head table -------------------------------------------------------------
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fixed_point.h"
-#include "core/objdefs.h"
+#include "core/core.h"
+#include "gamedata/gamedata.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 

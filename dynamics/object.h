@@ -20,9 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/maths.h"
-#include "gamedata/objdef.h"
-#include "platform/handle.h"
+#include "core/core.h"
+#include "gamedata/gamedata.h"
+#include "platform/platform.h"
 
 #pragma pack(push, 1)
 

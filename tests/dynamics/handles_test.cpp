@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/objdefs.h"
+#include "gamedata/gamedata.h"
 
 namespace {
 

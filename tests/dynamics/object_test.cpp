@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/objdefs.h"
+#include "gamedata/gamedata.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gamedata/objdef.h"
+#include "gamedata/gamedata.h"
 
 namespace {
 
