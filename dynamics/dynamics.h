@@ -6,8 +6,10 @@
 //   handles.h  the tables behind the records' 4-byte references
 //   image.h    raw images of the record in the two programs' layouts
 //   imports.h  the operations the subsystems above fill in at start-up
+//   relations.h  the links of an object's relation list
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/handles.h"
 #include "dynamics/image.h"
 #include "dynamics/imports.h"
 #include "dynamics/object.h"
+#include "dynamics/relations.h"

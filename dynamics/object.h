@@ -112,6 +112,7 @@ struct gun_mount {
 };
 
 struct dynamic;
+struct relation_node;
 
 // The common head of every object; the whole record of a shot.
 struct object_core : object_head {
@@ -451,6 +452,26 @@ struct dynamic : object_core {
     bool is_djp_class() const;
     bool is_supply_platform() const;
     bool is_standing_structure() const;
+
+    // Relations (dynamics/relations.h). The player's craft are the objects
+    // with an owner slot.
+    bool is_player_craft() const;
+    // This object's link to `other`, or null.
+    relation_node* find_relation(const object_core* other) const;
+    // Table tests of this object's race and caste toward a side.
+    bool is_hostile_to(int other_race, int other_caste) const;
+    bool is_friendly_to(int other_race, int other_caste) const;
+    // The full tests: the relation list, then the filters (surrendered,
+    // restricted to the player's craft, towed, rebuilding), then the tables.
+    // `force` lets a surrendered other count as an enemy.
+    bool is_enemy(const object_core* other, bool force) const;
+    bool is_friend(const object_core* other) const;
+    // Links the two objects (each keeps its own link); returns this object's
+    // link to other, made hostile when `hostile`; null when other is null or
+    // not a full object.
+    relation_node* add_relation(object_core* other, bool hostile);
+    // Frees this object's links (with the object).
+    void free_relations();
 
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.
