@@ -97,7 +97,7 @@ bool resource_image(int set, const char* file_name, std::span<const uint8_t>& im
 
 void fatal_exit(const std::string& text, int exit_code) {
     fatal_error(text.c_str());
-    // The orderly game shutdown runs here once start-up and shutdown exist.
+    if (game_shutdown_hook) game_shutdown_hook();
     std::exit(exit_code);
 }
 

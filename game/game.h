@@ -1,7 +1,11 @@
 #pragma once
 // The contract of game/: the application (the shell, the command lines, the
-// key rings, the game's main function). The programs include this header only.
+// key rings and the key queue, start-up and shutdown, the main loop and the
+// main menu). The programs include this header only.
 #include "game/shell.h"
 #include "game/command_line.h"
 #include "game/key_input.h"
-#include "game/game_main.h"
+#include "game/startup.h"
+#include "game/key_queue.h"
+#include "game/main_loop.h"
+#include "game/main_menu.h"

@@ -9,7 +9,7 @@
 
 #include "core/core.h"
 #include "game/command_line.h"
-#include "game/game_main.h"
+#include "game/startup.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
 #include "platform/platform.h"

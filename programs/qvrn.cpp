@@ -3,6 +3,7 @@
 #include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ namespace {
 const static_setup_step setup_steps[] = {
     {"start", [] { return 0; }, nullptr},
     sqrt_table_setup_step,
+    {"craft records", craft_records_static_build, craft_records_static_tear_down},
     resource_sets_setup_step,
 };
 

@@ -2,6 +2,7 @@
 #include "core/core.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ namespace {
 const static_setup_step setup_steps[] = {
     {"start", [] { return 0; }, nullptr},
     sqrt_table_setup_step,
+    {"craft records", craft_records_static_build, craft_records_static_tear_down},
     resource_sets_setup_step,
 };
 

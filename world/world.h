@@ -5,3 +5,4 @@
 #include "world/region.h"
 #include "world/connect.h"
 #include "world/connect_writer.h"
+#include "world/world_services.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The contract of command/. Other folders include this header only.
+#include "command/radio.h"

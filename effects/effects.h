@@ -1,0 +1,3 @@
+#pragma once
+// The contract of effects/. Other folders include this header only.
+#include "effects/effects_services.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The contract of frontend/. Other folders include this header only.
+#include "frontend/screens.h"

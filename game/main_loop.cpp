@@ -1,0 +1,264 @@
+#include "game/main_loop.h"
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "effects/effects.h"
+#include "frontend/frontend.h"
+#include "game/command_line.h"
+#include "game/main_menu.h"
+#include "game/shell.h"
+#include "game/startup.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "world/world.h"
+
+int consumed_ms = 0;
+int real_ms = 0;
+int frame_ms = 100;
+int tick_ms = 100;
+uint32_t frame_end_ms = 0;
+int game_clock_ms = 0;
+int minute_countdown = 60000;
+int minute_counter = 0;
+int campaign_countdown = 12000;
+uint8_t campaign_due = 0;
+uint8_t campaign_enabled = 0;
+int clock_catch_up = 0;
+int periodic_counters[periodic_counter_count] = {};
+float tick_ramp = 0;
+int tenth_counter = 0;
+int blink_bit = 1;
+int blink_on = 0;
+int loop_exit_state = 0;
+uint32_t (*loop_clock)() = elapsed_ms;
+
+namespace {
+
+constexpr int minute_ms = 60000;
+constexpr int campaign_step_ms = 12000;
+// Where the first eight periodic counters wrap.
+constexpr int counter_wrap[8] = {500, 250, 200, 150, 350, 300, 400, 2500};
+
+int tenth_sub_counter = 0;
+// Four display timers (three flash timers of the command interface, then the
+// priority-target cycle) and the flag byte whose bits they clear.
+int display_timers[4] = {};
+uint8_t display_timer_flags = 0;
+int surface_refresh_countdown = 2000;
+
+void count_down_display_timers() {
+    for (int i = 0; i < 4; ++i) {
+        if (display_timers[i] == 0) continue;
+        display_timers[i] -= frame_ms;
+        if (display_timers[i] <= 0) {
+            display_timers[i] = 0;
+            display_timer_flags &= uint8_t(~(1u << i));
+        }
+    }
+}
+
+void advance_game_clock() {
+    int step = tick_ms;
+    while (clock_catch_up != 0) {
+        if (clock_catch_up < tick_ms / 2) {
+            clock_catch_up = 0;
+        } else {
+            clock_catch_up -= tick_ms / 4;
+            step -= tick_ms / 4;
+        }
+        break;
+    }
+    game_clock_ms += step;
+    minute_countdown -= step;
+    while (minute_countdown < 0) {
+        ++minute_counter;
+        minute_countdown += minute_ms;
+        if (log_level > 3) log_printf("About To Process Minute Event\n");
+        minute_events_fire(minute_counter);
+        if (log_level > 3) log_printf("Minute Event Successfully Processed\n");
+    }
+    timed_events_fire(game_clock_ms);
+}
+
+}  // namespace
+
+void main_loop_enter() {
+    consumed_ms = real_ms = 0;
+    tenth_sub_counter = 0;
+    loop_exit_state = 0;
+    frame_end_ms = loop_clock();
+    tick_ms = frame_ms = 100;
+}
+
+bool frame_tick_step() {
+    // A whole tick of lag ticks: "<=" so that frames of exactly 100 ms run game
+    // time at full speed instead of every other frame.
+    if (consumed_ms + tick_ms > real_ms) return false;
+    real_ms = consumed_ms + (real_ms - consumed_ms - tick_ms) % tick_ms + tick_ms;
+    consumed_ms += tick_ms;
+    world_tick();
+    return true;
+}
+
+void frame_measure() {
+    uint32_t now = loop_clock();
+    frame_ms = int(now - frame_end_ms);
+    frame_end_ms = now;
+    real_ms += frame_ms;
+    tick_ms = 100;
+    blink_bit = 1 << ((minute_countdown / 100) % 16);
+    blink_on = minute_countdown % 750 > 600 ? 1 : 0;
+}
+
+int ms_to_next_tick() {
+    int since = int(loop_clock() - frame_end_ms);
+    int due = consumed_ms + tick_ms - (real_ms + since);
+    return due > 0 ? due : 0;
+}
+
+void world_tick() {
+    // 1.-3. The particles' focus and the missions; the crew checks of the
+    // fighters need the command state's crew and the carrier's weapons.
+    if (gfx && gfx->isD3D()) fast_particles_clear_focus();
+    mission_objectives_step();
+    // 4.-5. The region update marks wait for the loaded-region list of the world.
+    // 6. The periodic counters.
+    for (int i = 0; i < 10; ++i) periodic_counters[i] += tick_ms;
+    periodic_counters[10] += tick_ms + tick_ms / 16;
+    // 7. The region and craft updates wait for the object code.
+    // 8.
+    for (int i = 0; i < 8; ++i)
+        if (periodic_counters[i] > counter_wrap[i]) periodic_counters[i] -= counter_wrap[i];
+    tick_ramp = tick_ramp + 0.01f < 1.0f ? tick_ramp + 0.01f : 1.0f;
+    // 9.-10.
+    advance_game_clock();
+    // 11. The campaign clock; its step (sync of fighter charges, elapse of
+    // time) comes with the campaign clock's own code.
+    if (in_game || !multiplayer_program) {
+        campaign_countdown -= tick_ms;
+        if (campaign_countdown < 0) {
+            campaign_due = 1;
+            campaign_countdown += campaign_step_ms;
+        }
+    }
+}
+
+void pump_mp_tick() {
+    if (!network_client) return;
+    uint32_t now = loop_clock();
+    if (int(now - frame_end_ms) <= 100) return;
+    consumed_ms += 100;
+    if (gamer && player_craft) world_tick();
+    mp_process_messages(100);
+    frame_end_ms = now;
+}
+
+int main_loop() {
+    main_loop_enter();
+    planet_texture_cache_clear();
+    bool t_message = false;
+    for (;;) {
+        // 1.-2.
+        if (!g2d_frame_is_open()) g2d_frame_open();
+        if (loop_exit_state >= 2 && loop_exit_state <= 4) break;
+        // 3.
+        frame_tick_step();
+        // 4.
+        if (in_game) {
+            if (active_screen != screen_3d_view) {
+                if (active_screen == screen_commlink && screen_message[0] == 'T') t_message = true;
+                g2d_frame_close();
+                loop_exit_state = frontend_dispatch();
+                g2d_frame_open();
+                if (loop_exit_state == 0 && active_screen == screen_3d_view && gamer && gamer->status != 0 &&
+                    gamer->status != 1)
+                    loop_exit_state = network_client ? 4 : 2;
+            }
+            if (loop_exit_state == 1 || loop_exit_state == 2 || loop_exit_state == 4) break;
+            bool no_world = world_slot == -1 && !network_client && in_game;
+            if (no_world || !player_craft) {
+                if (active_screen != screen_3d_view) continue;
+                g2d_frame_close();
+                world_restart();
+                g2d_frame_open();
+                if (!player_craft) {
+                    loop_exit_state = network_client ? 4 : 2;
+                    break;
+                }
+            }
+            if (loop_exit_state != 0) break;
+            if (active_screen != screen_3d_view) continue;
+            if (t_message && gamer && gamer->status == 0) {
+                t_message = false;
+                active_screen = 1;
+                return_screen = screen_3d_view;
+            }
+        }
+        // 5.
+        if (network_client) {
+            mp_process_messages(frame_ms);
+            if (!player_craft) break;
+        }
+        // 6. The frame redraw replaces this pump when it lands.
+        if (!(gfx && console_mode)) pump_messages();
+        // 7.
+        if (in_game) {
+            count_down_display_timers();
+            screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;
+            // The surface contact refresh marks the radar for rebuilding once
+            // the HUD's contact list exists.
+            surface_refresh_countdown -= frame_ms;
+            if (surface_refresh_countdown < 0) surface_refresh_countdown = 2000;
+        }
+        // 8.
+        tenth_sub_counter -= frame_ms;
+        if (tenth_sub_counter <= 0) {
+            tenth_sub_counter += 100;
+            ++tenth_counter;
+        }
+        // 10.
+        frame_measure();
+        // 11.
+        if (in_game && player_craft) {
+            asteroid_fields_age(frame_ms, false);
+        } else if (multiplayer_program && !in_game) {
+            mp_process_messages(frame_ms);
+        }
+        // 12.
+        g2d_frame_close();
+    }
+    if (g2d_frame_is_open()) g2d_frame_close();
+    return loop_exit_state;
+}
+
+mp_host_hook_table main_loop_mp_hooks() {
+    mp_host_hook_table hooks{};
+    hooks.main_loop = main_loop;
+    hooks.start_world = [] {
+        active_screen = screen_3d_view;
+        return_screen = screen_3d_view;
+    };
+    hooks.pump_messages = [] { pump_messages(); };
+    hooks.ms_to_next_tick = ms_to_next_tick;
+    return hooks;
+}
+
+void main_loop_reset() {
+    consumed_ms = real_ms = 0;
+    frame_ms = tick_ms = 100;
+    frame_end_ms = 0;
+    game_clock_ms = 0;
+    minute_countdown = minute_ms;
+    minute_counter = 0;
+    campaign_countdown = campaign_step_ms;
+    campaign_due = campaign_enabled = 0;
+    clock_catch_up = 0;
+    for (int& c : periodic_counters) c = 0;
+    tick_ramp = 0;
+    tenth_counter = 0;
+    tenth_sub_counter = 0;
+    loop_exit_state = 0;
+    loop_clock = elapsed_ms;
+}

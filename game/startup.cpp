@@ -1,0 +1,366 @@
+#include "game/startup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "effects/effects.h"
+#include "frontend/frontend.h"
+#include "game/command_line.h"
+#include "game/game_text.h"
+#include "game/key_queue.h"
+#include "game/main_loop.h"
+#include "game/main_menu.h"
+#include "game/options.h"
+#include "game/renderer.h"
+#include "game/shell.h"
+#include "gamedata/gamedata.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "world/world.h"
+
+using namespace platform;
+
+int world_slot = -1;
+dynamic* player_craft = nullptr;
+uint8_t* contact_buffer = nullptr;
+uint16_t noise_table[97] = {};
+int reslib1_set = 0, reslib2_set = 0, reslib3_set = 0, reslib4_set = 0, reslib5_set = 0;
+bool resources_opened = false;
+bool virtual_backbuffer_created = false;
+
+namespace {
+
+bool shutdown_done = false;
+
+// Sound has not landed: its calls are no-ops until the sound manager
+// replaces them.
+void sound_init() {}
+void sound_shutdown() {}
+void music_start() {}
+void music_stop() {}
+
+// The explosion-definition stream of the object code; closed by every
+// shutdown call once the object code exists.
+void explosion_defs_close() {}
+
+[[noreturn]] void fatal_end(const char* text, int code) {
+    fatal_error(text);
+    game_shutdown();
+    std::exit(code);
+}
+
+void apply_renderer_options() {
+    if (!gfx) return;
+    gfx->setHardwareTL(option_bool("HardwareTL", true));
+    gfx->setCompressedTextures(option_bool("CompressedTextures", true));
+    gfx->setSpecularLighting(option_bool("SpecularLighting", true));
+}
+
+}  // namespace
+
+char resource_variant_letter(int language) {
+    return language >= 0 && language <= 4 ? char('A' + language) : 'A';
+}
+
+void select_language(int n) {
+    if (n >= 1 && n <= 10) msgtree_load_language(n - 1);
+}
+
+void delete_temp_saves() {
+    // The game folder is gone after the shutdown freed it: the working folder
+    // of game_main stands in, never the root of the file system.
+    std::string folder = !game_folder.empty() ? game_folder : std::string(work_folder);
+    if (folder.empty()) return;
+    for (const char* name : {"\\save\\player.sav", "\\save\\player.log"}) remove_file(folder + name);
+}
+
+void close_resource_sets() { resfs_close_all(); }
+
+void free_game_tables() {
+    planet_release();
+    g2d_shutdown();
+    std::free(contact_buffer);
+    contact_buffer = nullptr;
+    objdefs_free();
+    connect_free();
+    craft_records_free_targets();
+    msgtree_free();
+    asteroid_fields_age(0, true);
+}
+
+void game_shutdown() {
+    explosion_defs_close();
+    if (shutdown_done) return;
+    shutdown_done = true;
+    log_printf("-- Game shutting down --\n");
+    sound_shutdown();
+    if (resources_opened) close_resource_sets();
+    key_flush();
+    if (gamer) {
+        gamedata_free();
+        gamer->destroy(1);
+        gamer = nullptr;
+    }
+    world_flush();
+    free_game_tables();
+    class_free_all();
+    game_folder.clear();
+    planet_terrain_stop();
+    if (program_log && program_log != stdout) std::fclose(program_log);
+    program_log = nullptr;
+    delete_temp_saves();
+}
+
+void graphics_kernel_init(window_handle window) {
+    int width = 640, height = 480;
+    configured_resolution(width, height);
+    gfx->setMode(window_mode != 0, width, height, 32, 0, false);
+    if (gfx->createDevice(nullptr, window) == -1) {
+        fatal_error("Graphics Kernel Init Failed!");
+        gfx = nullptr;
+        std::exit(1);
+    }
+    if (!console_mode || !multiplayer_program) {
+        bool old_shaders = gfx->getVertexShaderVersion() < 1.1f || gfx->getPixelShaderVersion() < 1.1f;
+        if (old_shaders && !multiplayer_program) {
+            fatal_error("FATAL: Video card does not support pixel and vertex shader 1.1");
+            gfx = nullptr;
+            std::exit(1);
+        }
+    }
+    gfx->defaultTextureFormat = 21;  // A8R8G8B8
+    apply_renderer_options();
+    if (!console_mode) {
+        // The shader manager and the terrain settings these options feed
+        // have not landed; only the fast particles take theirs today.
+        fast_particles_set_hyperspace_fx(option_bool("HyperspaceFX", true));
+    }
+    sfx_manager_register();
+    qvsfx_read("qvsfx.ini");
+    for (const char* name : {"explosion.dds", "explosion2.dds", "explosion3.dds"})
+        gfx->loadTexture(name, 0, 1025, 0, 0);
+    // PreloadModels and PreloadSkelModels wait for the model lists.
+    show_window(window);
+    keep_window_placement(window);
+    gfx->clear(GFX_CLEAR_TARGET);
+    virtual_backbuffer = gfx->createTexture(640, 480, "Virtual Backbuffer", 0, 4);
+    if (virtual_backbuffer < 0) fatal_error("Can't create virtual framebuffer!");
+    virtual_backbuffer_created = true;
+}
+
+void init() {
+    // 1. The chosen language, merged over language 0 (game_main loaded it).
+    if (language_number != 0) select_language(language_number + 1);
+    // 2.
+    gamedata_remember_cwd();
+    // 3. The archives, in order; the first that fails ends the program.
+    int language = language_number;
+    if (language < 0 || language > 4) {
+        language = 0;
+        select_language(1);
+    }
+    char letter = resource_variant_letter(language);
+    char reslib1[16], reslib5[16];
+    std::snprintf(reslib1, sizeof reslib1, "RESLIB1%c.RES", letter);
+    std::snprintf(reslib5, sizeof reslib5, "RESLIB5%c.RES", letter);
+    struct archive {
+        const char* name;
+        int* set;
+    } archives[] = {{reslib1, &reslib1_set},
+                    {"RESLIB2.RES", &reslib2_set},
+                    {"RESLIB3.RES", &reslib3_set},
+                    {"RESLIB4.RES", &reslib4_set},
+                    {reslib5, &reslib5_set}};
+    for (const archive& a : archives) {
+        *a.set = resfs_open(a.name);
+        if (*a.set == 0) {
+            std::string text = std::string(msgtree_lookup("ZRFLIGHT_MFS_ERR1")) + " " + a.name;
+            fatal_end(text.c_str(), 1);
+        }
+    }
+    log_printf("Resource files loaded ok\n");
+    // 4. The asset table: gamedata's assets_load replaces this step's
+    // stand-in when the asset classes land.
+    gamedata_set = reslib1_set;
+    log_printf("assets.ini parsed ok\n");
+    resources_opened = true;
+    // 5. The time seed, then language 0 again only when no other language
+    // was chosen: a chosen language keeps its texts.
+    crt::srand(uint32_t(elapsed_ms()));
+    if (language_number == 0 || language != language_number) msgtree_load_language(0);
+    // 6-9. The class tree, the object definitions, the class check, the regions.
+    class_load(gamedata_set, "objclass.dat");
+    log_printf("objclass.dat loaded ok\n");
+    objdefs_load(gamedata_set, "objdefs.dat");
+    log_printf("objdefs.dat loaded ok\n");
+    class_check();
+    log_printf("classes verified ok\n");
+    connect_load(gamedata_set, "connect.dat");
+    log_printf("connect.dat loaded ok\n");
+    // 10.
+    log_printf("randomising\n");
+    int seed_a = 0, seed_b = 0;
+    random_seed_pair(seed_a, seed_b);
+    random_seed(seed_a, seed_b);
+    for (uint16_t& n : noise_table) n = uint16_t(crt::rand() & 0xFFFF);
+    // 11.
+    log_printf("Misc allocations\n");
+    contact_buffer = static_cast<uint8_t*>(std::calloc(contact_buffer_bytes, 1));
+    if (!contact_buffer) memory_allocation_failed("startup", __LINE__);
+    // 12.
+    log_printf("Setup sin() table\n");
+    sine_table_build();
+    // 13.
+    if (in_game || !multiplayer_program) {
+        log_printf("Allocate mtd states\n");
+        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        log_printf("Init new player object\n");
+        gamer = new (std::nothrow) GAMER_CLASS;
+        if (!gamer) memory_allocation_failed("startup", __LINE__);
+    }
+    // 14. The configuration manager's reload replaces this when it lands.
+    log_printf("System files loaded ok\n");
+    // 15. The input devices have no counterpart yet; the race and caste
+    // relations (gamedata's alliance_init) replace this step's stand-in
+    // when they land.
+    log_printf("Race/Caste alliances loaded ok\n");
+    // 16.
+    log_printf("WindowResize()\n");
+    int width = 640, height = 480;
+    configured_resolution(width, height);
+    WindowResize(width, height);
+    // 17. The renderer.
+    bool console_renderer = multiplayer_program && console_mode && dedicated_server;
+    gfx = console_renderer ? new GfxCon : create_direct3d_renderer();
+    shell_gfx = make_shell_renderer(gfx, console_renderer);
+    graphics_kernel_init(main_window);
+    if (gfx) {
+        gfx->textureSetA = gamedata_set;
+        gfx->textureSetB = reslib3_set;
+    }
+    // 18.
+    log_printf("palette_load()\n");
+    palette_load(0);
+    log_printf("Initialise Commlink\n");
+    radio_messages_reset();
+    log_printf("Initializing DOD4\n");
+    planet_terrain_start();
+    log_printf("sound_init()\n");
+    sound_init();
+    log_printf("keyboard_open()\n");
+    keyboard_open();
+    log_printf("Initialise debris\n");
+    asteroid_clock_reset();
+    log_printf("Initialise stars\n");
+    stars_init();
+    log_printf("Initialise planet\n");
+    planet_init();
+    log_printf("control_open()\n");
+    control_open();
+    log_printf("init() completed\n");
+    // 19.
+    if (gfx) {
+        gfx->setCursorImage("cursor01.tga", 0, 0);
+        gfx->showCursor(true);
+    }
+}
+
+void game_main() {
+    game_text::copy_text(work_folder, current_folder());
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    game_shutdown_hook = game_shutdown;
+    scene_host_hooks.present_frame = present_frame;
+    mp_host_hooks = main_loop_mp_hooks();
+
+    msgtree_reset();
+    msgtree_load_language(0);
+    player_craft = nullptr;
+    init();
+    delete_temp_saves();
+
+    if (multiplayer_program && !in_game) {
+        mp_server_session();
+        return;
+    }
+    for (;;) {
+        apply_renderer_options();
+        bool new_profile = false;
+        if (!network_client && in_game) {
+            if (gamer) {
+                int profile = option_int("PlayerProfile", 0, "reserved");
+                int status = gamer_load_profile(gamer, profile);
+                if (status != 0) {
+                    log_printf("Loaded player %d, status is %d\n", profile, int(gamer->status));
+                    gamer->destroy(1);
+                    gamer = nullptr;
+                    new_profile = true;
+                } else {
+                    active_screen = return_screen;
+                    if (return_screen == 25) active_screen = return_screen = screen_3d_view;
+                }
+            } else {
+                new_profile = true;
+            }
+        }
+        music_start();
+        int choice;
+        if (multiplayer_program && (client_start || auto_connect)) {
+            fe_enter(auto_connect ? 11 : 29);
+            choice = 0;
+            if (return_screen == screen_3d_view) {
+                choice = 6;
+                if (network_client) {
+                    if (mp_client_session() == 1) break;
+                    continue;
+                }
+            } else if (return_screen == screen_quit) {
+                choice = 1;
+            }
+        } else {
+            choice = main_menu();
+        }
+        music_stop();
+        if (choice == 2) new_profile = true;
+        if (choice == 4 && return_screen == 26) new_profile = false;
+        if (choice == 1) break;
+        if (new_profile) {
+            if (gamer) gamer->destroy(1);
+            gamer = nullptr;
+            active_screen = screen_profile_new;
+        } else if (choice == 5) {
+            active_screen = screen_mission;
+            if (gamer) gamer->instant_action = 1;
+        } else {
+            active_screen = return_screen;
+        }
+        choice = main_loop();
+        sound_shutdown();
+        if (choice != 3 && gamer && gamer->game_mode != 2 && !network_client && in_game) {
+            save_game_write();
+            save_profile();
+        }
+        world_slot = -1;
+        world_flush();
+        if (choice == 1) break;
+        sound_init();
+    }
+    game_shutdown();
+}
+
+void startup_reset() {
+    shutdown_done = false;
+    resources_opened = false;
+    virtual_backbuffer_created = false;
+    world_slot = -1;
+    player_craft = nullptr;
+    reslib1_set = reslib2_set = reslib3_set = reslib4_set = reslib5_set = 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Start-up and shutdown of the game: game_main (everything WinMain runs
+// between opening the window and tearing it down), init (the start-up
+// sequence, one program-log line per step; every failure on the way is
+// fatal), graphics_kernel_init (brings up the renderer init created) and the
+// orderly game_shutdown (run once; also reached from the fatal paths).
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct dynamic;  // the object record
+
+// ---- globals (lifetime: game_main) ----
+extern int world_slot;          // profile number 0..9 whose world runs, -1 none
+extern dynamic* player_craft;   // the object the player controls, or null
+extern uint8_t* contact_buffer; // 250 radar contacts of 35 bytes
+constexpr int contact_buffer_bytes = 250 * 35;
+extern uint16_t noise_table[97];
+// The resource-set numbers of the archives init opens (0 when not open).
+extern int reslib1_set, reslib2_set, reslib3_set, reslib4_set, reslib5_set;
+extern bool resources_opened;
+extern bool virtual_backbuffer_created;
+
+void game_main();
+void init();
+// Loads language n - 1 of the text table when n is 1..10; other values do nothing.
+void select_language(int n);
+// The archive letter of language number n: 'A' + n for 0..4, else 'A'.
+char resource_variant_letter(int language);
+void graphics_kernel_init(platform::window_handle window);
+// Safe to call any number of times: "-- Game shutting down --" once.
+void game_shutdown();
+void free_game_tables();
+void close_resource_sets();
+// Deletes "save\player.sav" and "save\player.log" below the game folder.
+void delete_temp_saves();
+
+// Puts the start-up state back (tests).
+void startup_reset();

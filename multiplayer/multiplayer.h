@@ -1,0 +1,4 @@
+#pragma once
+// The contract of multiplayer/: the sessions and the per-frame network step.
+// Other folders include this header only.
+#include "multiplayer/session.h"

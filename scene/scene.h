@@ -1,0 +1,5 @@
+#pragma once
+// The contract of scene/: the palettes and the 2D layer's frame and
+// start-up services. Other folders include this header only.
+#include "scene/palette.h"
+#include "scene/scene_services.h"

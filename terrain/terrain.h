@@ -1,0 +1,3 @@
+#pragma once
+// The contract of terrain/. Other folders include this header only.
+#include "terrain/terrain_services.h"
