@@ -187,9 +187,9 @@ void init() {
         }
     }
     log_printf("Resource files loaded ok\n");
-    // 4. The asset table: gamedata's assets_load replaces this step's
-    // stand-in when the asset classes land.
+    // 4. The asset table.
     gamedata_set = reslib1_set;
+    assets_load(gamedata_set);
     log_printf("assets.ini parsed ok\n");
     resources_opened = true;
     // 5. The time seed, then language 0 again only when no other language
@@ -228,9 +228,9 @@ void init() {
     }
     // 14. The configuration manager's reload replaces this when it lands.
     log_printf("System files loaded ok\n");
-    // 15. The input devices have no counterpart yet; the race and caste
-    // relations (gamedata's alliance_init) replace this step's stand-in
-    // when they land.
+    // 15. The input devices have no counterpart yet: the joystick and mouse
+    // devices replace this gap when they land.
+    alliance_init();
     log_printf("Race/Caste alliances loaded ok\n");
     // 16.
     log_printf("WindowResize()\n");

@@ -17,6 +17,7 @@
 #include "core/core.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "tests/game/support/demo_folder.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;
@@ -371,10 +372,14 @@ protected:
 };
 
 TEST_F(Programs, DedicatedServerConsoleRunsWithoutADisplay) {
+    ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
     dir.write("qvFatalError.log", "stale");
     int code = run_program(dir, {program("qvrnmp"), "-s", "-console", "-l2"}, nullptr, nullptr, "qvsdebug.log");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(qvtest::read_file(dir.path() / "qvsdebug.log"), "Received WM_DESTROY\nReceived WM_QUIT\n");
+    std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
+    const std::string end = "Received WM_DESTROY\nReceived WM_QUIT\n";
+    ASSERT_GE(log.size(), end.size());
+    EXPECT_EQ(log.substr(log.size() - end.size()), end);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvFatalError.log"));  // deleted at every start
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvdebug.log"));
 }

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "tests/game/support/demo_folder.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;
@@ -207,7 +208,7 @@ int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>
 
 class Programs : public ::testing::Test {
 protected:
-    void SetUp() override { dir.write("qvsetup.ini", "[RESOURCE]\n"); }
+    void SetUp() override { ASSERT_TRUE(qvtest::build_demo_folder(dir.path())); }
     qvtest::TempDir dir;
 };
 
@@ -221,9 +222,28 @@ TEST_F(Programs, SinglePlayerDebugLog) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "qvdebug.log"));
 }
 
+TEST_F(Programs, SinglePlayerStartsUpOnTheDemoData) {
+    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-n", "-w1", "-d2"}, "qvdebug.log"), 0);
+    std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
+    EXPECT_NE(log.find("Init new player object\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("init() completed\n"), std::string::npos) << log;
+    // Closing the window (SIGTERM takes that path) skips the game shutdown.
+    EXPECT_EQ(log.find("-- Game shutting down --"), std::string::npos) << log;
+}
+
 TEST_F(Programs, ClientConsoleWritesTheClientLog) {
-    EXPECT_EQ(run_until_sigterm(dir, {program("qvrnmp"), "-c", "-console", "-l2"}, "qvdebug.log"), 0);
-    EXPECT_EQ(qvtest::read_file(dir.path() / "qvdebug.log"), "Received WM_DESTROY\nReceived WM_QUIT\n");
+    // Without a server to join, the client's session ends at once and the
+    // game shuts down in order.
+    process p;
+    {
+        qvtest::ScopedCwd cwd(dir.path());
+        p = start_process({program("qvrnmp"), "-c", "-console", "-l2"});
+    }
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(wait_process(p), 0);
+    std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
+    EXPECT_NE(log.find("init() completed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("-- Game shutting down --\n"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvsdebug.log"));
 }
 

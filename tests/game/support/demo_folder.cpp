@@ -1,0 +1,31 @@
+#include "tests/game/support/demo_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace qvtest {
+
+bool build_demo_folder(const std::filesystem::path& folder, const std::filesystem::path& data) {
+    std::string source = data.empty() ? std::string(QV_SOURCE_DIR) + "/data" : data.string();
+    platform::process p = platform::start_process(
+        {std::string(QV_BINARY_DIR) + "/tools/databuild/qvdatabuild", source, folder.string()});
+    return p.valid() && platform::wait_process(p) == 0;
+}
+
+void drop_archive_definition(const std::filesystem::path& folder, const std::string& archive) {
+    std::ifstream in(folder / "qvsetup.ini");
+    std::ostringstream out;
+    std::string line;
+    bool dropping = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("archive=", 0) == 0) dropping = line == "archive=" + archive;
+        if (!dropping) out << line << '\n';
+    }
+    in.close();
+    std::ofstream(folder / "qvsetup.ini", std::ios::trunc) << out.str();
+}
+
+}  // namespace qvtest
