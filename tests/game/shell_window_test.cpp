@@ -182,9 +182,11 @@ std::string program(const char* name) { return std::string(QV_BINARY_DIR) + "/pr
 
 // Starts the program in the folder, waits until it is ready (its shell has
 // removed the stale qvFatalError.log the folder starts with, so its signal
-// handler is in place) and until `ready` exists when one is named, checks it
+// handler is in place) and until `ready` exists (holding `ready_text`, when
+// given) when one is named, checks it
 // still runs, sends SIGTERM and returns its exit code.
-int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>& argv, const char* ready) {
+int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>& argv, const char* ready,
+                      const char* ready_text = nullptr) {
     if (!getenv("LSAN_OPTIONS"))
         setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
     dir.write("qvFatalError.log", "stale");
@@ -196,7 +198,8 @@ int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>
     if (!p.valid()) return -1000;
     auto waiting = [&] {
         return std::filesystem::exists(dir.path() / "qvFatalError.log") ||
-               (ready && !std::filesystem::exists(dir.path() / ready));
+               (ready && !std::filesystem::exists(dir.path() / ready)) ||
+               (ready_text && qvtest::read_file(dir.path() / ready).find(ready_text) == std::string::npos);
     };
     for (int i = 0; i < 1200 && waiting(); ++i) sleep_ms(50);
     EXPECT_FALSE(waiting()) << "the program never became ready";
@@ -223,7 +226,7 @@ TEST_F(Programs, SinglePlayerDebugLog) {
 }
 
 TEST_F(Programs, SinglePlayerStartsUpOnTheDemoData) {
-    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-n", "-w1", "-d2"}, "qvdebug.log"), 0);
+    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-n", "-w1", "-d2"}, "qvdebug.log", "init() completed"), 0);
     std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
     EXPECT_NE(log.find("Init new player object\n"), std::string::npos) << log;
     EXPECT_NE(log.find("init() completed\n"), std::string::npos) << log;
