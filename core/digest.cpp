@@ -234,7 +234,7 @@ std::string digest_signed_image(std::string_view body) {
 }
 
 bool digest_sign_file(std::string_view path) {
-    std::optional<std::string> body = platform::read_whole_file(path);
+    std::optional<std::string> body = platform::read_whole_file(path, digest_sign_file_cap);
     if (!body) return false;
     return platform::write_file_atomic(path, digest_signed_image(*body));
 }

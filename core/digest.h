@@ -58,7 +58,9 @@ std::string digest_signed_image(std::string_view body);
 // Puts the digest line in front of the whole content of the file at `path` (a
 // game path). The file is replaced through a temporary file, so a failure leaves
 // the unsigned file as it was. False when the file cannot be read or written.
+// Files past digest_sign_file_cap are refused.
 bool digest_sign_file(std::string_view path);
+inline constexpr uint64_t digest_sign_file_cap = 256u << 20;
 
 // Reads text lines from a stream it does not own (the scenario descriptions).
 class line_reader {

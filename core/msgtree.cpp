@@ -188,8 +188,14 @@ void msgtree_read_buffer(std::string_view bytes) {
 }
 
 int msgtree_read_file(std::string_view file_name) {
-    std::optional<std::string> bytes = platform::read_whole_file(file_name);
-    if (!bytes) return 1;
+    platform::read_error why = platform::read_error::none;
+    std::optional<std::string> bytes = platform::read_whole_file(file_name, language_file_cap, &why);
+    if (!bytes) {
+        if (why != platform::read_error::missing)
+            log_printf("Language file %.*s %s\n", static_cast<int>(file_name.size()), file_name.data(),
+                       platform::read_error_text(why, language_file_cap).c_str());
+        return 1;
+    }
     msgtree_read_buffer(*bytes);
     return 0;
 }

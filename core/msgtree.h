@@ -6,6 +6,7 @@
 // A language file read into a table that is not empty is merged into it: the
 // keys it holds get its texts (keys compared without regard to case, the
 // spelling read first is kept), the keys it lacks keep theirs.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,12 @@ void msgtree_reset();
 // with exit code -1.
 void msgtree_load_language(int index);
 
+// The largest language file read; real ones hold well under a megabyte.
+inline constexpr uint64_t language_file_cap = 64u << 20;
+
 // Reads one language file and merges it into the table: 0 when read, 1 when the
-// file cannot be opened.
+// file cannot be opened (and the log says why when it exists but was refused:
+// not a regular file, or past language_file_cap).
 int msgtree_read_file(std::string_view file_name);
 
 // The same over a file image already in memory.

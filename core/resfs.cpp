@@ -1,9 +1,13 @@
 #include "core/resfs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/log.h"
 
@@ -107,15 +111,27 @@ private:
         }
     }
 
+    // The first definition whose name occurs in the value. The names are
+    // indexed by text, so each line looks up the value's own substrings of the
+    // lengths that names have, instead of searching every earlier definition.
     void select_definition(const std::string& value) {
-        for (size_t i = 0; i < resfs_archive_defs.size(); ++i) {
-            if (value.find(resfs_archive_defs[i].name) != std::string::npos) {
-                current_def_ = static_cast<int>(i);
-                return;
+        std::string_view v = value;
+        size_t best = SIZE_MAX;
+        for (size_t length : name_lengths_) {
+            if (length > v.size()) break;
+            for (size_t at = 0; at + length <= v.size(); ++at) {
+                auto it = def_by_name_.find(v.substr(at, length));
+                if (it != def_by_name_.end()) best = std::min(best, it->second);
             }
+        }
+        if (best != SIZE_MAX) {
+            current_def_ = static_cast<int>(best);
+            return;
         }
         resfs_archive_defs.push_back({value, {}});
         current_def_ = static_cast<int>(resfs_archive_defs.size() - 1);
+        def_by_name_.emplace(value, resfs_archive_defs.size() - 1);
+        name_lengths_.insert(value.size());
     }
 
     void add_directory(const std::string& value) {
@@ -162,6 +178,13 @@ private:
             add_subfolders(sources, sub, includes, folders);
         }
     }
+
+    struct text_hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, size_t, text_hash, std::equal_to<>> def_by_name_;
+    std::set<size_t> name_lengths_;  // ascending
 
     std::string working_folder_;
     resfs_folder_lister list_;
@@ -219,6 +242,90 @@ std::string member_key(const std::string& lower_name) {
     return lower_name.substr(cut + 1);
 }
 
+// Include patterns in file order, each once: a pattern met again admits
+// nothing that its first occurrence did not.
+std::vector<std::string> distinct_patterns(const std::vector<std::string>& includes) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    for (const std::string& p : includes)
+        if (seen.insert(p).second) out.push_back(p);
+    return out;
+}
+
+// Adds the files of one source in the order the include patterns admit them.
+// Only a file's first admission can change the set: once it was offered, its
+// key holds a file at least as new or a folder file, which a second offer of
+// the same file never replaces. So each file is offered once, ordered by the
+// first pattern that admits it and then by its own order in the source.
+template <typename Offer>
+void offer_in_admission_order(const std::vector<uint32_t>& first_pattern, uint32_t pattern_count, Offer offer) {
+    std::vector<uint32_t> start(pattern_count + 1, 0);
+    for (uint32_t rank : first_pattern)
+        if (rank < pattern_count) ++start[rank + 1];
+    for (uint32_t r = 0; r < pattern_count; ++r) start[r + 1] += start[r];
+    std::vector<uint32_t> order(start[pattern_count]);
+    for (uint32_t i = 0; i < first_pattern.size(); ++i)
+        if (first_pattern[i] < pattern_count) order[start[first_pattern[i]]++] = i;
+    for (uint32_t i : order) offer(i);
+}
+
+constexpr uint32_t not_admitted = UINT32_MAX;
+
+// The members whose lower-cased names contain a filter. Few filters scan the
+// names; many filters over a large archive use an index of the names'
+// three-byte sequences, so each filter only checks the names that hold its
+// rarest sequence.
+class member_filter_index {
+public:
+    explicit member_filter_index(const std::vector<std::string>& names) : names_(names) {}
+
+    template <typename Hit>
+    void each_match(const std::string& filter, Hit hit) {
+        if (filter.size() < 3 || !use_index_) {
+            for (uint32_t i = 0; i < names_.size(); ++i)
+                if (names_[i].find(filter) != std::string::npos) hit(i);
+            return;
+        }
+        build();
+        std::pair<size_t, size_t> best{0, SIZE_MAX};
+        for (size_t at = 0; at + 3 <= filter.size(); ++at) {
+            auto range = postings(gram(filter, at));
+            if (range.second - range.first < best.second - best.first) best = range;
+            if (best.first == best.second) return;
+        }
+        for (size_t k = best.first; k < best.second; ++k) {
+            uint32_t i = static_cast<uint32_t>(grams_[k]);
+            if (names_[i].find(filter) != std::string::npos) hit(i);
+        }
+    }
+
+    void use_index(bool on) { use_index_ = on; }
+
+private:
+    static uint64_t gram(const std::string& s, size_t at) {
+        return uint64_t{static_cast<uint8_t>(s[at])} << 16 | uint64_t{static_cast<uint8_t>(s[at + 1])} << 8 |
+               static_cast<uint8_t>(s[at + 2]);
+    }
+    void build() {
+        if (built_) return;
+        built_ = true;
+        for (uint32_t i = 0; i < names_.size(); ++i)
+            for (size_t at = 0; at + 3 <= names_[i].size(); ++at) grams_.push_back(gram(names_[i], at) << 32 | i);
+        std::sort(grams_.begin(), grams_.end());
+        grams_.erase(std::unique(grams_.begin(), grams_.end()), grams_.end());
+    }
+    std::pair<size_t, size_t> postings(uint64_t g) const {
+        auto lo = std::lower_bound(grams_.begin(), grams_.end(), g << 32);
+        auto hi = std::lower_bound(lo, grams_.end(), (g + 1) << 32);
+        return {static_cast<size_t>(lo - grams_.begin()), static_cast<size_t>(hi - grams_.begin())};
+    }
+
+    const std::vector<std::string>& names_;
+    std::vector<uint64_t> grams_;  // three bytes << 32 | name index, sorted
+    bool built_ = false;
+    bool use_index_ = false;
+};
+
 void add_zip_source(resource_set& s, const resfs_directory_source& src) {
     std::string error;
     auto archive = platform::zip_archive::open_file(src.path, &error);
@@ -231,19 +338,37 @@ void add_zip_source(resource_set& s, const resfs_directory_source& src) {
     lower_names.reserve(members.size());
     for (const platform::zip_member& m : members) lower_names.push_back(platform::lower_ascii(m.name));
     int32_t source = resfs_zip_source + static_cast<int32_t>(s.archives.size());
-    for (const std::string& pattern : src.includes) {
-        // The pattern without its first character is a filter on the whole
-        // member name; ".*" (from "*.*") lets every member in.
-        std::string filter = pattern.substr(1);
-        bool every = filter == ".*";
-        for (size_t i = 0; i < members.size(); ++i) {
-            if (!every && lower_names[i].find(filter) == std::string::npos) continue;
-            std::string key = member_key(lower_names[i]);
-            if (key.empty()) continue;  // a folder of the archive, not a file
-            uint64_t time = members[i].mtime_valid ? filetime_from_time_t(members[i].mtime) : 0;
-            add_entry(s, std::move(key), {members[i].name, source, 0, time, static_cast<uint32_t>(i)});
+
+    // The pattern without its first character is a filter on the whole
+    // member name; ".*" (from "*.*") lets every member in.
+    std::vector<std::string> patterns = distinct_patterns(src.includes);
+    std::vector<uint32_t> first(members.size(), not_admitted);
+    member_filter_index index(lower_names);
+    index.use_index(patterns.size() > 8 && members.size() > 256);
+    for (uint32_t rank = 0; rank < patterns.size(); ++rank) {
+        std::string filter = patterns[rank].substr(1);
+        auto admit = [&](uint32_t i) {
+            if (first[i] == not_admitted) first[i] = rank;
+        };
+        if (filter == ".*") {
+            for (uint32_t i = 0; i < members.size(); ++i) admit(i);
+            break;  // every member is admitted: later patterns change nothing
         }
+        index.each_match(filter, admit);
     }
+    size_t irregular = 0;
+    offer_in_admission_order(first, static_cast<uint32_t>(patterns.size()), [&](uint32_t i) {
+        std::string key = member_key(lower_names[i]);
+        if (key.empty()) return;  // a folder of the archive, not a file
+        if (!members[i].is_regular) {
+            ++irregular;
+            return;
+        }
+        uint64_t time = members[i].mtime_valid ? filetime_from_time_t(members[i].mtime) : 0;
+        add_entry(s, std::move(key), {members[i].name, source, 0, time, i});
+    });
+    if (irregular)
+        log_printf("Resource archive %s: %zu members skipped: not regular files\n", src.path.c_str(), irregular);
     s.archives.push_back(std::move(archive));
 }
 
@@ -265,13 +390,36 @@ void add_folder_source(resource_set& s, const resfs_directory_source& src) {
     int32_t source = static_cast<int32_t>(s.folders.size());
     s.folders.push_back(folder);
     if (src.includes.empty()) return;
+    // One listing with each file's size and time: finding a file later needs
+    // no further call.
     std::vector<platform::folder_entry> listing = platform::list_folder(folder);
-    for (const std::string& pattern : src.includes) {
-        for (const platform::folder_entry& e : listing) {
-            if (e.is_folder || !folder_pattern_match(pattern, e.name)) continue;
-            add_entry(s, platform::lower_ascii(e.name), {e.name, source, 0, filetime_from_time_t(e.mtime), 0});
+    std::vector<std::string> patterns = distinct_patterns(src.includes);
+    std::vector<uint32_t> first(listing.size(), not_admitted);
+    std::unordered_multimap<std::string, uint32_t> by_lower_name;  // for patterns without wildcards
+    for (uint32_t rank = 0; rank < patterns.size(); ++rank) {
+        const std::string& pattern = patterns[rank];
+        if (pattern.find_first_of("*?") == std::string::npos) {
+            if (by_lower_name.empty())
+                for (uint32_t i = 0; i < listing.size(); ++i)
+                    by_lower_name.emplace(platform::lower_ascii(listing[i].name), i);
+            auto [lo, hi] = by_lower_name.equal_range(platform::lower_ascii(pattern));
+            for (auto it = lo; it != hi; ++it)
+                if (first[it->second] == not_admitted) first[it->second] = rank;
+            continue;
         }
+        for (uint32_t i = 0; i < listing.size(); ++i)
+            if (first[i] == not_admitted && folder_pattern_match(pattern, listing[i].name)) first[i] = rank;
     }
+    offer_in_admission_order(first, static_cast<uint32_t>(patterns.size()), [&](uint32_t i) {
+        const platform::folder_entry& e = listing[i];
+        if (e.is_folder) return;
+        if (!e.is_regular) {
+            log_printf("Resource file %s%s skipped: not a regular file\n", folder.c_str(), e.name.c_str());
+            return;
+        }
+        resource_entry entry{e.name, source, 0, filetime_from_time_t(e.mtime), 0, e.size};
+        add_entry(s, platform::lower_ascii(e.name), std::move(entry));
+    });
 }
 
 bool resfs_build_set(resource_set& s) {
@@ -306,6 +454,8 @@ const std::string* folder_of(resource_set& s, const resource_entry& e) {
     return &s.folders[static_cast<size_t>(e.source)];
 }
 
+// The size comes from the archive's directory or the folder's listing, so
+// finding a file opens nothing; reading it checks the file itself.
 bool fill_size(resource_set& s, resource_entry& e) {
     uint64_t size = 0;
     if (e.source >= resfs_zip_source) {
@@ -313,16 +463,14 @@ bool fill_size(resource_set& s, resource_entry& e) {
         if (!za) return false;
         size = za->members()[e.member].size;
     } else {
-        const std::string* folder = folder_of(s, e);
-        if (!folder) return false;
-        FILE* f = std::fopen((*folder + e.name).c_str(), "rb");
-        if (!f) return false;
-        off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
-        std::fclose(f);
-        if (end < 0) return false;
-        size = static_cast<uint64_t>(end);
+        if (!folder_of(s, e)) return false;
+        size = e.listed_size;
     }
-    if (size > INT32_MAX) return false;
+    if (size > resfs_file_cap) {
+        log_printf("Resource file %s is larger than %llu bytes\n", e.name.c_str(),
+                   static_cast<unsigned long long>(resfs_file_cap));
+        return false;
+    }
     e.size = static_cast<int32_t>(size);
     return true;
 }
@@ -334,6 +482,7 @@ bool reserve_read_buffer(size_t size) {
     free_read_buffer();
     resfs_read_buffer.data = static_cast<unsigned char*>(std::malloc(size));
     if (!resfs_read_buffer.data) return false;
+    platform::advise_huge_pages(resfs_read_buffer.data, size);
     resfs_read_buffer.capacity = size;
     return true;
 }
@@ -347,9 +496,14 @@ void resfs_parse_setup_text(std::string_view text, std::string_view working_fold
 
 int resfs_parse_setup(const char* file_name) {
     // Read only: an install the user cannot write to must still start.
-    std::optional<std::string> text = platform::read_whole_file(file_name);
+    platform::read_error why = platform::read_error::none;
+    std::optional<std::string> text = platform::read_whole_file(file_name, resfs_setup_file_cap, &why);
     if (!text) {
-        std::fprintf(stderr, "Could not open %s\n", file_name);
+        if (why == platform::read_error::missing)
+            std::fprintf(stderr, "Could not open %s\n", file_name);
+        else
+            std::fprintf(stderr, "Could not open %s: it %s\n", file_name,
+                         platform::read_error_text(why, resfs_setup_file_cap).c_str());
         return -1;
     }
     resfs_parse_setup_text(*text, platform::current_folder());
@@ -398,12 +552,17 @@ const unsigned char* resfs_read(int set, resource_entry* entry) {
         return resfs_read_buffer.data;
     }
     const std::string* folder = folder_of(*s, *entry);
-    if (!folder || !reserve_read_buffer(size)) return nullptr;
-    FILE* f = std::fopen((*folder + entry->name).c_str(), "rb");
-    if (!f) return nullptr;
-    bool whole = std::fread(resfs_read_buffer.data, 1, size, f) == size;
-    std::fclose(f);
-    return whole ? resfs_read_buffer.data : nullptr;
+    if (!folder) return nullptr;
+    std::string path = *folder + entry->name;
+    platform::read_error why = platform::read_error::none;
+    platform::input_file f = platform::input_file::open(path, &why);
+    if (!f.is_open()) {
+        if (why == platform::read_error::not_regular)
+            log_printf("Resource file %s %s\n", path.c_str(), platform::read_error_text(why, 0).c_str());
+        return nullptr;
+    }
+    if (!reserve_read_buffer(size) || !f.read_exact(resfs_read_buffer.data, size)) return nullptr;
+    return resfs_read_buffer.data;
 }
 
 const unsigned char* resfs_load(int set, const char* file_name) {

@@ -39,7 +39,14 @@ struct resource_entry {
     int32_t size = 0;     // bytes; 0 until resfs_find first fills it
     uint64_t time = 0;    // file time: 100 ns units since 1601
     uint32_t member = 0;  // index of a zip member in its archive
+    uint64_t listed_size = 0;  // a folder file's length as its folder's listing gave it
 };
+
+// The largest qvsetup.ini read; real ones hold a few kilobytes.
+inline constexpr uint64_t resfs_setup_file_cap = 8u << 20;
+// The largest file of a set, from a folder or a zip archive; a larger one is
+// not found (the log says why). Real data files stay far below.
+inline constexpr uint64_t resfs_file_cap = 1u << 30;
 
 using resfs_entry_map = std::map<std::string, resource_entry>;  // by key, byte order
 
@@ -72,7 +79,9 @@ extern void (*resfs_pump_messages)();
 
 // Reads the archive list from `file_name` in the working folder (found without
 // regard to case), replacing resfs_archive_defs. When the file cannot be opened
-// writes "Could not open %s\n" to standard error and returns -1; else 0.
+// writes "Could not open %s\n" to standard error and returns -1; else 0. A
+// FIFO, a device or a file past resfs_setup_file_cap is refused the same way,
+// with the reason after the name.
 int resfs_parse_setup(const char* file_name = "qvsetup.ini");
 
 // The same grammar over text already read. Relative folder paths are made
@@ -80,7 +89,7 @@ int resfs_parse_setup(const char* file_name = "qvsetup.ini");
 // through `list` (tests and the fuzzer give their own).
 using resfs_folder_lister = std::vector<platform::folder_entry> (*)(std::string_view path);
 void resfs_parse_setup_text(std::string_view text, std::string_view working_folder,
-                            resfs_folder_lister list = platform::list_folder);
+                            resfs_folder_lister list = platform::list_folder_kinds);
 
 // Opens a set by archive name (the first definition whose name occurs in it
 // serves it); its number 1..16, or 0 for a null or empty name, no matching

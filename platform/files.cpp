@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +114,10 @@ bool make_folder(std::string_view game_path) {
 bool move_file_no_replace(std::string_view from, std::string_view to) {
     std::string src = resolve_path(from);
     std::string dst = resolve_path(to);
-    // link() refuses an existing target atomically, which rename() would replace.
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    // A file system without the no-replace rename: link() refuses an existing
+    // target atomically, which rename() would replace.
     if (::link(src.c_str(), dst.c_str()) != 0) return false;
     if (::unlink(src.c_str()) != 0) {
         ::unlink(dst.c_str());
@@ -118,22 +126,211 @@ bool move_file_no_replace(std::string_view from, std::string_view to) {
     return true;
 }
 
-std::optional<std::string> read_whole_file(std::string_view game_path) {
-    FILE* f = open_file(game_path, "rb");
-    if (!f) return std::nullopt;
+bool prepare_fresh_file(std::string_view game_path) {
+    std::string path = resolve_path(game_path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return false;
+    if (st.st_nlink > 1) return ::unlink(path.c_str()) == 0;
+    return true;
+}
+
+namespace {
+
+void (*report_hook)(const char*) = nullptr;
+
+}  // namespace
+
+void advise_huge_pages(void* data, size_t size) {
+    constexpr uintptr_t huge = uintptr_t{2} << 20;
+    if (size < 2 * huge) return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(huge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void set_report_hook(void (*hook)(const char* line)) { report_hook = hook; }
+
+void report(const char* line) {
+    if (report_hook) report_hook(line);
+}
+
+std::string read_error_text(read_error why, uint64_t max_bytes) {
+    switch (why) {
+    case read_error::none: return "was read";
+    case read_error::missing: return "does not exist";
+    case read_error::not_regular: return "is not a regular file";
+    case read_error::too_large: return "is larger than " + std::to_string(max_bytes) + " bytes";
+    case read_error::failed: break;
+    }
+    return "cannot be read";
+}
+
+input_file input_file::open(const std::string& os_path, read_error* why) {
+    input_file f;
+    read_error error = read_error::none;
+    // Without blocking: opening a FIFO that has no writer would wait for one.
+    int fd = ::open(os_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd < 0) {
+        error = errno == ENOENT || errno == ENOTDIR ? read_error::missing : read_error::failed;
+    } else if (::fstat(fd, &st) != 0) {
+        error = read_error::failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = read_error::not_regular;
+    } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f.fd_ = fd;
+        f.size_ = static_cast<uint64_t>(st.st_size);
+        fd = -1;
+    }
+    if (fd >= 0) ::close(fd);
+    if (why) *why = error;
+    return f;
+}
+
+input_file::~input_file() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+input_file::input_file(input_file&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+
+input_file& input_file::operator=(input_file&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        size_ = other.size_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+long input_file::read_some(void* out, size_t count) {
+    for (;;) {
+        ssize_t n = ::read(fd_, out, count);
+        if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    }
+}
+
+int input_file::release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool input_file::read_exact(void* out, size_t count) {
+    char* dst = static_cast<char*>(out);
+    while (count > 0) {
+        ssize_t n = ::read(fd_, dst, std::min<size_t>(count, size_t{1} << 30));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        dst += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool input_file::read_at(uint64_t offset, void* out, size_t count) const {
+    char* dst = static_cast<char*>(out);
+    while (count > 0) {
+        ssize_t n = ::pread(fd_, dst, std::min<size_t>(count, size_t{1} << 30), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        dst += n;
+        offset += static_cast<uint64_t>(n);
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t max_bytes, read_error* why) {
+    read_error error = read_error::none;
+    if (why) *why = read_error::none;
+    input_file f = input_file::open(resolve_path(game_path), &error);
+    auto fail = [why](read_error e) -> std::optional<std::string> {
+        if (why) *why = e;
+        return std::nullopt;
+    };
+    if (!f.is_open()) return fail(error);
+    if (f.size() > max_bytes) return fail(read_error::too_large);
     std::string bytes;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
+    size_t size = static_cast<size_t>(f.size());
+    bytes.reserve(size + 1);
+    advise_huge_pages(bytes.data(), size);
+    bytes.resize(size);
+    if (!f.read_exact(bytes.data(), size)) return fail(read_error::failed);
+    // A file that grew since the open is read on, as far as the cap allows.
+    char more[4096];
+    for (;;) {
+        long n = f.read_some(more, sizeof more);
+        if (n < 0) return fail(read_error::failed);
+        if (n == 0) break;
+        if (bytes.size() + static_cast<size_t>(n) > max_bytes) return fail(read_error::too_large);
+        bytes.append(more, static_cast<size_t>(n));
+    }
     return bytes;
 }
 
+namespace {
+
+// The file a write lands in: a symbolic link is followed to its target, so
+// the link stays and the file it names gets the new contents.
+std::string follow_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) return path;
+        target[n] = '\0';
+        if (target[0] == '/') {
+            path = target;
+        } else {
+            size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+        }
+    }
+    return path;
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "NAME.tmp-" and the six characters mkstemp puts in place of XXXXXX.
+constexpr std::string_view temp_infix = ".tmp-";
+constexpr size_t temp_suffix_length = 6;
+
+// Temporaries of `name` that a writer killed between its create and its rename left behind.
+void remove_stale_temporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::string prefix = name + std::string(temp_infix);
+    while (const dirent* ent = ::readdir(dir)) {
+        std::string_view entry = ent->d_name;
+        if (entry.size() == prefix.size() + temp_suffix_length && entry.substr(0, prefix.size()) == prefix)
+            ::unlinkat(::dirfd(dir), ent->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+void sync_folder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 bool write_file_atomic(std::string_view game_path, std::string_view bytes) {
-    std::string target = resolve_path(game_path);
-    std::string temp = target + ".tmp-XXXXXX";
+    std::string target = follow_links(resolve_path(game_path));
+    std::string folder = folder_of(target);
+    std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    remove_stale_temporaries(folder, name);
+    std::string temp = target + std::string(temp_infix) + std::string(temp_suffix_length, 'X');
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     size_t done = 0;
@@ -143,11 +340,23 @@ bool write_file_atomic(std::string_view game_path, std::string_view bytes) {
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+    // mkstemp creates 0600: the file takes the mode and owner of the one it
+    // replaces, a new file is an ordinary user file.
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only root may give a file away; the file stays the writer's.
+        }
+    } else {
+        ::fchmod(fd, 0644);
+    }
     bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    // mkstemp creates 0600; the game's files are ordinary user files.
-    ::fchmod(fd, 0644);
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
+        sync_folder(folder);
+        return true;
+    }
     ::unlink(temp.c_str());
     return false;
 }
@@ -158,25 +367,38 @@ std::string current_folder() {
     return ec ? std::string(".") : p.string();
 }
 
-std::vector<folder_entry> list_folder(std::string_view game_path) {
+namespace {
+
+// `with_status`: size and time from one status call per entry; without it the
+// kinds come from the listing itself where the file system gives them.
+std::vector<folder_entry> list_entries(std::string_view game_path, bool with_status) {
     std::vector<folder_entry> entries;
     std::string folder = resolve_path(game_path);
     if (folder.empty()) folder = ".";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return entries;
+    int fd = ::dirfd(dir);
     while (const dirent* ent = ::readdir(dir)) {
         std::string_view name = ent->d_name;
         if (name == "." || name == "..") continue;
-        std::string full = folder + "/" + std::string(name);
-        struct stat lst, st;
-        if (::lstat(full.c_str(), &lst) != 0) continue;
         folder_entry e;
         e.name = std::string(name);
-        e.is_link = S_ISLNK(lst.st_mode);
-        if (::stat(full.c_str(), &st) != 0) st = lst;  // a dangling link describes itself
-        e.is_folder = S_ISDIR(st.st_mode);
-        e.size = static_cast<uint64_t>(st.st_size);
-        e.mtime = static_cast<int64_t>(st.st_mtime);
+        unsigned char type = ent->d_type;
+        if (with_status || type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat lst, st;
+            if (::fstatat(fd, ent->d_name, &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            e.is_link = S_ISLNK(lst.st_mode);
+            st = lst;
+            // A dangling link describes itself.
+            if (e.is_link && ::fstatat(fd, ent->d_name, &st, 0) != 0) st = lst;
+            e.is_folder = S_ISDIR(st.st_mode);
+            e.is_regular = S_ISREG(st.st_mode);
+            e.size = static_cast<uint64_t>(st.st_size);
+            e.mtime = static_cast<int64_t>(st.st_mtime);
+        } else {
+            e.is_folder = type == DT_DIR;
+            e.is_regular = type == DT_REG;
+        }
         entries.push_back(std::move(e));
     }
     ::closedir(dir);
@@ -184,6 +406,12 @@ std::vector<folder_entry> list_folder(std::string_view game_path) {
               [](const folder_entry& a, const folder_entry& b) { return a.name < b.name; });
     return entries;
 }
+
+}  // namespace
+
+std::vector<folder_entry> list_folder(std::string_view game_path) { return list_entries(game_path, true); }
+
+std::vector<folder_entry> list_folder_kinds(std::string_view game_path) { return list_entries(game_path, false); }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0;

@@ -26,15 +26,73 @@ bool folder_exists(std::string_view game_path);  // a folder
 bool remove_file(std::string_view game_path);
 bool make_folder(std::string_view game_path);     // with its parents; true when it exists after
 
-// Moves a file like MoveFile does: fails, and changes nothing, when the target exists.
+// Moves a file like MoveFile does: fails, and changes nothing, when the target
+// exists. One atomic rename, so a crash never leaves the file under both names;
+// only where the file system refuses that rename, a link and an unlink.
 bool move_file_no_replace(std::string_view from, std::string_view to);
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_whole_file(std::string_view game_path);
+// Before a file is created afresh ("w+"): a name that another name shares (a
+// rotation cut short by a crash) is removed, so truncating it here cannot empty
+// the file the other name still holds. False when the name is not a regular
+// file (a FIFO would block the open, a device would take the writes).
+bool prepare_fresh_file(std::string_view game_path);
+
+// Why a read of a whole file gave nothing.
+enum class read_error { none, missing, not_regular, too_large, failed };
+// For the log: "does not exist", "is not a regular file", "is larger than N bytes", ...
+std::string read_error_text(read_error why, uint64_t max_bytes);
+
+// The whole file, or nothing. The file is opened without blocking and must be a
+// regular file of at most `max_bytes` bytes: a FIFO, a device or a folder in
+// its place is refused at once instead of hanging or filling memory. The buffer
+// is sized from the file's length and filled in one read.
+std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t max_bytes,
+                                           read_error* why = nullptr);
+
+// A regular file open for reading, opened the same way as read_whole_file.
+// Closed with the object.
+class input_file {
+public:
+    input_file() = default;
+    // `os_path` is a path on this system (resolve_path already applied).
+    static input_file open(const std::string& os_path, read_error* why = nullptr);
+    ~input_file();
+    input_file(input_file&& other) noexcept;
+    input_file& operator=(input_file&& other) noexcept;
+
+    bool is_open() const { return fd_ >= 0; }
+    uint64_t size() const { return size_; }  // at the time of the open
+    // Exactly `count` bytes from the current position; false on a short file or an error.
+    bool read_exact(void* out, size_t count);
+    // Up to `count` bytes: the count read, 0 at the end, -1 on an error.
+    long read_some(void* out, size_t count);
+    // Exactly `count` bytes at `offset`, without moving the position.
+    bool read_at(uint64_t offset, void* out, size_t count) const;
+    // Hands the descriptor over (the object no longer closes it).
+    int release();
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
 
 // Writes a whole file through a temporary file beside it and a rename, so a
-// crash leaves either the old file or the new one, never half of one.
+// crash leaves either the old file or the new one, never half of one. The new
+// file keeps the old one's mode (and owner, where allowed); a symbolic link is
+// followed, so its target is replaced and the link stays; the folder is synced
+// after the rename. Temporaries of the same file that a killed writer left
+// behind ("NAME.tmp-" and six characters) are removed.
 bool write_file_atomic(std::string_view game_path, std::string_view bytes);
+
+// A large buffer that is about to be filled whole (a file read): asks for huge
+// pages, so filling it takes a few hundred page faults instead of one per 4 KiB.
+void advise_huge_pages(void* data, size_t size);
+
+// Lines about files that platform functions refuse (a profile that cannot be
+// read, ...) go to this hook, which the program log installs; dropped while null.
+void set_report_hook(void (*hook)(const char* line));
+void report(const char* line);
 
 // The process's current folder.
 std::string current_folder();
@@ -43,13 +101,18 @@ struct folder_entry {
     std::string name;     // as the folder spells it
     bool is_folder = false;
     bool is_link = false;  // a symbolic link (walks do not descend through them)
+    bool is_regular = false;  // a regular file (or a link to one)
     uint64_t size = 0;
     int64_t mtime = 0;     // seconds since 1970
 };
 
 // The entries of one folder (without "." and ".."), in byte order of their names;
-// empty when the folder cannot be read.
+// empty when the folder cannot be read. One status call per entry (two for a
+// symbolic link).
 std::vector<folder_entry> list_folder(std::string_view game_path);
+// The same with the kinds only (no size, no time): the folder's own listing
+// answers them, so most entries need no status call at all.
+std::vector<folder_entry> list_folder_kinds(std::string_view game_path);
 
 // True when `name` matches the wildcard `pattern` ('*' any run, '?' one character),
 // without regard to case. Matching backtracks, so "*.dds" matches "a.b.dds".

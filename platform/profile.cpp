@@ -23,9 +23,26 @@ std::string unquote(std::string_view v) {
     return std::string(v);
 }
 
+// A file that is missing or cannot be read reads as empty, as the profile API
+// does; an odd file in its place is reported.
 profile_document load(std::string_view file) {
-    auto bytes = read_whole_file(file);
-    return bytes ? profile_document(*bytes) : profile_document();
+    read_error why = read_error::none;
+    auto bytes = read_whole_file(file, profile_file_cap, &why);
+    if (bytes) return profile_document(*bytes);
+    if (why != read_error::missing) {
+        std::string line = "Profile " + std::string(file) + " " + read_error_text(why, profile_file_cap) +
+                           ": its settings read as defaults\n";
+        report(line.c_str());
+    }
+    return profile_document();
+}
+
+bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+bool refuse_write(std::string_view file, const std::string& reason) {
+    std::string line = "Profile " + std::string(file) + " not written: " + reason + "\n";
+    report(line.c_str());
+    return false;
 }
 
 }  // namespace
@@ -82,19 +99,20 @@ std::optional<std::string> profile_document::get(std::string_view section, std::
     return std::nullopt;
 }
 
-void profile_document::set(std::string_view section, std::string_view key, std::string_view value) {
+bool profile_document::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (has_line_break(section) || has_line_break(key) || has_line_break(value)) return false;
     std::string raw = std::string(key) + "=" + std::string(value);
     auto ranges = section_ranges(section);
     for (auto [begin, end] : ranges)
         for (size_t i = begin + 1; i < end; ++i)
             if (lines_[i].kind == line::key_value && equal_nocase(lines_[i].name, key)) {
                 lines_[i] = classify(std::move(raw));
-                return;
+                return true;
             }
     if (ranges.empty()) {
         lines_.push_back(classify("[" + std::string(section) + "]"));
         lines_.push_back(classify(std::move(raw)));
-        return;
+        return true;
     }
     // After the last non-blank line of the first occurrence, so a blank line
     // that separates it from the next section stays where it is.
@@ -102,6 +120,7 @@ void profile_document::set(std::string_view section, std::string_view key, std::
     size_t at = end;
     while (at > begin + 1 && trim(lines_[at - 1].raw).empty()) --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), classify(std::move(raw)));
+    return true;
 }
 
 void profile_document::remove_key(std::string_view section, std::string_view key) {
@@ -169,14 +188,22 @@ int profile_get_int(std::string_view section, std::string_view key, int fallback
 }
 
 bool profile_write_string(std::string_view section, const char* key, const char* value, std::string_view file) {
-    profile_document doc = load(file);
+    if (has_line_break(section) || (key && has_line_break(key)) || (value && has_line_break(value)))
+        return refuse_write(file, "a name or value holds a line break");
+    // Only a missing file starts empty: replacing a file that could not be
+    // read would lose every setting it holds.
+    read_error why = read_error::none;
+    auto bytes = read_whole_file(file, profile_file_cap, &why);
+    if (!bytes && why != read_error::missing) return refuse_write(file, read_error_text(why, profile_file_cap));
+    profile_document doc(bytes ? *bytes : std::string());
     if (!key)
         doc.remove_section(section);
     else if (!value)
         doc.remove_key(section, key);
     else
         doc.set(section, key, value);
-    return write_file_atomic(file, doc.text());
+    if (write_file_atomic(file, doc.text())) return true;
+    return refuse_write(file, "the new file could not be written");
 }
 
 std::vector<std::string> profile_section_names(std::string_view file) { return load(file).section_names(); }

@@ -4,12 +4,17 @@
 // one kind of quote loses the quotes), a missing file reads as empty, and a
 // write changes one line and keeps every other line as it was.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// The largest INI profile read (qvconfig.ini, qvsetupmp.ini, ...): real ones
+// hold a few kilobytes. A larger file reads as empty and is never rewritten.
+inline constexpr uint64_t profile_file_cap = 4u << 20;
 
 // One INI text held in memory. The file functions below are built on it.
 class profile_document {
@@ -21,8 +26,10 @@ public:
     // section occurs twice, its first occurrence is searched first.
     std::optional<std::string> get(std::string_view section, std::string_view key) const;
     // Replaces the key's line, or adds "key=value" at the end of its section,
-    // creating the section at the end of the text.
-    void set(std::string_view section, std::string_view key, std::string_view value);
+    // creating the section at the end of the text. A section, key or value that
+    // holds a line break would add lines of its own: it is refused (false) and
+    // nothing changes.
+    bool set(std::string_view section, std::string_view key, std::string_view value);
     void remove_key(std::string_view section, std::string_view key);
     void remove_section(std::string_view section);
 
@@ -58,7 +65,10 @@ std::string profile_get_string(std::string_view section, std::string_view key, s
 // begins with none); `fallback` when the key is missing or its value is empty.
 int profile_get_int(std::string_view section, std::string_view key, int fallback, std::string_view file);
 // WritePrivateProfileString: a null key removes the section, a null value
-// removes the key. The file is rewritten whole through a temporary file.
+// removes the key. The file is rewritten whole through a temporary file. A
+// file that exists but cannot be read (no permission, not a regular file,
+// past the cap) is never replaced: the write fails and reports a line. A name
+// or value with a line break is refused the same way.
 bool profile_write_string(std::string_view section, const char* key, const char* value, std::string_view file);
 
 std::vector<std::string> profile_section_names(std::string_view file);

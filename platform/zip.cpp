@@ -1,5 +1,8 @@
 #include "platform/zip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -140,7 +143,7 @@ void set_error(std::string* error, std::string text) {
 struct zip_archive::impl {
     zip_t* archive = nullptr;
     std::string bytes;      // the archive itself when opened from bytes
-    std::string os_path;    // the file when opened from a file
+    input_file file;        // the archive when opened from a file
     uint64_t size = 0;
     std::unordered_map<std::string, size_t> by_name;
 
@@ -151,15 +154,11 @@ struct zip_archive::impl {
     // Raw access to the archive's bytes for the directory scan.
     bool read_at(uint64_t offset, size_t count, char* out) const {
         if (offset > size || count > size - offset) return false;
-        if (os_path.empty()) {
+        if (!file.is_open()) {
             std::memcpy(out, bytes.data() + offset, count);
             return true;
         }
-        FILE* f = std::fopen(os_path.c_str(), "rb");
-        if (!f) return false;
-        bool ok = fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, count, f) == count;
-        std::fclose(f);
-        return ok;
+        return file.read_at(offset, out, count);
     }
 };
 
@@ -168,25 +167,26 @@ zip_archive::~zip_archive() = default;
 
 std::unique_ptr<zip_archive> zip_archive::open_file(std::string_view game_path, std::string* error) {
     auto p = std::make_unique<impl>();
-    p->os_path = resolve_path(game_path);
-    FILE* f = std::fopen(p->os_path.c_str(), "rb");
-    if (!f) {
-        set_error(error, "cannot be opened");
+    read_error why = read_error::none;
+    p->file = input_file::open(resolve_path(game_path), &why);
+    if (!p->file.is_open()) {
+        set_error(error, why == read_error::not_regular ? "not a regular file" : "cannot be opened");
         return nullptr;
     }
-    bool sized = fseeko(f, 0, SEEK_END) == 0;
-    off_t end = sized ? ftello(f) : -1;
-    std::fclose(f);
     // libzip takes an empty file for a new, empty archive; here it is a damaged one.
-    if (end <= 0) {
+    if (p->file.size() == 0) {
         set_error(error, "not a zip archive");
         return nullptr;
     }
-    p->size = static_cast<uint64_t>(end);
+    p->size = p->file.size();
+    // libzip reads through a descriptor of its own on the same open file, so
+    // it never opens the path again (which may since name something else).
+    int fd = ::fcntl(p->file.descriptor(), F_DUPFD_CLOEXEC, 0);
     int code = 0;
-    p->archive = zip_open(p->os_path.c_str(), ZIP_RDONLY, &code);
+    p->archive = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &code) : nullptr;
     if (!p->archive) {
-        set_error(error, error_text(code));
+        if (fd >= 0) ::close(fd);
+        set_error(error, fd >= 0 ? error_text(code) : "cannot be opened");
         return nullptr;
     }
     std::unique_ptr<zip_archive> za(new zip_archive(std::move(p)));
@@ -229,8 +229,10 @@ bool zip_archive::load_directory(std::string* error) {
     auto records = scan_central_directory(impl_->size, [this](uint64_t offset, size_t n, char* out) {
         return impl_->read_at(offset, n, out);
     });
-    // The raw stamps are used only when the directory read here is the one libzip read.
+    // The raw stamps are used only when the directory read here is the one
+    // libzip read; only then is libzip's local-time conversion undone member by member.
     bool raw_stamps = records && records->size() == static_cast<size_t>(count);
+    std::vector<time_t> local_stamps;
     members_.reserve(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -245,13 +247,24 @@ bool zip_archive::load_directory(std::string* error) {
         zip_member m;
         m.name = st.name;
         m.size = st.size;
-        if (st.valid & ZIP_STAT_MTIME) set_stamp_from_local(m, st.mtime);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(impl_->archive, static_cast<zip_uint64_t>(i), 0, &system,
+                                             &attributes) == 0 &&
+            system == ZIP_OPSYS_UNIX) {
+            uint32_t type = (attributes >> 16) & S_IFMT;
+            m.is_regular = type == 0 || type == S_IFREG;
+        }
+        local_stamps.push_back((st.valid & ZIP_STAT_MTIME) ? st.mtime : time_t{-1});
         members_.push_back(std::move(m));
         impl_->by_name.emplace(normalized(members_.back().name), members_.size() - 1);
     }
-    if (raw_stamps)
-        for (size_t i = 0; i < members_.size(); ++i)
+    for (size_t i = 0; i < members_.size(); ++i) {
+        if (raw_stamps)
             set_dos_stamp(members_[i], (*records)[i].dos_time, (*records)[i].dos_date);
+        else if (local_stamps[i] != -1)
+            set_stamp_from_local(members_[i], local_stamps[i]);
+    }
     return true;
 }
 

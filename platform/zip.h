@@ -20,6 +20,9 @@ struct zip_member {
     // in seconds since 1970; 0 and not valid when the stored fields are no date.
     int64_t mtime = 0;
     bool mtime_valid = false;
+    // False for a member that an archive made on Unix marks as a link, a
+    // device, a FIFO or a folder: its bytes are no file's contents.
+    bool is_regular = true;
 };
 
 enum class zip_read_status { ok, crc_failed, failed };
@@ -27,7 +30,8 @@ enum class zip_read_status { ok, crc_failed, failed };
 class zip_archive {
 public:
     // Null, with the reason in `error` when given, when the archive cannot be
-    // opened or its directory is damaged or truncated.
+    // opened or its directory is damaged or truncated. A file is opened
+    // without blocking and must be a regular file (a FIFO is refused at once).
     static std::unique_ptr<zip_archive> open_file(std::string_view game_path, std::string* error = nullptr);
     static std::unique_ptr<zip_archive> open_bytes(std::string bytes, std::string* error = nullptr);
     ~zip_archive();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -405,6 +407,84 @@ TEST_F(ResourceSets, DamagedArchivesAreSkippedAndTheRestBuilds) {
         EXPECT_EQ(log.find(name, first + 1), std::string::npos) << name;
     }
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+}
+
+// A FIFO or a device in a set's folder, or in an archive's place, is refused
+// at once with a log line; the rest of the set builds and reads.
+TEST_F(ResourceSets, OddFilesInASetAreRefusedWithoutBlocking) {
+    dir.write("d/good.txt", "good");
+    ASSERT_EQ(::mkfifo((dir.path() / "d/fifo.txt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "d/zero.txt");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.zip").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "zero.zip");
+    capture_log();
+    setup("[resource]\narchive=r\ndirectory=pipe.zip\ninclude=*.*\ndirectory=zero.zip\ninclude=*.*\n"
+          "directory=d\\\ninclude=*.*\n");
+    int set = resfs_open("r");
+    ASSERT_GT(set, 0);
+    EXPECT_EQ(load(set, "good.txt"), "good");
+    EXPECT_EQ(resfs_find(set, "fifo.txt"), nullptr);
+    EXPECT_EQ(resfs_find(set, "zero.txt"), nullptr);
+    std::string log = logged();
+    for (const char* name : {"pipe.zip", "zero.zip", "fifo.txt", "zero.txt"})
+        EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+}
+
+TEST_F(ResourceSets, OddOrHugeSetupFileIsRefusedWithItsReason) {
+    qvtest::ScopedCwd cwd(dir.path());
+    ASSERT_EQ(::mkfifo("qvsetup.ini", 0644), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(resfs_parse_setup("qvsetup.ini"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not open qvsetup.ini: it is not a regular file\n");
+    fs::remove("qvsetup.ini");
+    fs::resize_file(dir.write("qvsetup.ini", ""), resfs_setup_file_cap + 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(resfs_parse_setup("qvsetup.ini"), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is larger than"), std::string::npos);
+}
+
+// Many include lines over a large archive take the indexed path; the entries
+// must be exactly those of the plain rule (every pattern in order, every
+// member in order, each through the precedence rules).
+TEST_F(ResourceSets, ManyIncludeLinesChooseAsThePlainRuleDoes) {
+    std::vector<zip_test_member> members;
+    for (int i = 0; i < 600; ++i) {
+        int base = i % 150;  // four members share each base name, in different folders
+        std::string name = "f" + std::to_string(i / 150) + "/Name" + std::to_string(base) + (i % 3 ? ".dds" : ".tga");
+        uint16_t day = static_cast<uint16_t>(1 + (i * 7) % 3);  // equal times are common
+        members.push_back({name, "m" + std::to_string(i), zip_dos_date(2001, 1, day), 0, true});
+    }
+    ASSERT_TRUE(platform::write_zip_for_tests((dir.path() / "big.zip").string(), members));
+    std::vector<std::string> includes;
+    for (int k = 0; k < 40; ++k) includes.push_back("*name" + std::to_string((k * 37) % 150) + (k % 2 ? ".dds" : ""));
+    includes.push_back("*1/");
+    includes.push_back("*.tga");
+    includes.push_back("*name1");  // again
+    std::string text = "[resource]\narchive=r\ndirectory=big.zip\n";
+    for (const std::string& inc : includes) text += "include=" + inc + "\n";
+    setup(text);
+    int set = resfs_open("r");
+    ASSERT_GT(set, 0);
+
+    // The plain rule, written out.
+    std::map<std::string, std::pair<int, uint16_t>> want;  // key: member index, day
+    for (const std::string& inc : includes) {
+        std::string filter = platform::lower_ascii(inc.substr(1));
+        for (int i = 0; i < 600; ++i) {
+            std::string lower = platform::lower_ascii(members[i].name);
+            if (lower.find(filter) == std::string::npos) continue;
+            std::string key = lower.substr(lower.rfind('/') + 1);
+            auto it = want.find(key);
+            if (it == want.end() || it->second.second < members[i].dos_date) want[key] = {i, members[i].dos_date};
+        }
+    }
+    const resource_set& s = resource_sets[set - 1];
+    ASSERT_EQ(s.entries.size(), want.size());
+    for (const auto& [key, pick] : want) {
+        auto it = s.entries.find(key);
+        ASSERT_NE(it, s.entries.end()) << key;
+        EXPECT_EQ(it->second.name, members[pick.first].name) << key;
+    }
 }
 
 TEST(ZipArchive, FindsMembersWithoutCaseOrSlashDirectionAndReportsCrcFailures) {

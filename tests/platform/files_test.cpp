@@ -34,7 +34,7 @@ TEST(ResolvePath, RelativeToTheCurrentFolder) {
     EXPECT_TRUE(platform::file_exists("SAVE\\player.sav"));
     EXPECT_TRUE(platform::folder_exists("save"));
     EXPECT_FALSE(platform::file_exists("save"));
-    auto bytes = platform::read_whole_file("save\\player.SAV");
+    auto bytes = platform::read_whole_file("save\\player.SAV", 16);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(*bytes, "x");
 }

@@ -43,7 +43,8 @@ bool relative_path(std::string_view path) {
 }
 
 bool write_if_changed(const fs::path& path, const std::string& bytes, write_counts& counts, diagnostics& diag) {
-    std::optional<std::string> existing = platform::read_whole_file(path.string());
+    // A file longer than the new bytes differs from them: it need not be read.
+    std::optional<std::string> existing = platform::read_whole_file(path.string(), bytes.size());
     if (existing && *existing == bytes) {
         ++counts.unchanged;
         return true;
