@@ -54,7 +54,11 @@ bool move_log_aside(const std::string& name) {
     return false;
 }
 
+// A log created afresh never empties a file that another name still holds
+// (a rotation cut short between its link and its unlink, by an older
+// version); a FIFO or a device in the log's place is not opened at all.
 FILE* open_unbuffered(const std::string& name, const char* mode) {
+    if (mode[0] == 'w' && !platform::prepare_fresh_file(name)) return nullptr;
     FILE* f = platform::open_file(name, mode);
     if (f) std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
@@ -72,7 +76,11 @@ void log_printf(const char* fmt, ...) {
 
 const char* log_stem() { return dedicated_server ? "qvsdebug" : "qvdebug"; }
 
+// Lines that the platform layer reports (refused files) go to the program log.
+void report_to_log(const char* line) { log_printf("%s", line); }
+
 void debug_log_open() {
+    platform::set_report_hook(report_to_log);
     if (next_free_log_number < 0) next_free_log_number = first_free_number(0);
     std::string name = std::string(log_stem()) + ".log";
     const char* mode = "w+";
@@ -86,6 +94,7 @@ void debug_log_open() {
 }
 
 void single_player_log_open() {
+    platform::set_report_hook(report_to_log);
     if (!program_log) program_log = open_unbuffered("qvdebug.log", "w+");
 }
 

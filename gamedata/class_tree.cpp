@@ -19,6 +19,9 @@ constexpr int max_var_depth = 64;
 // object type and end marker.
 constexpr size_t min_class_record = 5 * 2;
 
+bool link_concrete(std::vector<class_entry>& table);
+void log_concrete();
+
 // Each graph walk takes a new mark, so no walk needs a visited set of its own.
 uint32_t walk_epoch = 0;
 uint32_t next_walk_mark() { return ++walk_epoch; }
@@ -227,9 +230,13 @@ std::string class_read(std::span<const uint8_t> image, const char* file_name) {
     std::vector<class_entry> table;
     class_parser parser(image, file_name, table);
     if (!parser.parse()) return parser.error();
+    if (!link_concrete(table))
+        return std::string("Error Loading ") + file_name + ": the concrete subclass lists would hold more than " +
+               std::to_string(class_concrete_total_cap) + " entries";
+    // Moving the vector keeps its storage, so the links stay valid.
     class_table = std::move(table);
     class_file_name = file_name;
-    class_link_concrete();
+    log_concrete();
     return {};
 }
 
@@ -243,13 +250,26 @@ void class_load_buffer(std::span<const uint8_t> image, const char* file_name) {
     fatal_on_fault(class_read(image, file_name));
 }
 
+void class_link_concrete() {
+    if (link_concrete(class_table)) {
+        log_concrete();
+        return;
+    }
+    fatal_on_fault("Error Loading " + class_file_name + ": the concrete subclass lists would hold more than " +
+                   std::to_string(class_concrete_total_cap) + " entries");
+}
+
+namespace {
+
 // A concrete class X is a concrete descendant of every abstract class that it
 // derives from: the parents of X and of the abstract classes reachable from X
 // through abstract parents only. One walk per concrete class finds them all,
-// and taking X in table order keeps every list in table order.
-void class_link_concrete() {
-    for (class_entry& entry : class_table) entry.concrete.clear();
-    for (class_entry& x : class_table) {
+// and taking X in table order keeps every list in table order. The walks stop
+// (false, every list emptied) once the lists together pass the cap.
+bool link_concrete(std::vector<class_entry>& table) {
+    for (class_entry& entry : table) entry.concrete.clear();
+    size_t total = 0;
+    for (class_entry& x : table) {
         if (x.is_abstract() || x.parents.empty()) continue;
         uint32_t mark = next_walk_mark();
         std::vector<class_entry*> pending{&x};
@@ -258,13 +278,20 @@ void class_link_concrete() {
             pending.pop_back();
             for (class_entry* parent : entry->parents) {
                 if (parent->walk_mark == mark || !parent->is_abstract()) continue;
+                if (++total > class_concrete_total_cap) {
+                    for (class_entry& e : table) std::vector<class_entry*>().swap(e.concrete);
+                    return false;
+                }
                 parent->walk_mark = mark;
                 parent->concrete.push_back(&x);
                 pending.push_back(parent);
             }
         }
     }
+    return true;
+}
 
+void log_concrete() {
     if (!program_log || log_level <= 3) return;
     for (const class_entry& entry : class_table) {
         if (!entry.is_abstract()) continue;
@@ -279,6 +306,8 @@ void class_link_concrete() {
             log_printf("%s (id = %d)\n", quote_name(*sub).c_str(), sub->id);
     }
 }
+
+}  // namespace
 
 void class_check() {
     for (const class_entry& entry : class_table) {

@@ -72,8 +72,8 @@ extern std::vector<class_entry> class_table;
 // Reads the tree from a file image into class_table and links the concrete
 // descendants; the file name is only for the messages. Returns an empty text
 // on success, else the text that names the fault (the table is then left as
-// it was). A variable tag outside 1..7, a reference outside 1..N and a cycle
-// of parents are faults.
+// it was). A variable tag outside 1..7, a reference outside 1..N, a cycle of
+// parents and concrete-descendant lists past class_concrete_total_cap are faults.
 std::string class_read(std::span<const uint8_t> image, const char* file_name);
 
 // Reads `file_name` from resource set `set` (the game-data set at start-up).
@@ -84,6 +84,12 @@ void class_load(int set, const char* file_name);
 // class_read that ends the program (exit code 1) through the fatal path on a
 // bad file.
 void class_load_buffer(std::span<const uint8_t> image, const char* file_name);
+
+// The most entries all concrete-descendant lists together may hold. A real
+// class tree has a few per class; a file whose lists would pass this (a deep
+// chain of abstract classes, each with the same concrete leaves below) is
+// refused instead of taking gigabytes.
+inline constexpr size_t class_concrete_total_cap = 1u << 20;
 
 // Fills the concrete-descendant lists and, above log level 3, logs them.
 void class_link_concrete();

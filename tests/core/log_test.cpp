@@ -1,11 +1,14 @@
 // The program log, its rotation, the chat log, the console ring and the fatal path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
 #include "core/log.h"
 #include "core/program_mode.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -82,6 +85,35 @@ TEST_F(Logs, RotationNeverReplacesAFileThatAppearedMeanwhile) {
     grow_log_to(log_rotate_bytes + 10);
     debug_log_open();
     EXPECT_TRUE(exists("qvsdebug2.log"));
+}
+
+// A rotation that an older build cut short between its link and its unlink
+// leaves the log under two names; the next start keeps the moved-aside copy.
+TEST_F(Logs, NextStartNeverEmptiesTheLogAnotherNameHolds) {
+    dir.write("qvsdebug0.log", "the rotated log");
+    std::filesystem::create_hard_link(dir.path() / "qvsdebug0.log", dir.path() / "qvsdebug.log");
+    debug_log_open();
+    log_printf("fresh\n");
+    EXPECT_EQ(file("qvsdebug0.log"), "the rotated log");
+    EXPECT_EQ(file("qvsdebug.log"), "fresh\n");
+
+    // Rotation itself is one rename: the old name is gone, one name holds the log.
+    grow_log_to(log_rotate_bytes + 1);
+    debug_log_open();
+    EXPECT_EQ(std::filesystem::hard_link_count(dir.path() / "qvsdebug1.log"), 1u);
+    EXPECT_EQ(file("qvsdebug.log"), "");
+}
+
+TEST_F(Logs, AFifoInTheLogsPlaceIsNotOpened) {
+    ASSERT_EQ(::mkfifo((dir.path() / "qvdebug.log").c_str(), 0644), 0);
+    single_player_log_open();  // would wait for a reader for ever
+    EXPECT_EQ(program_log, nullptr);
+}
+
+TEST_F(Logs, RefusedFilesAreReportedToTheLog) {
+    single_player_log_open();
+    platform::report("Profile x refused\n");
+    EXPECT_EQ(file("qvdebug.log"), "Profile x refused\n");
 }
 
 TEST_F(Logs, SinglePlayerLogIsQvdebugWhateverTheRole) {

@@ -364,6 +364,32 @@ TEST_F(ClassTree, StartUpReadsTheFileFromTheDataSet) {
     resfs_static_tear_down();
 }
 
+// A chain of 16,383 abstract classes, each with a concrete leaf: a 393 KB
+// file whose lists would hold 134 million entries. Refused, the table kept.
+TEST_F(ClassTree, DeepAbstractChainWithLeavesIsRefused) {
+    load(sample_tree());
+    constexpr int depth = 16383;  // chain and leaves: 32,766 classes
+    std::vector<class_desc> classes;
+    for (int i = 0; i < depth; ++i) {
+        class_desc abstract{"A" + std::to_string(i), static_cast<int16_t>(2 * i), 0};
+        if (i > 0) abstract.parents = {static_cast<uint16_t>(2 * i - 1)};
+        classes.push_back(abstract);
+        classes.push_back({"L" + std::to_string(i), static_cast<int16_t>(2 * i + 1), 1,
+                           {static_cast<uint16_t>(2 * i + 1)}});
+    }
+    std::vector<uint8_t> bytes = bytes_of(classes);
+    std::string error = class_read(bytes, "objclass.dat");
+    EXPECT_EQ(error.rfind("Error Loading objclass.dat: ", 0), 0u) << error;
+    EXPECT_EQ(class_table.size(), 4u);  // the table that was loaded stays
+    EXPECT_EXIT(class_load_buffer(bytes, "objclass.dat"), testing::ExitedWithCode(1), "Error Loading objclass.dat");
+
+    // A real tree of the same size (a shallow one) loads.
+    classes.resize(2000);
+    for (size_t i = 2; i < classes.size(); i += 2) classes[i].parents = {1};
+    load(classes);
+    EXPECT_EQ(class_table[0].concrete.size(), 1000u);
+}
+
 TEST_F(ClassTree, FreeingEmptiesTheTable) {
     class_free_all();  // never loaded: nothing happens
     load(sample_tree());
