@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -208,9 +209,21 @@ long digest_check_stream(std::istream& in) {
     std::streamoff end = in.tellg();
     if (end < body_start || !in.seekg(body_start)) return -1;
 
-    std::string body(static_cast<size_t>(end - body_start), '\0');
-    if (!in.read(body.data(), static_cast<std::streamsize>(body.size()))) return -1;
-    digest_of_body(body);
+    // The body is hashed in chunks through one small buffer: the check never
+    // holds the whole file, so it costs what the hashing costs.
+    md5_context context;
+    md5_init(&context);
+    md5_update_all(&context, std::string_view(digest_program_string, digest_program_string_length));
+    std::vector<char> chunk(1u << 18);
+    for (uint64_t left = static_cast<uint64_t>(end - body_start); left > 0;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(left, chunk.size()));
+        if (!in.read(chunk.data(), static_cast<std::streamsize>(n))) return -1;
+        md5_update(&context, chunk.data(), static_cast<uint32_t>(n));
+        left -= n;
+    }
+    uint8_t digest[16];
+    md5_final(digest, &context);
+    hex_encode(digest, 16, digest_text);
     return digest_line_matches(line) ? static_cast<long>(body_start) : -1;
 }
 

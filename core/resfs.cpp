@@ -120,7 +120,9 @@ private:
         for (size_t length : name_lengths_) {
             if (length > v.size()) break;
             for (size_t at = 0; at + length <= v.size(); ++at) {
-                auto it = def_by_name_.find(v.substr(at, length));
+                std::string_view part = v.substr(at, length);
+                if (!sieve_test(part)) continue;
+                auto it = def_by_name_.find(part);
                 if (it != def_by_name_.end()) best = std::min(best, it->second);
             }
         }
@@ -132,6 +134,22 @@ private:
         current_def_ = static_cast<int>(resfs_archive_defs.size() - 1);
         def_by_name_.emplace(value, resfs_archive_defs.size() - 1);
         name_lengths_.insert(value.size());
+        size_t bit = sieve_bit(value);
+        sieve_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+
+    // A small bit table of each name's length and end characters: most
+    // substrings of a value are no name, and the table says so from the cache
+    // before the name index is probed.
+    static size_t sieve_bit(std::string_view s) {
+        uint32_t ends = static_cast<uint8_t>(s.front()) | static_cast<uint32_t>(static_cast<uint8_t>(s.back())) << 8 |
+                        static_cast<uint32_t>(static_cast<uint8_t>(s[s.size() / 2])) << 16;
+        uint32_t h = (ends ^ static_cast<uint32_t>(s.size()) << 24) * 0x9E3779B1u;
+        return h >> (32 - sieve_log2_bits);
+    }
+    bool sieve_test(std::string_view s) const {
+        size_t bit = sieve_bit(s);
+        return (sieve_[bit / 64] >> (bit % 64)) & 1;
     }
 
     void add_directory(const std::string& value) {
@@ -185,6 +203,8 @@ private:
     };
     std::unordered_map<std::string, size_t, text_hash, std::equal_to<>> def_by_name_;
     std::set<size_t> name_lengths_;  // ascending
+    static constexpr int sieve_log2_bits = 18;
+    std::vector<uint64_t> sieve_ = std::vector<uint64_t>((size_t{1} << sieve_log2_bits) / 64);
 
     std::string working_folder_;
     resfs_folder_lister list_;

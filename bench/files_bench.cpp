@@ -1,0 +1,226 @@
+// The paths the game takes through files, measured from disk with a fresh
+// buffer each time, side by side with the system's own tools in the same run:
+// - a 256 MiB signed table checked from disk (hashed in chunks, as the check
+//   does), against `md5sum` of the same file (speed_vs_md5sum: above 1 is
+//   faster; the goal is at least 0.9);
+// - the same file read whole into a fresh buffer and then hashed, the path of
+//   a load that keeps the image;
+// - qvsetup.ini with 100,000 archive lines, read and parsed;
+// - a 10,000-file folder set opened from qvsetup.ini, with the system calls
+//   it costs per file counted by `strace -c` (the goal is at most 2).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "core/digest.h"
+#include "core/resfs.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+using steady = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(steady::time_point start) {
+    return std::chrono::duration<double>(steady::now() - start).count();
+}
+
+fs::path scratch(const char* what) {
+    fs::path p = fs::temp_directory_path() / (std::string("qv-files-bench-") + what + "-" +
+                                              std::to_string(std::random_device()()));
+    fs::create_directories(p);
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Read whole, then hash
+
+constexpr size_t hash_file_size = 256u << 20;
+
+// A signed table of 256 MiB of random bytes in a fresh folder.
+fs::path make_signed_file(const fs::path& folder) {
+    std::string bytes(hash_file_size, '\0');
+    std::mt19937_64 random(99);
+    for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        uint64_t v = random();
+        std::memcpy(bytes.data() + i, &v, 8);
+    }
+    fs::path file = folder / "table.bin";
+    if (!platform::write_file_atomic(file.string(), digest_signed_image(bytes))) return {};
+    return file;
+}
+
+// `ours` runs the game's path once; md5sum of the same file follows it.
+template <typename Ours>
+void versus_md5sum(benchmark::State& state, Ours ours_once) {
+    fs::path folder = scratch("hash");
+    fs::path file = make_signed_file(folder);
+    if (file.empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = steady::now();
+        if (!ours_once(file)) {
+            state.SkipWithError("the game's path failed");
+            break;
+        }
+        double t = seconds_since(start);
+        ours += t;
+        state.SetIterationTime(t);
+
+        start = steady::now();
+        int code = platform::wait_process(
+            platform::start_process({"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}));
+        theirs += seconds_since(start);
+        if (code != 0) {
+            state.SkipWithError("md5sum failed");
+            break;
+        }
+    }
+    fs::remove_all(folder);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * hash_file_size));
+    if (ours > 0 && theirs > 0) {
+        state.counters["md5sum_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
+        state.counters["speed_vs_md5sum"] = theirs / ours;
+    }
+}
+
+void BM_CheckSignedFile256MiB(benchmark::State& state) {
+    versus_md5sum(state, [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return digest_check_stream(in) == 33;
+    });
+}
+BENCHMARK(BM_CheckSignedFile256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadWholeThenHash256MiB(benchmark::State& state) {
+    versus_md5sum(state, [](const fs::path& file) {
+        // A fresh buffer each time, as a load that keeps the image gets.
+        std::optional<std::string> bytes = platform::read_whole_file(file.string(), hash_file_size + 33);
+        return bytes && digest_check_buffer(bytes->data(), bytes->size()) == 33;
+    });
+}
+BENCHMARK(BM_ReadWholeThenHash256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---------------------------------------------------------------------------
+// qvsetup.ini with many archive lines
+
+void BM_ParseSetupOf100000ArchiveLines(benchmark::State& state) {
+    fs::path folder = scratch("setup");
+    {
+        std::string text = "[resource]\n";
+        for (int i = 0; i < 100000; ++i) {
+            text.append("archive=reslib").append(std::to_string(i)).append(".res\ndirectory=data");
+            text.append(std::to_string(i % 10)).append("\\\ninclude=*.*\n");
+        }
+        std::ofstream(folder / "qvsetup.ini") << text;
+    }
+    fs::path saved = fs::current_path();
+    fs::current_path(folder);
+    for (auto _ : state) {
+        if (resfs_parse_setup("qvsetup.ini") != 0) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+    }
+    if (resfs_archive_defs.size() != 100000) state.SkipWithError("wrong number of definitions");
+    state.counters["definitions"] = static_cast<double>(resfs_archive_defs.size());
+    resfs_static_tear_down();
+    fs::current_path(saved);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ParseSetupOf100000ArchiveLines)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// A folder set of 10,000 files
+
+constexpr int set_folders = 20, files_per_folder = 500;
+
+void make_folder_set(const fs::path& root, int files_each) {
+    for (int f = 0; f < set_folders; ++f) {
+        fs::path folder = root / "data" / ("part" + std::to_string(f));
+        fs::create_directories(folder);
+        for (int i = 0; i < files_each; ++i)
+            std::ofstream(folder / ("file_" + std::to_string(f) + "_" + std::to_string(i) + ".ini")) << "x=" << i;
+    }
+    std::ofstream(root / "qvsetup.ini") << "[resource]\narchive=folders.res\ndirectory=data\\ /s\ninclude=*.*\n";
+}
+
+// The child run under strace: the set's definitions from qvsetup.ini, then
+// the set opened.
+int open_folder_set_once(const char* root) {
+    fs::current_path(root);
+    if (resfs_parse_setup("qvsetup.ini") != 0) return 2;
+    return resfs_open("folders.res") > 0 ? 0 : 3;
+}
+
+std::string self_path;
+
+// System calls of one child run, as `strace -f -c` counts them; -1 when strace fails.
+long count_system_calls(const fs::path& root) {
+    fs::path summary = root / "strace.txt";
+    int code = platform::wait_process(platform::start_process(
+        {"strace", "-f", "-c", "-o", summary.string(), self_path, "--open-folder-set", root.string()}));
+    if (code != 0) return -1;
+    std::ifstream in(summary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find(" total") == std::string::npos) continue;
+        std::istringstream fields(line);
+        std::string percent, seconds, per_call;
+        long calls = -1;
+        fields >> percent >> seconds >> per_call >> calls;
+        return calls;
+    }
+    return -1;
+}
+
+void BM_OpenFolderSetOf10000(benchmark::State& state) {
+    fs::path root = scratch("set");
+    fs::path empty = scratch("set-empty");
+    make_folder_set(root, files_per_folder);
+    make_folder_set(empty, 0);
+    fs::path saved = fs::current_path();
+    fs::current_path(root);
+    if (resfs_parse_setup("qvsetup.ini") != 0) state.SkipWithError("no qvsetup.ini");
+    for (auto _ : state) {
+        int set = resfs_open("folders.res");
+        benchmark::DoNotOptimize(set);
+        resfs_close_all();
+    }
+    resfs_static_tear_down();
+    fs::current_path(saved);
+    state.SetItemsProcessed(state.iterations() * set_folders * files_per_folder);
+
+    // The same folders without their files give the calls that do not depend
+    // on the number of files.
+    long with_files = count_system_calls(root), without = count_system_calls(empty);
+    if (with_files >= 0 && without >= 0)
+        state.counters["syscalls_per_file"] =
+            static_cast<double>(with_files - without) / (set_folders * files_per_folder);
+    fs::remove_all(root);
+    fs::remove_all(empty);
+}
+BENCHMARK(BM_OpenFolderSetOf10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    self_path = fs::canonical("/proc/self/exe").string();
+    if (argc == 3 && std::strcmp(argv[1], "--open-folder-set") == 0) return open_folder_set_once(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
