@@ -15,7 +15,7 @@ packages=(
   # headless windows and demo voices
   xvfb xauth espeak-ng
   # tools the tests compare against
-  zip unzip coreutils
+  zip unzip coreutils strace
 )
 
 missing=()
