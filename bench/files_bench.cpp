@@ -19,10 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/digest.h"
-#include "core/resfs.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "core/core.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 using steady = std::chrono::steady_clock;

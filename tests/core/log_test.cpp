@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "core/program_mode.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
