@@ -71,6 +71,9 @@ public:
         std::string line;
         bool in_section = false;
         while (next_line(text, pos, line)) {
+            // A long list still ends at once on SIGINT or SIGTERM; the set-up
+            // that called the parser sees the flag and ends the program.
+            if (platform::quit_signal_received()) return;
             if (line[0] == '\0') break;
             line.resize(std::strlen(line.c_str()));
             if (line[0] == ';') continue;
@@ -453,6 +456,9 @@ bool resfs_build_set(resource_set& s) {
     if (!def || def->sources.empty()) return false;
     for (const resfs_directory_source& src : def->sources) {
         resfs_pump_messages();
+        // A quit asked for while a large set builds ends the build; the
+        // caller's failure path or the pump then ends the program.
+        if (platform::quit_signal_received()) return false;
         if (src.is_zip)
             add_zip_source(s, src);
         else

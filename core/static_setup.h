@@ -25,8 +25,11 @@ struct static_setup_step {
 };
 
 // Builds the steps in order. When a step fails, the steps already built are
-// torn down in reverse order and the step's exit code is returned.
+// torn down in reverse order and the step's exit code is returned. SIGINT or
+// SIGTERM before or during a step ends the set-up the same way, with
+// static_setup_quit: the program then ends with exit code 0, as a quit does.
 int static_setup_run(std::span<const static_setup_step> steps);
+inline constexpr int static_setup_quit = 0x7fff0000;
 // Tears down every built step in reverse order; a second call does nothing.
 void static_teardown();
 

@@ -146,7 +146,9 @@ void mp_set_connect(std::string_view) {
 bool mp_connect_address(std::string_view) { return parse.expect_address; }
 void mp_set_connect_address(std::string_view w) {
     parse.expect_address = false;
-    if (w.size() > 127) return;
+    // An address is stored in qvconfig.ini as one line: one that holds a line
+    // break would add lines (a section, other keys) of its own.
+    if (w.size() > 127 || w.find_first_of("\r\n") != std::string_view::npos) return;
     client_start = 0;
     auto_connect = 1;
     copy_text(connect_address, w);

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     // the quit path once the window runs instead of killing the program.
     platform::install_quit_signal_handler();
     int code = static_setup_run(setup_steps);
+    if (code == static_setup_quit) return 0;
     if (code != 0) return code;
     code = WinMain(qvrnmp_command_line, join_arguments(argc, argv).c_str(), 1);
     static_teardown();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include "core/resfs.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -32,6 +36,33 @@ TEST(StaticSetup, AFailingStepTearsDownWhatWasBuiltAndGivesItsCode) {
     EXPECT_EQ(trace, "+a!-a");
     static_teardown();
     EXPECT_EQ(trace, "+a!-a");
+}
+
+// SIGTERM while the set-up runs: nothing after the step that was running is
+// built, what was built is torn down, and the program ends as a quit does.
+TEST(StaticSetup, QuitSignalDuringTheSetUpEndsItAsAQuit) {
+    trace.clear();
+    platform::install_quit_signal_handler();
+    platform::clear_quit_signal();
+    const static_setup_step steps[] = {
+        {"a", [] { trace += "+a"; return 0; }, [] { trace += "-a"; }},
+        {"slow", [] { trace += "+slow"; std::raise(SIGTERM); return 0; }, [] { trace += "-slow"; }},
+        {"c", [] { trace += "+c"; return 0; }, [] { trace += "-c"; }},
+    };
+    EXPECT_EQ(static_setup_run(steps), static_setup_quit);
+    EXPECT_EQ(trace, "+a+slow-slow-a");
+
+    // The archive list stops reading at once, and a set stops building.
+    resfs_parse_setup_text("[resource]\narchive=a\ndirectory=x\\\ninclude=*.*\n", "/tmp");
+    EXPECT_TRUE(resfs_archive_defs.empty());
+    platform::clear_quit_signal();
+    resfs_parse_setup_text("[resource]\narchive=a\ndirectory=x\\\ninclude=*.*\n", "/tmp");
+    ASSERT_EQ(resfs_archive_defs.size(), 1u);
+    std::raise(SIGTERM);
+    EXPECT_EQ(resfs_open("a"), 0);
+    platform::clear_quit_signal();
+    EXPECT_NE(resfs_open("a"), 0);
+    resfs_static_tear_down();
 }
 
 }  // namespace

@@ -202,6 +202,20 @@ TEST_F(CommandLine, ConnectStoresTheLastServerButNeverThePassword) {
     EXPECT_NE(config.find("MPLastServerAddress=example.org:2302"), std::string::npos) << config;
 }
 
+// An address with a line break, then "[config]", another line break and
+// "Resolution=1x1", would add a section to qvconfig.ini: it is ignored.
+TEST_F(CommandLine, AnAddressWithALineBreakIsIgnored) {
+    const std::string settings = "[config]\nResolution=1024x768\n";
+    dir.write("qvconfig.ini", settings);
+    for (const char* line : {"+connect 1.2.3.4\n[config]\nResolution=1x1", "+connect \"1.2.3.4\r[config]\rx=1\""}) {
+        shell_reset();
+        parse_command_line(qvrnmp_command_line, line);
+        EXPECT_EQ(auto_connect, 0) << line;
+        EXPECT_STREQ(connect_address, "") << line;
+        EXPECT_EQ(qvtest::read_file(dir.path() / "qvconfig.ini"), settings) << line;
+    }
+}
+
 TEST(CommandLineWords, QuotedWordsKeepTheirQuotes) {
     using words = std::vector<std::string>;
     EXPECT_EQ(split_quoted_words("  a  b "), (words{"a", "b"}));
