@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +383,24 @@ TEST_F(Programs, DedicatedServerConsoleRunsWithoutADisplay) {
     EXPECT_EQ(log.substr(log.size() - end.size()), end);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvFatalError.log"));  // deleted at every start
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvdebug.log"));
+}
+
+// qvconfig.ini as a FIFO or as a link to /dev/zero: the +connect write is
+// refused at once (no hang, no gigabytes read) and the odd file stays.
+TEST_F(Programs, OddConfigurationFileNeitherHangsNorFillsMemory) {
+    ASSERT_EQ(::mkfifo((dir.path() / "qvconfig.ini").c_str(), 0644), 0);
+    for (bool fifo : {true, false}) {
+        if (!fifo) {
+            std::filesystem::remove(dir.path() / "qvconfig.ini");
+            std::filesystem::create_symlink("/dev/zero", dir.path() / "qvconfig.ini");
+        }
+        std::string err;
+        int code = run_program(dir, {"timeout", "60", program("qvrnmp"), "+connect", "host"}, nullptr, "x11",
+                               nullptr, &err);
+        EXPECT_EQ(code, 254) << err;  // no display: -2, after the command line was taken
+        EXPECT_EQ(std::filesystem::is_fifo(dir.path() / "qvconfig.ini"), fifo);
+        EXPECT_EQ(std::filesystem::is_symlink(dir.path() / "qvconfig.ini"), !fifo);
+    }
 }
 
 TEST_F(Programs, NoVideoDisplayGivesMinus2WithOneLine) {
