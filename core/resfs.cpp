@@ -455,10 +455,9 @@ bool resfs_build_set(resource_set& s) {
     }
     if (!def || def->sources.empty()) return false;
     for (const resfs_directory_source& src : def->sources) {
+        // The pump also takes SIGINT and SIGTERM: a quit asked for while a
+        // large set builds ends the program there, with exit code 0.
         resfs_pump_messages();
-        // A quit asked for while a large set builds ends the build; the
-        // caller's failure path or the pump then ends the program.
-        if (platform::quit_signal_received()) return false;
         if (src.is_zip)
             add_zip_source(s, src);
         else

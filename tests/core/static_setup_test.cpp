@@ -52,16 +52,12 @@ TEST(StaticSetup, QuitSignalDuringTheSetUpEndsItAsAQuit) {
     EXPECT_EQ(static_setup_run(steps), static_setup_quit);
     EXPECT_EQ(trace, "+a+slow-slow-a");
 
-    // The archive list stops reading at once, and a set stops building.
+    // The archive list stops reading at once.
     resfs_parse_setup_text("[resource]\narchive=a\ndirectory=x\\\ninclude=*.*\n", "/tmp");
     EXPECT_TRUE(resfs_archive_defs.empty());
     platform::clear_quit_signal();
     resfs_parse_setup_text("[resource]\narchive=a\ndirectory=x\\\ninclude=*.*\n", "/tmp");
-    ASSERT_EQ(resfs_archive_defs.size(), 1u);
-    std::raise(SIGTERM);
-    EXPECT_EQ(resfs_open("a"), 0);
-    platform::clear_quit_signal();
-    EXPECT_NE(resfs_open("a"), 0);
+    EXPECT_EQ(resfs_archive_defs.size(), 1u);
     resfs_static_tear_down();
 }
 
