@@ -3,6 +3,8 @@
 // point, random, radix sort, digest, text table, logs and the program mode,
 // resource sets, binary data files, the static set-up). Other folders include
 // this header only.
+#include "core/config_mgr.h"
+#include "core/customized_config.h"
 #include "core/data_file.h"
 #include "core/digest.h"
 #include "core/fixed_point.h"

@@ -12,6 +12,7 @@ const static_setup_step setup_steps[] = {
     sqrt_table_setup_step,
     {"craft records", craft_records_static_build, craft_records_static_tear_down},
     resource_sets_setup_step,
+    config_setup_step,
 };
 
 }  // namespace
