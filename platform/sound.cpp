@@ -56,6 +56,71 @@ sf_count_t mem_read(void* ptr, sf_count_t count, void* user) {
     return n;
 }
 sf_count_t mem_write(const void*, sf_count_t, void*) { return 0; }
+
+// libsndfile writing into a growing block of memory.
+struct memory_out {
+    std::string bytes;
+    sf_count_t pos = 0;
+};
+sf_count_t out_length(void* user) { return static_cast<sf_count_t>(static_cast<memory_out*>(user)->bytes.size()); }
+sf_count_t out_seek(sf_count_t offset, int whence, void* user) {
+    auto* f = static_cast<memory_out*>(user);
+    sf_count_t size = static_cast<sf_count_t>(f->bytes.size());
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : size;
+    if (base + offset < 0) return -1;
+    f->pos = base + offset;
+    return f->pos;
+}
+sf_count_t out_read(void* ptr, sf_count_t count, void* user) {
+    auto* f = static_cast<memory_out*>(user);
+    sf_count_t size = static_cast<sf_count_t>(f->bytes.size());
+    sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - f->pos));
+    std::memcpy(ptr, f->bytes.data() + f->pos, static_cast<size_t>(n));
+    f->pos += n;
+    return n;
+}
+sf_count_t out_write(const void* ptr, sf_count_t count, void* user) {
+    auto* f = static_cast<memory_out*>(user);
+    size_t end = static_cast<size_t>(f->pos + count);
+    if (f->bytes.size() < end) f->bytes.resize(end);
+    std::memcpy(f->bytes.data() + f->pos, ptr, static_cast<size_t>(count));
+    f->pos += count;
+    return count;
+}
+sf_count_t out_tell(void* user) { return static_cast<memory_out*>(user)->pos; }
+
+// The CRC of an Ogg page (polynomial 0x04c11db7, no reflection, initial 0).
+uint32_t ogg_crc(const unsigned char* data, size_t size) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<uint32_t>(data[i]) << 24;
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// Gives every page of a single-stream Ogg file the stream number 1 and its
+// CRC again; false when the bytes are not whole pages.
+bool fix_ogg_serial(std::string& bytes) {
+    auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 27 || std::memcmp(p + pos, "OggS", 4) != 0) return false;
+        size_t segments = p[pos + 26];
+        if (bytes.size() - pos < 27 + segments) return false;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += p[pos + 27 + i];
+        size_t page = 27 + segments + body;
+        if (bytes.size() - pos < page) return false;
+        const unsigned char serial[4] = {1, 0, 0, 0};
+        std::memcpy(p + pos + 14, serial, 4);
+        std::memset(p + pos + 22, 0, 4);
+        uint32_t crc = ogg_crc(p + pos, page);
+        for (int i = 0; i < 4; ++i) p[pos + 22 + i] = static_cast<unsigned char>(crc >> (8 * i));
+        pos += page;
+    }
+    return true;
+}
 sf_count_t mem_tell(void* user) { return static_cast<memory_file*>(user)->pos; }
 
 ALenum al_format(int channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
@@ -482,5 +547,36 @@ bool sound_system::render(float* out, int frames) {
 }
 
 int sound_system::channel_count() const { return static_cast<int>(impl_->channels.size()); }
+
+bool sound_file_probe(const void* bytes, size_t size, sound_file_info& out) {
+    if (!bytes || size == 0) return false;
+    memory_file mem{static_cast<const unsigned char*>(bytes), static_cast<sf_count_t>(size)};
+    SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
+    SF_INFO info{};
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &mem);
+    if (!f) return false;
+    sf_close(f);
+    if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) return false;
+    out = {info.frames, info.samplerate, info.channels};
+    return true;
+}
+
+std::optional<std::string> sound_encode_ogg(const int16_t* samples, size_t frames, int rate, int channels) {
+    if (!samples || frames == 0 || rate <= 0 || channels < 1 || channels > 2) return std::nullopt;
+    memory_out out;
+    SF_VIRTUAL_IO io{out_length, out_seek, out_read, out_write, out_tell};
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open_virtual(&io, SFM_WRITE, &info, &out);
+    if (!f) return std::nullopt;
+    double quality = 0.4;
+    sf_command(f, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+    sf_count_t written = sf_writef_short(f, samples, static_cast<sf_count_t>(frames));
+    sf_close(f);
+    if (written != static_cast<sf_count_t>(frames) || !fix_ogg_serial(out.bytes)) return std::nullopt;
+    return out.bytes;
+}
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,5 +103,20 @@ private:
     explicit sound_system(std::unique_ptr<impl> p);
     std::unique_ptr<impl> impl_;
 };
+
+// What a sound file holds, read from its bytes without a sound system; false
+// when the bytes are no sound file this layer plays.
+struct sound_file_info {
+    int64_t frames = 0;
+    int rate = 0;
+    int channels = 0;
+};
+bool sound_file_probe(const void* bytes, size_t size, sound_file_info& info);
+
+// An Ogg Vorbis file of 16-bit samples (interleaved when two channels), for
+// the data builder. The encoder numbers its stream at random; the stream
+// number is fixed here, so the same samples always give the same bytes.
+// Nothing when encoding fails.
+std::optional<std::string> sound_encode_ogg(const int16_t* samples, size_t frames, int rate, int channels);
 
 }  // namespace platform

@@ -191,6 +191,31 @@ TEST_F(Sound, AStreamPlaysThroughAndEnds) {
     EXPECT_LT(render().both(), 1e-4);
 }
 
+TEST_F(Sound, OggMusicIsTheSameBytesEveryTimeAndStreams) {
+    std::vector<int16_t> pcm(22050);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000 * std::sin(i * 0.1));
+    auto a = platform::sound_encode_ogg(pcm.data(), pcm.size(), 22050, 1);
+    auto b = platform::sound_encode_ogg(pcm.data(), pcm.size(), 22050, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(a->compare(0, 4, "OggS"), 0);
+    platform::sound_file_info info;
+    ASSERT_TRUE(platform::sound_file_probe(a->data(), a->size(), info));
+    EXPECT_EQ(info.rate, 22050);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.frames, 22050);
+    EXPECT_FALSE(platform::sound_file_probe("OggS", 4, info));
+    EXPECT_FALSE(platform::sound_encode_ogg(pcm.data(), 0, 22050, 1));
+
+    qvtest::TempDir dir;
+    dir.write("music.ogg", *a);
+    platform::sound_sample* s = system->create_stream(dir.str() + "/music.ogg");
+    ASSERT_NE(s, nullptr);
+    sound_channel_id ch;
+    ASSERT_EQ(system->play(s, false, ch), platform::sound_ok);
+    EXPECT_GT(render().both(), 0.05);
+}
+
 TEST(SoundOutput, NoDeviceGivesNoSystem) {
     platform::set_sound_output(platform::sound_output::none);
     std::string error;

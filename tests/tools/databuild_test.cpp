@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ TEST_F(DataBuilder, BuildsTheSameBytesEveryTime) {
     EXPECT_EQ(tree(b), first);
 
     for (const char* name : {"qvsetup.ini", "LANGUAGE.LNG", "ITALIAN.LNG", "qvsfx.ini", "reslib1a.zip",
-                             "reslib2/", "reslib3/", "reslib4/", "reslib5a/"})
+                             "reslib2/", "reslib3/", "reslib4/", "reslib5a/", "soundfx/music/MAIN_THEME.OGG"})
         EXPECT_TRUE(first.count(name)) << name;
 }
 
@@ -284,6 +285,35 @@ TEST_F(DataBuilder, ClassVariablesOfEveryKindReachTheClassTree) {
     EXPECT_EQ(c->parents.front(), class_lookup_by_name("SMALL_CRAFT"));
 }
 
+// Every sound the game's own code names is in the sound set and loads into
+// the sound device; the music streams from the working folder.
+TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
+    fs::path work = build_and_parse_setup(demo_data);
+    qvtest::ScopedCwd cwd(work);
+    platform::set_sound_output(platform::sound_output::loopback);
+    sound_resource_set = resfs_open("RESLIB5A.RES");
+    ASSERT_NE(sound_resource_set, 0);
+    {
+        sndDevice device;
+        ASSERT_TRUE(device.is_on());
+        for (const char* name :
+             {"WIND_HEAVY.WAV", "RAIN.WAV", "gun2.wav", "turret.wav", "SHIP_CHATTER1.WAV", "SHIP_CHATTER2.WAV",
+              "SHIP_CHATTER3.WAV", "SHIP_CHATTER4.WAV", "GUN4.WAV", "JETPACK_ON.WAV", "CC_ENGINE_ON1.WAV",
+              "PLAYER_O2_REBREATHER2.WAV", "PLAYER_O2_REBREATHER.WAV", "NAVAL_ENGINE_ON1.WAV", "NAVAL_ENGINE_ON2.WAV",
+              "NAVAL_ENGINE_ON4.WAV", "VEHICLE_ENGINE_ON2.WAV", "FIGHTER_ENGINE_ON_PLANET1.WAV",
+              "FIGHTER_ENGINE_ON_PLANET2.WAV", "FIGHTER_ENGINE_ON_SPACE1.WAV", "BEEP07.WAV", "BEEP02.WAV",
+              "MEDIKIT_START.WAV", "MEDIKIT_MID.WAV", "fe10.wav"}) {
+            std::unique_ptr<sndBuffer> b(device.load(name, snd_load_positional));
+            EXPECT_TRUE(b) << name;
+        }
+        std::unique_ptr<sndBuffer> music(device.load((work / "soundfx/music/MAIN_THEME.OGG").c_str(), snd_load_stream));
+        ASSERT_TRUE(music);
+        EXPECT_EQ(music->play(false), 0);
+    }
+    sound_resource_set = 0;
+    platform::set_sound_output(platform::sound_output::device);
+}
+
 // Each broken source stops the build with an error before anything is written.
 TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
     struct broken {
@@ -312,6 +342,12 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
         {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
         {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n"},
+        {"unknown wave", "sounds.txt", "[tone X.WAV]\nwave triangle\nnotes 440 1\n"},
+        {"a note without its length", "sounds.txt", "[tone X.WAV]\nnotes 440\n"},
+        {"a frequency past half the rate", "sounds.txt", "[tone X.WAV]\nnotes 12000 1\n"},
+        {"music of more than a minute", "sounds.txt", "[music X.OGG]\nnotes 440 30 440 31\n"},
+        {"speech that is not ASCII", "sounds.txt", "[speech X.WAV]\ntext \"caf\xc3\xa9\"\n"},
+        {"a sound for no set", "sounds.txt", "[tone X.WAV]\nset RESLIB9\nnotes 440 1\n"},
     };
     for (const broken& b : cases) {
         qvtest::TempDir src;

@@ -1,0 +1,185 @@
+// sounds.txt: the demo sounds. Tones and noises are made here; speech is
+// rendered by espeak-ng, started as a program with its words as arguments
+// (never through a shell); music is encoded as Ogg Vorbis. Every file is
+// read back by the game's sound-file reader before it is kept.
+#include <cmath>
+#include <cstdint>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "tools/databuild/modules.h"
+
+namespace databuild {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int tone_rate = 22050;
+constexpr double max_seconds = 60.0;
+
+enum class wave_kind { sine, square, saw, noise };
+
+const named_value wave_names[] = {{"sine", 0}, {"square", 1}, {"saw", 2}, {"noise", 3}};
+
+// The same noise in every build: a fixed linear congruential generator.
+struct noise_source {
+    uint32_t state = 12345;
+    double next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / static_cast<double>(1u << 23) - 1.0;
+    }
+};
+
+double wave_value(wave_kind kind, double phase, noise_source& noise) {
+    switch (kind) {
+        case wave_kind::sine: return std::sin(2 * M_PI * phase);
+        case wave_kind::square: return phase < 0.5 ? 1.0 : -1.0;
+        case wave_kind::saw: return 2.0 * phase - 1.0;
+        case wave_kind::noise: return noise.next();
+    }
+    return 0;
+}
+
+// The samples of a tone or music block; nothing when its fields are wrong (reported).
+std::optional<std::vector<int16_t>> synthesize(field_set& f) {
+    std::string wave = f.text("wave", "sine");
+    std::optional<int64_t> kind = named_or_number(wave, wave_names, 0, 3);
+    if (!kind) f.error("wave must be sine, square, saw or noise, not \"" + wave + "\"");
+    double volume = f.real("volume", 0.5);
+    double fade = f.real("fade", 0.01);
+    std::vector<std::string> notes = f.words("notes", true);
+    if (volume < 0 || volume > 1) f.error("volume must lie between 0 and 1");
+    if (fade < 0) f.error("fade must not be negative");
+    if (notes.empty() || notes.size() % 2 != 0) {
+        f.error("notes must be pairs of frequency and length");
+        return std::nullopt;
+    }
+    std::vector<int16_t> pcm;
+    noise_source noise;
+    double total = 0;
+    for (size_t i = 0; i < notes.size(); i += 2) {
+        std::optional<double> freq = parse_real(notes[i]);
+        std::optional<double> seconds = parse_real(notes[i + 1]);
+        if (!freq || !seconds || *freq < 0 || *freq > tone_rate / 2.0 || *seconds <= 0) {
+            f.error("note " + std::to_string(i / 2 + 1) + " needs a frequency of 0 to 11025 Hz and a length above 0");
+            return std::nullopt;
+        }
+        total += *seconds;
+        if (total > max_seconds) {
+            f.error("a sound of the demo set lasts at most 60 seconds");
+            return std::nullopt;
+        }
+        size_t n = static_cast<size_t>(*seconds * tone_rate);
+        size_t edge = std::min(static_cast<size_t>(fade * tone_rate), n / 2);
+        double phase = 0;
+        for (size_t k = 0; k < n; ++k) {
+            double v = 0;
+            if (*freq > 0 && kind) {
+                v = wave_value(static_cast<wave_kind>(*kind), phase, noise);
+                phase += *freq / tone_rate;
+                phase -= std::floor(phase);
+            }
+            double gain = 1.0;
+            if (edge > 0 && k < edge) gain = static_cast<double>(k) / static_cast<double>(edge);
+            if (edge > 0 && n - k <= edge) gain = static_cast<double>(n - k - 1) / static_cast<double>(edge);
+            pcm.push_back(static_cast<int16_t>(std::lround(v * gain * volume * 32767.0)));
+        }
+    }
+    return pcm;
+}
+
+// A 16-bit mono PCM WAV file.
+std::string wav_bytes(const std::vector<int16_t>& pcm, int rate) {
+    std::string out;
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff); };
+    auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff); };
+    uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
+    out += "RIFF";
+    u32(36 + data);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(data);
+    for (int16_t v : pcm) u16(static_cast<uint16_t>(v));
+    return out;
+}
+
+// espeak-ng's reading of the text as WAV bytes; nothing when it fails.
+std::optional<std::string> speak(const std::string& text, int64_t speed) {
+    char folder[] = "/tmp/qvdatabuild-speech-XXXXXX";
+    if (!mkdtemp(folder)) return std::nullopt;
+    fs::path wav = fs::path(folder) / "speech.wav";
+    int code = platform::wait_process(
+        platform::start_process({"espeak-ng", "-s", std::to_string(speed), "-w", wav.string(), "--", text}));
+    std::optional<std::string> bytes = code == 0 ? platform::read_whole_file(wav.string()) : std::nullopt;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return bytes;
+}
+
+// The game reads the file back as it would at run time.
+bool plays(const std::string& bytes) {
+    platform::sound_file_info info;
+    return platform::sound_file_probe(bytes.data(), bytes.size(), info) && info.frames > 0;
+}
+
+}  // namespace
+
+void build_sounds(build_context& ctx) {
+    if (!fs::exists(ctx.data / "sounds.txt")) return;
+    std::optional<source_doc> doc = ctx.read("sounds.txt");
+    if (!doc) return;
+    for (const source_block& block : doc->blocks) {
+        std::string where = doc->where(block.line);
+        if ((block.kind != "tone" && block.kind != "speech" && block.kind != "music") || block.header.size() != 1) {
+            ctx.diag.error(where, "expected [tone NAME], [speech NAME] or [music NAME]");
+            continue;
+        }
+        std::string name = block.header[0].text;
+        field_set f(*doc, block.fields, block.line, ctx.diag);
+        std::optional<std::string> bytes;
+        std::string set;
+        if (block.kind == "speech") {
+            set = f.text("set", "RESLIB5A");
+            std::string text = f.text("text", "", true);
+            int64_t speed = f.integer("speed", 80, 450, 160);
+            if (!is_plain_text(text, 200)) {
+                f.error("text must be printable ASCII of at most 200 characters");
+            } else if (!text.empty()) {
+                bytes = speak(text, speed);
+                if (!bytes) ctx.diag.error(where, "espeak-ng could not read the text (is espeak-ng installed?)");
+            }
+        } else {
+            if (block.kind == "tone") set = f.text("set", "RESLIB5A");
+            std::optional<std::vector<int16_t>> pcm = synthesize(f);
+            if (pcm && block.kind == "tone") {
+                bytes = wav_bytes(*pcm, tone_rate);
+            } else if (pcm) {
+                bytes = platform::sound_encode_ogg(pcm->data(), pcm->size(), tone_rate, 1);
+                if (!bytes) ctx.diag.error(where, "the music could not be encoded");
+            }
+        }
+        f.finish();
+        if (!bytes) continue;
+        if (!plays(*bytes)) {
+            ctx.diag.error(where, "the sound made for " + name + " does not read back");
+            continue;
+        }
+        if (block.kind == "music") {
+            ctx.out.add_working("soundfx/music/" + name, std::move(*bytes), where);
+        } else if (!ctx.out.find_set(set)) {
+            ctx.diag.error(where, "set " + set + " is not a resource set of setup.txt");
+        } else {
+            ctx.out.add_to_set(set, name, std::move(*bytes), where);
+        }
+    }
+}
+
+}  // namespace databuild
