@@ -17,4 +17,6 @@
 #include "core/radix_sort.h"
 #include "core/random.h"
 #include "core/resfs.h"
+#include "core/sound.h"
+#include "core/sound_device.h"
 #include "core/static_setup.h"

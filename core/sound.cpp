@@ -7,7 +7,7 @@
 #include "core/customized_config.h"
 #include "core/log.h"
 #include "core/random.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 sound_manager_t* sound_manager = nullptr;
 int sound_effects_enabled = 0;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/maths.h"
-#include "platform/sound.h"
+#include "platform/platform.h"
 
 // The mode bits a buffer keeps (the loop bits are changed by every play).
 inline constexpr int snd_mode_loop_off = 0x1;

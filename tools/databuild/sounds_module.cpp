@@ -4,7 +4,7 @@
 // read back by the game's sound-file reader before it is kept.
 #include <cmath>
 #include <cstdint>
-#include <unistd.h>
+#include <random>
 
 #include "platform/platform.h"
 #include "tools/databuild/modules.h"
@@ -113,13 +113,19 @@ std::string wav_bytes(const std::vector<int16_t>& pcm, int rate) {
 
 // espeak-ng's reading of the text as WAV bytes; nothing when it fails.
 std::optional<std::string> speak(const std::string& text, int64_t speed) {
-    char folder[] = "/tmp/qvdatabuild-speech-XXXXXX";
-    if (!mkdtemp(folder)) return std::nullopt;
+    // A fresh folder of our own for espeak-ng's file.
+    std::error_code ec;
+    fs::path folder;
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 100) return std::nullopt;
+        folder = fs::temp_directory_path(ec) / ("qvdatabuild-speech-" + std::to_string(random()));
+        if (!ec && fs::create_directory(folder, ec)) break;
+    }
     fs::path wav = fs::path(folder) / "speech.wav";
     int code = platform::wait_process(
         platform::start_process({"espeak-ng", "-s", std::to_string(speed), "-w", wav.string(), "--", text}));
     std::optional<std::string> bytes = code == 0 ? platform::read_whole_file(wav.string()) : std::nullopt;
-    std::error_code ec;
     fs::remove_all(folder, ec);
     return bytes;
 }
