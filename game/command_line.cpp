@@ -392,9 +392,8 @@ void parse_command_line(const command_line_table& program, std::string_view line
         unquote_password();
         char last_server[160];
         std::snprintf(last_server, sizeof last_server, "%s:%d", connect_address, connect_port);
-        // The configuration manager stores this key once it exists; until then
-        // it is written straight into the configuration file.
-        profile_write_string("multiplayer", "MPLastServerAddress", last_server, "qvconfig.ini");
+        config.setMpLastServerAddress(last_server);
+        config.save();
     }
 }
 

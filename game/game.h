@@ -9,3 +9,4 @@
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/main_menu.h"
+#include "game/sound_game.h"

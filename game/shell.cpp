@@ -12,6 +12,7 @@
 #include "game/startup.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
+#include "game/sound_game.h"
 #include "platform/platform.h"
 
 using namespace platform;
@@ -115,9 +116,9 @@ bool parse_resolution(std::string_view text, int& width, int& height) {
 }
 
 void configured_resolution(int& width, int& height) {
-    // Read through the profile file until the configuration manager exists.
-    std::string text = profile_get_string("config", "Resolution", "640x480", "qvconfig.ini");
-    parse_resolution(text, width, height);
+    config.load();
+    const char* text = config.resolution();
+    parse_resolution(text ? text : "640x480", width, height);
 }
 
 
@@ -210,7 +211,7 @@ intptr_t window_proc(window_handle window, unsigned message, uintptr_t wparam, i
 // ---- the pump ----
 
 int pump_messages() {
-    if (shell_hooks.sound_update) shell_hooks.sound_update();
+    if (sound_device) sound_device->update();
     // SIGINT and SIGTERM close the window as its close box would.
     if (quit_signal_received() && window_alive(main_window)) {
         clear_quit_signal();
@@ -302,8 +303,8 @@ void WindowResize(int width, int height) {
         return;
     }
     // The configured size wins; the arguments only stand when it is missing.
-    std::string text = profile_get_string("config", "Resolution", "", "qvconfig.ini");
-    if (!text.empty()) parse_resolution(text, width, height);
+    const char* text = config.resolution();
+    if (text && *text) parse_resolution(text, width, height);
     if (window_mode == 1) desktop_size(width, height);
     set_window_client_size(main_window, width, height, window_mode == 1);
     int client_w = width, client_h = height;
@@ -391,6 +392,7 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // The logs below the application reach its pump and its window through these.
     log_hooks.pump_messages = [] { pump_messages(); };
     log_hooks.raise_main_window = [] { raise_window(main_window); };
+    sound_game_install();
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
     if (!program.multiplayer) play_logo_movie();

@@ -98,7 +98,6 @@ extern shell_renderer* shell_gfx;
 
 // Calls into subsystems that arrive later; each is skipped while null.
 struct shell_hook_table {
-    void (*sound_update)();                  // the sound device's per-pump update
     void (*mp_server_close)();               // closes the multiplayer server on WM_QUIT
     void (*pump_mp_tick)();                  // the multiplayer world tick of pump_and_tick
     void (*terrain_stop)();                  // stops the terrain engine

@@ -40,13 +40,6 @@ namespace {
 
 bool shutdown_done = false;
 
-// Sound has not landed: its calls are no-ops until the sound manager
-// replaces them.
-void sound_init() {}
-void sound_shutdown() {}
-void music_start() {}
-void music_stop() {}
-
 // The explosion-definition stream of the object code; closed by every
 // shutdown call once the object code exists.
 void explosion_defs_close() {}
@@ -102,6 +95,7 @@ void game_shutdown() {
     shutdown_done = true;
     log_printf("-- Game shutting down --\n");
     sound_shutdown();
+    sound_device_delete();
     if (resources_opened) close_resource_sets();
     key_flush();
     if (gamer) {
@@ -187,6 +181,7 @@ void init() {
         }
     }
     log_printf("Resource files loaded ok\n");
+    sound_resource_set = reslib5_set;
     // 4. The asset table.
     gamedata_set = reslib1_set;
     assets_load(gamedata_set);

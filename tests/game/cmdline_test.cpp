@@ -189,17 +189,32 @@ TEST_F(CommandLine, ChatLogIsNamedForClientOrServer) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "mpchatclient.log"));
 }
 
-TEST_F(CommandLine, ConnectStoresTheLastServerButNeverThePassword) {
-    parse_command_line(qvrnmp_command_line, "+connect example.org:2400 +password \"s3cret word\"");
-    std::string config = qvtest::read_file(dir.path() / "qvconfig.ini");
-    EXPECT_NE(config.find("MPLastServerAddress=example.org:2400"), std::string::npos) << config;
-    EXPECT_EQ(config.find("s3cret"), std::string::npos);
+TEST_F(CommandLine, ConnectStoresTheLastServerThroughTheConfigurationButNeverThePassword) {
+    const struct {
+        const char* line;
+        const char* stored;
+    } cases[] = {
+        {"+connect 127.0.0.1:7777", "127.0.0.1:7777"},
+        {"+connect 127.0.0.1", "127.0.0.1:2302"},
+        {"+connect 127.0.0.1:0", "127.0.0.1:2302"},
+        {"+connect example.org:2400 +password \"s3cret word\"", "example.org:2400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        shell_reset();
+        config.build();
+        parse_command_line(qvrnmp_command_line, c.line);
+        EXPECT_STREQ(config.mpLastServerAddress(), c.stored);
+        config.tear_down();
+        // Saved at once: a fresh configuration reads it back from the file.
+        config.build();
+        EXPECT_STREQ(config.mpLastServerAddress(), c.stored);
+        config.tear_down();
+    }
     EXPECT_STREQ(connect_password, "s3cret word");
-
-    shell_reset();
-    parse_command_line(qvrnmp_command_line, "+connect example.org");
-    config = qvtest::read_file(dir.path() / "qvconfig.ini");
-    EXPECT_NE(config.find("MPLastServerAddress=example.org:2302"), std::string::npos) << config;
+    std::string file = qvtest::read_file(dir.path() / "qvconfig.ini");
+    EXPECT_EQ(file.find("s3cret"), std::string::npos);
+    EXPECT_NE(file.find("[config]"), std::string::npos);  // the whole configuration, not one key
 }
 
 // An address with a line break, then "[config]", another line break and

@@ -261,7 +261,9 @@ TEST_F(Shell, WindowedResizeFollowsTheConfiguredResolution) {
     EXPECT_EQ(frame_offset_x, 0);
 
     dir.write("qvconfig.ini", "[config]\nResolution=1024x768\n");
+    config.build();
     WindowResize(800, 600);
+    config.tear_down();
     EXPECT_EQ(screen_width, 1024);
     EXPECT_EQ(screen_height, 768);
     EXPECT_EQ(frame_offset_y, 144);
