@@ -49,6 +49,13 @@ std::string cut(const char* text) {
     return std::string(text, strnlen(text, config_text_max));
 }
 
+// A value ends at a line break: one written into the file would start a line
+// of its own (a key or a section of the writer's choosing).
+std::string one_line(const char* text) {
+    std::string s = cut(text);
+    return s.substr(0, s.find_first_of("\r\n"));
+}
+
 bool starts_nocase(const std::string& text, const char* prefix) {
     size_t n = std::strlen(prefix);
     return text.size() >= n && platform::equal_nocase(std::string_view(text).substr(0, n), prefix);
@@ -122,7 +129,7 @@ bool config_option::assign_level(int32_t v) {
 bool config_option::assign_string(const char* v) {
     if (type != config_none && type != config_string) return false;
     type = config_string;
-    string_value = cut(v);
+    string_value = one_line(v);
     has_value = true;
     return true;
 }
@@ -232,7 +239,9 @@ bool ConfigMgr::open(const char* file_name, const key_binding* key_defs, int key
 }
 
 bool ConfigMgr::load() {
-    platform::profile_document doc(platform::read_whole_file(path).value_or(std::string{}));
+    platform::read_error why = platform::read_error::none;
+    std::optional<std::string> bytes = platform::read_whole_file(path, platform::profile_file_cap, &why);
+    platform::profile_document doc(bytes.value_or(std::string{}));
     auto read = [&](const std::string& section, const std::string& key, const std::string& fallback) {
         std::string v = doc.get(section, key).value_or(fallback);
         if (v.size() > config_text_max) v.resize(config_text_max);
@@ -247,15 +256,18 @@ bool ConfigMgr::load() {
         if (o.type != config_string) text = upper(text);
         assign_text(o, text);
     }
-    if (!platform::file_exists(path) && !save()) return false;
+    // Only a missing file is written; an odd one in its place (a FIFO, a
+    // device, one past the cap) is left as it is and its settings read as defaults.
+    if (why == platform::read_error::missing && !save()) return false;
     changed = false;
     return true;
 }
 
 bool ConfigMgr::save() {
     if (!opened) return false;
-    std::optional<std::string> text = platform::read_whole_file(path);
-    if (!text && platform::file_exists(path)) return false;  // there but unreadable: never replace it blind
+    platform::read_error why = platform::read_error::none;
+    std::optional<std::string> text = platform::read_whole_file(path, platform::profile_file_cap, &why);
+    if (!text && why != platform::read_error::missing) return false;  // there but unreadable: never replace it blind
     platform::profile_document doc(text.value_or(std::string{}));
     for (const key_binding& k : keys) doc.set(cut(k.section), cut(k.key), k.key_text);
     for (const config_option& o : options) doc.set(o.section, o.name, format_value(o));
@@ -337,7 +349,12 @@ void ConfigMgr::bindKey(int command, const char* key_text) {
     std::string text = cut(key_text);
     for (key_binding& k : keys) {
         if (k.command == command) {
-            std::memcpy(k.key_text, text.c_str(), text.size() + 1);
+            // A line feed separates words as '+' does; stored as '+', it never
+            // breaks the line the file keeps the text on.
+            std::string stored = text;
+            for (char& c : stored)
+                if (c == '\n' || c == '\r') c = '+';
+            std::memcpy(k.key_text, stored.c_str(), stored.size() + 1);
             break;
         }
     }

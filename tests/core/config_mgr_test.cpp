@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
@@ -78,7 +81,9 @@ TEST(KeyText, BindsTheSlotItNames) {
         b.bindKey(1, c.text);
         EXPECT_EQ(b.key_map[c.code][c.column], 1) << c.text;
         EXPECT_EQ(b.bound_slots(), 1) << c.text;
-        EXPECT_STREQ(b.keys[0].key_text, c.text);
+        std::string stored = c.text;
+        std::replace(stored.begin(), stored.end(), '\n', '+');
+        EXPECT_EQ(b.keys[0].key_text, stored);
     }
 }
 
@@ -279,6 +284,9 @@ TEST_F(Config, LookupsByTheWrongNameOrType) {
     c.setString("Name", nullptr);
     EXPECT_STREQ(c.getString("Name"), "");
     c.setInt("nothing", 1);  // no such option: nothing to assign
+    // A line break ends a value: it could not start a line of its own in the file.
+    c.setString("Name", "Ann\n[keys]\nHelp=DEL");
+    EXPECT_STREQ(c.getString("Name"), "Ann");
     // Values over 255 characters are cut.
     c.setString("Name", std::string(300, 'n').c_str());
     EXPECT_EQ(std::strlen(c.getString("Name")), config_text_max);
@@ -291,9 +299,18 @@ TEST_F(Config, SaveNeedsAnOpenManagerAndAWritableFolder) {
 
     std::filesystem::create_directory(dir.path() / "test.ini");  // a folder where the file should be
     ConfigMgr c;
-    EXPECT_FALSE(open_in_dir(c));
+    EXPECT_TRUE(open_in_dir(c));  // left alone, not replaced
     EXPECT_TRUE(c.getBool("Sound"));  // the defaults still hold
     EXPECT_FALSE(c.save());
+}
+
+TEST_F(Config, AnOddFileInPlaceOfTheConfigurationIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo((dir.path() / "test.ini").c_str(), 0644), 0);
+    ConfigMgr c;
+    EXPECT_TRUE(open_in_dir(c));  // no hang: the defaults hold
+    EXPECT_EQ(c.getInt("Volume"), 7);
+    EXPECT_FALSE(c.save());
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "test.ini"));
 }
 
 TEST_F(Config, WriteHeaderStartsWithItsCommentLine) {

@@ -125,7 +125,7 @@ std::optional<std::string> speak(const std::string& text, int64_t speed) {
     fs::path wav = fs::path(folder) / "speech.wav";
     int code = platform::wait_process(
         platform::start_process({"espeak-ng", "-s", std::to_string(speed), "-w", wav.string(), "--", text}));
-    std::optional<std::string> bytes = code == 0 ? platform::read_whole_file(wav.string()) : std::nullopt;
+    std::optional<std::string> bytes = code == 0 ? platform::read_whole_file(wav.string(), 64u << 20) : std::nullopt;
     fs::remove_all(folder, ec);
     return bytes;
 }
