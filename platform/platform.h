@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/signals.h"
+#include "platform/tristrip.h"
 #include "platform/window.h"
 #include "platform/zip.h"
 #include "platform/zip_writer.h"
