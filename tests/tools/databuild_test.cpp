@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +186,33 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     EXPECT_TRUE(jumps_to(space[1], space[0]));
 }
 
+TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {
+    build_and_parse_setup(demo_data);
+    int data_set = resfs_open("RESLIB1A.RES");
+    int model_set = resfs_open("RESLIB4.RES");
+    ASSERT_NE(model_set, 0);
+    objdefs_load(data_set, "objdefs.dat");
+    ASSERT_GT(objdef_count, 0);
+    for (int i = 0; i < objdef_count; ++i) {
+        std::string file = object_class_list[i].name;
+        SCOPED_TRACE(file);
+        std::span<const uint8_t> image;
+        ASSERT_TRUE(resource_image(model_set, file.c_str(), image));
+        // The root node's mesh: after the magic, version, pivot and child count.
+        byte_reader in(image);
+        uint32_t magic = in.u32();
+        EXPECT_TRUE(magic == 0x0B6AD3D6 || magic == 0x6B1E94D2);
+        EXPECT_EQ(in.i16(), 11);
+        in.take(48 + 2);
+        zrMesh mesh;
+        mesh.skinned = magic == 0x6B1E94D2;
+        EXPECT_EQ(mesh.readHeader(in, mesh.skinned), "");
+        EXPECT_EQ(mesh.readBody(in, {}), "");
+        EXPECT_EQ(mesh.vertexCount, 8);
+        EXPECT_EQ(mesh.boneCount, file == "DECKHAND.3D" ? 3 : 0);
+    }
+}
+
 TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
     fs::path work = build_and_parse_setup(demo_data);
     qvtest::ScopedCwd cwd(work);
@@ -312,6 +340,12 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
         {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
         {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n"},
+        {"model of no definition", "models.txt", "[model GHOST.3D]\n[node A]\n"},
+        {"model without nodes", "models.txt", "[model DUD.3D]\n"},
+        {"node parent given later", "models.txt", "[model DUD.3D]\n[node A]\n[node B]\nparent C\n[node C]\n"},
+        {"tag without a point", "models.txt", "[model DUD.3D]\n[node A]\ntag \"/COCKPIT\"\n"},
+        {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n"},
+        {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n"},
     };
     for (const broken& b : cases) {
         qvtest::TempDir src;

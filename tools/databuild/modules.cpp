@@ -10,6 +10,7 @@ constexpr module_entry module_table[] = {
     {"objects", build_objects},
     {"regions", build_regions},
     {"tables", build_tables},
+    {"models", build_models},
     {"files", build_files},
 };
 

@@ -42,6 +42,7 @@ void build_languages(build_context& ctx);  // text/*.txt: the language files
 void build_objects(build_context& ctx);    // objects.txt: objdefs.dat and objclass.dat
 void build_regions(build_context& ctx);    // regions.txt: connect.dat
 void build_tables(build_context& ctx);     // tables/: the signed data tables
+void build_models(build_context& ctx);     // models.txt: the .3D model files
 void build_files(build_context& ctx);      // files/: files taken as they stand
 
 }  // namespace databuild
