@@ -205,6 +205,7 @@ public:
     int32_t indexCount = 0;
     int32_t bodySize = 0;
     int32_t lastMorphFrame = -1;
+    bool geometryBuilt = false;  // two nodes of one file may share a mesh: it is built once
 
 private:
     std::string readMaterials(byte_reader& in, const zrMeshReadOptions& options);

@@ -51,6 +51,7 @@ int zrMesh::uvScale(float size) {
 }
 
 bool zrMesh::buildGeometry() {
+    if (geometryBuilt) return true;
     const bool cornerNormals = (flags & MESH_CORNER_NORMALS) && !(flags & MESH_INDEXED_NORMALS);
     const bool hasPositions = vertexCount > 0;
 
@@ -218,6 +219,7 @@ bool zrMesh::buildGeometry() {
         }
         for (zrBone& bone : bones) bone.influenceCount = static_cast<uint32_t>(bone.influencedPositions.size());
     }
+    geometryBuilt = true;
     return true;
 }
 

@@ -3,10 +3,12 @@
 // check what it wrote.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,61 @@ TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {
         EXPECT_EQ(mesh.vertexCount, 8);
         EXPECT_EQ(mesh.boneCount, file == "DECKHAND.3D" ? 3 : 0);
     }
+}
+
+TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
+    build_and_parse_setup(demo_data);
+    int data_set = resfs_open("RESLIB1A.RES");
+    objdefs_load(data_set, "objdefs.dat");
+    ASSERT_GT(objdef_count, 0);
+    GfxCon console;  // the first renderer opens RESLIB4, the models' set
+    Gfx* saved = gfx;
+    gfx = &console;
+    const size_t cached = mesh_cache_size();
+    for (int i = 0; i < objdef_count; ++i) {
+        std::string file = object_class_list[i].name;
+        SCOPED_TRACE(file);
+        auto first = std::make_unique<zrModel>(file.c_str());
+        ASSERT_NE(first->getMesh(), nullptr);
+        EXPECT_GT(first->size, 0.f);
+        std::string stem = file.substr(0, file.find('.'));
+        for (char& c : stem) c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(first->fileName, stem);
+        auto second = std::make_unique<zrModel>(file.c_str());
+        EXPECT_EQ(second->getMesh(), first->getMesh());
+        EXPECT_EQ(first->getMesh()->refCount, 2);
+        EXPECT_EQ(second->getTagCount(), first->getTagCount());
+        EXPECT_EQ(second->size, first->size);
+        first.reset();
+        second.reset();
+    }
+    EXPECT_EQ(mesh_cache_size(), cached);
+
+    // A few models as models.txt describes them.
+    zrModel carrier("MARAVEL.3D");
+    ASSERT_NE(carrier.findNode("bridge"), nullptr);
+    EXPECT_EQ(carrier.findNode("Bridge")->pivot.getTranslation().z, -50.f);
+    EXPECT_EQ(carrier.findNode("Bridge")->getTag(0)->kind, TAG_COCKPIT);
+    EXPECT_EQ(carrier.findNode("Turret2")->getTag(0)->kind, TAG_TURRET);
+    EXPECT_NEAR(carrier.boundsMax.y, 17.f, 1e-4f);  // the bridge's top
+    const zrTag* bay = carrier.getTag(6);
+    ASSERT_NE(bay, nullptr);
+    EXPECT_EQ(bay->kind, TAG_LAUNCHBAY);
+    EXPECT_EQ(bay->pointCount, 2);
+    zrModel rover("BURROWER.3D");
+    for (const char* tire : {"tire1", "tire2", "tire3", "tire4"}) {
+        ASSERT_NE(rover.findNode(tire), nullptr) << tire;
+        EXPECT_EQ(rover.findNode(tire)->parent, &rover);
+    }
+    zrModel depot("LANTERN_DEPOT.3D");
+    int waypoints = 0;
+    for (int t = 0; t < depot.getTagCount(); ++t) waypoints += depot.getTag(t)->kind == TAG_WAYPOINT;
+    EXPECT_EQ(waypoints, 4);
+    zrModel person("DECKHAND.3D");
+    EXPECT_TRUE(person.skinned);
+    EXPECT_EQ(person.getMesh()->boneCount, 3);
+    EXPECT_EQ(person.getMesh()->skinVertices.size(), size_t(person.getMesh()->uniqueVertexCount));
+    gfx = saved;
 }
 
 TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {

@@ -267,6 +267,12 @@ private:
     const source_doc& doc_;
 };
 
+size_t count_nodes(const zrModel& node) {
+    size_t n = 1;
+    for (int i = 0; i < node.getChildCount(); ++i) n += count_nodes(*node.getChild(i));
+    return n;
+}
+
 // The model file names of the definitions of objects.txt, in file order.
 std::vector<std::string> definition_models(build_context& ctx) {
     diagnostics quiet;  // objects.txt reports its own errors in its module
@@ -316,6 +322,14 @@ void build_models(build_context& ctx) {
         std::optional<std::vector<uint8_t>> bytes = model_file_bytes(model_of(*source));
         if (!bytes) {
             ctx.diag.error(doc->shown, "the model " + file + " does not fit the file format");
+            continue;
+        }
+        // Read back with the game's loader, headless: the whole tree must come back.
+        zrModel check;
+        byte_reader in(*bytes);
+        check.load(in, file.c_str(), nullptr, false);
+        if (!check.getMesh() || count_nodes(check) != source->nodes.size()) {
+            ctx.diag.error(doc->shown, "the game's loader refuses the model " + file);
             continue;
         }
         ctx.out.add_to_set(set, file, std::string(bytes->begin(), bytes->end()), doc->shown);
