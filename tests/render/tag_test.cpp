@@ -64,7 +64,9 @@ TEST(Tags, KindsAndTextsBackAsWritten) {
         zrTag t = parsed(row.text, &recognised);
         EXPECT_EQ(t.kind, row.kind);
         EXPECT_EQ(recognised, row.kind != TAG_UNKNOWN ? 1 : 0);
-        if (std::string(row.text) != "/SPOTLIGHT,IG") EXPECT_EQ(formatTag(t), row.formatted ? row.formatted : row.text);
+        if (std::string(row.text) != "/SPOTLIGHT,IG") {
+            EXPECT_EQ(formatTag(t), row.formatted ? row.formatted : row.text);
+        }
     }
 }
 
