@@ -16,9 +16,10 @@ struct cache_entry {
     std::string key;
 };
 
+// Never destroyed: a model with static storage releases its meshes at exit.
 std::list<cache_entry>& mesh_cache() {
-    static std::list<cache_entry> cache;
-    return cache;
+    static auto* cache = new std::list<cache_entry>;
+    return *cache;
 }
 
 bool default_config_bool(const char*) { return true; }

@@ -14,9 +14,10 @@ void (*model_node_update)(zrModel* node) = nullptr;
 
 namespace {
 
+// Never destroyed: a model with static storage may outlive any other static.
 platform::handle_table<zrModel>& node_table() {
-    static platform::handle_table<zrModel> table;
-    return table;
+    static auto* table = new platform::handle_table<zrModel>;
+    return *table;
 }
 
 // The load in progress (loads do not nest) and the last search's result.
