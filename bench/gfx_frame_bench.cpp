@@ -3,16 +3,14 @@
 // a bare OpenGL loop (clear and swap) in the same run: the difference is what
 // the device layer adds (the back buffer kept as a texture and copied to the
 // window at present).
-#include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "platform/window.h"
-#include "render/device/gfx_d3d.h"
+#include "platform/platform.h"
+#include "render/render.h"
 
 namespace {
 
@@ -39,9 +37,8 @@ void BM_GfxD3DEmptyFrame(benchmark::State& state) {
         gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
         gfx->endScene();
         gfx->flip(-1, 0, 0);
-        glFinish();  // the software renderer works lazily: count the frame's work
+        gfx->getDevice()->finish();  // the software renderer works lazily: count the frame's work
     }
-    glFinish();
     gfx.reset();
     platform::destroy_window(window);
 }
@@ -49,22 +46,9 @@ void BM_GfxD3DEmptyFrame(benchmark::State& state) {
 // The reference: the same frame with OpenGL alone on a window of the same size.
 void BM_BareOpenGLEmptyFrame(benchmark::State& state) {
     if (!start_video()) return state.SkipWithError("no video");
-    int w = int(state.range(0)), h = int(state.range(1));
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context) return state.SkipWithError("no context");
-    SDL_GL_SetSwapInterval(0);
-    glViewport(0, 0, w, h);
-    glClearColor(0.125f, 0.19f, 0.25f, 1);
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        SDL_GL_SwapWindow(window);
-        glFinish();
-    }
-    glFinish();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
+    gpu::bare_gl bare;
+    if (!bare.open(int(state.range(0)), int(state.range(1)))) return state.SkipWithError("no context");
+    for (auto _ : state) bare.empty_frame();
 }
 
 BENCHMARK(BM_GfxD3DEmptyFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);

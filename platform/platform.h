@@ -3,6 +3,9 @@
 // libraries. Other folders include this header only.
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gpu/bare_gl.h"
+#include "platform/gpu/gpu.h"
+#include "platform/gpu/image_file.h"
 #include "platform/handle.h"
 #include "platform/message_box.h"
 #include "platform/process.h"

@@ -71,6 +71,7 @@ public:
     bool cursor_drawn() const override { return cursorTexture_ != 0; }
     uint32_t read_window_pixel(int x, int y) override;
 
+    void finish() override { glFinish(); }
     int64_t available_texture_mem() const override;
 
 protected:

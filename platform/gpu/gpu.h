@@ -212,6 +212,9 @@ public:
     // Reads one pixel of the window as last presented (for tests), 0xAARRGGBB.
     virtual uint32_t read_window_pixel(int x, int y) = 0;
 
+    // Waits until the driver finished every command given so far.
+    virtual void finish() = 0;
+
     // Texture memory left, in bytes (an estimate: OpenGL does not say).
     virtual int64_t available_texture_mem() const = 0;
 

@@ -3,9 +3,8 @@
 #include <cstring>
 #include <span>
 
-#include "core/data_file.h"
-#include "core/log.h"
-#include "platform/gpu/image_file.h"
+#include "core/core.h"
+#include "platform/platform.h"
 #include "render/device/gfx_d3d.h"
 #include "render/gfx_log.h"
 

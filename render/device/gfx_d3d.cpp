@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/log.h"
-#include "platform/window.h"
+#include "core/core.h"
+#include "platform/platform.h"
 #include "render/gfx_log.h"
 
 GfxEnum gfxEnum;

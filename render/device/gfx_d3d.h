@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/gpu.h"
+#include "platform/platform.h"
 #include "render/transform.h"
 
 // A bitmap in memory: 32-bit A8R8G8B8 rows, top row first, `pitch` bytes apart.

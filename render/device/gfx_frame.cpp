@@ -1,6 +1,6 @@
 // GfxD3D: the frame cycle, clearing, presentation, device loss and screenshots.
-#include "core/log.h"
-#include "platform/clock.h"
+#include "core/core.h"
+#include "platform/platform.h"
 #include "render/device/gfx_d3d.h"
 #include "render/gfx_log.h"
 

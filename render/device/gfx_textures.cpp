@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/log.h"
+#include "core/core.h"
 #include "render/device/gfx_d3d.h"
 #include "render/gfx_log.h"
 

@@ -9,9 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/resfs.h"
-#include "platform/gpu/image_file.h"
-#include "platform/window.h"
+#include "core/core.h"
+#include "platform/platform.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/support/test_support.h"
 

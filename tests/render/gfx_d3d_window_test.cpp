@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/platform.h"
 #include "render/device/gfx_d3d.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/platform.h"
 #include "render/device/gfx_d3d.h"
 #include "tests/support/test_support.h"
 
