@@ -70,6 +70,7 @@ gl_device::~gl_device() {
     for (auto& [id, s] : surfaces_) free_objects(s);
     if (cursorTexture_) glDeleteTextures(1, &cursorTexture_);
     if (cursor_) SDL_FreeCursor(cursor_);
+    if (samplers_[0]) glDeleteSamplers(8, samplers_);
     SDL_GL_DeleteContext(context_);
 }
 
@@ -104,6 +105,7 @@ result gl_device::open(const present_parameters& params, std::string* error) {
         if (error) *error = "the back buffer cannot be created";
         return ERR_OUTOFVIDEOMEMORY;
     }
+    reset_states();
     return OK;
 }
 
@@ -258,6 +260,8 @@ int gl_device::default_pool_count() const {
     int n = 0;
     for (auto& [id, s] : surfaces_)
         if (id != backBuffer_ && s.desc.memory == pool::default_pool) ++n;
+    for (auto& [id, b] : buffers_)
+        if (b.memory == pool::default_pool) ++n;
     return n;
 }
 
@@ -399,6 +403,8 @@ result gl_device::reset(const present_parameters& params) {
     if (default_pool_count() > 0) return ERR_INVALIDCALL;
     for (auto& [id, s] : surfaces_)
         if (s.locked) return ERR_INVALIDCALL;
+    for (auto& [id, b] : buffers_)
+        if (b.locked) return ERR_INVALIDCALL;
     void* window = params_.window;
     gl_surface& current = surfaces_[backBuffer_];
     bool sameSize = params.width == current.desc.width && params.height == current.desc.height &&
@@ -475,6 +481,7 @@ result gl_device::set_viewport(int x, int y, int width, int height, float minZ, 
     maxZ_ = maxZ;
     glViewport(x, y, width, height);
     glDepthRange(minZ, maxZ);
+    transformsDirty_ = true;  // the half-pixel shift follows the viewport's size
     return OK;
 }
 
@@ -575,6 +582,7 @@ void gl_device::draw_cursor(int ww, int wh) {
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glUseProgram(0);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glBindSampler(0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (int unit = 1; unit < 4; ++unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
@@ -621,6 +629,7 @@ void gl_device::draw_cursor(int ww, int wh) {
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glPopAttrib();
+    glBindSampler(0, samplers_[0]);
     gl_surface* bound = find(stageTextures_[0]);
     glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
     glUseProgram(GLuint(program));

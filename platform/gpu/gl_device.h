@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
@@ -71,6 +72,32 @@ public:
     bool cursor_drawn() const override { return cursorTexture_ != 0; }
     uint32_t read_window_pixel(int x, int y) override;
 
+    result set_render_state(int state, uint32_t value) override;
+    uint32_t get_render_state(int state) const override;
+    result set_texture_stage_state(int stage, int type, uint32_t value) override;
+    uint32_t get_texture_stage_state(int stage, int type) const override;
+    result set_sampler_state(int sampler, int type, uint32_t value) override;
+    result set_transform(int which, const float m[16]) override;
+    result set_material(const material& m) override;
+    result set_light(int index, const light& l) override;
+    result light_enable(int index, bool on) override;
+
+    result create_vertex_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, buffer_id* out) override;
+    result create_index_buffer(int bytes, unsigned usage, pool memory, buffer_id* out) override;
+    void release_buffer(buffer_id b) override;
+    result lock_buffer(buffer_id b, int offset, int bytes, unsigned flags, void** out) override;
+    result unlock_buffer(buffer_id b) override;
+
+    result set_fvf(unsigned fvf) override;
+    result set_stream_source(buffer_id b, int stride) override;
+    result set_indices(buffer_id b) override;
+    result draw_primitive(int type, int startVertex, int count) override;
+    result draw_indexed_primitive(int type, int baseVertex, int minIndex, int numVertices, int startIndex,
+                                  int count) override;
+    result draw_primitive_up(int type, int count, const void* vertices, int stride) override;
+    result draw_indexed_primitive_up(int type, int minIndex, int numVertices, int count, const uint16_t* indices,
+                                     const void* vertices, int stride) override;
+
     void finish() override { glFinish(); }
     int64_t available_texture_mem() const override;
 
@@ -88,8 +115,40 @@ protected:
     void read_argb(gl_surface& s, const rect& area, std::vector<uint32_t>& out);
     void write_argb(gl_surface& s, const rect& area, const std::vector<uint32_t>& pixels);
     void draw_cursor(int windowWidth, int windowHeight);
-    // Called by reset: a device that keeps more state puts it back to its defaults.
-    virtual void reset_states() {}
+    // Every state back to Direct3D's defaults (at creation and reset).
+    void reset_states();
+    void apply_render_state(int state);
+    void apply_sampler(int sampler, int type);
+    void apply_stage(int unit);
+    void prepare_draw(unsigned fvf, bool pretransformed);
+    void finish_draw(bool pretransformed);
+    // The shared draw: `vertices` holds vertices firstVertex .. firstVertex + vertexCount - 1.
+    result draw_arrays(int type, unsigned fvf, const uint8_t* vertices, int stride, int firstVertex, int vertexCount,
+                       const uint16_t* indices, int indexCount);
+
+    result add_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, bool index, buffer_id* out);
+    struct gl_buffer {
+        std::vector<uint8_t> bytes;  // vertices are drawn from client memory
+        unsigned usage = 0;
+        unsigned fvf = 0;
+        pool memory = pool::managed;
+        bool index = false;
+        bool locked = false;
+    };
+    std::map<buffer_id, gl_buffer> buffers_;
+    buffer_id nextBuffer_ = 1;
+    uint32_t rs_[RS_COUNT] = {};
+    uint32_t tss_[8][TSS_COUNT] = {};
+    uint32_t samp_[8][SAMP_COUNT] = {};
+    GLuint samplers_[8] = {};
+    float world_[16] = {}, view_[16] = {}, projection_[16] = {};
+    material material_;
+    std::map<int, std::pair<light, bool>> lights_;  // the light and whether it is enabled
+    unsigned fvf_ = 0;
+    buffer_id stream_ = 0, indices_ = 0;
+    int streamStride_ = 0;
+    bool transformsDirty_ = true, lightsDirty_ = true, materialDirty_ = true, stagesDirty_ = true;
+    std::vector<float> clip_;  // screen-space vertices made clip coordinates
 
     enum class loss_state { ok, lost, not_reset };
     SDL_Window* window_ = nullptr;

@@ -86,6 +86,76 @@ struct adapter_info {
 // compatibility-profile context of version 2.1 or later opens.
 std::vector<adapter_info> enumerate_adapters(std::string* error);
 
+// ---- fixed-function pipeline: numbers as Direct3D's ----
+// Render states.
+enum : int {
+    RS_ZENABLE = 7, RS_FILLMODE = 8, RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15,
+    RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
+    RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_SPECULARENABLE = 29,
+    RS_FOGCOLOR = 34, RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38,
+    RS_RANGEFOGENABLE = 48, RS_TEXTUREFACTOR = 60, RS_CLIPPING = 136, RS_LIGHTING = 137, RS_AMBIENT = 139,
+    RS_FOGVERTEXMODE = 140, RS_COLORVERTEX = 141, RS_LOCALVIEWER = 142, RS_NORMALIZENORMALS = 143,
+    RS_POINTSPRITEENABLE = 156, RS_POINTSCALEENABLE = 157, RS_COLORWRITEENABLE = 168, RS_DEPTHBIAS = 195,
+    RS_COUNT = 256,
+};
+// Texture-stage states and their operations and arguments.
+enum : int {
+    TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
+    TSS_TEXCOORDINDEX = 11, TSS_COUNT = 33,
+};
+enum : int {
+    TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4, TOP_MODULATE2X = 5,
+    TOP_MODULATE4X = 6, TOP_ADD = 7, TOP_ADDSIGNED = 8, TOP_ADDSIGNED2X = 9, TOP_SUBTRACT = 10,
+    TOP_BLENDDIFFUSEALPHA = 12, TOP_BLENDTEXTUREALPHA = 13, TOP_BLENDFACTORALPHA = 14,
+    TOP_BLENDCURRENTALPHA = 16,
+};
+enum : int { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3, TA_SPECULAR = 4,
+             TA_COMPLEMENT = 0x10, TA_ALPHAREPLICATE = 0x20 };
+// Sampler states.
+enum : int { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
+             SAMP_COUNT = 14 };
+// Transforms.
+enum : int { TS_VIEW = 2, TS_PROJECTION = 3, TS_WORLD = 256 };
+// Primitive types.
+enum : int { PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5,
+             PT_TRIANGLEFAN = 6 };
+// Flexible vertex format bits.
+enum : unsigned {
+    FVF_XYZ = 0x002, FVF_XYZRHW = 0x004, FVF_POSITION_MASK = 0x400E, FVF_NORMAL = 0x010, FVF_PSIZE = 0x020,
+    FVF_DIFFUSE = 0x040, FVF_SPECULAR = 0x080, FVF_TEXCOUNT_MASK = 0xF00, FVF_TEXCOUNT_SHIFT = 8,
+};
+// Buffer usages.
+enum : unsigned { USAGE_WRITEONLY = 0x8, USAGE_DYNAMIC = 0x200 };
+
+// The fixed-function material: colours as red, green, blue, alpha.
+struct material {
+    float diffuse[4] = {};
+    float ambient[4] = {};
+    float specular[4] = {};
+    float emissive[4] = {};
+    float power = 0;
+};
+
+// A fixed-function light, in world space.
+struct light {
+    int type = 3;  // 1 point, 2 spot, 3 directional
+    float diffuse[4] = {};
+    float specular[4] = {};
+    float ambient[4] = {};
+    float position[3] = {};
+    float direction[3] = {1, 0, 0};
+    float range = 0;
+    float falloff = 0;
+    float attenuation0 = 1, attenuation1 = 0, attenuation2 = 0;
+    float theta = 0, phi = 0;
+};
+
+// Bytes of one vertex of a flexible vertex format; 0 for a format without a position.
+int fvf_size(unsigned fvf);
+
+// Vertex and index buffers are named by ids counted from 1; 0 is none.
+using buffer_id = int;
+
 // ---- the device ----
 struct present_parameters {
     int width = 0;                      // back-buffer size in pixels
@@ -211,6 +281,39 @@ public:
     virtual bool cursor_drawn() const = 0;
     // Reads one pixel of the window as last presented (for tests), 0xAARRGGBB.
     virtual uint32_t read_window_pixel(int x, int y) = 0;
+
+    // ---- fixed-function states (Direct3D numbers) ----
+    virtual result set_render_state(int state, uint32_t value) = 0;
+    virtual uint32_t get_render_state(int state) const = 0;
+    virtual result set_texture_stage_state(int stage, int type, uint32_t value) = 0;
+    virtual uint32_t get_texture_stage_state(int stage, int type) const = 0;
+    virtual result set_sampler_state(int sampler, int type, uint32_t value) = 0;
+    // A row-vector matrix (points transform as p x M), stored row by row.
+    virtual result set_transform(int which, const float m[16]) = 0;
+    virtual result set_material(const material& m) = 0;
+    virtual result set_light(int index, const light& l) = 0;
+    virtual result light_enable(int index, bool on) = 0;
+
+    // ---- vertex and index buffers ----
+    // Dynamic buffers belong in the default pool, so a reset needs them released.
+    virtual result create_vertex_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, buffer_id* out) = 0;
+    // 16-bit indices.
+    virtual result create_index_buffer(int bytes, unsigned usage, pool memory, buffer_id* out) = 0;
+    virtual void release_buffer(buffer_id b) = 0;
+    // A size of 0 locks from the offset to the end.
+    virtual result lock_buffer(buffer_id b, int offset, int bytes, unsigned flags, void** out) = 0;
+    virtual result unlock_buffer(buffer_id b) = 0;
+
+    // ---- drawing ----
+    virtual result set_fvf(unsigned fvf) = 0;
+    virtual result set_stream_source(buffer_id b, int stride) = 0;
+    virtual result set_indices(buffer_id b) = 0;
+    virtual result draw_primitive(int type, int startVertex, int count) = 0;
+    virtual result draw_indexed_primitive(int type, int baseVertex, int minIndex, int numVertices, int startIndex,
+                                          int count) = 0;
+    virtual result draw_primitive_up(int type, int count, const void* vertices, int stride) = 0;
+    virtual result draw_indexed_primitive_up(int type, int minIndex, int numVertices, int count,
+                                             const uint16_t* indices, const void* vertices, int stride) = 0;
 
     // Waits until the driver finished every command given so far.
     virtual void finish() = 0;

@@ -112,6 +112,7 @@ GfxD3D::GfxD3D(bool secondAdapter_) : secondAdapter(secondAdapter_) {
 }
 
 GfxD3D::~GfxD3D() {
+    while (getLightCount() != 0) deleteLight(getLightByOrdinal(0));
     for (GfxD3D** p = &firstDevice; *p; p = &(*p)->nextDevice) {
         if (*p == this) {
             *p = nextDevice;
@@ -258,6 +259,7 @@ void GfxD3D::releaseDefaultPool() {
         t.object = 0;
         t.created = false;
     }
+    releaseDynamicBuffers();
     if (gfxDeviceHooks.shaderRelease) gfxDeviceHooks.shaderRelease();
 }
 
@@ -284,6 +286,12 @@ void GfxD3D::restoreDefaultPool() {
         t.object = object;
         t.created = object != 0;
     }
+    restoreLights();
+    restoreDynamicBuffers();
+    setStageDefaults();
+    // A reset sets the device's transforms back to identity: the stacks' tops
+    // are sent again so the device agrees with them.
+    sendTransformTops();
     if (gfxDeviceHooks.shaderRestore) gfxDeviceHooks.shaderRestore();
 }
 
@@ -325,6 +333,13 @@ int GfxD3D::releaseDevice() {
         }
     }
     textures.clear();
+    for (auto& [handle, b] : vertexBuffers)
+        if (device && b.buffer) device->release_buffer(b.buffer);
+    for (auto& [handle, b] : indexBuffers)
+        if (device && b.buffer) device->release_buffer(b.buffer);
+    vertexBuffers.clear();
+    indexBuffers.clear();
+    quads.clear();
     if (device && renderingToTexture) {
         if (blankSurface) device->release(blankSurface);
         renderingToTexture = false;
@@ -343,9 +358,7 @@ void GfxD3D::endDeviceLoss() {
     if (device) device->end_loss();
 }
 
-// ---- transforms and viewports reach the device ----
-
-void GfxD3D::sendTransform(GfxTransform, const zrMatrix&) {}
+// ---- viewports reach the device ----
 
 bool GfxD3D::applyViewport(const GfxRect& area) {
     if (!device) return false;
@@ -353,5 +366,3 @@ bool GfxD3D::applyViewport(const GfxRect& area) {
     viewportResult = r;
     return !failed(r);
 }
-
-void GfxD3D::flushStates() {}

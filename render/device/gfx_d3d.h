@@ -3,6 +3,7 @@
 // layer of platform/gpu (a Direct3D 9 shaped interface over OpenGL). It owns
 // the adapter enumeration, the device with its reset and release, the frame
 // cycle, the texture registry, the blits, render targets and the pointer.
+#include <forward_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,57 @@ enum : unsigned {
     GFX_TEX_PERSISTENT = 0x40,
     GFX_TEX_COLOUR_KEY = 0x200,
     GFX_TEX_VOLUME = 0x400,
+};
+
+// A vertex buffer of the registry.
+struct GfxVertexBuffer {
+    gpu::buffer_id buffer = 0;  // 0 while released for a reset
+    int format = GFX_VERTEX_FORMAT_COUNT;
+    int count = 0;
+    int handle = GFX_NONE;
+    int stride = 0;
+    unsigned usage = 0;  // 0x200: dynamic, in the default pool
+};
+
+// An index buffer of 16-bit indices.
+struct GfxIndexBuffer {
+    gpu::buffer_id buffer = 0;
+    int count = 0;
+    int handle = GFX_NONE;
+    bool dynamic = false;
+};
+
+// A fixed-function light of the registry; its handle is the device's light index.
+struct GfxLight {
+    gpu::light light;
+    bool enabled = false;
+};
+
+// A queued quad.
+struct GfxQuad {
+    int texture = GFX_NONE;
+    bool zWrite = false;
+    bool alphaBlend = false;
+    zrVector corners[4];
+    float uv[8] = {};
+    zrMatrix world;
+};
+
+// The one directional light the shader techniques read.
+class zrDirLight {
+public:
+    static zrDirLight& instance();
+    void setDirection(const zrVector& d);  // normalised
+    void setColour(float r, float g, float b);
+    void setIntensity(float value);
+
+    zrVector direction;
+    float colour[3] = {0.91f, 0.98f, 0.99f};
+    float intensity = 1.0f;
+    float ambient[3] = {0.2f, 0.2f, 0.2f};
+
+private:
+    zrDirLight();
 };
 
 // Vertex-processing behaviours of a display mode, by their Direct3D flags.
@@ -155,8 +207,80 @@ public:
     bool getCompressedTextures() { return compressedTextures; }
     float getPixelShaderVersion() override;
     float getVertexShaderVersion() override;
+    void setFog(int mode, float start, float end, float density, int colour, bool force) override;
+    void setTextureFactor(int colour) override;
     void flushStates() override;
+    void setTextureStageState(int stage, int type, int value) override;
     bool supportsWBuffer() override { return false; }
+
+    // ---- drawing (slots 76-90, 133-135) ----
+    int drawPrimitives(int vertexBuffer, int startVertex, int primitiveCount, int primitiveType) override;
+    void drawIndexedShader(int vertexBuffer, int minIndex, int vertexCount, int indexBuffer, int startIndex,
+                           int primitiveCount, GfxShader* shader, int primitiveType) override;
+    void drawIndexedCurrent(int vertexBuffer, int minIndex, int vertexCount, int indexBuffer, int startIndex,
+                            int primitiveCount, int primitiveType) override;
+    int drawPrimitivesUP(const void* vertices, int primitiveCount, int stride, int fvf, int primitiveType) override;
+    int drawPrimitivesUPShader(const void* vertices, int primitiveCount, int stride, GfxShader* shader,
+                               int primitiveType) override;
+    void drawTriangle(const float* p0, const float* p1, const float* p2, const float* uv0, const float* uv1,
+                      const float* uv2) override;
+    void drawLine(const zrVector* a, const zrVector* b, int colour) override;
+    void drawLine2D(float x1, float y1, float x2, float y2, int colour) override;
+    void drawLine3D(float x1, float y1, float z1, float x2, float y2, float z2, int colour) override;
+    void drawBox(const zrVector* min, const zrVector* max, int colour) override;
+    void queueQuad(zrMatrix world, int texture, bool alphaBlend, bool zWrite, const zrVector* corners,
+                   const float* uv) override;
+    void flushQuads() override;
+    void discardQuads() override;
+    void drawAxes(const zrMatrix* m, float length) override;
+    void drawAxes2(const zrMatrix* m, float length) override;
+    void drawIndexed(int vertexBuffer, int minIndex, int vertexCount, int indexBuffer, int startIndex,
+                     int primitiveCount, int primitiveType) override;
+    int drawIndexedUP(const void* vertices, int format, int vertexCount, const uint16_t* indices, int primitiveCount,
+                      int primitiveType) override;
+    void setMaterial(const GfxMaterial* material) override;
+
+    // ---- lights (slots 91-116) ----
+    int createLight() override;
+    int getLightCount() override;
+    int getLightByOrdinal(int ordinal) override;
+    void deleteLight(int light) override;
+    void setLightDirection(int light, const zrVector* direction) override;
+    void setLightDiffuse(int light, int colour) override;
+    void setLightSpecular(int light, int colour) override;
+    void setLightAmbient(int light, int colour) override;
+    void setLightRange(int light, float range) override;
+    void setLightFalloff(int light, float falloff) override;
+    void setLightAttenuation(int light, float a0, float a1, float a2) override;
+    void setLightSpotAngles(int light, float inner, float outer) override;
+    void enableLight(int light, bool on) override;
+    void setLightType(int light, int type) override;
+    void setLightPosition(int light, const zrVector* position) override;
+    void getLightType(int light, int* out) override;
+    void getLightDirection(int light, zrVector* out) override;
+    void getLightPosition(int light, zrVector* out) override;
+    void getLightDiffuse(int light, int* out) override;
+    void getLightSpecular(int light, int* out) override;
+    void getLightAmbient(int light, int* out) override;
+    void getLightRange(int light, float* out) override;
+    void getLightFalloff(int light, float* out) override;
+    void getLightAttenuation(int light, float* a0, float* a1, float* a2) override;
+    void getLightSpotAngles(int light, float* inner, float* outer) override;
+    void isLightEnabled(int light, bool* out) override;
+
+    // ---- vertex and index buffers (slots 117-128) ----
+    int createVertexBuffer(int vertexCount, int format, int usage) override;
+    int releaseVertexBuffer(int handle) override;
+    void* lockVertexBuffer(int handle, int first, int count, int flags) override;
+    void unlockVertexBuffer(int handle) override;
+    int getVertexCount(int handle) override;
+    int getVertexFormat(int handle) override;
+    int createIndexBuffer(int indexCount) override;
+    int createDynamicIndexBuffer(int indexCount) override;
+    int releaseIndexBuffer(int handle) override;
+    uint16_t* lockIndexBuffer(int handle, int first, int count) override;
+    void unlockIndexBuffer(int handle) override;
+    int getIndexCount(int handle) override;
     void flushText() override {}  // no fonts yet: nothing is ever queued
 
     // ---- blits, fills, cursor (slots 144-154) ----
@@ -226,6 +350,13 @@ public:
     int compressedOpaque = 0;
     int compressedAlpha = 0;
     bool compressedTextures = false;
+    std::forward_list<GfxQuad> quads;  // newest first
+    std::map<int, GfxVertexBuffer> vertexBuffers;
+    std::map<int, GfxIndexBuffer> indexBuffers;
+    std::map<int, GfxLight> lights;
+    // Handle counters of the buffers: process-wide, never reused.
+    static int nextVertexBuffer;
+    static int nextIndexBuffer;
 
     // Process-wide: the time of the latest flip (also the clock of lastUsed)
     // and the head of the list of live devices.
@@ -253,7 +384,21 @@ protected:
     void restoreDefaultPool();
     // Parts still to come: the initial device states, the default font,
     // TextureDB.ini and the gamma ramp. Each does its share once built.
-    virtual void setInitialStates() {}
+    void setInitialStates();
+    // Texture stages 0 and 1 and samplers 0 to 3 to their defaults (at creation and after a reset).
+    void setStageDefaults();
+    // Sends the tops of the projection, view and world stacks to the device.
+    void sendTransformTops();
+    void drawIndexedWith(int vertexBuffer, int minIndex, int vertexCount, int indexBuffer, int startIndex,
+                         int primitiveCount, int primitiveType, bool setFormat);
+    gpu::result makeVertexBuffer(GfxVertexBuffer& b);
+    gpu::result makeIndexBuffer(GfxIndexBuffer& b);
+    int createIndexBufferOf(int indexCount, bool dynamic);
+    void releaseDynamicBuffers();
+    void restoreDynamicBuffers();
+    GfxLight* findLight(int light);
+    void sendLight(int light);
+    void restoreLights();
     virtual void loadTextureDB() {}
     void runTextureAging(unsigned now);
     // The texture file loader: finds the file in the resource sets the flags

@@ -208,12 +208,15 @@ void GfxD3D::setTexture(int handle, int stage) {
     if (!device) return;
     if (handle < 0) {
         for (int s = 0; s < 4; ++s) device->set_texture(s, 0);
+        device->set_texture_stage_state(stage, gpu::TSS_COLOROP, gpu::TOP_DISABLE);
         return;
     }
     GfxTextureInfo* info = findRecord(handle);
     if (!info) return;
     ensureCreated(*info);
     info->lastUsed = lastFlipTime;
+    device->set_texture_stage_state(stage, gpu::TSS_COLOROP, gpu::TOP_MODULATE);
+    device->set_texture_stage_state(stage, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG1);
     device->set_texture(stage, info->object);
 }
 
