@@ -21,6 +21,8 @@ public:
     // False once any read has failed; a reader checks it before it trusts
     // what it read.
     bool ok() const { return !failed_; }
+    // The next byte without taking it; -1 at the end or after a failure.
+    int peek() const { return failed_ || pos_ >= bytes_.size() ? -1 : bytes_[pos_]; }
 
     // A read that needs more bytes than remain takes nothing, gives 0 and
     // fails the reader: every later read fails too.

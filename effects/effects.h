@@ -1,3 +1,4 @@
 #pragma once
 // The contract of effects/. Other folders include this header only.
 #include "effects/effects_services.h"
+#include "effects/model_fx.h"

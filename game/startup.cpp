@@ -339,7 +339,7 @@ void game_main() {
         }
         choice = main_loop();
         sound_shutdown();
-        if (choice != 3 && gamer && gamer->game_mode != 2 && !network_client && in_game) {
+        if (choice != 3 && gamer && gamer->mode != 2 && !network_client && in_game) {
             save_game_write();
             save_profile();
         }

@@ -1,33 +1,323 @@
 #pragma once
-// Stand-in for the player's command state: the command-state record, its
-// profile and the player-state file replace this class when they land. It
-// holds only what start-up, the game loop and the main loop read today.
+// The player's whole command state in one flat record: identity, game mode
+// and campaign clock, everything the carrier holds, the personnel slots, the
+// carrier's components, the small craft and the three lists. The record is
+// written raw to the player-state file, so every field keeps its offset,
+// width and order, reserved bytes included. One layout for both programs.
+//
+// Pointer slots are 4-byte handles into the handle tables of player/crew.h
+// (and the markets' table of gamedata/). A packed field is read and written
+// by value; plain read accessors where the field already gives the value
+// (clock_minutes, violations, nav_name, a component's condition ...) are the
+// fields themselves, since a record cannot hold a field and a function of one
+// name.
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+#include "player/component.h"
+#include "player/craft.h"
+#include "player/crew.h"
+#include "player/messages.h"
+#include "player/object_list.h"
+
+struct market;
+
+// The personnel slots.
+constexpr int personnel_slot_count = 237;
+// The slots with the ten spare engineers, which have no slot number.
+constexpr int crew_handle_count = 247;
+
+#pragma pack(push, 1)
 class GAMER_CLASS {
 public:
-    // Reads the data tables of the game-data set (gamedata_load), as the real
-    // record's constructor does.
     GAMER_CLASS();
-    ~GAMER_CLASS() = default;
+    ~GAMER_CLASS();
     GAMER_CLASS(const GAMER_CLASS&) = delete;
     GAMER_CLASS& operator=(const GAMER_CLASS&) = delete;
 
-    // Runs the destructor and frees the object when bit 0 of flags is set.
+    // Runs the destructor's work (lists and crew objects); frees the record
+    // too when bit 0 of flags is set (the record must then come from new).
     void destroy(int flags);
 
-    int16_t status = 0;      // 0 alive, 1 retired, 2 KIA, 4 MIA
-    int16_t career = 0;      // 0 commander
-    int16_t game_mode = 0;   // 2 instant action
-    uint8_t instant_action = 0;
-    int tow_state = 0;
-    int tow_due_minute = 0;
+    // --- accessors
+    const AssetClass* asset_class();
+    int power_index_of(int system);
+    int16_t system_power(int system);
+    int16_t power_allocation(int i) const { return i >= 0 && i < 20 ? power[i] : int16_t{0}; }
+    // Adds n minutes; the date countdown moves back by n modulo 1440 (0 stands for 1440).
+    void advance_clock(int32_t n);
+    int16_t carrier_weapon_item(int i) const { return weapon_items[i]; }
+    int16_t carrier_extra_weapon_item(int i) const { return extra_weapon_items[i]; }
+    // 0..7: the pilot of slot 9 + index; 253: the player's own person; else null.
+    PERSON_CLASS* pilot(int index) const;
+    const char* nav_text() const { return nav_second; }
+
+    // The crew member of slot 0..236; null for another slot or an empty handle.
+    PERSON_CLASS* person(int slot) const;
+    // The handle slot of personnel slot 0..236 (null outside).
+    platform::handle32* person_slot(int slot);
+    // Spare engineer 0..9 (system_engineers 20..29).
+    platform::handle32* spare_engineer_slot(int i);
+    // The record of component index 0..736; null outside.
+    component_record* component(int index);
+
+    // The skill of the officer of slot 0..8 when he is at his station (duty
+    // 744), else -1. The crew classes fill it; until then nobody is on station.
+    int officer_skill_on_station(int slot) const;
+    // Orders a repair of a component (the vessel-systems step fills the hook;
+    // skipped while it is null).
+    void repair_component(int index, int from_base);
+    static void (*repair_component_hook)(GAMER_CLASS& g, int index, int from_base);
+
+    object_list<crew_message>* message_list() const;
+    object_list<advisory_check>* check_list() const;
+    object_list<LOCATION>* location_list() const;
+    // Creates the three empty lists (new game and load).
+    void create_lists();
+
+    // --- crew messages
+    void queue_message(int category, int row);
+    void queue_composed_message(int category, int subject_row, int template_row);
+    // Cursor on the first message; true when the list is empty.
+    bool rewind_messages();
+    int message_category() const;
+    const char* message_text() const;
+    const char* message_sound() const;
+    const char* message_extra() const;
+    // Removes and destroys the current message.
+    void pop_message();
+
+    // --- checks
+    bool check_exists(int a, int b, int c) const;
+    void add_check(int a, int b, int c);
+    void remove_check(int a, int b, int c);
+    // When (id, 0, 0) is not recorded: queue id for the category and record it.
+    void advise(int id, int category);
+    // Forgets (id, 0, 0), so the advisory can be given again.
+    void rearm(int id);
+
+    // --- the bound market
+    void set_market_base(int base);
+    int32_t market_stock(int item) const;
+    int32_t market_price(int item) const;
+    int32_t change_market_stock(int item, int32_t delta);
+
+    static const char* sc_mission_name(int sc);
+    static const char* oc_mission_name(int oc);
+
+    // --- the record (offsets in the static_asserts below)
+    char name[28];
+    int16_t profile;
+    uint16_t violations;
+    int32_t clock_minutes;
+    int16_t date_countdown;
+    int16_t items[462];
+    uint8_t reserved_962[4];
+    int16_t power[20];
+    int16_t bay_free[4];
+    int16_t weapon_items[20];
+    int16_t pod_items[10];
+    int16_t extra_weapon_items[10];
+    int16_t transporter_stock[462];
+    int16_t transporter_free;
+    int32_t special_states[10];
+    uint8_t intruder_shutdown_armed;
+    int16_t race;
+    int16_t caste;
+    int16_t career;
+    int16_t sex;
+    int16_t capital_command;
+    int16_t rank;
+    int16_t mode;
+    int16_t status;
+    int32_t reserved_2077;
+    int16_t reserved_2081;
+    int64_t credits;
+    int32_t pay;
+    int32_t minutes_played;
+    int32_t points;
+    int16_t pay_countdown;
+    char start_region[16];
+    char self_model[32];
+    char self_texture[32];
+    char asset_model[32];
+    char asset_class_name[18];
+    char launch_base[16];
+    char launch_zone[24];
+    char launch_scene[24];
+    int32_t craft_group;
+    int16_t craft_index;
+    char scenario_file[12];
+    uint8_t reserved_2317[25][50];
+    char dock_location[12];
+    int16_t carrier_status;
+    char asset_name[28];
+    int16_t campaign_counters[8];
+    uint8_t hostile_alerts[4];
+    int16_t transfer[462];
+    platform::handle32 transfer_backup;
+    uint8_t transfer_backup_done;
+    platform::handle32 officers[9];
+    platform::handle32 pilots[8];
+    platform::handle32 system_engineers[30];
+    platform::handle32 flight_engineers[20];
+    platform::handle32 medics[20];
+    platform::handle32 marines[40];
+    platform::handle32 guests[40];
+    platform::handle32 prisoners[40];
+    platform::handle32 intruders[40];
+    fc_record fc[16];
+    component_record components[65];
+    sc_record sc[16];
+    oc_record oc[16];
+    drone_record drones[16];
+    uint8_t upgrade_levels[4];
+    int16_t reactor_output;
+    int16_t aux_power;
+    platform::handle32 market;
+    int32_t market_level;
+    int16_t free_unload;
+    int32_t reserved_75488;
+    int32_t tow_due_minute;
+    int16_t tow_requests;
+    int16_t tow_state;
+    int16_t marine_ready_change;
+    char nav_name[12];
+    char nav_second[12];
+    char nav_target[12];
+    int16_t environment_state;
+    int16_t reserved_75540;
+    int16_t pod_states[10];
+    int16_t systems_counter_a;
+    int16_t systems_counter_b;
+    platform::handle32 messages;
+    platform::handle32 checks;
+    platform::handle32 locations;
+    uint8_t fc_bays[16];
+    int32_t reserved_75594[4];
+    int16_t skip_minutes;
+    int16_t saved_screen;
+    int32_t reserved_75614;
+    int32_t instant_action;
+    platform::handle32 asset_cache;
+
+private:
+    void release_contents();
 };
+#pragma pack(pop)
 
-// The player's command state, or null.
+// The one command state (null until start-up creates it).
 extern GAMER_CLASS* gamer;
+// Set to 0 by construction and to 1 by new game; read by mission selection.
+extern uint8_t new_game_flag;
 
-// Loads profile `profile` into the gamer: 0 when loaded. The stand-in finds no
-// profile: it sets the configuration key "ExitOption" to 16384, saves it and
-// returns 1.
+// Loads profile `profile` into the gamer: 0 when loaded. Until the
+// player-state file lands no profile is found: the configuration key
+// "ExitOption" becomes 16384 and 1 is returned.
 int gamer_load_profile(GAMER_CLASS* g, int profile);
+
+// The asset of `gamer`, or null.
+const AssetClass* player_asset_class();
+// The first asset class whose asset name is `name` in any case (no cache).
+const AssetClass* asset_class_by_name(const char* name);
+
+// The handle tables of the three list kinds.
+extern platform::handle_table<object_list<crew_message>> message_list_handles;
+extern platform::handle_table<object_list<advisory_check>> check_list_handles;
+extern platform::handle_table<object_list<LOCATION>> location_list_handles;
+
+static_assert(sizeof(GAMER_CLASS) == 75626);
+static_assert(offsetof(GAMER_CLASS, profile) == 28);
+static_assert(offsetof(GAMER_CLASS, violations) == 30);
+static_assert(offsetof(GAMER_CLASS, clock_minutes) == 32);
+static_assert(offsetof(GAMER_CLASS, date_countdown) == 36);
+static_assert(offsetof(GAMER_CLASS, items) == 38);
+static_assert(offsetof(GAMER_CLASS, reserved_962) == 962);
+static_assert(offsetof(GAMER_CLASS, power) == 966);
+static_assert(offsetof(GAMER_CLASS, bay_free) == 1006);
+static_assert(offsetof(GAMER_CLASS, weapon_items) == 1014);
+static_assert(offsetof(GAMER_CLASS, pod_items) == 1054);
+static_assert(offsetof(GAMER_CLASS, extra_weapon_items) == 1074);
+static_assert(offsetof(GAMER_CLASS, transporter_stock) == 1094);
+static_assert(offsetof(GAMER_CLASS, transporter_free) == 2018);
+static_assert(offsetof(GAMER_CLASS, special_states) == 2020);
+static_assert(offsetof(GAMER_CLASS, intruder_shutdown_armed) == 2060);
+static_assert(offsetof(GAMER_CLASS, race) == 2061);
+static_assert(offsetof(GAMER_CLASS, caste) == 2063);
+static_assert(offsetof(GAMER_CLASS, career) == 2065);
+static_assert(offsetof(GAMER_CLASS, sex) == 2067);
+static_assert(offsetof(GAMER_CLASS, capital_command) == 2069);
+static_assert(offsetof(GAMER_CLASS, rank) == 2071);
+static_assert(offsetof(GAMER_CLASS, mode) == 2073);
+static_assert(offsetof(GAMER_CLASS, status) == 2075);
+static_assert(offsetof(GAMER_CLASS, reserved_2077) == 2077);
+static_assert(offsetof(GAMER_CLASS, reserved_2081) == 2081);
+static_assert(offsetof(GAMER_CLASS, credits) == 2083);
+static_assert(offsetof(GAMER_CLASS, pay) == 2091);
+static_assert(offsetof(GAMER_CLASS, minutes_played) == 2095);
+static_assert(offsetof(GAMER_CLASS, points) == 2099);
+static_assert(offsetof(GAMER_CLASS, pay_countdown) == 2103);
+static_assert(offsetof(GAMER_CLASS, start_region) == 2105);
+static_assert(offsetof(GAMER_CLASS, self_model) == 2121);
+static_assert(offsetof(GAMER_CLASS, self_texture) == 2153);
+static_assert(offsetof(GAMER_CLASS, asset_model) == 2185);
+static_assert(offsetof(GAMER_CLASS, asset_class_name) == 2217);
+static_assert(offsetof(GAMER_CLASS, launch_base) == 2235);
+static_assert(offsetof(GAMER_CLASS, launch_zone) == 2251);
+static_assert(offsetof(GAMER_CLASS, launch_scene) == 2275);
+static_assert(offsetof(GAMER_CLASS, craft_group) == 2299);
+static_assert(offsetof(GAMER_CLASS, craft_index) == 2303);
+static_assert(offsetof(GAMER_CLASS, scenario_file) == 2305);
+static_assert(offsetof(GAMER_CLASS, reserved_2317) == 2317);
+static_assert(offsetof(GAMER_CLASS, dock_location) == 3567);
+static_assert(offsetof(GAMER_CLASS, carrier_status) == 3579);
+static_assert(offsetof(GAMER_CLASS, asset_name) == 3581);
+static_assert(offsetof(GAMER_CLASS, campaign_counters) == 3609);
+static_assert(offsetof(GAMER_CLASS, hostile_alerts) == 3625);
+static_assert(offsetof(GAMER_CLASS, transfer) == 3629);
+static_assert(offsetof(GAMER_CLASS, transfer_backup) == 4553);
+static_assert(offsetof(GAMER_CLASS, transfer_backup_done) == 4557);
+static_assert(offsetof(GAMER_CLASS, officers) == 4558);
+static_assert(offsetof(GAMER_CLASS, pilots) == 4594);
+static_assert(offsetof(GAMER_CLASS, system_engineers) == 4626);
+static_assert(offsetof(GAMER_CLASS, flight_engineers) == 4746);
+static_assert(offsetof(GAMER_CLASS, medics) == 4826);
+static_assert(offsetof(GAMER_CLASS, marines) == 4906);
+static_assert(offsetof(GAMER_CLASS, guests) == 5066);
+static_assert(offsetof(GAMER_CLASS, prisoners) == 5226);
+static_assert(offsetof(GAMER_CLASS, intruders) == 5386);
+static_assert(offsetof(GAMER_CLASS, fc) == 5546);
+static_assert(offsetof(GAMER_CLASS, components) == 19466);
+static_assert(offsetof(GAMER_CLASS, sc) == 22846);
+static_assert(offsetof(GAMER_CLASS, oc) == 47822);
+static_assert(offsetof(GAMER_CLASS, drones) == 74750);
+static_assert(offsetof(GAMER_CLASS, upgrade_levels) == 75470);
+static_assert(offsetof(GAMER_CLASS, reactor_output) == 75474);
+static_assert(offsetof(GAMER_CLASS, aux_power) == 75476);
+static_assert(offsetof(GAMER_CLASS, market) == 75478);
+static_assert(offsetof(GAMER_CLASS, market_level) == 75482);
+static_assert(offsetof(GAMER_CLASS, free_unload) == 75486);
+static_assert(offsetof(GAMER_CLASS, reserved_75488) == 75488);
+static_assert(offsetof(GAMER_CLASS, tow_due_minute) == 75492);
+static_assert(offsetof(GAMER_CLASS, tow_requests) == 75496);
+static_assert(offsetof(GAMER_CLASS, tow_state) == 75498);
+static_assert(offsetof(GAMER_CLASS, marine_ready_change) == 75500);
+static_assert(offsetof(GAMER_CLASS, nav_name) == 75502);
+static_assert(offsetof(GAMER_CLASS, nav_second) == 75514);
+static_assert(offsetof(GAMER_CLASS, nav_target) == 75526);
+static_assert(offsetof(GAMER_CLASS, environment_state) == 75538);
+static_assert(offsetof(GAMER_CLASS, reserved_75540) == 75540);
+static_assert(offsetof(GAMER_CLASS, pod_states) == 75542);
+static_assert(offsetof(GAMER_CLASS, systems_counter_a) == 75562);
+static_assert(offsetof(GAMER_CLASS, systems_counter_b) == 75564);
+static_assert(offsetof(GAMER_CLASS, messages) == 75566);
+static_assert(offsetof(GAMER_CLASS, checks) == 75570);
+static_assert(offsetof(GAMER_CLASS, locations) == 75574);
+static_assert(offsetof(GAMER_CLASS, fc_bays) == 75578);
+static_assert(offsetof(GAMER_CLASS, reserved_75594) == 75594);
+static_assert(offsetof(GAMER_CLASS, skip_minutes) == 75610);
+static_assert(offsetof(GAMER_CLASS, saved_screen) == 75612);
+static_assert(offsetof(GAMER_CLASS, reserved_75614) == 75614);
+static_assert(offsetof(GAMER_CLASS, instant_action) == 75618);
+static_assert(offsetof(GAMER_CLASS, asset_cache) == 75622);

@@ -7,6 +7,7 @@
 
 Gfx* gfx = nullptr;
 
+int Gfx::madeCount_ = 0;
 int Gfx::liveCount_ = 0;
 int Gfx::primarySet_ = 0;
 int Gfx::supplementalSet_ = 0;
@@ -124,7 +125,7 @@ void gfx_fill_pixels(void* pixels, int count, int bitsPerPixel, uint32_t value) 
 
 // The first renderer opens the texture sets and the last one closes them; a
 // set that will not open is reported and the renderer goes on without it.
-Gfx::Gfx() {
+Gfx::Gfx() : serial_(++madeCount_) {
     if (liveCount_++ == 0) {
         primarySet_ = resfs_open("RESLIB4.RES");
         if (primarySet_ == 0) log_printf("Can't initialize file thread - get ready for troubles!\n");

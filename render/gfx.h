@@ -380,6 +380,10 @@ public:
     static int primaryResourceSet() { return primarySet_; }
     static int supplementalResourceSet() { return supplementalSet_; }
     static int liveCount() { return liveCount_; }
+    // One number per renderer made in this process, counted from 1: names
+    // that must tell renderers apart use it instead of an address, so they
+    // repeat from run to run.
+    int serialNumber() const { return serial_; }
 
     int defaultTextureFormat = 23;  // R5G6B5; the application core sets A8R8G8B8 after creation
     std::array<GfxStateEntry, GFX_STATE_COUNT> states;
@@ -417,6 +421,8 @@ protected:
 private:
     GfxStateEntry* stateEntry(int index);
 
+    int serial_ = 0;
+    static int madeCount_;
     static int liveCount_;
     static int primarySet_;
     static int supplementalSet_;

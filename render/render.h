@@ -1,7 +1,15 @@
 #pragma once
 // The contract of render/: the graphics device interface, the console
-// device and the graphics log. The transform device and the devices that
-// derive from it belong to the folder. Other folders include this header only.
+// device, the Direct3D device (`GfxD3D`, which the programs create) with its
+// texture records, and the graphics log. The transform device under GfxD3D
+// belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
+// reader; the .3D file writer; model nodes, their loader and their tags.
+// Other folders include this header only.
+#include "render/device/gfx_d3d.h"
 #include "render/gfx.h"
 #include "render/gfx_con.h"
 #include "render/gfx_log.h"
+#include "render/mesh/mesh.h"
+#include "render/model/model.h"
+#include "render/model/model_writer.h"
+#include "render/model/tag.h"

@@ -3,6 +3,7 @@
 // check what it wrote.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/core.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +188,88 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     EXPECT_TRUE(jumps_to(space[1], space[0]));
 }
 
+TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {
+    build_and_parse_setup(demo_data);
+    int data_set = resfs_open("RESLIB1A.RES");
+    int model_set = resfs_open("RESLIB4.RES");
+    ASSERT_NE(model_set, 0);
+    objdefs_load(data_set, "objdefs.dat");
+    ASSERT_GT(objdef_count, 0);
+    for (int i = 0; i < objdef_count; ++i) {
+        std::string file = object_class_list[i].name;
+        SCOPED_TRACE(file);
+        std::span<const uint8_t> image;
+        ASSERT_TRUE(resource_image(model_set, file.c_str(), image));
+        // The root node's mesh: after the magic, version, pivot and child count.
+        byte_reader in(image);
+        uint32_t magic = in.u32();
+        EXPECT_TRUE(magic == 0x0B6AD3D6 || magic == 0x6B1E94D2);
+        EXPECT_EQ(in.i16(), 11);
+        in.take(48 + 2);
+        zrMesh mesh;
+        mesh.skinned = magic == 0x6B1E94D2;
+        EXPECT_EQ(mesh.readHeader(in, mesh.skinned), "");
+        EXPECT_EQ(mesh.readBody(in, {}), "");
+        EXPECT_EQ(mesh.vertexCount, 8);
+        EXPECT_EQ(mesh.boneCount, file == "DECKHAND.3D" ? 3 : 0);
+    }
+}
+
+TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
+    build_and_parse_setup(demo_data);
+    int data_set = resfs_open("RESLIB1A.RES");
+    objdefs_load(data_set, "objdefs.dat");
+    ASSERT_GT(objdef_count, 0);
+    GfxCon console;  // the first renderer opens RESLIB4, the models' set
+    Gfx* saved = gfx;
+    gfx = &console;
+    const size_t cached = mesh_cache_size();
+    for (int i = 0; i < objdef_count; ++i) {
+        std::string file = object_class_list[i].name;
+        SCOPED_TRACE(file);
+        auto first = std::make_unique<zrModel>(file.c_str());
+        ASSERT_NE(first->getMesh(), nullptr);
+        EXPECT_GT(first->size, 0.f);
+        std::string stem = file.substr(0, file.find('.'));
+        for (char& c : stem) c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(first->fileName, stem);
+        auto second = std::make_unique<zrModel>(file.c_str());
+        EXPECT_EQ(second->getMesh(), first->getMesh());
+        EXPECT_EQ(first->getMesh()->refCount, 2);
+        EXPECT_EQ(second->getTagCount(), first->getTagCount());
+        EXPECT_EQ(second->size, first->size);
+        first.reset();
+        second.reset();
+    }
+    EXPECT_EQ(mesh_cache_size(), cached);
+
+    // A few models as models.txt describes them.
+    zrModel carrier("MARAVEL.3D");
+    ASSERT_NE(carrier.findNode("bridge"), nullptr);
+    EXPECT_EQ(carrier.findNode("Bridge")->pivot.getTranslation().z, -50.f);
+    EXPECT_EQ(carrier.findNode("Bridge")->getTag(0)->kind, TAG_COCKPIT);
+    EXPECT_EQ(carrier.findNode("Turret2")->getTag(0)->kind, TAG_TURRET);
+    EXPECT_NEAR(carrier.boundsMax.y, 17.f, 1e-4f);  // the bridge's top
+    const zrTag* bay = carrier.getTag(6);
+    ASSERT_NE(bay, nullptr);
+    EXPECT_EQ(bay->kind, TAG_LAUNCHBAY);
+    EXPECT_EQ(bay->pointCount, 2);
+    zrModel rover("BURROWER.3D");
+    for (const char* tire : {"tire1", "tire2", "tire3", "tire4"}) {
+        ASSERT_NE(rover.findNode(tire), nullptr) << tire;
+        EXPECT_EQ(rover.findNode(tire)->parent, &rover);
+    }
+    zrModel depot("LANTERN_DEPOT.3D");
+    int waypoints = 0;
+    for (int t = 0; t < depot.getTagCount(); ++t) waypoints += depot.getTag(t)->kind == TAG_WAYPOINT;
+    EXPECT_EQ(waypoints, 4);
+    zrModel person("DECKHAND.3D");
+    EXPECT_TRUE(person.skinned);
+    EXPECT_EQ(person.getMesh()->boneCount, 3);
+    EXPECT_EQ(person.getMesh()->skinVertices.size(), size_t(person.getMesh()->uniqueVertexCount));
+    gfx = saved;
+}
+
 TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
     fs::path work = build_and_parse_setup(demo_data);
     qvtest::ScopedCwd cwd(work);
@@ -348,6 +432,12 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"music of more than a minute", "sounds.txt", "[music X.OGG]\nnotes 440 30 440 31\n"},
         {"speech that is not ASCII", "sounds.txt", "[speech X.WAV]\ntext \"caf\xc3\xa9\"\n"},
         {"a sound for no set", "sounds.txt", "[tone X.WAV]\nset RESLIB9\nnotes 440 1\n"},
+        {"model of no definition", "models.txt", "[model GHOST.3D]\n[node A]\n"},
+        {"model without nodes", "models.txt", "[model DUD.3D]\n"},
+        {"node parent given later", "models.txt", "[model DUD.3D]\n[node A]\n[node B]\nparent C\n[node C]\n"},
+        {"tag without a point", "models.txt", "[model DUD.3D]\n[node A]\ntag \"/COCKPIT\"\n"},
+        {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n"},
+        {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n"},
     };
     for (const broken& b : cases) {
         qvtest::TempDir src;

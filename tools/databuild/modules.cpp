@@ -11,6 +11,7 @@ constexpr module_entry module_table[] = {
     {"regions", build_regions},
     {"tables", build_tables},
     {"sounds", build_sounds},
+    {"models", build_models},
     {"files", build_files},
 };
 

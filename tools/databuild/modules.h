@@ -43,6 +43,7 @@ void build_objects(build_context& ctx);    // objects.txt: objdefs.dat and objcl
 void build_regions(build_context& ctx);    // regions.txt: connect.dat
 void build_tables(build_context& ctx);     // tables/: the signed data tables
 void build_sounds(build_context& ctx);     // sounds.txt: the demo sounds and music
+void build_models(build_context& ctx);     // models.txt: the .3D model files
 void build_files(build_context& ctx);      // files/: files taken as they stand
 
 }  // namespace databuild

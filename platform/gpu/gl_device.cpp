@@ -1,0 +1,651 @@
+// The device layer on OpenGL: context, surfaces, copies, locks, frames and
+// the pointer. See gpu.h for the conventions kept at the interface.
+#include "platform/gpu/gl_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/gpu/image_file.h"
+#include "platform/window.h"
+
+namespace gpu {
+
+namespace {
+
+int full_chain(int width, int height) {
+    int levels = 1;
+    for (int size = std::max(width, height); size > 1; size /= 2) ++levels;
+    return levels;
+}
+
+void set_clear_colour(uint32_t c) {
+    glClearColor(float((c >> 16) & 255) / 255.f, float((c >> 8) & 255) / 255.f, float(c & 255) / 255.f,
+                 float(c >> 24) / 255.f);
+}
+
+bool inside(const rect& r, int width, int height) {
+    return r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && r.left < r.right &&
+           r.top < r.bottom;
+}
+
+// Runs `body` with every write mask open and the scissor limited to `area`
+// (Direct3D's clears and fills ignore the write masks), then restores them.
+template <class Body>
+void with_open_masks(const rect& area, Body body) {
+    GLboolean colourMask[4], depthMask;
+    GLint stencilMask;
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    body();
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
+    glStencilMask(GLuint(stencilMask));
+    glDepthMask(depthMask);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+}
+
+}  // namespace
+
+result device::create(const present_parameters& params, std::unique_ptr<device>* out, std::string* error) {
+    auto dev = std::make_unique<gl_device>();
+    result r = dev->open(params, error);
+    if (failed(r)) return r;
+    *out = std::move(dev);
+    return OK;
+}
+
+gl_device::~gl_device() {
+    if (!context_) return;
+    SDL_GL_MakeCurrent(window_, context_);
+    for (auto& [id, s] : surfaces_) free_objects(s);
+    if (cursorTexture_) glDeleteTextures(1, &cursorTexture_);
+    if (cursor_) SDL_FreeCursor(cursor_);
+    if (samplers_[0]) glDeleteSamplers(8, samplers_);
+    SDL_GL_DeleteContext(context_);
+}
+
+result gl_device::open(const present_parameters& params, std::string* error) {
+    params_ = params;
+    window_ = static_cast<SDL_Window*>(platform::native_window(static_cast<platform::window_handle>(params.window)));
+    if (!window_) {
+        if (error) *error = "no window to draw into";
+        return ERR_INVALIDCALL;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        if (error) *error = SDL_GetError();
+        return ERR_NOTAVAILABLE;
+    }
+    // Direct3D's window conventions (top row first, depth 0 to 1) come from
+    // the clip control; framebuffer objects hold every surface.
+    if (epoxy_gl_version() < 30 ||
+        (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+        if (error) *error = "OpenGL 3.0 with clip control is needed";
+        SDL_GL_DeleteContext(context_);
+        context_ = nullptr;
+        return ERR_NOTAVAILABLE;
+    }
+    SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    make_back_buffer();
+    if (!backBuffer_) {
+        if (error) *error = "the back buffer cannot be created";
+        return ERR_OUTOFVIDEOMEMORY;
+    }
+    reset_states();
+    return OK;
+}
+
+// ---- surfaces ----
+
+gl_surface* gl_device::find(surface_id s) {
+    auto it = surfaces_.find(s);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+const gl_surface* gl_device::find(surface_id s) const {
+    auto it = surfaces_.find(s);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+bool gl_device::make_surface(gl_surface& s) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (s.desc.width < 1 || s.desc.height < 1 || s.desc.width > maxSize || s.desc.height > maxSize) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenTextures(1, &s.texture);
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    int w = s.desc.width, h = s.desc.height;
+    // New surfaces start black and transparent, never with stale memory.
+    std::vector<uint32_t> zeros(size_t(w) * size_t(h), 0);
+    for (int level = 0; level < s.desc.levels; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, s.desc.levels - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s.desc.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_surface* bound = find(stageTextures_[0]);
+    glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+    if (s.desc.kind == surface_kind::render_target || s.desc.kind == surface_kind::back_buffer) {
+        glGenRenderbuffers(1, &s.depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, s.depthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s.desc.width, s.desc.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        free_objects(s);
+        return false;
+    }
+    return true;
+}
+
+void gl_device::free_objects(gl_surface& s) {
+    if (s.framebuffer) glDeleteFramebuffers(1, &s.framebuffer);
+    if (s.depthStencil) glDeleteRenderbuffers(1, &s.depthStencil);
+    if (s.texture) glDeleteTextures(1, &s.texture);
+    s.framebuffer = s.depthStencil = s.texture = 0;
+}
+
+GLuint gl_device::framebuffer_of(gl_surface& s) {
+    if (!s.framebuffer) {
+        glGenFramebuffers(1, &s.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
+        if (s.depthStencil)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthStencil);
+        bind_target();
+    }
+    return s.framebuffer;
+}
+
+void gl_device::bind_target() {
+    gl_surface* t = find(target_);
+    GLuint fbo = 0;
+    if (t) {
+        if (!t->framebuffer) {
+            framebuffer_of(*t);  // binds the target itself
+            return;
+        }
+        fbo = t->framebuffer;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
+void gl_device::make_back_buffer() {
+    int width = std::max(1, params_.width), height = std::max(1, params_.height);
+    if (params_.width < 1 || params_.height < 1) SDL_GL_GetDrawableSize(window_, &width, &height);
+    params_.width = std::max(1, width);
+    params_.height = std::max(1, height);
+    gl_surface s;
+    s.desc = {params_.width, params_.height, params_.backBufferFormat, surface_kind::back_buffer,
+              pool::default_pool, 1};
+    if (!make_surface(s)) {
+        backBuffer_ = 0;
+        return;
+    }
+    if (!backBuffer_) backBuffer_ = nextId_++;
+    surfaces_[backBuffer_] = std::move(s);
+    target_ = backBuffer_;
+    bind_target();
+    set_viewport(0, 0, params_.width, params_.height, 0, 1);
+}
+
+result gl_device::create_texture(int width, int height, int levels, int format, pool memory, surface_id* out) {
+    if (!format_bytes(format) || width < 1 || height < 1) return ERR_INVALIDCALL;
+    gl_surface s;
+    int chain = full_chain(width, height);
+    s.desc = {width, height, format, surface_kind::texture, memory,
+              levels <= 0 || levels > chain ? chain : levels};
+    if (!make_surface(s)) return ERR_OUTOFVIDEOMEMORY;
+    *out = nextId_++;
+    surfaces_[*out] = std::move(s);
+    return OK;
+}
+
+result gl_device::create_render_target(int width, int height, int format, surface_id* out) {
+    if (!format_bytes(format) || width < 1 || height < 1) return ERR_INVALIDCALL;
+    gl_surface s;
+    s.desc = {width, height, format, surface_kind::render_target, pool::default_pool, 1};
+    if (!make_surface(s)) return ERR_OUTOFVIDEOMEMORY;
+    *out = nextId_++;
+    surfaces_[*out] = std::move(s);
+    return OK;
+}
+
+result gl_device::create_offscreen_plain_surface(int width, int height, int format, pool memory,
+                                                 surface_id* out) {
+    if (!format_bytes(format) || width < 1 || height < 1) return ERR_INVALIDCALL;
+    gl_surface s;
+    s.desc = {width, height, format, surface_kind::plain, memory, 1};
+    if (!make_surface(s)) return ERR_OUTOFVIDEOMEMORY;
+    *out = nextId_++;
+    surfaces_[*out] = std::move(s);
+    return OK;
+}
+
+void gl_device::release(surface_id id) {
+    gl_surface* s = find(id);
+    if (!s || id == backBuffer_) return;
+    if (target_ == id) set_render_target(backBuffer_);
+    for (size_t stage = 0; stage < stageTextures_.size(); ++stage)
+        if (stageTextures_[stage] == id) set_texture(int(stage), 0);
+    free_objects(*s);
+    surfaces_.erase(id);
+}
+
+bool gl_device::describe(surface_id id, surface_desc* out) const {
+    const gl_surface* s = find(id);
+    if (!s) return false;
+    *out = s->desc;
+    return true;
+}
+
+int gl_device::default_pool_count() const {
+    int n = 0;
+    for (auto& [id, s] : surfaces_)
+        if (id != backBuffer_ && s.desc.memory == pool::default_pool) ++n;
+    for (auto& [id, b] : buffers_)
+        if (b.memory == pool::default_pool) ++n;
+    return n;
+}
+
+void gl_device::read_argb(gl_surface& s, const rect& area, std::vector<uint32_t>& out) {
+    int w = area.right - area.left, h = area.bottom - area.top;
+    out.assign(size_t(w) * size_t(h), 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_of(s));
+    glReadPixels(area.left, area.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
+    bind_target();
+}
+
+void gl_device::write_argb(gl_surface& s, const rect& area, const std::vector<uint32_t>& pixels) {
+    glBindTexture(GL_TEXTURE_2D, s.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                    GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    gl_surface* bound = find(stageTextures_[0]);
+    glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+}
+
+result gl_device::lock_rect(surface_id id, const rect* area, unsigned flags, locked_rect* out) {
+    gl_surface* s = find(id);
+    if (!s || s->locked || !out) return ERR_INVALIDCALL;
+    int bytes = format_bytes(s->desc.format);
+    rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
+    if (!bytes || !inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    s->lockBits.assign(size_t(w) * size_t(h) * size_t(bytes), 0);
+    if (!(flags & LOCK_DISCARD)) {
+        std::vector<uint32_t> argb;
+        read_argb(*s, r, argb);
+        for (size_t i = 0; i < argb.size(); ++i) argb_to_pixel(s->desc.format, argb[i], &s->lockBits[i * bytes]);
+    }
+    s->locked = true;
+    s->lockReadOnly = (flags & LOCK_READONLY) != 0;
+    s->lockArea = r;
+    out->pitch = w * bytes;
+    out->bits = s->lockBits.data();
+    return OK;
+}
+
+result gl_device::unlock_rect(surface_id id) {
+    gl_surface* s = find(id);
+    if (!s || !s->locked) return ERR_INVALIDCALL;
+    if (!s->lockReadOnly) {
+        int bytes = format_bytes(s->desc.format);
+        std::vector<uint32_t> argb(s->lockBits.size() / size_t(bytes));
+        for (size_t i = 0; i < argb.size(); ++i) argb[i] = pixel_to_argb(s->desc.format, &s->lockBits[i * bytes]);
+        write_argb(*s, s->lockArea, argb);
+    }
+    s->locked = false;
+    s->lockBits.clear();
+    s->lockBits.shrink_to_fit();
+    return OK;
+}
+
+result gl_device::stretch_rect(surface_id srcId, const rect* srcArea, surface_id dstId, const rect* dstArea,
+                               bool filter) {
+    gl_surface* src = find(srcId);
+    gl_surface* dst = find(dstId);
+    if (!src || !dst || src == dst || src->locked || dst->locked) return ERR_INVALIDCALL;
+    rect sr = srcArea ? *srcArea : rect{0, 0, src->desc.width, src->desc.height};
+    rect dr = dstArea ? *dstArea : rect{0, 0, dst->desc.width, dst->desc.height};
+    if (!inside(sr, src->desc.width, src->desc.height) || !inside(dr, dst->desc.width, dst->desc.height))
+        return ERR_INVALIDCALL;
+    GLuint readFbo = framebuffer_of(*src), drawFbo = framebuffer_of(*dst);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                      GL_COLOR_BUFFER_BIT, filter ? GL_LINEAR : GL_NEAREST);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    bind_target();
+    return OK;
+}
+
+result gl_device::color_fill(surface_id id, const rect* area, uint32_t colour) {
+    gl_surface* s = find(id);
+    if (!s || s->locked) return ERR_INVALIDCALL;
+    rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
+    if (!inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_of(*s));
+    with_open_masks(r, [&] {
+        set_clear_colour(colour);
+        glClear(GL_COLOR_BUFFER_BIT);
+    });
+    bind_target();
+    return OK;
+}
+
+result gl_device::generate_mipmaps(surface_id id) {
+    gl_surface* s = find(id);
+    if (!s) return ERR_INVALIDCALL;
+    if (s->desc.levels > 1) {
+        glBindTexture(GL_TEXTURE_2D, s->texture);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        gl_surface* bound = find(stageTextures_[0]);
+        glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+    }
+    return OK;
+}
+
+// ---- targets and stages ----
+
+result gl_device::set_render_target(surface_id id) {
+    gl_surface* s = find(id);
+    if (!s || (s->desc.kind != surface_kind::render_target && s->desc.kind != surface_kind::back_buffer))
+        return ERR_INVALIDCALL;
+    target_ = id;
+    bind_target();
+    // Like Direct3D, a new target gets a viewport over all of it.
+    return set_viewport(0, 0, s->desc.width, s->desc.height, 0, 1);
+}
+
+result gl_device::set_texture(int stage, surface_id id) {
+    if (stage < 0 || stage >= int(stageTextures_.size())) return ERR_INVALIDCALL;
+    gl_surface* s = find(id);
+    if (id && (!s || s->desc.kind == surface_kind::plain || s->desc.kind == surface_kind::back_buffer))
+        return ERR_INVALIDCALL;
+    stageTextures_[stage] = s ? id : 0;
+    glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+    glBindTexture(GL_TEXTURE_2D, s ? s->texture : 0);
+    glActiveTexture(GL_TEXTURE0);
+    return OK;
+}
+
+// ---- frame ----
+
+result gl_device::test_cooperative_level() {
+    switch (loss_) {
+        case loss_state::lost: return ERR_DEVICELOST;
+        case loss_state::not_reset: return ERR_DEVICENOTRESET;
+        default: return OK;
+    }
+}
+
+result gl_device::reset(const present_parameters& params) {
+    if (loss_ == loss_state::lost) return ERR_DEVICELOST;
+    if (default_pool_count() > 0) return ERR_INVALIDCALL;
+    for (auto& [id, s] : surfaces_)
+        if (s.locked) return ERR_INVALIDCALL;
+    for (auto& [id, b] : buffers_)
+        if (b.locked) return ERR_INVALIDCALL;
+    void* window = params_.window;
+    gl_surface& current = surfaces_[backBuffer_];
+    bool sameSize = params.width == current.desc.width && params.height == current.desc.height &&
+                    params.backBufferFormat == current.desc.format;
+    params_ = params;
+    if (!params_.window) params_.window = window;
+    if (sameSize) {
+        // The back buffer keeps its objects; only the target and viewport are set back.
+        target_ = backBuffer_;
+        bind_target();
+        set_viewport(0, 0, params_.width, params_.height, 0, 1);
+    } else {
+        gl_surface old = std::move(current);
+        free_objects(old);
+        surfaces_.erase(backBuffer_);
+        surface_id keep = backBuffer_;
+        make_back_buffer();
+        if (!backBuffer_) {
+            backBuffer_ = keep;
+            return ERR_OUTOFVIDEOMEMORY;
+        }
+    }
+    inScene_ = false;
+    loss_ = loss_state::ok;
+    SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
+    reset_states();
+    return OK;
+}
+
+result gl_device::begin_scene() {
+    if (inScene_) return ERR_INVALIDCALL;
+    inScene_ = true;
+    return OK;
+}
+
+result gl_device::end_scene() {
+    if (!inScene_) return ERR_INVALIDCALL;
+    inScene_ = false;
+    return OK;
+}
+
+result gl_device::clear(const rect* rects, int count, unsigned flags, uint32_t colour, float z, uint32_t stencil) {
+    gl_surface* t = find(target_);
+    if (!t || !(flags & 7)) return ERR_INVALIDCALL;
+    GLbitfield mask = 0;
+    if (flags & CLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & CLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
+    if (flags & CLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
+    set_clear_colour(colour);
+    glClearDepth(std::clamp(z, 0.f, 1.f));
+    glClearStencil(GLint(stencil));
+    auto clip = [&](rect r) {
+        r.left = std::max(r.left, viewport_.left);
+        r.top = std::max(r.top, viewport_.top);
+        r.right = std::min(r.right, viewport_.right);
+        r.bottom = std::min(r.bottom, viewport_.bottom);
+        if (r.left < r.right && r.top < r.bottom) with_open_masks(r, [&] { glClear(mask); });
+    };
+    if (!rects || count <= 0) {
+        clip(viewport_);
+    } else {
+        for (int i = 0; i < count; ++i) clip(rects[i]);
+    }
+    return OK;
+}
+
+result gl_device::set_viewport(int x, int y, int width, int height, float minZ, float maxZ) {
+    gl_surface* t = find(target_);
+    if (!t || width < 0 || height < 0 || x < 0 || y < 0 || x + width > t->desc.width ||
+        y + height > t->desc.height)
+        return ERR_INVALIDCALL;
+    viewport_ = {x, y, x + width, y + height};
+    minZ_ = minZ;
+    maxZ_ = maxZ;
+    glViewport(x, y, width, height);
+    glDepthRange(minZ, maxZ);
+    transformsDirty_ = true;  // the half-pixel shift follows the viewport's size
+    return OK;
+}
+
+result gl_device::present() {
+    if (loss_ == loss_state::lost) return ERR_DEVICELOST;
+    if (loss_ == loss_state::not_reset) return ERR_DEVICENOTRESET;
+    gl_surface* bb = find(backBuffer_);
+    if (!bb) return ERR_INVALIDCALL;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    if (ww > 0 && wh > 0) {
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_of(*bb));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        bool same = ww == bb->desc.width && wh == bb->desc.height;
+        // The window's first row is its bottom one: the copy turns the image over.
+        glBlitFramebuffer(0, 0, bb->desc.width, bb->desc.height, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        if (cursorTexture_ && cursorShown_) draw_cursor(ww, wh);
+    }
+    SDL_GL_SwapWindow(window_);
+    bind_target();
+    return OK;
+}
+
+// ---- screenshots ----
+
+result gl_device::save_surface_png(surface_id id, const char* path) {
+    gl_surface* s = find(id);
+    if (!s || !path) return ERR_INVALIDCALL;
+    std::vector<uint32_t> argb;
+    read_argb(*s, {0, 0, s->desc.width, s->desc.height}, argb);
+    bool alpha = s->desc.format == FMT_A8R8G8B8 || s->desc.format == FMT_A1R5G5B5 || s->desc.format == FMT_A4R4G4B4;
+    bool ok = write_png(path, s->desc.width, s->desc.height, argb.data(), alpha);
+    return ok ? OK : ERR_E_FAIL;
+}
+
+// ---- the pointer ----
+
+result gl_device::set_cursor_properties(int hotX, int hotY, surface_id image) {
+    gl_surface* s = find(image);
+    if (!s || s->desc.format != FMT_A8R8G8B8) return ERR_INVALIDCALL;
+    int w = s->desc.width, h = s->desc.height;
+    if (hotX < 0 || hotY < 0 || hotX >= w || hotY >= h) return ERR_INVALIDCALL;
+    std::vector<uint32_t> argb;
+    read_argb(*s, {0, 0, w, h}, argb);
+    if (cursorTexture_) glDeleteTextures(1, &cursorTexture_);
+    cursorTexture_ = 0;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
+    if (surface) SDL_FreeSurface(surface);
+    if (cursor) {
+        SDL_SetCursor(cursor);
+        if (cursor_) SDL_FreeCursor(cursor_);
+        cursor_ = cursor;
+        SDL_ShowCursor(cursorShown_ ? SDL_ENABLE : SDL_DISABLE);
+    } else {
+        // The window system has no colour pointer: the device draws it.
+        glGenTextures(1, &cursorTexture_);
+        glBindTexture(GL_TEXTURE_2D, cursorTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_surface* bound = find(stageTextures_[0]);
+        glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    cursorWidth_ = w;
+    cursorHeight_ = h;
+    hotX_ = hotX;
+    hotY_ = hotY;
+    return OK;
+}
+
+bool gl_device::show_cursor(bool show) {
+    bool previous = cursorShown_;
+    cursorShown_ = show;
+    if (!cursorTexture_) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    return previous;
+}
+
+void gl_device::set_cursor_position(int x, int y) {
+    cursorX_ = x;
+    cursorY_ = y;
+    if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x, y);
+}
+
+void gl_device::draw_cursor(int ww, int wh) {
+    int x = cursorX_, y = cursorY_;
+    if (SDL_GetMouseFocus() == window_) SDL_GetMouseState(&x, &y);
+    // The image goes over the presented picture only, never into the back
+    // buffer, so screenshots and read-backs see the frame as drawn.
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glUseProgram(0);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glBindSampler(0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int unit = 1; unit < 4; ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // With the top-row-first clip control the window's top is clip y -1 here.
+    glOrtho(0, ww, 0, wh, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, ww, wh);
+    glDepthRange(0, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, cursorTexture_);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    float l = float(x - hotX_), t = float(y - hotY_), r = l + float(cursorWidth_), b = t + float(cursorHeight_);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0), glVertex2f(l, t);
+    glTexCoord2f(1, 0), glVertex2f(r, t);
+    glTexCoord2f(1, 1), glVertex2f(r, b);
+    glTexCoord2f(0, 1), glVertex2f(l, b);
+    glEnd();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopAttrib();
+    glBindSampler(0, samplers_[0]);
+    gl_surface* bound = find(stageTextures_[0]);
+    glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+    glUseProgram(GLuint(program));
+}
+
+uint32_t gl_device::read_window_pixel(int x, int y) {
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    if (x < 0 || y < 0 || x >= ww || y >= wh) return 0;
+    uint32_t pixel = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(x, wh - 1 - y, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &pixel);
+    bind_target();
+    return pixel;
+}
+
+int64_t gl_device::available_texture_mem() const { return int64_t(512) << 20; }
+
+}  // namespace gpu

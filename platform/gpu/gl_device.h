@@ -1,0 +1,173 @@
+#pragma once
+// The OpenGL implementation of gpu::device. Private to platform/gpu.
+#include <epoxy/gl.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/gpu/gpu.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace gpu {
+
+struct gl_surface {
+    surface_desc desc;
+    GLuint texture = 0;
+    GLuint framebuffer = 0;   // made when the surface is first drawn into or copied
+    GLuint depthStencil = 0;  // render targets and the back buffer
+    bool locked = false;
+    bool lockReadOnly = false;
+    rect lockArea;
+    std::vector<uint8_t> lockBits;
+};
+
+class gl_device : public device {
+public:
+    gl_device() = default;
+    ~gl_device() override;
+
+    result open(const present_parameters& params, std::string* error);
+
+    result test_cooperative_level() override;
+    void simulate_loss() override { loss_ = loss_state::lost; }
+    void end_loss() override {
+        if (loss_ == loss_state::lost) loss_ = loss_state::not_reset;
+    }
+    result reset(const present_parameters& params) override;
+    int default_pool_count() const override;
+
+    result begin_scene() override;
+    result end_scene() override;
+    result present() override;
+    result clear(const rect* rects, int count, unsigned flags, uint32_t colour, float z,
+                 uint32_t stencil) override;
+    result set_viewport(int x, int y, int width, int height, float minZ, float maxZ) override;
+
+    result create_texture(int width, int height, int levels, int format, pool memory, surface_id* out) override;
+    result create_render_target(int width, int height, int format, surface_id* out) override;
+    result create_offscreen_plain_surface(int width, int height, int format, pool memory,
+                                          surface_id* out) override;
+    surface_id back_buffer() const override { return backBuffer_; }
+    void release(surface_id s) override;
+    bool describe(surface_id s, surface_desc* out) const override;
+    result lock_rect(surface_id s, const rect* area, unsigned flags, locked_rect* out) override;
+    result unlock_rect(surface_id s) override;
+    result stretch_rect(surface_id src, const rect* srcArea, surface_id dst, const rect* dstArea,
+                        bool filter) override;
+    result color_fill(surface_id s, const rect* area, uint32_t colour) override;
+    result generate_mipmaps(surface_id s) override;
+
+    surface_id render_target() const override { return target_; }
+    result set_render_target(surface_id s) override;
+    result set_texture(int stage, surface_id s) override;
+
+    result save_surface_png(surface_id s, const char* path) override;
+
+    result set_cursor_properties(int hotX, int hotY, surface_id image) override;
+    bool show_cursor(bool show) override;
+    void set_cursor_position(int x, int y) override;
+    bool cursor_drawn() const override { return cursorTexture_ != 0; }
+    uint32_t read_window_pixel(int x, int y) override;
+
+    result set_render_state(int state, uint32_t value) override;
+    uint32_t get_render_state(int state) const override;
+    result set_texture_stage_state(int stage, int type, uint32_t value) override;
+    uint32_t get_texture_stage_state(int stage, int type) const override;
+    result set_sampler_state(int sampler, int type, uint32_t value) override;
+    result set_transform(int which, const float m[16]) override;
+    result set_material(const material& m) override;
+    result set_light(int index, const light& l) override;
+    result light_enable(int index, bool on) override;
+
+    result create_vertex_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, buffer_id* out) override;
+    result create_index_buffer(int bytes, unsigned usage, pool memory, buffer_id* out) override;
+    void release_buffer(buffer_id b) override;
+    result lock_buffer(buffer_id b, int offset, int bytes, unsigned flags, void** out) override;
+    result unlock_buffer(buffer_id b) override;
+
+    result set_fvf(unsigned fvf) override;
+    result set_stream_source(buffer_id b, int stride) override;
+    result set_indices(buffer_id b) override;
+    result draw_primitive(int type, int startVertex, int count) override;
+    result draw_indexed_primitive(int type, int baseVertex, int minIndex, int numVertices, int startIndex,
+                                  int count) override;
+    result draw_primitive_up(int type, int count, const void* vertices, int stride) override;
+    result draw_indexed_primitive_up(int type, int minIndex, int numVertices, int count, const uint16_t* indices,
+                                     const void* vertices, int stride) override;
+
+    void finish() override { glFinish(); }
+    int64_t available_texture_mem() const override;
+
+protected:
+    gl_surface* find(surface_id s);
+    const gl_surface* find(surface_id s) const;
+    // Creates the surface's OpenGL objects; false when OpenGL refused.
+    bool make_surface(gl_surface& s);
+    // The framebuffer that draws into (or reads from) the surface.
+    GLuint framebuffer_of(gl_surface& s);
+    void bind_target();
+    void make_back_buffer();
+    void free_objects(gl_surface& s);
+    // Reads a rectangle of the surface as 0xAARRGGBB, top row first.
+    void read_argb(gl_surface& s, const rect& area, std::vector<uint32_t>& out);
+    void write_argb(gl_surface& s, const rect& area, const std::vector<uint32_t>& pixels);
+    void draw_cursor(int windowWidth, int windowHeight);
+    // Every state back to Direct3D's defaults (at creation and reset).
+    void reset_states();
+    void apply_render_state(int state);
+    void apply_sampler(int sampler, int type);
+    void apply_stage(int unit);
+    void prepare_draw(unsigned fvf, bool pretransformed);
+    void finish_draw(bool pretransformed);
+    // The shared draw: `vertices` holds vertices firstVertex .. firstVertex + vertexCount - 1.
+    result draw_arrays(int type, unsigned fvf, const uint8_t* vertices, int stride, int firstVertex, int vertexCount,
+                       const uint16_t* indices, int indexCount);
+
+    result add_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, bool index, buffer_id* out);
+    struct gl_buffer {
+        std::vector<uint8_t> bytes;  // vertices are drawn from client memory
+        unsigned usage = 0;
+        unsigned fvf = 0;
+        pool memory = pool::managed;
+        bool index = false;
+        bool locked = false;
+    };
+    std::map<buffer_id, gl_buffer> buffers_;
+    buffer_id nextBuffer_ = 1;
+    uint32_t rs_[RS_COUNT] = {};
+    uint32_t tss_[8][TSS_COUNT] = {};
+    uint32_t samp_[8][SAMP_COUNT] = {};
+    GLuint samplers_[8] = {};
+    float world_[16] = {}, view_[16] = {}, projection_[16] = {};
+    material material_;
+    std::map<int, std::pair<light, bool>> lights_;  // the light and whether it is enabled
+    unsigned fvf_ = 0;
+    buffer_id stream_ = 0, indices_ = 0;
+    int streamStride_ = 0;
+    bool transformsDirty_ = true, lightsDirty_ = true, materialDirty_ = true, stagesDirty_ = true;
+    std::vector<float> clip_;  // screen-space vertices made clip coordinates
+
+    enum class loss_state { ok, lost, not_reset };
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    loss_state loss_ = loss_state::ok;
+    bool inScene_ = false;
+    std::map<surface_id, gl_surface> surfaces_;
+    surface_id nextId_ = 1;
+    surface_id backBuffer_ = 0;
+    surface_id target_ = 0;
+    rect viewport_;
+    float minZ_ = 0, maxZ_ = 1;
+    std::vector<surface_id> stageTextures_ = std::vector<surface_id>(8, 0);
+
+    SDL_Cursor* cursor_ = nullptr;
+    GLuint cursorTexture_ = 0;  // the drawn pointer's image
+    int cursorWidth_ = 0, cursorHeight_ = 0, hotX_ = 0, hotY_ = 0;
+    int cursorX_ = 0, cursorY_ = 0;
+    bool cursorShown_ = false;
+};
+
+}  // namespace gpu

@@ -1,0 +1,154 @@
+#pragma once
+// zrModel: one node of a model tree. The root stands for a whole model read
+// from a .3D file: a placement, one shared mesh (render/mesh/mesh.h), up to
+// 100 children, a list of tags (render/model/tag.h) and animation state.
+//
+// Models load headless: on the console device every node gets its mesh with
+// the geometry built on the CPU, its transforms, bounds and tags; only the
+// upload is skipped. Every node holds a 4-byte handle, so byte-exact records
+// can name a node and a deleted node resolves to null.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/mesh/mesh.h"
+#include "render/model/tag.h"
+
+constexpr int MODEL_MAX_CHILDREN = 100;
+
+class zrModel {
+public:
+    zrModel();
+    // The empty node, then `load` by name; a model whose file was missing or
+    // refused has no mesh.
+    explicit zrModel(const char* file, const char* textureOverride = nullptr, bool optimise = false);
+    // A deep copy of the tree sharing every mesh.
+    zrModel(const zrModel& other);
+    zrModel& operator=(const zrModel&) = delete;
+
+    // ---- virtual operations, in slot order ----
+    virtual ~zrModel();  // 0
+    // 1: reads a model file image; returns false in every case.
+    virtual bool load(byte_reader& stream, const char* file, const char* textureOverride, bool optimise);
+    // 2: the file from the renderer's primary resource set; false when it is not there.
+    virtual bool load(const char* file, const char* textureOverride, bool optimise);
+    virtual void draw() {}  // 3: the model drawing fills it
+    virtual void setPivotMatrix(const zrMatrix* m) { pivot = *m; }      // 4
+    virtual void setWorldMatrix(const zrMatrix* m) { worldMatrix = *m; }  // 5
+    virtual void setLocalMatrix(const zrMatrix* m) { localMatrix = *m; }  // 6
+    virtual void getPivotMatrix(zrMatrix* out) const { *out = pivot; }      // 7
+    virtual void getWorldMatrix(zrMatrix* out) const { *out = worldMatrix; }  // 8
+    virtual void getLocalMatrix(zrMatrix* out) const { *out = localMatrix; }  // 9
+
+    // ---- hierarchy ----
+    int getChildCount() const { return childCount; }
+    zrModel* getChild(int i) const;
+    // A null child, or one past the 100 slots, is ignored.
+    void addChild(zrModel* child);
+    // As addChild, but the child is not deleted with this node.
+    void attachChild(zrModel* child);
+    void detachChild(zrModel* child);
+    // The last node of the subtree in pre-order whose mesh name equals `name`
+    // without case; null when none does.
+    zrModel* findNode(const char* name);
+    zrMesh* getMesh() const { return mesh; }
+    const char* getMeshName() const { return mesh ? mesh->name.c_str() : nullptr; }
+    void releaseMeshes();
+
+    // ---- placement ----
+    void setRotation(const zrVector& degrees);
+    void setPosition(const zrVector& v);
+    void getRotation(zrVector* out) const { *out = rotation; }
+    void getPosition(zrVector* out) const { *out = position; }
+    // Rebuilds every node's worldMatrix from the root down. The parent's
+    // world matrix is handed down as an argument, so the renderer's
+    // model-world stack is left as it was.
+    void updateTransforms(float dt);
+
+    // ---- bounds ----
+    void getBounds(zrVector* min, zrVector* max) const;
+    void getMeshBounds(zrVector* min, zrVector* max) const;
+    void getTransformedBounds(zrVector* min, zrVector* max) const;
+    void computeBounds(zrVector& accMin, zrVector& accMax);
+
+    // ---- tags ----
+    int getTagCount() const { return tagCount; }
+    zrTag* getTag(int n) const;
+    void addTag(const zrTag* record);
+
+    // Builds every node's geometry (and would first merge the tree when
+    // `optimise` is set; that merge is not built yet).
+    void prepare(bool optimise);
+
+    platform::handle32 handle() const { return handle_; }
+    static zrModel* fromHandle(platform::handle32 h);
+    static size_t liveNodes();
+
+    bool skinned = false;
+    int32_t tagCount = 0;
+    zrTag* tags = nullptr;
+    int32_t ignoreBounds = 0;
+    std::string fileName;
+    uint32_t nodeFlags = 0;  // bit 0: ignores the parent's transform
+    zrMatrix worldMatrix;
+    zrMatrix localMatrix;
+    zrVector rotation{0, 0, 0};
+    zrVector position{0, 0, 0};
+    zrMatrix pivot;
+    zrVector boundsMin{0, 0, 0};
+    zrVector boundsMax{0, 0, 0};
+    zrVector subtreeMin{0, 0, 0};
+    zrVector subtreeMax{0, 0, 0};
+    float size = 0;
+    zrMesh* mesh = nullptr;
+    zrModel* parent = nullptr;
+    uint16_t childCount = 0;
+    zrModel* children[MODEL_MAX_CHILDREN] = {};
+    int32_t childNotOwned[MODEL_MAX_CHILDREN] = {};
+
+    // Animation state.
+    int32_t frame = 0;
+    int32_t nextFrame = 0;
+    float blend = 0;
+    int32_t animationsRead = 0;
+    int32_t currentAnimation = -1;
+    int32_t frameTotal = 0;
+    int32_t listEntries = 0;
+    int32_t switchPending = 0;
+    int32_t switching = 0;
+    float speed = 0.6f;
+    int32_t queuedAnimation = -1;
+    float lastUpdateTime = 0;
+
+    void* anomaly = nullptr;              // root only: the anomaly effect attached by name
+    std::vector<void*> fastEmitters;      // fast-particle systems made for this node
+    size_t treeEnd = 0;                   // root only: where the node tree ended in the file
+
+private:
+    std::string readNode(byte_reader& in);
+    std::string readTags(byte_reader& in);
+    bool readTagBlock(byte_reader& in, std::string& fault);
+    void updateNode(float dt, const zrMatrix& parentWorld);
+    void clear();
+    void releaseOwnMesh();
+
+    platform::handle32 handle_;
+};
+
+// The hooks through which a model makes and deletes the special effects that
+// some model files carry by name (the jump gate; black hole, wormhole and flux
+// anomalies). The effects fill them at start-up; null entries make nothing.
+// Only the Direct3D-shaped device makes them, never a server.
+struct zrModelEffects {
+    void* (*createJumpGate)(zrModel* root) = nullptr;         // added to the fast-particle manager too
+    void* (*createAnomaly)(zrModel* root, int kind) = nullptr;  // 1 black hole, 2 flux, 3 wormhole
+    void (*deleteEmitter)(void* emitter) = nullptr;            // taken out of the manager, then deleted
+    void (*deleteAnomaly)(void* anomaly) = nullptr;
+};
+extern zrModelEffects model_effects;
+
+// The per-node update of the model drawing, run at the end of each node's
+// transform update; empty until the drawing fills it.
+extern void (*model_node_update)(zrModel* node);
