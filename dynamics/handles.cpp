@@ -1,6 +1,7 @@
 #include "dynamics/handles.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,6 +74,7 @@ tables& t() {
 }  // namespace
 
 void (*model_release)(zrModel* model) = nullptr;
+void (*items_release)(handle32 items, zrModel* own_model) = nullptr;
 
 handle32 head_handle(const object_head* record) {
     if (!record) return {};
@@ -141,6 +143,18 @@ void block_free(handle32& h) {
 }
 
 size_t block_count() { return t().blocks.size(); }
+
+void block_free_chain(handle32& head) {
+    // A chain that loops back stops at the first freed block: its handle no
+    // longer resolves.
+    while (head) {
+        std::span<uint8_t> bytes = block_bytes(head);
+        handle32 next;
+        if (bytes.size() >= sizeof(handle32)) std::memcpy(&next, bytes.data(), sizeof next);
+        block_free(head);
+        head = next;
+    }
+}
 
 platform::handle_table<zrModel>& model_handles() { return t().models; }
 platform::handle_table<object_group>& group_handles() { return t().groups; }

@@ -43,6 +43,9 @@ std::span<uint8_t> block_bytes(platform::handle32 h);
 // Frees the block and clears the reference; a null or stale one is left alone.
 void block_free(platform::handle32& h);
 size_t block_count();
+// Frees a list of blocks, each beginning with the handle of the next, and
+// clears the reference.
+void block_free_chain(platform::handle32& head);
 
 // --- models, groups, target-identification tags ---------------------------------
 
@@ -57,6 +60,10 @@ platform::handle_table<ti_tag>& ti_tag_handles();
 // Deletes a model instance; set by the code that creates them (the object's
 // model loader). While null, freeing a model only forgets its handle.
 extern void (*model_release)(zrModel* model);
+// Deletes an on-foot item manager (`dynamic::items`) with the item model it
+// holds unless that is `own_model`; set by the on-foot code. While null,
+// releasing an object only clears the reference.
+extern void (*items_release)(platform::handle32 items, zrModel* own_model);
 
 // --- start-up tables ---------------------------------------------------------------
 

@@ -3,7 +3,10 @@
 // special effects), as a table of operations that those subsystems fill at
 // start-up. A null entry answers as the single-player program without that
 // subsystem would.
+#include <cstdint>
+
 struct sfx_record;
+struct dynamic;
 
 struct dynamics_imports {
     // 1 when the process runs as a multiplayer client (always 0 in the
@@ -12,6 +15,11 @@ struct dynamics_imports {
     // The value of a key (matched without case) in a record of the effect
     // tunables file, or null when absent.
     const char* (*sfx_get_param)(const sfx_record* record, const char* key) = nullptr;
+    // Removes an effect from the effect manager (an object's shockwave, a
+    // shot's sound effect).
+    void (*sfx_remove)(int32_t effect) = nullptr;
+    // Removes the effect attachments of an object's model.
+    void (*release_model_effects)(dynamic* object) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

@@ -473,12 +473,39 @@ struct dynamic : object_core {
     // Frees this object's links (with the object).
     void free_relations();
 
+    // Frees what the object owns before the record is freed or reused, each
+    // reference cleared: the carried-object list, the special effect, the
+    // model's effect attachments, then (unless `keep_inventory`) the item
+    // manager and the own model, and every owned array, list and text.
+    // `model` is cleared in every case.
+    void release(bool keep_inventory);
+    // The damage texture a wreck shows; a stand-in until the damage visuals
+    // exist: it keeps the texture the object has.
+    void pick_damage_texture();
+
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.
     static object_head* position_clear(object_head* record);
 };
 
 #pragma pack(pop)
+
+// The element records behind owned blocks that other objects are named in.
+struct attachment_node {
+    platform::handle32 next;
+    platform::handle32 object;  // the carried object
+    vec3d offset;               // its position in the carrier's frame
+};
+inline constexpr size_t turret_entry_bytes = 157;
+inline constexpr size_t turret_target_offset = 65;
+
+// Globals of the object factory that name objects: the object-id table of
+// the multiplayer messages, the docking target and the weapon launched last
+// (the one the cockpit's video link follows).
+inline constexpr int object_id_table_size = 1024;
+extern platform::handle32 object_id_table[object_id_table_size];
+extern platform::handle32 dock_target;
+extern platform::handle32 last_launched;
 
 // Zeroes two consecutive vec3d (a model-tag vector pair); returns the pair.
 vec3d* vector_pair_init(vec3d* pair);
@@ -502,6 +529,7 @@ void sfx_param_float(const sfx_record* record, const char* key, float& result);
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 static_assert(sizeof(object_head) == 36);
+static_assert(sizeof(attachment_node) == 32 && offsetof(attachment_node, offset) == 8);
 static_assert(offsetof(object_head, flags) == 4 && offsetof(object_head, position) == 8);
 static_assert(offsetof(object_head, radius) == 32);
 static_assert(sizeof(stored_vector) == 20);

@@ -9,7 +9,14 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/core.h"
 #include "platform/platform.h"
+
+struct object_head;
+struct object_core;
+struct dynamic;
+struct trail_marker;
+struct ti_tag;
 
 #pragma pack(push, 1)
 
@@ -83,6 +90,47 @@ struct region {
     void init() { *this = region{}; }
     // The region's name: the first name of `regions`[index].
     const char* name() const;
+
+    // The walk over everything the region holds: the group's static objects,
+    // the dynamics, the shots, the trail markers, each by its head; null at
+    // the end. The cursor and phase live here: one walk per region at a time.
+    object_head* first_object();
+    object_head* next_object();
+
+    // Links a dynamic after `anchor` (returns the dynamic) when the anchor is
+    // a full dynamic of the list, else at the tail (returns null).
+    dynamic* add_dynamic(dynamic* object, dynamic* anchor);
+    // Unlinks a listed dynamic and forgets it (forget_dynamic with `full`).
+    void remove_dynamic(dynamic* object, bool full);
+    // Links a shot behind the first listed shot of its class (only while a
+    // group is loaded).
+    void add_shot(object_core* shot);
+    // Removes dead objects and shots; with `keep_wrecks` a dead object whose
+    // class leaves a wreck becomes a derelict to be rebuilt.
+    void purge_dead(bool keep_wrecks);
+    // Frees everything the region holds; the caller clears the dynamic
+    // count, group and loaded flag.
+    void release();
+    // While the debug log is open: a cyclic object list ends the program.
+    void check_cycles();
+
+    // A new marker at the head of the list, or null at 512 markers.
+    trail_marker* new_trail_marker();
+    void clear_trails();
+    void age_trails(int32_t tick_ms);
+
+    ti_tag* find_ti_tag(int32_t key_1, int32_t key_2);
+    void add_ti_tag(ti_tag* tag);
+    // Unlinks the tag and deletes it.
+    void remove_ti_tag(ti_tag* tag);
+
+    // The first location whose field band (percent of its static object's
+    // radius) holds the point, or null.
+    region_location* field_location_near(const vec3d& point);
+    // Orders the group's statics farthest first from the camera.
+    void sort_statics_by_distance(const obj_transform& view, const vec3d& camera);
+    // Rebuilds the group's static list from the locations' static objects.
+    void link_location_statics();
 };
 
 #pragma pack(pop)

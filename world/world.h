@@ -1,8 +1,13 @@
 #pragma once
 // The contract of world/: the region records and the region list file
-// (connect.dat) with its reader and writer. Other folders include this header
-// only.
+// (connect.dat) with its reader and writer; the regions' object lists, trail
+// markers and TI tags; object groups; forgetting an object; what the world
+// needs of the subsystems above it. Other folders include this header only.
 #include "world/region.h"
 #include "world/connect.h"
 #include "world/connect_writer.h"
 #include "world/world_services.h"
+#include "world/group.h"
+#include "world/imports.h"
+#include "world/objects.h"
+#include "world/region_records.h"

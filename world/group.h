@@ -1,0 +1,63 @@
+#pragma once
+// Object groups: the shared, loaded form of a model or of a region's scene
+// (its static objects). Groups are cached in one list for the whole run and
+// dropped only when the world restarts. A group is an ordinary record (its
+// loader parses the scene file field by field), reached from the byte records
+// through its handle in `group_handles()`.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "platform/platform.h"
+
+struct object_core;
+
+// What a group owns beyond its fields: its animation and its extras.
+struct group_attachment {
+    virtual ~group_attachment() = default;
+};
+
+inline constexpr int16_t group_from_model_list = 0x01;
+inline constexpr int16_t group_linked = 0x04;
+inline constexpr int16_t group_kept = 0x08;
+inline constexpr int16_t group_bounds_computed = 0x10;
+inline constexpr int16_t group_bounds_valid = 0x20;
+
+struct object_group {
+    int16_t object_count = 0;      // objects linked into a region using the group, plus its statics
+    platform::handle32 data;       // owned block, freed with the group
+    platform::handle32 statics;    // head handle of the first static object (`object_core`, flags bit 31)
+    std::vector<object_group*> sub_groups;  // the groups of the models that make up this one
+    std::string name;              // the model or scene file name
+    vec3d centre;
+    float radius = 1073676288.0f;
+    int16_t flags = 0;
+    object_group* older = nullptr;  // towards `group_list_oldest`
+    object_group* newer = nullptr;  // towards `group_list_newest`
+    platform::handle32 model;       // the group's model instance, null for a scene group
+    std::unique_ptr<group_attachment> animation;
+    std::vector<std::unique_ptr<group_attachment>> extras;
+    platform::handle32 handle;      // this group's own handle
+
+    int16_t sub_group_count() const { return int16_t(sub_groups.size()); }
+};
+
+extern object_group* group_list_newest;
+extern object_group* group_list_oldest;
+
+// A new group with its handle, not yet in the list.
+object_group* group_create(std::string name);
+// The group a handle names, or null.
+object_group* group_from_handle(platform::handle32 h);
+// Appends a static object (heap `object_core`, flags bit 31 set here) to the
+// front of the group's statics and counts it; the group owns it from now on.
+void group_add_static(object_group& group, object_core* member);
+// Inserts at the newest end of the group list and sets flag 0x04.
+void group_link(object_group* group);
+// Frees an unlisted group with its unlisted sub-groups, data, attachments,
+// statics and their model instances; nothing for null or a listed group.
+void group_free(object_group* group);
+// Frees the oldest group that is not kept; false when none is left.
+bool group_flush_one();

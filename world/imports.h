@@ -1,0 +1,28 @@
+#pragma once
+// What the world's object lists need of the subsystems above them (HUD,
+// scene, tactical map, sound, multiplayer, events), filled at start-up. A
+// null entry is skipped: a program without that subsystem has nothing to
+// tell.
+struct object_core;
+
+struct world_imports {
+    // The radar contact list is stale (the HUD sets its `contact_count` to -1).
+    void (*contact_list_rebuild)() = nullptr;
+    // The object leaves the world: the multiplayer layer announces it.
+    void (*mp_object_destroyed)(object_core* object) = nullptr;
+    // Its sound channels and asteroid-cell entries go.
+    void (*sound_forget_object)(object_core* object) = nullptr;
+    void (*asteroid_field_forget)(object_core* object) = nullptr;
+    // The cockpit's pointed object, the renderer's camera object, the view
+    // target (with `full`) and the tactical map's lists drop the object.
+    void (*view_forget_object)(object_core* object, bool full) = nullptr;
+    void (*tacops_forget_object)(object_core* object) = nullptr;
+    // The tactical map's region is cleared (the world is flushed).
+    void (*tacops_clear_region)() = nullptr;
+    // The object's pending events and the current script object.
+    void (*events_forget_object)(object_core* object) = nullptr;
+    // The craft records, waypoint sets and probe slots drop the object.
+    void (*craft_forget_object)(object_core* object, bool full) = nullptr;
+};
+
+extern world_imports world_import;
