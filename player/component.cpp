@@ -7,6 +7,7 @@
 #include "gamedata/gamedata.h"
 #include "player/crew.h"
 #include "player/gamer.h"
+#include "player/location.h"
 
 void component_record::init(int idx, int typ) {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -33,6 +34,18 @@ void component_record::update_state() {
     else if (condition > 89) state = component_operational;
     else state = component_damaged;
 }
+
+void component_record::set_location(LOCATION* where) {
+    location = where ? where->handle() : platform::handle32{};
+    location_id = where ? where->get_id() : int16_t{-1};
+}
+
+void component_record::clear_location() {
+    location = platform::handle32{};
+    location_id = -1;
+}
+
+LOCATION* component_record::get_location() const { return location_handles.resolve(location); }
 
 void component_record::set_power_level(int16_t* setting) {
     const platform::handle32 old = power_level;

@@ -11,6 +11,8 @@
 
 #include "platform/platform.h"
 
+class LOCATION;
+
 // Repair states.
 enum : int16_t {
     component_repair_ordered = 0,
@@ -57,6 +59,12 @@ struct component_record {
     int16_t remaining_work() const { return remaining; }
     void set_repair_kind(int k) { repair_kind = static_cast<int16_t>(k); }
     void set_assigned_at(int32_t minute) { assigned_at = minute; }
+
+    // The location that holds it (by handle) and its id; LOCATION::add_component
+    // and LOCATION::remove_component call these.
+    void set_location(LOCATION* where);
+    void clear_location();
+    LOCATION* get_location() const;
 
     // The power setting that scales the output (null: none); registers it in
     // power_setting_handles.

@@ -1,8 +1,5 @@
 #include "player/crew.h"
 
-PERSON_CLASS::~PERSON_CLASS() = default;
-LOCATION::~LOCATION() = default;
-
 platform::handle_table<PERSON_CLASS> person_handles;
 platform::handle_table<LOCATION> location_handles;
 platform::handle_table<int16_t> power_setting_handles;

@@ -1,27 +1,16 @@
 #pragma once
-// The objects the command state refers to by handle: crew members, ship
-// locations, power settings and the transfer-list copy. The record's pointer
-// slots are 4-byte handles (platform::handle32), so the record keeps its
-// byte layout on 64-bit and a stale slot resolves to null.
-//
-// PERSON_CLASS and LOCATION are the bases the crew and the ship's locations
-// build on; here they hold only what the record needs to own and destroy them.
+// The handle tables behind the command state's pointer slots. The record's
+// pointer slots are 4-byte handles (platform::handle32), so the record keeps
+// its byte layout on 64-bit and a stale slot resolves to null. Persons and
+// locations register themselves when constructed and leave when destroyed.
 #include <array>
 #include <cstdint>
 
 #include "platform/platform.h"
 
 class AssetClass;
-
-class PERSON_CLASS {
-public:
-    virtual ~PERSON_CLASS();
-};
-
-class LOCATION {
-public:
-    virtual ~LOCATION();
-};
+class PERSON_CLASS;
+class LOCATION;
 
 // The 462 item counts the transfer list is copied into before it is cleared.
 using transfer_buffer = std::array<int16_t, 462>;

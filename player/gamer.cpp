@@ -190,7 +190,20 @@ component_record* GAMER_CLASS::component(int index) {
     return &oc[(index - 513) / 14].components[(index - 513) % 14];
 }
 
-int GAMER_CLASS::officer_skill_on_station(int) const { return -1; }
+int GAMER_CLASS::officer_skill_on_station(int slot) const {
+    const PERSON_CLASS* p = slot >= 0 && slot < 9 ? person(slot) : nullptr;
+    return p && p->duty == duty_code::on_station ? p->skill : -1;
+}
+
+bool GAMER_CLASS::move_person(PERSON_CLASS* p, int id) {
+    object_list<LOCATION>* list = location_list();
+    LOCATION* where = list ? list->item_at(id) : nullptr;
+    if (!p || !where) return false;
+    if (id != 107 && id != 108 && !where->has_room()) return false;
+    if (LOCATION* from = p->get_location()) from->remove_person(p);
+    where->add_person(p);
+    return true;
+}
 
 void GAMER_CLASS::repair_component(int index, int from_base) {
     if (repair_component_hook) repair_component_hook(*this, index, from_base);

@@ -18,8 +18,10 @@
 #include "player/component.h"
 #include "player/craft.h"
 #include "player/crew.h"
+#include "player/location.h"
 #include "player/messages.h"
 #include "player/object_list.h"
+#include "player/person.h"
 
 struct market;
 
@@ -63,8 +65,12 @@ public:
     component_record* component(int index);
 
     // The skill of the officer of slot 0..8 when he is at his station (duty
-    // 744), else -1. The crew classes fill it; until then nobody is on station.
+    // 744), else -1.
     int officer_skill_on_station(int slot) const;
+    // Moves a person into the location of that id: refused (false) when the
+    // location is full, except the planet (107) and space (108). A person in
+    // no location just enters the new one.
+    bool move_person(PERSON_CLASS* person, int id);
     // Orders a repair of a component (the vessel-systems step fills the hook;
     // skipped while it is null).
     void repair_component(int index, int from_base);

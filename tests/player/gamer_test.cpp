@@ -183,7 +183,7 @@ protected:
     std::unique_ptr<GAMER_CLASS> g;
 };
 
-// A crew member that counts its destructions and registers its handle.
+// A crew member that counts its destructions (each registers its own handle).
 struct test_person : PERSON_CLASS {
     explicit test_person(int* deaths) : deaths(deaths) {}
     ~test_person() override { ++*deaths; }
@@ -240,9 +240,9 @@ TEST_F(Gamer, SlotsMapToTheirArraysAndPilotsToSlotsNineOn) {
     std::vector<test_person*> people;
     for (int slot = 0; slot < personnel_slot_count; ++slot) {
         people.push_back(new test_person(&deaths));
-        *g->person_slot(slot) = person_handles.insert(people.back());
+        *g->person_slot(slot) = people.back()->handle();
     }
-    for (int i = 0; i < 10; ++i) *g->spare_engineer_slot(i) = person_handles.insert(new test_person(&deaths));
+    for (int i = 0; i < 10; ++i) *g->spare_engineer_slot(i) = (new test_person(&deaths))->handle();
 
     struct mapping {
         int slot;
