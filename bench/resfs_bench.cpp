@@ -41,13 +41,14 @@ struct Fixture {
         }
         fs::create_directories(root / "packs");
         for (int a = 0; a < archives; ++a) {
-            std::vector<platform::zip_test_member> members;
+            std::vector<platform::zip_new_member> members;
             for (int i = 0; i < members_per_archive; ++i) {
                 std::string name = "packed_" + std::to_string(a) + "_" + std::to_string(i) + ".ini";
                 members.push_back({"models\\" + name, "[data]\nvalue=" + std::to_string(i) + "\n"});
                 names.push_back(name);
             }
-            platform::write_zip_for_tests((root / "packs" / ("pack" + std::to_string(a) + ".zip")).string(), members);
+            platform::write_file_atomic((root / "packs" / ("pack" + std::to_string(a) + ".zip")).string(),
+                                        platform::zip_archive_bytes(members).value_or(""));
         }
         parse();
     }
