@@ -1,7 +1,6 @@
 #include "game/shell.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +78,7 @@ void key_down_event(intptr_t lparam, int vk, bool with_chars) {
         return;
     }
     int character = int(map_virtual_key(unsigned(vk), MAPVK_VK_TO_CHAR) & 0xFF);
-    if (!shift_down) character = std::tolower(character);
+    if (!shift_down) character = static_cast<unsigned char>(lower_ascii(static_cast<char>(character)));
     key_event_push(scan << 8 | character);
     if (!with_chars) return;
     drop_next_char = 0;

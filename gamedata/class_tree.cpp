@@ -1,6 +1,5 @@
 #include "gamedata/class_tree.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "core/core.h"
@@ -335,11 +334,10 @@ class_entry* class_lookup_by_type(int object_type) {
 class_entry* class_lookup_by_name(const char* name) {
     if (!name) return nullptr;
     size_t length = std::strlen(name);
-    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
     for (class_entry& entry : class_table) {
         if (!entry.name || std::strlen(entry.name.get()) != length) continue;
         size_t i = 0;
-        while (i < length && lower(name[i] == ' ' ? '_' : name[i]) == lower(entry.name[i])) ++i;
+        while (i < length && platform::lower_ascii(name[i] == ' ' ? '_' : name[i]) == platform::lower_ascii(entry.name[i])) ++i;
         if (i == length) return &entry;
     }
     return nullptr;

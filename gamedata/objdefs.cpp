@@ -1,7 +1,6 @@
 #include "gamedata/objdefs.h"
 
 #include <bit>
-#include <cctype>
 #include <cstdio>
 
 #include "core/core.h"
@@ -29,7 +28,7 @@ std::string fault(const char* file_name, const std::string& what) {
 // The missing-file message names the file in capitals, "OBJDEFS.DAT".
 std::string upper_case(const char* text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out) c = platform::upper_ascii(c);
     return out;
 }
 

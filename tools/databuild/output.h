@@ -70,7 +70,5 @@ private:
     std::map<std::string, std::vector<made_file>> set_files_;  // by upper-case set name
 };
 
-std::string lower(std::string_view s);
-std::string upper(std::string_view s);
 
 }  // namespace databuild
