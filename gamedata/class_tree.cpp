@@ -240,9 +240,7 @@ std::string class_read(std::span<const uint8_t> image, const char* file_name) {
 }
 
 void class_load(int set, const char* file_name) {
-    std::span<const uint8_t> image;
-    if (!resource_image(set, file_name, image)) fatal_exit(std::string("Failed to open ") + file_name, 1);
-    class_load_buffer(image, file_name);
+    if (!resource_read_or_exit(set, file_name, class_read)) fatal_exit(std::string("Failed to open ") + file_name, 1);
 }
 
 void class_load_buffer(std::span<const uint8_t> image, const char* file_name) {
