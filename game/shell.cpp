@@ -384,6 +384,17 @@ int create_main_window(int) {
     return 0;
 }
 
+int program_main(std::span<const static_setup_step> setup_steps, const command_line_table& program, int argc,
+                 char** argv) {
+    install_quit_signal_handler();
+    int code = static_setup_run(setup_steps);
+    if (code == static_setup_quit) return 0;
+    if (code != 0) return code;
+    code = WinMain(program, join_arguments(argc, argv).c_str(), 1);
+    static_teardown();
+    return code;
+}
+
 int WinMain(const command_line_table& program, const char* command_line, int show_command) {
     // Before anything else, so that a signal at any moment ends in an orderly close.
     install_quit_signal_handler();

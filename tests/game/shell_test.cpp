@@ -201,6 +201,19 @@ TEST_F(Shell, ATerminationSignalClosesTheWindow) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+TEST_F(Shell, ASignalDuringTheStaticSetUpTakesTheQuitPath) {
+    // Without the handler in place before the first step, the signal would end the test.
+    const static_setup_step steps[] = {{"signal", [] { return std::raise(SIGTERM); }, nullptr}};
+    char name[] = "qvrnmp", server[] = "-s", console[] = "-console";
+    char* argv[] = {name, server, console};
+    EXPECT_EQ(program_main(steps, qvrnmp_command_line, 3, argv), 0);
+    ASSERT_FALSE(exits.empty());
+    EXPECT_EQ(exits.front(), 0);
+    EXPECT_FALSE(window_alive(main_window));
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
 TEST_F(Shell, PresentThrottle) {
     struct {
         uint32_t now, last;
