@@ -201,17 +201,23 @@ TEST_F(Shell, ATerminationSignalClosesTheWindow) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// The set-up steps of ASignalDuringTheStaticSetUpTakesTheQuitPath: SIGTERM arrives inside the first one.
+const static_setup_step signal_steps[] = {{"signal", [] { return std::raise(SIGTERM); }, nullptr}};
+
 TEST_F(Shell, ASignalDuringTheStaticSetUpTakesTheQuitPath) {
-    // Without the handler in place before the first step, the signal would end the test.
-    const static_setup_step steps[] = {{"signal", [] { return std::raise(SIGTERM); }, nullptr}};
+    // The dedicated server's console needs no display. Without the handler in
+    // place before the first step, the signal would kill the program; with
+    // it, the first pump after the window opens closes it and the quit path
+    // ends the process with 0.
     char name[] = "qvrnmp", server[] = "-s", console[] = "-console";
     char* argv[] = {name, server, console};
-    EXPECT_EQ(program_main(steps, qvrnmp_command_line, 3, argv), 0);
-    ASSERT_FALSE(exits.empty());
-    EXPECT_EQ(exits.front(), 0);
-    EXPECT_FALSE(window_alive(main_window));
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    EXPECT_EXIT(
+        {
+            shell_reset();  // the real quit path
+            program_main(signal_steps, qvrnmp_command_line, 3, argv);
+            std::exit(99);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Shell, PresentThrottle) {
