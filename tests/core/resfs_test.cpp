@@ -455,7 +455,7 @@ TEST_F(ResourceSets, ManyIncludeLinesChooseAsThePlainRuleDoes) {
         uint16_t day = static_cast<uint16_t>(1 + (i * 7) % 3);  // equal times are common
         members.push_back({name, "m" + std::to_string(i), zip_dos_date(2001, 1, day), 0, true});
     }
-    ASSERT_TRUE(platform::write_zip_for_tests((dir.path() / "big.zip").string(), members));
+    ASSERT_TRUE(qvtest::write_zip_for_tests((dir.path() / "big.zip").string(), members));
     std::vector<std::string> includes;
     for (int k = 0; k < 40; ++k) includes.push_back("*name" + std::to_string((k * 37) % 150) + (k % 2 ? ".dds" : ""));
     includes.push_back("*1/");
