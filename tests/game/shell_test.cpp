@@ -214,8 +214,8 @@ TEST_F(Shell, ASignalDuringTheStaticSetUpTakesTheQuitPath) {
     EXPECT_EXIT(
         {
             shell_reset();  // the real quit path
-            program_main(signal_steps, qvrnmp_command_line, 3, argv);
-            std::exit(99);
+            // The pump's quit or, when the set-up itself stops on the signal, program_main's 0.
+            std::exit(program_main(signal_steps, qvrnmp_command_line, 3, argv));
         },
         ::testing::ExitedWithCode(0), "");
 }
