@@ -41,13 +41,14 @@ struct Fixture {
         }
         fs::create_directories(root / "packs");
         for (int a = 0; a < archives; ++a) {
-            std::vector<platform::zip_test_member> members;
+            std::vector<platform::zip_new_member> members;
             for (int i = 0; i < members_per_archive; ++i) {
                 std::string name = "packed_" + std::to_string(a) + "_" + std::to_string(i) + ".ini";
                 members.push_back({"models\\" + name, "[data]\nvalue=" + std::to_string(i) + "\n"});
                 names.push_back(name);
             }
-            platform::write_zip_for_tests((root / "packs" / ("pack" + std::to_string(a) + ".zip")).string(), members);
+            platform::write_file_atomic((root / "packs" / ("pack" + std::to_string(a) + ".zip")).string(),
+                                        platform::zip_archive_bytes(members).value_or(""));
         }
         parse();
     }
@@ -124,7 +125,8 @@ void BM_ReadDeflatedMember(benchmark::State& state) {
     fs::path archive = folder / "big.zip";
     if (!fs::exists(archive)) {
         fs::create_directories(folder);
-        platform::write_zip_for_tests(archive.string(), {{"terrain/big.dat", text_like(size)}});
+        platform::write_file_atomic(archive.string(),
+                                    platform::zip_archive_bytes({{"terrain/big.dat", text_like(size)}}).value_or(""));
     }
     resfs_parse_setup_text("[resource]\narchive=big.res\ndirectory=big.zip\ninclude=*.*\n", folder.string());
     double ours = 0, theirs = 0;
@@ -166,11 +168,11 @@ void BM_OpenSetWith10000IncludesOver70000Members(benchmark::State& state) {
     fs::path folder = f.root / "includes";
     if (!fs::exists(folder / "many.zip")) {
         fs::create_directories(folder);
-        std::vector<platform::zip_test_member> members;
+        std::vector<platform::zip_new_member> members;
         for (int i = 0; i < 70000; ++i)
-            members.push_back({"models\\part" + std::to_string(i % 7) + "\\mesh_" + std::to_string(i) + ".x", "m",
-                               platform::zip_dos_date(2001, 1, 1), 0, true});
-        platform::write_zip_for_tests((folder / "many.zip").string(), members);
+            members.push_back({"models\\part" + std::to_string(i % 7) + "\\mesh_" + std::to_string(i) + ".x", "m", true});
+        platform::write_file_atomic((folder / "many.zip").string(),
+                                    platform::zip_archive_bytes(members).value_or(""));
     }
     std::string text = "[resource]\narchive=many.res\ndirectory=many.zip\n";
     for (int i = 0; i < 10000; ++i) text.append("include=*mesh_").append(std::to_string(i * 7)).append(".x\n");

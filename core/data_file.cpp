@@ -95,6 +95,13 @@ bool resource_image(int set, const char* file_name, std::span<const uint8_t>& im
     return true;
 }
 
+bool resource_read_or_exit(int set, const char* file_name, binary_reader read) {
+    std::span<const uint8_t> image;
+    if (!resource_image(set, file_name, image)) return false;
+    fatal_on_fault(read(image, file_name));
+    return true;
+}
+
 void fatal_exit(const std::string& text, int exit_code) {
     fatal_error(text.c_str());
     if (game_shutdown_hook) game_shutdown_hook();

@@ -71,6 +71,15 @@ private:
 // stays valid only until the next read or close of any set.
 bool resource_image(int set, const char* file_name, std::span<const uint8_t>& image);
 
+// A binary reader's first layer: the fault found in `image`, empty when none.
+using binary_reader = std::string (*)(std::span<const uint8_t> image, const char* file_name);
+
+// A binary reader's top layer: reads file `file_name` of resource set `set`
+// with `read`, and ends the program when the reader finds a fault (as
+// fatal_on_fault). False, with nothing read, when the set lacks the file; the
+// caller ends the program with its own text.
+bool resource_read_or_exit(int set, const char* file_name, binary_reader read);
+
 // The end of a start-up reader that cannot go on: the text goes to the fatal
 // path (box and qvFatalError.log) and the process ends with `exit_code`.
 [[noreturn]] void fatal_exit(const std::string& text, int exit_code);

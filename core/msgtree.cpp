@@ -122,14 +122,12 @@ void msgtree_free_nodes(text_node* root) {
 
 bool key_less(const text_node* a, const text_node* b) { return a->key < b->key; }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Keys of the merge index, hashed and compared without regard to case. The
 // views point into the nodes' own keys, which never change once made.
 struct folded_hash {
     size_t operator()(std::string_view key) const {
         size_t h = 14695981039346656037ull;
-        for (char c : key) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ull;
+        for (char c : key) h = (h ^ static_cast<unsigned char>(platform::lower_ascii(c))) * 1099511628211ull;
         return h;
     }
 };

@@ -1,7 +1,6 @@
 #include "game/command_line.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -62,8 +61,6 @@ struct parse_state {
 };
 parse_state parse;
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // "-x" also stands for "/x"; the rest of the word matches without case.
 bool is_switch(std::string_view word, std::string_view name) {
     return word.size() == name.size() + 1 && (word[0] == '-' || word[0] == '/') &&
@@ -77,7 +74,7 @@ bool is_switch_exact_case(std::string_view word, std::string_view name) {
 // A word that begins with '-' or '/' and the letter, at least 3 characters.
 bool has_prefix_letter(std::string_view word, char letter, bool any_case) {
     if (word.size() < 3 || (word[0] != '-' && word[0] != '/')) return false;
-    return any_case ? lower(word[1]) == lower(letter) : word[1] == letter;
+    return any_case ? lower_ascii(word[1]) == lower_ascii(letter) : word[1] == letter;
 }
 
 int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN + 1, INT_MAX)); }
@@ -86,7 +83,7 @@ int clamp_int(long long v) { return static_cast<int>(std::clamp<long long>(v, IN
 size_t find_flag(std::string_view word, char letter, bool any_case) {
     for (size_t i = 0; i + 1 < word.size(); ++i) {
         if (word[i] != '-' && word[i] != '/') continue;
-        if (any_case ? lower(word[i + 1]) == lower(letter) : word[i + 1] == letter) return i;
+        if (any_case ? lower_ascii(word[i + 1]) == lower_ascii(letter) : word[i + 1] == letter) return i;
     }
     return std::string_view::npos;
 }

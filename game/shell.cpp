@@ -1,7 +1,6 @@
 #include "game/shell.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +79,7 @@ void key_down_event(intptr_t lparam, int vk, bool with_chars) {
         return;
     }
     int character = int(map_virtual_key(unsigned(vk), MAPVK_VK_TO_CHAR) & 0xFF);
-    if (!shift_down) character = std::tolower(character);
+    if (!shift_down) character = static_cast<unsigned char>(lower_ascii(static_cast<char>(character)));
     key_event_push(scan << 8 | character);
     if (!with_chars) return;
     drop_next_char = 0;
@@ -384,6 +383,17 @@ int create_main_window(int) {
     }
     show_window(window);
     return 0;
+}
+
+int program_main(std::span<const static_setup_step> setup_steps, const command_line_table& program, int argc,
+                 char** argv) {
+    install_quit_signal_handler();
+    int code = static_setup_run(setup_steps);
+    if (code == static_setup_quit) return 0;
+    if (code != 0) return code;
+    code = WinMain(program, join_arguments(argc, argv).c_str(), 1);
+    static_teardown();
+    return code;
 }
 
 int WinMain(const command_line_table& program, const char* command_line, int show_command) {

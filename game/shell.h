@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/core.h"
 #include "game/command_line.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,14 @@ bool parse_resolution(std::string_view text, int& width, int& height);
 void configured_resolution(int& width, int& height);
 
 // ---- the shell ----
+
+// The whole run of a game program (its main): the SIGINT/SIGTERM handler
+// before anything else, so that a signal during the static set-up takes the
+// quit path once the window runs; then the program's set-up list, WinMain
+// with the arguments as one command line, and the tear-down. The exit code of
+// a failed set-up step (0 when a step ended the set-up as a quit), else WinMain's.
+int program_main(std::span<const static_setup_step> setup_steps, const command_line_table& program, int argc,
+                 char** argv);
 
 // The program's entry: the exit code (0 orderly, -1 no window class, -2 no
 // window; without -console, no video display also gives -2).

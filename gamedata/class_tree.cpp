@@ -1,6 +1,5 @@
 #include "gamedata/class_tree.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "core/core.h"
@@ -241,9 +240,7 @@ std::string class_read(std::span<const uint8_t> image, const char* file_name) {
 }
 
 void class_load(int set, const char* file_name) {
-    std::span<const uint8_t> image;
-    if (!resource_image(set, file_name, image)) fatal_exit(std::string("Failed to open ") + file_name, 1);
-    class_load_buffer(image, file_name);
+    if (!resource_read_or_exit(set, file_name, class_read)) fatal_exit(std::string("Failed to open ") + file_name, 1);
 }
 
 void class_load_buffer(std::span<const uint8_t> image, const char* file_name) {
@@ -335,11 +332,10 @@ class_entry* class_lookup_by_type(int object_type) {
 class_entry* class_lookup_by_name(const char* name) {
     if (!name) return nullptr;
     size_t length = std::strlen(name);
-    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
     for (class_entry& entry : class_table) {
         if (!entry.name || std::strlen(entry.name.get()) != length) continue;
         size_t i = 0;
-        while (i < length && lower(name[i] == ' ' ? '_' : name[i]) == lower(entry.name[i])) ++i;
+        while (i < length && platform::lower_ascii(name[i] == ' ' ? '_' : name[i]) == platform::lower_ascii(entry.name[i])) ++i;
         if (i == length) return &entry;
     }
     return nullptr;

@@ -1,7 +1,6 @@
 #include "gamedata/ini_tables.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <span>
 
@@ -260,7 +259,7 @@ std::string soundfx_parse(std::string_view body, int first_line) {
         if (row == sound_row_count) return in.at("more than " + std::to_string(sound_row_count) + " sounds");
         std::string text(pieces[1]);
         for (size_t i = 0; i < text.size(); ++i)
-            if (i == 0 || text[i - 1] != '%') text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+            if (i == 0 || text[i - 1] != '%') text[i] = platform::upper_ascii(text[i]);
         rows[row].text = std::move(text);
         rows[row].name = std::string(name);
         ++row;

@@ -1,7 +1,6 @@
 #include "gamedata/objdefs.h"
 
 #include <bit>
-#include <cctype>
 #include <cstdio>
 
 #include "core/core.h"
@@ -24,13 +23,6 @@ constexpr size_t min_class_entry_size = 3 + 3 + 4;
 
 std::string fault(const char* file_name, const std::string& what) {
     return std::string("Error Loading ") + file_name + ": " + what;
-}
-
-// The missing-file message names the file in capitals, "OBJDEFS.DAT".
-std::string upper_case(const char* text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 std::string at(const char* what, size_t index) { return std::string(what) + " " + std::to_string(index); }
@@ -81,12 +73,11 @@ std::string objdefs_read(std::span<const uint8_t> image, const char* file_name) 
 
 void objdefs_load(int set, const char* file_name) {
     log_printf("Loading %s\n", file_name);
-    std::span<const uint8_t> image;
-    if (!resource_image(set, file_name, image)) {
+    if (!resource_read_or_exit(set, file_name, objdefs_read)) {
         log_printf("%s %s\n", msgtree_lookup("ERROR_LOADING"), file_name);
-        fatal_exit("Error Loading " + upper_case(file_name), 1);
+        // The missing-file message names the file in capitals, "OBJDEFS.DAT".
+        fatal_exit("Error Loading " + platform::upper_ascii(file_name), 1);
     }
-    objdefs_load_buffer(image, file_name);
 }
 
 void objdefs_load_buffer(std::span<const uint8_t> image, const char* file_name) {

@@ -62,7 +62,7 @@ std::string text_field(const char* text, int first, int width, bool trim);
 int16_t trim_trailing_blanks(char* buffer, int16_t last_index);
 
 // Game time counts minutes from 01/01/3000 00:00. Game year Y has the month
-// lengths and leap years of year Y - 1030 of the ordinary (UTC) calendar, in
+// lengths and leap years of year Y - 1024 of the ordinary (UTC) calendar, in
 // both directions, so nothing depends on the machine's time zone.
 int32_t game_date_to_minutes(int day, int month, int year, int hour, int minute);
 // "%02d/%02d/%04d" month, day, year; each in a static buffer of its own, valid

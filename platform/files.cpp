@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-char lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool exists_exact(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -37,19 +35,6 @@ std::optional<std::string> find_nocase(const std::string& folder, std::string_vi
 }
 
 }  // namespace
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower_char(a[i]) != lower_char(b[i])) return false;
-    return true;
-}
-
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lower_char(c);
-    return out;
-}
 
 std::string resolve_path(std::string_view game_path) {
     std::string path(game_path);
@@ -417,7 +402,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0;
     size_t star = std::string_view::npos, mark = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower_char(pattern[p]) == lower_char(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower_ascii(pattern[p]) == lower_ascii(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {

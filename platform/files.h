@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace platform {
 
 // The path on this system for a game path: '\' becomes '/', and each element
@@ -117,9 +119,5 @@ std::vector<folder_entry> list_folder_kinds(std::string_view game_path);
 // True when `name` matches the wildcard `pattern` ('*' any run, '?' one character),
 // without regard to case. Matching backtracks, so "*.dds" matches "a.b.dds".
 bool wildcard_match(std::string_view pattern, std::string_view name);
-
-// ASCII case folding used for every name comparison of the game.
-bool equal_nocase(std::string_view a, std::string_view b);
-std::string lower_ascii(std::string_view s);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The contract of platform/: our stand-ins for the operating system and the
 // libraries. Other folders include this header only.
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu/bare_gl.h"

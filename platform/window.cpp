@@ -377,7 +377,6 @@ bool video_start(std::string* error) {
     return true;
 }
 
-bool video_started() { return video_on; }
 
 void video_stop() {
     for (auto& w : windows) {
@@ -473,13 +472,6 @@ bool window_client_size(window_handle w, int& width, int& height) {
     return true;
 }
 
-bool window_client_origin(window_handle w, int& x, int& y) {
-    if (!window_alive(w)) return false;
-    x = y = 0;
-    if (w->sdl) SDL_GetWindowPosition(w->sdl, &x, &y);
-    return true;
-}
-
 void set_window_client_size(window_handle w, int width, int height, bool topmost) {
     if (!window_alive(w)) return;
     w->width = width;
@@ -524,8 +516,6 @@ bool window_has_focus(window_handle w) {
 void raise_window(window_handle w) {
     if (window_alive(w) && w->sdl) SDL_RaiseWindow(w->sdl);
 }
-
-std::string window_title(window_handle w) { return window_alive(w) ? w->title : std::string(); }
 
 void* native_window(window_handle w) { return window_alive(w) ? w->sdl : nullptr; }
 

@@ -147,7 +147,6 @@ inline constexpr unsigned MAPVK_VK_TO_CHAR = 2;
 // Starts SDL's video. False when no video driver opens; `error` then says why.
 // Repeated calls after a success return true at once.
 bool video_start(std::string* error);
-bool video_started();
 // Destroys every window and stops the video (nothing when it never started).
 void video_stop();
 
@@ -171,8 +170,6 @@ bool window_alive(window_handle w);
 void show_window(window_handle w);
 
 bool window_client_size(window_handle w, int& width, int& height);
-// The client area's top-left corner in screen coordinates.
-bool window_client_origin(window_handle w, int& x, int& y);
 // Resizes the client area, keeping the window's place (topmost: kept above others).
 void set_window_client_size(window_handle w, int width, int height, bool topmost);
 // Exclusive full screen: switches the display mode to width x height.
@@ -181,7 +178,6 @@ void desktop_size(int& width, int& height);
 // True while the window has the keyboard focus (a headless window always has it).
 bool window_has_focus(window_handle w);
 void raise_window(window_handle w);
-std::string window_title(window_handle w);
 // The SDL_Window behind a window (null for a headless one), for the graphics device.
 void* native_window(window_handle w);
 

@@ -14,7 +14,6 @@
 #include <unordered_map>
 
 #include "platform/files.h"
-#include "platform/zip_writer.h"
 
 namespace platform {
 
@@ -25,10 +24,6 @@ uint16_t get16(const char* p) {
 }
 uint32_t get32(const char* p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
 uint64_t get64(const char* p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
-void put16(char* p, uint16_t v) {
-    p[0] = static_cast<char>(v & 0xff);
-    p[1] = static_cast<char>(v >> 8);
-}
 
 // One record of the central directory, where the raw date and time live:
 // libzip only hands them out converted through the local time zone.
@@ -303,32 +298,6 @@ zip_read_status zip_archive::read(size_t index, void* out) {
     if (n < 0) return failure();
     if (zip_fclose(file) != 0 || n != 0) return zip_read_status::failed;
     return zip_read_status::ok;
-}
-
-bool write_zip_for_tests(std::string_view path, const std::vector<zip_test_member>& members) {
-    std::vector<zip_new_member> plain;
-    plain.reserve(members.size());
-    for (const zip_test_member& m : members) plain.push_back({m.name, m.bytes, m.stored});
-    auto bytes = zip_archive_bytes(plain);
-    if (!bytes) return false;
-    // libzip passes stamps through the local time zone and refuses invalid
-    // ones; tests need the exact stored fields, so they are written in place.
-    auto records = scan_central_directory(bytes->size(), [&](uint64_t offset, size_t n, char* out) {
-        if (offset > bytes->size() || n > bytes->size() - offset) return false;
-        std::memcpy(out, bytes->data() + offset, n);
-        return true;
-    });
-    if (!records || records->size() != members.size()) return false;
-    for (size_t i = 0; i < members.size(); ++i) {
-        const cd_record& r = (*records)[i];
-        put16(bytes->data() + r.position + 12, members[i].dos_time);
-        put16(bytes->data() + r.position + 14, members[i].dos_date);
-        if (r.local_offset != 0xffffffff && r.local_offset + 14 <= bytes->size()) {
-            put16(bytes->data() + r.local_offset + 10, members[i].dos_time);
-            put16(bytes->data() + r.local_offset + 12, members[i].dos_date);
-        }
-    }
-    return write_file_atomic(path, *bytes);
 }
 
 }  // namespace platform

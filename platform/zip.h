@@ -55,22 +55,4 @@ private:
     std::vector<zip_member> members_;
 };
 
-// Packed MS-DOS date and time fields as a zip directory stores them.
-constexpr uint16_t zip_dos_date(int year, int month, int day) {
-    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
-}
-constexpr uint16_t zip_dos_time(int hour, int minute, int second) {
-    return static_cast<uint16_t>((hour << 11) | (minute << 5) | (second / 2));
-}
-
-// Writing archives is for tests and benchmarks only: the game never writes one.
-struct zip_test_member {
-    std::string name;
-    std::string bytes;
-    uint16_t dos_date = zip_dos_date(2000, 1, 1);
-    uint16_t dos_time = 0;
-    bool stored = false;  // kept uncompressed instead of deflated
-};
-bool write_zip_for_tests(std::string_view path, const std::vector<zip_test_member>& members);
-
 }  // namespace platform

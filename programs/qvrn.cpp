@@ -2,7 +2,6 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "world/world.h"
 
 namespace {
@@ -21,13 +20,5 @@ const static_setup_step setup_steps[] = {
 int main(int argc, char** argv) {
     // This program's object records lack the multiplayer fields in every image it writes or reads.
     object_record_layout = record_layout::single_player;
-    // Before the first step, so that SIGINT or SIGTERM during the set-up takes
-    // the quit path once the window runs instead of killing the program.
-    platform::install_quit_signal_handler();
-    int code = static_setup_run(setup_steps);
-    if (code == static_setup_quit) return 0;
-    if (code != 0) return code;
-    code = WinMain(qvrn_command_line, join_arguments(argc, argv).c_str(), 1);
-    static_teardown();
-    return code;
+    return program_main(setup_steps, qvrn_command_line, argc, argv);
 }

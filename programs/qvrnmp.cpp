@@ -1,7 +1,6 @@
 // qvrnmp: the multiplayer program (client, dedicated server, chat client).
 #include "core/core.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "world/world.h"
 
 namespace {
@@ -17,14 +16,4 @@ const static_setup_step setup_steps[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Before the first step, so that SIGINT or SIGTERM during the set-up takes
-    // the quit path once the window runs instead of killing the program.
-    platform::install_quit_signal_handler();
-    int code = static_setup_run(setup_steps);
-    if (code == static_setup_quit) return 0;
-    if (code != 0) return code;
-    code = WinMain(qvrnmp_command_line, join_arguments(argc, argv).c_str(), 1);
-    static_teardown();
-    return code;
-}
+int main(int argc, char** argv) { return program_main(setup_steps, qvrnmp_command_line, argc, argv); }

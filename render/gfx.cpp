@@ -146,13 +146,13 @@ Gfx::~Gfx() {
     }
 }
 
-void Gfx::setMode(bool windowed, int w, int h, int bits, int arg4, bool arg5) {
+void Gfx::setMode(bool windowed, int w, int h, int bits, int refresh, bool flags) {
     fullScreen = !windowed;
     width = w;
     height = h;
     depth = bits;
-    modeArg4 = arg4;
-    modeArg5 = arg5;
+    modeRefresh = refresh;
+    modeFlags = flags;
 }
 
 // ---- render-state cache ----

@@ -372,7 +372,7 @@ public:
 
     // ---- display mode and loading ----
     // Only stores the wanted mode; the device reads it at creation and reset.
-    void setMode(bool windowed, int width, int height, int depth, int arg4, bool arg5);
+    void setMode(bool windowed, int width, int height, int depth, int refresh, bool flags);
     void setLoadingMode(bool on) { loadingMode = on; }
 
     // The texture resource sets opened by the first renderer: the primary set
@@ -385,14 +385,19 @@ public:
     // repeat from run to run.
     int serialNumber() const { return serial_; }
 
+    // The render-state cache as it stands; only the cache operations and the
+    // device's flush change it.
+    const std::array<GfxStateEntry, GFX_STATE_COUNT>& stateCache() const { return states; }
+
     int defaultTextureFormat = 23;  // R5G6B5; the application core sets A8R8G8B8 after creation
-    std::array<GfxStateEntry, GFX_STATE_COUNT> states;
     bool fullScreen = false;
     int width = 0;
     int height = 0;
     int depth = 0;
-    int modeArg4 = 0;
-    bool modeArg5 = false;
+    // The last two values of setMode, kept for the device: the refresh value
+    // (the application core passes 2) and the mode flag (it passes false).
+    int modeRefresh = 0;
+    bool modeFlags = false;
     std::array<GfxViewport, GFX_VIEWPORT_COUNT> viewports;
     bool loadingMode = false;
     int currentViewport = 0;
@@ -400,6 +405,8 @@ public:
     int textureSetB = 0;
 
 protected:
+    std::array<GfxStateEntry, GFX_STATE_COUNT> states;
+
     // The device side of flushStates: sends every entry whose wanted value
     // differs from the value last sent, as (render-state number, value), and
     // skips the rest.

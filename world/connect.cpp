@@ -248,9 +248,7 @@ std::string connect_read(std::span<const uint8_t> image, const char* file_name) 
 
 void connect_load(int set, const char* file_name) {
     log_printf("Loading %s\n", file_name);
-    std::span<const uint8_t> image;
-    if (!resource_image(set, file_name, image)) fatal_exit(std::string("Error Loading ") + file_name, 1);
-    connect_load_buffer(image, file_name);
+    if (!resource_read_or_exit(set, file_name, connect_read)) fatal_exit(std::string("Error Loading ") + file_name, 1);
 }
 
 void connect_load_buffer(std::span<const uint8_t> image, const char* file_name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -108,7 +109,7 @@ TEST(DigestCheck, ChangedFramingFails) {
 
 TEST(DigestCheck, LowerCaseDigitsPass) {
     std::string image = digest_signed_image(body);
-    for (size_t i = 0; i < 32; ++i) image[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(image[i])));
+    for (size_t i = 0; i < 32; ++i) image[i] = platform::lower_ascii(image[i]);
     EXPECT_EQ(digest_check_buffer(image.data(), image.size()), 33);
     EXPECT_EQ(check_stream(image), 33);
 }

@@ -17,11 +17,12 @@
 #include "core/static_setup.h"
 #include "platform/platform.h"
 #include "tests/support/test_support.h"
+#include "tests/support/zip_fixture.h"
 
 namespace fs = std::filesystem;
-using platform::zip_dos_date;
-using platform::zip_dos_time;
-using platform::zip_test_member;
+using qvtest::zip_dos_date;
+using qvtest::zip_dos_time;
+using qvtest::zip_test_member;
 using namespace std::string_view_literals;
 
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ResourceSets, SwitchesAddSubfoldersAndZipsWithTheIncludes) {
 TEST_F(ResourceSets, LookupByLowerCaseBaseNameWhereOnlyBackslashSeparates) {
     // The working folder's own spelling on disk has capitals; the list is lowered.
     dir.write("Data/Hull.TGA", "hull");
-    platform::write_zip_for_tests((dir.path() / "pack.zip").string(),
+    qvtest::write_zip_for_tests((dir.path() / "pack.zip").string(),
                                   {{"Textures\\Wing.TGA", "wing"}, {"maps/Deep/Sky.dds", "sky"}});
     setup("[RESOURCE]\nArchive=RESLIB1A.RES\nDirectory=.\\DATA\\\nInclude=*.TGA\n"
           "directory=pack.zip\ninclude=*.*\n");
@@ -190,7 +191,7 @@ TEST_F(ResourceSets, LookupByLowerCaseBaseNameWhereOnlyBackslashSeparates) {
 }
 
 TEST_F(ResourceSets, ZipFilterIsTheIncludeWithoutItsFirstCharacter) {
-    platform::write_zip_for_tests((dir.path() / "p.zip").string(),
+    qvtest::write_zip_for_tests((dir.path() / "p.zip").string(),
                                   {{"a.dds", "1"}, {"b.dds.bak", "2"}, {"c.tga", "3"}, {"README", "4"}, {"dir/", ""}});
     setup("[resource]\narchive=dds\ndirectory=p.zip\ninclude=*.dds\n"
           "archive=all\ndirectory=p.zip\ninclude=*.*\n"
@@ -246,7 +247,7 @@ TEST_F(ResourceSets, PrecedenceFolderOverZipThenNewerThenFirst) {
                 int64_t t = times[i];
                 int64_t day = (t - t2001) / 86400;
                 ASSERT_EQ(t, t2001 + day * 86400) << "zip cases use whole days";
-                ASSERT_TRUE(platform::write_zip_for_tests(
+                ASSERT_TRUE(qvtest::write_zip_for_tests(
                     where.string() + ".zip",
                     {{"x/a.ini", names[i], zip_dos_date(2001, 2, 3 + static_cast<int>(day)), zip_dos_time(4, 5, 6)}}));
                 text += "directory=" + base + "\\" + names[i] + ".zip\ninclude=*.ini\n";
@@ -264,7 +265,7 @@ TEST_F(ResourceSets, PrecedenceFolderOverZipThenNewerThenFirst) {
 
 TEST_F(ResourceSets, TimesOfFolderFilesAndZipMembers) {
     set_mtime(dir.write("d/f.txt", "f"), t2001);
-    platform::write_zip_for_tests((dir.path() / "t.zip").string(),
+    qvtest::write_zip_for_tests((dir.path() / "t.zip").string(),
                                   {{"good.txt", "g", zip_dos_date(2001, 2, 3), zip_dos_time(4, 5, 6)},
                                    {"feb30.txt", "b", zip_dos_date(2001, 2, 30), 0},
                                    {"month0.txt", "m", zip_dos_date(2001, 0, 1), 0},
@@ -303,7 +304,7 @@ TEST_F(ResourceSets, SixteenSetsAndNoMore) {
 
 TEST_F(ResourceSets, EnumerationInKeyOrderWithBacktrackingWildcards) {
     for (const char* name : {"mission.des", "a.b.des", "M1.des", "zeta.DES", "b.txt"}) dir.write(std::string("d/") + name, "");
-    platform::write_zip_for_tests((dir.path() / "z.zip").string(), {{"m/m12.des", ""}});
+    qvtest::write_zip_for_tests((dir.path() / "z.zip").string(), {{"m/m12.des", ""}});
     setup("[resource]\narchive=e\ndirectory=d\\\ninclude=*.*\ndirectory=z.zip\ninclude=*.*\n");
     int set = resfs_open("e");
     struct {
@@ -329,7 +330,7 @@ TEST_F(ResourceSets, OneSharedBufferValidUntilTheNextReadOrClose) {
     dir.write("d/other.bin", "xyz");
     dir.write("d/large.bin", std::string(100000, 'L'));
     dir.write("d/empty.bin", "");
-    platform::write_zip_for_tests((dir.path() / "z.zip").string(), {{"zipped.bin", std::string(200000, 'Z')}});
+    qvtest::write_zip_for_tests((dir.path() / "z.zip").string(), {{"zipped.bin", std::string(200000, 'Z')}});
     setup("[resource]\narchive=b\ndirectory=d\\\ninclude=*.bin\ndirectory=z.zip\ninclude=*.bin\n");
     int a = resfs_open("b");
     int b = resfs_open("b");
@@ -366,14 +367,14 @@ TEST_F(ResourceSets, OneSharedBufferValidUntilTheNextReadOrClose) {
 }
 
 TEST_F(ResourceSets, DamagedArchivesAreSkippedAndTheRestBuilds) {
-    platform::write_zip_for_tests((dir.path() / "good.zip").string(), {{"good.txt", "good"}});
+    qvtest::write_zip_for_tests((dir.path() / "good.zip").string(), {{"good.txt", "good"}});
     std::string whole = qvtest::read_file(dir.path() / "good.zip");
     dir.write("truncated.zip", whole.substr(0, whole.size() - 10));
     dir.write("garbage.zip", std::string(300, 'G'));
     dir.write("empty.zip", "");
     dir.write("d/folder.txt", "folder");
     // A stored member whose data no longer matches its checksum.
-    platform::write_zip_for_tests((dir.path() / "crc.zip").string(),
+    qvtest::write_zip_for_tests((dir.path() / "crc.zip").string(),
                                   {{"bad.txt", "payload", zip_dos_date(2001, 1, 1), 0, true}, {"fine.txt", "fine"}});
     std::string crc = qvtest::read_file(dir.path() / "crc.zip");
     size_t at = crc.find("payload");
@@ -454,7 +455,7 @@ TEST_F(ResourceSets, ManyIncludeLinesChooseAsThePlainRuleDoes) {
         uint16_t day = static_cast<uint16_t>(1 + (i * 7) % 3);  // equal times are common
         members.push_back({name, "m" + std::to_string(i), zip_dos_date(2001, 1, day), 0, true});
     }
-    ASSERT_TRUE(platform::write_zip_for_tests((dir.path() / "big.zip").string(), members));
+    ASSERT_TRUE(qvtest::write_zip_for_tests((dir.path() / "big.zip").string(), members));
     std::vector<std::string> includes;
     for (int k = 0; k < 40; ++k) includes.push_back("*name" + std::to_string((k * 37) % 150) + (k % 2 ? ".dds" : ""));
     includes.push_back("*1/");
@@ -490,7 +491,7 @@ TEST_F(ResourceSets, ManyIncludeLinesChooseAsThePlainRuleDoes) {
 TEST(ZipArchive, FindsMembersWithoutCaseOrSlashDirectionAndReportsCrcFailures) {
     qvtest::TempDir dir;
     fs::path path = dir.path() / "a.zip";
-    ASSERT_TRUE(platform::write_zip_for_tests(
+    ASSERT_TRUE(qvtest::write_zip_for_tests(
         path.string(), {{"Dir\\Sub/File.TXT", "one"}, {"dir/sub/file.txt", "two"}, {"raw.bin", "stored-data", 0, 0, true}}));
     std::string bytes = qvtest::read_file(path);
     auto za = platform::zip_archive::open_bytes(bytes);

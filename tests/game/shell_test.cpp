@@ -201,6 +201,25 @@ TEST_F(Shell, ATerminationSignalClosesTheWindow) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// The set-up steps of ASignalDuringTheStaticSetUpTakesTheQuitPath: SIGTERM arrives inside the first one.
+const static_setup_step signal_steps[] = {{"signal", [] { return std::raise(SIGTERM); }, nullptr}};
+
+TEST_F(Shell, ASignalDuringTheStaticSetUpTakesTheQuitPath) {
+    // The dedicated server's console needs no display. Without the handler in
+    // place before the first step, the signal would kill the program; with
+    // it, the first pump after the window opens closes it and the quit path
+    // ends the process with 0.
+    char name[] = "qvrnmp", server[] = "-s", console[] = "-console";
+    char* argv[] = {name, server, console};
+    EXPECT_EXIT(
+        {
+            shell_reset();  // the real quit path
+            // The pump's quit or, when the set-up itself stops on the signal, program_main's 0.
+            std::exit(program_main(signal_steps, qvrnmp_command_line, 3, argv));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Shell, PresentThrottle) {
     struct {
         uint32_t now, last;

@@ -28,7 +28,7 @@ std::string demo_body(const std::string& name) {
 }
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = platform::lower_ascii(c);
     return s;
 }
 

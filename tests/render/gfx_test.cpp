@@ -41,7 +41,7 @@ using Sent = std::vector<std::pair<int, int>>;
 
 TEST(GfxStateCache, NewEntriesHoldNothingAndOneSavedValue) {
     CacheDevice d;
-    for (const GfxStateEntry& e : d.states) {
+    for (const GfxStateEntry& e : d.stateCache()) {
         EXPECT_EQ(e.wanted, -1);
         EXPECT_EQ(e.current, -1);
         ASSERT_EQ(e.saved.size(), 1u);
@@ -56,7 +56,7 @@ TEST(GfxStateCache, FlushSendsOnlyChangedEntriesByTheirRenderState) {
     d.setState(GFX_STATE_CULLMODE, 2);
     d.setState(GFX_STATE_AMBIENT, 0x3F3F3F3F);
     EXPECT_EQ(d.flush(), (Sent{{14, 1}, {22, 2}, {139, 0x3F3F3F3F}}));
-    EXPECT_EQ(d.states[GFX_STATE_CULLMODE].current, 2);
+    EXPECT_EQ(d.stateCache()[GFX_STATE_CULLMODE].current, 2);
 
     // A second flush and a set to the value already sent reach nothing.
     EXPECT_EQ(d.flush(), Sent{});
@@ -88,17 +88,17 @@ TEST(GfxStateCache, PushAndPopRestoreInReverseOrder) {
     d.flush();
     d.pushState(GFX_STATE_ALPHABLENDENABLE, 1);
     d.pushState(GFX_STATE_ALPHABLENDENABLE, -1);  // saves, keeps the value
-    EXPECT_EQ(d.states[GFX_STATE_ALPHABLENDENABLE].wanted, 1);
+    EXPECT_EQ(d.stateCache()[GFX_STATE_ALPHABLENDENABLE].wanted, 1);
     d.pushState(GFX_STATE_ALPHABLENDENABLE, 0);
     EXPECT_EQ(d.flush(), Sent{});  // 0 is what the device has
     d.popState(GFX_STATE_ALPHABLENDENABLE);
     EXPECT_EQ(d.flush(), (Sent{{27, 1}}));
     d.popState(GFX_STATE_ALPHABLENDENABLE);
-    EXPECT_EQ(d.states[GFX_STATE_ALPHABLENDENABLE].wanted, 1);
+    EXPECT_EQ(d.stateCache()[GFX_STATE_ALPHABLENDENABLE].wanted, 1);
     d.popState(GFX_STATE_ALPHABLENDENABLE);
     EXPECT_EQ(d.flush(), (Sent{{27, 0}}));
     // Balanced: the queue is back to its one initial value.
-    ASSERT_EQ(d.states[GFX_STATE_ALPHABLENDENABLE].saved.size(), 1u);
+    ASSERT_EQ(d.stateCache()[GFX_STATE_ALPHABLENDENABLE].saved.size(), 1u);
 }
 
 TEST(GfxStateCache, PopOfAnEmptyQueueIsLoggedAndIgnored) {
@@ -106,15 +106,15 @@ TEST(GfxStateCache, PopOfAnEmptyQueueIsLoggedAndIgnored) {
     CacheDevice d;
     d.setState(GFX_STATE_FOGENABLE, 1);
     d.popState(GFX_STATE_FOGENABLE);  // takes the initial element: more pops than pushes
-    EXPECT_EQ(d.states[GFX_STATE_FOGENABLE].wanted, -1);
+    EXPECT_EQ(d.stateCache()[GFX_STATE_FOGENABLE].wanted, -1);
     d.setState(GFX_STATE_FOGENABLE, 1);
     d.popState(GFX_STATE_FOGENABLE);  // nothing left
     EXPECT_TRUE(log.contains("States stack underflow! item 8\n"));
-    EXPECT_EQ(d.states[GFX_STATE_FOGENABLE].wanted, 1);
+    EXPECT_EQ(d.stateCache()[GFX_STATE_FOGENABLE].wanted, 1);
     // The entry still works afterwards.
     d.pushState(GFX_STATE_FOGENABLE, 0);
     d.popState(GFX_STATE_FOGENABLE);
-    EXPECT_EQ(d.states[GFX_STATE_FOGENABLE].wanted, 1);
+    EXPECT_EQ(d.stateCache()[GFX_STATE_FOGENABLE].wanted, 1);
 }
 
 TEST(GfxStateCache, IndexOutsideTheCacheIsLoggedAndIgnored) {
@@ -161,8 +161,8 @@ TEST(Gfx, ConstructionAndDisplayMode) {
     EXPECT_EQ(d.width, 640);
     EXPECT_EQ(d.height, 480);
     EXPECT_EQ(d.depth, 16);
-    EXPECT_EQ(d.modeArg4, 2);
-    EXPECT_FALSE(d.modeArg5);
+    EXPECT_EQ(d.modeRefresh, 2);
+    EXPECT_FALSE(d.modeFlags);
     EXPECT_FALSE(d.loadingMode);
     EXPECT_EQ(d.currentViewport, 0);
 

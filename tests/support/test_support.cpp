@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,12 @@ struct TestEnvironment {
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("QV_NO_MESSAGE_BOX", "1", 1);
         setenv("LP_NUM_THREADS", "2", 0);
+        // SDL's offscreen driver needs a runtime folder (tools/env.sh makes the same one).
+        if (!getenv("XDG_RUNTIME_DIR")) {
+            std::string folder = "/tmp/qv-runtime-" + std::to_string(getuid());
+            mkdir(folder.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        }
     }
 } test_environment;
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {
@@ -90,7 +91,7 @@ std::optional<language_source> read_language(build_context& ctx, const std::file
             continue;
         }
         // The game merges keys without regard to case.
-        auto [it, fresh] = seen.emplace(upper(f.key), f.line);
+        auto [it, fresh] = seen.emplace(platform::upper_ascii(f.key), f.line);
         if (!fresh) {
             ctx.diag.error(where, f.key + " is given twice (first on line " + std::to_string(it->second) + ")");
             continue;

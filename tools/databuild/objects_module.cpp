@@ -13,6 +13,7 @@
 #include <map>
 
 #include "gamedata/gamedata.h"
+#include "platform/platform.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {
@@ -278,7 +279,7 @@ void read_definition(build_context& ctx, const source_doc& doc, const source_blo
     }
     read_record(f, entry.record);
     f.finish();
-    auto [it, fresh] = src.definition_index.emplace(upper(entry.name), src.definitions.size());
+    auto [it, fresh] = src.definition_index.emplace(platform::upper_ascii(entry.name), src.definitions.size());
     if (!fresh) {
         ctx.diag.error(where, "the definition " + entry.name + " is given twice");
         return;
@@ -300,7 +301,7 @@ void read_classes(build_context& ctx, const source_doc& doc, objects_source& src
         std::string name = block.header[0].text;
         // The game finds classes by name without regard to case.
         bool clash = std::any_of(index.begin(), index.end(),
-                                 [&](const auto& e) { return upper(e.first) == upper(name); });
+                                 [&](const auto& e) { return platform::upper_ascii(e.first) == platform::upper_ascii(name); });
         if (clash) {
             ctx.diag.error(where, "the class " + name + " is given twice");
             continue;
@@ -327,7 +328,7 @@ void read_classes(build_context& ctx, const source_doc& doc, objects_source& src
         }
         std::string definition = f.text("definition");
         if (!definition.empty()) {
-            auto it = src.definition_index.find(upper(definition));
+            auto it = src.definition_index.find(platform::upper_ascii(definition));
             if (it == src.definition_index.end()) {
                 f.error("there is no definition " + definition);
             } else if (it->second == 0) {
@@ -401,7 +402,7 @@ void build_objects(build_context& ctx) {
 
     uint16_t fallback_index = 0;
     if (!fallback.empty()) {
-        auto it = src.definition_index.find(upper(fallback));
+        auto it = src.definition_index.find(platform::upper_ascii(fallback));
         if (it == src.definition_index.end())
             head.error("the fallback " + fallback + " is no definition");
         else

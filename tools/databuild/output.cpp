@@ -11,16 +11,10 @@ namespace databuild {
 
 namespace fs = std::filesystem;
 
-std::string lower(std::string_view s) { return platform::lower_ascii(s); }
+using platform::lower_ascii;
+using platform::upper_ascii;
 
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string set_def::location() const { return lower(name) + (zip ? ".zip" : "/"); }
+std::string set_def::location() const { return lower_ascii(name) + (zip ? ".zip" : "/"); }
 
 namespace {
 
@@ -70,7 +64,7 @@ const set_def* data_output::find_set(std::string_view name) const {
 }
 
 const std::vector<made_file>* data_output::set_files(std::string_view set) const {
-    auto it = set_files_.find(upper(set));
+    auto it = set_files_.find(upper_ascii(set));
     return it == set_files_.end() ? nullptr : &it->second;
 }
 
@@ -88,7 +82,7 @@ void data_output::add_working(std::string name, std::string bytes, const std::st
     for (const set_def& s : sets_) {
         std::string place = s.location();
         if (!place.empty() && place.back() == '/') place.pop_back();
-        std::string first = lower(name.substr(0, name.find('/')));
+        std::string first = lower_ascii(name.substr(0, name.find('/')));
         if (first == place) {
             diag_.error(source, "\"" + name + "\" would lie in the place of set " + s.name);
             return;
@@ -151,13 +145,13 @@ bool data_output::write_set(const fs::path& working, const set_def& set, write_c
     bool ok = true;
     std::set<std::string> made;
     for (const made_file& f : files) {
-        made.insert(lower(f.name));
+        made.insert(lower_ascii(f.name));
         ok = write_if_changed(folder / f.name, f.bytes, counts, diag_) && ok;
     }
     // The set folder belongs to the build: a file it no longer makes would
     // otherwise stay in the set.
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        if (!e.is_regular_file() || made.count(lower(e.path().filename().string()))) continue;
+        if (!e.is_regular_file() || made.count(lower_ascii(e.path().filename().string()))) continue;
         if (fs::remove(e.path(), ec)) ++counts.removed;
     }
     return ok;

@@ -54,7 +54,6 @@ public:
     // once per set: its precedence never rests on file times.
     void add_to_set(std::string_view set, std::string name, std::string bytes, const std::string& source);
 
-    const std::vector<made_file>& working_files() const { return working_; }
     const std::vector<made_file>* set_files(std::string_view set) const;
 
     // Writes everything below `working`; false when a file cannot be written
@@ -70,7 +69,5 @@ private:
     std::map<std::string, std::vector<made_file>> set_files_;  // by upper-case set name
 };
 
-std::string lower(std::string_view s);
-std::string upper(std::string_view s);
 
 }  // namespace databuild

@@ -3,6 +3,7 @@
 // folder, and one more definition over the same files for each variant name.
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {
@@ -18,12 +19,12 @@ bool good_set_name(const std::string& name) {
     if (!std::all_of(name.begin(), name.end(),
                      [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }))
         return false;
-    std::string low = lower(name);
+    std::string low = platform::lower_ascii(name);
     return std::none_of(std::begin(line_words), std::end(line_words),
                         [&](const char* w) { return low.find(w) != std::string::npos; });
 }
 
-std::string archive_name(const std::string& set) { return lower(set) + ".res"; }
+std::string archive_name(const std::string& set) { return platform::lower_ascii(set) + ".res"; }
 
 std::string setup_text(const std::vector<set_def>& sets) {
     std::string out =
@@ -32,7 +33,7 @@ std::string setup_text(const std::vector<set_def>& sets) {
         "[RESOURCE]\n";
     for (const set_def& s : sets) {
         // A folder path ends with a backslash; a zip archive is named as it is.
-        std::string place = lower(s.name) + (s.zip ? ".zip" : "\\");
+        std::string place = platform::lower_ascii(s.name) + (s.zip ? ".zip" : "\\");
         out += "; " + s.name + ": " + s.about + "\n";
         out += "archive=" + archive_name(s.name) + "\ndirectory=" + place + "\ninclude=*.*\n";
         for (const std::string& v : s.variants) {

@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
+#include "platform/platform.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {
@@ -86,7 +87,7 @@ void build_tables(build_context& ctx) {
     std::vector<std::string> found;
     for (const fs::path& file : files) {
         std::string shown = ctx.shown(file);
-        std::string name = upper(file.filename().string());
+        std::string name = platform::upper_ascii(file.filename().string());
         auto known = std::find(std::begin(table_names), std::end(table_names), name);
         if (known == std::end(table_names)) {
             ctx.diag.error(shown, "is not a data table the game reads");
@@ -107,7 +108,7 @@ void build_tables(build_context& ctx) {
         }
         found.push_back(name);
         // The game opens ItemMgr.ini, FPGear.ini, entityMP.ini ... in any case.
-        ctx.out.add_to_set(table_set, lower(name), std::move(image), shown);
+        ctx.out.add_to_set(table_set, platform::lower_ascii(name), std::move(image), shown);
     }
     for (const char* name : table_names)
         if (std::find(found.begin(), found.end(), name) == found.end())
