@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "platform/platform.h"
 #include "render/render.h"
 #include "tools/databuild/modules.h"
 
@@ -180,8 +181,8 @@ private:
         model_source m;
         m.line = block.line;
         if (block.header.size() != 1 || !is_plain_text(block.header[0].text, max_name) ||
-            upper(block.header[0].text).size() < 4 ||
-            upper(block.header[0].text).compare(block.header[0].text.size() - 3, 3, ".3D") != 0)
+            platform::upper_ascii(block.header[0].text).size() < 4 ||
+            platform::upper_ascii(block.header[0].text).compare(block.header[0].text.size() - 3, 3, ".3D") != 0)
             ctx_.diag.error(doc_.where(block.line), "a model is [model FILE.3D]");
         else
             m.file = block.header[0].text;
@@ -300,17 +301,17 @@ void build_models(build_context& ctx) {
     for (const model_source& m : models) {
         if (std::find(definitions.begin(), definitions.end(), m.file) == definitions.end())
             ctx.diag.error(doc->where(m.line), "no definition of objects.txt uses the model " + m.file);
-        if (!by_file.emplace(upper(m.file), &m).second)
+        if (!by_file.emplace(platform::upper_ascii(m.file), &m).second)
             ctx.diag.error(doc->where(m.line), "the model " + m.file + " is given twice");
     }
     if (ctx.diag.messages().size() != errors_before) return;
 
     std::set<std::string> written;
     for (const std::string& file : definitions) {
-        if (!written.insert(upper(file)).second) continue;  // definitions may share a model
+        if (!written.insert(platform::upper_ascii(file)).second) continue;  // definitions may share a model
         model_source plain;
         const model_source* source = &plain;
-        auto it = by_file.find(upper(file));
+        auto it = by_file.find(platform::upper_ascii(file));
         if (it != by_file.end()) {
             source = it->second;
         } else {
