@@ -261,7 +261,7 @@ TEST_F(GfxDrawTest, QueuedQuadsDrawOnFlushAndNotAfterDiscard) {
     gfx->queueQuad(world, white, false, true, corners, uv);
     gfx->flushQuads();
     EXPECT_TRUE(channels_near(backPixel(400, 300), 0xFFFFFFFF));
-    EXPECT_EQ(gfx->states[GFX_STATE_CULLMODE].wanted, 2);  // pushed states are back
+    EXPECT_EQ(gfx->stateCache()[GFX_STATE_CULLMODE].wanted, 2);  // pushed states are back
     gfx->releaseTexture(white);
 }
 
