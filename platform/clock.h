@@ -11,6 +11,9 @@ namespace platform {
 // 32-bit value (the role timeGetTime plays); compare with unsigned differences.
 uint32_t time_ms();
 
+// High-resolution seconds since an arbitrary origin, for measurement.
+double seconds_now();
+
 void sleep_ms(uint32_t ms);
 
 }  // namespace platform
