@@ -109,6 +109,26 @@ public:
     int32_t market_price(int item) const;
     int32_t change_market_stock(int item, int32_t delta);
 
+    // --- arrivals (guests 117..156, prisoners 157..196, intruders 197..236):
+    // the first vacant slot of the kind, else the first dead one, is set up
+    // again (a guest admitted under `guest_name`) and placed: a location id
+    // below 1001 is a place aboard (no duty; an intruder escaped), 1001 and
+    // above a site off the ship (the planet, duty 859, that id as the site).
+    // The slot, or 255 when the kind is full.
+    int find_free_guest_slot(const char* guest_name, int location_id);
+    int find_free_prisoner_slot(int location_id);
+    int find_free_intruder_slot(int location_id);
+
+    // --- hold space
+    // The bay (0..3) that holds items of a hold category; another category as it is.
+    int bay_index(int category);
+    // Every bay's free space from the asset's capacities less the stored
+    // items; the transporter's 1500 units less its stock.
+    void compute_hold_space();
+    // n units of the item take their space in its bay (n < 0 gives it back);
+    // categories 4 and above take none.
+    void take_bay_space(int item, int n);
+
     static const char* sc_mission_name(int sc);
     static const char* oc_mission_name(int oc);
 

@@ -7,6 +7,7 @@
 #include "player/crew.h"
 #include "player/gamer.h"
 #include "player/location.h"
+#include "player/person_rules.h"
 
 namespace {
 
@@ -14,20 +15,11 @@ constexpr uint32_t red = 0xFFFF0000u, yellow = 0xFFFFFF00u, green = 0xFF55FF55u,
                    pale_orange = 0xFFFFD2B9u, dark_grey = 0xFF555555u, orange = 0xFFFF7300u,
                    pale_cyan = 0xFF55FFFFu;
 
-// With chance 1 in n.
-bool one_in(int n) { return static_cast<int>(rand_float(static_cast<float>(n))) == 0; }
-
 int8_t clamp_byte(int v, int low, int high) { return static_cast<int8_t>(std::clamp(v, low, high)); }
 
-// Officer n on station.
-bool officer_on_station(int slot) {
-    const PERSON_CLASS* p = gamer ? gamer->person(slot) : nullptr;
-    return p && p->duty == duty_code::on_station;
-}
-
-void raise_advisory(int id, int category) {
-    if (gamer) gamer->advise(id, category);
-}
+using crew_rules::officer_on_station;
+using crew_rules::one_in;
+using crew_rules::raise_advisory;
 
 }  // namespace
 

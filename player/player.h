@@ -6,6 +6,7 @@
 #include "player/craft.h"
 #include "player/crew.h"
 #include "player/gamer.h"
+#include "player/hostiles.h"
 #include "player/location.h"
 #include "player/messages.h"
 #include "player/object_list.h"

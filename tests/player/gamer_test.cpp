@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
+#include "tests/player/demo_state.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -148,40 +149,7 @@ TEST(Layout, SampleFieldsLieAtTheirFileOffsets) {
     EXPECT_STREQ(reinterpret_cast<const char*>(g.get() + 75526), "NAV7");
 }
 
-// The demo tables in a folder resource set, as start-up reads them.
-class Gamer : public ::testing::Test {
-protected:
-    void SetUp() override {
-        reset();
-        std::string setup = "[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n";
-        for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI",
-                                 "LBASES.INI", "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
-            std::string lower = name;
-            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            dir.write("data/" + lower,
-                      digest_signed_image(qvtest::read_file(std::string(QV_SOURCE_DIR "/data/tables/") + name)));
-        }
-        resfs_parse_setup_text(setup.c_str(), dir.str());
-        gamedata_set = resfs_open("reslib1a");
-        ASSERT_NE(gamedata_set, 0);
-        assets_load(gamedata_set);
-        g = std::make_unique<GAMER_CLASS>();
-        g->create_lists();
-    }
-    void TearDown() override {
-        g.reset();
-        reset();
-    }
-    static void reset() {
-        gamedata_free();
-        resfs_static_tear_down();
-        gamedata_set = 0;
-    }
-
-    qvtest::TempDir dir;
-    qvtest::ScopedCwd cwd{dir.path()};
-    std::unique_ptr<GAMER_CLASS> g;
-};
+using Gamer = DemoState;
 
 // A crew member that counts its destructions (each registers its own handle).
 struct test_person : PERSON_CLASS {
