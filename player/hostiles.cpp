@@ -72,13 +72,8 @@ int HOSTILE_CLASS::wander() {
 // --- guests
 
 void GUEST_CLASS::set_duty(int code) {
-    if (code == duty_code::on_station || code == duty_code::none) {
-        duty = static_cast<int16_t>(code);
-        previous_duty = earlier_duty = -1;
-        set_target(12);
-        return;
-    }
-    PERSON_CLASS::set_duty(code);
+    if (code == duty_code::on_station || code == duty_code::none) start_duty(*this, code, 12);
+    else PERSON_CLASS::set_duty(code);
 }
 
 int GUEST_CLASS::home_location(int i) const {
@@ -121,13 +116,8 @@ void EMPTY_GUEST_CLASS::admit(int person_type, const char*) {
 // --- prisoners
 
 void PRISONER_CLASS::set_duty(int code) {
-    if (code == duty_code::on_station || code == duty_code::none) {
-        duty = static_cast<int16_t>(code);
-        previous_duty = earlier_duty = -1;
-        set_target(19);
-        return;
-    }
-    PERSON_CLASS::set_duty(code);
+    if (code == duty_code::on_station || code == duty_code::none) start_duty(*this, code, 19);
+    else PERSON_CLASS::set_duty(code);
 }
 
 int PRISONER_CLASS::home_location(int i) const { return i == 0 ? 19 : -1; }

@@ -27,4 +27,12 @@ inline void advise_if_on_station(int officer, int id, int category) {
     if (officer_on_station(officer)) raise_advisory(id, category);
 }
 
+// The class's own duty rule for a code that sends the person to one place:
+// the duty is stored, the saved duties are forgotten and the target set.
+inline void start_duty(PERSON_CLASS& p, int code, int location_id) {
+    p.duty = static_cast<int16_t>(code);
+    p.previous_duty = p.earlier_duty = -1;
+    p.set_target(location_id);
+}
+
 }  // namespace crew_rules
