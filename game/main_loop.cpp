@@ -155,79 +155,87 @@ void pump_mp_tick() {
     frame_end_ms = now;
 }
 
+namespace {
+bool t_message = false;
+}
+
+int main_loop_frame() {
+    // 1.-2.
+    if (!g2d_frame_is_open()) g2d_frame_open();
+    if (loop_exit_state >= 2 && loop_exit_state <= 4) return 0;
+    // 3.
+    frame_tick_step();
+    // 4.
+    if (in_game) {
+        if (active_screen != screen_3d_view) {
+            if (active_screen == screen_commlink && screen_message[0] == 'T') t_message = true;
+            g2d_frame_close();
+            loop_exit_state = frontend_dispatch();
+            g2d_frame_open();
+            if (loop_exit_state == 0 && active_screen == screen_3d_view && gamer && gamer->status != 0 &&
+                gamer->status != 1)
+                loop_exit_state = network_client ? 4 : 2;
+        }
+        if (loop_exit_state == 1 || loop_exit_state == 2 || loop_exit_state == 4) return 0;
+        bool no_world = world_slot == -1 && !network_client && in_game;
+        if (no_world || !player_craft) {
+            if (active_screen != screen_3d_view) return 1;
+            g2d_frame_close();
+            world_restart();
+            g2d_frame_open();
+            if (!player_craft) {
+                loop_exit_state = network_client ? 4 : 2;
+                return 0;
+            }
+        }
+        if (loop_exit_state != 0) return 0;
+        if (active_screen != screen_3d_view) return 1;
+        if (t_message && gamer && gamer->status == 0) {
+            t_message = false;
+            active_screen = 1;
+            return_screen = screen_3d_view;
+        }
+    }
+    // 5.
+    if (network_client) {
+        mp_process_messages(frame_ms);
+        if (!player_craft) return 0;
+    }
+    // 6. The frame redraw replaces this pump when it lands.
+    if (!(gfx && console_mode)) pump_messages();
+    // 7.
+    if (in_game) {
+        count_down_display_timers();
+        screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;
+        // The surface contact refresh marks the radar for rebuilding once
+        // the HUD's contact list exists.
+        surface_refresh_countdown -= frame_ms;
+        if (surface_refresh_countdown < 0) surface_refresh_countdown = 2000;
+    }
+    // 8.
+    tenth_sub_counter -= frame_ms;
+    if (tenth_sub_counter <= 0) {
+        tenth_sub_counter += 100;
+        ++tenth_counter;
+    }
+    // 10.
+    frame_measure();
+    // 11.
+    if (in_game && player_craft) {
+        asteroid_fields_age(frame_ms, false);
+    } else if (multiplayer_program && !in_game) {
+        mp_process_messages(frame_ms);
+    }
+    // 12.
+    g2d_frame_close();
+    return 1;
+}
+
 int main_loop() {
     main_loop_enter();
     planet_texture_cache_clear();
-    bool t_message = false;
-    for (;;) {
-        // 1.-2.
-        if (!g2d_frame_is_open()) g2d_frame_open();
-        if (loop_exit_state >= 2 && loop_exit_state <= 4) break;
-        // 3.
-        frame_tick_step();
-        // 4.
-        if (in_game) {
-            if (active_screen != screen_3d_view) {
-                if (active_screen == screen_commlink && screen_message[0] == 'T') t_message = true;
-                g2d_frame_close();
-                loop_exit_state = frontend_dispatch();
-                g2d_frame_open();
-                if (loop_exit_state == 0 && active_screen == screen_3d_view && gamer && gamer->status != 0 &&
-                    gamer->status != 1)
-                    loop_exit_state = network_client ? 4 : 2;
-            }
-            if (loop_exit_state == 1 || loop_exit_state == 2 || loop_exit_state == 4) break;
-            bool no_world = world_slot == -1 && !network_client && in_game;
-            if (no_world || !player_craft) {
-                if (active_screen != screen_3d_view) continue;
-                g2d_frame_close();
-                world_restart();
-                g2d_frame_open();
-                if (!player_craft) {
-                    loop_exit_state = network_client ? 4 : 2;
-                    break;
-                }
-            }
-            if (loop_exit_state != 0) break;
-            if (active_screen != screen_3d_view) continue;
-            if (t_message && gamer && gamer->status == 0) {
-                t_message = false;
-                active_screen = 1;
-                return_screen = screen_3d_view;
-            }
-        }
-        // 5.
-        if (network_client) {
-            mp_process_messages(frame_ms);
-            if (!player_craft) break;
-        }
-        // 6. The frame redraw replaces this pump when it lands.
-        if (!(gfx && console_mode)) pump_messages();
-        // 7.
-        if (in_game) {
-            count_down_display_timers();
-            screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;
-            // The surface contact refresh marks the radar for rebuilding once
-            // the HUD's contact list exists.
-            surface_refresh_countdown -= frame_ms;
-            if (surface_refresh_countdown < 0) surface_refresh_countdown = 2000;
-        }
-        // 8.
-        tenth_sub_counter -= frame_ms;
-        if (tenth_sub_counter <= 0) {
-            tenth_sub_counter += 100;
-            ++tenth_counter;
-        }
-        // 10.
-        frame_measure();
-        // 11.
-        if (in_game && player_craft) {
-            asteroid_fields_age(frame_ms, false);
-        } else if (multiplayer_program && !in_game) {
-            mp_process_messages(frame_ms);
-        }
-        // 12.
-        g2d_frame_close();
+    t_message = false;
+    while (main_loop_frame()) {
     }
     if (g2d_frame_is_open()) g2d_frame_close();
     return loop_exit_state;

@@ -32,6 +32,8 @@ extern uint32_t (*loop_clock)();
 
 // Runs one game run; returns loop_exit_state.
 int main_loop();
+// One frame of the run: 1 to go on, 0 to leave (main_loop_enter first).
+int main_loop_frame();
 // One 100 ms simulation step.
 void world_tick();
 // The fixed-tick step of a frame: true (and one world tick) when the lag of

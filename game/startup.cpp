@@ -352,6 +352,8 @@ void game_main() {
 }
 
 void startup_reset() {
+    delete gfx;
+    gfx = nullptr;
     shutdown_done = false;
     resources_opened = false;
     virtual_backbuffer_created = false;

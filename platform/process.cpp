@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,5 +31,7 @@ int wait_process(process p) {
     if (r < 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+
+bool request_quit(process p) { return p.valid() && ::kill(p.pid, SIGTERM) == 0; }
 
 }  // namespace platform

@@ -19,4 +19,8 @@ process start_process(const std::vector<std::string>& argv);
 // waited for or ended by a signal.
 int wait_process(process p);
 
+// Asks the process to quit as SIGTERM does (the game takes its quit path);
+// false when it could not be asked.
+bool request_quit(process p);
+
 }  // namespace platform

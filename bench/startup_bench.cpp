@@ -1,0 +1,79 @@
+// Start-up of the dedicated server on the demo data, from process start to
+// "init() completed" in its log, against starting and ending /bin/true.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The build folder: this program lives in build/.../bench/.
+fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+// The demo working folder, built once by the data builder from data/ and
+// removed at exit.
+struct demo_data {
+    fs::path dir;
+    demo_data() {
+        fs::path folder = fs::temp_directory_path() / ("qvbench-startup-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+        fs::path source = fs::path(QV_BENCH_SOURCE_DIR) / "data";
+        platform::process p = platform::start_process(
+            {(build_folder() / "tools/databuild/qvdatabuild").string(), source.string(), folder.string()});
+        if (p.valid() && platform::wait_process(p) == 0) dir = folder;
+        else fs::remove_all(folder);
+    }
+    ~demo_data() {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+};
+
+const fs::path& demo_folder() {
+    static demo_data data;
+    return data.dir;
+}
+
+bool log_says_ready(const fs::path& log) {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find("init() completed\n") != std::string::npos;
+}
+
+void BM_server_startup_to_init_completed(benchmark::State& state) {
+    const fs::path& dir = demo_folder();
+    if (dir.empty()) {
+        state.SkipWithError("the demo data could not be built");
+        return;
+    }
+    fs::current_path(dir);
+    std::string program = (build_folder() / "programs/qvrnmp").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(dir / "qvsdebug.log");
+        state.ResumeTiming();
+        platform::process p = platform::start_process({program, "-s", "-console", "-l2"});
+        while (!log_says_ready(dir / "qvsdebug.log")) platform::sleep_ms(1);
+        state.PauseTiming();
+        platform::request_quit(p);
+        platform::wait_process(p);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_server_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: a process that does nothing, started and waited for.
+void BM_reference_true(benchmark::State& state) {
+    for (auto _ : state) platform::wait_process(platform::start_process({"/bin/true"}));
+}
+BENCHMARK(BM_reference_true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
