@@ -1,7 +1,7 @@
 #include "game/key_queue.h"
 
 #include "game/key_input.h"
-#include "game/options.h"
+#include "core/core.h"
 #include "platform/platform.h"
 
 input_state_record input_state;
@@ -58,10 +58,10 @@ void keyboard_open() {
 void input_options_read() {
     // The device poll of the input devices has no counterpart yet: the
     // joystick and mouse devices replace this when they land.
-    input_state.controller = option_int("Controller", 2);
-    input_state.primary_hat_mode = option_int("PrimaryHatMode", 1);
-    input_state.throttle_enabled = input_state.controller == 0 ? 0 : option_int("Throttle", 0);
-    input_state.mouse_invert_y = option_int("MouseInvertY", 0);
+    input_state.controller = config.controller();
+    input_state.primary_hat_mode = config.primaryHatMode();
+    input_state.throttle_enabled = input_state.controller == 0 ? 0 : config.throttle();
+    input_state.mouse_invert_y = config.mouseInvertY();
     input_state.hat_mode = input_state.primary_hat_mode != 0 ? 1 : 0;
     for (int& c : input_state.axis_center) c = 0x8000;
 }

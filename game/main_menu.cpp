@@ -5,7 +5,6 @@
 #include "core/core.h"
 #include "frontend/frontend.h"
 #include "game/key_queue.h"
-#include "game/options.h"
 #include "game/shell.h"
 #include "game/startup.h"
 #include "player/player.h"
@@ -96,7 +95,7 @@ int main_menu_run(int background) {
             // The options screen comes with the front end.
             wait_for_buttons_released();
         }
-        if (input % 100 == 38) log_printf("Resume Profile... %d\n", option_int("PlayerProfile", 0, "reserved"));
+        if (input % 100 == 38) log_printf("Resume Profile... %d\n", config.playerProfile());
         return choice;
     }
 }

@@ -49,7 +49,6 @@ private:
 
 }  // namespace
 
-// The OpenGL device (GfxD3D) replaces this console stand-in when it lands.
-Gfx* create_direct3d_renderer() { return new GfxCon; }
+Gfx* create_direct3d_renderer() { return new GfxD3D; }
 
 shell_renderer* make_shell_renderer(Gfx* device, bool is_console) { return new gfx_shell_bridge(device, is_console); }

@@ -15,7 +15,6 @@
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/main_menu.h"
-#include "game/options.h"
 #include "game/renderer.h"
 #include "game/shell.h"
 #include "gamedata/gamedata.h"
@@ -52,12 +51,18 @@ void explosion_defs_close() {}
 
 void apply_renderer_options() {
     if (!gfx) return;
-    gfx->setHardwareTL(option_bool("HardwareTL", true));
-    gfx->setCompressedTextures(option_bool("CompressedTextures", true));
-    gfx->setSpecularLighting(option_bool("SpecularLighting", true));
+    gfx->setHardwareTL(config.hardwareTL());
+    gfx->setCompressedTextures(config.compressedTextures());
+    gfx->setSpecularLighting(config.specularLighting());
 }
 
 }  // namespace
+
+float gamma_option_value(const char* text) {
+    if (!text || equal_nocase(text, "OFF")) return 1.0f;
+    double value = std::strtod(text, nullptr);
+    return value > 0 && value < 1e6 ? float(value) : 1.0f;
+}
 
 char resource_variant_letter(int language) {
     return language >= 0 && language <= 4 ? char('A' + language) : 'A';
@@ -122,6 +127,7 @@ void graphics_kernel_init(window_handle window) {
         gfx = nullptr;
         std::exit(1);
     }
+    GfxD3D* d3d = dynamic_cast<GfxD3D*>(gfx);
     if (!console_mode || !multiplayer_program) {
         bool old_shaders = gfx->getVertexShaderVersion() < 1.1f || gfx->getPixelShaderVersion() < 1.1f;
         if (old_shaders && !multiplayer_program) {
@@ -129,13 +135,19 @@ void graphics_kernel_init(window_handle window) {
             gfx = nullptr;
             std::exit(1);
         }
+        if (old_shaders && d3d) d3d->pixelShadersOn = false;
     }
     gfx->defaultTextureFormat = 21;  // A8R8G8B8
     apply_renderer_options();
     if (!console_mode) {
-        // The shader manager and the terrain settings these options feed
-        // have not landed; only the fast particles take theirs today.
-        fast_particles_set_hyperspace_fx(option_bool("HyperspaceFX", true));
+        // TextureFiltering and EnvironmentMap feed the shader manager,
+        // PteCloudQuality, WaterReflection and TerrainVisibility the terrain
+        // settings: both wait for their subsystems.
+        if (d3d) {
+            d3d->setFullScreenAA(config.fullScreenAA());
+            d3d->gamma = gamma_option_value(config.gamma());
+        }
+        fast_particles_set_hyperspace_fx(config.hyperspaceFX());
     }
     sfx_manager_register();
     qvsfx_read("qvsfx.ini");
@@ -221,7 +233,8 @@ void init() {
         gamer = new (std::nothrow) GAMER_CLASS;
         if (!gamer) memory_allocation_failed("startup", __LINE__);
     }
-    // 14. The configuration manager's reload replaces this when it lands.
+    // 14.
+    config.load();
     log_printf("System files loaded ok\n");
     // 15. The input devices have no counterpart yet: the joystick and mouse
     // devices replace this gap when they land.
@@ -265,6 +278,7 @@ void init() {
     if (gfx) {
         gfx->setCursorImage("cursor01.tga", 0, 0);
         gfx->showCursor(true);
+        config.findPlayerImage();
     }
 }
 
@@ -273,6 +287,8 @@ void game_main() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     game_shutdown_hook = game_shutdown;
+    mesh_config_bool = [](const char* key) { return config.getBool(key); };
+    model_fx_register();
     scene_host_hooks.present_frame = present_frame;
     mp_host_hooks = main_loop_mp_hooks();
 
@@ -291,7 +307,7 @@ void game_main() {
         bool new_profile = false;
         if (!network_client && in_game) {
             if (gamer) {
-                int profile = option_int("PlayerProfile", 0, "reserved");
+                int profile = config.playerProfile();
                 int status = gamer_load_profile(gamer, profile);
                 if (status != 0) {
                     log_printf("Loaded player %d, status is %d\n", profile, int(gamer->status));

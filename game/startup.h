@@ -27,6 +27,10 @@ void init();
 void select_language(int n);
 // The archive letter of language number n: 'A' + n for 0..4, else 'A'.
 char resource_variant_letter(int language);
+// The renderer's gamma from the "Gamma" option: "OFF" in any case gives 1.0,
+// else the decimal value; a text without a positive number also gives 1.0
+// (a gamma of 0 would turn the screen black).
+float gamma_option_value(const char* text);
 void graphics_kernel_init(platform::window_handle window);
 // Safe to call any number of times: "-- Game shutting down --" once.
 void game_shutdown();

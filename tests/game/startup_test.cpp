@@ -184,6 +184,13 @@ TEST(Startup, ResourceVariantFollowsTheLanguage) {
     for (auto [language, letter] : cases) EXPECT_EQ(resource_variant_letter(language), letter) << language;
 }
 
+TEST(Startup, GammaOption) {
+    const std::pair<const char*, float> cases[] = {
+        {"OFF", 1.0f}, {"off", 1.0f}, {"1.4", 1.4f}, {"0.8", 0.8f}, {"", 1.0f}, {"dark", 1.0f}, {"0", 1.0f}, {"-2", 1.0f}};
+    for (auto [text, gamma] : cases) EXPECT_FLOAT_EQ(gamma_option_value(text), gamma) << text;
+    EXPECT_FLOAT_EQ(gamma_option_value(nullptr), 1.0f);
+}
+
 TEST(Startup, ShutdownRunsOnce) {
     qvtest::TempDir dir;
     qvtest::ScopedCwd cwd(dir.path());

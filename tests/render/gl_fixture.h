@@ -31,25 +31,7 @@ inline ::testing::AssertionResult channels_near(uint32_t actual, uint32_t expect
     return ::testing::AssertionSuccess();
 }
 
-// Keeps the OpenGL driver's libraries loaded until the process ends: the
-// driver unloads them at exit, and what they keep for the process's life
-// would then show up as leaks of an unknown module instead of being matched
-// by the leak suppressions.
-inline void pin_driver_libraries() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        size_t slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        std::string path = line.substr(slash);
-        if (path.find(".so") == std::string::npos) continue;
-        if (path.find("dri") == std::string::npos && path.find("gallium") == std::string::npos &&
-            path.find("EGL") == std::string::npos && path.find("GL") == std::string::npos &&
-            path.find("glapi") == std::string::npos && path.find("LLVM") == std::string::npos)
-            continue;
-        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
+inline void pin_driver_libraries() { qvtest::pin_gl_driver_libraries(); }
 
 inline intptr_t quiet_procedure(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
 

@@ -9,6 +9,12 @@ namespace qvtest {
 // SDL's offscreen video driver (Mesa's software renderer, no X server), for
 // the OpenGL tests; call before SDL starts.
 void use_offscreen_video();
+// Keeps the OpenGL driver's libraries loaded until the process ends: the
+// driver unloads them when the video stops, and what they keep for the
+// process's life would then show up as leaks of an unknown module instead of
+// being matched by the leak suppressions. Call it once a device exists, and
+// never stop the video in that test program.
+void pin_gl_driver_libraries();
 
 // A fresh empty folder under the system's temporary folder, removed with the object.
 class TempDir {
