@@ -7,9 +7,14 @@
 //   image.h    raw images of the record in the two programs' layouts
 //   imports.h  the operations the subsystems above fill in at start-up
 //   relations.h  the links of an object's relation list
+//   model_tags.h the model tags of a class: counting, collecting in world axes
+//   object_setup.h  the per-object hardpoint tables, the class caches of the
+//              object definition, placement and random helpers
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/handles.h"
 #include "dynamics/image.h"
 #include "dynamics/imports.h"
 #include "dynamics/object.h"
+#include "dynamics/model_tags.h"
+#include "dynamics/object_setup.h"
 #include "dynamics/relations.h"

@@ -62,6 +62,7 @@ struct tables {
     platform::handle_table<ti_tag> ti_tags;
     startup_handles<objdef> objdefs;
     startup_handles<object_class_entry> class_list;
+    startup_handles<class_entry> class_tree;
 };
 
 // Never destroyed: records with static storage (the craft records) forget
@@ -165,6 +166,13 @@ const objdef* objdef_from_handle(handle32 h) { return t().objdefs.resolve(objdef
 handle32 class_list_handle(int index) { return t().class_list.handle(object_class_list, index); }
 const object_class_entry* class_list_from_handle(handle32 h) { return t().class_list.resolve(object_class_list, h); }
 
+handle32 class_tree_handle(const class_entry* entry) {
+    if (!entry || class_table.empty() || entry < class_table.data() || entry >= class_table.data() + class_table.size())
+        return {};
+    return t().class_tree.handle(class_table, int(entry - class_table.data()));
+}
+class_entry* class_tree_from_handle(handle32 h) { return t().class_tree.resolve(class_table, h); }
+
 void object_handles_reset() {
     tables& all = t();
     all.heads.clear();
@@ -181,4 +189,5 @@ void object_handles_reset() {
     all.ti_tags.clear();
     all.objdefs.reset();
     all.class_list.reset();
+    all.class_tree.reset();
 }

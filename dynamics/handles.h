@@ -74,5 +74,10 @@ const objdef* objdef_from_handle(platform::handle32 h);
 platform::handle32 class_list_handle(int index);
 const struct object_class_entry* class_list_from_handle(platform::handle32 h);
 
+// Handle of class-tree entry `entry` (an element of `class_table`; null
+// for null or an entry outside the table), and back.
+platform::handle32 class_tree_handle(const class_entry* entry);
+class_entry* class_tree_from_handle(platform::handle32 h);
+
 // Forgets every handle of every table (tests, restart of a whole world).
 void object_handles_reset();

@@ -20,8 +20,16 @@ struct dynamics_imports {
     void (*sfx_remove)(int32_t effect) = nullptr;
     // Removes the effect attachments of an object's model.
     void (*release_model_effects)(dynamic* object) = nullptr;
+    // The world clock in milliseconds (creation stamps, animation starts); 0
+    // while null.
+    int32_t (*world_clock)() = nullptr;
+    // The multiplayer program's network id for a new object (`mp_assign_id`);
+    // the single-player program assigns none (null).
+    int16_t (*mp_assign_id)(dynamic* object) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;
+
+inline int32_t dynamics_world_clock() { return dynamics_import.world_clock ? dynamics_import.world_clock() : 0; }
 
 inline bool dynamics_network_client() { return dynamics_import.network_client && dynamics_import.network_client(); }

@@ -113,6 +113,9 @@ struct gun_mount {
 
 struct dynamic;
 struct relation_node;
+struct region;        // a region of the world (world/region.h)
+struct object_group;  // a cached model group (world/group.h)
+class zrModel;
 
 // The common head of every object; the whole record of a shot.
 struct object_core : object_head {
@@ -181,6 +184,36 @@ struct object_core : object_head {
 
     // Any object or shot: its class is a mine (type 10) without turrets.
     bool is_armed_mine() const;
+
+    // --- class set-up and placement (dynamics/object_setup.cpp) ---
+    // Gives a fresh record its class (definition index `class_index`): side
+    // (the launcher's, else the region's race and caste 0), model group,
+    // placement template, class values, speed (plus the launcher's), a grace
+    // period of 3000 ms against the launcher; the record becomes a shot
+    // record (flag 0x40000000). The single-player program sets no `stamp`
+    // and no `ground_height` (its record has neither).
+    void set_class(::region* r, int class_index, object_core* launcher);
+    // The model instance, made first when there is none (with the
+    // "OptimizeModels" switch).
+    zrModel* get_model();
+    // Makes the model instance from the class's model name; optimised only
+    // for non-persons when `high_detail`. Nothing for a class without a name.
+    void load_model(bool high_detail);
+    // Position and drawing transform; for objects and shots also the two
+    // previous positions; for full dynamics the three motion samples (now,
+    // now - 1000, now - 2000 ms, no velocity).
+    void set_position(const vec3d& p);
+    // Placed at `p` with its forward axis towards `facing`.
+    void place_facing(const vec3d& p, const vec3d& facing);
+    // A full dynamic of a person class.
+    bool is_person() const;
+    // The region's surface flag is 0; false without a region.
+    bool in_space() const;
+    // Centre distance less both radii; 0x3FFFFFFF without `other`.
+    float surface_distance(const object_core* other) const;
+    // The distance from the model's origin down to the bottom of its box,
+    // measured once per class (every call for persons, whose bounds move).
+    float model_bottom_offset();
 };
 
 // `state_bits` and `event_bits`.
@@ -482,6 +515,31 @@ struct dynamic : object_core {
     // The damage texture a wreck shows; a stand-in until the damage visuals
     // exist: it keeps the texture the object has.
     void pick_damage_texture();
+
+    // --- set-up from the class (dynamics/object_setup.cpp) ---
+    // Makes this record a full object of class list type `object_type` in
+    // `r`: the class, every simulation field at its start value, and the
+    // per-object tables of the class's hardpoints (tubes, missile stock,
+    // bays, turrets, mounts, tracked targets); the class's tag tables are
+    // counted and collected by its first object. `launcher` passes on side,
+    // ground state, flight group and enemies; `keep_identity` keeps the
+    // owner slot, person, script ids and flight group; `assign_mp_id` asks
+    // the multiplayer program for a network id. Returns this record.
+    dynamic* init(::region* r, int object_type, dynamic* launcher, bool keep_identity, bool assign_mp_id);
+    // Fills the wheel records from the "tire" nodes below `node` (eight at
+    // most; `counter` counts the records filled). True when `node` is itself
+    // a tire (its parent records it).
+    bool collect_tires(zrModel* node, int& counter);
+    // Attaches the trail effect of the object's kind; a stand-in until the
+    // trail effects exist: nothing, 0.
+    int start_trail();
+    // The air a person starts with, ms: 1,800,000, or 3,540,000 with the
+    // debug log open.
+    static int32_t air_supply_ms();
+    // Puts `object` at `point` of the anchor's frame, facing `facing` (both
+    // in the anchor's frame).
+    static void place_at_local_offset(const dynamic* anchor, object_core* object, const vec3d& point,
+                                      const vec3d& facing);
 
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.

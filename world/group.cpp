@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "render/render.h"
 
 object_group* group_list_newest = nullptr;
 object_group* group_list_oldest = nullptr;
@@ -65,7 +66,8 @@ void destroy(object_group* group) {
     group->animation.reset();
     if (zrModel* model = model_handles().resolve(group->model)) {
         model_handles().erase(group->model);
-        if (model_release) model_release(model);
+        // A sub-object goes with the tree it belongs to.
+        if (model_release && !model->parent) model_release(model);
     }
     group_handles().erase(group->handle);
     delete group;

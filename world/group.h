@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 
 struct object_core;
+class zrModel;
 
 // What a group owns beyond its fields: its animation and its extras.
 struct group_attachment {
@@ -36,7 +37,8 @@ struct object_group {
     int16_t flags = 0;
     object_group* older = nullptr;  // towards `group_list_oldest`
     object_group* newer = nullptr;  // towards `group_list_newest`
-    platform::handle32 model;       // the group's model instance, null for a scene group
+    platform::handle32 model;       // the group's model instance, null for a scene group; a sub-group's
+                                    // is a node of its parent's model, deleted with that tree
     std::unique_ptr<group_attachment> animation;
     std::vector<std::unique_ptr<group_attachment>> extras;
     platform::handle32 handle;      // this group's own handle
@@ -61,3 +63,19 @@ void group_link(object_group* group);
 void group_free(object_group* group);
 // Frees the oldest group that is not kept; false when none is left.
 bool group_flush_one();
+
+// The cached group of a model or scene file: one trailing upper-case "C" is
+// dropped and the list searched newest first without case. Otherwise
+// "NULL.3DC" goes to the scene loader without a region (no group) and any
+// other name to group_load_model_group.
+object_group* group_find_or_load(const char* name);
+// A group built from a model file (a trailing "C" dropped): the model, a
+// radius reaching both corners of its box, and one sub-group per sub-object
+// of the model, recursively; linked into the group list. A model that is
+// missing or refused gives the scene loader's answer for the name (null).
+object_group* group_load_model_group(const char* name);
+// The .3DC scene loader: a stand-in until the mission files exist, giving
+// no group.
+object_group* group_load_3dc(const char* name, struct region* r, const void* entry);
+// The node a group's model handle names (model groups and sub-groups).
+zrModel* group_model(const object_group* group);

@@ -242,8 +242,8 @@ void region::release() {
     for (handle32 h = objects; dynamic* d = dynamic_resolve(h);) {
         h = d->next;
         if (log_level > 2) {
-            const object_class_entry* entry = class_list_from_handle(d->class_entry);
-            log_printf("freeing %s\n", entry ? entry->name.c_str() : "");
+            const class_entry* entry = class_tree_from_handle(d->class_entry);
+            log_printf("freeing %s\n", entry && entry->name ? entry->name.get() : "");
         }
         d->release(false);
         if (is_craft_record(*d)) d->next = {};

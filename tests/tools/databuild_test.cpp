@@ -14,6 +14,7 @@
 
 #include "world/world.h"
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -267,6 +268,66 @@ TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
     EXPECT_TRUE(person.skinned);
     EXPECT_EQ(person.getMesh()->boneCount, 3);
     EXPECT_EQ(person.getMesh()->skinVertices.size(), size_t(person.getMesh()->uniqueVertexCount));
+    gfx = saved;
+}
+
+// Every concrete class of the demo becomes an object from its class and its
+// model's tags, in the single-player and the multiplayer program alike; the
+// second pass uses the class caches the first one filled.
+TEST_F(DataBuilder, EveryDemoClassInitialisesInBothPrograms) {
+    build_and_parse_setup(demo_data);
+    int set = resfs_open("RESLIB1A.RES");
+    ASSERT_NE(set, 0);
+    objdefs_load(set, "objdefs.dat");
+    class_load(set, "objclass.dat");
+    GfxCon console;  // opens RESLIB4, the models' set
+    Gfx* saved = gfx;
+    gfx = &console;
+    auto type_of = [](const char* name) { return class_lookup_by_name(name)->object_type; };
+    for (bool mp : {false, true}) {
+        SCOPED_TRACE(mp);
+        multiplayer_program = mp;
+        region space;
+        space.init();
+        std::map<std::string, std::unique_ptr<dynamic>> made;
+        for (const class_entry& c : class_table) {
+            if (c.is_abstract()) continue;
+            SCOPED_TRACE(c.name.get());
+            auto d = std::make_unique<dynamic>();
+            d->init(&space, c.object_type, nullptr, false, mp);
+            EXPECT_EQ(int(d->class_index), c.object_type);
+            ASSERT_NE(group_model(group_from_handle(d->group)), nullptr);
+            EXPECT_TRUE(d->is_full());
+            made[c.name.get()] = std::move(d);
+        }
+        const dynamic& carrier = *made["MARAVEL"];
+        EXPECT_EQ(block_bytes(carrier.tubes).size(), 2 * sizeof(tube_entry));
+        EXPECT_EQ(int(carrier.missile_total), 6);
+        EXPECT_EQ(block_bytes(carrier.turrets).size(), 2 * sizeof(turret_entry));
+        EXPECT_EQ(block_bytes(carrier.mounts).size(), 2 * sizeof(mount_entry));
+        EXPECT_EQ(block_bytes(carrier.bay_slots).size(), 2 * sizeof(int16_t));
+        ASSERT_EQ(int(carrier.bay_capacity), 6);
+        const auto* bays = reinterpret_cast<const bay_entry*>(block_bytes(carrier.bay_craft).data());
+        EXPECT_EQ(int(bays[0].craft_class), type_of("SKEWER"));
+        EXPECT_EQ(int(bays[3].craft_class), type_of("SKEWER"));
+        EXPECT_TRUE(int(bays[4].craft_class) == type_of("SKEWER") || int(bays[4].craft_class) == type_of("DRAYMAN"));
+        EXPECT_EQ(int(bays[5].craft_class), int(bays[4].craft_class));
+        EXPECT_EQ(int(carrier.tracked_count), 6 + 2 + 2 + 4 + 2);
+        const dynamic& fighter = *made["SKEWER"];
+        EXPECT_EQ(block_bytes(fighter.mounts).size(), 2 * sizeof(mount_entry));
+        EXPECT_EQ(int(reinterpret_cast<const mount_entry*>(block_bytes(fighter.mounts).data())->weapon_class),
+                  type_of("GUNSHOT"));
+        EXPECT_EQ(int(fighter.class_byte_1543), 1);  // one pod
+        EXPECT_EQ(block_bytes(made["LANTERN_DEPOT"]->turrets).size(), 2 * sizeof(turret_entry));
+        for (auto& [name, d] : made) d->release(false);
+    }
+    // The bail-out asks for the pod's model by name; a pod swap draws a fighter.
+    EXPECT_NE(group_find_or_load("EJECTPOD.3D"), nullptr);
+    EXPECT_EQ(eject_pod_class(), type_of("SKEWER"));
+    multiplayer_program = false;
+    while (group_flush_one()) {
+    }
+    object_handles_reset();
     gfx = saved;
 }
 

@@ -1,0 +1,111 @@
+// The group cache over model files: names with a trailing "C", the scene
+// stand-in for "NULL.3DC", sub-groups made from a model's sub-objects, and
+// freeing a group whose sub-groups hold nodes of its model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "render/render.h"
+#include "tests/support/test_support.h"
+#include "world/group.h"
+
+namespace {
+
+model_node_desc box(const std::string& name, float half, vec3f at = {0, 0, 0}) {
+    model_node_desc n;
+    n.pivot[9] = at.x;
+    n.pivot[10] = at.y;
+    n.pivot[11] = at.z;
+    model_mesh_desc& m = n.mesh;
+    m.name = name;
+    m.boundsMin = {-half, -half, -half};
+    m.boundsMax = {half, half, half};
+    for (int i = 0; i < 8; ++i) m.positions.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
+    m.normals = m.positions;
+    m.uvs.assign(8, {0.f, 0.f});
+    const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                             {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    for (const auto& t : tris) {
+        const uint16_t a = uint16_t(t[0]), b = uint16_t(t[1]), c = uint16_t(t[2]);
+        m.faces.push_back({{a, b, c}, {a, b, c}, 0});
+    }
+    model_material_desc mat;
+    mat.textures.fill("NULLSTRING");
+    for (int32_t& tex : mat.record.textures) tex = -1;
+    m.materials.push_back(mat);
+    return n;
+}
+
+class GroupCache : public testing::Test {
+protected:
+    void SetUp() override {
+        // Hull (half 3) > Turret (half 1, at x 10) > Barrel; Mast (half 2).
+        model_desc d;
+        d.root = box("Hull", 3);
+        model_node_desc turret = box("Turret", 1, {10, 0, 0});
+        turret.children.push_back(box("Barrel", 0.5f, {0, 0, 2}));
+        d.root.children = {turret, box("Mast", 2, {0, 4, 0})};
+        auto bytes = model_file_bytes(d);
+        ASSERT_TRUE(bytes.has_value());
+        dir.write("models/SHIP.3D", std::string(bytes->begin(), bytes->end()));
+        resfs_parse_setup_text("[resource]\narchive=reslib4\ndirectory=models\\\ninclude=*.*\n", dir.str());
+        console = std::make_unique<GfxCon>();  // opens RESLIB4
+        saved = gfx;
+        gfx = console.get();
+    }
+    void TearDown() override {
+        while (group_flush_one()) {
+        }
+        gfx = saved;
+        console.reset();
+        resfs_static_tear_down();
+        object_handles_reset();
+        model_release = nullptr;
+    }
+
+    qvtest::TempDir dir;
+    std::unique_ptr<GfxCon> console;
+    Gfx* saved = nullptr;
+};
+
+TEST_F(GroupCache, AModelGroupIsLoadedOnceWithItsSubObjects) {
+    const size_t nodes = zrModel::liveNodes();
+    object_group* g = group_find_or_load("SHIP.3DC");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->name, "SHIP.3D");
+    EXPECT_EQ(g->flags & group_linked, group_linked);
+    EXPECT_EQ(group_list_newest, g);
+    zrModel* model = group_model(g);
+    ASSERT_NE(model, nullptr);
+    // The box reaches x 11 (turret) and y 6 (mast): the farther corner counts.
+    EXPECT_NEAR(g->radius, vec3d_length({11, 6, 3}), 1e-3);
+    ASSERT_EQ(g->sub_group_count(), 2);
+    object_group* turret = g->sub_groups[0];
+    EXPECT_EQ(group_model(turret), model->getChild(0));
+    EXPECT_EQ(turret->name, "");
+    EXPECT_EQ(turret->flags & group_linked, 0);
+    ASSERT_EQ(turret->sub_group_count(), 1);
+    EXPECT_EQ(group_model(turret->sub_groups[0]), model->getChild(0)->getChild(0));
+    EXPECT_EQ(group_model(g->sub_groups[1]), model->getChild(1));
+    EXPECT_GT(g->sub_groups[1]->radius, 0.f);
+
+    // Found again by either name, without case: one model tree.
+    EXPECT_EQ(group_find_or_load("SHIP.3D"), g);
+    EXPECT_EQ(group_find_or_load("ship.3d"), g);
+    EXPECT_EQ(zrModel::liveNodes(), nodes + 4);
+    while (group_flush_one()) {
+    }
+    EXPECT_EQ(zrModel::liveNodes(), nodes);  // the tree went once, with its sub-groups
+}
+
+TEST_F(GroupCache, SceneNamesAndMissingModelsGiveNoGroup) {
+    EXPECT_EQ(group_find_or_load("NULL.3DC"), nullptr);
+    EXPECT_EQ(group_find_or_load("MISSING.3D"), nullptr);
+    EXPECT_EQ(group_load_model_group("MISSING.3DC"), nullptr);
+    EXPECT_EQ(group_list_newest, nullptr);
+}
+
+}  // namespace
