@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "game/command_line.h"
 #include "game/startup.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
+#include "game/main_loop.h"
 #include "game/sound_game.h"
+#include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
 
 using namespace platform;
@@ -403,6 +406,10 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     log_hooks.pump_messages = [] { pump_messages(); };
     log_hooks.raise_main_window = [] { raise_window(main_window); };
     sound_game_install();
+    // The object code reads the world clock and, in the multiplayer program,
+    // asks the network layer for the ids of new objects.
+    dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
+    if (program.multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
     if (!program.multiplayer) play_logo_movie();

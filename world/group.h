@@ -42,6 +42,8 @@ struct object_group {
     std::unique_ptr<group_attachment> animation;
     std::vector<std::unique_ptr<group_attachment>> extras;
     platform::handle32 handle;      // this group's own handle
+    vec3d box_min;                  // model axes; kept once computed (flags 0x10, 0x20)
+    vec3d box_max;
 
     int16_t sub_group_count() const { return int16_t(sub_groups.size()); }
 };
@@ -79,3 +81,14 @@ object_group* group_load_model_group(const char* name);
 object_group* group_load_3dc(const char* name, struct region* r, const void* entry);
 // The node a group's model handle names (model groups and sub-groups).
 zrModel* group_model(const object_group* group);
+
+// The group's box (model axes) from its model's mesh vertices under
+// `transform` and its sub-groups' under their node placements; computed
+// once, later calls give the kept box. False when the group has no vertices
+// (no model or empty meshes).
+bool group_compute_bounds(object_group& group, const zrMatrix& transform, vec3d& min, vec3d& max);
+// A static member's box in world axes, from its group's box (model point
+// (x, y, z) is world (z, -x, y)); computed once and kept in the member. A
+// call while it is being computed, or for a member without a group box,
+// gives false.
+bool group_member_bounds(object_core& member, vec3d& min, vec3d& max);

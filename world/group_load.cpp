@@ -73,3 +73,73 @@ object_group* group_load_model_group(const char* name) {
     group_link(group);
     return group;
 }
+
+namespace {
+
+void widen(vec3d& min, vec3d& max, bool& any, const zrVector& p) {
+    if (!any) {
+        min = max = vec3d(p.x, p.y, p.z);
+        any = true;
+        return;
+    }
+    min.set(std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z));
+    max.set(std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z));
+}
+
+void node_vertices(const zrModel& node, const zrMatrix& transform, vec3d& min, vec3d& max, bool& any) {
+    const zrMesh* mesh = node.getMesh();
+    if (!mesh) return;
+    for (const zrVertex& v : mesh->vertices) widen(min, max, any, transform.transformPoint({v.x, v.y, v.z}));
+    // Skinned meshes keep their points elsewhere: their box stands in.
+    if (mesh->vertices.empty() && mesh->vertexCount > 0)
+        for (int corner = 0; corner < 8; ++corner)
+            widen(min, max, any,
+                  transform.transformPoint({corner & 1 ? mesh->boundsMax[0] : mesh->boundsMin[0],
+                                            corner & 2 ? mesh->boundsMax[1] : mesh->boundsMin[1],
+                                            corner & 4 ? mesh->boundsMax[2] : mesh->boundsMin[2]}));
+}
+
+void group_vertices(const object_group& group, const zrMatrix& transform, vec3d& min, vec3d& max, bool& any) {
+    if (const zrModel* model = group_model(&group)) node_vertices(*model, transform, min, max, any);
+    for (const object_group* sub : group.sub_groups) {
+        const zrModel* part = group_model(sub);
+        if (!part) continue;
+        group_vertices(*sub, matrix_then(node_matrix(*part), transform), min, max, any);
+    }
+}
+
+}  // namespace
+
+bool group_compute_bounds(object_group& group, const zrMatrix& transform, vec3d& min, vec3d& max) {
+    if (!(group.flags & group_bounds_computed)) {
+        bool any = false;
+        group_vertices(group, transform, group.box_min, group.box_max, any);
+        group.flags |= group_bounds_computed;
+        if (any) group.flags |= group_bounds_valid;
+    }
+    if (!(group.flags & group_bounds_valid)) return false;
+    min = group.box_min;
+    max = group.box_max;
+    return true;
+}
+
+bool group_member_bounds(object_core& member, vec3d& min, vec3d& max) {
+    if (member.box_state == 1) return false;
+    if (member.box_state != 2) {
+        object_group* group = group_from_handle(member.group);
+        if (!group) return false;
+        member.box_state = 1;
+        vec3d low, high;
+        if (!group_compute_bounds(*group, zrMatrix(), low, high)) {
+            member.box_state = 0;
+            return false;
+        }
+        // World x from model z, world y from -model x, world z from model y.
+        member.box_min = vec3d(low.z, -high.x, low.y);
+        member.box_max = vec3d(high.z, -low.x, high.y);
+        member.box_state = 2;
+    }
+    min = member.box_min;
+    max = member.box_max;
+    return true;
+}

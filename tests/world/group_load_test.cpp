@@ -101,6 +101,36 @@ TEST_F(GroupCache, AModelGroupIsLoadedOnceWithItsSubObjects) {
     EXPECT_EQ(zrModel::liveNodes(), nodes);  // the tree went once, with its sub-groups
 }
 
+TEST_F(GroupCache, BoundsOfAGroupAndOfAMemberComeOnce) {
+    object_group* g = group_find_or_load("SHIP.3D");
+    ASSERT_NE(g, nullptr);
+    vec3d min, max;
+    ASSERT_TRUE(group_compute_bounds(*g, zrMatrix(), min, max));
+    EXPECT_EQ(g->flags & (group_bounds_computed | group_bounds_valid), group_bounds_computed | group_bounds_valid);
+    // The hull, the turret out at x 11 and the mast up to y 6, from their vertices.
+    EXPECT_NEAR(min.x, -3, 1e-5);
+    EXPECT_NEAR(max.x, 11, 1e-5);
+    EXPECT_NEAR(max.y, 6, 1e-5);
+    EXPECT_NEAR(max.z, 3, 1e-5);
+    zrMatrix moved;
+    moved.setTranslation({100, 0, 0});
+    ASSERT_TRUE(group_compute_bounds(*g, moved, min, max));
+    EXPECT_NEAR(max.x, 11, 1e-5);  // kept from the first call
+
+    object_core member;
+    member.group = g->handle;
+    ASSERT_TRUE(group_member_bounds(member, min, max));
+    EXPECT_EQ(member.box_state, 2);
+    EXPECT_NEAR(min.x, -3, 1e-5);  // model z
+    EXPECT_NEAR(min.y, -11, 1e-5);  // minus model x
+    EXPECT_NEAR(max.y, 3, 1e-5);
+    EXPECT_NEAR(max.z, 6, 1e-5);  // model y
+    member.box_state = 1;  // being computed: no answer
+    EXPECT_FALSE(group_member_bounds(member, min, max));
+    object_core lone;
+    EXPECT_FALSE(group_member_bounds(lone, min, max));
+}
+
 TEST_F(GroupCache, SceneNamesAndMissingModelsGiveNoGroup) {
     EXPECT_EQ(group_find_or_load("NULL.3DC"), nullptr);
     EXPECT_EQ(group_find_or_load("MISSING.3D"), nullptr);
