@@ -16,21 +16,13 @@
 #include "dynamics/model_tags.h"
 #include "dynamics/object.h"
 #include "render/render.h"
+#include "tests/dynamics/tag_fixture.h"
 
 namespace {
 
 // A copy of a value, so that the test macros never bind a reference to a
 // packed record field.
 #define V(x) (static_cast<std::remove_cvref_t<decltype(x)>>(x))
-
-void add_tag(zrModel& node, int kind, zrVector a, zrVector b) {
-    zrTag t;
-    t.kind = kind;
-    t.pointCount = 2;
-    t.points[0] = a;
-    t.points[1] = b;
-    node.addTag(&t);
-}
 
 zrMatrix translation(float x, float y, float z) {
     zrMatrix m;

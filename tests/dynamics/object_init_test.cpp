@@ -19,6 +19,7 @@
 #include "dynamics/relations.h"
 #include "gamedata/gamedata.h"
 #include "render/render.h"
+#include "tests/dynamics/tag_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -38,15 +39,6 @@ class_var_desc entry(int16_t count, uint16_t cls) {
 }
 class_var_desc list_of(std::vector<class_var_desc> entries) { return class_var_desc::list(std::move(entries)); }
 class_var_desc same(int n, uint16_t cls) { return list_of(std::vector<class_var_desc>(size_t(n), entry(1, cls))); }
-
-void add_tag(zrModel& node, int kind, zrVector a, zrVector b = {0, 0, 0}) {
-    zrTag t;
-    t.kind = kind;
-    t.pointCount = 2;
-    t.points[0] = a;
-    t.points[1] = b;
-    node.addTag(&t);
-}
 
 void tags(zrModel& node, int kind, int n) {
     for (int i = 0; i < n; ++i) add_tag(node, kind, {float(i), 0, 0}, {float(i), 0, 1});
