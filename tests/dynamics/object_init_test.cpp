@@ -374,6 +374,28 @@ TEST_F(ObjectInit, SetClassWithoutAndWithAMovingLauncher) {
     }
 }
 
+TEST_F(ObjectInit, BottomOffsetIsMeasuredOncePerClassButEveryTimeForPersons) {
+    auto* body = new zrModel();
+    body->boundsMin = {-1, -2, -1};
+    body->boundsMax = {1, 2, 1};
+    body->position = {0, 0.5f, 0};
+    dynamic d;
+    d.flags = object_placed | object_is_dynamic;
+    d.class_index = t_carrier;
+    d.objdef = objdef_handle(t_carrier);
+    d.model = model_handles().insert(body);
+    EXPECT_FLOAT_EQ(d.model_bottom_offset(), 1.5f);  // 2 below the origin, less its lift
+    body->boundsMin.y = -5;
+    EXPECT_FLOAT_EQ(d.model_bottom_offset(), 1.5f);  // kept in the definition
+    EXPECT_FLOAT_EQ(V(objdef_table[t_carrier].bottom_distance), 1.5f);
+
+    objdef_table[t_carrier].class_type = 5;  // a person: measured again each call
+    EXPECT_FLOAT_EQ(d.model_bottom_offset(), 4.5f);
+    body->boundsMin.y = 0;
+    body->position.y = 1;  // exactly -1: stored as 0
+    EXPECT_FLOAT_EQ(d.model_bottom_offset(), 0.f);
+}
+
 TEST(ObjectPlacement, DirectionsAndOffsets) {
     struct row {
         vec3d direction, x, y, z;
