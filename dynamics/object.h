@@ -116,6 +116,8 @@ struct relation_node;
 struct region;        // a region of the world (world/region.h)
 struct object_group;  // a cached model group (world/group.h)
 class zrModel;
+struct drone_record;  // the player's drone record (player/)
+struct waypoint_set;  // a craft's waypoint set (world/)
 
 // The common head of every object; the whole record of a shot.
 struct object_core : object_head {
@@ -540,6 +542,24 @@ struct dynamic : object_core {
     // in the anchor's frame).
     static void place_at_local_offset(const dynamic* anchor, object_core* object, const vec3d& point,
                                       const vec3d& facing);
+    // The player's side, across the craft records, their probe and drone
+    // slots and waypoint sets (defined with the craft records in world/).
+    // A drone (class type 18) listed in the carrier's drone slots: the
+    // player's record of that drone slot; else null.
+    ::drone_record* drone_record() const;
+    // A probe (class type 12) held in one of the carrier's probe slots.
+    bool is_player_probe() const;
+    // An owner slot or a person id, or a player drone or probe.
+    bool is_player_asset() const;
+    // Removes every reference to this object as a target (it cloaks): the
+    // craft records' targets and target slots, the tactical map, and the
+    // tracked lists and targets (missiles keep theirs) of its region.
+    void drop_as_target();
+    // The order code of waypoint n of this craft's own slot set.
+    int waypoint_order(int n) const;
+    // The player's craft's slot set (null while its first waypoint is
+    // empty), or the set of the marine team of its person id.
+    ::waypoint_set* waypoint_set() const;
 
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.

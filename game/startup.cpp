@@ -228,6 +228,7 @@ void init() {
     // 13.
     if (in_game || !multiplayer_program) {
         log_printf("Allocate mtd states\n");
+        world_import.radio_message_post = radio_message_post;
         for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
         log_printf("Init new player object\n");
         gamer = new (std::nothrow) GAMER_CLASS;

@@ -11,6 +11,7 @@ const static_setup_step setup_steps[] = {
     {"start", [] { return 0; }, nullptr},
     sqrt_table_setup_step,
     {"craft records", craft_records_static_build, craft_records_static_tear_down},
+    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
     resource_sets_setup_step,
     config_setup_step,
 };

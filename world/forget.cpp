@@ -6,9 +6,11 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "world/connect.h"
+#include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region_records.h"
+#include "world/waypoints.h"
 
 using platform::handle32;
 
@@ -156,10 +158,11 @@ void forget_dynamic(object_core* object, bool full) {
             }
         }
     }
-    if (world_import.craft_forget_object) world_import.craft_forget_object(object, full);
+    waypoints_forget_object(object);
     for (handle32& entry : object_id_table) clear_if(entry, h);
     clear_if(dock_target, h);
     clear_if(last_launched, h);
+    craft_records_forget(object);
     if (full && world_import.tacops_forget_object) world_import.tacops_forget_object(object);
 
     bool rebuilt_wreck = full && is_wreck_to_rebuild(*object);

@@ -4,6 +4,7 @@
 // null entry is skipped: a program without that subsystem has nothing to
 // tell.
 struct object_core;
+struct region;
 
 struct world_imports {
     // The radar contact list is stale (the HUD sets its `contact_count` to -1).
@@ -21,8 +22,13 @@ struct world_imports {
     void (*tacops_clear_region)() = nullptr;
     // The object's pending events and the current script object.
     void (*events_forget_object)(object_core* object) = nullptr;
-    // The craft records, waypoint sets and probe slots drop the object.
-    void (*craft_forget_object)(object_core* object, bool full) = nullptr;
+    // Queues a crew radio message (channel, text, two voice files or null,
+    // display time in ms, colour, priority).
+    void (*radio_message_post)(int channel, const char* text, const char* voice1, const char* voice2,
+                               int lifetime_ms, int colour, int priority) = nullptr;
+    // The ground height at (x, y) of a planet surface region: true with the
+    // height, false when the terrain has none to give.
+    bool (*planet_surface_height)(const region* surface, double x, double y, float* height) = nullptr;
 };
 
 extern world_imports world_import;

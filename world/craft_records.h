@@ -1,0 +1,389 @@
+#pragma once
+// The craft records: the 67 craft of the player's side, one per owner slot
+// (0 carrier, 1-16 fighters, 17-32 support craft, 33-48 ground vehicles,
+// 49-64 teams, 65 another start craft, 66 the player's body). Each is a full
+// `dynamic` followed by the craft part. The save game writes a record as a
+// raw image, so the craft part keeps its offsets (checked below) and its
+// references are 4-byte handles like those of the object record.
+//
+// The table is built by a step of the static set-up list and lives until its
+// tear-down; every record keeps one head handle for the whole run.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "platform/platform.h"
+
+struct region;
+
+#pragma pack(push, 1)
+
+// One target of a craft's targeting (the carrier has nine, other records one).
+struct target_slot {
+    int16_t value_a = 0;
+    int16_t value_b = 0;
+    uint8_t state = 0;  // 0 when cleared
+    int32_t number_a = 0;
+    int32_t number_b = 0;
+    uint8_t index = 255;  // 255 none
+    platform::handle32 target;
+
+    // State byte and both numbers 0, index 255, no target; the radar
+    // contact list is rebuilt.
+    void clear();
+};
+
+// One of the carrier's ten probe pods and the probe launched from it.
+struct probe_slot {
+    platform::handle32 object;  // the probe in space
+    int32_t launch_time = 0;    // game minutes of the gamer's clock
+    int32_t state = 0;          // 0 none, 1 ready, 2 navigating, 3 in orbit
+    int32_t detached = 0;       // non-zero: out of coverage and announcements
+    int32_t jumps = 0;
+    int32_t item = 9999;  // 196, 197, 198; 9999 none
+    int32_t pod = 0;      // pod index in the player object
+};
+
+// Three doubles then three ints: a control block of the on-foot and flight
+// control.
+struct control_block {
+    vec3d vector;
+    int32_t values[3] = {};
+};
+
+// Slot states (`slot_state`).
+inline constexpr uint8_t slot_aboard = 0;
+inline constexpr uint8_t slot_in_space = 1;
+inline constexpr uint8_t slot_bailed_out = 2;
+inline constexpr uint8_t slot_lost = 3;
+inline constexpr uint8_t slot_stolen = 4;
+inline constexpr uint8_t slot_stolen_away = 5;
+
+constexpr int craft_record_count = 67;
+constexpr int carrier_target_slots = 9;
+constexpr int craft_probe_slots = 10;
+constexpr int craft_drone_slots = 16;
+constexpr int craft_passenger_slots = 64;
+// The record's bytes after the `dynamic`.
+constexpr size_t craft_part_bytes = 1078;
+
+struct craft_record : dynamic {
+    control_block control_a;
+    control_block control_b;
+    int16_t camera_word_a = 0;
+    int16_t camera_word_b = 0;
+    int16_t display_word = 0;
+    int32_t camera_pair[2] = {};
+    int32_t camera_86 = 0;
+    int32_t camera_90 = 0;
+    int32_t camera_94 = 0;
+    int32_t camera_98 = 0;
+    vec3d transit_position;
+    vec3d transit_position_2;
+    vec3d transit_position_3;
+    int16_t control_axes[3] = {};
+    int32_t fleet_command = 0;
+    int32_t display_setting = 0;
+    platform::handle32 planet_location;  // a region location
+    uint8_t hud_colour = 0;
+    uint8_t cockpit_display = 0;
+    uint8_t byte_194 = 0;
+    uint8_t right_page = 0;
+    uint8_t left_page = 0;
+    uint8_t right_sub_state = 0;
+    uint8_t key_state = 0;
+    uint8_t radar_filter = 0;
+    uint8_t radar_mode = 0;  // 0 air, 1 ground, 2 space, 3 support locator
+    uint8_t display_toggles[3] = {};
+    int32_t radar_mask = 0;
+    uint8_t weapon_power = 0;
+    uint8_t second_power = 0;
+    uint8_t cockpit_bytes[8] = {};
+    uint8_t power_page_bytes[8] = {};
+    uint8_t state_bytes[4] = {};
+    uint8_t nav_bytes[4] = {};  // [1]: the selected leg of the current route
+    platform::handle32 craft_target;  // the radar target of the craft
+    platform::handle32 held_object;   // held or thrown
+    probe_slot probes[craft_probe_slots];
+    platform::handle32 drones[craft_drone_slots];
+    int32_t current_speed = 0;
+    uint8_t slot_state = 0;
+    uint8_t state_591 = 0;
+    int16_t index_word = 0;
+    uint8_t weapons_engaged = 0;
+    uint8_t warning_state = 0;
+    uint8_t byte_596 = 0;
+    uint8_t engines_on = 0;
+    uint8_t reactor_on = 0;
+    uint8_t sensor_state = 0;
+    uint8_t status_line = 0;
+    uint8_t state_601 = 0;
+    uint8_t autopilot = 0;
+    uint8_t keep_target = 0;
+    uint8_t order_bits = 0;
+    uint8_t kind_carrier = 0;
+    uint8_t kind_fighter = 0;
+    uint8_t kind_support = 0;
+    uint8_t kind_vehicle = 0;
+    uint8_t kind_team = 0;
+    uint8_t kind_body = 0;
+    uint8_t station_state = 0;
+    uint8_t flight_mode = 0;
+    uint8_t flight_state = 0;
+    uint8_t flight_state_2 = 0;
+    uint8_t incoming_warnings[5] = {};  // [1]: missiles locked on the craft
+    uint8_t alarm_state = 0;
+    uint8_t boarding_state = 0;
+    int32_t key_value_a = 0;
+    int32_t key_value_b = 0;
+    vec3d stored_position;
+    int32_t energy = 0;
+    int32_t solar_power = 0;
+    int32_t shield_level = 0;
+    int32_t weapon_energy = 0;
+    uint8_t unused_670[12] = {};
+    int32_t power_store = 0;
+    int32_t fuel = 0;
+    int16_t upgrade_a = 0;
+    int16_t upgrade_b = 0;
+    int16_t shield_command = 0;
+    int16_t pilot_life = 0;
+    int16_t copilot_life = 0;
+    uint8_t launch_state = 0;
+    uint8_t route_state_701 = 0;
+    int32_t cloak_energy = 0;
+    int32_t landing_hold_ms = 0;
+    // The target-slot array (an owned block of 9 or 1 slots). The one
+    // reference a raw image keeps: the image reader restores it.
+    platform::handle32 target_slots;
+    uint8_t glitches[3][5] = {};
+    int32_t rates[5][5] = {};
+    obj_transform transform_2;
+    uint8_t passengers[craft_passenger_slots] = {};  // crew ids, 255 free
+    int32_t cloak_heat = 0;
+    uint8_t craft_bits = 0;
+    int32_t light_a = 0;
+    int32_t light_b = 0;
+    int32_t control_value_a = 0;
+    int32_t control_value_b = 0;
+    uint8_t cockpit_975 = 0;
+    uint8_t map_a = 0;
+    uint8_t map_b = 0;
+    uint8_t cleared_block[100] = {};
+
+    // The dynamic part, zero control blocks and positions, the identity
+    // second transform, then `reset`.
+    craft_record();
+    ~craft_record();
+    craft_record(const craft_record&) = delete;
+    craft_record& operator=(const craft_record&) = delete;
+
+    // Every field with a reset value; the kind flags, the owner slot and the
+    // target-slot array stay.
+    void reset();
+    // Glitches, upgrade levels, crew lives, power store, energy pool and
+    // rate accumulators.
+    void reset_systems();
+
+    bool has_passenger(int crew_id) const;
+    bool has_passengers() const;
+    // True when aboard already or stored now; false when all 64 are used.
+    bool add_passenger(int crew_id);
+    // Frees the first byte holding the id; false when absent.
+    bool remove_passenger(int crew_id);
+
+    // Stores the mode; a change marks the radar contact list for rebuilding.
+    void set_radar_mode(int mode);
+    // Slot state 1 or 5.
+    bool is_manned() const { return slot_state == slot_in_space || slot_state == slot_stolen_away; }
+
+    // The target slots the record owns (empty before the start-up set-up).
+    std::span<target_slot> targets();
+    // The slots the targeting uses: 9 for the carrier, 1 for a fighter or
+    // ground vehicle, none for other kinds.
+    int used_target_slots() const;
+};
+
+#pragma pack(pop)
+
+// The table: null before the set-up step and after its tear-down.
+extern craft_record* craft_records;
+// The record of a slot; null outside 0..66 or without the table.
+craft_record* craft_record_at(int slot);
+// The table record this object is, or null.
+craft_record* craft_record_of(const object_core* object);
+
+// The static set-up step: constructs the 67 records with their permanent
+// head handles. The tear-down frees their target slots and destroys them.
+int craft_records_static_build();
+void craft_records_static_tear_down();
+
+// Start-up's set-up of slot i ("Allocate mtd states"): no drones, the head's
+// next link and flags and the region cleared, slot state 0, the kind flags
+// and owner slot by slot number, a fresh target-slot array (9 for the
+// carrier, 1 otherwise, each cleared), and the display toggles on for every
+// slot but the carrier's.
+void craft_record_setup(int i);
+// Frees and forgets every record's target-slot array (the game tables'
+// release at shutdown).
+void craft_records_free_targets();
+
+// Raw images of a craft record: the object record's image in the layout,
+// then the craft part.
+constexpr size_t craft_image_size(record_layout layout) { return dynamic_image_size(layout) + craft_part_bytes; }
+// Writes the image into `out` (exactly the image size), else false.
+bool craft_write_image(const craft_record& record, record_layout layout, std::span<uint8_t> out);
+// Reads an image of exactly the image size (else false, the record
+// untouched). Every reference is cleared except the target-slot array, which
+// stays the record's own.
+bool craft_read_image(std::span<const uint8_t> image, record_layout layout, craft_record& record);
+
+// --- probe slots
+
+// Object none, time, state, detached flag, jumps and pod 0, item 9999.
+void probe_slot_clear(probe_slot& slot);
+// The jumps a probe's item allows: 196 8, 197 6, 198 4, else 0.
+int probe_max_jumps(const probe_slot& slot);
+// The coverage weight of a probe item: 196 100, 197 75, 198 50, else 0.
+int probe_coverage_weight(int item);
+// The region's probe coverage: the cached value when non-zero; otherwise,
+// with the carrier manned (slot state 1), the weights of the probes
+// navigating or in orbit, not detached, in this region (a sum of 0 is not
+// cached).
+int32_t probe_coverage(region& r);
+// With the carrier manned, announces the first probe navigating or in orbit,
+// not detached, in the region: the prepared text goes to radio channel 0
+// (500 ms, colour 15, no voice).
+void probe_announce_in_region(region* r, const char* text);
+
+// --- the player's side
+
+// Gives the player's race and caste to the 67 records, the objects of the
+// carrier's probe and drone slots, and every dynamic with a person id in
+// every loaded region.
+void apply_player_race_caste();
+
+// Step 8 of forgetting an object: the records' targets, held objects and
+// target slots; for an object that is no longer active, the carrier's probe
+// slots (the pod is reloaded) and drone slots.
+void craft_records_forget(object_core* object);
+
+// --- offsets of the craft part --------------------------------------------------
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(sizeof(target_slot) == 18);
+static_assert(offsetof(target_slot, state) == 4 && offsetof(target_slot, number_a) == 5);
+static_assert(offsetof(target_slot, number_b) == 9 && offsetof(target_slot, index) == 13);
+static_assert(offsetof(target_slot, target) == 14);
+static_assert(sizeof(probe_slot) == 28);
+static_assert(offsetof(probe_slot, launch_time) == 4 && offsetof(probe_slot, state) == 8);
+static_assert(offsetof(probe_slot, detached) == 12 && offsetof(probe_slot, jumps) == 16);
+static_assert(offsetof(probe_slot, item) == 20 && offsetof(probe_slot, pod) == 24);
+static_assert(sizeof(control_block) == 36);
+
+#define QV_CRAFT_AT(field, offset) static_assert(offsetof(craft_record, field) == sizeof(dynamic) + (offset))
+static_assert(sizeof(craft_record) == 5750);
+QV_CRAFT_AT(control_a, 0);
+QV_CRAFT_AT(control_b, 36);
+QV_CRAFT_AT(camera_word_a, 72);
+QV_CRAFT_AT(camera_word_b, 74);
+QV_CRAFT_AT(display_word, 76);
+QV_CRAFT_AT(camera_pair, 78);
+QV_CRAFT_AT(camera_86, 86);
+QV_CRAFT_AT(camera_90, 90);
+QV_CRAFT_AT(camera_94, 94);
+QV_CRAFT_AT(camera_98, 98);
+QV_CRAFT_AT(transit_position, 102);
+QV_CRAFT_AT(transit_position_2, 126);
+QV_CRAFT_AT(transit_position_3, 150);
+QV_CRAFT_AT(control_axes, 174);
+QV_CRAFT_AT(fleet_command, 180);
+QV_CRAFT_AT(display_setting, 184);
+QV_CRAFT_AT(planet_location, 188);
+QV_CRAFT_AT(hud_colour, 192);
+QV_CRAFT_AT(cockpit_display, 193);
+QV_CRAFT_AT(byte_194, 194);
+QV_CRAFT_AT(right_page, 195);
+QV_CRAFT_AT(left_page, 196);
+QV_CRAFT_AT(right_sub_state, 197);
+QV_CRAFT_AT(key_state, 198);
+QV_CRAFT_AT(radar_filter, 199);
+QV_CRAFT_AT(radar_mode, 200);
+QV_CRAFT_AT(display_toggles, 201);
+QV_CRAFT_AT(radar_mask, 204);
+QV_CRAFT_AT(weapon_power, 208);
+QV_CRAFT_AT(second_power, 209);
+QV_CRAFT_AT(cockpit_bytes, 210);
+QV_CRAFT_AT(power_page_bytes, 218);
+QV_CRAFT_AT(state_bytes, 226);
+QV_CRAFT_AT(nav_bytes, 230);
+QV_CRAFT_AT(craft_target, 234);
+QV_CRAFT_AT(held_object, 238);
+QV_CRAFT_AT(probes, 242);
+QV_CRAFT_AT(drones, 522);
+QV_CRAFT_AT(current_speed, 586);
+QV_CRAFT_AT(slot_state, 590);
+QV_CRAFT_AT(state_591, 591);
+QV_CRAFT_AT(index_word, 592);
+QV_CRAFT_AT(weapons_engaged, 594);
+QV_CRAFT_AT(warning_state, 595);
+QV_CRAFT_AT(byte_596, 596);
+QV_CRAFT_AT(engines_on, 597);
+QV_CRAFT_AT(reactor_on, 598);
+QV_CRAFT_AT(sensor_state, 599);
+QV_CRAFT_AT(status_line, 600);
+QV_CRAFT_AT(state_601, 601);
+QV_CRAFT_AT(autopilot, 602);
+QV_CRAFT_AT(keep_target, 603);
+QV_CRAFT_AT(order_bits, 604);
+QV_CRAFT_AT(kind_carrier, 605);
+QV_CRAFT_AT(kind_fighter, 606);
+QV_CRAFT_AT(kind_support, 607);
+QV_CRAFT_AT(kind_vehicle, 608);
+QV_CRAFT_AT(kind_team, 609);
+QV_CRAFT_AT(kind_body, 610);
+QV_CRAFT_AT(station_state, 611);
+QV_CRAFT_AT(flight_mode, 612);
+QV_CRAFT_AT(flight_state, 613);
+QV_CRAFT_AT(flight_state_2, 614);
+QV_CRAFT_AT(incoming_warnings, 615);
+QV_CRAFT_AT(alarm_state, 620);
+QV_CRAFT_AT(boarding_state, 621);
+QV_CRAFT_AT(key_value_a, 622);
+QV_CRAFT_AT(key_value_b, 626);
+QV_CRAFT_AT(stored_position, 630);
+QV_CRAFT_AT(energy, 654);
+QV_CRAFT_AT(solar_power, 658);
+QV_CRAFT_AT(shield_level, 662);
+QV_CRAFT_AT(weapon_energy, 666);
+QV_CRAFT_AT(unused_670, 670);
+QV_CRAFT_AT(power_store, 682);
+QV_CRAFT_AT(fuel, 686);
+QV_CRAFT_AT(upgrade_a, 690);
+QV_CRAFT_AT(upgrade_b, 692);
+QV_CRAFT_AT(shield_command, 694);
+QV_CRAFT_AT(pilot_life, 696);
+QV_CRAFT_AT(copilot_life, 698);
+QV_CRAFT_AT(launch_state, 700);
+QV_CRAFT_AT(route_state_701, 701);
+QV_CRAFT_AT(cloak_energy, 702);
+QV_CRAFT_AT(landing_hold_ms, 706);
+QV_CRAFT_AT(target_slots, 710);
+QV_CRAFT_AT(glitches, 714);
+QV_CRAFT_AT(rates, 729);
+QV_CRAFT_AT(transform_2, 829);
+QV_CRAFT_AT(passengers, 890);
+QV_CRAFT_AT(cloak_heat, 954);
+QV_CRAFT_AT(craft_bits, 958);
+QV_CRAFT_AT(light_a, 959);
+QV_CRAFT_AT(light_b, 963);
+QV_CRAFT_AT(control_value_a, 967);
+QV_CRAFT_AT(control_value_b, 971);
+QV_CRAFT_AT(cockpit_975, 975);
+QV_CRAFT_AT(map_a, 976);
+QV_CRAFT_AT(map_b, 977);
+QV_CRAFT_AT(cleared_block, 978);
+#undef QV_CRAFT_AT
+#pragma GCC diagnostic pop
