@@ -22,6 +22,7 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region.h"
+#include "world/visitors.h"
 #include "world/waypoints.h"
 
 namespace qvtest {
@@ -67,6 +68,7 @@ protected:
     }
 
     void TearDown() override {
+        visitors_free_all();
         region_unload_all();
         while (group_flush_one()) {
         }
