@@ -79,6 +79,9 @@ function(qv_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    # Folders of one floor may call each other in a ring (world, dynamics,
+    # ai): the linker walks such a ring of static libraries more than twice.
+    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
     if(QV_FUZZ)
       # The fuzz build compiles only what its targets link.
       set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)

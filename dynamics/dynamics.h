@@ -10,11 +10,15 @@
 //   model_tags.h the model tags of a class: counting, collecting in world axes
 //   object_setup.h  the per-object hardpoint tables, the class caches of the
 //              object definition, placement and random helpers
+//   events.h   the minute and timed event queues and their save record
+//   names.h    object names and the game clock in minutes (stand-ins)
 // The class-type groups are functions of the class record (gamedata/objdef.h).
+#include "dynamics/events.h"
 #include "dynamics/handles.h"
 #include "dynamics/image.h"
 #include "dynamics/imports.h"
 #include "dynamics/object.h"
 #include "dynamics/model_tags.h"
+#include "dynamics/names.h"
 #include "dynamics/object_setup.h"
 #include "dynamics/relations.h"

@@ -1,6 +1,7 @@
 #include "game/main_loop.h"
 
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "platform/platform.h"
 #include "effects/effects.h"
 #include "frontend/frontend.h"
@@ -76,10 +77,10 @@ void advance_game_clock() {
         ++minute_counter;
         minute_countdown += minute_ms;
         if (log_level > 3) log_printf("About To Process Minute Event\n");
-        minute_events_fire(minute_counter);
+        events_fire_due(minute_event_queue, minute_counter);
         if (log_level > 3) log_printf("Minute Event Successfully Processed\n");
     }
-    timed_events_fire(game_clock_ms);
+    events_fire_due(timed_event_queue, game_clock_ms);
 }
 
 }  // namespace

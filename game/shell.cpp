@@ -16,6 +16,7 @@
 #include "game/sound_game.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 using namespace platform;
 using game_text::copy_text;
@@ -410,6 +411,13 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // asks the network layer for the ids of new objects.
     dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
     if (program.multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
+    // AG events generate their wings in the player's region; a dedicated
+    // server would pick a random client's craft (none until the sessions
+    // exist) and a client generates nothing.
+    event_ag_region_source = [] {
+        if (!in_game || network_client || !player_craft) return static_cast<region*>(nullptr);
+        return region_from_handle(player_craft->region);
+    };
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
     if (!program.multiplayer) play_logo_movie();

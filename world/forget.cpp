@@ -175,5 +175,9 @@ void forget_dynamic(object_core* object, bool full) {
             forget_in(*d, *object, h, full, rebuilt_wreck);
         }
     });
-    if (full && object->is_full() && world_import.events_forget_object) world_import.events_forget_object(object);
+    if (full && object->is_full()) {
+        events_forget_pointer(minute_event_queue, object);
+        events_forget_pointer(timed_event_queue, object);
+        if (world_import.events_forget_object) world_import.events_forget_object(object);
+    }
 }

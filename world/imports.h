@@ -20,7 +20,8 @@ struct world_imports {
     void (*tacops_forget_object)(object_core* object) = nullptr;
     // The tactical map's region is cleared (the world is flushed).
     void (*tacops_clear_region)() = nullptr;
-    // The object's pending events and the current script object.
+    // The current script object drops the object (its events are forgotten
+    // by the object code).
     void (*events_forget_object)(object_core* object) = nullptr;
     // Queues a crew radio message (channel, text, two voice files or null,
     // display time in ms, colour, priority).

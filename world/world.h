@@ -3,7 +3,8 @@
 // (connect.dat) with its reader and writer; the regions' object lists, trail
 // markers and TI tags; object groups; forgetting an object; what the world
 // needs of the subsystems above it; the craft records with their probe slots,
-// the waypoint sets and the visitors. Other folders include this header only.
+// the waypoint sets and the visitors; the attack-wing tables and the script
+// entry points the timed events call. Other folders include this header only.
 #include "world/region.h"
 #include "world/connect.h"
 #include "world/connect_writer.h"
@@ -15,3 +16,4 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region_records.h"
+#include "world/wings.h"

@@ -1,10 +1,15 @@
 #include "world/world_services.h"
 
+#include "dynamics/dynamics.h"
+
 int mission_objectives_state = 0;
 int world_restart_calls = 0, world_flush_calls = 0, save_game_calls = 0;
 
 bool world_restart() {
     ++world_restart_calls;
+    // A new world starts with empty event queues.
+    events_free_all(minute_event_queue);
+    events_free_all(timed_event_queue);
     return false;
 }
 
@@ -14,7 +19,4 @@ void save_game_write() { ++save_game_calls; }
 
 void mission_objectives_step() {}
 
-int minute_event_calls = 0, timed_event_calls = 0;
 
-void minute_events_fire(int) { ++minute_event_calls; }
-void timed_events_fire(int) { ++timed_event_calls; }

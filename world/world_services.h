@@ -17,9 +17,3 @@ extern int mission_objectives_state;
 // Counts of the calls above (tests).
 extern int world_restart_calls, world_flush_calls, save_game_calls;
 
-// The event queues of the object code (its event queues replace these):
-// fire the minute events due at game minute `minute`, the timed events due at
-// `clock_ms`. The stand-ins only count their calls (tests).
-void minute_events_fire(int minute);
-void timed_events_fire(int clock_ms);
-extern int minute_event_calls, timed_event_calls;

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "gamedata/gamedata.h"
+#include "tests/ai/hardpoint_fixture.h"
 
 namespace {
-
-class_var_desc entry(int16_t count, uint16_t cls) {
-    return class_var_desc::structure({class_var_desc::number(count), class_var_desc::class_ref(cls)});
-}
 
 class Hardpoints : public testing::Test {
 protected:
@@ -20,8 +17,8 @@ protected:
         // 1 BASE (abstract, bays list) > 2 SHIP (turret list, a number under kind 3)
         // 3 FIGHTER and 4 BOMBER below 5 WING (abstract).
         std::vector<class_desc> classes = {
-            {"BASE", 10, 0, {}, {{4, class_var_desc::list({entry(2, 3), entry(3, 5)})}}},
-            {"SHIP", 11, 1, {1}, {{2, class_var_desc::list({entry(1, 3)})}, {3, class_var_desc::number(4)}}},
+            {"BASE", 10, 0, {}, {{4, class_var_desc::list({hardpoint_desc(2, 3), hardpoint_desc(3, 5)})}}},
+            {"SHIP", 11, 1, {1}, {{2, class_var_desc::list({hardpoint_desc(1, 3)})}, {3, class_var_desc::number(4)}}},
             {"FIGHTER", 12, 2, {5}},
             {"BOMBER", 13, 3, {5}},
             {"WING", 14, 0},

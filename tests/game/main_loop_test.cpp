@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "dynamics/dynamics.h"
 #include "world/world.h"
 
 namespace {
@@ -68,20 +69,25 @@ TEST_F(FrameClock, WaitUntilTheNextTick) {
 }
 
 TEST_F(FrameClock, MinuteEventsFireOncePerMinute) {
-    int before = minute_event_calls;
+    // One user event due at each of the first three minutes.
+    for (int minute = 1; minute <= 3; ++minute)
+        event_post(event_one_off, nullptr, minute, minute_event_queue, 0, int16_t(minute), 0);
+    const int before = script_calls.user_event;
     minute_countdown = 150;
     world_tick();
-    EXPECT_EQ(minute_event_calls, before);
+    EXPECT_EQ(script_calls.user_event, before);
     world_tick();  // crosses the minute by 50 ms
-    EXPECT_EQ(minute_event_calls, before + 1);
+    EXPECT_EQ(script_calls.user_event, before + 1);
     EXPECT_EQ(minute_counter, 1);
     EXPECT_EQ(minute_countdown, 60000 - 50);
     for (int i = 0; i < 600; ++i) {
         world_tick();
         EXPECT_GE(minute_countdown, 0);
     }
-    EXPECT_EQ(minute_event_calls, before + 2);
+    EXPECT_EQ(script_calls.user_event, before + 2);
+    EXPECT_EQ(script_calls.last_user_event, 2);
     EXPECT_EQ(minute_counter, 2);
+    events_free_all(minute_event_queue);
 }
 
 TEST_F(FrameClock, ClockCatchUpSlowsTheGameClock) {
