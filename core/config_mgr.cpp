@@ -198,7 +198,10 @@ void assign_text(config_option& o, const std::string& text) {
 
 ConfigMgr::ConfigMgr() = default;
 
-ConfigMgr::~ConfigMgr() { clear_tables(); }
+ConfigMgr::~ConfigMgr() {
+    closeDevices();
+    clear_tables();
+}
 
 void ConfigMgr::clear_tables() {
     keys.clear();
@@ -206,6 +209,7 @@ void ConfigMgr::clear_tables() {
     std::memset(key_map, 0, sizeof key_map);
     std::memset(joystick_map, 0, sizeof joystick_map);
     std::memset(mouse_map, 0, sizeof mouse_map);
+    closeDevices();
     devices = config_device_state{};
     opened = false;
     changed = false;
@@ -430,19 +434,17 @@ const char* ConfigMgr::keyNameOfCommand(int command, char* buffer) const {
     return nullptr;
 }
 
-void ConfigMgr::poll() {}
-
 const char* ConfigMgr::pressedKeyName(char* buffer) {
     poll();
     auto down = [](uint8_t state) { return (state & 0x80) != 0; };
     for (int n = 0; n < 8; ++n) {
-        if (down(devices.mouse[n])) {
+        if (down(devices.mouse.buttons[n])) {
             std::snprintf(buffer, key_text_buffer_size, "MBUTTON%02d", n);
             return buffer;
         }
     }
     for (int n = 0; n < 128; ++n) {
-        if (down(devices.joystick[n])) {
+        if (down(devices.joystick.buttons[n])) {
             std::snprintf(buffer, key_text_buffer_size, "JBUTTON%d", n + 1);
             return buffer;
         }
@@ -459,4 +461,119 @@ const char* ConfigMgr::pressedKeyName(char* buffer) {
         return buffer;
     }
     return nullptr;
+}
+
+// ---- the input devices ----
+
+namespace {
+
+bool held(uint8_t state) { return (state & 0x80) != 0; }
+
+bool lost_or_unacquired(platform::input_result r) {
+    return r == platform::input_lost || r == platform::input_not_acquired;
+}
+
+// One read of the keyboard or the mouse, acquiring once more after lost input.
+template <class Clear>
+void read_simple(platform::input_device* device, void* state, Clear clear) {
+    if (!device) return;
+    clear();
+    if (lost_or_unacquired(device->read(state)) && device->acquire() == platform::input_ok) device->read(state);
+}
+
+}  // namespace
+
+bool ConfigMgr::openDevices(platform::window_handle window, platform::input_interface* in) {
+    if (!in) return false;
+    using platform::input_kind;
+    devices.keyboard_device = platform::input_create_device(in, input_kind::keyboard, window);
+    devices.mouse_device = platform::input_create_device(in, input_kind::mouse, window);
+    devices.joystick_device = platform::input_create_device(in, input_kind::joystick, window);
+    for (auto* device : {devices.keyboard_device.get(), devices.mouse_device.get(), devices.joystick_device.get()})
+        if (device) device->acquire();
+    devices.keyboard_caps = devices.keyboard_device ? devices.keyboard_device->caps() : platform::input_caps{};
+    devices.mouse_caps = devices.mouse_device ? devices.mouse_device->caps() : platform::input_caps{};
+    devices.joystick_caps = devices.joystick_device ? devices.joystick_device->caps() : platform::input_caps{};
+    return true;
+}
+
+bool ConfigMgr::pollDevices() {
+    read_simple(devices.keyboard_device.get(), devices.keyboard,
+                [this] { std::memset(devices.keyboard, 0, sizeof devices.keyboard); });
+    read_simple(devices.mouse_device.get(), &devices.mouse, [this] { devices.mouse = platform::mouse_state{}; });
+    platform::input_device* joystick = devices.joystick_device.get();
+    if (!joystick) return true;
+    devices.joystick = platform::joystick_state{};
+    if (lost_or_unacquired(joystick->poll())) {
+        joystick->acquire();
+        joystick->poll();
+    }
+    platform::input_result r = joystick->read(&devices.joystick);
+    // After lost input the state of this poll stays cleared: the second read
+    // still finds the device unacquired, and only then is it acquired.
+    while (lost_or_unacquired(r)) {
+        joystick->read(&devices.joystick);
+        r = joystick->acquire();
+    }
+    return r == platform::input_ok;
+}
+
+int ConfigMgr::nextCommand() {
+    devices.scan = 0;
+    poll();
+    return nextPressedCommand();
+}
+
+int ConfigMgr::nextPressedCommand() {
+    int32_t& p = devices.scan;
+    for (; p < 8; ++p) {
+        uint8_t& state = devices.mouse.buttons[p];
+        if (held(state) && p < devices.mouse_caps.buttons && mouse_map[p] != 0) {
+            state = 0;
+            return mouse_map[p];
+        }
+    }
+    if (p < 256) p = 256;
+    for (; p < 384; ++p) {
+        int button = p - 256;
+        uint8_t& state = devices.joystick.buttons[button];
+        if (held(state) && button < devices.joystick_caps.buttons && joystick_map[button] != 0) {
+            state = 0;
+            return joystick_map[button];
+        }
+    }
+    if (p < 512) p = 512;
+    const uint8_t* kb = devices.keyboard;
+    for (; p < 768; ++p) {
+        int code = p - 512;
+        if (is_modifier_code(code) || !held(devices.keyboard[code])) continue;
+        devices.keyboard[code] = 0;
+        int column = modifier_column(held(kb[42]) || held(kb[54]), held(kb[29]) || held(kb[157]),
+                                     held(kb[56]) || held(kb[184]));
+        if (int command = key_map[code][column]; command != 0) return command;
+    }
+    return 0;
+}
+
+int ConfigMgr::joystickAxis(int kind) const {
+    switch (kind) {
+        case 0: return devices.joystick.x;
+        case 1: return devices.joystick.y;
+        case 2: return devices.joystick.z;
+        case 3: return devices.joystick.rz;
+        case 6: return devices.joystick.sliders[0];
+        default: return 0;
+    }
+}
+
+int ConfigMgr::joystickPov(int index) const {
+    if (index < 0 || index >= devices.joystick_caps.povs || index >= 4) return -1;
+    return int(devices.joystick.pov[index]);
+}
+
+void ConfigMgr::closeDevices() {
+    for (auto* slot : {&devices.keyboard_device, &devices.mouse_device, &devices.joystick_device}) {
+        if (*slot) (*slot)->unacquire();
+        slot->reset();
+    }
 }

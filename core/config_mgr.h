@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/platform.h"
 
 // Option types; the numbers are the ones getType answers.
 enum config_type : int32_t {
@@ -72,12 +75,18 @@ extern const char* const key_names[key_name_count];
 // The modifier column of the key map: shift*4 + ctrl*2 + alt.
 inline constexpr int modifier_column(bool shift, bool ctrl, bool alt) { return (shift ? 4 : 0) + (ctrl ? 2 : 0) + (alt ? 1 : 0); }
 
-// The input devices' last states, from which the maps are polled. They stay
-// cleared until the input devices exist, so nothing reads as held.
+// The input devices and their states of the last poll, from which the maps
+// are polled. Each device may be absent (no controller attached, or the
+// devices never opened); an absent device's state stays as it is, cleared
+// unless a test set it.
 struct config_device_state {
     uint8_t keyboard[256] = {};  // DirectInput scan codes, bit 0x80 = down
-    uint8_t mouse[8] = {};
-    uint8_t joystick[128] = {};
+    platform::mouse_state mouse;
+    platform::joystick_state joystick;
+    platform::input_caps keyboard_caps, mouse_caps, joystick_caps;
+    std::unique_ptr<platform::input_device> keyboard_device, mouse_device, joystick_device;
+    // The command scan: 0..7 mouse buttons, 256..383 controller buttons, 512..767 keys.
+    int32_t scan = 0;
 };
 
 class ConfigMgr {
@@ -129,9 +138,32 @@ public:
     // Polls the devices and describes the first button or key held down, for
     // key assignment; null when none is held.
     const char* pressedKeyName(char* buffer);
-    // Reads the devices' states. Until the input devices exist nothing is
-    // read and the states stay cleared.
-    void poll();
+
+    // ---- the input devices ----
+    // Creates and acquires the keyboard, the mouse and the first controller
+    // for the window and reads their capabilities; false without an
+    // interface. A device that cannot be made is simply absent.
+    bool openDevices(platform::window_handle window, platform::input_interface* in);
+    // Reads the three states, acquiring a device again after lost input;
+    // false only when the controller's read finally fails.
+    bool pollDevices();
+    bool poll() { return pollDevices(); }
+    // A new poll, then the first bound command held in it (0 for none).
+    int nextCommand();
+    // The next bound command held in the current poll, 0 when the scan is
+    // done. A held key is consumed whether or not it is bound; an unbound
+    // button is not.
+    int nextPressedCommand();
+    // Raw controller axis: kind 0 X, 1 Y, 2 Z, 3 twist, 6 the first slider; 0 otherwise.
+    int joystickAxis(int kind) const;
+    // The hat's raw value, or -1 when the controller has no hat `index`.
+    int joystickPov(int index) const;
+    int joystickAxisCount() const { return devices.joystick_caps.axes; }
+    int joystickPovCount() const { return devices.joystick_caps.povs; }
+    // The wheel movement of the last poll when the mouse has a wheel axis.
+    int mouseWheel() const { return devices.mouse_caps.axes > 2 ? devices.mouse.z : 0; }
+    // Unacquires and releases the keyboard, the mouse and the controller.
+    void closeDevices();
 
     // The maps and tables, as the input code and the tests read them.
     int32_t key_map[256][8] = {};

@@ -4,6 +4,7 @@
 // resource sets, binary data files, the static set-up). Other folders include
 // this header only.
 #include "core/config_mgr.h"
+#include "core/controls.h"
 #include "core/customized_config.h"
 #include "core/data_file.h"
 #include "core/digest.h"

@@ -1,10 +1,13 @@
 #include "game/key_queue.h"
 
 #include "game/key_input.h"
+#include "command/command.h"
 #include "core/core.h"
+#include "game/command_line.h"
+#include "game/shell.h"
+#include "game/startup.h"
+#include "scene/scene.h"
 #include "platform/platform.h"
-
-input_state_record input_state;
 
 namespace {
 
@@ -55,18 +58,95 @@ void keyboard_open() {
     key_flush();
 }
 
-void input_options_read() {
-    // The device poll of the input devices has no counterpart yet: the
-    // joystick and mouse devices replace this when they land.
-    input_state.controller = config.controller();
-    input_state.primary_hat_mode = config.primaryHatMode();
-    input_state.throttle_enabled = input_state.controller == 0 ? 0 : config.throttle();
-    input_state.mouse_invert_y = config.mouseInvertY();
-    input_state.hat_mode = input_state.primary_hat_mode != 0 ? 1 : 0;
-    for (int& c : input_state.axis_center) c = 0x8000;
-}
-
 int control_open() {
     input_options_read();
     return 1;
+}
+
+platform::input_interface* direct_input_create() { return platform::input_interface_create(); }
+
+void input_center() {
+    if (input_state.controller == 0) return;
+    for (int axis = 0; axis < 4; ++axis) input_state.axis_center[axis] = config.joystickAxis(axis);
+    radio_message_post(0, msgtree_lookup("SYS_JOYSTICK_CENTERED"), "BEEP07.WAV", nullptr, 500, 15, 4);
+}
+
+namespace {
+
+// The rear, left, right, up and down views of carrier, fighter, shuttle and
+// ground vehicle.
+bool non_forward_cockpit_view(int mode) {
+    return (mode >= 1 && mode <= 5) || (mode >= 7 && mode <= 11) || (mode >= 13 && mode <= 17) || mode == 19 ||
+           (mode >= 21 && mode <= 23) || mode == 30;
+}
+
+void first_hat_view_key(int direction) {
+    static constexpr int keys[4] = {60, 62, 61, 59};  // left F2, down F4, right F3, up F1
+    key_inject(keys[direction]);
+}
+
+void first_hat_target_key(int direction) {
+    if (!player_craft) return;
+    player_hud.vdd_page = 1;
+    if (player_hud.hud_focus == 2) player_hud.hud_focus = 0;
+    player_hud.vdd_on = 1;
+    switch (direction) {
+        case 0: key_inject(51); break;  // previous target
+        case 1: player_hud.vdd_page = 0; break;
+        case 2: key_inject(52); break;  // next target
+        case 3:
+            ++player_hud.engaged;
+            key_inject(14);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void joystick_hat_mode_toggle() {
+    if (!input_has_hat() || external_view_active) return;
+    int next = input_state.hat_mode + 1;
+    if (next != 0 && next != 1) next = 0;
+    input_state.hat_mode = next;
+    if (player_craft) player_hud.vdd_page = uint8_t(next);
+    if (next == 1 && non_forward_cockpit_view(view_mode)) key_inject(59);
+}
+
+void joystick_hat_views() {
+    if (input_state.controller != 1 || prompt_kind != 0) return;
+    if (!input_has_hat()) input_state.hat_mode = -1;
+    int first = input_state.hat_dir[0];
+    if (first != 4 && first != input_state.prev_hat_dir[0] && !external_view_active) {
+        if (input_state.hat_mode == 0) first_hat_view_key(first);
+        else if (input_state.hat_mode == 1) first_hat_target_key(first);
+    }
+    input_state.prev_hat_dir[0] = first;
+    int second = input_state.hat_dir[1];
+    if (second == input_state.prev_hat_dir[1]) return;
+    if (second == input_state.last_external_dir && second != 4) {
+        camera_select_cockpit_view(1);
+        input_state.last_external_dir = 4;
+    } else if (second != 4) {
+        static constexpr int presets[4] = {2, 0, 1, 3};  // left, down, right, up
+        camera_set_external_view(presets[second], 1, 2.0f);
+        input_state.last_external_dir = second;
+    }
+    input_state.prev_hat_dir[1] = second;
+}
+
+void input_hooks_install() {
+    input_hooks.window_focused = [] { return platform::window_has_focus(main_window); };
+    input_hooks.window_inactive = [] { return window_inactive != 0; };
+    input_hooks.cursor = [](int& x, int& y) {
+        x = cursor_x;
+        y = cursor_y;
+    };
+    input_hooks.screen_size = [](int& width, int& height) {
+        width = screen_width;
+        height = screen_height;
+    };
+    input_hooks.view_mode = [] { return view_mode; };
+    input_hooks.twist_allowed = [] { return !joystick_twist_off; };
+    // The popup menus and the chat input have not landed: nothing is open.
 }

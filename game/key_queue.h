@@ -1,7 +1,10 @@
 #pragma once
 // The key codes of the 3D view: a key press becomes its scan code plus 100
 // with Shift, 200 with Alt and 400 with Ctrl (held at the moment the code is
-// read). Codes injected by the game come first, exactly as injected.
+// read). Codes injected by the game come first, exactly as injected. The
+// controller's axes and hats are core/controls.h; here are the parts that
+// inject codes or move the camera.
+#include "platform/platform.h"
 
 constexpr int key_inject_capacity = 10;
 
@@ -19,14 +22,15 @@ void keyboard_open();
 // Reads the input options (input_options_read) and returns 1.
 int control_open();
 
-// The controller options start-up reads for flight control.
-struct input_state_record {
-    int controller = 0;        // 0 none, 1 joystick, 2 mouse
-    int throttle_enabled = 0;  // forced to 0 without a controller
-    int primary_hat_mode = 0;
-    int mouse_invert_y = 0;
-    int axis_center[4] = {0x8000, 0x8000, 0x8000, 0x8000};
-    int hat_mode = 0;          // 1 target mode when PrimaryHatMode is set, else 0 view mode
-};
-extern input_state_record input_state;
-void input_options_read();
+// The input interface the devices are opened through (start-up).
+platform::input_interface* direct_input_create();
+// Takes the controller's present position as the rest position of its four
+// axes and says so on the radio.
+void input_center();
+// The hat-mode command: view mode and target mode of the first hat.
+void joystick_hat_mode_toggle();
+// Per frame: the first hat injects view or target keys, the second takes and
+// leaves the external chase views.
+void joystick_hat_views();
+// Fills core's input_hooks from the shell's window state (start-up).
+void input_hooks_install();

@@ -237,8 +237,8 @@ void init() {
     // 14.
     config.load();
     log_printf("System files loaded ok\n");
-    // 15. The input devices have no counterpart yet: the joystick and mouse
-    // devices replace this gap when they land.
+    // 15.
+    config.openDevices(main_window, direct_input_create());
     alliance_init();
     log_printf("Race/Caste alliances loaded ok\n");
     // 16.
@@ -290,6 +290,7 @@ void game_main() {
     game_shutdown_hook = game_shutdown;
     mesh_config_bool = [](const char* key) { return config.getBool(key); };
     model_fx_register();
+    input_hooks_install();
     scene_host_hooks.present_frame = present_frame;
     mp_host_hooks = main_loop_mp_hooks();
 

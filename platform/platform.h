@@ -8,6 +8,7 @@
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/image_file.h"
 #include "platform/handle.h"
+#include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/profile.h"

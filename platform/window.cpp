@@ -1,5 +1,7 @@
 #include "platform/window.h"
 
+#include "platform/input.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -240,24 +242,15 @@ void queue_message(window_handle w, unsigned id, uintptr_t wparam, intptr_t lpar
     if (w) queue.push_back({w, id, wparam, lparam});
 }
 
-void translate_key(const SDL_KeyboardEvent& key) {
-    const key_row* row = row_for(key.keysym.scancode);
-    if (!row) return;
-    window_handle w = window_for(key.windowID);
-    bool down = key.type == SDL_KEYDOWN;
+// The key message of a key event, with alt_held and ctrl_held already set.
+void queue_key_message(window_handle w, const key_row* row, bool down, bool repeat) {
     bool is_alt = row->vk == VK_MENU;
-    if (is_alt)
-        alt_held = down;
-    else
-        alt_held = (key.keysym.mod & KMOD_ALT) != 0;
-    ctrl_held = row->vk == VK_CONTROL ? down : (key.keysym.mod & KMOD_CTRL) != 0;
-    int vk = virtual_key_of(*row, (key.keysym.mod & KMOD_NUM) != 0);
-
+    int vk = virtual_key_of(*row, numlock_on());
     intptr_t lparam = 1 | (intptr_t(row->dik & 0x7F) << 16);
     if (row->dik & 0x80) lparam |= KF_EXTENDED;
     if (alt_held) lparam |= KF_ALTDOWN;
     if (!down) lparam |= KF_REPEAT | KF_UP;
-    else if (key.repeat) lparam |= KF_REPEAT;
+    else if (repeat) lparam |= KF_REPEAT;
 
     // Keys pressed with Alt held (but not Ctrl+Alt), Alt itself and F10
     // arrive as system key messages.
@@ -265,6 +258,32 @@ void translate_key(const SDL_KeyboardEvent& key) {
     bool system = down ? (alt_only || vk == VK_F10) : (alt_only || is_alt);
     unsigned id = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     queue_message(w, id, uintptr_t(vk), lparam);
+}
+
+void translate_key(const SDL_KeyboardEvent& key) {
+    const key_row* row = row_for(key.keysym.scancode);
+    if (!row) return;
+    window_handle w = window_for(key.windowID);
+    bool down = key.type == SDL_KEYDOWN;
+    input_note_key(row->dik, down, (key.keysym.mod & KMOD_NUM) != 0);
+    if (row->vk == VK_MENU)
+        alt_held = down;
+    else
+        alt_held = (key.keysym.mod & KMOD_ALT) != 0;
+    ctrl_held = row->vk == VK_CONTROL ? down : (key.keysym.mod & KMOD_CTRL) != 0;
+    queue_key_message(w, row, down, key.repeat != 0);
+}
+
+// SDL's mouse buttons in the order of the mouse state: left, right, middle, side buttons.
+int mouse_index_of(uint8_t sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        case SDL_BUTTON_X1: return 3;
+        case SDL_BUTTON_X2: return 4;
+        default: return -1;
+    }
 }
 
 // Characters from the text input, as the ANSI code page of the original
@@ -300,10 +319,12 @@ void translate_window_event(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE: queue_message(w, WM_CLOSE, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            input_note_focus(true);
             queue_message(w, WM_ACTIVATEAPP, 1, 0);
             queue_message(w, WM_SETFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            input_note_focus(false);
             queue_message(w, WM_KILLFOCUS, 0, 0);
             queue_message(w, WM_ACTIVATEAPP, 0, 0);
             break;
@@ -322,6 +343,7 @@ void translate_mouse_button(const SDL_MouseButtonEvent& b) {
     window_handle w = window_for(b.windowID);
     uint32_t mask = SDL_BUTTON(b.button);
     bool down = b.type == SDL_MOUSEBUTTONDOWN;
+    input_note_mouse_button(mouse_index_of(b.button), down);
     uintptr_t mk = mk_buttons(mask);
     if (!mk) return;
     buttons_held = down ? (buttons_held | mk) : (buttons_held & ~mk);
@@ -340,6 +362,7 @@ void translate_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT: translate_window_event(e.window); break;
         case SDL_MOUSEMOTION: {
             window_handle w = window_for(e.motion.windowID);
+            input_note_mouse_motion(e.motion.xrel, e.motion.yrel, 0);
             buttons_held = mk_buttons(e.motion.state);
             queue_message(w, WM_SETCURSOR, 0, 0);
             queue_message(w, WM_MOUSEMOVE, buttons_held | mk_modifiers(), pack_point(e.motion.x, e.motion.y));
@@ -347,6 +370,11 @@ void translate_event(const SDL_Event& e) {
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: translate_mouse_button(e.button); break;
+        case SDL_MOUSEWHEEL: {
+            int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            input_note_mouse_motion(0, 0, notches * 120);
+            break;
+        }
         default: break;  // SDL_QUIT follows the window's own close event: nothing more to do
     }
 }
@@ -389,6 +417,7 @@ void video_stop() {
     quit_posted = false;
     alt_held = ctrl_held = false;
     buttons_held = 0;
+    input_clear_held();
     if (video_on) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
@@ -590,27 +619,21 @@ void clear_message_queue() {
 // ---- keyboard ----
 
 int get_async_key_state(int vk) {
-    if (!video_on) return 0;
-    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
-        uint32_t mask = SDL_GetMouseState(nullptr, nullptr);
-        uint32_t want = vk == VK_LBUTTON ? SDL_BUTTON_LMASK : vk == VK_RBUTTON ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
-        return (mask & want) ? 0x8000 : 0;
-    }
-    int count = 0;
-    const uint8_t* keys = SDL_GetKeyboardState(&count);
-    auto held = [&](SDL_Scancode code) { return code < count && keys[code]; };
     switch (vk) {
-        case VK_LSHIFT: return held(SDL_SCANCODE_LSHIFT) ? 0x8000 : 0;
-        case VK_RSHIFT: return held(SDL_SCANCODE_RSHIFT) ? 0x8000 : 0;
-        case VK_LCONTROL: return held(SDL_SCANCODE_LCTRL) ? 0x8000 : 0;
-        case VK_RCONTROL: return held(SDL_SCANCODE_RCTRL) ? 0x8000 : 0;
-        case VK_LMENU: return held(SDL_SCANCODE_LALT) ? 0x8000 : 0;
-        case VK_RMENU: return held(SDL_SCANCODE_RALT) ? 0x8000 : 0;
+        case VK_LBUTTON: return mouse_button_held(0) ? 0x8000 : 0;
+        case VK_RBUTTON: return mouse_button_held(1) ? 0x8000 : 0;
+        case VK_MBUTTON: return mouse_button_held(2) ? 0x8000 : 0;
+        case VK_LSHIFT: return key_held(42) ? 0x8000 : 0;
+        case VK_RSHIFT: return key_held(54) ? 0x8000 : 0;
+        case VK_LCONTROL: return key_held(29) ? 0x8000 : 0;
+        case VK_RCONTROL: return key_held(157) ? 0x8000 : 0;
+        case VK_LMENU: return key_held(56) ? 0x8000 : 0;
+        case VK_RMENU: return key_held(184) ? 0x8000 : 0;
         default: break;
     }
-    bool numlock = (SDL_GetModState() & KMOD_NUM) != 0;
+    bool numlock = numlock_on();
     for (const key_row& row : key_rows)
-        if (held(row.sdl) && virtual_key_of(row, numlock) == vk) return 0x8000;
+        if (key_held(row.dik) && virtual_key_of(row, numlock) == vk) return 0x8000;
     return 0;
 }
 
@@ -630,12 +653,21 @@ unsigned map_virtual_key(unsigned code, unsigned kind) {
 }
 
 void keyboard_dik_state(uint8_t state[256]) {
-    std::memset(state, 0, 256);
-    if (!video_on) return;
-    int count = 0;
-    const uint8_t* keys = SDL_GetKeyboardState(&count);
-    for (const key_row& row : key_rows)
-        if (row.sdl < count && keys[row.sdl]) state[row.dik] = 0x80;
+    for (int code = 0; code < 256; ++code) state[code] = key_held(code) ? 0x80 : 0;
+}
+
+void post_key_event(int dik, bool down) {
+    const key_row* row = nullptr;
+    for (const key_row& r : key_rows)
+        if (r.dik == dik) row = &r;
+    if (!row) return;
+    window_handle w = nullptr;
+    for (auto& candidate : windows)
+        if (candidate->alive && !w) w = candidate.get();
+    input_note_key(dik, down, numlock_on());
+    alt_held = key_held(56) || key_held(184);
+    ctrl_held = key_held(29) || key_held(157);
+    queue_key_message(w, row, down, false);
 }
 
 int dik_from_sdl_scancode(int sdl_scancode) {

@@ -207,7 +207,9 @@ void clear_message_queue();
 // ---- keyboard ----
 
 // Like GetAsyncKeyState: 0x8000 while the virtual key is held (also the left
-// and right variants of Shift, Ctrl and Alt, and the mouse buttons).
+// and right variants of Shift, Ctrl and Alt, and the mouse buttons). Read from
+// the held table of platform/input.h, which the translated events feed: SDL's
+// own keyboard state never sees pushed events.
 int get_async_key_state(int vk);
 // Like MapVirtualKey: scan code to virtual key (no left/right distinction; a
 // keypad scan code gives its cursor key), virtual key to scan code, and
@@ -216,6 +218,10 @@ unsigned map_virtual_key(unsigned code, unsigned kind);
 // The keyboard as a 256-byte state indexed by DirectInput scan code, extended
 // keys at +128 (200 Up, 211 Delete, 157 right Ctrl), 0x80 for each held key.
 void keyboard_dik_state(uint8_t state[256]);
+// Queues the key message a key event of that DirectInput scan code gives to
+// the first living window (a headless one too) and notes the key in the held
+// table, as a real key would (the scripted input source).
+void post_key_event(int dik, bool down);
 // The DirectInput scan code of an SDL scancode (0 for a key without one).
 int dik_from_sdl_scancode(int sdl_scancode);
 

@@ -1,5 +1,7 @@
 #pragma once
 // The contract of scene/: the palettes and the 2D layer's frame and
-// start-up services. Other folders include this header only.
+// start-up services, the camera and HUD stand-ins of the key input. Other
+// folders include this header only.
 #include "scene/palette.h"
 #include "scene/scene_services.h"
+#include "scene/view_services.h"

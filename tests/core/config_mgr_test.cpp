@@ -161,9 +161,9 @@ TEST(KeyText, PressedKeyNameDescribesTheFirstHeldInput) {
     b.devices.keyboard[30] = 0x80;
     b.devices.keyboard[16] = 0x80;
     EXPECT_STREQ(b.pressedKeyName(buffer), "SHIFT+CTRL+Q");
-    b.devices.joystick[4] = 0x80;
+    b.devices.joystick.buttons[4] = 0x80;
     EXPECT_STREQ(b.pressedKeyName(buffer), "JBUTTON5");
-    b.devices.mouse[1] = 0x80;
+    b.devices.mouse.buttons[1] = 0x80;
     EXPECT_STREQ(b.pressedKeyName(buffer), "MBUTTON01");
 }
 
