@@ -560,6 +560,23 @@ struct dynamic : object_core {
     // The player's craft's slot set (null while its first waypoint is
     // empty), or the set of the marine team of its person id.
     ::waypoint_set* waypoint_set() const;
+    // Equipment of the player's craft by their asset (defined with the craft
+    // stores in world/): turret arrays, guns, weapon pods, mine laying and
+    // the cloak; the readiness of the carrier's jump drive, random weapon,
+    // cloak and ion disruptor (crew aboard and on station, stock, power,
+    // components).
+    bool has_turret_arrays() const;
+    bool has_guns() const;
+    bool has_weapon_pods() const;
+    bool can_lay_mines() const;
+    bool has_cloak() const;
+    bool carrier_jump_drive_ready() const;
+    bool random_weapon_available() const;
+    bool cloak_system_ready() const;
+    bool ion_disruptor_ready() const;
+    // The random weapon's readiness with its reasons: with `spoken`, each
+    // failing reason goes on the radio (channel 0, "BEEP12.WAV") in order.
+    bool random_weapon_ready(bool spoken) const;
 
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 
 struct region;
+class AssetClass;
 
 #pragma pack(push, 1)
 
@@ -204,6 +205,35 @@ struct craft_record : dynamic {
     // The slots the targeting uses: 9 for the carrier, 1 for a fighter or
     // ground vehicle, none for other kinds.
     int used_target_slots() const;
+
+    // --- stores (world/craft_stores.cpp). Store slots: the carrier's
+    // launchers 0-19 and mine launchers 20-29, a fighter's or ground
+    // vehicle's ten item slots; target slot n's index byte names the store
+    // slot that feeds weapon mount n (negative: none).
+    // The item in a store slot; -1 for a slot the craft does not have.
+    int store_item_raw(int slot);
+    // The same with 9999 for -1.
+    int store_item(int slot);
+    // The item feeding mount n; 9999 when its target slot names none.
+    int mount_item(int n);
+    // Takes the item out of the store slot feeding mount n: the carrier's
+    // launchers are reloaded by the command state, a small craft's slot
+    // becomes 9999.
+    void consume_mount_item(int n);
+    // 0 without a store slot; 4 (missile) for launchers and small-craft
+    // slots 0-9, 8 (mine) for the carrier's mine launchers, else 0.
+    int mount_launch_kind(int n);
+    // Whether the craft has nothing to fire: the carrier's missiles (dual
+    // weapons do not count) and mines as asked; a small craft's ten slots.
+    bool stores_empty(bool missiles, bool mines);
+    // The mean condition (0..100) of the craft's components that its asset
+    // has; the body's: its person's health; 100 for others. (The object
+    // record already has a field `systems_condition`.)
+    int component_condition();
+    // The asset class of a player-owned object: a captured craft's kept
+    // asset in slots 16, 32 and 48; the fleet's class while the carrier is
+    // out; else the player's asset.
+    static const AssetClass* asset_class(const dynamic& object);
 };
 
 #pragma pack(pop)

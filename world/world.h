@@ -2,14 +2,16 @@
 // The contract of world/: the region records and the region list file
 // (connect.dat) with its reader and writer; the regions' object lists, trail
 // markers and TI tags; object groups; forgetting an object; what the world
-// needs of the subsystems above it; the craft records with their probe slots,
-// the waypoint sets and the visitors; the attack-wing tables and the script
-// entry points the timed events call. Other folders include this header only.
+// needs of the subsystems above it; the craft records with their probe slots
+// and stores, the waypoint sets and the visitors; the attack-wing tables and
+// the script entry points the timed events call. Other folders include this
+// header only.
 #include "world/region.h"
 #include "world/connect.h"
 #include "world/connect_writer.h"
 #include "world/world_services.h"
 #include "world/craft_records.h"
+#include "world/craft_stores.h"
 #include "world/waypoints.h"
 #include "world/visitors.h"
 #include "world/group.h"

@@ -1,0 +1,414 @@
+// The player's craft stores: slots by kind of craft, what feeds each mount,
+// emptying and launch kinds, the classes items launch, empty stores with dual
+// weapons, the mean component condition, the asset of player-owned objects,
+// the turret arrays and the personnel id ranges.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
+#include "tests/world/world_fixture.h"
+#include "world/craft_stores.h"
+
+namespace {
+
+class CraftStores : public qvtest::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        item_class_index_reset();
+        object_class_list.assign(8, object_class_entry{});
+        object_class_list[3].name = "probe.3d";
+        object_class_list[4].name = "SAM_ACM.3D";
+        object_class_list[4].flags = 0x400 | 0x1000;  // a dual weapon
+        object_class_list[5].name = "OTS_RANDOM.3D";
+        object_class_list[6].name = "MINE_CRAB.3D";
+        object_class_list[6].flags = 0x1000;
+        GAMER_CLASS& g = make_gamer();
+        for (int i = 0; i < 20; ++i) g.weapon_items[i] = 9999;
+        for (int i = 0; i < 10; ++i) {
+            g.extra_weapon_items[i] = 9999;
+            for (int k = 0; k < 16; ++k) g.fc[k].weapons[i] = g.oc[k].weapons[i] = 9999;
+        }
+        craft_store_import = {};
+    }
+    void TearDown() override {
+        if (asset_handle) asset_class_handles.erase(asset_handle);
+        object_class_list.clear();
+        item_class_index_reset();
+        craft_store_import = {};
+        WorldFixture::TearDown();
+    }
+    void use_asset(AssetClass& a) {
+        asset_handle = asset_class_handles.insert(&a);
+        gamer->asset_cache = asset_handle;
+    }
+    static void feed(craft_record& c, int mount, int store_slot) { c.targets()[size_t(mount)].index = uint8_t(store_slot); }
+
+    platform::handle32 asset_handle;
+};
+
+TEST_F(CraftStores, ItemsLaunchTheirClassesFoundOnceWithoutCase) {
+    struct row {
+        int item, index;
+    };
+    for (const row& r : {row{196, 3}, row{197, 3}, row{198, 3}, row{438, 5}, row{404, 4}, row{257, 0}, row{9999, 0},
+                         row{12, 0}}) {
+        EXPECT_EQ(item_class_index(r.item), r.index) << r.item;
+    }
+    // A found index is kept; a missing class is looked for again.
+    object_class_list[3].name = "OTHER.3D";
+    object_class_list[7].name = "ATA_CLUSTER.3D";
+    EXPECT_EQ(item_class_index(196), 3);
+    EXPECT_EQ(item_class_index(257), 7);
+}
+
+TEST_F(CraftStores, StoreSlotsByKindOfCraft) {
+    gamer->weapon_items[0] = 404;
+    gamer->weapon_items[19] = 257;
+    gamer->extra_weapon_items[0] = 287;
+    gamer->extra_weapon_items[9] = 288;
+    gamer->fc[1].weapons[9] = 401;
+    gamer->oc[2].weapons[0] = 402;
+    struct row {
+        int slot_of_craft, store_slot, raw;
+    };
+    const row rows[] = {
+        {0, 0, 404},  {0, 19, 257},  {0, 20, 287}, {0, 29, 288}, {0, 30, -1},  {0, -1, -1},
+        {2, 9, 401},  {2, 0, 9999},  {2, 10, -1},  {35, 0, 402}, {35, 10, -1}, {20, 0, -1},
+        {50, 0, -1},  {66, 0, -1},
+    };
+    for (const row& r : rows) {
+        craft_record& c = *craft_record_at(r.slot_of_craft);
+        EXPECT_EQ(c.store_item_raw(r.store_slot), r.raw) << r.slot_of_craft << " " << r.store_slot;
+        EXPECT_EQ(c.store_item(r.store_slot), r.raw == -1 ? 9999 : r.raw);
+    }
+}
+
+TEST_F(CraftStores, MountsNameTheirStoreSlotsAndFiringEmptiesThem) {
+    craft_record& carrier = *craft_record_at(0);
+    gamer->weapon_items[3] = 404;
+    gamer->extra_weapon_items[2] = 287;
+    feed(carrier, 1, 3);
+    feed(carrier, 2, 22);
+    feed(carrier, 3, 31);
+    EXPECT_EQ(carrier.mount_item(1), 404);
+    EXPECT_EQ(carrier.mount_item(2), 287);
+    EXPECT_EQ(carrier.mount_item(0), 9999);  // slot 0 names no store slot
+    EXPECT_EQ(carrier.mount_launch_kind(0), 0);
+    EXPECT_EQ(carrier.mount_launch_kind(1), 4);
+    EXPECT_EQ(carrier.mount_launch_kind(2), 8);
+    EXPECT_EQ(carrier.mount_launch_kind(3), 0);
+    EXPECT_EQ(carrier.mount_launch_kind(9), 0);  // no such target slot
+
+    // The carrier's launchers are reloaded by the command state; without it they stay empty.
+    static std::vector<int> reloaded;
+    reloaded.clear();
+    craft_store_import.reload_launcher = [](int slot) { reloaded.push_back(slot); };
+    carrier.consume_mount_item(1);
+    EXPECT_EQ(reloaded, std::vector<int>{3});
+    EXPECT_EQ(int{gamer->weapon_items[3]}, 404);
+    carrier.consume_mount_item(2);
+    EXPECT_EQ(int{gamer->extra_weapon_items[2]}, 9999);
+
+    craft_record& fighter = *craft_record_at(4);
+    gamer->fc[3].weapons[5] = 401;
+    feed(fighter, 0, 5);
+    EXPECT_EQ(fighter.mount_launch_kind(0), 4);
+    fighter.consume_mount_item(0);
+    EXPECT_EQ(int{gamer->fc[3].weapons[5]}, 9999);
+
+    // A support craft has no stores, yet its target slot gives a missile launch.
+    craft_record& shuttle = *craft_record_at(18);
+    feed(shuttle, 0, 5);
+    EXPECT_EQ(shuttle.mount_launch_kind(0), 4);
+    EXPECT_EQ(shuttle.mount_item(0), -1);
+}
+
+TEST_F(CraftStores, EmptyStoresIgnoreDualWeaponsAndThePairItem) {
+    craft_record& carrier = *craft_record_at(0);
+    EXPECT_TRUE(carrier.stores_empty(true, true));
+    gamer->weapon_items[7] = 404;  // dual
+    EXPECT_TRUE(carrier.stores_empty(true, false));
+    EXPECT_TRUE(store_item_is_dual_weapon(7));
+    EXPECT_FALSE(store_item_is_dual_weapon(-1));
+    gamer->weapon_items[8] = 198;
+    EXPECT_FALSE(carrier.stores_empty(true, false));
+    EXPECT_TRUE(carrier.stores_empty(false, true));
+    gamer->extra_weapon_items[4] = 287;
+    EXPECT_FALSE(carrier.stores_empty(false, true));
+
+    craft_record& vehicle = *craft_record_at(33);
+    EXPECT_TRUE(vehicle.stores_empty(false, false));
+    gamer->oc[0].weapons[9] = 404;
+    EXPECT_FALSE(vehicle.stores_empty(false, false));  // both flags ignored
+    EXPECT_TRUE(craft_record_at(20)->stores_empty(true, true));
+
+    EXPECT_EQ(store_slot_item(20), 9999);
+    gamer->items[438] = 1;
+    EXPECT_EQ(store_slot_item(20), 9999);
+    gamer->items[439] = 2;
+    EXPECT_EQ(store_slot_item(20), 438);
+    EXPECT_EQ(store_slot_item(7), 404);
+    EXPECT_EQ(store_slot_item(21), 9999);
+}
+
+TEST_F(CraftStores, ComponentConditionByKindOfCraft) {
+    AssetClass asset;
+    asset.system_excludes = {1, 2};
+    use_asset(asset);
+    for (int i = 0; i < 65; ++i) gamer->components[i].condition = 90;
+    gamer->components[0].condition = 27;
+    gamer->components[1].condition = 0;  // not on this asset
+    gamer->components[2].condition = 0;
+    EXPECT_EQ(craft_record_at(0)->component_condition(), (27 + 62 * 90) / 63);
+
+    for (int i = 0; i < 12; ++i) gamer->sc[1].components[i].condition = int8_t(i < 6 ? 100 : 50);
+    // The carrier is aboard: the player's asset filters the shuttle's components too.
+    EXPECT_EQ(craft_record_at(18)->component_condition(), (4 * 100 + 6 * 50) / 10);
+    EXPECT_EQ(craft_record_at(50)->component_condition(), 100);
+
+    craft_record& body = *craft_record_at(66);
+    body.person_id = 0;
+    EXPECT_EQ(body.component_condition(), 100);  // nobody in slot 0
+    PERSON_CLASS self;
+    self.health = 42;
+    *gamer->person_slot(0) = self.handle();
+    EXPECT_EQ(body.component_condition(), 42);
+    *gamer->person_slot(0) = {};
+}
+
+TEST_F(CraftStores, AssetOfAPlayerOwnedObjectAndTheFleetNames) {
+    AssetClass own, fighter_a, fighter_b, shuttle, kept;
+    std::strcpy(own.class_name, "Carrier");
+    std::strcpy(fighter_b.class_name, "Lancer");
+    std::strcpy(shuttle.class_name, "Hauler");
+    std::strcpy(kept.class_name, "Captured");
+    own.fc_classes = {&fighter_a, &fighter_b};
+    own.sc_classes = {&shuttle};
+    use_asset(own);
+
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(2)), &own);  // the carrier is aboard
+    craft_record_at(0)->slot_state = slot_in_space;
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(2)), &fighter_b);
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(17)), &shuttle);
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(18)), nullptr);  // past the list
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(0)), &own);
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(55)), &own);
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(16)), &own);
+    platform::handle32 kept_handle = asset_class_handles.insert(&kept);
+    craft_record_at(16)->kept_asset_class = kept_handle;
+    EXPECT_EQ(craft_record::asset_class(*craft_record_at(16)), &kept);
+
+    EXPECT_STREQ(fc_asset_name(1), "Lancer");
+    EXPECT_STREQ(fc_asset_name(15), "Captured");
+    EXPECT_STREQ(sc_asset_name(0), "Hauler");
+    EXPECT_STREQ(oc_asset_name(3), "");
+    craft_record_at(0)->slot_state = slot_aboard;
+    EXPECT_STREQ(sc_asset_name(0), "Carrier");
+    asset_class_handles.erase(kept_handle);
+}
+
+TEST_F(CraftStores, TurretArraysMapIndicesOntoTheArraysPresent) {
+    gamer->power[19] = 5;  // every system of an asset without a power list
+    gamer->components[27].condition = 50;
+    gamer->components[61].condition = 60;
+    gamer->components[62].condition = 70;
+    struct row {
+        std::vector<int32_t> excluded;
+        std::vector<int> by_index;  // indices 0..3
+    };
+    const row rows[] = {
+        {{}, {50, 60, 70, 50}},
+        {{27, 61}, {70, 70, 70, 70}},
+        {{62}, {50, 60, 50, 60}},
+        {{61}, {50, 70, 50, 70}},  // the missing middle array is skipped
+        {{27}, {60, 70, 60, 70}},
+        {{27, 61, 62}, {100, 100, 100, 100}},
+    };
+    AssetClass asset;
+    use_asset(asset);
+    for (const row& r : rows) {
+        asset.system_excludes = r.excluded;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(turret_array_efficiency(i), r.by_index[size_t(i)]) << i;
+    }
+}
+
+// The carrier's crew, stock, power and components set so that every
+// readiness test passes; each case then breaks one requirement.
+class CarrierReadiness : public CraftStores {
+protected:
+    void SetUp() override {
+        CraftStores::SetUp();
+        dedicated_server = 0;  // a game with its local player
+        use_asset(asset);
+        make_ready();
+        carrier = craft_record_at(0);
+        carrier->turrets = block_alloc(8, "test", __LINE__);
+        carrier->tubes = block_alloc(8, "test", __LINE__);
+        carrier->mounts = block_alloc(8, "test", __LINE__);
+    }
+    void make_ready() {
+        asset.system_excludes = {};
+        for (int slot = 0; slot < 9; ++slot) {
+            officers[slot].init(slot, false);
+            officers[slot].duty = duty_code::on_station;
+            officers[slot].skill = 100;
+            *gamer->person_slot(slot) = officers[slot].handle();
+        }
+        for (int item : {435, 437, 438, 439, 441, 444}) gamer->items[item] = 1;
+        gamer->special_states[0] = 2;
+        gamer->power[19] = 10;  // every system (the asset has no power list)
+        for (int c = 0; c < 65; ++c) gamer->components[c].condition = 100;
+    }
+    void TearDown() override {
+        for (int slot = 0; slot < 9; ++slot) *gamer->person_slot(slot) = {};
+        carrier->release(false);
+        dedicated_server = 1;
+        CraftStores::TearDown();
+    }
+
+public:
+    AssetClass asset;
+    PERSON_CLASS officers[9];
+    craft_record* carrier = nullptr;
+};
+
+TEST_F(CarrierReadiness, EachRequirementFailsItsTestAlone) {
+    using test = bool (dynamic::*)() const;
+    struct row {
+        const char* name;
+        std::function<void(CarrierReadiness&)> breaks;
+        std::vector<test> fail, pass;
+    };
+    const test jump = &dynamic::carrier_jump_drive_ready, random = &dynamic::random_weapon_available,
+               cloak = &dynamic::cloak_system_ready, ion = &dynamic::ion_disruptor_ready;
+    const row rows[] = {
+        {"nothing broken", [](CarrierReadiness&) {}, {}, {jump, random, cloak, ion}},
+        {"no jump drive item", [](CarrierReadiness&) { gamer->items[441] = 0; }, {jump}, {random, cloak, ion}},
+        {"navigation officer dead", [](CarrierReadiness& t) { t.officers[4].kill(); }, {jump, random}, {cloak, ion}},
+        {"first officer off station", [](CarrierReadiness& t) { t.officers[2].duty = 0; }, {jump, random},
+         {cloak, ion}},
+        {"both jump officers below 50", [](CarrierReadiness& t) { t.officers[2].skill = t.officers[4].skill = 49; },
+         {jump}, {random, cloak, ion}},
+        {"random weapon not deployed", [](CarrierReadiness&) { gamer->special_states[0] = 1; }, {random},
+         {jump, cloak, ion}},
+        {"research engineer at 74", [](CarrierReadiness& t) { t.officers[7].skill = 74; }, {random, cloak},
+         {jump, ion}},
+        {"chief engineer off station", [](CarrierReadiness& t) { t.officers[1].duty = 0; }, {cloak},
+         {jump, random, ion}},
+        {"engine component at 15", [](CarrierReadiness&) { gamer->components[52].condition = 15; },
+         {jump, random}, {cloak, ion}},
+        {"engine component at 50", [](CarrierReadiness&) { gamer->components[52].condition = 50; }, {random},
+         {jump, cloak, ion}},
+        {"no cloak item", [](CarrierReadiness&) { gamer->items[437] = 0; }, {cloak}, {jump, random, ion}},
+        {"asset without a cloak", [](CarrierReadiness& t) { t.asset.system_excludes = {20}; }, {cloak},
+         {jump, random, ion}},
+        {"weapons computer at 25", [](CarrierReadiness&) { gamer->components[13].condition = 25; }, {ion},
+         {jump, random, cloak}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        make_ready();
+        r.breaks(*this);
+        for (test t : r.fail) EXPECT_FALSE((carrier->*t)());
+        for (test t : r.pass) EXPECT_TRUE((carrier->*t)());
+    }
+    // Only the carrier has them; a dedicated server has no local player to ask.
+    EXPECT_FALSE(craft_record_at(3)->carrier_jump_drive_ready());
+    dedicated_server = 1;
+    EXPECT_TRUE(craft_record_at(3)->random_weapon_available());
+    EXPECT_FALSE(craft_record_at(3)->ion_disruptor_ready());
+}
+
+TEST_F(CarrierReadiness, EquipmentFollowsTheAsset) {
+    EXPECT_TRUE(carrier->has_turret_arrays());
+    EXPECT_TRUE(carrier->has_guns());
+    EXPECT_TRUE(carrier->has_weapon_pods());
+    EXPECT_TRUE(carrier->can_lay_mines());
+    EXPECT_TRUE(carrier->has_cloak());
+    asset.system_excludes = {27, 61, 62, 24, 25, 28, 20};
+    EXPECT_FALSE(carrier->has_turret_arrays());
+    EXPECT_FALSE(carrier->has_guns());
+    EXPECT_FALSE(carrier->has_weapon_pods());  // neither pod
+    EXPECT_TRUE(carrier->can_lay_mines());     // the mine bay 26 alone will do
+    EXPECT_FALSE(carrier->has_cloak());
+    asset.system_excludes = {};
+    block_free(carrier->tubes);
+    EXPECT_FALSE(carrier->has_weapon_pods());
+    EXPECT_FALSE(carrier->can_lay_mines());
+
+    craft_record& fighter = *craft_record_at(5);
+    fighter.mounts = block_alloc(8, "test", __LINE__);
+    EXPECT_TRUE(fighter.has_guns());
+    EXPECT_TRUE(fighter.has_weapon_pods());
+    asset.system_excludes = {11, 5};
+    EXPECT_FALSE(fighter.has_guns());
+    EXPECT_FALSE(fighter.has_weapon_pods());
+    EXPECT_FALSE(fighter.has_cloak());
+    block_free(fighter.mounts);
+}
+
+TEST_F(CarrierReadiness, TheRandomWeaponSpeaksItsReasonsInOrder) {
+    using qvtest::radio_posts;
+    EXPECT_TRUE(carrier->random_weapon_ready(true));
+    EXPECT_TRUE(radio_posts.empty());
+
+    asset.system_excludes = {13};
+    officers[1].kill();
+    gamer->items[439] = 0;
+    EXPECT_FALSE(carrier->random_weapon_ready(true));
+    EXPECT_EQ(radio_posts, (std::vector<std::string>{"0:WE ARE NOT EQUIPPED WITH A WEAPONS COMPUTER:1000:15",
+                                                     "0:NEED CHIEF ENGINEER TO INSTALL THE WEAPON:1000:15",
+                                                     "0:WE DO NOT HAVE THE RANDOM DECODER:1000:15"}));
+    radio_posts.clear();
+    EXPECT_FALSE(carrier->random_weapon_ready(false));
+    EXPECT_TRUE(radio_posts.empty());
+
+    make_ready();
+    officers[8].skill = 99;
+    officers[7].duty = 0;
+    EXPECT_FALSE(carrier->random_weapon_ready(true));
+    EXPECT_EQ(radio_posts, std::vector<std::string>{"0:TACTICAL OFFICER UNABLE TO DEPLOY THE WEAPON:1000:15"});
+    radio_posts.clear();
+    officers[8].skill = 100;
+    EXPECT_FALSE(carrier->random_weapon_ready(true));
+    EXPECT_EQ(radio_posts, std::vector<std::string>{"0:RESEARCH ENGINEER IS NOT ON STATION:1000:15"});
+    radio_posts.clear();
+    EXPECT_FALSE(craft_record_at(1)->random_weapon_ready(true));
+    EXPECT_EQ(radio_posts, std::vector<std::string>{"0:RANDOM WEAPON MUST BE DEPLOYED FROM THE CC:1000:15"});
+}
+
+TEST_F(CraftStores, PersonnelIdRanges) {
+    struct row {
+        int id;
+        const char* kind;
+    };
+    auto kind_of = [](int id) -> std::string {
+        std::string k;
+        if (is_officer_id(id)) k += "officer";
+        if (is_pilot_id(id)) k += "pilot";
+        if (is_system_engineer_id(id)) k += "system";
+        if (is_flight_engineer_id(id)) k += "flight";
+        if (is_medic_id(id)) k += "medic";
+        if (is_marine_id(id)) k += "marine";
+        if (is_guest_id(id)) k += "guest";
+        if (is_prisoner_id(id)) k += "prisoner";
+        if (is_intruder_id(id)) k += "intruder";
+        return k;
+    };
+    for (const row& r : {row{-1, ""}, row{0, "officer"}, row{8, "officer"}, row{9, "pilot"}, row{16, "pilot"},
+                         row{17, "system"}, row{36, "system"}, row{37, "flight"}, row{56, "flight"},
+                         row{57, "medic"}, row{76, "medic"}, row{77, "marine"}, row{116, "marine"},
+                         row{117, "guest"}, row{156, "guest"}, row{157, "prisoner"}, row{196, "prisoner"},
+                         row{197, "intruder"}, row{236, "intruder"}, row{237, ""}}) {
+        EXPECT_EQ(kind_of(r.id), r.kind) << r.id;
+    }
+}
+
+}  // namespace
