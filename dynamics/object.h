@@ -577,6 +577,12 @@ struct dynamic : object_core {
     // The random weapon's readiness with its reasons: with `spoken`, each
     // failing reason goes on the radio (channel 0, "BEEP12.WAV") in order.
     bool random_weapon_ready(bool spoken) const;
+    // The store list of the player's carrier (20 entries, total 10), a
+    // fighter or a ground vehicle (10 entries, total 5) in `missile_stock`:
+    // {present, class} per store slot. The sync empties the store slot of
+    // every entry no longer present.
+    void build_store_list();
+    void sync_store_list();
 
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.

@@ -3,6 +3,7 @@
 // arrays of the carrier.
 #include "world/craft_stores.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -12,8 +13,10 @@
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
+#include "world/connect.h"
 #include "world/craft_records.h"
 #include "world/imports.h"
+#include "world/region.h"
 
 craft_store_imports craft_store_import;
 
@@ -403,4 +406,78 @@ bool dynamic::random_weapon_ready(bool spoken) const {
         return false;
     }
     return ready;
+}
+
+// --- the store list of a player craft and the HUD's flight-mode tag --------------------------
+
+void dynamic::build_store_list() {
+    const craft_record* c = craft_record_of(this);
+    if (!c || !gamer) return;
+    int count = 0, line = 0;
+    int16_t total = 0;
+    if (c->kind_carrier) {
+        count = 20;
+        total = 10;
+        line = 1477;
+    } else if (c->kind_fighter) {
+        count = 10;
+        total = 5;
+        line = 1497;
+    } else if (c->kind_vehicle) {
+        count = 10;
+        total = 5;
+        line = 1518;
+    } else {
+        return;
+    }
+    block_free(missile_stock);
+    missile_stock = block_alloc(size_t(count) * sizeof(missile_stock_entry), "Info", line);
+    missile_kinds = int16_t(count);
+    missile_total = total;
+    std::span<uint8_t> bytes = block_bytes(missile_stock);
+    craft_record& own = *craft_record_of(this);
+    for (int slot = 0; slot < count; ++slot) {
+        int item = own.store_item(slot);
+        missile_stock_entry e;
+        if (item != no_item) {
+            e.count = 1;
+            e.missile_class = int16_t(item_class_index(item));
+        }
+        std::memcpy(bytes.data() + size_t(slot) * sizeof e, &e, sizeof e);
+    }
+}
+
+void dynamic::sync_store_list() {
+    craft_record* c = craft_record_of(this);
+    if (!c || !gamer) return;
+    std::span<uint8_t> bytes = block_bytes(missile_stock);
+    size_t entries = std::min(bytes.size() / sizeof(missile_stock_entry), size_t(missile_kinds < 0 ? 0 : missile_kinds));
+    for (size_t slot = 0; slot < entries; ++slot) {
+        missile_stock_entry e;
+        std::memcpy(&e, bytes.data() + slot * sizeof e, sizeof e);
+        if (e.count != 0) continue;
+        if (c->kind_carrier) {
+            if (slot < 20 && gamer->weapon_items[slot] != no_item) gamer->weapon_items[slot] = no_item;
+        } else if (craft_store store{*c}) {
+            if (slot < 10) store.set(int(slot), no_item);
+        }
+    }
+}
+
+const char* player_flight_mode_text(const dynamic& craft) {
+    const craft_record* c = craft_record_of(&craft);
+    if (craft.towed_by) return " TOWED ";
+    if (c && !c->engines_on) return " OFF ";
+    if (craft.transit) return " H/S ";
+    if (program_log && craft.liftoff_ms != 0) return " A/L ";
+    const ::region* here = region_from_handle(craft.region);
+    bool vehicle = c && c->kind_vehicle;
+    if (here && here->surface_kind != 0) {
+        if (!vehicle && craft.state == 15) return " LAND ";
+        if (!vehicle && craft.landed) return " TAXI ";
+        if (craft.is_afloat()) return " FLOAT ";
+    }
+    if (vehicle) return " C";
+    int mode = c ? c->flight_mode : 0;
+    return mode == 1 ? " VTOL " : mode == 2 ? " TAXI " : "";
 }

@@ -48,6 +48,12 @@ const char* fc_asset_name(int n);
 const char* sc_asset_name(int n);
 const char* oc_asset_name(int n);
 
+// The HUD's flight-mode tag of the player's craft: " TOWED ", " OFF ",
+// " H/S ", " A/L " (debug log open, lifting off), on a planet surface " LAND ",
+// " TAXI " (not for ground vehicles) and " FLOAT ", then by the craft's
+// flight mode " VTOL " or " TAXI "; a ground vehicle " C".
+const char* player_flight_mode_text(const dynamic& craft);
+
 // The percentage a turret array gives (array index i): 100 without arrays;
 // otherwise the power setting of its system times its component's condition
 // / 5, the arrays present taken in the order 27, 61, 62.

@@ -239,6 +239,85 @@ TEST_F(CraftStores, TurretArraysMapIndicesOntoTheArraysPresent) {
     }
 }
 
+TEST_F(CraftStores, StoreListsOfThePlayersCraftAndTheirSync) {
+    craft_record& carrier = *craft_record_at(0);
+    gamer->weapon_items[0] = 197;
+    gamer->weapon_items[5] = 404;
+    carrier.build_store_list();
+    ASSERT_EQ(int{carrier.missile_kinds}, 20);
+    EXPECT_EQ(int{carrier.missile_total}, 10);
+    auto entry = [](const dynamic& d, int i) {
+        missile_stock_entry e;
+        std::memcpy(&e, block_bytes(d.missile_stock).data() + size_t(i) * sizeof e, sizeof e);
+        return std::pair<int, int>{e.count, e.missile_class};
+    };
+    EXPECT_EQ(entry(carrier, 0), (std::pair<int, int>{1, 3}));
+    EXPECT_EQ(entry(carrier, 5), (std::pair<int, int>{1, 4}));
+    EXPECT_EQ(entry(carrier, 19), (std::pair<int, int>{0, 0}));  // an empty slot still has its entry
+
+    // A launched missile clears its entry; the sync empties the slot behind it.
+    missile_stock_entry spent;
+    std::memcpy(block_bytes(carrier.missile_stock).data() + 5 * sizeof spent, &spent, sizeof spent);
+    carrier.sync_store_list();
+    EXPECT_EQ(int{gamer->weapon_items[5]}, 9999);
+    EXPECT_EQ(int{gamer->weapon_items[0]}, 197);
+
+    craft_record& vehicle = *craft_record_at(40);
+    gamer->oc[7].weapons[2] = 287;
+    vehicle.build_store_list();
+    EXPECT_EQ(int{vehicle.missile_kinds}, 10);
+    EXPECT_EQ(int{vehicle.missile_total}, 5);
+    EXPECT_EQ(entry(vehicle, 2), (std::pair<int, int>{1, 6}));
+    std::memcpy(block_bytes(vehicle.missile_stock).data() + 2 * sizeof spent, &spent, sizeof spent);
+    vehicle.sync_store_list();
+    EXPECT_EQ(int{gamer->oc[7].weapons[2]}, 9999);
+
+    craft_record& shuttle = *craft_record_at(20);
+    shuttle.build_store_list();
+    EXPECT_EQ(int{shuttle.missile_kinds}, 0);
+    for (int slot : {0, 40}) block_free(craft_record_at(slot)->missile_stock);
+}
+
+TEST_F(CraftStores, FlightModeTagsInTheirOrder) {
+    load(surface);
+    craft_record& fighter = *craft_record_at(3);
+    craft_record& vehicle = *craft_record_at(34);
+    struct row {
+        const char* name;
+        craft_record* craft;
+        std::function<void(craft_record&)> set;
+        const char* tag;
+    };
+    const row rows[] = {
+        {"engines off", &fighter, [](craft_record&) {}, " OFF "},
+        {"in space, no mode", &fighter, [](craft_record& c) { c.engines_on = 1; }, ""},
+        {"vtol", &fighter, [](craft_record& c) { c.engines_on = 1; c.flight_mode = 1; }, " VTOL "},
+        {"taxi mode", &fighter, [](craft_record& c) { c.engines_on = 1; c.flight_mode = 2; }, " TAXI "},
+        {"towed before all", &fighter, [](craft_record& c) { c.towed_by = head_handle(craft_record_at(0)); }, " TOWED "},
+        {"jump transit", &fighter, [](craft_record& c) { c.engines_on = 1; c.transit = platform::handle32{5}; }, " H/S "},
+        {"landing on a surface", &fighter,
+         [](craft_record& c) { c.engines_on = 1; c.region = region_handle(surface); c.state = 15; c.landed = 1; }, " LAND "},
+        {"landed on a surface", &fighter,
+         [](craft_record& c) { c.engines_on = 1; c.region = region_handle(surface); c.landed = 1; }, " TAXI "},
+        {"afloat", &fighter, [](craft_record& c) { c.engines_on = 1; c.region = region_handle(surface); c.maneuver = 8; },
+         " FLOAT "},
+        {"landed in space", &fighter, [](craft_record& c) { c.engines_on = 1; c.landed = 1; }, ""},
+        {"ground vehicle landed", &vehicle,
+         [](craft_record& c) { c.engines_on = 1; c.region = region_handle(surface); c.landed = 1; c.state = 15; }, " C"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        craft_record& c = *r.craft;
+        c.engines_on = 0;
+        c.flight_mode = 0;
+        c.towed_by = c.transit = c.region = {};
+        c.state = c.landed = c.maneuver = 0;
+        r.set(c);
+        EXPECT_STREQ(player_flight_mode_text(c), r.tag);
+    }
+    fighter.transit = {};
+}
+
 // The carrier's crew, stock, power and components set so that every
 // readiness test passes; each case then breaks one requirement.
 class CarrierReadiness : public CraftStores {
