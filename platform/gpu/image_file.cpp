@@ -29,6 +29,26 @@ bool decode_image(const uint8_t* data, size_t size, decoded_image& out, std::str
     return true;
 }
 
+std::vector<uint8_t> tga_file_bytes(int width, int height, const uint32_t* argb, bool footer) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;  // uncompressed true-colour
+    out[12] = uint8_t(width);
+    out[13] = uint8_t(width >> 8);
+    out[14] = uint8_t(height);
+    out[15] = uint8_t(height >> 8);
+    out[16] = 32;
+    out[17] = 0x28;  // 8 attribute bits, top row first
+    out.reserve(out.size() + size_t(width) * size_t(height) * 4 + 26);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+        for (int shift : {0, 8, 16, 24}) out.push_back(uint8_t(argb[i] >> shift));
+    if (footer) {
+        out.insert(out.end(), 8, 0);
+        static const char signature[] = "TRUEVISION-XFILE.";
+        out.insert(out.end(), signature, signature + sizeof signature);
+    }
+    return out;
+}
+
 bool write_png(const char* path, int width, int height, const uint32_t* argb, bool alpha) {
     int comps = alpha ? 4 : 3;
     std::vector<uint8_t> bytes(size_t(width) * size_t(height) * size_t(comps));

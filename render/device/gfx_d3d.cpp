@@ -243,6 +243,10 @@ int GfxD3D::createDevice(GfxInstance instance_, GfxWindow window_) {
     renderingToTexture = false;
     savedTarget = blankSurface = 0;
     loadTextureDB();
+    // Textures loaded before the first flip are stamped with this time; left
+    // at 0, the first ageing pass would drop every one of them.
+    if (lastFlipTime == 0) lastFlipTime = platform::time_ms();
+    if (!config_textures) config_textures = &gfx_config_textures;
     if (gfxDeviceHooks.shaderStartup) gfxDeviceHooks.shaderStartup();
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -52,6 +53,28 @@ enum : unsigned {
     GFX_TEX_COLOUR_KEY = 0x200,
     GFX_TEX_VOLUME = 0x400,
 };
+
+// One line of TextureDB.ini: drawing hints the mesh materials and shaders read.
+struct TextureDBEntry {
+    bool flag1 = false, flag2 = false, flag3 = false;
+    int value = 0;
+};
+using TextureDB = std::map<std::string, TextureDBEntry>;  // by lower-case texture name
+
+// Reads the text of a TextureDB.ini into `db`: '#' comments, lines of at most
+// 253 characters (a longer line is skipped whole), CR and LF stripped, five
+// fields (name, three flags true when they begin with 't', a decimal value);
+// a line with fewer fields is skipped and a later line replaces an earlier one.
+void texture_db_parse(std::string_view text, TextureDB& db);
+
+// The file part of a texture name: what follows its last backslash, unless
+// the only backslash is the first character.
+const char* texture_file_part(const char* name);
+
+// The configuration's texture queries (`config_textures`), answered through
+// the renderer `gfx`; the first GfxD3D to create its device installs them.
+struct config_texture_hooks;
+extern const config_texture_hooks gfx_config_textures;
 
 // A vertex buffer of the registry.
 struct GfxVertexBuffer {
@@ -175,6 +198,9 @@ public:
     void setFullScreenAA(int samples);
 
     // ---- textures (slots 7-23) ----
+    int loadTexture(const char* file, int format, unsigned flags, int width, int height) override;
+    int findTexture(const char* name, bool localOnly, int width, int height, int flags) override;
+    int reloadTextures() override;
     int createTextureFromBitmap(GfxDib* bitmap, int format, unsigned flags) override;
     int createTexture(int width, int height, const char* name, int format, unsigned flags) override;
     int duplicateTexture(int handle) override;
@@ -189,6 +215,11 @@ public:
     int getTextureHeight(int handle) override;
     int getTextureSize(int handle) override;
     int getTextureFormat(int handle) override;
+    // The TextureDB.ini hints of a texture; false or 0 when it is not registered or not listed.
+    bool textureDBFlag1(int handle);
+    bool textureDBFlag2(int handle);
+    bool textureDBFlag3(int handle);
+    int textureDBValue(int handle);
 
     // ---- frame cycle (slots 27-33, 61-62, 64) ----
     int flip(int texture, int x, int y) override;
@@ -323,6 +354,7 @@ public:
     GfxWindow window = nullptr;
     gpu::present_parameters present;
     std::map<int, GfxTextureInfo> textures;
+    TextureDB textureDB;
     int clearColour = int(0xFF000000);
     float clearDepth = 1.0f;
     int clearStencil = 0;
@@ -399,7 +431,8 @@ protected:
     GfxLight* findLight(int light);
     void sendLight(int light);
     void restoreLights();
-    virtual void loadTextureDB() {}
+    // Reads TextureDB.ini from the primary texture set, else the supplemental one.
+    void loadTextureDB();
     void runTextureAging(unsigned now);
     // The texture file loader: finds the file in the resource sets the flags
     // name and makes its device object; 0 when the file is missing or cannot
