@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/gpu/bare_gl.h"
+#include "platform/gpu/dds.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/image_file.h"
 #include "platform/handle.h"

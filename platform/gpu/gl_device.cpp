@@ -127,21 +127,30 @@ bool gl_device::make_surface(gl_surface& s) {
     if (s.desc.width < 1 || s.desc.height < 1 || s.desc.width > maxSize || s.desc.height > maxSize) return false;
     while (glGetError() != GL_NO_ERROR) {
     }
+    GLenum target = s.target();
+    if (target == GL_TEXTURE_3D) {
+        GLint max3d = 0;
+        glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max3d);
+        if (s.desc.depth < 1 || s.desc.width > max3d || s.desc.height > max3d || s.desc.depth > max3d) return false;
+    }
     glGenTextures(1, &s.texture);
-    glBindTexture(GL_TEXTURE_2D, s.texture);
-    int w = s.desc.width, h = s.desc.height;
+    glBindTexture(target, s.texture);
+    int w = s.desc.width, h = s.desc.height, d = s.desc.depth;
     // New surfaces start black and transparent, never with stale memory.
-    std::vector<uint32_t> zeros(size_t(w) * size_t(h), 0);
+    std::vector<uint32_t> zeros(size_t(w) * size_t(h) * size_t(d), 0);
     for (int level = 0; level < s.desc.levels; ++level) {
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+        if (target == GL_TEXTURE_3D)
+            glTexImage3D(target, level, GL_RGBA8, w, h, d, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+        else
+            glTexImage2D(target, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
+        d = std::max(1, d / 2);
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, s.desc.levels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s.desc.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl_surface* bound = find(stageTextures_[0]);
-    glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, s.desc.levels - 1);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, s.desc.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    rebind_stage0(s.target());
     if (s.desc.kind == surface_kind::render_target || s.desc.kind == surface_kind::back_buffer) {
         glGenRenderbuffers(1, &s.depthStencil);
         glBindRenderbuffer(GL_RENDERBUFFER, s.depthStencil);
@@ -153,6 +162,11 @@ bool gl_device::make_surface(gl_surface& s) {
         return false;
     }
     return true;
+}
+
+void gl_device::rebind_stage0(GLenum target) {
+    gl_surface* bound = find(stageTextures_[0]);
+    glBindTexture(target, bound && bound->target() == target ? bound->texture : 0);
 }
 
 void gl_device::free_objects(gl_surface& s) {
@@ -218,6 +232,37 @@ result gl_device::create_texture(int width, int height, int levels, int format, 
     return OK;
 }
 
+result gl_device::create_volume_texture(int width, int height, int depth, int levels, int format, pool memory,
+                                        surface_id* out) {
+    if (!format_bytes(format) || width < 1 || height < 1 || depth < 1) return ERR_INVALIDCALL;
+    gl_surface s;
+    int chain = full_chain(std::max(width, depth), height);
+    s.desc = {width, height, format, surface_kind::volume, memory, levels <= 0 || levels > chain ? chain : levels,
+              depth};
+    if (!make_surface(s)) return ERR_OUTOFVIDEOMEMORY;
+    *out = nextId_++;
+    surfaces_[*out] = std::move(s);
+    return OK;
+}
+
+result gl_device::write_volume(surface_id id, const uint32_t* argb) {
+    gl_surface* s = find(id);
+    if (!s || s->desc.kind != surface_kind::volume || !argb) return ERR_INVALIDCALL;
+    // Through the volume's own format, so the pixels keep only what it can hold.
+    size_t count = size_t(s->desc.width) * size_t(s->desc.height) * size_t(s->desc.depth);
+    std::vector<uint32_t> kept(count);
+    uint8_t pixel[4];
+    for (size_t i = 0; i < count; ++i) {
+        argb_to_pixel(s->desc.format, argb[i], pixel);
+        kept[i] = pixel_to_argb(s->desc.format, pixel);
+    }
+    glBindTexture(GL_TEXTURE_3D, s->texture);
+    glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, 0, s->desc.width, s->desc.height, s->desc.depth, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, kept.data());
+    rebind_stage0(GL_TEXTURE_3D);
+    return OK;
+}
+
 result gl_device::create_render_target(int width, int height, int format, surface_id* out) {
     if (!format_bytes(format) || width < 1 || height < 1) return ERR_INVALIDCALL;
     gl_surface s;
@@ -277,13 +322,12 @@ void gl_device::write_argb(gl_surface& s, const rect& area, const std::vector<ui
     glBindTexture(GL_TEXTURE_2D, s.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left, area.bottom - area.top,
                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    gl_surface* bound = find(stageTextures_[0]);
-    glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+    rebind_stage0(GL_TEXTURE_2D);
 }
 
 result gl_device::lock_rect(surface_id id, const rect* area, unsigned flags, locked_rect* out) {
     gl_surface* s = find(id);
-    if (!s || s->locked || !out) return ERR_INVALIDCALL;
+    if (!s || s->locked || !out || s->desc.kind == surface_kind::volume) return ERR_INVALIDCALL;
     int bytes = format_bytes(s->desc.format);
     rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
     if (!bytes || !inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
@@ -322,6 +366,7 @@ result gl_device::stretch_rect(surface_id srcId, const rect* srcArea, surface_id
     gl_surface* src = find(srcId);
     gl_surface* dst = find(dstId);
     if (!src || !dst || src == dst || src->locked || dst->locked) return ERR_INVALIDCALL;
+    if (src->desc.kind == surface_kind::volume || dst->desc.kind == surface_kind::volume) return ERR_INVALIDCALL;
     rect sr = srcArea ? *srcArea : rect{0, 0, src->desc.width, src->desc.height};
     rect dr = dstArea ? *dstArea : rect{0, 0, dst->desc.width, dst->desc.height};
     if (!inside(sr, src->desc.width, src->desc.height) || !inside(dr, dst->desc.width, dst->desc.height))
@@ -340,7 +385,7 @@ result gl_device::stretch_rect(surface_id srcId, const rect* srcArea, surface_id
 
 result gl_device::color_fill(surface_id id, const rect* area, uint32_t colour) {
     gl_surface* s = find(id);
-    if (!s || s->locked) return ERR_INVALIDCALL;
+    if (!s || s->locked || s->desc.kind == surface_kind::volume) return ERR_INVALIDCALL;
     rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
     if (!inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_of(*s));
@@ -356,10 +401,9 @@ result gl_device::generate_mipmaps(surface_id id) {
     gl_surface* s = find(id);
     if (!s) return ERR_INVALIDCALL;
     if (s->desc.levels > 1) {
-        glBindTexture(GL_TEXTURE_2D, s->texture);
-        glGenerateMipmap(GL_TEXTURE_2D);
-        gl_surface* bound = find(stageTextures_[0]);
-        glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+        glBindTexture(s->target(), s->texture);
+        glGenerateMipmap(s->target());
+        rebind_stage0(s->target());
     }
     return OK;
 }
@@ -383,7 +427,10 @@ result gl_device::set_texture(int stage, surface_id id) {
         return ERR_INVALIDCALL;
     stageTextures_[stage] = s ? id : 0;
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
-    glBindTexture(GL_TEXTURE_2D, s ? s->texture : 0);
+    // One target per unit holds the stage's texture; the other is emptied.
+    bool volume = s && s->desc.kind == surface_kind::volume;
+    glBindTexture(GL_TEXTURE_2D, s && !volume ? s->texture : 0);
+    glBindTexture(GL_TEXTURE_3D, volume ? s->texture : 0);
     glActiveTexture(GL_TEXTURE0);
     return OK;
 }
@@ -549,8 +596,7 @@ result gl_device::set_cursor_properties(int hotX, int hotY, surface_id image) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl_surface* bound = find(stageTextures_[0]);
-        glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+        rebind_stage0(GL_TEXTURE_2D);
         SDL_ShowCursor(SDL_DISABLE);
     }
     cursorWidth_ = w;
@@ -630,8 +676,7 @@ void gl_device::draw_cursor(int ww, int wh) {
     glPopMatrix();
     glPopAttrib();
     glBindSampler(0, samplers_[0]);
-    gl_surface* bound = find(stageTextures_[0]);
-    glBindTexture(GL_TEXTURE_2D, bound ? bound->texture : 0);
+    rebind_stage0(GL_TEXTURE_2D);
     glUseProgram(GLuint(program));
 }
 

@@ -22,6 +22,7 @@ struct gl_surface {
     bool lockReadOnly = false;
     rect lockArea;
     std::vector<uint8_t> lockBits;
+    GLenum target() const { return desc.kind == surface_kind::volume ? GL_TEXTURE_3D : GL_TEXTURE_2D; }
 };
 
 class gl_device : public device {
@@ -47,6 +48,9 @@ public:
     result set_viewport(int x, int y, int width, int height, float minZ, float maxZ) override;
 
     result create_texture(int width, int height, int levels, int format, pool memory, surface_id* out) override;
+    result create_volume_texture(int width, int height, int depth, int levels, int format, pool memory,
+                                 surface_id* out) override;
+    result write_volume(surface_id s, const uint32_t* argb) override;
     result create_render_target(int width, int height, int format, surface_id* out) override;
     result create_offscreen_plain_surface(int width, int height, int format, pool memory,
                                           surface_id* out) override;
@@ -106,6 +110,8 @@ protected:
     const gl_surface* find(surface_id s) const;
     // Creates the surface's OpenGL objects; false when OpenGL refused.
     bool make_surface(gl_surface& s);
+    // Binds stage 0's texture again on unit 0 after a surface was bound there for work.
+    void rebind_stage0(GLenum target);
     // The framebuffer that draws into (or reads from) the surface.
     GLuint framebuffer_of(gl_surface& s);
     void bind_target();

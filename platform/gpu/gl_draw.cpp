@@ -492,10 +492,16 @@ void gl_device::prepare_draw(unsigned fvf, bool pretransformed) {
     for (int unit = 0; unit < 4; ++unit) {
         open = open && tss_[unit][TSS_COLOROP] != TOP_DISABLE;
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        if (open && stageTextures_[size_t(unit)])
+        const gl_surface* bound = open ? find(stageTextures_[size_t(unit)]) : nullptr;
+        bool volume = bound && bound->desc.kind == surface_kind::volume;
+        if (bound && !volume)
             glEnable(GL_TEXTURE_2D);
         else
             glDisable(GL_TEXTURE_2D);
+        if (volume)
+            glEnable(GL_TEXTURE_3D);
+        else
+            glDisable(GL_TEXTURE_3D);
     }
     glActiveTexture(GL_TEXTURE0);
     if (stagesDirty_) {

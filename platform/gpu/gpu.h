@@ -178,6 +178,7 @@ enum class surface_kind {
     render_target,  // can be drawn into; also a texture
     plain,          // an off-screen plain surface: copies and locks only
     back_buffer,    // the device's back buffer
+    volume,         // a volume texture (slices of `depth`); bound to a stage, never locked as a rectangle
 };
 
 struct surface_desc {
@@ -187,6 +188,7 @@ struct surface_desc {
     surface_kind kind = surface_kind::texture;
     pool memory = pool::managed;
     int levels = 1;
+    int depth = 1;  // slices of a volume texture
 };
 
 // A rectangle: left and top inside, right and bottom outside.
@@ -241,6 +243,12 @@ public:
     // A texture of `levels` mip levels (0: the full chain).
     virtual result create_texture(int width, int height, int levels, int format, pool memory,
                                   surface_id* out) = 0;
+    // A volume texture of `levels` mip levels (0: the full chain).
+    virtual result create_volume_texture(int width, int height, int depth, int levels, int format, pool memory,
+                                         surface_id* out) = 0;
+    // Fills the top level of a volume texture: 0xAARRGGBB pixels, slice after
+    // slice, each top row first, kept as the volume's format keeps them.
+    virtual result write_volume(surface_id s, const uint32_t* argb) = 0;
     // A lockable render target that can also be bound as a texture (default pool).
     virtual result create_render_target(int width, int height, int format, surface_id* out) = 0;
     virtual result create_offscreen_plain_surface(int width, int height, int format, pool memory,

@@ -191,16 +191,42 @@ gpu::surface_id GfxD3D::loadTextureFile(const char* name, int format, unsigned f
 
 gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, size_t size, int format,
                                             unsigned flags, int width_, int height_) {
+    // DDS files through our reader (every face or slice), the rest through the image library.
     gpu::decoded_image picture;
-    if (!gpu::decode_image(data, size, picture, nullptr)) return 0;
+    int depth = 1;
+    if (gpu::is_dds(data, size)) {
+        gpu::dds_image dds;
+        if (!gpu::dds_read(data, size, dds, nullptr)) return 0;
+        picture.width = dds.width;
+        picture.height = dds.height;
+        depth = dds.kind == gpu::dds_kind::volume ? dds.depth : 1;
+        picture.argb = std::move(dds.argb);
+    } else if (!gpu::decode_image(data, size, picture, nullptr)) {
+        return 0;
+    }
     // Colour key: opaque black becomes transparent black.
     if (flags & GFX_TEX_COLOUR_KEY)
         for (uint32_t& p : picture.argb)
             if (p == 0xFF000000u) p = 0;
+    int levels = (flags & (GFX_TEX_NO_MIPMAPS | GFX_TEX_SURFACE)) ? 1 : 0;
+    if (flags & GFX_TEX_VOLUME) {
+        // Volume textures are kept as R5G6B5, whatever the file holds.
+        gpu::surface_id volume = 0;
+        if (failed(device->create_volume_texture(picture.width, picture.height, depth, levels, gpu::FMT_R5G6B5,
+                                                 gpu::pool::managed, &volume)))
+            return 0;
+        if (failed(device->write_volume(volume, picture.argb.data()))) {
+            device->release(volume);
+            return 0;
+        }
+        device->generate_mipmaps(volume);
+        return volume;
+    }
+    // A 2D texture takes the first face or slice of a DDS file.
+    picture.argb.resize(size_t(picture.width) * size_t(picture.height));
     // The picture at its own size, as A8R8G8B8.
     gpu::surface_id full = 0;
     bool surface = (flags & GFX_TEX_SURFACE) != 0;
-    int levels = (flags & (GFX_TEX_NO_MIPMAPS | GFX_TEX_SURFACE)) ? 1 : 0;
     if (failed(device->create_texture(picture.width, picture.height, surface ? 1 : levels, gpu::FMT_A8R8G8B8,
                                       gpu::pool::managed, &full)))
         return 0;

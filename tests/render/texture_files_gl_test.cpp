@@ -76,6 +76,18 @@ protected:
         for (uint32_t p : quadrants()) rgb.push_back(p & 0xFFFFFF);
         primary.write("quad.tga", qvimg::tga32(4, 4, quadrants()));
         primary.write("only4.tga", qvimg::tga32(4, 4, quadrants()));
+        gpu::dds_image flat;
+        flat.width = flat.height = 4;
+        flat.argb = quadrants();
+        auto flatBytes = gpu::dds_file_bytes(flat);
+        primary.write("quad.dds", std::string(flatBytes.begin(), flatBytes.end()));
+        gpu::dds_image volume;
+        volume.kind = gpu::dds_kind::volume;
+        volume.width = volume.height = 4;
+        volume.depth = 3;
+        volume.argb.assign(4 * 4 * 3, 0xFF3060C0u);
+        auto volumeBytes = gpu::dds_file_bytes(volume);
+        primary.write("boom.dds", std::string(volumeBytes.begin(), volumeBytes.end()));
         primary.write("TextureDB.ini", "quad.tga true false true 42\nquad.bmp f t f 3");
         supplemental.write("quad.bmp", qvimg::bmp(4, 4, 24, rgb));
         supplemental.write("broken.tga", "not an image at all");
@@ -117,8 +129,10 @@ protected:
 TEST_F(TextureFilesTest, FilesFromEitherSetDrawAsTexturedQuads) {
     int tga = gfx->loadTexture("art\\quad.tga", 0, 0, 0, 0);
     int bmp = gfx->loadTexture("quad.bmp", 0, 0, 0, 0);
+    int dds = gfx->loadTexture("quad.dds", 0, 0, 0, 0);
     ASSERT_GE(tga, 0);
     ASSERT_GE(bmp, 0);
+    ASSERT_GE(dds, 0);
     EXPECT_STREQ(gfx->getTextureInfo(tga)->name, "quad.tga");
     EXPECT_EQ(gfx->getTextureWidth(tga), 4);
     EXPECT_TRUE(gfx->getTextureInfo(tga)->fromFile);
@@ -126,14 +140,42 @@ TEST_F(TextureFilesTest, FilesFromEitherSetDrawAsTexturedQuads) {
     gfx->clear(GFX_CLEAR_TARGET);
     drawTextured(tga, 100, 100);
     drawTextured(bmp, 200, 100);
+    drawTextured(dds, 300, 100);
     expectQuadrants(100, 100);
     expectQuadrants(200, 100);
+    expectQuadrants(300, 100);
     // Missing, undecodable, or outside the one set a flag names: no texture.
     EXPECT_EQ(gfx->loadTexture("missing.tga", 0, 0, 0, 0), GFX_NONE);
     EXPECT_EQ(gfx->loadTexture("broken.tga", 0, 0, 0, 0), GFX_NONE);
     EXPECT_EQ(gfx->loadTexture("only4.tga", 0, GFX_TEX_FROM_SET_A, 0, 0), GFX_NONE);
     EXPECT_EQ(gfx->loadTexture("player_img.tga", 0, 0, 0, 0), GFX_NONE);
     EXPECT_GE(gfx->loadTexture("player_img.tga", 0, GFX_TEX_FROM_SET_A, 0, 0), 0);
+}
+
+TEST_F(TextureFilesTest, VolumeTexturesKeepR5G6B5AndSurviveAReset) {
+    int boom = gfx->loadTexture("boom.dds", 0, GFX_TEX_VOLUME | GFX_TEX_NO_MIPMAPS, 0, 0);
+    ASSERT_GE(boom, 0);
+    EXPECT_EQ(gfx->getTextureFormat(boom), gpu::FMT_R5G6B5);
+    gpu::surface_desc desc;
+    ASSERT_TRUE(gfx->getDevice()->describe(gfx->getTextureInfo(boom)->object, &desc));
+    EXPECT_EQ(desc.kind, gpu::surface_kind::volume);
+    EXPECT_EQ(desc.depth, 3);
+    int format = 0, pitch = 0;
+    EXPECT_EQ(gfx->lockTexture(boom, &format, &pitch), nullptr);  // a volume is no rectangle
+    // Every slice holds the same colour, so any depth coordinate draws it, as 565 keeps it.
+    const uint32_t kept = 0xFF3161C6;
+    for (int pass = 0; pass < 2; ++pass) {
+        setClear(0xFF000000);
+        gfx->clear(GFX_CLEAR_TARGET);
+        drawTextured(boom, 100, 100);
+        EXPECT_TRUE(channels_near(backPixel(120, 120), kept)) << "pass " << pass;
+        // A 2D texture on the same stage afterwards draws as 2D again.
+        int tga = gfx->loadTexture("quad.tga", 0, 0, 0, 0);
+        drawTextured(tga, 200, 100);
+        expectQuadrants(200, 100);
+        gfx->releaseTexture(tga);
+        ASSERT_TRUE(gfx->resetDevice());
+    }
 }
 
 TEST_F(TextureFilesTest, TheSameFileSharesOneHandleUntilItsLastRelease) {
