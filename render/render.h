@@ -4,7 +4,9 @@
 // texture records, and the graphics log. The transform device under GfxD3D
 // belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
 // reader; the .3D file writer; model nodes, their loader and their tags.
+// Bitmaps in memory with their TGA and BMP readers.
 // Other folders include this header only.
+#include "render/bitmap.h"
 #include "render/device/gfx_d3d.h"
 #include "render/gfx.h"
 #include "render/gfx_con.h"
