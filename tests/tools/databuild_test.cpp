@@ -140,6 +140,29 @@ TEST_F(DataBuilder, EverySetOpensAndStartUpFindsItsFiles) {
         EXPECT_TRUE(fs::is_regular_file(work / name)) << name;
 }
 
+TEST_F(DataBuilder, TheDemoTexturesDecodeWithTheGamesReaders) {
+    build_and_parse_setup(demo_data);
+    int data_set = resfs_open("RESLIB1A.RES"), menu_set = resfs_open("RESLIB2.RES");
+    int fx_set = resfs_open("RESLIB4.RES");
+    auto span = [](const std::string& s) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    };
+    std::string error;
+    for (auto [set, name] : {std::pair{data_set, "cursor01.tga"}, std::pair{menu_set, "mmenu.tga"}}) {
+        bitmap* b = tga_read(span(load(set, name)), name, BITMAP_FORMAT_8888, 0, &error);
+        EXPECT_NE(b, nullptr) << name << ": " << error;
+        bitmap_delete(b);
+    }
+    for (const char* name : {"explosion.dds", "explosion2.dds", "explosion3.dds"}) {
+        std::string file = load(fx_set, name);
+        gpu::dds_image image;
+        ASSERT_TRUE(gpu::dds_read(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, &error))
+            << name << ": " << error;
+        EXPECT_EQ(image.kind, gpu::dds_kind::volume) << name;
+        EXPECT_GT(image.depth, 1) << name;
+    }
+}
+
 TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     build_and_parse_setup(demo_data);
     int set = resfs_open("RESLIB1A.RES");

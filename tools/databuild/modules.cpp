@@ -13,6 +13,7 @@ constexpr module_entry module_table[] = {
     {"sounds", build_sounds},
     {"models", build_models},
     {"files", build_files},
+    {"textures", build_textures},
 };
 
 }  // namespace
