@@ -3,8 +3,10 @@
 #include "platform/gpu/gl_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/gpu/image_file.h"
 #include "platform/window.h"
@@ -64,11 +66,44 @@ result device::create(const present_parameters& params, std::unique_ptr<device>*
     return OK;
 }
 
+namespace {
+
+// SDL loads the X cursor libraries itself and unloads them at exit, while
+// the display still holds what they allocated for it; kept loaded, those
+// allocations stay attributable (and the leak suppressions can name them).
+void keep_cursor_libraries() {
+    for (const char* name : {"libXcursor.so.1", "libXrender.so.1", "libXfixes.so.3"})
+        dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
+// The OpenGL driver's libraries stay loaded until the process ends, as the
+// cursor libraries do: what the driver keeps for the process's life would otherwise
+// be reported at exit as leaks of a module that no longer exists.
+void keep_driver_libraries() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        std::string path = line.substr(slash);
+        if (path.find(".so") == std::string::npos) continue;
+        if (path.find("dri") == std::string::npos && path.find("gallium") == std::string::npos &&
+            path.find("GL") == std::string::npos && path.find("glapi") == std::string::npos &&
+            path.find("LLVM") == std::string::npos)
+            continue;
+        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
 gl_device::~gl_device() {
     if (!context_) return;
     SDL_GL_MakeCurrent(window_, context_);
     for (auto& [id, s] : surfaces_) free_objects(s);
     if (cursorTexture_) glDeleteTextures(1, &cursorTexture_);
+    glUseProgram(0);
+    for (auto& [id, program] : shaders_) glDeleteProgram(program);
     if (cursor_) SDL_FreeCursor(cursor_);
     if (samplers_[0]) glDeleteSamplers(8, samplers_);
     SDL_GL_DeleteContext(context_);
@@ -76,6 +111,7 @@ gl_device::~gl_device() {
 
 result gl_device::open(const present_parameters& params, std::string* error) {
     params_ = params;
+    for (int i = 0; i < 256; ++i) gammaRamp_[i] = uint16_t(i * 257);
     window_ = static_cast<SDL_Window*>(platform::native_window(static_cast<platform::window_handle>(params.window)));
     if (!window_) {
         if (error) *error = "no window to draw into";
@@ -87,6 +123,7 @@ result gl_device::open(const present_parameters& params, std::string* error) {
         if (error) *error = SDL_GetError();
         return ERR_NOTAVAILABLE;
     }
+    keep_driver_libraries();
     // Direct3D's window conventions (top row first, depth 0 to 1) come from
     // the clip control; framebuffer objects hold every surface.
     if (epoxy_gl_version() < 30 ||
@@ -584,6 +621,7 @@ result gl_device::set_cursor_properties(int hotX, int hotY, surface_id image) {
     SDL_Cursor* cursor = surface ? SDL_CreateColorCursor(surface, hotX, hotY) : nullptr;
     if (surface) SDL_FreeSurface(surface);
     if (cursor) {
+        keep_cursor_libraries();
         SDL_SetCursor(cursor);
         if (cursor_) SDL_FreeCursor(cursor_);
         cursor_ = cursor;
@@ -613,6 +651,90 @@ bool gl_device::show_cursor(bool show) {
     return previous;
 }
 
+// ---- pixel shaders and gamma ----
+
+result gl_device::create_pixel_shader(const char* glsl, shader_id* out, std::string* error) {
+    if (!glsl || !out) return ERR_INVALIDCALL;
+    GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(shader, 1, &glsl, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    auto log_of = [](GLuint object, bool program) {
+        char text[1024] = {};
+        if (program)
+            glGetProgramInfoLog(object, sizeof text - 1, nullptr, text);
+        else
+            glGetShaderInfoLog(object, sizeof text - 1, nullptr, text);
+        return std::string(text);
+    };
+    if (!ok) {
+        if (error) *error = log_of(shader, false);
+        glDeleteShader(shader);
+        return ERR_INVALIDCALL;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (error) *error = log_of(program, true);
+        glDeleteProgram(program);
+        return ERR_INVALIDCALL;
+    }
+    // Samplers s0 to s3 read texture stages 0 to 3.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    for (int unit = 0; unit < 4; ++unit) {
+        std::string name = "s" + std::to_string(unit);
+        GLint at = glGetUniformLocation(program, name.c_str());
+        if (at >= 0) glUniform1i(at, unit);
+    }
+    glUseProgram(GLuint(current));
+    *out = nextShader_++;
+    shaders_[*out] = program;
+    return OK;
+}
+
+void gl_device::release_pixel_shader(shader_id id) {
+    auto it = shaders_.find(id);
+    if (it == shaders_.end()) return;
+    if (currentShader_ == id) set_pixel_shader(0);
+    glDeleteProgram(it->second);
+    shaders_.erase(it);
+}
+
+void gl_device::send_shader_constants() {
+    auto it = shaders_.find(currentShader_);
+    if (it == shaders_.end()) return;
+    GLint at = glGetUniformLocation(it->second, "c");
+    if (at >= 0) glUniform4fv(at, 8, &shaderConstants_[0][0]);
+}
+
+result gl_device::set_pixel_shader(shader_id id) {
+    auto it = shaders_.find(id);
+    if (id != 0 && it == shaders_.end()) return ERR_INVALIDCALL;
+    currentShader_ = id;
+    glUseProgram(id ? it->second : 0);
+    send_shader_constants();
+    return OK;
+}
+
+result gl_device::set_pixel_shader_constant(int first, const float* values, int count) {
+    if (!values || first < 0 || count < 0 || first + count > 8) return ERR_INVALIDCALL;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 4; ++k) shaderConstants_[first + i][k] = values[i * 4 + k];
+    send_shader_constants();
+    return OK;
+}
+
+void gl_device::set_gamma_ramp(const uint16_t ramp[256]) {
+    std::copy(ramp, ramp + 256, gammaRamp_);
+    SDL_SetWindowGammaRamp(window_, gammaRamp_, gammaRamp_, gammaRamp_);
+}
+
 void gl_device::set_cursor_position(int x, int y) {
     cursorX_ = x;
     cursorY_ = y;
@@ -630,9 +752,10 @@ void gl_device::draw_cursor(int ww, int wh) {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glBindSampler(0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (int unit = 1; unit < 4; ++unit) {
+    for (int unit = 0; unit < 4; ++unit) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_3D);
     }
     glActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_TEXTURE);

@@ -102,6 +102,14 @@ public:
     result draw_indexed_primitive_up(int type, int minIndex, int numVertices, int count, const uint16_t* indices,
                                      const void* vertices, int stride) override;
 
+    result create_pixel_shader(const char* glsl, shader_id* out, std::string* error) override;
+    void release_pixel_shader(shader_id s) override;
+    result set_pixel_shader(shader_id s) override;
+    shader_id pixel_shader() const override { return currentShader_; }
+    result set_pixel_shader_constant(int first, const float* values, int count) override;
+    void set_gamma_ramp(const uint16_t ramp[256]) override;
+    const uint16_t* gamma_ramp() const override { return gammaRamp_; }
+
     void finish() override { glFinish(); }
     int64_t available_texture_mem() const override;
 
@@ -168,6 +176,13 @@ protected:
     rect viewport_;
     float minZ_ = 0, maxZ_ = 1;
     std::vector<surface_id> stageTextures_ = std::vector<surface_id>(8, 0);
+
+    std::map<shader_id, GLuint> shaders_;  // linked programs
+    shader_id nextShader_ = 1;
+    shader_id currentShader_ = 0;
+    float shaderConstants_[8][4] = {};
+    uint16_t gammaRamp_[256] = {};
+    void send_shader_constants();
 
     SDL_Cursor* cursor_ = nullptr;
     GLuint cursorTexture_ = 0;  // the drawn pointer's image

@@ -81,6 +81,11 @@ struct adapter_info {
     int depthStencilFormat = FMT_D24S8;  // the depth-stencil format every surface gets
 };
 
+// Keeps the OpenGL driver's libraries loaded until the process ends (every
+// device does it when it opens): what the driver keeps for the process's life
+// stays attributable to them instead of to a module unloaded at exit.
+void keep_driver_libraries();
+
 // Opens the video and, for a moment, an OpenGL context to read what the
 // driver offers. Empty (with the reason in `error`) when no video or no
 // compatibility-profile context of version 2.1 or later opens.
@@ -152,6 +157,9 @@ struct light {
 
 // Bytes of one vertex of a flexible vertex format; 0 for a format without a position.
 int fvf_size(unsigned fvf);
+
+// Pixel shaders are named by ids counted from 1; 0 is none (the fixed-function stages).
+using shader_id = int;
 
 // Vertex and index buffers are named by ids counted from 1; 0 is none.
 using buffer_id = int;
@@ -322,6 +330,24 @@ public:
     virtual result draw_primitive_up(int type, int count, const void* vertices, int stride) = 0;
     virtual result draw_indexed_primitive_up(int type, int minIndex, int numVertices, int count,
                                              const uint16_t* indices, const void* vertices, int stride) = 0;
+
+    // ---- pixel shaders ----
+    // A fragment program (GLSL 1.20 with uniform vec4 c[8] and samplers s0
+    // to s3 on stages 0 to 3) behind the fixed-function vertex stage. A text
+    // that does not compile or link is refused with the driver's log in `error`.
+    virtual result create_pixel_shader(const char* glsl, shader_id* out, std::string* error) = 0;
+    virtual void release_pixel_shader(shader_id s) = 0;
+    // 0 draws with the texture stages again.
+    virtual result set_pixel_shader(shader_id s) = 0;
+    virtual shader_id pixel_shader() const = 0;
+    // Constants c0 to c7, four floats each; others are refused.
+    virtual result set_pixel_shader_constant(int first, const float* values, int count) = 0;
+
+    // ---- gamma ----
+    // The same 256-entry ramp for red, green and blue. A display that
+    // refuses ramps is ignored; the last ramp given stays readable.
+    virtual void set_gamma_ramp(const uint16_t ramp[256]) = 0;
+    virtual const uint16_t* gamma_ramp() const = 0;
 
     // Waits until the driver finished every command given so far.
     virtual void finish() = 0;

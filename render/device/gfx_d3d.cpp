@@ -264,6 +264,10 @@ void GfxD3D::releaseDefaultPool() {
         t.created = false;
     }
     releaseDynamicBuffers();
+    for (auto& [handle, p] : pixelShaders) {
+        if (p.shader) device->release_pixel_shader(p.shader);
+        p.shader = 0;
+    }
     if (gfxDeviceHooks.shaderRelease) gfxDeviceHooks.shaderRelease();
 }
 
@@ -292,6 +296,8 @@ void GfxD3D::restoreDefaultPool() {
     }
     restoreLights();
     restoreDynamicBuffers();
+    for (auto& [handle, p] : pixelShaders)
+        if (!p.shader) device->create_pixel_shader(p.code.c_str(), &p.shader, nullptr);
     setStageDefaults();
     // A reset sets the device's transforms back to identity: the stacks' tops
     // are sent again so the device agrees with them.
@@ -350,6 +356,7 @@ int GfxD3D::releaseDevice() {
         savedTarget = blankSurface = 0;
     }
     nextFontHandle = 0;
+    pixelShaders.clear();  // the device takes its programs with it
     device.reset();
     return 0;
 }

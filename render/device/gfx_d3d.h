@@ -100,6 +100,14 @@ struct GfxLight {
     bool enabled = false;
 };
 
+// A pixel shader of the registry: its program text is kept so the device
+// object can be made again after a reset.
+struct GfxPixelShader {
+    std::string code;          // the assembly turned into the device layer's program text
+    int handle = GFX_NONE;
+    gpu::shader_id shader = 0;  // 0 while released for a reset
+};
+
 // A queued quad.
 struct GfxQuad {
     int texture = GFX_NONE;
@@ -314,6 +322,16 @@ public:
     int getIndexCount(int handle) override;
     void flushText() override {}  // no fonts yet: nothing is ever queued
 
+    // ---- pixel shaders (slots 129-132) and gamma ----
+    int createPixelShader(const char* source, int length) override;
+    bool setPixelShader(int handle) override;
+    void setPixelShaderConstants(int first, const float* values, int count) override;
+    bool hasPixelShaders() override { return getPixelShaderVersion() >= 1.0f; }
+    // Stores `gamma` and sends its ramp to the display.
+    void setGamma(float value);
+    // The ramp of a gamma value: i x 257 for exactly 1, else 65535 x (i / 256)^gamma.
+    static void gammaRamp(float value, uint16_t ramp[256]);
+
     // ---- blits, fills, cursor (slots 144-154) ----
     void blitTexture(int handle, int dx, int dy, int sx, int sy, int w, int h, int colourKey) override;
     void grabScreen(int handle, int sx, int sy, int dx, int dy, int w, int h) override;
@@ -386,6 +404,8 @@ public:
     std::map<int, GfxVertexBuffer> vertexBuffers;
     std::map<int, GfxIndexBuffer> indexBuffers;
     std::map<int, GfxLight> lights;
+    std::map<int, GfxPixelShader> pixelShaders;
+    static int nextPixelShader;  // process-wide, never reused
     // Handle counters of the buffers: process-wide, never reused.
     static int nextVertexBuffer;
     static int nextIndexBuffer;

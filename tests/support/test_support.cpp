@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "platform/platform.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,21 +35,7 @@ struct TestEnvironment {
 
 void use_offscreen_video() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
-void pin_gl_driver_libraries() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        size_t slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        std::string path = line.substr(slash);
-        if (path.find(".so") == std::string::npos) continue;
-        if (path.find("dri") == std::string::npos && path.find("gallium") == std::string::npos &&
-            path.find("EGL") == std::string::npos && path.find("GL") == std::string::npos &&
-            path.find("glapi") == std::string::npos && path.find("LLVM") == std::string::npos)
-            continue;
-        dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
+void pin_gl_driver_libraries() { gpu::keep_driver_libraries(); }
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
