@@ -13,9 +13,11 @@
 #include "game/game_text.h"
 #include "game/key_input.h"
 #include "game/main_loop.h"
+#include "frontend/frontend.h"
 #include "game/sound_game.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
+#include "player/player.h"
 #include "world/world.h"
 
 using namespace platform;
@@ -417,6 +419,11 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     event_ag_region_source = [] {
         if (!in_game || network_client || !player_craft) return static_cast<region*>(nullptr);
         return region_from_handle(player_craft->region);
+    };
+    // New game opens the roster screen of the front end.
+    new_game_screens_hook = [](int active, int back) {
+        active_screen = static_cast<int16_t>(active);
+        return_screen = static_cast<int16_t>(back);
     };
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");

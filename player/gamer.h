@@ -114,6 +114,21 @@ public:
     int32_t market_price(int item) const;
     int32_t change_market_stock(int item, int32_t delta);
 
+    // --- new game
+    // Sets up a just-constructed state (asset_model naming the player's
+    // asset) for `profile` (33 for instant action): crew, clock, tables,
+    // lists, fields, components, stores, power, armament, craft, the 109
+    // locations, the crew at their places and the advisories counted as given.
+    void new_game(int profile);
+    // The 247 crew objects of the asset's classes (any old ones destroyed).
+    void create_crew();
+    // Links a and b both ways when the asset has both locations.
+    bool link_locations(int a, int b);
+    void build_locations();
+    void place_components();
+    // Each crew member reset, and the real ones placed and given their duty.
+    void place_crew();
+
     // --- arrivals (guests 117..156, prisoners 157..196, intruders 197..236):
     // the first vacant slot of the kind, else the first dead one, is set up
     // again (a guest admitted under `guest_name`) and placed: a location id
@@ -237,6 +252,10 @@ private:
     void release_contents();
 };
 #pragma pack(pop)
+
+// New game shows the roster screen (11) and returns to screen 2; the front
+// end fills this with its own screen numbers (skipped while null).
+extern void (*new_game_screens_hook)(int active_screen, int return_screen);
 
 // The one command state (null until start-up creates it).
 extern GAMER_CLASS* gamer;

@@ -91,9 +91,9 @@ public:
 
     // --- operations
     bool is_available() const { return is_alive() && (duty == duty_code::on_station || duty == duty_code::none); }
-    void vacate();
+    virtual void vacate();
     void kill();
-    void restore();
+    virtual void restore();
     void cure_infection() { clear_flags(person_infected); }
     void push_duty(int code, int location_id);
     void pop_duty();

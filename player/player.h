@@ -5,6 +5,7 @@
 #include "player/component.h"
 #include "player/craft.h"
 #include "player/crew.h"
+#include "player/crew_classes.h"
 #include "player/gamer.h"
 #include "player/hostiles.h"
 #include "player/location.h"

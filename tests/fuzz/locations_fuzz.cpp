@@ -1,9 +1,11 @@
 // Any bytes as the locations section of a player-state file (id, record,
-// links, the end mark 9999) followed by one base person record: every reader
-// ends with its records or a fault and never reads past the end.
+// links, the end mark 9999) followed by one person record, whose crew class
+// the byte in front of it picks: every reader ends with its records or a
+// fault and never reads past the end.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -33,8 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         places[0]->next_hop(12345);
         places[0]->find_by_flags(0x1000);
     }
-    PERSON_CLASS person;
-    person.load(in);
+    using factory = PERSON_CLASS* (*)();
+    static const factory classes[] = {
+        [] { return new PERSON_CLASS; },          [] { return static_cast<PERSON_CLASS*>(new COMBAT_OFFICER_CLASS); },
+        [] { return static_cast<PERSON_CLASS*>(new SHADOW_CLASS); },
+        [] { return static_cast<PERSON_CLASS*>(new ALTER_EGO_CLASS); },
+        [] { return static_cast<PERSON_CLASS*>(new MARINE5_CLASS); },
+        [] { return static_cast<PERSON_CLASS*>(new GUEST_CLASS); },
+        [] { return static_cast<PERSON_CLASS*>(new SYSTEM_ENGINEER_CLASS); },
+        [] { return static_cast<PERSON_CLASS*>(new PRISONER_CLASS); },
+    };
+    const uint8_t kind = in.u8();
+    std::unique_ptr<PERSON_CLASS> person(classes[kind % std::size(classes)]());
+    person->load(in);
     if (in.offset() > size) std::abort();
+    if (auto* guest = dynamic_cast<GUEST_CLASS*>(person.get()))
+        if (std::strlen(guest->name) > guest_name_length) std::abort();
     return 0;
 }

@@ -68,26 +68,26 @@ TEST_F(Arrivals, AnArrivalAtASiteOffTheShipIsOnThePlanetWithItsSite) {
     EXPECT_EQ(p->site, 1234);
     // 1000 is still a place aboard (the location of that id is absent here).
     const int aboard = g->find_free_prisoner_slot(1000);
-    EXPECT_EQ(g->person(aboard)->duty, duty_code::none);
-    EXPECT_EQ(g->person(aboard)->site, 0);
+    EXPECT_EQ(int{g->person(aboard)->duty}, duty_code::none);
+    EXPECT_EQ(int{g->person(aboard)->site}, 0);
 }
 
 TEST_F(Arrivals, AVacantSlotComesBeforeADeadOneAndADeadOneIsReused) {
     for (int k = 0; k < 40; ++k) {
-        ASSERT_EQ(g->find_free_prisoner_slot(19), 157 + k);
+        ASSERT_EQ(int{g->find_free_prisoner_slot(19)}, 157 + k);
     }
-    EXPECT_EQ(g->find_free_prisoner_slot(19), 255);  // all 40 taken
+    EXPECT_EQ(int{g->find_free_prisoner_slot(19)}, 255);  // all 40 taken
 
     g->person(170)->kill();
     const int slot = g->find_free_prisoner_slot(19);
     EXPECT_EQ(slot, 170);
     EXPECT_TRUE(g->person(170)->is_alive());
-    EXPECT_EQ(g->person(170)->location_id, 19);
+    EXPECT_EQ(int{g->person(170)->location_id}, 19);
 
     g->person(165)->kill();
     g->person(190)->vacate();
-    EXPECT_EQ(g->find_free_prisoner_slot(19), 190);  // vacant first, though later
-    EXPECT_EQ(g->find_free_prisoner_slot(19), 165);
+    EXPECT_EQ(int{g->find_free_prisoner_slot(19)}, 190);  // vacant first, though later
+    EXPECT_EQ(int{g->find_free_prisoner_slot(19)}, 165);
 }
 
 TEST_F(Arrivals, AnEmptyPrisonerSlotIsNeverTaken) {
@@ -98,8 +98,8 @@ TEST_F(Arrivals, AnEmptyPrisonerSlotIsNeverTaken) {
         put(157 + k, empty);
         empty->vacate();
     }
-    EXPECT_EQ(g->find_free_prisoner_slot(19), 157);
-    EXPECT_EQ(g->find_free_prisoner_slot(19), 255);
+    EXPECT_EQ(int{g->find_free_prisoner_slot(19)}, 157);
+    EXPECT_EQ(int{g->find_free_prisoner_slot(19)}, 255);
 }
 
 TEST_F(Arrivals, AnIntruderArrivesEscapedAndHostile) {
@@ -109,7 +109,7 @@ TEST_F(Arrivals, AnIntruderArrivesEscapedAndHostile) {
     EXPECT_EQ(p->duty, duty_code::escaped);
     EXPECT_EQ(p->location_id, 40);
     EXPECT_NE(p->flags() & person_hostile, 0);
-    EXPECT_EQ(g->find_free_intruder_slot(40), 198);
+    EXPECT_EQ(int{g->find_free_intruder_slot(40)}, 198);
 }
 
 TEST(GuestName, NineteenCharactersFitLongerNamesAreCutAndDismissEmptiesTheSlot) {
@@ -133,11 +133,11 @@ TEST_F(Arrivals, HoldSpaceOnTwoBaysOfEachKind) {
     ASSERT_TRUE(crate && shell);
     ASSERT_EQ(crate->hold_category(), 1);
     ASSERT_EQ(shell->hold_category(), 3);
-    EXPECT_EQ(g->bay_index(0), 0);
-    EXPECT_EQ(g->bay_index(1), 1);
-    EXPECT_EQ(g->bay_index(2), 2);
-    EXPECT_EQ(g->bay_index(3), 3);
-    EXPECT_EQ(g->bay_index(5), 5);
+    EXPECT_EQ(int{g->bay_index(0)}, 0);
+    EXPECT_EQ(int{g->bay_index(1)}, 1);
+    EXPECT_EQ(int{g->bay_index(2)}, 2);
+    EXPECT_EQ(int{g->bay_index(3)}, 3);
+    EXPECT_EQ(int{g->bay_index(5)}, 5);
 
     g->items[0] = 10;
     g->items[42] = 5;
@@ -145,17 +145,17 @@ TEST_F(Arrivals, HoldSpaceOnTwoBaysOfEachKind) {
     g->items[445] = 1;  // personnel take no bay space
     g->transporter_stock[42] = 100;
     g->compute_hold_space();
-    EXPECT_EQ(g->bay_free[0], 250 - 10);
-    EXPECT_EQ(g->bay_free[1], 250 - 10);
-    EXPECT_EQ(g->bay_free[2], 100);
-    EXPECT_EQ(g->bay_free[3], 100 - 12);
-    EXPECT_EQ(g->transporter_free, 1500 - 200);
+    EXPECT_EQ(int{g->bay_free[0]}, 250 - 10);
+    EXPECT_EQ(int{g->bay_free[1]}, 250 - 10);
+    EXPECT_EQ(int{g->bay_free[2]}, 100);
+    EXPECT_EQ(int{g->bay_free[3]}, 100 - 12);
+    EXPECT_EQ(int{g->transporter_free}, 1500 - 200);
 
     g->take_bay_space(42, -5);  // space comes back
-    EXPECT_EQ(g->bay_free[1], 250);
+    EXPECT_EQ(int{g->bay_free[1]}, 250);
     g->take_bay_space(445, 7);
     g->take_bay_space(9999, 7);  // no such item
-    EXPECT_EQ(g->bay_free[1], 250);
+    EXPECT_EQ(int{g->bay_free[1]}, 250);
 }
 
 TEST_F(Arrivals, HoldSpaceOnOneBayOfEachKindAndWithoutAsset) {
@@ -166,18 +166,18 @@ TEST_F(Arrivals, HoldSpaceOnOneBayOfEachKindAndWithoutAsset) {
     g->items[258] = 3;  // category 2
     g->items[257] = 1;  // category 3
     g->compute_hold_space();
-    EXPECT_EQ(g->bay_index(1), 0);
-    EXPECT_EQ(g->bay_index(3), 2);
-    EXPECT_EQ(g->bay_free[0], 1000 - 10 - 10);
-    EXPECT_EQ(g->bay_free[1], 0);
-    EXPECT_EQ(g->bay_free[2], 120 - 12 - 4);
-    EXPECT_EQ(g->bay_free[3], 0);
+    EXPECT_EQ(int{g->bay_index(1)}, 0);
+    EXPECT_EQ(int{g->bay_index(3)}, 2);
+    EXPECT_EQ(int{g->bay_free[0]}, 1000 - 10 - 10);
+    EXPECT_EQ(int{g->bay_free[1]}, 0);
+    EXPECT_EQ(int{g->bay_free[2]}, 120 - 12 - 4);
+    EXPECT_EQ(int{g->bay_free[3]}, 0);
 
     std::strcpy(g->asset_model, "no such asset");
     g->asset_cache = platform::handle32{};
     g->compute_hold_space();
-    EXPECT_EQ(g->bay_free[0], -20);  // no bays: everything stored overflows bay 0 and 2
-    EXPECT_EQ(g->bay_free[2], -16);
+    EXPECT_EQ(int{g->bay_free[0]}, -20);  // no bays: everything stored overflows bay 0 and 2
+    EXPECT_EQ(int{g->bay_free[2]}, -16);
 }
 
 }  // namespace
