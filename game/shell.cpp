@@ -8,12 +8,12 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/command_line.h"
 #include "game/startup.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
 #include "game/main_loop.h"
-#include "frontend/frontend.h"
 #include "game/sound_game.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
