@@ -78,6 +78,31 @@ public:
     // Change the value only; callers save when they want it kept.
     void setMpLastServerAddress(const char* text) { setString("MPLastServerAddress", text); }
     void setExitOption(int value) { setInt("ExitOption", value); }
+    // The player's identity keys of section "player" (gamer_store_profile
+    // writes them); each changes the value only.
+    void setName(const char* text) { setString("Name", text); }
+    void setSex(const char* text) { setString("Sex", text); }
+    void setAge(int value) { setInt("Age", value); }
+    void setRace(const char* text) { setString("Race", text); }
+    void setRank(const char* text) { setString("Rank", text); }
+    void setStatus(const char* text) { setString("Status", text); }
+    void setCaste(const char* text) { setString("Caste", text); }
+    void setCareer(const char* text) { setString("Career", text); }
+    void setSelfModel(const char* text) { setString("SelfModel", text); }
+    void setAssetClass(const char* text) { setString("AssetClass", text); }
+    void setAssetModel(const char* text) { setString("AssetModel", text); }
+    void setAssetName(const char* text) { setString("AssetName", text); }
+    void setPrimaryLaunchBase(const char* text) { setString("PrimaryLaunchBase", text); }
+    void setPrimaryLaunchZone(const char* text) { setString("PrimaryLaunchZone", text); }
+    void setPrimaryLaunchScene(const char* text) { setString("PrimaryLaunchScene", text); }
+    void setAssignment(const char* text) { setString("Assignment", text); }
+    void setScenarioFile(const char* text) { setString("ScenarioFile", text); }
+    void setDockLocation(const char* text) { setString("DockLocation", text); }
+    void setStartRegion(const char* text) { setString("StartRegion", text); }
+    void setCurrentloc(const char* text) { setString("Currentloc", text); }
+    void setSetnavpoint(const char* text) { setString("Setnavpoint", text); }
+    void setSethsdnavpoint(const char* text) { setString("Sethsdnavpoint", text); }
+    void setPlayerProfile(int value) { setInt("PlayerProfile", value); }
 
     // Called by start-up once the renderer exists: the first of
     // "player_img.tga", "player_img.bmp" and "player_img.png" that the

@@ -125,6 +125,7 @@ int frontend_dispatch() {
 }
 
 void save_profile() {
-    // The player-state file and the configuration manager's save come with
-    // their subsystems.
+    // The player-state file comes with its subsystem; the profile keys and
+    // the configuration are saved here.
+    gamer_store_profile();
 }

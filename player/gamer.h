@@ -25,6 +25,9 @@
 
 struct market;
 
+// The most the transfer list may hold (count times unit size).
+constexpr int transfer_list_limit = 500;
+
 // The personnel slots.
 constexpr int personnel_slot_count = 237;
 // The slots with the ten spare engineers, which have no slot number.
@@ -128,6 +131,108 @@ public:
     void place_components();
     // Each crew member reset, and the real ones placed and given their duty.
     void place_crew();
+
+    // --- personnel slots (255 means none where a slot is taken or given)
+    // Flags: 1 (vacant) for 255; duty: 0x7FFF for 255.
+    int person_flags(int slot) const;
+    int person_duty(int slot) const;
+    // Nothing for 255.
+    void set_person_duty(int slot, int duty);
+    void clear_person_duty(int slot);
+    // Slot 0 also marks the player killed in action (status 2).
+    void kill_person(int slot);
+    void start_healing(int slot);
+    void cure_person(int slot);
+    uint32_t person_colour(int slot) const;
+    // Into the location of that id (leaving the one the person is in).
+    void place_person(int slot, int location_id);
+    // A guest leaves through its dismiss; another visitor is vacated.
+    void dismiss_visitor(int slot);
+    void vacate_slot(int slot);
+
+    // The alive persons of a kind.
+    int count_officers() const;  // slots 0..8, the player included
+    int count_pilots() const;
+    int count_system_engineers() const;
+    int count_flight_engineers() const;
+    int count_medics() const;
+    int count_marines() const;
+    int count_guests() const;
+    int count_prisoners() const;
+    // Neither vacant nor dead, and found in the carrier's tree from location 3.
+    bool is_aboard(int slot) const;
+    int count_escapees() const;
+    int count_intruders() const;
+
+    // The n-th match in slot order, 255 when none (a duty counts as held
+    // when it is the current, the previous or the earlier one).
+    int find_sc_crew(int s, int n) const;
+    int find_oc_crew(int o, int n) const;
+    int find_transporter_crew(int n) const;
+    // The pilot index 0..7 of FC f's pilot; 253 the player; 255 none.
+    int find_fc_pilot(int f) const;
+    int fc_pilot_slot(int f) const;
+    // The copilot's pilot index; the player is never one.
+    int find_fc_copilot(int f) const;
+    int fc_copilot_slot(int f) const;
+    // The search's result while that person stands in the FC's cabin, else 255.
+    int fc_pilot_aboard(int f) const;
+    int fc_copilot_aboard(int f) const;
+    bool fc_has_hostile(int f) const;
+    // The index 0..19 of the n-th flight engineer readying FC f (current duty only).
+    int find_fc_engineer(int f, int n) const;
+
+    // Texts in buffers of their own, valid until the next call of the same operation.
+    const char* person_status_text(int slot) const;
+    const char* person_name(int slot) const;
+    // The combat officer's marines: searchers while escapees or intruders
+    // are aboard, the tired relieved, ten ready on station; his reports.
+    void assign_search_teams();
+
+    // --- inventory and cargo
+    int16_t get_item_count(int item) const;
+    int bay_free_space(int category);
+    // How much of a change cannot be done (negative for a shortfall or
+    // missing crew places).
+    int16_t item_overflow(int item, int delta);
+    // Applies what fits and returns the rest; personnel items bring crew
+    // members back to life instead.
+    int16_t change_item_count(int item, int delta);
+    int16_t get_transporter_count(int item) const;
+    int transporter_free_space() const;
+    int16_t transporter_overflow(int item, int delta) const;
+    int16_t change_transporter_count(int item, int delta);
+    // The amount applied; the list's size stays at most transfer_list_limit.
+    int change_transfer(int item, int delta);
+    int transfer_list_size() const;
+    // Copies the list into the transfer backup once, then empties it.
+    void clear_transfer_list();
+    // Every entry into the stores; what does not fit stays listed.
+    void commit_transfer_list();
+    void reload_launcher(int slot);
+    void reload_extra_launcher(int slot);
+    void reload_pod(int slot);
+    void set_pod_deployed(int slot);
+    int32_t cargo_value();
+    void add_violation(int n);
+    void set_special_state(int item, int value);
+    int special_item_state(int item);
+    void set_nav_name(const char* text);
+    // Set, or emptied when it already holds the text.
+    void set_nav_second(const char* text);
+    void clear_nav_second();
+    void set_nav_target(const char* text);
+
+    // --- identity texts, rank and pay
+    const char* race_name() const;
+    const char* caste_name() const;
+    const char* career_name() const;
+    const char* mode_name() const;
+    const char* status_text() const;
+    const char* rank_title() const;
+    int update_rank();
+    void pay_step();
+    int age_years() const;
 
     // --- arrivals (guests 117..156, prisoners 157..196, intruders 197..236):
     // the first vacant slot of the kind, else the first dead one, is set up
@@ -250,6 +355,10 @@ public:
 
 private:
     void release_contents();
+    // The alive persons of slots first..first+count-1.
+    int count_alive(int first, int count) const;
+    // The slot of the n-th person that `matches` (with `key`), 255 when none.
+    int find_crew(int n, bool (*matches)(const PERSON_CLASS&, int), int key) const;
 };
 #pragma pack(pop)
 
@@ -266,6 +375,16 @@ extern uint8_t new_game_flag;
 // player-state file lands no profile is found: the configuration key
 // "ExitOption" becomes 16384 and 1 is returned.
 int gamer_load_profile(GAMER_CLASS* g, int profile);
+
+// Writes the player's keys of section "player" from `gamer` into the
+// configuration and saves it; nothing without a gamer. Always 0.
+int gamer_store_profile();
+// The on-foot gear profile of a career (by name, without regard to case;
+// an index beyond its profiles is 0) becomes the player's own items. A
+// career missing from the table changes nothing.
+void gear_apply_profile(const char* career_name, int profile_index);
+// The race standing table: row a (a place's race), column b; -1 outside 0..21.
+int32_t race_standing(int a, int b);
 
 // The asset of `gamer`, or null.
 const AssetClass* player_asset_class();
