@@ -378,15 +378,3 @@ int32_t GAMER_CLASS::change_market_stock(int item, int32_t delta) {
     m->stock[item] = static_cast<int32_t>(stock);
     return m->stock[item];
 }
-
-void GAMER_CLASS::reload_pod(int pod) {
-    if (pod < 0 || pod >= 10) return;
-    int item = pod_items[pod];
-    if (officer_skill_on_station(7) > 74 && item >= 0 && item < 462 && items[item] > 0) {
-        pod_states[pod] = 6;
-        items[item] = int16_t(items[item] - 1);
-        return;
-    }
-    pod_states[pod] = 9;
-    pod_items[pod] = 9999;
-}

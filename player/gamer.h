@@ -78,11 +78,6 @@ public:
     // skipped while it is null).
     void repair_component(int index, int from_base);
     static void (*repair_component_hook)(GAMER_CLASS& g, int index, int from_base);
-    // Pod 0..9 gets its probe item again from the stock when the research
-    // engineer (slot 7) is on station with skill above 74 and the stock holds
-    // one (state 6, one unit taken); otherwise the pod is empty (state 9,
-    // item 9999).
-    void reload_pod(int pod);
 
     object_list<crew_message>* message_list() const;
     object_list<advisory_check>* check_list() const;
@@ -211,6 +206,10 @@ public:
     void commit_transfer_list();
     void reload_launcher(int slot);
     void reload_extra_launcher(int slot);
+    // Pod 0..9 gets its probe item again from the stock when the research
+    // engineer (slot 7) is on station with skill above 74 and the stock holds
+    // one (state 6, one unit taken); otherwise the pod is empty (state 9,
+    // item 9999).
     void reload_pod(int slot);
     void set_pod_deployed(int slot);
     int32_t cargo_value();
