@@ -2,6 +2,8 @@
 // AI and people on foot: what the neighbours of the AI code may use.
 //   hardpoints.h  the hardpoint lists of a class (mounts, turrets, missiles,
 //                 bays, pods) and their entries
+//   person_orders.h  orders and on-foot set-up of new objects (stand-ins)
 //   resupply.h    missiles, bays and repair of a craft
 #include "ai/hardpoints.h"
+#include "ai/person_orders.h"
 #include "ai/resupply.h"

@@ -11,6 +11,8 @@
 //   object_setup.h  the per-object hardpoint tables, the class caches of the
 //              object definition, placement and random helpers
 //   events.h   the minute and timed event queues and their save record
+//   orders.h   target and leader links, default orders, the random cloak
+//   patrol.h   patrol lists and random patrol paths
 //   names.h    object names and the game clock in minutes (stand-ins)
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/events.h"
@@ -20,5 +22,7 @@
 #include "dynamics/object.h"
 #include "dynamics/model_tags.h"
 #include "dynamics/names.h"
+#include "dynamics/orders.h"
+#include "dynamics/patrol.h"
 #include "dynamics/object_setup.h"
 #include "dynamics/relations.h"

@@ -131,6 +131,21 @@ struct region {
     void sort_statics_by_distance(const obj_transform& view, const vec3d& camera);
     // Rebuilds the group's static list from the locations' static objects.
     void link_location_statics();
+
+    // --- spawning (world/spawn.cpp) ---
+    // A random point around a random location's static object (2-4 radii
+    // for a planetary body, else 10-50); (0, 0, 0) without locations.
+    vec3d random_point_near_location();
+    // A new object of class list type `object_type` at `position` facing
+    // `facing`, listed in the region at cruise speed; on a planet surface a
+    // person or a class that does not fly stands on the ground.
+    dynamic* spawn_dynamic(int object_type, vec3d position, vec3d facing);
+    // `count` objects of one class: the leader at `position`, the others in
+    // ranks behind it, thinking 1000 ms apart; ordered against `target`, or
+    // home or by default order; `follow` makes the members follow the
+    // leader, `cloak` lets a carrier's formation cloak. Returns the leader.
+    dynamic* spawn_formation(int race, int caste, int count, vec3d position, vec3d facing, int object_type,
+                             dynamic* target, dynamic* home, bool follow, bool cloak);
 };
 
 #pragma pack(pop)

@@ -1,0 +1,32 @@
+#pragma once
+// What a craft on a free patrol visits: in space the region's navigation
+// locations in a shuffled order (`patrol_objects`), on a planet surface a
+// random route of a few points around where it stands (`path_points`).
+#include <cstddef>
+#include <cstdint>
+
+#include "core/core.h"
+
+struct dynamic;
+
+#pragma pack(push, 1)
+// One point of a path or avoidance list.
+struct path_point {
+    vec3d position;     // z is the altitude on a planet surface
+    int32_t key = -1;   // script key signalled when reached; negative for none
+    uint8_t kind = 0;   // 0 plain, 1 landing point, 2 reach kind 0
+};
+#pragma pack(pop)
+static_assert(sizeof(path_point) == 29 && offsetof(path_point, key) == 24);
+
+// Frees the path points (count and cursor 0).
+void clear_path_points(dynamic& object);
+// Frees the path points and the patrol objects (counts and cursors 0).
+void clear_all_path_points(dynamic& object);
+// Fills `patrol_objects` with the static objects of the region's navigation
+// locations (kinds 4, 5, 6, 8, 9, 11), shuffled by eight random swaps; the
+// cursor at 0.
+void make_patrol_list(dynamic& object);
+// The path point at the cursor, building a random path of 5 to 10 points
+// first when the object has none; (0, 0, 0) in space.
+vec3d make_patrol_path(dynamic& object);
