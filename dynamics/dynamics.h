@@ -13,6 +13,7 @@
 //   events.h   the minute and timed event queues and their save record
 //   orders.h   target and leader links, default orders, the random cloak
 //   patrol.h   patrol lists and random patrol paths
+//   jink.h     evasive jinks and the intercept time
 //   names.h    object names and the game clock in minutes (stand-ins)
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/events.h"
@@ -21,6 +22,7 @@
 #include "dynamics/imports.h"
 #include "dynamics/object.h"
 #include "dynamics/model_tags.h"
+#include "dynamics/jink.h"
 #include "dynamics/names.h"
 #include "dynamics/orders.h"
 #include "dynamics/patrol.h"

@@ -413,6 +413,7 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // asks the network layer for the ids of new objects.
     dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
     if (program.multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
+    else dynamics_import.jink_switch = [] { return jink_switch; };
     // AG events generate their wings in the player's region; a dedicated
     // server would pick a random client's craft (none until the sessions
     // exist) and a client generates nothing.
