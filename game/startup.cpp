@@ -145,7 +145,7 @@ void graphics_kernel_init(window_handle window) {
         // settings: both wait for their subsystems.
         if (d3d) {
             d3d->setFullScreenAA(config.fullScreenAA());
-            d3d->gamma = gamma_option_value(config.gamma());
+            d3d->setGamma(gamma_option_value(config.gamma()));
         }
         fast_particles_set_hyperspace_fx(config.hyperspaceFX());
     }
