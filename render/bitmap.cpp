@@ -119,9 +119,10 @@ bitmap* tga_read(std::span<const uint8_t> file, const char* name, int pixelForma
     // when run-length. So the record is never sized beyond what the file holds.
     if (uint64_t(width) * uint64_t(height) > most_pixels) return refuse(error, "TGA image too large");
     if (width > 0 && height > 0) {
-        size_t bitsPerPixel = size_t(std::max(depth, 8));
-        size_t least = rle ? size_t(height) * ((size_t(width) + 127) / 128) * (1 + (bitsPerPixel + 7) / 8)
-                           : size_t(height) * ((size_t(width) * bitsPerPixel + 7) / 8);
+        // A pixel takes whole bytes in the file: 15-bit pixels are stored in two.
+        size_t bytesPerPixel = size_t(std::max(pixelBytes, 1));
+        size_t least = rle ? size_t(height) * ((size_t(width) + 127) / 128) * (1 + bytesPerPixel)
+                           : size_t(height) * size_t(width) * bytesPerPixel;
         if (least > size - data) return refuse(error, "TGA pixel data shorter than the image");
     }
 
@@ -163,7 +164,7 @@ bitmap* tga_read(std::span<const uint8_t> file, const char* name, int pixelForma
     };
 
     std::vector<uint32_t> argb(static_cast<size_t>(width));
-    size_t rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
+    size_t rowBytes = size_t(width) * size_t(pixelBytes);
     size_t next = data;  // where the next file row of a run-length image starts
     for (int fileRow = 0; fileRow < height; ++fileRow) {
         int r = topDown ? fileRow : height - 1 - fileRow;
