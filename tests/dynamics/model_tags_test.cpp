@@ -17,6 +17,7 @@
 #include "dynamics/object.h"
 #include "render/render.h"
 #include "tests/dynamics/tag_fixture.h"
+#include "tests/support/box_node.h"
 
 namespace {
 
@@ -131,27 +132,7 @@ TEST(ModelTags, OneNodesTagIgnoresItsChildren) {
 
 // --- wheels --------------------------------------------------------------------------
 
-model_node_desc box_node(const std::string& name, float half) {
-    model_node_desc n;
-    model_mesh_desc& m = n.mesh;
-    m.name = name;
-    m.boundsMin = {-half, -half, -half};
-    m.boundsMax = {half, half, half};
-    for (int i = 0; i < 8; ++i) m.positions.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
-    m.normals = m.positions;
-    m.uvs.assign(8, {0.f, 0.f});
-    const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                             {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    for (const auto& t : tris) {
-        const uint16_t a = uint16_t(t[0]), b = uint16_t(t[1]), c = uint16_t(t[2]);
-        m.faces.push_back({{a, b, c}, {a, b, c}, 0});
-    }
-    model_material_desc mat;
-    mat.textures.fill("NULLSTRING");
-    for (int32_t& tex : mat.record.textures) tex = -1;
-    m.materials.push_back(mat);
-    return n;
-}
+using qvtest::box_node;
 
 class Wheels : public testing::Test {
 protected:

@@ -9,45 +9,22 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "render/render.h"
+#include "tests/support/box_node.h"
 #include "tests/support/test_support.h"
 #include "world/group.h"
 
 namespace {
 
-model_node_desc box(const std::string& name, float half, vec3f at = {0, 0, 0}) {
-    model_node_desc n;
-    n.pivot[9] = at.x;
-    n.pivot[10] = at.y;
-    n.pivot[11] = at.z;
-    model_mesh_desc& m = n.mesh;
-    m.name = name;
-    m.boundsMin = {-half, -half, -half};
-    m.boundsMax = {half, half, half};
-    for (int i = 0; i < 8; ++i) m.positions.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
-    m.normals = m.positions;
-    m.uvs.assign(8, {0.f, 0.f});
-    const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                             {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    for (const auto& t : tris) {
-        const uint16_t a = uint16_t(t[0]), b = uint16_t(t[1]), c = uint16_t(t[2]);
-        m.faces.push_back({{a, b, c}, {a, b, c}, 0});
-    }
-    model_material_desc mat;
-    mat.textures.fill("NULLSTRING");
-    for (int32_t& tex : mat.record.textures) tex = -1;
-    m.materials.push_back(mat);
-    return n;
-}
 
 class GroupCache : public testing::Test {
 protected:
     void SetUp() override {
         // Hull (half 3) > Turret (half 1, at x 10) > Barrel; Mast (half 2).
         model_desc d;
-        d.root = box("Hull", 3);
-        model_node_desc turret = box("Turret", 1, {10, 0, 0});
-        turret.children.push_back(box("Barrel", 0.5f, {0, 0, 2}));
-        d.root.children = {turret, box("Mast", 2, {0, 4, 0})};
+        d.root = qvtest::box_node("Hull", 3);
+        model_node_desc turret = qvtest::box_node("Turret", 1, {10, 0, 0});
+        turret.children.push_back(qvtest::box_node("Barrel", 0.5f, {0, 0, 2}));
+        d.root.children = {turret, qvtest::box_node("Mast", 2, {0, 4, 0})};
         auto bytes = model_file_bytes(d);
         ASSERT_TRUE(bytes.has_value());
         dir.write("models/SHIP.3D", std::string(bytes->begin(), bytes->end()));
