@@ -426,6 +426,8 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
         active_screen = static_cast<int16_t>(active);
         return_screen = static_cast<int16_t>(back);
     };
+    // A rebuilt command state keeps the screen the front end shows.
+    rebuild_active_screen = &active_screen;
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
     if (!program.multiplayer) play_logo_movie();

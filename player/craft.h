@@ -46,6 +46,10 @@ struct fc_record {
     void init(int index);
     bool is_aboard() const;
     bool is_intact() const;
+    // Judges readying again with `time` (15 or more) minutes of work: under
+    // repair (8), unable to ready (9) or readying (7); the combat officer of
+    // the command state tells each new status once.
+    void set_readiness(int time);
     const char* mission_name() const;
     // mission = n and the ten weapons of LOADOUTS row n (a missing row leaves the weapons).
     void set_loadout(int n);

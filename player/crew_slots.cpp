@@ -5,6 +5,7 @@
 #include "player/crew_classes.h"
 #include "player/gamer.h"
 #include "player/hostiles.h"
+#include "player/rota.h"
 
 namespace {
 
@@ -309,33 +310,14 @@ const char* GAMER_CLASS::person_name(int slot) const {
 // --- the combat officer's search teams
 
 void GAMER_CLASS::assign_search_teams() {
-    constexpr int first = 77, count = 40;
-    int cls[count];
-    for (int k = 0; k < count; ++k) {
-        const PERSON_CLASS* m = person(first + k);
-        const int d = m->duty;
-        if (d == duty_code::searching) cls[k] = m->fatigue > 25 ? 1 : m->health > 74 ? 2 : 1;
-        else if (d == duty_code::on_station || d == duty_code::preparing_for_combat || d == duty_code::ready_to_deploy)
-            cls[k] = m->fatigue > 25 ? 3 : m->health > 74 ? 4 : 3;
-        else if (d == duty_code::none) cls[k] = m->fatigue > 15 ? 5 : m->health > 84 ? 6 : 5;
-        else cls[k] = 0;
-    }
-    auto in_class = [&](int c) {
-        int n = 0;
-        for (int k = 0; k < count; ++k) n += cls[k] == c ? 1 : 0;
-        return n;
-    };
-    // A marine of class c drawn at random (the class must have one).
-    auto drawn = [&](int c) {
-        for (;;) {
-            const int k = static_cast<int>(rand_float(count));
-            if (k < count && cls[k] == c) return k;
-        }
-    };
-    auto assign = [&](int k, int duty, int c) {
-        person(first + k)->set_duty(duty);
-        cls[k] = c;
-    };
+    crew_rota rota(
+        *this, 77, 40, [](int d) { return d == duty_code::searching; },
+        [](int d) {
+            return d == duty_code::on_station || d == duty_code::preparing_for_combat || d == duty_code::ready_to_deploy;
+        });
+    auto in_class = [&](int c) { return rota.in_class(c); };
+    auto drawn = [&](int c) { return rota.drawn(c); };
+    auto assign = [&](int k, int duty, int c) { rota.assign(k, duty, c); };
     const int searchers_before = in_class(1) + in_class(2);
     // Tired searchers are relieved by fit marines on station, then off duty.
     for (int relief : {4, 6}) {
@@ -345,8 +327,8 @@ void GAMER_CLASS::assign_search_teams() {
             assign(tired, duty_code::none, 5);
         }
     }
-    for (int k = 0; k < count; ++k)
-        if (cls[k] == 1) assign(k, duty_code::none, 5);
+    for (int k = 0; k < 40; ++k)
+        if (rota.class_of(k) == 1) assign(k, duty_code::none, 5);
     const int escapees = count_escapees(), intruders = count_intruders();
     const int needed = escapees + intruders >= 1 ? 5 : 0;
     while (in_class(2) < needed) {
@@ -354,8 +336,8 @@ void GAMER_CLASS::assign_search_teams() {
         else if (in_class(6) > 0) assign(drawn(6), duty_code::searching, 2);
         else break;
     }
-    for (int k = 0; k < count; ++k)
-        if (cls[k] == 3) assign(k, duty_code::none, 5);
+    for (int k = 0; k < 40; ++k)
+        if (rota.class_of(k) == 3) assign(k, duty_code::none, 5);
     while (in_class(4) < 10 && in_class(6) > 0) assign(drawn(6), duty_code::on_station, 4);
 
     // The combat officer's reports, each once until its cause is gone.

@@ -253,6 +253,73 @@ public:
     // categories 4 and above take none.
     void take_bay_space(int item, int n);
 
+    // --- craft deployment (f, s, o, d: the craft number 0..15). Texts are
+    // looked up in the text table; a formatted one lives in a buffer of the
+    // operation that its next call overwrites. A launch gives null only when
+    // the craft left; a refusal is a text, possibly empty.
+    // Queues message m for the officer of category c when he is on station
+    // and m has not been told since its check was last removed.
+    void tell_once(int m, int category);
+    // The FC bay chosen for FC f and taken (linked, components placed); -1 when none.
+    int assign_fc_bay(int f);
+    const char* dock_fc(int f);
+    void begin_fc_readying(int f);
+    void fc_readying_step(int f, int minutes);
+    void assign_flight_engineers();
+    const char* launch_fc(int f);
+    void fc_lost(int f);
+    void fc_shot_down(int f);
+    void fc_pod_returned(int f);
+    void fc_pod_lost(int f);
+    void damage_fc_component(int f, int slot, int amount);
+    void damage_sc_component(int s, int slot, int amount);
+    void damage_oc_component(int o, int slot, int amount);
+    void rearm_fc(int f);
+    void rearm_oc(int o);
+    int32_t fc_ready_time(int f);
+    int32_t sc_repair_time(int s);
+    int32_t oc_repair_time(int o);
+    void sc_repair_step(int s);
+    void oc_repair_step(int o);
+    const char* launch_sc(int s);
+    const char* dock_sc(int s);
+    void stow_sc(int s);
+    void stow_oc(int o);
+    void stow_oc_in_bay(int o);
+    void sc_lost(int s);
+    void oc_lost(int o);
+    void put_down_oc(int s, int site);
+    int dock_oc(int o, int s);
+    int board_oc(int slot, int s);
+    int board_sc(int slot, int s);
+    void deploy_drone(int s, int site);
+    int dock_drone(int d, int s);
+    void damage_drone(int d, int amount);
+    void set_drone_site(int d, int site);
+    void clear_drone_site(int d);
+    int16_t sc_free_space(int s);
+    int16_t oc_free_space(int o);
+    const char* oc_status_text(int o);
+    const char* drone_status_text(int d);
+    const char* transport_out(int site);
+    const char* transport_back(int site);
+    // Launch control has power (its setting is not 0).
+    bool launch_control_powered();
+    // Unlinks locations a and b both ways.
+    void unlink_locations(int a, int b);
+    // One minute of the escapees' plans: at most one craft stolen; the
+    // result is FC f + 6, SC s + 1, or 0.
+    int escapees_step();
+    // The planetfall after the carrier's loss: the bridge crew, the craft
+    // aboard and the stores are gone.
+    void carrier_destroyed();
+
+    // --- engineers on a repair (component index 0..736)
+    int count_engineers_on(int component) const;
+    int count_spare_engineers_on(int component) const;
+    // The game minute the repair ends at the team's pace; 0 without a team.
+    int32_t component_repair_time(int component);
+
     static const char* sc_mission_name(int sc);
     static const char* oc_mission_name(int oc);
 
@@ -367,6 +434,17 @@ extern void (*new_game_screens_hook)(int active_screen, int return_screen);
 
 // The one command state (null until start-up creates it).
 extern GAMER_CLASS* gamer;
+// The phase 0..4 of the minute elapse; the program's, not the record's (a
+// save always happens at phase 0).
+extern int16_t gamer_phase;
+// Replaces `gamer` by a fresh state that keeps the player's identity; an
+// instant-action state also loses its player log and saved game.
+void gamer_rebuild();
+// The names an instant-action player gets, by sex (0 male).
+extern const char* const instant_action_names[2];
+// The front end's screen number, which a rebuild keeps (null: none; the
+// shell points it at the front end's active screen).
+extern int16_t* rebuild_active_screen;
 // Set to 0 by construction and to 1 by new game; read by mission selection.
 extern uint8_t new_game_flag;
 

@@ -435,3 +435,114 @@ void GAMER_CLASS::place_crew() {
     for (int slot = 157; slot < 237; ++slot)
         if (PERSON_CLASS* p = person(slot)) p->vacate();
 }
+
+// --- the rebuild
+
+const char* const instant_action_names[2] = {"Captain Arlo Venn", "Captain Mira Solace"};
+int16_t* rebuild_active_screen = nullptr;
+
+void gamer_rebuild() {
+    GAMER_CLASS* old = gamer;
+    if (!old) return;
+    // What survives the rebuild: the player's identity and where he flies.
+    struct kept_fields {
+        uint8_t new_game_flag;
+        char scenario_file[12], asset_model[32], asset_class_name[18], dock_location[12], start_region[16];
+        char self_model[32], self_texture[32], asset_name[28], name[28];
+        int16_t career, rank, sex, mode, profile;
+        int32_t instant_action;
+        int16_t active_screen;
+    } k{};
+    k.new_game_flag = new_game_flag;
+    std::memcpy(k.scenario_file, old->scenario_file, sizeof k.scenario_file);
+    std::memcpy(k.asset_model, old->asset_model, sizeof k.asset_model);
+    std::memcpy(k.asset_class_name, old->asset_class_name, sizeof k.asset_class_name);
+    std::memcpy(k.dock_location, old->dock_location, sizeof k.dock_location);
+    std::memcpy(k.start_region, old->start_region, sizeof k.start_region);
+    std::memcpy(k.self_model, old->self_model, sizeof k.self_model);
+    std::memcpy(k.self_texture, old->self_texture, sizeof k.self_texture);
+    std::memcpy(k.asset_name, old->asset_name, sizeof k.asset_name);
+    std::memcpy(k.name, old->name, sizeof k.name);
+    k.career = old->career;
+    k.rank = old->rank;
+    k.sex = old->sex;
+    k.mode = old->mode;
+    k.profile = old->profile;
+    k.instant_action = old->instant_action;
+    k.active_screen = rebuild_active_screen ? *rebuild_active_screen : int16_t{0};
+
+    // An instant action leaves no log or saved game behind; absent files are fine.
+    if (k.mode == 2) {
+        platform::remove_file("save\\player.log");
+        platform::remove_file("save\\player.sav");
+    }
+    old->destroy(1);
+    gamer = nullptr;
+    GAMER_CLASS* g = new (std::nothrow) GAMER_CLASS();
+    if (!g) memory_allocation_failed("new game", __LINE__);
+    gamer = g;
+    std::memcpy(g->asset_model, k.asset_model, sizeof k.asset_model);
+    std::memcpy(g->asset_class_name, k.asset_class_name, sizeof k.asset_class_name);
+    if (k.mode == 2) {
+        g->new_game(33);
+        g->mode = 2;
+    } else {
+        g->instant_action = k.instant_action;
+        g->new_game(k.profile);
+        g->mode = k.mode;
+    }
+    std::memcpy(g->scenario_file, k.scenario_file, sizeof k.scenario_file);
+    std::memcpy(g->dock_location, k.dock_location, sizeof k.dock_location);
+    std::memcpy(g->start_region, k.start_region, sizeof k.start_region);
+    std::memcpy(g->self_model, k.self_model, sizeof k.self_model);
+    std::memcpy(g->self_texture, k.self_texture, sizeof k.self_texture);
+    g->career = k.career;
+    g->rank = k.rank;
+    g->sex = k.sex;
+    if (rebuild_active_screen) *rebuild_active_screen = k.active_screen;
+    new_game_flag = k.new_game_flag;
+    if (platform::equal_nocase(std::string_view(g->scenario_file, strnlen(g->scenario_file, 2)), "ia"))
+        g->instant_action = 1;
+    if (k.mode == 2) {
+        std::memset(g->asset_name, 0, sizeof g->asset_name);
+        std::memset(g->name, 0, sizeof g->name);
+        std::snprintf(g->name, sizeof g->name, "%s", instant_action_names[g->sex == 0 ? 0 : 1]);
+    } else {
+        std::memcpy(g->name, k.name, sizeof k.name);
+        std::memcpy(g->asset_name, k.asset_name, sizeof k.asset_name);
+    }
+
+    g->craft_index = 0;
+    g->craft_group = 4;
+    g->capital_command = 0;
+    const AssetClass* a = g->asset_class();
+    const char* type = a ? a->type_name : "";
+    auto is = [&](const char* t) { return platform::equal_nocase(type, t); };
+    if (is("CARRIER") || is("CRUISER") || is("TRANSPORT")) {
+        g->capital_command = 1;
+        g->craft_group = 0;
+    } else if (is("FIGHTER") || is("CLOSE AIR")) {
+        g->craft_group = 1;
+        g->place_person(0, 59);
+        g->person(0)->set_duty(duty_code::pilot_first);
+        for (int i : {0, 1}) {
+            if (PERSON_CLASS* p = g->pilot(i)) {
+                g->place_person(9 + i, 9);
+                p->set_duty(duty_code::none);
+            }
+        }
+        g->launch_fc(0);
+    } else {
+        char class_name[sizeof g->asset_class_name + 1] = {};
+        std::memcpy(class_name, g->asset_class_name, sizeof g->asset_class_name);
+        if (!platform::equal_nocase(class_name, "none")) {
+            g->craft_group = 3;
+            if (is("SHUTTLE")) {
+                g->craft_group = 2;
+                g->place_person(0, 75);
+                g->person(0)->set_duty(duty_code::shuttle_crew_first);
+                g->launch_sc(0);
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -45,4 +46,16 @@ protected:
     qvtest::TempDir dir;
     qvtest::ScopedCwd cwd{dir.path()};
     std::unique_ptr<GAMER_CLASS> g;
+};
+
+// A new game (profile 1) on the demo carrier from seed 51, made the command state.
+class CarrierState : public DemoState {
+protected:
+    void SetUp() override {
+        DemoState::SetUp();
+        std::strcpy(g->asset_model, "Maravel fleet carrier");
+        gamer = g.get();
+        crt::srand(51);
+        g->new_game(1);
+    }
 };

@@ -16,16 +16,7 @@
 
 namespace {
 
-class Slots : public DemoState {
-protected:
-    void SetUp() override {
-        DemoState::SetUp();
-        std::strcpy(g->asset_model, "Maravel fleet carrier");
-        gamer = g.get();
-        crt::srand(51);
-        g->new_game(1);
-    }
-};
+class Slots : public CarrierState {};
 
 TEST_F(Slots, Slot255GivesNeutralValuesAndChangesNothing) {
     EXPECT_EQ(g->person_flags(255), person_vacant);
