@@ -80,9 +80,23 @@ void group_free(object_group* group) {
     destroy(group);
 }
 
+namespace {
+
+// A listed group is shared by the groups that name it as a sub-group: they
+// forget it before it goes.
+void forget_sub_group(object_group& holder, const object_group* gone) {
+    std::erase(holder.sub_groups, gone);
+    for (object_group* sub : holder.sub_groups)
+        if (!(sub->flags & group_linked)) forget_sub_group(*sub, gone);
+}
+
+}  // namespace
+
 bool group_flush_one() {
     for (object_group* group = group_list_oldest; group; group = group->newer) {
         if (group->flags & group_kept) continue;
+        for (object_group* other = group_list_newest; other; other = other->older)
+            if (other != group) forget_sub_group(*other, group);
         if (log_level > 2) log_printf("Flushing group %s\n", group->name.c_str());
         if (group->older) group->older->newer = group->newer;
         else group_list_oldest = group->newer;

@@ -4,6 +4,7 @@
 // dropped only when the world restarts. A group is an ordinary record (its
 // loader parses the scene file field by field), reached from the byte records
 // through its handle in `group_handles()`.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@ struct object_group {
     int16_t object_count = 0;      // objects linked into a region using the group, plus its statics
     platform::handle32 data;       // owned block, freed with the group
     platform::handle32 statics;    // head handle of the first static object (`object_core`, flags bit 31)
-    std::vector<object_group*> sub_groups;  // the groups of the models that make up this one
+    std::vector<object_group*> sub_groups;  // the groups of the models that make up this one; a listed
+                                            // one is shared, an unlisted one belongs to this group
+    std::array<uint8_t, 24> loader_fields{};  // carried from a group file
     std::string name;              // the model or scene file name
     vec3d centre;
     float radius = 1073676288.0f;
@@ -63,7 +66,8 @@ void group_link(object_group* group);
 // Frees an unlisted group with its unlisted sub-groups, data, attachments,
 // statics and their model instances; nothing for null or a listed group.
 void group_free(object_group* group);
-// Frees the oldest group that is not kept; false when none is left.
+// Frees the oldest group that is not kept; false when none is left. The
+// groups still listed forget it as a sub-group.
 bool group_flush_one();
 
 // The cached group of a model or scene file: one trailing upper-case "C" is
@@ -74,11 +78,8 @@ object_group* group_find_or_load(const char* name);
 // A group built from a model file (a trailing "C" dropped): the model, a
 // radius reaching both corners of its box, and one sub-group per sub-object
 // of the model, recursively; linked into the group list. A model that is
-// missing or refused gives the scene loader's answer for the name (null).
+// missing or refused gives null.
 object_group* group_load_model_group(const char* name);
-// The .3DC scene loader: a stand-in until the mission files exist, giving
-// no group.
-object_group* group_load_3dc(const char* name, struct region* r, const void* entry);
 // The node a group's model handle names (model groups and sub-groups).
 zrModel* group_model(const object_group* group);
 

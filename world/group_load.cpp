@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "world/group.h"
+#include "world/group_file.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ void add_sub_groups(object_group& group, zrModel& model) {
 
 zrModel* group_model(const object_group* group) { return group ? model_handles().resolve(group->model) : nullptr; }
 
-object_group* group_load_3dc(const char*, region*, const void*) { return nullptr; }
-
 object_group* group_find_or_load(const char* name) {
     const std::string wanted = without_trailing_c(name);
     for (object_group* g = group_list_newest; g; g = g->older)
@@ -59,7 +58,10 @@ object_group* group_load_model_group(const char* name) {
     auto* model = new zrModel();
     if (file.empty() || !model->load(file.c_str(), nullptr, false) || !model->getMesh()) {
         delete model;
-        return group_load_3dc(name, nullptr, nullptr);
+        // The scene loader would give no group for the name either; a class
+        // whose model is missing is drawn without one instead of ending the
+        // game.
+        return nullptr;
     }
     if (program_log && log_level > 3) log_printf("Loading group %s\n", file.c_str());
     object_group* group = group_create(file);

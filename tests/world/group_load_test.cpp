@@ -1,5 +1,5 @@
 // The group cache over model files: names with a trailing "C", the scene
-// stand-in for "NULL.3DC", sub-groups made from a model's sub-objects, and
+// loader's "NULL.3DC" (no group), sub-groups made from a model's sub-objects, and
 // freeing a group whose sub-groups hold nodes of its model.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "tests/support/box_node.h"
 #include "tests/support/test_support.h"
 #include "world/group.h"
+#include "world/group_file.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ protected:
         auto bytes = model_file_bytes(d);
         ASSERT_TRUE(bytes.has_value());
         dir.write("models/SHIP.3D", std::string(bytes->begin(), bytes->end()));
+        auto scene = group_file_bytes({.name = "null scene"});
+        ASSERT_TRUE(scene);
+        dir.write("models/NULL.3DC", std::string(scene->begin(), scene->end()));
         resfs_parse_setup_text("[resource]\narchive=reslib4\ndirectory=models\\\ninclude=*.*\n", dir.str());
         console = std::make_unique<GfxCon>();  // opens RESLIB4
         saved = gfx;
