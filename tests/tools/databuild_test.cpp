@@ -354,6 +354,50 @@ TEST_F(DataBuilder, EveryDemoClassInitialisesInBothPrograms) {
     gfx = saved;
 }
 
+// Every region's scene loads on the console device: each location gets its
+// static object at its place with its radius; the restart's unload and flush
+// leave no group and no static.
+TEST_F(DataBuilder, EveryDemoRegionLoadsItsScene) {
+    build_and_parse_setup(demo_data);
+    int set = resfs_open("RESLIB1A.RES");
+    ASSERT_NE(set, 0);
+    ASSERT_EQ(resource_read_or_exit(set, "connect.dat", connect_read), true);
+    GfxCon console;  // opens RESLIB4, the scenes' and models' set
+    Gfx* saved = gfx;
+    gfx = &console;
+    ASSERT_GE(region_count, 3);
+    for (int i = 0; i < region_count; ++i) {
+        region& r = regions[i];
+        SCOPED_TRACE(r.name());
+        ASSERT_EQ(region_load(&r, false, false), &r);
+        const object_group* g = group_from_handle(r.group);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->object_count, r.location_count);
+        for (const region_location& l : region_locations(r)) {
+            const auto* m = static_cast<const object_core*>(head_resolve(platform::handle32{l.static_object}));
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(int{m->class_index}, int{l.id});
+            double at[3];
+            std::memcpy(at, l.position, sizeof at);
+            EXPECT_EQ(double{m->position.x}, at[0]);
+            EXPECT_EQ(double{m->position.z}, at[2]);
+            const object_group* model = group_from_handle(platform::handle32{m->group});
+            ASSERT_NE(group_model(model), nullptr);
+            const float radius = l.kind == 1 || l.kind == 10 ? float{l.body_radius} * 1000000.0f : model->radius;
+            EXPECT_EQ(float{m->radius}, radius);
+        }
+    }
+    EXPECT_EQ(group_from_handle(regions[nulspace_region_index].group)->statics, platform::handle32{});
+    region_unload_all();
+    while (group_flush_one()) {
+    }
+    EXPECT_EQ(group_list_newest, nullptr);
+    EXPECT_EQ(head_count(), 0u);
+    connect_free();
+    object_handles_reset();
+    gfx = saved;
+}
+
 TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
     fs::path work = build_and_parse_setup(demo_data);
     qvtest::ScopedCwd cwd(work);

@@ -1,4 +1,5 @@
-// models.txt: the .3D model files, one per object definition of objects.txt.
+// models.txt: the .3D model files, one per object definition of objects.txt
+// and per location model of regions.txt.
 //
 // A [model FILE.3D] block starts a model and the [node NAME] blocks after it
 // are its nodes, the first one the root; every node is a box with one
@@ -282,6 +283,13 @@ std::vector<std::string> definition_models(build_context& ctx) {
     if (!objects) return files;
     for (const source_block& block : objects->blocks)
         if (block.kind == "definition" && block.header.size() == 1) files.push_back(block.header[0].text);
+    // The static objects of the regions' locations.
+    std::optional<source_doc> regions = read_source(ctx.data / "regions.txt", "regions.txt", quiet);
+    if (!regions) return files;
+    for (const source_block& block : regions->blocks)
+        for (const source_field& field : block.fields)
+            if (block.kind == "location" && field.key == "model" && field.values.size() == 1)
+                files.push_back(field.values[0].text);
     return files;
 }
 
@@ -300,7 +308,7 @@ void build_models(build_context& ctx) {
     std::map<std::string, const model_source*> by_file;
     for (const model_source& m : models) {
         if (std::find(definitions.begin(), definitions.end(), m.file) == definitions.end())
-            ctx.diag.error(doc->where(m.line), "no definition of objects.txt uses the model " + m.file);
+            ctx.diag.error(doc->where(m.line), "no definition of objects.txt and no location of regions.txt uses the model " + m.file);
         if (!by_file.emplace(platform::upper_ascii(m.file), &m).second)
             ctx.diag.error(doc->where(m.line), "the model " + m.file + " is given twice");
     }

@@ -1,9 +1,12 @@
-// regions.txt: the region list (connect.dat).
+// regions.txt: the region list (connect.dat) and every region's scene
+// ("<region>.3DC", an object-group file).
 //
 // A [region "NAME"] block is one region, numbered from 0 in file order; the
 // [location "NAME"] blocks after it are its static locations, whose ids run
 // from the region's location base in file order. Links and parents name
-// regions. The file is read back with the game's reader before it is written.
+// regions. Each location's model becomes its static object in the region's
+// scene, placed at the location. The files are read back with the game's
+// readers before they are written.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -31,6 +34,9 @@ class regions_reader {
 public:
     regions_reader(build_context& ctx, const source_doc& doc) : ctx_(ctx), doc_(doc) {}
 
+    // The model of each location, region by region, in file order.
+    std::vector<std::vector<std::string>> location_models;
+
     std::vector<connect_region_desc> read() {
         // Links may lead to later regions, so the names come first.
         for (const source_block& block : doc_.blocks) {
@@ -48,6 +54,7 @@ public:
         for (const source_block& block : doc_.blocks) {
             if (block.kind == "region") {
                 regions.push_back(region(block));
+                location_models.emplace_back();
             } else if (block.kind == "location") {
                 if (regions.empty())
                     ctx_.diag.error(doc_.where(block.line), "a location belongs to the region before it");
@@ -112,6 +119,11 @@ private:
         if (id > INT16_MAX) f.error("the location ids run past 32,767");
         l.id = static_cast<int16_t>(id);
 
+        std::string model = f.text("model", "", true);
+        if (!model.empty() && (!good_text(model) || model.find(".3D") == std::string::npos))
+            f.error("\"model\" is a model file NAME.3D, not " + model);
+        if (!location_models.empty()) location_models.back().push_back(model);
+
         std::string kind = f.text("kind", "", true);
         std::optional<int64_t> k = named_or_number(kind, location_kinds, INT16_MIN, INT16_MAX);
         if (!k && !kind.empty())
@@ -152,6 +164,34 @@ private:
     std::map<std::string, int16_t> index_;
 };
 
+// The scene of a region: one sub-group per model its locations use, one
+// static per location at the location's position.
+group_file_desc scene_of(const connect_region_desc& r, const std::vector<std::string>& models) {
+    group_file_desc g;
+    g.name = r.names[0];
+    for (size_t i = 0; i < r.locations.size(); ++i) {
+        const connect_location_desc& l = r.locations[i];
+        size_t sub = 0;
+        while (sub < g.sub_groups.size() && g.sub_groups[sub].name != models[i]) ++sub;
+        if (sub == g.sub_groups.size()) g.sub_groups.push_back({.name = models[i]});
+        group_member_desc m;
+        m.location_id = l.id;
+        m.sub_group = int32_t(sub);
+        double p[3];
+        std::memcpy(p, l.position.data(), sizeof p);
+        m.transform.origin.set(p[0], p[1], p[2]);
+        g.members.push_back(m);
+    }
+    return g;
+}
+
+// Model sub-groups stand for themselves while a written scene is read back.
+object_group* model_stand_in(const char* name) {
+    object_group* g = group_create(name);
+    group_link(g);
+    return g;
+}
+
 }  // namespace
 
 void build_regions(build_context& ctx) {
@@ -160,8 +200,10 @@ void build_regions(build_context& ctx) {
     size_t errors_before = ctx.diag.messages().size();
     field_set head(*doc, doc->head, 1, ctx.diag);
     std::string set = head.text("set", "", true);
+    std::string scene_set = head.text("scene_set", "", true);
     head.finish();
-    std::vector<connect_region_desc> regions = regions_reader(ctx, *doc).read();
+    regions_reader reader(ctx, *doc);
+    std::vector<connect_region_desc> regions = reader.read();
     if (ctx.diag.messages().size() != errors_before) return;
 
     std::optional<std::vector<uint8_t>> bytes = connect_file_bytes(regions);
@@ -176,6 +218,23 @@ void build_regions(build_context& ctx) {
         return;
     }
     ctx.out.add_to_set(set, "connect.dat", std::string(bytes->begin(), bytes->end()), doc->shown);
+
+    // A planet surface's scene is "NULL.3DC": empty.
+    std::vector<std::pair<std::string, group_file_desc>> scenes = {{"NULL.3DC", {.name = "NULL"}}};
+    for (size_t i = 0; i < regions.size(); ++i)
+        scenes.emplace_back(regions[i].names[0] + ".3DC", scene_of(regions[i], reader.location_models[i]));
+    for (const auto& [file, scene] : scenes) {
+        std::optional<std::vector<uint8_t>> group = group_file_bytes(scene);
+        object_group* none = nullptr;
+        std::string fault = group ? group3dc_read(*group, file.c_str(), nullptr, none, model_stand_in) : "too large";
+        while (group_flush_one()) {
+        }
+        if (!fault.empty()) {
+            ctx.diag.error(doc->shown, "the game's reader refuses " + file + ": " + fault);
+            continue;
+        }
+        ctx.out.add_to_set(scene_set, file, std::string(group->begin(), group->end()), doc->shown);
+    }
 }
 
 }  // namespace databuild
