@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     r.group = {};
     for (region_location& l : region_locations(r)) l.static_object = {};
+    // As the restart does: kept flags (a file may carry one) cleared, then the flush.
+    for (object_group* k = group_list_newest; k; k = k->older) k->flags &= int16_t(~group_kept);
     while (group_flush_one()) {
     }
     if (head_count() != 0) std::abort();
