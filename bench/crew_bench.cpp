@@ -1,6 +1,6 @@
 // One game minute of crew work on a new game's crew of the demo carrier:
 // every person's update, then a movement step each, as the minute elapse
-// runs them. The tables are read from a resource-set folder written from the
+// runs them; and the whole five-call minute elapse. The tables are read from a resource-set folder written from the
 // demo data, as start-up reads them. Reference from the same run: the random
 // draws of a minute alone (six per person).
 #include <benchmark/benchmark.h>
@@ -74,6 +74,27 @@ void BM_CrewMinute(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * personnel_slot_count);
 }
 BENCHMARK(BM_CrewMinute);
+
+// One whole game minute of the command state: the five calls of the minute
+// elapse (systems, crew, craft, medicine and escapees, the officers' checks,
+// with the end steps of every call).
+void BM_ElapseMinuteCycle(benchmark::State& state) {
+    DemoCrew crew;
+    gamer_phase = 0;
+    int minutes = 0;
+    for (auto _ : state) {
+        if (++minutes == 1440) {
+            state.PauseTiming();
+            crew.state->new_game(1);
+            gamer_phase = 0;
+            minutes = 0;
+            state.ResumeTiming();
+        }
+        for (int call = 0; call < 5; ++call) benchmark::DoNotOptimize(crew.state->elapse_minute());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ElapseMinuteCycle);
 
 // Reference: the random draws of a minute alone.
 void BM_RandomDrawsOfAMinute(benchmark::State& state) {

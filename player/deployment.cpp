@@ -534,13 +534,7 @@ void GAMER_CLASS::rearm_fc(int f) {
             take(i, wanted);
             continue;
         }
-        for (int alt = 257; alt <= 414; ++alt) {
-            const item_entry* r = item_row(alt);
-            if (r && std::strncmp(r->name, wanted_row->name, 3) == 0 && get_item_count(alt) > 0) {
-                take(i, alt);
-                break;
-            }
-        }
+        if (const int alt = stand_in_item(wanted); alt >= 0) take(i, alt);
     }
 }
 

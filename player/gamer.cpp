@@ -13,7 +13,8 @@ platform::handle_table<object_list<crew_message>> message_list_handles;
 platform::handle_table<object_list<advisory_check>> check_list_handles;
 platform::handle_table<object_list<LOCATION>> location_list_handles;
 
-void (*GAMER_CLASS::repair_component_hook)(GAMER_CLASS& g, int index, int from_base) = nullptr;
+void (*GAMER_CLASS::repair_component_hook)(GAMER_CLASS& g, int index, int from_base) =
+    [](GAMER_CLASS& g, int index, int from_base) { g.order_repair(index, from_base); };
 
 GAMER_CLASS::GAMER_CLASS() {
     // Every byte starts at zero: the reserved bytes and the fields new game

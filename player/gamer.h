@@ -24,6 +24,7 @@
 #include "player/person.h"
 
 struct market;
+struct power_entry;
 
 // The most the transfer list may hold (count times unit size).
 constexpr int transfer_list_limit = 500;
@@ -320,6 +321,65 @@ public:
     // The game minute the repair ends at the team's pace; 0 without a team.
     int32_t component_repair_time(int component);
 
+    // --- vessel systems (carrier components 0..64)
+    // A hit on a carrier component with its reports and consequences.
+    void damage_component(int c, int amount);
+    // Orders the repair of component 0..736 (what repair_component does):
+    // materials from the stock, or from the bound market when from_base.
+    void order_repair(int index, int from_base);
+    // The engine-room and chief-engineer surcharges of a repair leg.
+    void add_repair_overhead(component_record& comp);
+    int count_idle_engineers() const;
+    int count_idle_spare_engineers() const;
+    void assign_engineers(int index, int n);
+    void assign_more_engineers(int index, int n);
+    void assign_spare_engineers(int index, int n);
+    void assign_more_spare_engineers(int index, int n);
+    int power_output();
+    int power_aux();
+    int power_total();
+    int power_demand();
+    int power_balance();
+    int power_min_total();
+    int power_max_total();
+    // The asset's POWER entry e (null outside), or that of a system.
+    const power_entry* power_entry_at(int e);
+    const power_entry* power_entry_of(int system);
+    void balance_power();
+    void change_power(int e, int delta);
+    // 5 when the reactor core is destroyed while power still flows, else 0.
+    int systems_step();
+    void medical_step();
+    int count_patients() const;
+    bool is_patient(int slot) const;
+    void update_environment_state();
+    bool deck_contaminated(int k);
+    bool any_deck_contaminated();
+    void contaminate_deck(int k);
+    void decontaminate_deck(int k);
+    // The first of items 257..414 held whose name begins like the item's
+    // (a weapon of the same kind); -1 none.
+    int stand_in_item(int item) const;
+    // Appends the game day and an empty entry to the player log.
+    void log_date_line();
+
+    // --- the officers' checks and the minute elapse
+    // The eight officers' checks in their order.
+    void department_checks();
+    void medical_checks(int skill);
+    // Every 30 game minutes: the first tired crew member makes the medical officer advise.
+    void fatigue_survey();
+    void special_device_checks(int skill);
+    void medic_rota();
+    void engineer_rota();
+    // The next component for the engineers (-1 none); `upgrade` when it is an upgrade.
+    int next_repair_target(bool& upgrade);
+    // Instant action with a craft of its own: the crew does not live its minutes.
+    bool crew_suspended() const;
+    // One of the five calls of a game minute: the systems step's result in
+    // phase 0, the escapees' in phase 3, else 0.
+    int16_t elapse_minute();
+
     static const char* sc_mission_name(int sc);
     static const char* oc_mission_name(int oc);
 
@@ -432,6 +492,26 @@ private:
 // end fills this with its own screen numbers (skipped while null).
 extern void (*new_game_screens_hook)(int active_screen, int return_screen);
 
+// The weapon item of each of the carrier's 20 weapon slots on a new game.
+extern const int16_t default_weapon_items[20];
+// The sound row of each carrier component, the subject of the chief engineer's reports.
+extern const int16_t component_report_sounds[65];
+// A power system's messages: the officer who speaks, the message when the
+// setting reaches its minimum from below and when it drops below it (-1 none).
+struct power_message_row {
+    int system, officer, up, down;
+};
+constexpr int power_message_rows = 10;
+extern const power_message_row power_message_table[power_message_rows];
+// Stops the reactor of the player's craft (the key commands fill it; skipped while null).
+extern void (*player_reactor_stop)();
+// The upgrade level chosen on the ship computer for an upgrade repair (the
+// front end fills it; while null the current level stays).
+extern int (*repair_upgrade_level)();
+
+// The game minute the medical officer's fatigue survey last counted from
+// (-1: not yet); the program's, not the record's.
+extern int32_t fatigue_survey_mark;
 // The one command state (null until start-up creates it).
 extern GAMER_CLASS* gamer;
 // The phase 0..4 of the minute elapse; the program's, not the record's (a
