@@ -119,11 +119,18 @@ int ms_to_next_tick() {
     return due > 0 ? due : 0;
 }
 
+// The carrier's power is rebalanced whenever its budget went negative.
+void power_balance_check() {
+    if (gamer && static_cast<int16_t>(gamer->power_balance()) < 0) gamer->balance_power();
+}
+
 void world_tick() {
     // 1.-3. The particles' focus and the missions; the crew checks of the
-    // fighters need the command state's crew and the carrier's weapons.
+    // fighters need the craft records' crews and the carrier's missiles the
+    // object factory.
     if (gfx && gfx->isD3D()) fast_particles_clear_focus();
     mission_objectives_step();
+    if (in_game) power_balance_check();
     // 4.-5. The region update marks wait for the loaded-region list of the world.
     // 6. The periodic counters.
     for (int i = 0; i < 10; ++i) periodic_counters[i] += tick_ms;

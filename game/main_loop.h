@@ -34,6 +34,8 @@ extern uint32_t (*loop_clock)();
 int main_loop();
 // One frame of the run: 1 to go on, 0 to leave (main_loop_enter first).
 int main_loop_frame();
+// Rebalances the gamer's power when its balance is negative (a world tick step).
+void power_balance_check();
 // One 100 ms simulation step.
 void world_tick();
 // The fixed-tick step of a frame: true (and one world tick) when the lag of
