@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/font.h"
 #include "platform/gpu/bare_gl.h"
 #include "platform/gpu/dds.h"
 #include "platform/gpu/gpu.h"

@@ -11,7 +11,7 @@ packages=(
   # platform layer
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libopenal-dev libsndfile1-dev
   libenet-dev libzip-dev zlib1g-dev libmeshoptimizer-dev libfreetype-dev
-  fonts-dejavu-core libstb-dev
+  fonts-dejavu-core fonts-dejavu-extra libstb-dev
   # headless windows and demo voices
   xvfb xauth espeak-ng
   # tools the tests compare against

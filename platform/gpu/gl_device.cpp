@@ -135,6 +135,7 @@ result gl_device::open(const present_parameters& params, std::string* error) {
     }
     SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureWidth_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     make_back_buffer();

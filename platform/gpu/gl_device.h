@@ -81,6 +81,10 @@ public:
     result set_texture_stage_state(int stage, int type, uint32_t value) override;
     uint32_t get_texture_stage_state(int stage, int type) const override;
     result set_sampler_state(int sampler, int type, uint32_t value) override;
+    uint32_t get_sampler_state(int sampler, int type) const override;
+    surface_id texture(int stage) const override {
+        return stage >= 0 && stage < int(stageTextures_.size()) ? stageTextures_[size_t(stage)] : 0;
+    }
     result set_transform(int which, const float m[16]) override;
     result set_material(const material& m) override;
     result set_light(int index, const light& l) override;
@@ -112,6 +116,7 @@ public:
 
     void finish() override { glFinish(); }
     int64_t available_texture_mem() const override;
+    int max_texture_width() const override { return maxTextureWidth_; }
 
 protected:
     gl_surface* find(surface_id s);
@@ -182,6 +187,7 @@ protected:
     shader_id currentShader_ = 0;
     float shaderConstants_[8][4] = {};
     uint16_t gammaRamp_[256] = {};
+    int maxTextureWidth_ = 0;
     void send_shader_constants();
 
     SDL_Cursor* cursor_ = nullptr;

@@ -322,6 +322,10 @@ result gl_device::set_sampler_state(int sampler, int type, uint32_t value) {
     return OK;
 }
 
+uint32_t gl_device::get_sampler_state(int sampler, int type) const {
+    return sampler >= 0 && sampler < 8 && type >= 0 && type < SAMP_COUNT ? samp_[sampler][type] : 0;
+}
+
 result gl_device::set_transform(int which, const float m[16]) {
     float* target = which == TS_WORLD ? world_ : which == TS_VIEW ? view_ : which == TS_PROJECTION ? projection_ : nullptr;
     if (!target || !m) return ERR_INVALIDCALL;
@@ -382,7 +386,7 @@ void gl_device::release_buffer(buffer_id id) {
     buffers_.erase(id);
 }
 
-result gl_device::lock_buffer(buffer_id id, int offset, int bytes, unsigned, void** out) {
+result gl_device::lock_buffer(buffer_id id, int offset, int bytes, unsigned flags, void** out) {
     auto it = buffers_.find(id);
     if (it == buffers_.end() || !out || it->second.locked) return ERR_INVALIDCALL;
     gl_buffer& b = it->second;
@@ -390,6 +394,7 @@ result gl_device::lock_buffer(buffer_id id, int offset, int bytes, unsigned, voi
     if (bytes == 0 && offset >= 0 && size_t(offset) <= b.bytes.size()) bytes = int(b.bytes.size()) - offset;
     if (offset < 0 || bytes < 0 || size_t(offset) + size_t(bytes) > b.bytes.size()) return ERR_INVALIDCALL;
     b.locked = true;
+    if (flags & LOCK_DISCARD) ++discardingLocks_;
     *out = b.bytes.data() + offset;
     return OK;
 }
@@ -687,6 +692,7 @@ result gl_device::draw_arrays(int type, unsigned fvf, const uint8_t* vertices, i
     }
     glClientActiveTexture(GL_TEXTURE0);
 
+    ++drawCalls_;
     if (indices)
         glDrawElements(mode, indexCount, GL_UNSIGNED_SHORT, indices);
     else

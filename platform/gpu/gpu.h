@@ -96,17 +96,18 @@ std::vector<adapter_info> enumerate_adapters(std::string* error);
 enum : int {
     RS_ZENABLE = 7, RS_FILLMODE = 8, RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15,
     RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
-    RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_SPECULARENABLE = 29,
+    RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_SPECULARENABLE = 29, RS_STENCILENABLE = 52,
     RS_FOGCOLOR = 34, RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38,
     RS_RANGEFOGENABLE = 48, RS_TEXTUREFACTOR = 60, RS_CLIPPING = 136, RS_LIGHTING = 137, RS_AMBIENT = 139,
     RS_FOGVERTEXMODE = 140, RS_COLORVERTEX = 141, RS_LOCALVIEWER = 142, RS_NORMALIZENORMALS = 143,
+    RS_VERTEXBLEND = 151, RS_CLIPPLANEENABLE = 152, RS_INDEXEDVERTEXBLENDENABLE = 167,
     RS_POINTSPRITEENABLE = 156, RS_POINTSCALEENABLE = 157, RS_COLORWRITEENABLE = 168, RS_DEPTHBIAS = 195,
     RS_COUNT = 256,
 };
 // Texture-stage states and their operations and arguments.
 enum : int {
     TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5, TSS_ALPHAARG2 = 6,
-    TSS_TEXCOORDINDEX = 11, TSS_COUNT = 33,
+    TSS_TEXCOORDINDEX = 11, TSS_TEXTURETRANSFORMFLAGS = 24, TSS_COUNT = 33,
 };
 enum : int {
     TOP_DISABLE = 1, TOP_SELECTARG1 = 2, TOP_SELECTARG2 = 3, TOP_MODULATE = 4, TOP_MODULATE2X = 5,
@@ -304,6 +305,9 @@ public:
     virtual result set_texture_stage_state(int stage, int type, uint32_t value) = 0;
     virtual uint32_t get_texture_stage_state(int stage, int type) const = 0;
     virtual result set_sampler_state(int sampler, int type, uint32_t value) = 0;
+    virtual uint32_t get_sampler_state(int sampler, int type) const = 0;
+    // The texture bound to a stage (0: none).
+    virtual surface_id texture(int stage) const = 0;
     // A row-vector matrix (points transform as p x M), stored row by row.
     virtual result set_transform(int which, const float m[16]) = 0;
     virtual result set_material(const material& m) = 0;
@@ -354,9 +358,45 @@ public:
 
     // Texture memory left, in bytes (an estimate: OpenGL does not say).
     virtual int64_t available_texture_mem() const = 0;
+    // The widest texture the device makes.
+    virtual int max_texture_width() const = 0;
+
+    // Draw calls and buffer locks with LOCK_DISCARD since the device opened:
+    // tests and benchmarks count batches with them.
+    uint64_t draw_calls() const { return drawCalls_; }
+    uint64_t discarding_locks() const { return discardingLocks_; }
 
 protected:
     present_parameters params_;
+    uint64_t drawCalls_ = 0;
+    uint64_t discardingLocks_ = 0;
+};
+
+// A state block: render states, texture-stage states, sampler states and
+// stage textures, each with a value. Recording a state again replaces its
+// value. `capture` takes each recorded state's current value from the
+// device; `apply` sets them all, in the order they were first recorded.
+class state_block {
+public:
+    void render_state(int state, uint32_t value) { record(kind::render, 0, state, value); }
+    void stage_state(int stage, int type, uint32_t value) { record(kind::stage, stage, type, value); }
+    void sampler_state(int sampler, int type, uint32_t value) { record(kind::sampler, sampler, type, value); }
+    void texture(int stage, surface_id s) { record(kind::texture, stage, 0, uint32_t(s)); }
+    void capture(const device& d);
+    void apply(device& d) const;
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+
+private:
+    enum class kind { render, stage, sampler, texture };
+    struct entry {
+        kind what;
+        int stage;
+        int type;
+        uint32_t value;
+    };
+    void record(kind what, int stage, int type, uint32_t value);
+    std::vector<entry> entries_;
 };
 
 }  // namespace gpu

@@ -237,7 +237,8 @@ int GfxD3D::createDevice(GfxInstance instance_, GfxWindow window_) {
     compressedOpaque = compressedAlpha = 0;
 
     sceneLevel = 0;
-    defaultFont = createFontSized("Arial", 12, 1);
+    defaultFont = findFont(createFontSized("Arial", 12, 1));
+    currentFont = fontZero();
     resetDevice();
     setInitialStates();
     renderingToTexture = false;
@@ -263,6 +264,8 @@ void GfxD3D::releaseDefaultPool() {
         t.object = 0;
         t.created = false;
     }
+    for (auto& [handle, f] : fonts)
+        if (f) f->invalidateDeviceObjects();
     releaseDynamicBuffers();
     for (auto& [handle, p] : pixelShaders) {
         if (p.shader) device->release_pixel_shader(p.shader);
@@ -274,6 +277,8 @@ void GfxD3D::releaseDefaultPool() {
 void GfxD3D::restoreDefaultPool() {
     if (gfxDeviceHooks.restoreTerrain) gfxDeviceHooks.restoreTerrain();
     forgetSentStates();
+    for (auto& [handle, f] : fonts)
+        if (f) f->restoreDeviceObjects();
     for (auto& [handle, t] : textures) {
         if (t.object) {
             device->release(t.object);
@@ -355,6 +360,8 @@ int GfxD3D::releaseDevice() {
         renderingToTexture = false;
         savedTarget = blankSurface = 0;
     }
+    currentFont = defaultFont = nullptr;
+    fonts.clear();  // each font releases its device objects
     nextFontHandle = 0;
     pixelShaders.clear();  // the device takes its programs with it
     device.reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "render/device/texture_font.h"
 #include "render/transform.h"
 
 // A bitmap in memory: 32-bit A8R8G8B8 rows, top row first, `pitch` bytes apart.
@@ -320,7 +321,19 @@ public:
     uint16_t* lockIndexBuffer(int handle, int first, int count) override;
     void unlockIndexBuffer(int handle) override;
     int getIndexCount(int handle) override;
-    void flushText() override {}  // no fonts yet: nothing is ever queued
+
+    // ---- text and fonts (slots 136-143) ----
+    void drawText(const char* text, int x, int y, int colour, int hAlign, int vAlign, const GfxRect* clip,
+                  int background) override;
+    int getTextWidth(const char* text, int count) override;
+    int getTextHeight(const char* text, int count) override;
+    void deleteFont(int font) override;
+    void selectFont(int font) override;
+    int createFont(const char* face, const GfxLogFont* logFont) override;
+    int createFontSized(const char* face, int size, int flags) override;
+    void flushText() override;
+    // The registered font of a handle; null for none or an empty entry.
+    TextureFont* findFont(int font);
 
     // ---- pixel shaders (slots 129-132) and gamma ----
     int createPixelShader(const char* source, int length) override;
@@ -383,7 +396,10 @@ public:
     std::string description;
     std::vector<int> supportedFormats;
     gpu::surface_desc backBufferDesc;
-    int defaultFont = GFX_NONE;
+    TextureFont* defaultFont = nullptr;  // made by createDevice
+    // Fonts by handle; an entry may be empty (handle 0 made for the current font).
+    std::map<int, std::unique_ptr<TextureFont>> fonts;
+    TextureFont* currentFont = nullptr;
     float frameSeconds = 0.1f;
     unsigned lastAgingTime = 0;
     int nextFontHandle = 0;
@@ -446,6 +462,10 @@ protected:
     gpu::result makeVertexBuffer(GfxVertexBuffer& b);
     gpu::result makeIndexBuffer(GfxIndexBuffer& b);
     int createIndexBufferOf(int indexCount, bool dynamic);
+    // Registers a font and makes its device objects.
+    int addFont(std::unique_ptr<TextureFont> font, const GfxLogFont* logFont);
+    // The entry of handle 0, made empty when missing.
+    TextureFont* fontZero();
     void releaseDynamicBuffers();
     void restoreDynamicBuffers();
     GfxLight* findLight(int light);

@@ -23,17 +23,6 @@ struct DiffuseTexVertex {
 };
 static_assert(sizeof(DiffuseTexVertex) == 24);
 
-// Format 0: position and diffuse; format 5: screen position, rhw, diffuse.
-struct DiffuseVertex {
-    float x, y, z;
-    uint32_t diffuse;
-};
-struct ScreenVertex {
-    float x, y, z, rhw;
-    uint32_t diffuse;
-};
-static_assert(sizeof(DiffuseVertex) == 16 && sizeof(ScreenVertex) == 20);
-
 }  // namespace
 
 // ---- states ----
@@ -238,20 +227,7 @@ void GfxD3D::drawTriangle(const float* p0, const float* p1, const float* p2, con
 }
 
 // ---- lines, boxes, axes ----
-// The line drawing belongs to the default font; until fonts exist it is
-// drawn here the same way: one line-list primitive from memory, opaque.
-
-void GfxD3D::drawLine3D(float x1, float y1, float z1, float x2, float y2, float z2, int colour) {
-    uint32_t c = uint32_t(colour) | 0xFF000000u;
-    DiffuseVertex v[2] = {{x1, y1, z1, c}, {x2, y2, z2, c}};
-    drawPrimitivesUP(v, 1, sizeof(DiffuseVertex), int(gfx_vertex_fvf(GFX_VERTEX_DIFFUSE)), GFX_LINE_LIST);
-}
-
-void GfxD3D::drawLine2D(float x1, float y1, float x2, float y2, int colour) {
-    uint32_t c = uint32_t(colour) | 0xFF000000u;
-    ScreenVertex v[2] = {{x1, y1, 0, 1, c}, {x2, y2, 0, 1, c}};
-    drawPrimitivesUP(v, 1, sizeof(ScreenVertex), int(gfx_vertex_fvf(GFX_VERTEX_SCREEN)), GFX_LINE_LIST);
-}
+// Each line is drawn at once by the default font (gfx_fonts.cpp).
 
 void GfxD3D::drawLine(const zrVector* a, const zrVector* b, int colour) {
     if (a && b) drawLine3D(a->x, a->y, a->z, b->x, b->y, b->z, colour);
