@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "render/model/model_writer.h"
-#include "tests/render/recording_gfx.h"
+#include "tests/support/recording_gfx.h"
 
 namespace {
 

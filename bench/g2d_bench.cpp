@@ -1,0 +1,105 @@
+// The 2D layer's primitive batches through GfxD3D on Mesa's software
+// renderer: points, lines (one draw call each), triangles and textured quads
+// a frame, with the draw calls per 1,000 primitives. The reference is a bare
+// OpenGL loop drawing the triangles' count from client memory in the same
+// run (ratio_to_bare: the batches' frame time over the bare loop's).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+intptr_t quiet(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
+
+double bare_frame_seconds(int triangles) {
+    std::vector<float> xy;
+    for (int i = 0; i < triangles; ++i) {
+        float x = -1 + 2.0f * float(i % 100) / 100, y = -1 + 2.0f * float(i / 100 % 100) / 100;
+        float tri[6] = {x, y, x + 0.02f, y, x, y + 0.02f};
+        xy.insert(xy.end(), tri, tri + 6);
+    }
+    gpu::bare_gl bare;
+    if (!bare.open(kW, kH)) return 0;
+    bare.triangles_frame(xy.data(), triangles);
+    constexpr int frames = 10;
+    double start = platform::seconds_now();
+    for (int i = 0; i < frames; ++i) bare.triangles_frame(xy.data(), triangles);
+    return (platform::seconds_now() - start) / frames;
+}
+
+enum Kind : int64_t { Points, Lines, Triangles, Quads };
+
+void BM_G2dPrimitives(benchmark::State& state) {
+    const auto kind = Kind(state.range(0));
+    const int count = int(state.range(1));
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    std::string error;
+    if (!platform::video_start(&error)) return state.SkipWithError("no video");
+    // The bare loop runs first: it leaves no context current.
+    double bare = bare_frame_seconds(kind == Quads ? 2 * count : count);
+    platform::window_handle window =
+        platform::create_window("bench", kW, kH, platform::window_style::captioned, false, quiet, nullptr);
+    auto device = std::make_unique<GfxD3D>();
+    if (device->createDevice(nullptr, window) != 1) return state.SkipWithError("no device");
+    Gfx* saved = gfx;
+    gfx = device.get();
+    g2d_kinds_reset();
+    int texture = device->createTexture(64, 64, nullptr, 21, 0);
+    bitmap picture;
+    picture.width = picture.rows = 64;
+    picture.texture = texture;
+    uint64_t draws = device->getDevice()->draw_calls();
+    double start = platform::seconds_now();
+    for (auto _ : state) {
+        device->beginScene();
+        device->clear(GFX_CLEAR_TARGET);
+        if (kind == Quads) {
+            g2d_poly_alpha a;
+            a.set_texture(&picture);
+            for (int i = 0; i < count; ++i) {
+                float x = float(i * 7 % (kW - 16)), y = float(i * 13 % (kH - 16));
+                a.quad(x, y, x + 16, y + 16, 0, 0, 63, 63, 0xFFFFFFFFu);
+            }
+        } else {
+            g2d_poly p;
+            for (int i = 0; i < count; ++i) {
+                int x = i * 7 % (kW - 20), y = i * 13 % (kH - 20);
+                if (kind == Points) p.point(x, y);
+                if (kind == Lines) p.line(x, y, x + 20, y + 10);
+                if (kind == Triangles) p.triangle(x, y, x + 20, y, x, y + 20);
+            }
+        }
+        device->endScene();
+        device->flip(-1, 0, 0);
+        device->getDevice()->finish();
+    }
+    double frame = (platform::seconds_now() - start) / double(state.iterations());
+    double calls = double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
+    state.counters["primitives_per_s"] = frame > 0 ? count / frame : 0;
+    state.counters["draws_per_1000"] = calls * 1000.0 / count;
+    state.counters["bare_ms"] = bare * 1000;
+    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
+    device->releaseTexture(texture);
+    g2d_kinds_reset();
+    gfx = saved;
+    device.reset();
+    platform::destroy_window(window);
+}
+BENCHMARK(BM_G2dPrimitives)
+    ->Args({Points, 10000})
+    ->Args({Lines, 1000})
+    ->Args({Triangles, 10000})
+    ->Args({Quads, 2000})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,148 @@
+#pragma once
+// A console device with real buffer memory that records what drawing code
+// asks of a renderer: textures by name with their reference counts, vertex
+// and index buffers whose locks hand out real memory, draw calls with the
+// vertices drawn and the render-state cache's wanted values at that moment,
+// texture binds, texture-stage states, pixel shaders and texts. Meshes,
+// models, the 2D layer and the HUD are tested against it. Include it from
+// tests that link render.
+#include <array>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render/render.h"
+
+class RecordingGfx : public GfxCon {
+public:
+    struct Buffer {
+        int count = 0;
+        int format = 0;
+        int usage = 0;
+        std::vector<uint8_t> bytes;
+        bool released = false;
+        bool locked = false;
+    };
+    struct Lock {
+        int buffer, first, count, flags;
+    };
+    struct Draw {
+        int buffer, startVertex, primitiveCount, primitiveType;
+        std::vector<uint8_t> vertices;         // the vertices the call draws
+        std::array<int, GFX_STATE_COUNT> states;  // wanted values of the state cache
+        int texture0;                          // stage 0's texture at the call
+    };
+    struct StageState {
+        int stage, type, value;
+    };
+    struct Text {
+        std::string text;
+        int x, y, colour;
+    };
+
+    // Pretends to have a screen of this size (points outside it are dropped).
+    explicit RecordingGfx(int screenWidth = 640, int screenHeight = 480) {
+        width = screenWidth;
+        height = screenHeight;
+    }
+
+    // A name loaded twice gives the same handle and one more reference.
+    int loadTexture(const char* file, int, unsigned, int, int) override {
+        loads.push_back(file);
+        auto it = handles.find(file);
+        if (it == handles.end()) it = handles.emplace(file, static_cast<int>(handles.size())).first;
+        ++refs[it->second];
+        return it->second;
+    }
+    void addTextureRef(int handle) override { ++refs[handle]; }
+    void releaseTexture(int handle) override { --refs[handle]; }
+    // Texture handles whose references are not back at 0.
+    int liveTextures() const {
+        int n = 0;
+        for (const auto& [handle, count] : refs) n += count != 0;
+        return n;
+    }
+
+    int createVertexBuffer(int count, int format, int usage) override {
+        if (failCreates) return GFX_NONE;
+        vertexBuffers.push_back({count, format, usage, std::vector<uint8_t>(size_t(count) * gfx_vertex_size(format))});
+        return int(vertexBuffers.size()) - 1;
+    }
+    int releaseVertexBuffer(int handle) override {
+        vertexBuffers.at(size_t(handle)).released = true;
+        return 0;
+    }
+    void* lockVertexBuffer(int handle, int first, int count, int flags) override {
+        locks.push_back({handle, first, count, flags});
+        if (failLocks || handle < 0 || handle >= int(vertexBuffers.size())) return nullptr;
+        Buffer& b = vertexBuffers[size_t(handle)];
+        if (b.locked || first < 0 || first > b.count) return nullptr;
+        b.locked = true;
+        return b.bytes.data() + size_t(first) * size_t(gfx_vertex_size(b.format));
+    }
+    void unlockVertexBuffer(int handle) override {
+        if (handle >= 0 && handle < int(vertexBuffers.size())) vertexBuffers[size_t(handle)].locked = false;
+    }
+    int createIndexBuffer(int count) override {
+        indexBuffers.push_back({count, 0, 0, std::vector<uint8_t>(size_t(count) * 2)});
+        return int(indexBuffers.size()) - 1;
+    }
+    int releaseIndexBuffer(int handle) override {
+        indexBuffers.at(size_t(handle)).released = true;
+        return 0;
+    }
+    uint16_t* lockIndexBuffer(int handle, int, int) override {
+        return reinterpret_cast<uint16_t*>(indexBuffers.at(size_t(handle)).bytes.data());
+    }
+    int drawPrimitives(int buffer, int start, int count, int type) override {
+        flushStates();
+        Draw d{buffer, start, count, type, {}, {}, texture0};
+        for (int i = 0; i < GFX_STATE_COUNT; ++i) d.states[size_t(i)] = stateCache()[size_t(i)].wanted;
+        if (buffer >= 0 && buffer < int(vertexBuffers.size())) {
+            const Buffer& b = vertexBuffers[size_t(buffer)];
+            int per = type == GFX_LINE_LIST ? 2 : type == GFX_TRIANGLE_LIST ? 3 : 1;
+            size_t size = gfx_vertex_size(b.format);
+            size_t from = size_t(start) * size, bytes = size_t(count * per) * size;
+            if (from + bytes <= b.bytes.size()) d.vertices.assign(b.bytes.begin() + long(from),
+                                                                 b.bytes.begin() + long(from + bytes));
+        }
+        draws.push_back(std::move(d));
+        return 0;
+    }
+    void setTexture(int handle, int stage) override {
+        binds.push_back({stage, handle});
+        if (stage == 0) texture0 = handle;
+    }
+    void setTextureStageState(int stage, int type, int value) override { stageStates.push_back({stage, type, value}); }
+    bool setPixelShader(int handle) override {
+        pixelShaders.push_back(handle);
+        return true;
+    }
+    void drawText(const char* text, int x, int y, int colour, int, int, const GfxRect*, int) override {
+        texts.push_back({text ? text : "", x, y, colour});
+    }
+
+    // The vertices of draw call i as records of type V.
+    template <class V>
+    std::vector<V> drawn(size_t i) const {
+        std::vector<V> out(draws.at(i).vertices.size() / sizeof(V));
+        if (!out.empty()) std::memcpy(out.data(), draws.at(i).vertices.data(), out.size() * sizeof(V));
+        return out;
+    }
+
+    bool failCreates = false;
+    bool failLocks = false;
+    int texture0 = GFX_NONE;
+    std::vector<std::string> loads;
+    std::map<std::string, int> handles;
+    std::map<int, int> refs;
+    std::vector<Buffer> vertexBuffers;
+    std::vector<Buffer> indexBuffers;
+    std::vector<Lock> locks;
+    std::vector<Draw> draws;
+    std::vector<std::array<int, 2>> binds;  // stage, handle
+    std::vector<StageState> stageStates;
+    std::vector<int> pixelShaders;
+    std::vector<Text> texts;
+};
