@@ -1,6 +1,7 @@
 #include "game/main_menu.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/core.h"
 #include "frontend/frontend.h"
@@ -124,8 +125,21 @@ int frontend_dispatch() {
     return 0;
 }
 
+void (*remember_player_region)() = nullptr;
+
 void save_profile() {
-    // The player-state file comes with its subsystem; the profile keys and
-    // the configuration are saved here.
+    if (!gamer || gamer->mode == 2 || gamer->instant_action) return;
+    if (world_slot >= 0 && world_slot <= 9 && remember_player_region) remember_player_region();
+    return_screen = active_screen;
+    const int profile = config.playerProfile();
+    if (profile <= 9) {
+        char text[48];
+        std::snprintf(text, sizeof text, "Save Game Profile %d", profile);
+        gamer->log_event("System: ", text);
+        gamer_save_profile();
+        if (log_level > 0) log_printf("Player profile %d saved status(%d) \n", profile, int(gamer->status));
+    }
+    if (log_level > 0) log_printf("Writing qvconfig.ini with index %d\n", profile);
+    // The player's keys go into the configuration, which is then saved.
     gamer_store_profile();
 }

@@ -23,5 +23,8 @@ int main_menu_button_at(int x, int y, int width, int height);
 
 // The front end's dispatch from the main loop: the new loop_exit_state.
 int frontend_dispatch();
-// Saves the player-state file and the configuration.
+// Saves the player-state file and the configuration (not in instant action).
 void save_profile();
+// Notes the player's region for the next start (filled once the world can
+// tell it; skipped while null).
+extern void (*remember_player_region)();

@@ -309,8 +309,8 @@ void game_main() {
         bool new_profile = false;
         if (!network_client && in_game) {
             if (gamer) {
+                int status = gamer_load_profile();
                 int profile = config.playerProfile();
-                int status = gamer_load_profile(gamer, profile);
                 if (status != 0) {
                     log_printf("Loaded player %d, status is %d\n", profile, int(gamer->status));
                     gamer->destroy(1);

@@ -210,9 +210,12 @@ std::vector<uint8_t> save() {
     return out;
 }
 
-std::string load(byte_reader& in) {
-    set_up();
-    const size_t bases = std::min(table.size(), base_table.size());
+namespace {
+
+// The saved form read once: checked whole, and applied to the table only when
+// `apply` is set (a dry run leaves every market as it is).
+std::string read_saved(byte_reader& in, bool apply) {
+    if (apply) set_up();
     for (;;) {
         while (in.peek() == ' ') in.u8();
         if (in.peek() < '0' || in.peek() > '9') return in.peek() < 0 ? "markets: the section ends before its end mark"
@@ -225,14 +228,15 @@ std::string load(byte_reader& in) {
         if (length == 0) return {};
         std::string name(length, '\0');
         if (!in.bytes(name.data(), length)) return "markets: a base name is cut short";
-        market* target = nullptr;
-        for (size_t i = 0; i < bases && !target; ++i)
-            if (base_table[i].name && platform::equal_nocase(*base_table[i].name, name)) target = table[i].get();
+        size_t base = base_table.size();
+        for (size_t i = 0; i < base_table.size() && base == base_table.size(); ++i)
+            if (base_table[i].name && platform::equal_nocase(*base_table[i].name, name)) base = i;
         std::span<const uint8_t> record = in.take(market_record_bytes);
         if (record.size() != static_cast<size_t>(market_record_bytes)) return "markets: a market record is cut short";
-        if (!target) continue;  // a base this chart does not know
+        if (base == base_table.size()) continue;  // a base this chart does not know
         byte_reader r(record);
-        market loaded = *target;
+        market loaded{};
+        if (apply && base < table.size()) loaded = *table[base];
         loaded.level = r.f32();
         loaded.place = r.i32();
         for (int32_t& v : loaded.stock) v = r.i32();
@@ -240,9 +244,15 @@ std::string load(byte_reader& in) {
         if (!std::isfinite(loaded.level)) return "markets: a market's price level is not a number";
         if (loaded.place < 0 || static_cast<size_t>(loaded.place) >= nav_points.size())
             return "markets: a market names a place outside the chart";
-        *target = loaded;
+        if (apply && base < table.size()) *table[base] = loaded;
     }
 }
+
+}  // namespace
+
+std::string load(byte_reader& in) { return read_saved(in, true); }
+
+std::string check(byte_reader& in) { return read_saved(in, false); }
 
 void release() {
     for (platform::handle32 h : handles) market_handles.erase(h);

@@ -66,6 +66,8 @@ void save(std::vector<uint8_t>& out);
 // Reads the saved form after a fresh set-up: "" or the fault. Unknown names
 // skip their bytes; markets not named keep their set-up.
 std::string load(byte_reader& in);
+// The same reading without touching a market: the fault a load would meet.
+std::string check(byte_reader& in);
 // Frees the table (handles given out become stale).
 void release();
 

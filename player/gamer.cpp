@@ -105,13 +105,6 @@ object_list<crew_message>* GAMER_CLASS::message_list() const { return message_li
 object_list<advisory_check>* GAMER_CLASS::check_list() const { return check_list_handles.resolve(checks); }
 object_list<LOCATION>* GAMER_CLASS::location_list() const { return location_list_handles.resolve(locations); }
 
-int gamer_load_profile(GAMER_CLASS*, int) {
-    // No player-state file yet: the game starts as for a new profile. The
-    // configuration manager's save replaces this write when it lands.
-    platform::profile_write_string("reserved", "ExitOption", "16384", "qvconfig.ini");
-    return 1;
-}
-
 // --- accessors
 
 const AssetClass* asset_class_by_name(const char* name) {

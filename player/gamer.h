@@ -124,6 +124,26 @@ public:
     // Links a and b both ways when the asset has both locations.
     bool link_locations(int a, int b);
     void build_locations();
+    // The location of id 0..108 with its class, environment and governing
+    // component as new game builds it; null for another id.
+    LOCATION* make_location(int id);
+
+    // --- the player-state file
+    // Profile 99 writes nothing and gives 1; otherwise 0 once the file is
+    // written, 1 when it could not be.
+    int16_t save_game(int profile);
+    // The state part of the file: the record (handles as 0), the crew
+    // messages, the checks, the locations with their links, the crew and the
+    // markets. A per-minute cycle under way is finished first.
+    void write(byte_writer& out);
+    // 0 when loaded; 1 when the file is missing, fails its digest or is
+    // refused anywhere in its body, and the state is then as it was.
+    int16_t load_game(int profile);
+    // Reads what write wrote: 0, or 1 (state unchanged) when any of it is wrong.
+    int16_t read(byte_reader& in);
+    // Append to the player log.
+    void log_date_line();
+    void log_event(const char* title, const char* text);
     void place_components();
     // Each crew member reset, and the real ones placed and given their duty.
     void place_crew();
@@ -527,11 +547,6 @@ extern const char* const instant_action_names[2];
 extern int16_t* rebuild_active_screen;
 // Set to 0 by construction and to 1 by new game; read by mission selection.
 extern uint8_t new_game_flag;
-
-// Loads profile `profile` into the gamer: 0 when loaded. Until the
-// player-state file lands no profile is found: the configuration key
-// "ExitOption" becomes 16384 and 1 is returned.
-int gamer_load_profile(GAMER_CLASS* g, int profile);
 
 // Writes the player's keys of section "player" from `gamer` into the
 // configuration and saves it; nothing without a gamer. Always 0.

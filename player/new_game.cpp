@@ -196,52 +196,55 @@ bool GAMER_CLASS::link_locations(int a, int b) {
     return true;
 }
 
+LOCATION* GAMER_CLASS::make_location(int id) {
+    char name[24];
+    LOCATION* made = nullptr;
+    if (id >= 33 && id <= 48) {
+        std::snprintf(name, sizeof name, "FC BAY %d", id - 32);
+        made = new (std::nothrow) LOCATION(id, 15, 0, name, id + 1, &environment_state, &components[5]);
+    } else if (id >= 0 && id < 59) {
+        const location_row& row = carrier_locations[id];
+        int16_t* environment = row.life_support >= 0 ? &environment_state : nullptr;
+        component_record* life = row.life_support >= 0 ? &components[row.life_support] : nullptr;
+        if (row.kind == 'L') {
+            made = new (std::nothrow)
+                LOCATION(id, row.capacity, row.bits, row.name, row.condition_component, environment, life);
+        } else {
+            const int item = row.kind == 'G' ? 26 : 6;
+            const item_entry* entry = item_row(item);
+            const int category = entry ? entry->hold_category() : 0;
+            int16_t* store = category < 4 ? &bay_free[bay_index(category)] : nullptr;
+            if (row.kind == 'G')
+                made = new (std::nothrow) GALLEY_CLASS(id, row.capacity, row.bits, row.name, row.condition_component,
+                                                       environment, life, &items[item], store);
+            else
+                made = new (std::nothrow) TROOP_DEPLOYMENT_BAY_CLASS(id, row.capacity, row.bits, row.name,
+                                                                     row.condition_component, environment, life,
+                                                                     &items[item], store);
+        }
+    } else if (id >= 59 && id < 75) {
+        std::snprintf(name, sizeof name, "FC %d", id - 58);
+        made = new (std::nothrow) LOCATION(id, 2, 0, name, -1, nullptr, &fc[id - 59].components[9]);
+    } else if (id >= 75 && id < 91) {
+        std::snprintf(name, sizeof name, "SHUTTLE %d", id - 74);
+        made = new (std::nothrow) LOCATION(id, 20, 0, name, -1, nullptr, &sc[id - 75].components[9]);
+    } else if (id >= 91 && id < 107) {
+        std::snprintf(name, sizeof name, "OC %d", id - 90);
+        made = new (std::nothrow) LOCATION(id, 4, 0, name, -1, nullptr, &oc[id - 91].components[12]);
+    } else if (id == 107 || id == 108) {
+        made = new (std::nothrow) LOCATION(id, 0, 0, id == 107 ? "PLANET" : "SPACE", -1, nullptr, nullptr);
+    } else {
+        return nullptr;
+    }
+    if (!made) memory_allocation_failed("new game", __LINE__);
+    return made;
+}
+
 void GAMER_CLASS::build_locations() {
     object_list<LOCATION>* list = location_list();
     if (!list) return;
     const AssetClass* a = asset_class();
-    char name[24];
-    for (int id = 0; id <= 108; ++id) {
-        LOCATION* made = nullptr;
-        if (id >= 33 && id <= 48) {
-            std::snprintf(name, sizeof name, "FC BAY %d", id - 32);
-            made = new (std::nothrow) LOCATION(id, 15, 0, name, id + 1, &environment_state, &components[5]);
-        } else if (id < 59) {
-            const location_row& row = carrier_locations[id];
-            int16_t* environment = row.life_support >= 0 ? &environment_state : nullptr;
-            component_record* life = row.life_support >= 0 ? &components[row.life_support] : nullptr;
-            if (row.kind == 'L') {
-                made = new (std::nothrow)
-                    LOCATION(id, row.capacity, row.bits, row.name, row.condition_component, environment, life);
-            } else {
-                const int item = row.kind == 'G' ? 26 : 6;
-                const item_entry* entry = item_row(item);
-                const int category = entry ? entry->hold_category() : 0;
-                int16_t* store = category < 4 ? &bay_free[bay_index(category)] : nullptr;
-                if (row.kind == 'G')
-                    made = new (std::nothrow) GALLEY_CLASS(id, row.capacity, row.bits, row.name,
-                                                           row.condition_component, environment, life, &items[item],
-                                                           store);
-                else
-                    made = new (std::nothrow) TROOP_DEPLOYMENT_BAY_CLASS(id, row.capacity, row.bits, row.name,
-                                                                         row.condition_component, environment, life,
-                                                                         &items[item], store);
-            }
-        } else if (id < 75) {
-            std::snprintf(name, sizeof name, "FC %d", id - 58);
-            made = new (std::nothrow) LOCATION(id, 2, 0, name, -1, nullptr, &fc[id - 59].components[9]);
-        } else if (id < 91) {
-            std::snprintf(name, sizeof name, "SHUTTLE %d", id - 74);
-            made = new (std::nothrow) LOCATION(id, 20, 0, name, -1, nullptr, &sc[id - 75].components[9]);
-        } else if (id < 107) {
-            std::snprintf(name, sizeof name, "OC %d", id - 90);
-            made = new (std::nothrow) LOCATION(id, 4, 0, name, -1, nullptr, &oc[id - 91].components[12]);
-        } else {
-            made = new (std::nothrow) LOCATION(id, 0, 0, id == 107 ? "PLANET" : "SPACE", -1, nullptr, nullptr);
-        }
-        if (!made) memory_allocation_failed("new game", __LINE__);
-        list->append(made);
-    }
+    for (int id = 0; id <= 108; ++id) list->append(make_location(id));
     for (const auto& link : carrier_links) link_locations(link[0], link[1]);
     const int fcs = a ? a->fc_count() : 0, scs = a ? a->sc_count() : 0, ocs = a ? a->oc_count() : 0;
     for (int i = 0; i < fcs && i < 16; ++i) {

@@ -12,3 +12,4 @@
 #include "player/messages.h"
 #include "player/object_list.h"
 #include "player/person.h"
+#include "player/statefile.h"

@@ -1,0 +1,50 @@
+#pragma once
+// The player-state file "save\player%d.sgd": one profile's whole command
+// state (the raw record, its lists, the crew, the markets), the player log
+// and the current save game, behind a digest line. The file is built in
+// memory and replaces the old one in one step; a load checks the whole body
+// before it changes anything.
+#include <cstdint>
+#include <string>
+
+class GAMER_CLASS;
+
+// The version at the head of the body.
+int32_t save_format_version();
+
+// The player-state file, the player log and the save game it carries are all
+// refused past this size.
+inline constexpr uint64_t player_state_file_cap = 256u << 20;
+
+// The record's reserved int32 at offset 75614 names the program that wrote
+// the file: the two programs' save games differ, so the other program loads
+// the command state but not the save game. 0 (a file of the data builder)
+// suits both.
+inline constexpr int32_t state_tag_single_player = 0x4E525651;  // "QVRN"
+inline constexpr int32_t state_tag_multiplayer = 0x504D5651;    // "QVMP"
+int32_t state_program_tag();
+
+// Paths under the game folder (the working folder when none was taken).
+std::string player_state_path(int profile);  // "...\save\player%d.sgd"
+std::string player_log_path();               // "...\save\player.log"
+std::string player_save_game_path();         // "...\save\player.sav"
+
+// Calls the command state makes to higher floors; each is skipped while null.
+struct player_state_import {
+    // Runs the per-minute step until its cycle is back at phase 0, so a file
+    // never holds a cycle half done.
+    void (*finish_minute_cycle)(GAMER_CLASS& g);
+    // The front end's return screen, kept in the record across a save.
+    int16_t (*return_screen)();
+    void (*set_return_screen)(int16_t screen);
+    // Writes the world's current save game to "save\player.sav".
+    void (*write_save_game)();
+};
+extern player_state_import player_state_hooks;
+
+// Profile-level load and save of `gamer` with the configuration's profile
+// number. Load: 0 when loaded; a number above 9 becomes 0 (and is stored);
+// on failure ExitOption becomes 16384 (stored) and 1 is returned.
+int gamer_load_profile();
+// Always 1.
+int gamer_save_profile();
