@@ -209,10 +209,12 @@ function(qv_fuzz_target name)
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_link_libraries(fuzz_${name} PRIVATE ${libs})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_compile_definitions(fuzz_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set_property(GLOBAL APPEND PROPERTY QV_FUZZ_TARGETS fuzz_${name})
   else()
     add_executable(fuzz_${name}_replay ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     target_link_libraries(fuzz_${name}_replay PRIVATE ${libs})
+    target_compile_definitions(fuzz_${name}_replay PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_test(NAME fuzz_replay.${name}
              COMMAND fuzz_${name}_replay ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
     set_tests_properties(fuzz_replay.${name} PROPERTIES

@@ -1,0 +1,72 @@
+// Any bytes as the body of a player-state file behind a good digest line,
+// loaded into a command state made by new game on the demo carrier: the load
+// ends with the state read or refused, never reads outside the bytes, and a
+// refused file leaves the record as it was.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
+
+namespace {
+
+std::filesystem::path folder;
+// Freed at exit, before the handle tables it uses go.
+GAMER_CLASS* state = nullptr;
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void set_up() {
+    folder = std::filesystem::temp_directory_path() / ("qv-player-state-" + std::to_string(std::random_device{}()));
+    std::atexit([] {
+        gamer = nullptr;
+        delete state;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+    std::filesystem::create_directories(folder / "data");
+    std::filesystem::create_directories(folder / "save");
+    for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI", "LBASES.INI",
+                             "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
+        std::string lower = name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::ofstream(folder / "data" / lower, std::ios::binary)
+            << digest_signed_image(read_all(std::string(QV_SOURCE_DIR "/data/tables/") + name));
+    }
+    resfs_parse_setup_text("[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n", folder.string());
+    gamedata_set = resfs_open("reslib1a");
+    if (gamedata_set == 0) std::abort();
+    assets_load(gamedata_set);
+    game_folder = folder.string();
+    state = new GAMER_CLASS;
+    std::strcpy(state->asset_model, "Maravel fleet carrier");
+    gamer = state;
+    state->new_game(1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = (set_up(), true);
+    (void)ready;
+    const std::string body(reinterpret_cast<const char*>(data), size);
+    std::ofstream(folder / "save" / "player1.sgd", std::ios::binary | std::ios::trunc) << digest_signed_image(body);
+    std::vector<unsigned char> before(sizeof(GAMER_CLASS));
+    std::memcpy(before.data(), static_cast<const void*>(state), before.size());
+    if (state->load_game(1) != 0 &&
+        std::memcmp(before.data(), static_cast<const void*>(state), before.size()) != 0)
+        std::abort();
+    return 0;
+}
