@@ -52,6 +52,12 @@ bool keyboard_hook_installed = false;
 uint32_t last_present_ms = 0;
 
 void end_process(int code) {
+    // Closing the window skips the game shutdown, but the command state's crew
+    // lives in handle tables that exit frees: it goes first, while they stand.
+    if (gamer) {
+        gamer->destroy(1);
+        gamer = nullptr;
+    }
     static_teardown();
     video_stop();
     std::fflush(nullptr);

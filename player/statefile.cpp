@@ -330,28 +330,44 @@ void GAMER_CLASS::write(byte_writer& out) {
     out.bytes(saved.data(), saved.size());
 }
 
+namespace {
+
+// Items 2 to 9 of the file: version, save name and the state.
+void write_head_and_state(GAMER_CLASS& g, int32_t program_tag, byte_writer& body) {
+    body.i32(version);
+    char name[save_name_bytes] = "AUTOSAVE";
+    body.bytes(name, sizeof name);
+    g.reserved_75614 = program_tag;
+    g.write(body);
+}
+
+// The player log and the save game after the state, and the digest line in front.
+std::string signed_with_tail(byte_writer& body, std::string_view log, std::string_view save_game) {
+    for (const std::string& entry : log_entries(log)) body.bytes(entry.c_str(), entry.size() + 1);
+    body.bytes(end_of_log.data(), end_of_log.size());
+    body.u8(0);
+    body.bytes(save_game.data(), save_game.size());
+    const std::vector<uint8_t>& bytes = body.data();
+    return digest_signed_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+std::string player_state_image(GAMER_CLASS& g, int32_t program_tag, std::string_view log, std::string_view save_game) {
+    byte_writer body;
+    write_head_and_state(g, program_tag, body);
+    return signed_with_tail(body, log, save_game);
+}
+
 int16_t GAMER_CLASS::save_game(int number) {
     if (number == 99) return 1;
     platform::make_folder(under_game_folder(""));
     byte_writer body;
-    body.i32(version);
-    char name[save_name_bytes] = "AUTOSAVE";
-    body.bytes(name, sizeof name);
-    reserved_75614 = state_program_tag();
-    write(body);
-
+    write_head_and_state(*this, state_program_tag(), body);
     if (player_state_hooks.write_save_game) player_state_hooks.write_save_game();
-    if (std::optional<std::string> log = platform::read_whole_file(player_log_path(), player_state_file_cap))
-        for (const std::string& entry : log_entries(*log)) body.bytes(entry.c_str(), entry.size() + 1);
-    body.bytes(end_of_log.data(), end_of_log.size());
-    body.u8(0);
-    if (std::optional<std::string> sav = platform::read_whole_file(player_save_game_path(), player_state_file_cap))
-        body.bytes(sav->data(), sav->size());
-
-    const std::vector<uint8_t>& bytes = body.data();
-    const std::string image =
-        digest_signed_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!platform::write_file_atomic(player_state_path(number), image)) {
+    const std::string log = platform::read_whole_file(player_log_path(), player_state_file_cap).value_or("");
+    const std::string sav = platform::read_whole_file(player_save_game_path(), player_state_file_cap).value_or("");
+    if (!platform::write_file_atomic(player_state_path(number), signed_with_tail(body, log, sav))) {
         log_printf("Could not write %s\n", player_state_path(number).c_str());
         return 1;
     }

@@ -6,6 +6,7 @@
 // before it changes anything.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class GAMER_CLASS;
 
@@ -23,6 +24,11 @@ inline constexpr uint64_t player_state_file_cap = 256u << 20;
 inline constexpr int32_t state_tag_single_player = 0x4E525651;  // "QVRN"
 inline constexpr int32_t state_tag_multiplayer = 0x504D5651;    // "QVMP"
 int32_t state_program_tag();
+
+// The signed file of a state: its record tagged with `program_tag`, then the
+// player log file's entries (each cut to 254 characters) and the save game.
+std::string player_state_image(GAMER_CLASS& g, int32_t program_tag, std::string_view log,
+                               std::string_view save_game);
 
 // Paths under the game folder (the working folder when none was taken).
 std::string player_state_path(int profile);  // "...\save\player%d.sgd"

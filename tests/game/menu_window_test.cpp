@@ -55,6 +55,8 @@ TEST(MenuWindow, EscapeQuitsWithOneShutdownAndWritesNoSaveGame) {
     qvtest::TempDir dir;
     ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
     qvtest::ScopedCwd cwd(dir.path());
+    const std::string profile = qvtest::read_file(dir.path() / "save" / "player0.sgd");
+    ASSERT_FALSE(profile.empty());
     shell_reset();
     log_reset();
     startup_reset();
@@ -81,7 +83,11 @@ TEST(MenuWindow, EscapeQuitsWithOneShutdownAndWritesNoSaveGame) {
     game_shutdown();  // a second call writes nothing more
     EXPECT_EQ(qvtest::read_file(dir.path() / "qvdebug.log"), log);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "save" / "player.sav"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "save" / "player0.sgd"));
+    // The demo folder's profile 0 was loaded (a failed load logs "Loaded
+    // player 0, status is ...") and, quitting from the menu, is left as the
+    // build wrote it.
+    EXPECT_EQ(log.find("Loaded player"), std::string::npos) << log;
+    EXPECT_TRUE(qvtest::read_file(dir.path() / "save" / "player0.sgd") == profile);
     startup_reset();  // the device goes while its window and context still exist
     // The video stays on (see pin_gl_driver_libraries).
     platform::destroy_window(main_window);

@@ -17,6 +17,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
+#include "player/player.h"
 #include "render/render.h"
 #include "tests/support/test_support.h"
 
@@ -611,6 +612,30 @@ TEST_F(DataBuilder, SetFoldersKeepOnlyWhatTheBuildMakesAndTheWorkingFolderKeepsT
     EXPECT_FALSE(fs::exists(work / "reslib2" / "stale.ini"));
     EXPECT_FALSE(fs::exists(work / "reslib2" / "sky.ini"));
     EXPECT_TRUE(fs::exists(work / "qvconfig.ini"));
+}
+
+TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
+    fs::path work = build_and_parse_setup(demo_data);
+    {
+        qvtest::ScopedCwd cwd(work);
+        gamedata_set = resfs_open("RESLIB1A.RES");
+        ASSERT_NE(gamedata_set, 0);
+        assets_load(gamedata_set);
+        game_folder = work.string();
+        auto state = std::make_unique<GAMER_CLASS>();
+        gamer = state.get();
+        EXPECT_EQ(state->load_game(0), 0);
+        EXPECT_STREQ(state->name, "Ilse Varrow");
+        EXPECT_STREQ(state->asset_name, "CSV Tarrant Reach");
+        EXPECT_EQ(state->location_list()->count(), 109);
+        gamer = nullptr;
+        state.reset();
+        game_folder.clear();
+        gamedata_free();
+    }
+    dir.write("work/save/player0.sgd", "the player's own progress");
+    ASSERT_EQ(run_builder(demo_data, work), 0);
+    EXPECT_EQ(qvtest::read_file(work / "save" / "player0.sgd"), "the player's own progress");
 }
 
 TEST(DataBuilderCommandLine, WrongArgumentsAreRefused) {

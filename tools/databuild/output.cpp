@@ -68,7 +68,7 @@ const std::vector<made_file>* data_output::set_files(std::string_view set) const
     return it == set_files_.end() ? nullptr : &it->second;
 }
 
-void data_output::add_working(std::string name, std::string bytes, const std::string& source) {
+void data_output::add_working(std::string name, std::string bytes, const std::string& source, bool keep_existing) {
     if (!relative_path(name)) {
         diag_.error(source, "\"" + name + "\" is no file name below the working folder");
         return;
@@ -88,7 +88,7 @@ void data_output::add_working(std::string name, std::string bytes, const std::st
             return;
         }
     }
-    working_.push_back({std::move(name), std::move(bytes), source});
+    working_.push_back({std::move(name), std::move(bytes), source, keep_existing});
 }
 
 void data_output::add_to_set(std::string_view set, std::string name, std::string bytes, const std::string& source) {
@@ -114,7 +114,14 @@ void data_output::add_to_set(std::string_view set, std::string name, std::string
 bool data_output::write(const fs::path& working, write_counts& counts) const {
     bool ok = true;
     for (const set_def& set : sets_) ok = write_set(working, set, counts) && ok;
-    for (const made_file& f : working_) ok = write_if_changed(working / f.name, f.bytes, counts, diag_) && ok;
+    for (const made_file& f : working_) {
+        std::error_code ec;
+        if (f.keep_existing && fs::exists(platform::resolve_path((working / f.name).string()), ec)) {
+            ++counts.unchanged;
+            continue;
+        }
+        ok = write_if_changed(working / f.name, f.bytes, counts, diag_) && ok;
+    }
     return ok;
 }
 

@@ -31,6 +31,7 @@ struct made_file {
     std::string name;  // a set member's name, or a path below the working folder ('/' between folders)
     std::string bytes;
     std::string source;  // what made it, for messages
+    bool keep_existing = false;  // the game rewrites it: written only where there is none
 };
 
 struct write_counts {
@@ -49,7 +50,9 @@ public:
     const set_def* find_set(std::string_view name) const;
 
     // A file of the working folder itself.
-    void add_working(std::string name, std::string bytes, const std::string& source);
+    // With `keep_existing` the file is a starting point the game later writes
+    // itself (a player profile): a rebuild never overwrites what is there.
+    void add_working(std::string name, std::string bytes, const std::string& source, bool keep_existing = false);
     // A file of a set. Sets are searched by base name, so a base name may occur
     // once per set: its precedence never rests on file times.
     void add_to_set(std::string_view set, std::string name, std::string bytes, const std::string& source);

@@ -1,0 +1,147 @@
+// profiles.txt: the demo folder's player profiles, each made by new game on
+// the tables this build made and written by the game's own player-state
+// writer. The random draws of new game start from one seed, so the same
+// sources give the same bytes.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "core/core.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
+#include "tools/databuild/modules.h"
+
+namespace databuild {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char table_set[] = "RESLIB1A";
+constexpr size_t text_field = 27;  // name and asset_name hold 28 bytes with their NUL
+
+struct profile_desc {
+    int number = 0;
+    std::string name, asset, asset_name;
+    int sex = 0, race = 1, caste = 2, career = 0;
+    std::string where;
+};
+
+// The tables of this build in a scratch folder, opened as the game's table
+// set for as long as the object lives.
+class scratch_tables {
+public:
+    explicit scratch_tables(const std::vector<made_file>& files)
+        : folder_(fs::temp_directory_path() / ("qvdatabuild-" + std::to_string(std::random_device{}()))) {
+        std::error_code ec;
+        fs::create_directories(folder_ / "tables", ec);
+        for (const made_file& f : files) std::ofstream(folder_ / "tables" / f.name, std::ios::binary) << f.bytes;
+        resfs_parse_setup_text("[resource]\narchive=reslib1a\ndirectory=tables\\\ninclude=*.*\n", folder_.string());
+        gamedata_set = resfs_open("reslib1a");
+        if (gamedata_set != 0) assets_load(gamedata_set);
+    }
+    ~scratch_tables() {
+        gamedata_free();
+        resfs_static_tear_down();
+        gamedata_set = 0;
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    bool open() const { return gamedata_set != 0; }
+
+private:
+    fs::path folder_;
+};
+
+std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& doc, const source_block& block) {
+    profile_desc p;
+    p.where = doc.where(block.line);
+    std::optional<int64_t> number;
+    if (block.kind != "profile" || block.header.size() != 1 ||
+        !(number = parse_integer(block.header[0].text, 0, 9))) {
+        ctx.diag.error(p.where, "a profile is [profile N] with N 0..9");
+        return std::nullopt;
+    }
+    p.number = static_cast<int>(*number);
+    field_set f(doc, block.fields, block.line, ctx.diag);
+    p.name = f.text("name", {}, true);
+    p.sex = static_cast<int>(f.integer("sex", 0, 1, 0));
+    p.race = static_cast<int>(f.integer("race", 0, 21, 1));
+    p.caste = static_cast<int>(f.integer("caste", 0, 9, 2));
+    p.career = static_cast<int>(f.integer("career", 0, 15, 0));
+    p.asset = f.text("asset", {}, true);
+    p.asset_name = f.text("asset_name", {}, true);
+    f.finish();
+    for (const std::string* text : {&p.name, &p.asset_name})
+        if (!is_plain_text(*text, text_field)) ctx.diag.error(p.where, "\"" + *text + "\" is not 1 to 27 plain characters");
+    if (!is_plain_text(p.asset, sizeof(GAMER_CLASS::asset_model) - 1))
+        ctx.diag.error(p.where, "\"" + p.asset + "\" is no asset model name");
+    return p;
+}
+
+// The signed file of one profile, or nothing (reported).
+std::optional<std::string> make_profile(build_context& ctx, const profile_desc& p) {
+    if (!asset_class_by_name(p.asset.c_str())) {
+        ctx.diag.error(p.where, "the tables have no asset \"" + p.asset + "\"");
+        return std::nullopt;
+    }
+    crt::srand(static_cast<unsigned>(1 + p.number));
+    auto state = std::make_unique<GAMER_CLASS>();
+    std::strncpy(state->name, p.name.c_str(), sizeof state->name - 1);
+    std::strncpy(state->asset_model, p.asset.c_str(), sizeof state->asset_model - 1);
+    std::strncpy(state->asset_name, p.asset_name.c_str(), sizeof state->asset_name - 1);
+    state->sex = static_cast<int16_t>(p.sex);
+    state->race = static_cast<int16_t>(p.race);
+    state->caste = static_cast<int16_t>(p.caste);
+    state->career = static_cast<int16_t>(p.career);
+    GAMER_CLASS* const before = gamer;
+    gamer = state.get();
+    state->new_game(p.number);
+    std::string image = player_state_image(*state, 0, {}, {});
+    // Read back with the game's reader, as every other file of the build.
+    const long at = digest_check_buffer(image.data(), image.size());
+    bool reads = at >= 0;
+    if (reads) {
+        byte_reader in(std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size())
+                           .subspan(static_cast<size_t>(at) + 4 + 32));
+        auto back = std::make_unique<GAMER_CLASS>();
+        back->create_lists();
+        reads = back->read(in) == 0;
+    }
+    if (!reads) {
+        ctx.diag.error(p.where, "the profile does not read back");
+        gamer = before;
+        return std::nullopt;
+    }
+    gamer = before;
+    return image;
+}
+
+}  // namespace
+
+void build_profiles(build_context& ctx) {
+    if (!fs::exists(ctx.data / "profiles.txt")) return;
+    std::optional<source_doc> doc = ctx.read("profiles.txt");
+    if (!doc) return;
+    std::vector<profile_desc> profiles;
+    for (const source_block& block : doc->blocks)
+        if (std::optional<profile_desc> p = read_profile(ctx, *doc, block)) profiles.push_back(std::move(*p));
+    if (profiles.empty() || ctx.diag.failed()) return;
+    const std::vector<made_file>* tables = ctx.out.set_files(table_set);
+    if (!tables) {
+        ctx.diag.error(doc->shown, std::string("needs the tables of set ") + table_set);
+        return;
+    }
+    scratch_tables scratch(*tables);
+    if (!scratch.open()) {
+        ctx.diag.error(doc->shown, "the tables of this build do not open");
+        return;
+    }
+    for (const profile_desc& p : profiles)
+        if (std::optional<std::string> image = make_profile(ctx, p))
+            ctx.out.add_working("save/player" + std::to_string(p.number) + ".sgd", std::move(*image), p.where, true);
+}
+
+}  // namespace databuild
