@@ -74,33 +74,40 @@ int run_tool(const char* script, const fs::path& a, const fs::path& b) {
     return platform::wait_process(platform::start_process({"sh", "-c", script, "sh", a.string(), b.string()}));
 }
 
-void BM_SaveProfile(benchmark::State& state) {
-    profile_fixture f;
-    if (!f.ready()) {
-        state.SkipWithError("the demo tables did not load");
-        return;
-    }
+// Runs `ours` once per iteration and then the system tool on the saved file,
+// reporting the tool's time and the ratio under `tool`'s name.
+template <typename Ours>
+void versus_tool(benchmark::State& state, profile_fixture& f, const char* tool, const char* script, Ours ours_once) {
     const fs::path saved = f.folder / "save" / "player0.sgd", copy = f.folder / "copy.sgd";
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         auto start = steady::now();
-        if (f.state->save_game(0) != 0) {
-            state.SkipWithError("the save failed");
+        if (!ours_once()) {
+            state.SkipWithError("the game's path failed");
             break;
         }
         ours += seconds_since(start);
         start = steady::now();
-        if (run_tool("exec cp \"$1\" \"$2\"", saved, copy) != 0) {
-            state.SkipWithError("cp failed");
+        if (run_tool(script, saved, copy) != 0) {
+            state.SkipWithError("the tool failed");
             break;
         }
         theirs += seconds_since(start);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(saved)));
     if (ours > 0 && theirs > 0) {
-        state.counters["cp_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
-        state.counters["speed_vs_cp"] = theirs / ours;
+        state.counters[std::string(tool) + "_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
+        state.counters[std::string("speed_vs_") + tool] = theirs / ours;
     }
+}
+
+void BM_SaveProfile(benchmark::State& state) {
+    profile_fixture f;
+    if (!f.ready() || f.state->save_game(0) != 0) {
+        state.SkipWithError("the demo tables did not load");
+        return;
+    }
+    versus_tool(state, f, "cp", "exec cp \"$1\" \"$2\"", [&] { return f.state->save_game(0) == 0; });
 }
 BENCHMARK(BM_SaveProfile)->Unit(benchmark::kMillisecond);
 
@@ -110,27 +117,7 @@ void BM_LoadProfile(benchmark::State& state) {
         state.SkipWithError("no profile to load");
         return;
     }
-    const fs::path saved = f.folder / "save" / "player0.sgd";
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        auto start = steady::now();
-        if (f.state->load_game(0) != 0) {
-            state.SkipWithError("the load failed");
-            break;
-        }
-        ours += seconds_since(start);
-        start = steady::now();
-        if (run_tool("exec md5sum \"$1\" >/dev/null", saved, saved) != 0) {
-            state.SkipWithError("md5sum failed");
-            break;
-        }
-        theirs += seconds_since(start);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(saved)));
-    if (ours > 0 && theirs > 0) {
-        state.counters["md5sum_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
-        state.counters["speed_vs_md5sum"] = theirs / ours;
-    }
+    versus_tool(state, f, "md5sum", "exec md5sum \"$1\" >/dev/null", [&] { return f.state->load_game(0) == 0; });
 }
 BENCHMARK(BM_LoadProfile)->Unit(benchmark::kMillisecond);
 
