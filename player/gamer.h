@@ -380,8 +380,6 @@ public:
     // The first of items 257..414 held whose name begins like the item's
     // (a weapon of the same kind); -1 none.
     int stand_in_item(int item) const;
-    // Appends the game day and an empty entry to the player log.
-    void log_date_line();
 
     // --- the officers' checks and the minute elapse
     // The eight officers' checks in their order.

@@ -285,7 +285,8 @@ std::string player_save_game_path() { return under_game_folder("player.sav"); }
 // --- writing
 
 void GAMER_CLASS::write(byte_writer& out) {
-    if (player_state_hooks.finish_minute_cycle) player_state_hooks.finish_minute_cycle(*this);
+    // A file always holds a finished minute: a cycle under way runs to its end.
+    while (gamer_phase != 0) elapse_minute();
     if (player_state_hooks.return_screen) saved_screen = player_state_hooks.return_screen();
 
     std::vector<unsigned char> record(sizeof(GAMER_CLASS));

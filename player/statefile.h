@@ -37,9 +37,6 @@ std::string player_save_game_path();         // "...\save\player.sav"
 
 // Calls the command state makes to higher floors; each is skipped while null.
 struct player_state_import {
-    // Runs the per-minute step until its cycle is back at phase 0, so a file
-    // never holds a cycle half done.
-    void (*finish_minute_cycle)(GAMER_CLASS& g);
     // The front end's return screen, kept in the record across a save.
     int16_t (*return_screen)();
     void (*set_return_screen)(int16_t screen);

@@ -754,17 +754,3 @@ void GAMER_CLASS::medical_step() {
     }
     if (cured) patient->set_duty(duty_code::none);
 }
-
-// --- the player log
-
-void GAMER_CLASS::log_date_line() {
-    FILE* log = platform::open_file("save\\player.log", "ab");
-    if (!log) return;
-    char day[16];
-    std::snprintf(day, sizeof day, "%.10s", format_game_date(clock_minutes));
-    std::fprintf(log, "[%s]", day);
-    std::fputc(0, log);
-    std::fputs(" ", log);
-    std::fputc(0, log);
-    std::fclose(log);
-}

@@ -29,6 +29,7 @@ protected:
     }
     void TearDown() override {
         player_state_hooks = {};
+        gamer_phase = 0;
         multiplayer_program = false;
         config_static_tear_down();
         DemoState::TearDown();
@@ -188,12 +189,17 @@ TEST_F(StateFile, TheOtherProgramsFileLoadsWithoutItsSaveGame) {
 
 TEST_F(StateFile, WritingFinishesTheMinuteCycleAndKeepsTheReturnScreen) {
     static int16_t screen = 0;
-    player_state_hooks.finish_minute_cycle = [](GAMER_CLASS& s) { s.systems_counter_a = 0; };
     player_state_hooks.return_screen = [] { return int16_t{21}; };
     player_state_hooks.set_return_screen = [](int16_t s) { screen = s; };
-    g->systems_counter_a = 3;
-    ASSERT_EQ(g->save_game(2), 0);
-    EXPECT_EQ(g->systems_counter_a, 0);
+    // Phases 3 and 4 run and the cycle stops at 0, before the next minute's
+    // phase 0 would move the clock; a save at phase 0 runs nothing.
+    const int32_t clock = g->clock_minutes;
+    for (int16_t phase : {3, 0}) {
+        gamer_phase = phase;
+        ASSERT_EQ(g->save_game(2), 0);
+        EXPECT_EQ(gamer_phase, 0);
+        EXPECT_EQ(g->clock_minutes, clock);
+    }
     ASSERT_EQ(g->load_game(2), 0);
     EXPECT_EQ(screen, 21);
     EXPECT_EQ(g->save_game(99), 1);
