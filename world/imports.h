@@ -30,6 +30,10 @@ struct world_imports {
     // The ground height at (x, y) of a planet surface region: true with the
     // height, false when the terrain has none to give.
     bool (*planet_surface_height)(const region* surface, double x, double y, float* height) = nullptr;
+    // Boarders of an attack wing in `r` on a dedicated server: the multiplayer
+    // layer sends them to a random boardable client craft there; false when
+    // it does not (a host that runs the game takes them aboard its carrier).
+    bool (*mp_send_boarders)(region* r, int race, int count) = nullptr;
 };
 
 extern world_imports world_import;

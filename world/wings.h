@@ -1,8 +1,9 @@
 #pragma once
-// Attack-wing entries and the mission-script entry points the timed events
-// call. The entries are filled by the mission loader; wing generation and the
-// script calls are stand-ins until the wing generator and the scripts land
-// (they only record their calls).
+// Attack wings: the entries of each region's wing table (filled by the
+// mission loader), their generation when an AG event fires, and the boarders
+// a wing may bring aboard the carrier. The mission-script entry points the
+// timed events call are stand-ins until the scripts land (they only record
+// their calls).
 #include <cstddef>
 #include <cstdint>
 
@@ -38,16 +39,33 @@ wing_entry* region_wing(int region_index, int index);
 // freeing an earlier one.
 void region_set_wing_count(region& r, int count);
 
-// Stand-ins: generates an attack wing of the entry in `r` (the wing
-// generator replaces it); raises user event `id` of the mission scripts;
-// re-arms the detection handler at `offset` of the object's script.
+// The AG switch: wings are generated only while it is non-zero (set by the
+// restart and by scripts, saved with the game).
+extern int32_t ag_enabled;
+// The multiplayer program's "allow_ag" setting (section "game" of
+// qvsetupmp.ini), set by the multiplayer layer when it reads it; 0 until then.
+extern int32_t allow_ag;
+
+// An AG event of `entry` fired while wings come to `r`. The entry's own
+// region R holding more than 16 dynamics or flagged 0x08 retries a minute
+// later; otherwise the event comes back after the entry's period, and - with
+// the AG switch on, the chance met, R being `r` and, in the multiplayer
+// program, "allow_ag" set - a formation of the entry's class spawns near a
+// location of R (one craft, one or two fighters), maybe with boarders.
+// Chances are out of 65535 against one draw doubled.
 void wing_generate(wing_entry* entry, region* r);
+// Boarders of `race` aboard the carrier: `count` intruders at one random
+// location the player's asset has (1..58, at most 58 draws), unless the
+// carrier is in transit, hidden or cloaked or there is no asset; the
+// carrier's boarding state takes the race when one was placed.
+void spawn_intruders_aboard(int race, int count);
+
+// Stand-ins: raises user event `id` of the mission scripts; re-arms the
+// detection handler at `offset` of the object's script.
 void script_user_event(int id);
 void script_rearm_detection(dynamic* object, int offset);
 struct script_standin_calls {
-    int wing_generate = 0, user_event = 0, rearm_detection = 0;
-    wing_entry* last_wing = nullptr;
-    region* last_wing_region = nullptr;
+    int user_event = 0, rearm_detection = 0;
     int last_user_event = 0;
     dynamic* last_rearm_object = nullptr;
     int last_rearm_offset = 0;

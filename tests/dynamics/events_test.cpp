@@ -176,14 +176,19 @@ TEST_F(Events, ResupplyByFlagsAndForgottenTargets) {
     EXPECT_EQ(script_calls.last_rearm_offset, 40);
 }
 
-TEST_F(Events, AgEventsGenerateInTheSourceRegion) {
+TEST_F(Events, AgEventsComeBackAfterTheirPeriod) {
+    // The wing generator runs for the pass's region; with the AG switch off
+    // it only queues the entry's next attempt.
+    region_wing(sol, 1)->period = 7;
     event_ag_region_source = [] { return &regions[nulspace]; };
     event_post_ag(region_wing(sol, 1), 4, minute_event_queue);
     events_fire_due(minute_event_queue, 4);
     event_ag_region_source = nullptr;
-    EXPECT_EQ(script_calls.wing_generate, 1);
-    EXPECT_EQ(script_calls.last_wing, region_wing(sol, 1));
-    EXPECT_EQ(script_calls.last_wing_region, &regions[nulspace]);
+    ASSERT_NE(minute_event_queue, nullptr);
+    EXPECT_EQ(minute_event_queue->type, event_ag);
+    EXPECT_EQ(minute_event_queue->time, 7);  // game minute 0 + the period
+    EXPECT_EQ(region_wing(minute_event_queue->wing_region, minute_event_queue->wing_index), region_wing(sol, 1));
+    EXPECT_EQ(minute_event_queue->next, nullptr);
 }
 
 TEST_F(Events, SaveThenLoadEveryType) {
