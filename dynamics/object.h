@@ -213,6 +213,12 @@ struct object_core : object_head {
     bool in_space() const;
     // Centre distance less both radii; 0x3FFFFFFF without `other`.
     float surface_distance(const object_core* other) const;
+    // (Defined with the groups in world/.) The velocity of an object or shot
+    // in the sound library's axes (z, -x, y), zero for a static; always 1.
+    int sound_velocity(zrVector& out) const;
+    // Where an object or shot is at world-clock time `time_ms`, extrapolated
+    // along its velocity (per second); a static's stored position.
+    vec3d position_at(int32_t time_ms) const;
     // The distance from the model's origin down to the bottom of its box,
     // measured once per class (every call for persons, whose bounds move).
     float model_bottom_offset();

@@ -3,7 +3,8 @@
 // device, the Direct3D device (`GfxD3D`, which the programs create) with its
 // texture records, and the graphics log. The transform device under GfxD3D
 // belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
-// reader; the .3D file writer; model nodes, their loader and their tags.
+// reader; the .3D file writer; model nodes, their loader and their tags;
+// the instance lists of scene models (a stand-in).
 // Bitmaps in memory with their TGA and BMP readers.
 // Other folders include this header only.
 #include "render/bitmap.h"
@@ -13,5 +14,6 @@
 #include "render/gfx_log.h"
 #include "render/mesh/mesh.h"
 #include "render/model/model.h"
+#include "render/model/instances.h"
 #include "render/model/model_writer.h"
 #include "render/model/tag.h"

@@ -80,6 +80,11 @@ object_group* group_find_or_load(const char* name);
 // of the model, recursively; linked into the group list. A model that is
 // missing or refused gives null.
 object_group* group_load_model_group(const char* name);
+// The group of a scene model file: the listed group of that name, else one
+// built from the file's instance list (flags 0x01): a static member for every
+// instance whose model is the name of a class, with the group of that class,
+// placed as the instance. No instances: null.
+object_group* group_from_model(const char* file);
 // The node a group's model handle names (model groups and sub-groups).
 zrModel* group_model(const object_group* group);
 

@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "world/group.h"
@@ -72,6 +74,33 @@ object_group* group_load_model_group(const char* name) {
     group->radius = reach(model->position, model->boundsMin, model->boundsMax);
     group->model = model_handles().insert(model);
     add_sub_groups(*group, *model);
+    group_link(group);
+    return group;
+}
+
+object_group* group_from_model(const char* file) {
+    if (!file) return nullptr;
+    for (object_group* g = group_list_newest; g; g = g->older)
+        if (platform::equal_nocase(g->name.c_str(), file)) return g;
+    std::vector<model_instance> instances = model_load_instances ? model_load_instances(file) : std::vector<model_instance>{};
+    if (instances.empty()) return nullptr;
+    object_group* group = group_create(file);
+    if (!group) return nullptr;
+    group->flags = group_from_model_list;
+    for (const model_instance& instance : instances) {
+        bool is_class = false;
+        for (const object_class_entry& c : object_class_list)
+            if (platform::equal_nocase(c.name.c_str(), instance.model_name.c_str())) is_class = true;
+        if (!is_class) continue;
+        auto* member = new object_core;
+        if (object_group* model = group_find_or_load(instance.model_name.c_str())) member->group = model->handle;
+        const float* m = instance.placement.m;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) member->transform.r[3 * i + j] = m[4 * j + i];
+        member->transform.origin.set(m[12], m[13], m[14]);
+        member->position = member->transform.origin;
+        group_add_static(*group, member);
+    }
     group_link(group);
     return group;
 }

@@ -120,3 +120,55 @@ TEST_F(GroupCache, SceneNamesAndMissingModelsGiveNoGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupCache, SceneModelsBecomeGroupsOfTheirClassInstances) {
+    EXPECT_EQ(group_from_model("SCENE.3D"), nullptr);  // no instances
+    object_class_list = {{"SHIP.3D", "", 0}};
+    model_load_instances = [](const char*) {
+        model_instance ship{"ship.3d", {}};
+        ship.placement.setTranslation({5, 6, 7});
+        return std::vector<model_instance>{ship, {"ROCK.3D", {}}};
+    };
+    object_group* g = group_from_model("SCENE.3D");
+    model_load_instances = [](const char*) { return std::vector<model_instance>{}; };
+    object_class_list.clear();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->flags, group_from_model_list | group_linked);
+    EXPECT_EQ(g->radius, 1073676288.0f);
+    EXPECT_EQ(g->object_count, 1);  // ROCK.3D names no class
+    auto* member = static_cast<object_core*>(head_resolve(g->statics));
+    ASSERT_NE(member, nullptr);
+    EXPECT_NE(uint32_t{member->flags} & object_placed, 0u);
+    EXPECT_EQ(group_from_handle(platform::handle32{member->group}), group_find_or_load("SHIP.3D"));
+    EXPECT_EQ(double{member->position.y}, 6.0);
+    EXPECT_EQ(double{member->transform.origin.z}, 7.0);
+    EXPECT_EQ(group_from_model("scene.3d"), g);  // found by its name from now on
+}
+
+TEST(ObjectHelpers, SoundVelocityAndExtrapolatedPositions) {
+    static int32_t clock = 1000;
+    dynamics_import.world_clock = [] { return clock; };
+    struct row {
+        uint32_t flags;
+        bool moves;
+    };
+    for (const row& c : {row{object_placed, false}, row{object_is_shot, true}, row{object_is_dynamic, true}}) {
+        object_core o;
+        o.flags = c.flags;
+        o.position = vec3d(1, 2, 3);
+        o.velocity = vec3d(10, 20, 30);
+        zrVector v;
+        EXPECT_EQ(o.sound_velocity(v), 1);
+        EXPECT_EQ(v.x, c.moves ? 30.f : 0.f);
+        EXPECT_EQ(v.y, c.moves ? -10.f : 0.f);
+        EXPECT_EQ(v.z, c.moves ? 20.f : 0.f);
+        const vec3d p = o.position_at(3000);  // two seconds on
+        EXPECT_DOUBLE_EQ(p.x, c.moves ? 21.0 : 1.0);
+        EXPECT_DOUBLE_EQ(p.z, c.moves ? 63.0 : 3.0);
+    }
+    dynamics_import = {};
+}
+
+}  // namespace
