@@ -50,6 +50,7 @@ protected:
         load(space);
         ag_enabled = 1;
         allow_ag = 0;
+        multiplayer_program = false;  // the single-player program unless a test says otherwise
         clock_ms = 10 * 60000;
         dynamics_import.world_clock = [] { return clock_ms; };
         crt::srand(5);
@@ -132,7 +133,7 @@ TEST_F(Wings, AWingIsOneCraftOrOneOrTwoFighters) {
         entry->class_code = 0;
         wing_generate(entry, &regions[space]);
         std::vector<dynamic*> wing = listed();
-        ASSERT_TRUE(wing.size() == 1 || wing.size() == 2);
+        ASSERT_TRUE(wing.size() == 1 || wing.size() == 2) << wing.size();
         fighter_counts.insert(wing.size());
         EXPECT_EQ(int{wing[0]->class_index}, fighter_type);
         EXPECT_EQ(int{wing[0]->race}, 3);
