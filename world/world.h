@@ -2,7 +2,8 @@
 // The contract of world/: the region records and the region list file
 // (connect.dat) with its reader and writer; the regions' object lists, trail
 // markers and TI tags; object groups; forgetting an object; what the world
-// needs of the subsystems above it; group files and region loading; the craft records with their probe slots
+// needs of the subsystems above it; group files and region loading; the
+// scenario string table; the craft records with their probe slots
 // and stores, the waypoint sets and the visitors; the attack-wing tables and
 // the script entry points the timed events call. Other folders include this
 // header only.
@@ -17,6 +18,7 @@
 #include "world/group.h"
 #include "world/group_file.h"
 #include "world/region_load.h"
+#include "world/script_strings.h"
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region_records.h"
