@@ -4,9 +4,24 @@
 #include <string>
 
 #include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 
 void withdraw(dynamic& object) { order_standin_record(object, "withdraw"); }
 void flee(dynamic& object, int order) { order_standin_record(object, "flee " + std::to_string(order)); }
 void salvage_derelict(dynamic& object) { order_standin_record(object, "salvage"); }
 void fp_init_inventory(dynamic&, int, int, int) {}
 void fp_select_best_weapon(dynamic&, int) {}
+void promote_wingman(dynamic& object) { order_standin_record(object, "promote_wingman"); }
+void break_off(dynamic& object) { order_standin_record(object, "break_off"); }
+void fp_hurt_reaction(dynamic& object) { order_standin_record(object, "hurt"); }
+void fp_set_posture(dynamic& object, int posture) { object.posture = uint8_t(posture); }
+
+bool is_naval(const dynamic& object) {
+    const objdef* def = object.definition();
+    if (!def) return false;
+    switch (def->class_type) {
+    case 17: case 32: case 33: return true;
+    case 24: return (def->class_flags & 0x08) == 0;
+    default: return false;
+    }
+}

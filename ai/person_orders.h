@@ -10,3 +10,14 @@ void flee(dynamic& object, int order);
 void salvage_derelict(dynamic& object);
 void fp_init_inventory(dynamic& object, int a, int b, int c);
 void fp_select_best_weapon(dynamic& object, int slot);
+
+// A leader broke off or died: its best follower takes over (records
+// "promote_wingman"). A craft breaks off its attack and heads home (records
+// "break_off"). A hurt person may start its recovery action (records
+// "hurt"). The posture of a person on foot (0 stand, 1 crouch, 2 prone).
+void promote_wingman(dynamic& object);
+void break_off(dynamic& object);
+void fp_hurt_reaction(dynamic& object);
+void fp_set_posture(dynamic& object, int posture);
+// Naval classes: class types 17, 32 and 33, and 24 without class flag 0x08.
+bool is_naval(const dynamic& object);

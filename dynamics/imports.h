@@ -29,6 +29,15 @@ struct dynamics_imports {
     // The single-player program's jink switch ("-J"); the multiplayer
     // program never jinks (null).
     bool (*jink_switch)() = nullptr;
+    // The object the player controls, or null (none, or a dedicated server).
+    dynamic* (*player_craft)() = nullptr;
+    // A hit on an object another machine masters goes to its master (the
+    // multiplayer program); null drops it.
+    void (*mp_send_damage)(dynamic* object, int32_t amount, dynamic* attacker, bool bypass_shields,
+                           bool body_hit) = nullptr;
+    // The object is destroyed (reason 1) or vanished (reason 0): the other
+    // machines are told (multiplayer program only).
+    void (*mp_object_destroyed)(dynamic* object, dynamic* killer, int reason) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;
@@ -36,3 +45,5 @@ extern dynamics_imports dynamics_import;
 inline int32_t dynamics_world_clock() { return dynamics_import.world_clock ? dynamics_import.world_clock() : 0; }
 
 inline bool dynamics_network_client() { return dynamics_import.network_client && dynamics_import.network_client(); }
+
+inline dynamic* dynamics_player_craft() { return dynamics_import.player_craft ? dynamics_import.player_craft() : nullptr; }

@@ -593,6 +593,53 @@ struct dynamic : object_core {
     // Zeroes the position (offset 8) of a record that begins with a head:
     // the constructor of small records with their position there.
     static object_head* position_clear(object_head* record);
+
+    // --- damage (dynamics/damage.cpp) ---
+    // A hit of `amount` units by `attacker` (an object or a shot; or the
+    // cause `attacker_text` when there is none): shields, then armour and subsystems (the
+    // generic model) or the components of the player's own craft; break-off,
+    // surrender, derelicts, destruction. `body_hit` asks for the body-hit
+    // sound of the player's own person.
+    void damage(int32_t amount, object_core* attacker, const char* attacker_text, bool bypass_shields, bool body_hit);
+    // Takes `amount` from one random subsystem byte; false when all four
+    // are 0 (nothing taken).
+    bool take_subsystem_damage(int32_t& amount);
+
+    // --- destruction (dynamics/destroy.cpp) ---
+    // Kills an active object (nothing for any other): credits and announces
+    // the kill, then a full dynamic explodes.
+    void destroy(dynamic* killer, bool drop, const char* reason);
+    // The death of a full dynamic: sinking, break-up, blast, score, logs,
+    // losses of the player's side, pods, bail-out, bays and wingman.
+    void explode(dynamic* killer, bool drop, const char* reason);
+    // Silent removal (no explosion, no score).
+    void vanish();
+    // `count` random cargo entries of `quantity` each within a random space
+    // budget.
+    void fill_random_cargo(int count, int quantity);
+    // A naval craft starts listing (8,000 ms) unless already sinking.
+    void start_sinking();
+    // Fire particles on a wreck in the viewed region.
+    void start_wreck_fire();
+    // Exchanges two records whole; each keeps its own list link and owner slot.
+    static void swap_contents(dynamic& a, dynamic& b);
+
+    // --- activation and derelicts (dynamics/derelict.cpp) ---
+    void set_derelict(bool on);
+    // Not derelict any more, with its systems restored (full dynamics).
+    void clear_derelict();
+    // The first call hides the object and removes every reference to it; a
+    // second call (while hidden or coming back) makes it vanish.
+    void deactivate();
+    // A hidden object comes back at the next update step.
+    void activate();
+    // The disabled object's five-minute countdown (not for the player's
+    // craft or mission objects); renewed while derelict and surrendered.
+    void set_expiry();
+    void renew_expiry();
+    // `condition` from the health bytes the class counts (a person: its
+    // health); `systems_condition` follows it down unless just captured.
+    void update_condition();
 };
 
 #pragma pack(pop)

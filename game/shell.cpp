@@ -420,6 +420,13 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
     if (program.multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
     else dynamics_import.jink_switch = [] { return jink_switch; };
+    // Hits and deaths: the player's craft decides the cues and the scoring
+    // side; the multiplayer program tells the other machines.
+    dynamics_import.player_craft = [] { return player_craft; };
+    if (program.multiplayer) {
+        dynamics_import.mp_send_damage = mp_send_damage;
+        dynamics_import.mp_object_destroyed = mp_object_destroyed;
+    }
     // AG events generate their wings in the player's region; a dedicated
     // server would pick a random client's craft (none until the sessions
     // exist) and a client generates nothing.

@@ -166,8 +166,8 @@ void craft_record::reset() {
     transform_2.reset();
     cloak_heat = 0;
     craft_bits = uint8_t(craft_bits & 0x20);
-    light_a = -1;
-    light_b = 0;
+    damaged_component = -1;
+    damaged_display_ms = 0;
     control_value_a = 0;
     control_value_b = 0;
     cockpit_975 = 0;

@@ -142,7 +142,7 @@ struct craft_record : dynamic {
     vec3d stored_position;
     int32_t energy = 0;
     int32_t solar_power = 0;
-    int32_t shield_level = 0;
+    int32_t shield_level = 0;  // the shield display, 0..50,000
     int32_t weapon_energy = 0;
     uint8_t unused_670[12] = {};
     int32_t power_store = 0;
@@ -165,8 +165,8 @@ struct craft_record : dynamic {
     uint8_t passengers[craft_passenger_slots] = {};  // crew ids, 255 free
     int32_t cloak_heat = 0;
     uint8_t craft_bits = 0;
-    int32_t light_a = 0;
-    int32_t light_b = 0;
+    int32_t damaged_component = 0;   // the component hit last, -1 none
+    int32_t damaged_display_ms = 0;  // how long the HUD still shows it
     int32_t control_value_a = 0;
     int32_t control_value_b = 0;
     uint8_t cockpit_975 = 0;
@@ -407,8 +407,8 @@ QV_CRAFT_AT(transform_2, 829);
 QV_CRAFT_AT(passengers, 890);
 QV_CRAFT_AT(cloak_heat, 954);
 QV_CRAFT_AT(craft_bits, 958);
-QV_CRAFT_AT(light_a, 959);
-QV_CRAFT_AT(light_b, 963);
+QV_CRAFT_AT(damaged_component, 959);
+QV_CRAFT_AT(damaged_display_ms, 963);
 QV_CRAFT_AT(control_value_a, 967);
 QV_CRAFT_AT(control_value_b, 971);
 QV_CRAFT_AT(cockpit_975, 975);

@@ -99,7 +99,10 @@ void clear_in_array(handle32 block, size_t stride, size_t offset, handle32 objec
     }
 }
 
-void forget_in(dynamic& d, const object_core& object, handle32 h, bool full, bool rebuilt_wreck) {
+// The links every way of leaving forgets: relations, tracked targets, goal,
+// target (with the launched weapon that is d), turret targets and carried
+// objects.
+void forget_links(dynamic& d, handle32 h) {
     drop_relations_to(d, h);
     clear_in_array(d.tracked, sizeof(handle32), 0, h);
     clear_if(d.goal, h);
@@ -107,6 +110,22 @@ void forget_in(dynamic& d, const object_core& object, handle32 h, bool full, boo
         d.target = {};
         if (last_launched == head_handle(&d)) last_launched = {};
     }
+    clear_in_array(d.turrets, turret_entry_bytes, turret_target_offset, h);
+    for (handle32 link = d.attached; !block_bytes(link).empty();) {
+        std::span<uint8_t> bytes = block_bytes(link);
+        if (bytes.size() < sizeof(attachment_node)) break;
+        attachment_node node;
+        std::memcpy(&node, bytes.data(), sizeof node);
+        if (node.object == h) {
+            node.object = {};
+            std::memcpy(bytes.data(), &node, sizeof node);
+        }
+        link = node.next;
+    }
+}
+
+void forget_in(dynamic& d, const object_core& object, handle32 h, bool full, bool rebuilt_wreck) {
+    forget_links(d, h);
     if (full) {
         for (handle32* reference : {&d.grace_object, &d.leader, &d.escorted, &d.tow_target, &d.tractor_candidate,
                                     &d.standing_on, &d.standing_on_2, &d.towed_by, &d.tow_destination,
@@ -124,18 +143,6 @@ void forget_in(dynamic& d, const object_core& object, handle32 h, bool full, boo
             clear_if(d.home, h);
             clear_if(d.dock_station, h);
         }
-    }
-    clear_in_array(d.turrets, turret_entry_bytes, turret_target_offset, h);
-    for (handle32 link = d.attached; !block_bytes(link).empty();) {
-        std::span<uint8_t> bytes = block_bytes(link);
-        if (bytes.size() < sizeof(attachment_node)) break;
-        attachment_node node;
-        std::memcpy(&node, bytes.data(), sizeof node);
-        if (node.object == h) {
-            node.object = {};
-            std::memcpy(bytes.data(), &node, sizeof node);
-        }
-        link = node.next;
     }
     (void)object;
 }
@@ -180,4 +187,26 @@ void forget_dynamic(object_core* object, bool full) {
         events_forget_pointer(timed_event_queue, object);
         if (world_import.events_forget_object) world_import.events_forget_object(object);
     }
+}
+
+void forget_hidden_object(object_core* object) {
+    if (!object) return;
+    handle32 h = head_handle(object);
+    if (world_import.sound_forget_object) world_import.sound_forget_object(object);
+    waypoints_forget_object(object);
+    for (handle32& entry : object_id_table) clear_if(entry, h);
+    clear_if(dock_target, h);
+    clear_if(last_launched, h);
+    if (world_import.view_forget_object) world_import.view_forget_object(object, true);
+    craft_records_forget(object);
+    if (world_import.tacops_forget_object) world_import.tacops_forget_object(object);
+    for_each_loaded_region([&](region& r) {
+        for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) {
+            forget_links(*d, h);
+            for (handle32* reference : {&d->leader, &d->escorted, &d->tow_target, &d->towed_by, &d->tow_destination,
+                                        &d->standing_on, &d->standing_on_2, &d->route_gate, &d->tractor_candidate}) {
+                clear_if(*reference, h);
+            }
+        }
+    });
 }

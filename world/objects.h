@@ -30,3 +30,12 @@ void region_unload_all();
 // region, the object factory's globals, and the references of every object
 // and shot of every loaded region.
 void forget_dynamic(object_core* object, bool full);
+
+// Removes every reference to an object that a script hides for a while (it
+// is no longer active): its sounds, waypoints naming it, the factory's
+// globals, the view, the craft records (targets, probe and drone slots), the
+// tactical map, and every object's relations, tracked targets, target, goal,
+// leader, escort, tow and landing links, route gate, tractor candidate,
+// turret targets and carried-object nodes. Its home, events and keyed
+// record stay: it comes back.
+void forget_hidden_object(object_core* object);

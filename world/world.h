@@ -23,3 +23,4 @@
 #include "world/objects.h"
 #include "world/region_records.h"
 #include "world/wings.h"
+#include "world/losses.h"

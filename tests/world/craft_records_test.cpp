@@ -121,7 +121,7 @@ TEST_F(CraftRecords, StartUpAndResetGiveEachSlotGroupItsValues) {
         EXPECT_EQ(int{c.rates[2][2]}, 1000);
         EXPECT_EQ(int{c.rates[0][4]}, 1000);
         EXPECT_EQ(int{c.index_word}, -1);
-        EXPECT_EQ(int{c.light_a}, -1);
+        EXPECT_EQ(int{c.damaged_component}, -1);
         EXPECT_EQ(int{c.shield_command}, 20);
     }
     // Start-up turns the display toggles on for every slot but the carrier's.

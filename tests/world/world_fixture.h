@@ -24,6 +24,7 @@
 #include "world/region.h"
 #include "world/visitors.h"
 #include "world/waypoints.h"
+#include "tests/support/log_capture.h"
 
 namespace qvtest {
 
@@ -121,19 +122,8 @@ protected:
     }
 
     // Collects the debug log's lines in a temporary file.
-    static void start_log() { program_log = std::tmpfile(); }
-    static std::string stop_log() {
-        std::string text;
-        if (!program_log) return text;
-        std::fflush(program_log);
-        std::rewind(program_log);
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, program_log)) > 0) text.append(buffer, n);
-        std::fclose(program_log);
-        program_log = nullptr;
-        return text;
-    }
+    static void start_log() { qvtest::start_log(); }
+    static std::string stop_log() { return qvtest::stop_log(); }
 
     std::unique_ptr<uint8_t[]> gamer_bytes;
 };

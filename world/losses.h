@@ -1,0 +1,35 @@
+#pragma once
+// The world's side of hits and losses: the mission scripts' handlers an
+// object's damage and death run, the lost sequences of the player's body and
+// craft, and the game-wide count of captured stations.
+//
+// The handlers and the lost sequences are stand-ins until the script
+// interpreter and the game-over sequences land: they record their calls.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct dynamic;
+
+// Stations taken in this game (the world restart sets it to 0).
+extern int32_t station_capture_count;
+
+void script_on_attacked(dynamic* object, dynamic* attacker);
+void script_on_damage_band(dynamic* object, int old_value, int new_value);
+void script_on_crippled(dynamic* object);
+void script_on_destroyed_by(dynamic* victim, dynamic* killer);
+void script_on_destroyed(dynamic* victim);
+// The player's body was lost; the player's craft was lost (slot state 3,
+// score halved, the game ends after 8,000 ms); the carrier was destroyed.
+void player_craft_lost(dynamic* body);
+void carrier_lost(dynamic* craft);
+void carrier_destroyed();
+
+// One line per call: "attacked", "band 40 10", "crippled", "destroyed_by",
+// "destroyed", "player_craft_lost", "carrier_lost", "carrier_destroyed".
+struct loss_call {
+    std::string what;
+    dynamic* object = nullptr;
+    dynamic* other = nullptr;
+};
+extern std::vector<loss_call> loss_calls;
