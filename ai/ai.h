@@ -4,6 +4,8 @@
 //                 bays, pods) and their entries
 //   person_orders.h  orders and on-foot set-up of new objects (stand-ins)
 //   resupply.h    missiles, bays and repair of a craft
+//   cloak_tactics.h  dropping the cloak to fire
+#include "ai/cloak_tactics.h"
 #include "ai/hardpoints.h"
 #include "ai/person_orders.h"
 #include "ai/resupply.h"

@@ -2,6 +2,7 @@
 // player's own, the component model of the player's craft and crew persons,
 // and hits on objects that are not full dynamics.
 #include "dynamics/damage.h"
+#include "dynamics/cloak.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,8 +70,6 @@ void play_explosion(dynamic&, const char* definition_file) {
     ++effect_calls.explosions;
     effect_calls.last_explosion = definition_file;
 }
-void cloak_interrupt(dynamic&) { ++effect_calls.cloak_interrupts; }
-void cloak_off_now(dynamic& object) { object.cloak_state = 0; }
 bool blast_reaches(const dynamic&, const dynamic&) { return true; }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
+#include "dynamics/cloak.h"
 #include "dynamics/damage.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"

@@ -15,11 +15,13 @@
 //   patrol.h   patrol lists and random patrol paths
 //   jink.h     evasive jinks and the intercept time
 //   names.h    object names and the game clock in minutes (stand-ins)
+//   cloak.h    the cloaking device
 //   damage.h   hits on objects, destruction of statics, the damage cues and
 //              what damage and destruction need of the command state and
 //              the subsystems above
 //   scoring.h  points, credits and medals for kills and captures
 // The class-type groups are functions of the class record (gamedata/objdef.h).
+#include "dynamics/cloak.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"
 #include "dynamics/handles.h"

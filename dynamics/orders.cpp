@@ -3,6 +3,7 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
+#include "dynamics/cloak.h"
 #include "dynamics/handles.h"
 #include "dynamics/object.h"
 #include "gamedata/gamedata.h"
@@ -65,4 +66,3 @@ void cloak_random(dynamic& object) {
 void return_to_base(dynamic& object) { order_standin_record(object, "return_to_base"); }
 void order_sweep(dynamic& object, region*, int value) { order_standin_record(object, "sweep " + std::to_string(value)); }
 void order_patrol(dynamic& object, region*) { order_standin_record(object, "patrol"); }
-void cloak_now(dynamic& object) { order_standin_record(object, "cloak_now"); }

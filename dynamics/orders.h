@@ -1,9 +1,9 @@
 #pragma once
 // Orders of new objects: the AI target and leader links, the default order
 // of a new formation's craft by caste, and the random cloak of cloaking
-// warships. The orders themselves (return to base, sweep, patrol) and the
-// cloak are stand-ins here until the order and cloak code lands: they record
-// the call (`order_calls`).
+// warships (dynamics/cloak.h). The orders themselves (return to base, sweep,
+// patrol) are stand-ins here until the order code lands: they record the
+// call (`order_calls`).
 #include <string>
 
 struct dynamic;
@@ -24,10 +24,9 @@ void cloak_random(dynamic& object);
 void return_to_base(dynamic& object);
 void order_sweep(dynamic& object, region* r, int value);
 void order_patrol(dynamic& object, region* r);
-void cloak_now(dynamic& object);
 struct order_standin_calls {
     int calls = 0;
-    std::string last;  // "return_to_base", "sweep 4", "patrol", "cloak_now", "withdraw", "flee 26", "salvage"
+    std::string last;  // "return_to_base", "sweep 4", "patrol", "withdraw", "flee 26", "salvage"
     dynamic* object = nullptr;
 };
 extern order_standin_calls order_calls;

@@ -4,7 +4,7 @@
 // texture records, and the graphics log. The transform device under GfxD3D
 // belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
 // reader; the .3D file writer; model nodes, their loader and their tags;
-// the instance lists of scene models (a stand-in).
+// the instance lists of scene models and the node effects (stand-ins).
 // Bitmaps in memory with their TGA and BMP readers.
 // Other folders include this header only.
 #include "render/bitmap.h"
@@ -16,4 +16,5 @@
 #include "render/model/model.h"
 #include "render/model/instances.h"
 #include "render/model/model_writer.h"
+#include "render/model/node_effects.h"
 #include "render/model/tag.h"

@@ -219,12 +219,12 @@ TEST_F(Spawn, RandomCloakOnlyAboveTechnologyLevelThree) {
     carrier->caste = tank->caste = 5;
     caste_levels[5] = 3;
     for (int i = 0; i < 30; ++i) cloak_random(*carrier);
-    EXPECT_EQ(order_calls.calls, 0);
+    EXPECT_EQ(V(carrier->cloak_state), 0);
     caste_levels[5] = 4;
     for (int i = 0; i < 30; ++i) cloak_random(*tank);
-    EXPECT_EQ(order_calls.calls, 0);
-    for (int i = 0; i < 30 && order_calls.calls == 0; ++i) cloak_random(*carrier);
-    EXPECT_EQ(order_calls.last, "cloak_now");
+    EXPECT_EQ(V(tank->cloak_state), 0);
+    for (int i = 0; i < 30 && carrier->cloak_state == 0; ++i) cloak_random(*carrier);
+    EXPECT_EQ(V(carrier->cloak_state), 2);  // on at once
     EXPECT_EQ(V(carrier->cloak_tactics) & 0x06, 0x06);
     caste_levels[5] = 0;
 }
