@@ -20,6 +20,7 @@
 //              what damage and destruction need of the command state and
 //              the subsystems above
 //   scoring.h  points, credits and medals for kills and captures
+//   tow_checks.h  a suicidal crew and looping tow chains
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/cloak.h"
 #include "dynamics/damage.h"
@@ -36,3 +37,4 @@
 #include "dynamics/object_setup.h"
 #include "dynamics/relations.h"
 #include "dynamics/scoring.h"
+#include "dynamics/tow_checks.h"
