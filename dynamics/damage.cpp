@@ -33,7 +33,7 @@ void damage_drone(int drone, int amount) {
 void damage_component(int index, int amount) {
     if (!gamer || index < 0) return;
     if (index < 65) {
-        if (component_record* c = gamer->component(index)) c->damage(amount);
+        gamer->damage_component(index, amount);
     } else if (index < 321) {
         gamer->damage_fc_component((index - 65) / 16, (index - 65) % 16, amount);
     } else if (index < 513) {
