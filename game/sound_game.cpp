@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dynamics/dynamics.h"
 #include "game/command_line.h"
 #include "game/main_loop.h"
 #include "game/startup.h"
@@ -10,7 +11,13 @@
 // The entries the game already has; the world and the scene fill the rest.
 sound_world_view sound_world{
     [] { return player_craft; }, nullptr, nullptr, nullptr, [] { return minute_counter; },
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr,
+    // The object's own velocity in the sound device's axes (zero while it stands).
+    [](dynamic* object) {
+        zrVector v;
+        if (object) object->sound_velocity(v);
+        return v;
+    },
 };
 
 namespace {
