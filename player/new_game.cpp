@@ -7,6 +7,7 @@
 #include "player/crew_classes.h"
 #include "player/gamer.h"
 #include "player/hostiles.h"
+#include "player/statefile.h"
 
 void (*new_game_screens_hook)(int active_screen, int return_screen) = nullptr;
 
@@ -476,8 +477,8 @@ void gamer_rebuild() {
 
     // An instant action leaves no log or saved game behind; absent files are fine.
     if (k.mode == 2) {
-        platform::remove_file("save\\player.log");
-        platform::remove_file("save\\player.sav");
+        platform::remove_file(player_log_path());
+        platform::remove_file(player_save_game_path());
     }
     old->destroy(1);
     gamer = nullptr;
