@@ -9,4 +9,5 @@
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/main_menu.h"
+#include "game/campaign.h"
 #include "game/sound_game.h"

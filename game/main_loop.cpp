@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "effects/effects.h"
 #include "frontend/frontend.h"
+#include "game/campaign.h"
 #include "game/command_line.h"
 #include "game/main_menu.h"
 #include "game/shell.h"
@@ -142,13 +143,23 @@ void world_tick() {
     tick_ramp = tick_ramp + 0.01f < 1.0f ? tick_ramp + 0.01f : 1.0f;
     // 9.-10.
     advance_game_clock();
-    // 11. The campaign clock; its step (sync of fighter charges, elapse of
-    // time) comes with the campaign clock's own code.
+    // 11. The campaign clock and the carrier's checks. The single-player
+    // program runs the step without the client's clock synchronisation and
+    // docking tests, and sounds the klaxon before the carrier checks.
     if (in_game || !multiplayer_program) {
         campaign_countdown -= tick_ms;
         if (campaign_countdown < 0) {
             campaign_due = 1;
             campaign_countdown += campaign_step_ms;
+            const bool docked = player_craft && (player_craft->state_bits & state_docked);
+            if (!multiplayer_program || (campaign_enabled && !docked)) campaign_step();
+        }
+        if (multiplayer_program) {
+            carrier_systems_tick();
+            red_alert_klaxon();
+        } else {
+            red_alert_klaxon();
+            carrier_systems_tick();
         }
     }
 }
@@ -270,6 +281,7 @@ void main_loop_reset() {
     minute_counter = 0;
     campaign_countdown = campaign_step_ms;
     campaign_due = campaign_enabled = 0;
+    campaign_reset();
     clock_catch_up = 0;
     for (int& c : periodic_counters) c = 0;
     tick_ramp = 0;

@@ -24,3 +24,4 @@
 #include "world/region_records.h"
 #include "world/wings.h"
 #include "world/losses.h"
+#include "world/craft_actions.h"

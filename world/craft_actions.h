@@ -1,0 +1,32 @@
+#pragma once
+// Stand-ins for the craft actions of the player's side (all stop, engines
+// stop, reactor stop, cloak off, tow release), the launch of a carrier's
+// fighter or support craft and the scenario's region-clear handlers, until
+// the craft actions, the launches and the script interpreter land: each
+// replaces its entry here. Every call is recorded; the actions change only
+// the fields their callers rely on, and speak no voice.
+#include <string>
+#include <vector>
+
+struct craft_record;
+
+// Current speed and speed demand 0.
+void craft_all_stop(craft_record& craft);
+// Engines off and current speed 0 (nothing when they are off).
+void craft_engines_stop(craft_record& craft);
+// A running reactor: engines stop, tow release, cloak off, reactor off.
+void craft_reactor_stop(craft_record& craft);
+// Starts the cloak's fade in (`cloak_disengage`).
+void craft_cloak_off(craft_record& craft);
+// Drops the towed object: both links cleared.
+void craft_release_tow(craft_record& craft);
+// The launch of the fighter or support craft of a craft-record slot.
+void launch_fighter(int slot);
+void launch_support_craft(int slot);
+// The scenario handlers of objects whose region holds no hostile object.
+void script_on_region_clear();
+
+// "all_stop 0", "engines_stop 0", "reactor_stop 0", "cloak_off 0",
+// "release_tow 0" (the record's slot), "launch_fighter 3",
+// "launch_support_craft 17", "region_clear"; the latest 256 are kept.
+extern std::vector<std::string> craft_action_calls;
