@@ -4,7 +4,6 @@
 // carrier's cloak, fuel and energy, and the red-alert klaxon.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "game/game.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "tests/support/demo_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
@@ -25,19 +25,8 @@ namespace {
 class Campaign : public ::testing::Test {
 protected:
     void SetUp() override {
-        tables_reset();
-        std::string setup = "[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n";
-        for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI",
-                                 "LBASES.INI", "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
-            std::string lower = name;
-            for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-            dir.write("data/" + lower,
-                      digest_signed_image(qvtest::read_file(std::string(QV_SOURCE_DIR "/data/tables/") + name)));
-        }
-        resfs_parse_setup_text(setup.c_str(), dir.str());
-        gamedata_set = resfs_open("reslib1a");
-        ASSERT_NE(gamedata_set, 0);
-        assets_load(gamedata_set);
+        qvtest::demo_tables_load(dir);
+        if (HasFatalFailure()) return;
         state = std::make_unique<GAMER_CLASS>();
         state->create_lists();
         std::strcpy(state->asset_model, "Maravel fleet carrier");
@@ -83,12 +72,7 @@ protected:
         loss_calls.clear();
         active_screen = return_screen = screen_3d_view;
         screen_message[0] = 0;
-        tables_reset();
-    }
-    static void tables_reset() {
-        gamedata_free();
-        resfs_static_tear_down();
-        gamedata_set = 0;
+        qvtest::demo_tables_reset();
     }
 
     static craft_record& carrier() { return *craft_record_at(0); }

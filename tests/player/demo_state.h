@@ -11,24 +11,14 @@
 #include "core/core.h"
 #include "gamedata/gamedata.h"
 #include "player/gamer.h"
+#include "tests/support/demo_tables.h"
 #include "tests/support/test_support.h"
 
 class DemoState : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset();
-        std::string setup = "[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n";
-        for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI",
-                                 "LBASES.INI", "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
-            std::string lower = name;
-            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            dir.write("data/" + lower,
-                      digest_signed_image(qvtest::read_file(std::string(QV_SOURCE_DIR "/data/tables/") + name)));
-        }
-        resfs_parse_setup_text(setup.c_str(), dir.str());
-        gamedata_set = resfs_open("reslib1a");
-        ASSERT_NE(gamedata_set, 0);
-        assets_load(gamedata_set);
+        qvtest::demo_tables_load(dir);
+        if (HasFatalFailure()) return;
         g = std::make_unique<GAMER_CLASS>();
         g->create_lists();
     }
@@ -37,11 +27,7 @@ protected:
         g.reset();
         reset();
     }
-    static void reset() {
-        gamedata_free();
-        resfs_static_tear_down();
-        gamedata_set = 0;
-    }
+    static void reset() { qvtest::demo_tables_reset(); }
 
     qvtest::TempDir dir;
     qvtest::ScopedCwd cwd{dir.path()};
