@@ -14,6 +14,8 @@ void fp_select_best_weapon(dynamic&, int) {}
 void promote_wingman(dynamic& object) { order_standin_record(object, "promote_wingman"); }
 void break_off(dynamic& object) { order_standin_record(object, "break_off"); }
 void fp_hurt_reaction(dynamic& object) { order_standin_record(object, "hurt"); }
+bool fp_held_item_muzzle(dynamic&, vec3d&, vec3d&) { return false; }
+float fp_eye_height(const dynamic& object) { return object.radius; }
 void fp_set_posture(dynamic& object, int posture) { object.posture = uint8_t(posture); }
 
 bool is_naval(const dynamic& object) {

@@ -4,6 +4,7 @@
 // orders record the call through `order_standin_record` (dynamics/orders.h),
 // the on-foot set-up does nothing.
 struct dynamic;
+struct vec3d;
 
 void withdraw(dynamic& object);
 void flee(dynamic& object, int order);
@@ -19,5 +20,11 @@ void promote_wingman(dynamic& object);
 void break_off(dynamic& object);
 void fp_hurt_reaction(dynamic& object);
 void fp_set_posture(dynamic& object, int posture);
+// The muzzle of the item a person holds (its kind-8 tag, in the person's
+// frame); false when it holds none (the on-foot items are not built yet:
+// always false). The height of a person's eyes above its origin (the
+// stand-in: its radius).
+bool fp_held_item_muzzle(dynamic& object, vec3d& position, vec3d& direction);
+float fp_eye_height(const dynamic& object);
 // Naval classes: class types 17, 32 and 33, and 24 without class flag 0x08.
 bool is_naval(const dynamic& object);

@@ -423,6 +423,10 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // Hits and deaths: the player's craft decides the cues and the scoring
     // side; the multiplayer program tells the other machines.
     dynamics_import.player_craft = [] { return player_craft; };
+    // The object factory plays its launch sounds through the game's sound,
+    // and launches the pods and cargo units of destroyed objects.
+    factory_import = factory_default_imports();
+    damage_import.launch_pod = factory_launch_pod;
     if (program.multiplayer) {
         dynamics_import.mp_send_damage = mp_send_damage;
         dynamics_import.mp_object_destroyed = mp_object_destroyed;

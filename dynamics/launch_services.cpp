@@ -1,0 +1,32 @@
+// Stand-ins of the factory's services (see launch_services.h).
+#include "dynamics/launch_services.h"
+
+#include <cstdio>
+
+#include "gamedata/gamedata.h"
+
+std::vector<std::string> launch_service_calls;
+
+namespace {
+void record(const std::string& what) {
+    if (launch_service_calls.size() >= 256) launch_service_calls.erase(launch_service_calls.begin());
+    launch_service_calls.push_back(what);
+}
+}  // namespace
+
+void add_muzzle_flash(dynamic&, const vec3d&, const vec3d&, float size, int kind) {
+    char text[48];
+    std::snprintf(text, sizeof text, "muzzle_flash %d %.2f", kind, double(size));
+    record(text);
+}
+
+bool gun_mount_tag_vectors(dynamic&, int mount, int muzzle, vec3d&, vec3d&) {
+    record("gun_mount " + std::to_string(mount) + " " + std::to_string(muzzle));
+    return false;
+}
+
+void place_on_ground(dynamic&) { record("place_on_ground"); }
+
+int muzzle_flash_kind(const objdef&) { return 0; }
+int muzzle_flash_size(const objdef&) { return 0; }
+int turret_flash_size(const objdef&) { return 0; }
