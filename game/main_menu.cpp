@@ -43,13 +43,27 @@ int main_menu_buttons(int background, int overlay, const char* text) {
     g2d_frame_open();
     if (gfx && background >= 0) gfx->blitTexture(background, 0, 0, 0, 0, screen_width, screen_height, 0);
     int hovered = -1;
+    const int right = screen_width - 1, bottom = screen_height - 1;
     if (overlay != 0) {
-        if (gfx) gfx->fillRect(0, 0, screen_width, screen_height, overlay);
+        g2d_fill_box_alpha(0, right, 0, bottom, uint32_t(overlay));
     } else {
-        // The version and the centred texts wait for the text and font layer.
-        hovered = main_menu_button_at(cursor_x, cursor_y, screen_width, screen_height);
+        char version[32];
+        std::snprintf(version, sizeof version, "v %s", "1.00.05");
+        g2d_set_clip(0, 0, right, bottom);
+        g2d_text_pal(version, screen_width - 16, screen_height - 40, 6, 0, 15, false);
     }
-    (void)text;
+    if (text) {
+        g2d_set_clip(0, 0, right, bottom);
+        g2d_text_pal(text, screen_width / 2, screen_height / 2, 9, 1, 15, false);
+    }
+    if (overlay == 0) {
+        hovered = main_menu_button_at(cursor_x, cursor_y, screen_width, screen_height);
+        for (const main_menu_button& b : main_menu_button_table) {
+            if (b.value != hovered) continue;
+            g2d_fill_bevel_box(b.left * screen_width / 640, b.top * screen_height / 480, b.right * screen_width / 640,
+                               b.bottom * screen_height / 480, 4, 0x40FFCC1Du);
+        }
+    }
     g2d_frame_close();
     return hovered;
 }

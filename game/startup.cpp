@@ -8,6 +8,7 @@
 
 #include "command/command.h"
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "frontend/frontend.h"
 #include "game/command_line.h"
@@ -283,6 +284,28 @@ void init() {
     }
 }
 
+// What the 2D layer and the HUD take from the shell, and the flash the
+// damage code raises.
+void scene_hooks_install() {
+    scene_host_hook_table& h = scene_host_hooks;
+    h.present_frame = present_frame;
+    h.pump_messages = [] { pump_messages(); };
+    h.key_inject = [](int code) { key_inject(code); };
+    h.game_shutdown = game_shutdown;
+    h.frame_ms = &frame_ms;
+    h.hud_blink = [] { return tenth_counter % 4 < 2 ? 1 : 0; };
+    h.blink_phase = &blink_on;
+    h.hud_pulse = &blink_bit;
+    h.game_minutes = &minute_counter;
+    h.mouse_x = &cursor_x;
+    h.mouse_y = &cursor_y;
+    h.mouse_buttons = &mouse_buttons;
+    h.screen_width = &screen_width;
+    h.screen_height = &screen_height;
+    h.noise_patterns = noise_table;
+    damage_import.screen_flash = screen_flash;
+}
+
 void game_main() {
     game_text::copy_text(work_folder, current_folder());
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -291,7 +314,7 @@ void game_main() {
     mesh_config_bool = [](const char* key) { return config.getBool(key); };
     model_fx_register();
     input_hooks_install();
-    scene_host_hooks.present_frame = present_frame;
+    scene_hooks_install();
     mp_host_hooks = main_loop_mp_hooks();
 
     msgtree_reset();

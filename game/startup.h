@@ -22,6 +22,9 @@ extern bool resources_opened;
 extern bool virtual_backbuffer_created;
 
 void game_main();
+// Fills the table of the shell's services that the 2D layer and the HUD
+// read, and the damage code's screen flash (game_main does).
+void scene_hooks_install();
 void init();
 // Loads language n - 1 of the text table when n is 1..10; other values do nothing.
 void select_language(int n);

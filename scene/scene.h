@@ -1,8 +1,12 @@
 #pragma once
-// The contract of scene/: the palettes, the primitive batches and the 2D layer's frame and
-// start-up services, the camera and HUD stand-ins of the key input. Other
-// folders include this header only.
+// The contract of scene/: the palettes, the primitive batches, the 2D frame
+// and flash, the shapes, the text and its font slots, what the 2D layer
+// takes from the application, the backdrop's stand-ins, the camera and HUD
+// stand-ins of the key input. Other folders include this header only.
 #include "scene/batch.h"
+#include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/scene_services.h"
+#include "scene/shapes.h"
+#include "scene/text2d.h"
 #include "scene/view_services.h"

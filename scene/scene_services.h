@@ -1,20 +1,54 @@
 #pragma once
-// Stand-ins for the 2D layer's services that start-up, the main loop and the
-// menu call, until the 2D layer and the space backdrop land (they replace
-// these here). The 2D frame is real: it brackets a frame on the renderer and
-// presents it through the application's present hook.
+// What the 2D layer and the HUD take from the application above them, and
+// the stand-ins for the space backdrop's services that start-up and the main
+// loop call until the backdrop lands.
+#include <cstdint>
 
-// Starts a 2D-only frame (beginScene, clear) unless one is open.
-void g2d_frame_open();
-// Ends the open 2D frame (endScene) and presents it; nothing when none is open.
-void g2d_frame_close();
-bool g2d_frame_is_open();
-
-// What the 2D layer needs of the application above it (filled at start-up).
+// The application's side of the 2D layer and the HUD, filled by the shell at
+// start-up (tests fill it with fakes). Every entry may be null: a null call is
+// skipped and a null value reads as its start value (the accessors below).
 struct scene_host_hook_table {
-    void (*present_frame)();
+    void (*present_frame)() = nullptr;  // shows the finished frame
+    void (*pump_messages)() = nullptr;  // sound and window messages
+    void (*key_inject)(int code) = nullptr;
+    void (*set_screen)(int screen, const char* message, int return_screen) = nullptr;
+    void (*game_shutdown)() = nullptr;
+    // The clocks, flags and pointer the main loop keeps.
+    const int* frame_ms = nullptr;        // the last frame's length (100 at start)
+    const int* frame_clock_ms = nullptr;  // the drawing clock
+    int (*hud_blink)() = nullptr;         // 1 during two of every four 100 ms steps
+    const int* blink_phase = nullptr;     // 1 late in each 750 ms of the game minute
+    const int* hud_pulse = nullptr;       // the ping circle's growth
+    const int* game_minutes = nullptr;
+    const int* mouse_x = nullptr;
+    const int* mouse_y = nullptr;
+    const int* mouse_buttons = nullptr;
+    const int* screen_width = nullptr;  // null: the renderer's mode, else 640 x 480
+    const int* screen_height = nullptr;
+    const uint16_t* noise_patterns = nullptr;  // 97 random words (null: no static noise)
 };
 extern scene_host_hook_table scene_host_hooks;
+constexpr int noise_pattern_count = 97;
+
+int scene_frame_ms();
+int scene_frame_clock_ms();
+int scene_hud_blink();
+int scene_blink_phase();
+int scene_hud_pulse();
+int scene_game_minutes();
+int scene_mouse_x();
+int scene_mouse_y();
+int scene_mouse_buttons();
+int scene_screen_width();
+int scene_screen_height();
+
+// The 2D frame as the main loop and the shell's screens use it: one frame
+// parked in `g2d_pending_frame` (scene/frame2d.h).
+// Opens a 2D frame unless one is open.
+void g2d_frame_open();
+// Ends the open 2D frame and presents it; nothing when none is open.
+void g2d_frame_close();
+bool g2d_frame_is_open();
 
 // Fills the background star table (stand-in: nothing).
 void stars_init();
@@ -22,7 +56,6 @@ void stars_init();
 void asteroid_clock_reset();
 // Ages the asteroid fields by `ms`; `purge_all` drops every field (stand-in: nothing).
 void asteroid_fields_age(int ms, bool purge_all);
-// Frees the 2D layer (sky box, texture cache, light, fonts) (stand-in: nothing).
+// Frees the 2D layer: today the font slots (the sky box, texture cache and
+// light come with the backdrop and the texture cache).
 void g2d_shutdown();
-// The screen-flash level, counted down by the main loop.
-extern int screen_flash_level;

@@ -39,6 +39,20 @@ public:
     struct Text {
         std::string text;
         int x, y, colour;
+        int hAlign = 0, vAlign = 0;
+        bool clipped = false;
+        GfxRect clip{};
+        int background = 0;
+        int font = GFX_NONE;  // the font selected at the call
+    };
+    struct Font {
+        std::string face;
+        int height, width;
+    };
+    struct Clear {
+        unsigned flags;
+        int colour;
+        float depth;
     };
 
     // Pretends to have a screen of this size (points outside it are dropped).
@@ -119,9 +133,27 @@ public:
         pixelShaders.push_back(handle);
         return true;
     }
-    void drawText(const char* text, int x, int y, int colour, int, int, const GfxRect*, int) override {
-        texts.push_back({text ? text : "", x, y, colour});
+    void drawText(const char* text, int x, int y, int colour, int hAlign, int vAlign, const GfxRect* clip,
+                  int background) override {
+        texts.push_back({text ? text : "", x, y, colour, hAlign, vAlign, clip != nullptr, clip ? *clip : GfxRect{},
+                         background, selectedFont});
     }
+    // Fonts get handles from 1 in the order made; every font measures 10
+    // pixels a character.
+    int createFont(const char* face, const GfxLogFont* logFont) override {
+        fonts.push_back({face ? face : "", logFont ? logFont->lfHeight : 0, logFont ? logFont->lfWidth : 0});
+        return int(fonts.size());
+    }
+    void selectFont(int font) override { selectedFont = font; }
+    void deleteFont(int font) override { deletedFonts.push_back(font); }
+    int getTextWidth(const char*, int count) override { return 10 * count; }
+    void setClearValue(int kind, const void* value) override {
+        if (kind == GFX_CLEAR_VALUE_COLOUR) std::memcpy(&clearColour, value, sizeof clearColour);
+        if (kind == GFX_CLEAR_VALUE_DEPTH) std::memcpy(&clearDepth, value, sizeof clearDepth);
+    }
+    void clear(unsigned flags) override { clears.push_back({flags, clearColour, clearDepth}); }
+    void beginScene() override { ++scenesBegun; }
+    void endScene() override { ++scenesEnded; }
 
     // The vertices of draw call i as records of type V.
     template <class V>
@@ -145,4 +177,11 @@ public:
     std::vector<StageState> stageStates;
     std::vector<int> pixelShaders;
     std::vector<Text> texts;
+    std::vector<Font> fonts;
+    std::vector<int> deletedFonts;
+    int selectedFont = GFX_NONE;
+    std::vector<Clear> clears;
+    int clearColour = 0;
+    float clearDepth = 0;
+    int scenesBegun = 0, scenesEnded = 0;
 };

@@ -1,0 +1,4 @@
+#include "command/tacops.h"
+
+region* tacops_region = nullptr;
+int tacops_detail = 0;

@@ -1,0 +1,4 @@
+#pragma once
+// The contract of hud/: the HUD's common helpers. Other folders include this
+// header only.
+#include "hud/helpers.h"
