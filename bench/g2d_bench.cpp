@@ -1,6 +1,8 @@
 // The 2D layer's primitive batches through GfxD3D on Mesa's software
 // renderer: points, lines (one draw call each), triangles and textured quads
-// a frame, with the draw calls per 1,000 primitives. The reference is a bare
+// a frame, and the shapes and text built on them (circle outlines of radius
+// 20, side markers of size 6, eight-letter texts of font slot 0), with the
+// draw calls per 1,000 primitives. The reference is a bare
 // OpenGL loop drawing the triangles' count from client memory in the same
 // run (ratio_to_bare: the batches' frame time over the bare loop's).
 #include <benchmark/benchmark.h>
@@ -36,7 +38,7 @@ double bare_frame_seconds(int triangles) {
     return (platform::seconds_now() - start) / frames;
 }
 
-enum Kind : int64_t { Points, Lines, Triangles, Quads };
+enum Kind : int64_t { Points, Lines, Triangles, Quads, Circles, Markers, Texts };
 
 void BM_G2dPrimitives(benchmark::State& state) {
     const auto kind = Kind(state.range(0));
@@ -46,7 +48,7 @@ void BM_G2dPrimitives(benchmark::State& state) {
     std::string error;
     if (!platform::video_start(&error)) return state.SkipWithError("no video");
     // The bare loop runs first: it leaves no context current.
-    double bare = bare_frame_seconds(kind == Quads ? 2 * count : count);
+    double bare = bare_frame_seconds(kind == Quads || kind == Texts ? 2 * count : count);
     platform::window_handle window =
         platform::create_window("bench", kW, kH, platform::window_style::captioned, false, quiet, nullptr);
     auto device = std::make_unique<GfxD3D>();
@@ -54,6 +56,7 @@ void BM_G2dPrimitives(benchmark::State& state) {
     Gfx* saved = gfx;
     gfx = device.get();
     g2d_kinds_reset();
+    g2d_set_clip(0, 0, kW - 1, kH - 1);
     int texture = device->createTexture(64, 64, nullptr, 21, 0);
     bitmap picture;
     picture.width = picture.rows = 64;
@@ -70,6 +73,14 @@ void BM_G2dPrimitives(benchmark::State& state) {
                 float x = float(i * 7 % (kW - 16)), y = float(i * 13 % (kH - 16));
                 a.quad(x, y, x + 16, y + 16, 0, 0, 63, 63, 0xFFFFFFFFu);
             }
+        } else if (kind == Circles || kind == Markers || kind == Texts) {
+            for (int i = 0; i < count; ++i) {
+                int x = 40 + i * 7 % (kW - 80), y = 40 + i * 13 % (kH - 80);
+                if (kind == Circles) g2d_circle(x, y, 20, 15, 255);
+                if (kind == Markers) g2d_marker_left(x, y, 0, kH, 12, 6, false);
+                if (kind == Texts) g2d_text_pal("ABCDEFGH", x, y, 0, 0, 15, false);
+            }
+            device->flushText();
         } else {
             g2d_poly p;
             for (int i = 0; i < count; ++i) {
@@ -90,6 +101,7 @@ void BM_G2dPrimitives(benchmark::State& state) {
     state.counters["bare_ms"] = bare * 1000;
     state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
     device->releaseTexture(texture);
+    g2d_fonts_shutdown();
     g2d_kinds_reset();
     gfx = saved;
     device.reset();
@@ -100,6 +112,9 @@ BENCHMARK(BM_G2dPrimitives)
     ->Args({Lines, 1000})
     ->Args({Triangles, 10000})
     ->Args({Quads, 2000})
+    ->Args({Circles, 500})
+    ->Args({Markers, 500})
+    ->Args({Texts, 1000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

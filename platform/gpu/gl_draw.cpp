@@ -134,6 +134,10 @@ const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // two disagree about which side owns them; a 1/256-pixel pull towards the
 // top left makes OpenGL take the top and left edges, as Direct3D does.
 constexpr float kCentre = 0.5f - 1.0f / 256.0f;
+// Points and lines drawn at or up to half a pixel before a Direct3D pixel
+// centre (the 2D layer puts them half a pixel up and left) light that pixel:
+// the pull goes the other way for them.
+constexpr float kPointCentre = 0.5f + 1.0f / 256.0f;
 
 }  // namespace
 
@@ -643,14 +647,15 @@ result gl_device::draw_arrays(int type, unsigned fvf, const uint8_t* vertices, i
     if (l.pretransformed) {
         gl_surface* t = find(target_);
         float w = float(t->desc.width), h = float(t->desc.height);
+        const float centre = mode == GL_POINTS || mode == GL_LINES || mode == GL_LINE_STRIP ? kPointCentre : kCentre;
         clip_.resize(size_t(firstVertex + vertexCount) * 4);
         for (int i = firstVertex; i < firstVertex + vertexCount; ++i) {
             float v[4];
             std::memcpy(v, base + size_t(i) * size_t(stride), 16);
             float wc = v[3] != 0 ? 1.f / v[3] : 1.f;
             float* c = &clip_[size_t(i) * 4];
-            c[0] = ((v[0] + kCentre) * 2.f / w - 1.f) * wc;
-            c[1] = (1.f - (v[1] + kCentre) * 2.f / h) * wc;
+            c[0] = ((v[0] + centre) * 2.f / w - 1.f) * wc;
+            c[1] = (1.f - (v[1] + centre) * 2.f / h) * wc;
             c[2] = v[2] * wc;
             c[3] = wc;
         }
