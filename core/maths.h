@@ -86,6 +86,8 @@ public:
 
     float dot(const zrVector& b) const { return x * b.x + y * b.y + z * b.z; }
     zrVector cross(const zrVector& b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
+    zrVector negated() const { return {-x, -y, -z}; }
+    float lengthSquared() const { return x * x + y * y + z * z; }
 
     // The point (x, y, z, 1) times M, without the projective column (w = 1).
     inline zrVector transformed(const zrMatrix& M) const;
@@ -139,6 +141,19 @@ public:
     void setZAxis(const zrVector& v) { m[8] = v.x; m[9] = v.y; m[10] = v.z; }
     zrVector getTranslation() const { return {m[12], m[13], m[14]}; }
     void setTranslation(const zrVector& v) { m[12] = v.x; m[13] = v.y; m[14] = v.z; }
+    // The diagonal's first three elements; the rest stays.
+    void setScale(const zrVector& v) { m[0] = v.x; m[5] = v.y; m[10] = v.z; }
+    void clearTranslation() { m[12] = m[13] = m[14] = 0; }
+    // The transposed 3x3 rotation of `r`, no translation, element 15 = 1.
+    void setInverseRotation(const zrMatrix& r) {
+        const zrMatrix from = r;  // r may be this matrix
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) m[i * 4 + j] = from.m[j * 4 + i];
+            m[i * 4 + 3] = 0;
+        }
+        clearTranslation();
+        m[15] = 1;
+    }
 
     // Called on A: returns B x A (B applied first).
     zrMatrix operator*(const zrMatrix& B) const;

@@ -6,6 +6,7 @@
 #include "scene/batch.h"
 #include "scene/frame2d.h"
 #include "scene/palette.h"
+#include "scene/projection.h"
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/text2d.h"

@@ -327,6 +327,37 @@ TEST(ZrMatrix, Lerp) {
 
 // --- obj_transform -----------------------------------------------------------
 
+TEST(ZrMatrix, ScaleTranslationAndInverseRotationInPlace) {
+    zrMatrix m;
+    m.rotateZ(30);
+    m.rotateX(45);
+    m.setTranslation({4, 5, 6});
+    m.m[3] = 9;  // the projective column goes too
+    zrMatrix inv;
+    inv.setInverseRotation(m);
+    zrVector p(1, 2, 3);
+    zrVector back = p.transformed(m);
+    back = (back - zrVector(4, 5, 6)).transformed(inv);
+    EXPECT_NEAR(back.x, 1, 1e-5);
+    EXPECT_NEAR(back.y, 2, 1e-5);
+    EXPECT_NEAR(back.z, 3, 1e-5);
+    EXPECT_EQ(inv.m[3], 0);
+    EXPECT_EQ(inv.m[12], 0);
+    EXPECT_EQ(inv.m[15], 1);
+    zrMatrix self = m;
+    self.setInverseRotation(self);  // from itself: the same answer
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(self.m[i], inv.m[i]) << i;
+
+    m.setScale({2, 3, 4});
+    EXPECT_EQ(m.m[0], 2);
+    EXPECT_EQ(m.m[5], 3);
+    EXPECT_EQ(m.m[10], 4);
+    m.clearTranslation();
+    EXPECT_EQ(m.getTranslation().lengthSquared(), 0);
+    EXPECT_EQ(zrVector(1, -2, 3).negated().y, 2);
+    EXPECT_EQ(zrVector(1, -2, 3).lengthSquared(), 14);
+}
+
 TEST(ObjTransform, ByteLayoutOfTheSavedRecord) {
     static_assert(sizeof(obj_transform) == 61);
     static_assert(std::is_trivially_copyable_v<obj_transform>);

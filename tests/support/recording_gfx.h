@@ -49,6 +49,10 @@ public:
         std::string face;
         int height, width;
     };
+    struct Line3D {
+        float x1, y1, z1, x2, y2, z2;
+        int colour;
+    };
     struct Clear {
         unsigned flags;
         int colour;
@@ -152,6 +156,9 @@ public:
         if (kind == GFX_CLEAR_VALUE_DEPTH) std::memcpy(&clearDepth, value, sizeof clearDepth);
     }
     void clear(unsigned flags) override { clears.push_back({flags, clearColour, clearDepth}); }
+    void drawLine3D(float x1, float y1, float z1, float x2, float y2, float z2, int colour) override {
+        lines3d.push_back({x1, y1, z1, x2, y2, z2, colour});
+    }
     void beginScene() override { ++scenesBegun; }
     void endScene() override { ++scenesEnded; }
 
@@ -184,4 +191,5 @@ public:
     int clearColour = 0;
     float clearDepth = 0;
     int scenesBegun = 0, scenesEnded = 0;
+    std::vector<Line3D> lines3d;
 };
