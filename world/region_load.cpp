@@ -7,16 +7,15 @@
 #include "dynamics/dynamics.h"
 #include "world/connect.h"
 #include "world/group_file.h"
+#include "world/mission_file.h"
 #include "world/objects.h"
 
 mission_standin_calls mission_calls;
 
-void mis_load_region(region* r) {
-    ++mission_calls.load_region;
-    mission_calls.last_region = r;
+void script_init_object(region*, dynamic* object) {
+    ++mission_calls.init_object;
+    mission_calls.last_object = object;
 }
-
-void script_init_object(region*, dynamic*) { ++mission_calls.init_object; }
 
 region* region_load(region* r, bool load_mission, bool start_scripts) {
     if (!r) {

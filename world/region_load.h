@@ -15,12 +15,11 @@ struct dynamic;
 // program (exit code 1). Returns the region.
 region* region_load(region* r, bool load_mission, bool start_scripts);
 
-// Stand-ins until the mission files and the script interpreter land: the
-// region's mission objects (none) and an object's script start (recorded).
-void mis_load_region(region* r);
+// Stand-in until the script interpreter lands: an object's script start
+// (recorded).
 void script_init_object(region* r, dynamic* object);
 struct mission_standin_calls {
-    int load_region = 0, init_object = 0;
-    region* last_region = nullptr;
+    int init_object = 0;
+    dynamic* last_object = nullptr;
 };
 extern mission_standin_calls mission_calls;

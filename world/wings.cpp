@@ -104,6 +104,7 @@ void spawn_intruders_aboard(int race, int count) {
 void script_user_event(int id) {
     ++script_calls.user_event;
     script_calls.last_user_event = id;
+    script_calls.user_events.push_back(id);
 }
 
 void script_rearm_detection(dynamic* object, int offset) {

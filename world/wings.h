@@ -6,6 +6,7 @@
 // their calls).
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "world/region.h"
 
@@ -67,6 +68,7 @@ void script_rearm_detection(dynamic* object, int offset);
 struct script_standin_calls {
     int user_event = 0, rearm_detection = 0;
     int last_user_event = 0;
+    std::vector<int> user_events;  // every key, in order
     dynamic* last_rearm_object = nullptr;
     int last_rearm_offset = 0;
 };

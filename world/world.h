@@ -3,7 +3,8 @@
 // (connect.dat) with its reader and writer; the regions' object lists, trail
 // markers and TI tags; object groups; forgetting an object; what the world
 // needs of the subsystems above it; group files and region loading; the
-// scenario string table; the craft records with their probe slots
+// scenario string table, the mission file, script records, target ids,
+// flags and conditions, the mission objectives and the HQ log; the craft records with their probe slots
 // and stores, the waypoint sets and the visitors; the attack-wing tables and
 // the script entry points the timed events call. Other folders include this
 // header only.
@@ -19,6 +20,11 @@
 #include "world/group_file.h"
 #include "world/region_load.h"
 #include "world/script_strings.h"
+#include "world/script_records.h"
+#include "world/script_targets.h"
+#include "world/script_builder.h"
+#include "world/mission_file.h"
+#include "world/mission_objectives.h"
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region_records.h"

@@ -2,8 +2,8 @@
 
 #include "dynamics/dynamics.h"
 #include "world/losses.h"
+#include "world/mission_objectives.h"
 
-int mission_objectives_state = 0;
 int world_restart_calls = 0, world_flush_calls = 0, save_game_calls = 0;
 
 bool world_restart() {
@@ -19,6 +19,6 @@ void world_flush() { ++world_flush_calls; }
 
 void save_game_write() { ++save_game_calls; }
 
-void mission_objectives_step() {}
+void mission_objectives_step() { mission_objectives_tick(); }
 
 

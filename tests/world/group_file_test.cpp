@@ -75,7 +75,6 @@ protected:
         console = std::make_unique<GfxCon>();
         saved = gfx;
         gfx = console.get();
-        mission_calls = {};
     }
 
     void TearDown() override {
@@ -153,7 +152,8 @@ protected:
 
 TEST_F(GroupFiles, ARegionLoadsItsSceneAndBindsEveryLocation) {
     region& r = regions[sol];
-    ASSERT_EQ(region_load(&r, true, true), &r);
+    // The mission step has tests of its own (mission_file_test).
+    ASSERT_EQ(region_load(&r, false, false), &r);
     EXPECT_EQ(int{r.loaded}, 1);
     EXPECT_EQ(region_from_handle(loaded_regions), &r);
     object_group* g = group_from_handle(r.group);
@@ -201,11 +201,8 @@ TEST_F(GroupFiles, ARegionLoadsItsSceneAndBindsEveryLocation) {
     EXPECT_EQ(region_from_handle(platform::handle32{m[0]->region}), &r);
     EXPECT_FALSE(platform::handle32{m[1]->region});  // no static: not the region's
 
-    EXPECT_EQ(mission_calls.load_region, 1);
-    EXPECT_EQ(mission_calls.last_region, &r);
     // Loaded once.
     EXPECT_EQ(region_load(&r, true, true), &r);
-    EXPECT_EQ(mission_calls.load_region, 1);
     EXPECT_EQ(group_list_newest, g);
 
     // The restart's unload and flush (kept flags cleared first) leave no
@@ -229,7 +226,7 @@ TEST_F(GroupFiles, SurfacesReadTheNullSceneAndClientsMakeNoMissionObjects) {
     EXPECT_EQ(g->name, "NULL.3DC");
     EXPECT_EQ(g->object_count, 0);
     EXPECT_EQ(g->statics, platform::handle32{});
-    EXPECT_EQ(mission_calls.load_region, 0);
+    EXPECT_EQ(surface.objects, platform::handle32{});  // a client reads no mission file
     // Without a region the scene loader keeps nothing: "NULL.3DC" gives no group.
     object_group* before = group_list_newest;
     EXPECT_EQ(group_load_3dc("NULL.3DC", nullptr, nullptr), nullptr);
