@@ -151,6 +151,10 @@ void script_builder::close_block() {
 }
 
 script_builder& script_builder::start(int32_t delay_ms, int placement, std::initializer_list<double> values) {
+    return start(delay_ms, placement, std::vector<double>(values));
+}
+
+script_builder& script_builder::start(int32_t delay_ms, int placement, const std::vector<double>& values) {
     const char* layout = placement_layout(placement);
     if (!layout) {
         fail("a placement kind is 8 to 12");
@@ -159,18 +163,22 @@ script_builder& script_builder::start(int32_t delay_ms, int placement, std::init
     bytes_.push_back(script_code::start);
     for (int s = 0; s < 32; s += 8) bytes_.push_back(uint8_t(uint32_t(delay_ms) >> s));
     bytes_.push_back(uint8_t(placement));
-    operands(layout, values.begin(), values.size(), "start");
+    operands(layout, values.data(), values.size(), "start");
     return *this;
 }
 
 script_builder& script_builder::nav(int code, std::initializer_list<double> values) {
+    return nav(code, std::vector<double>(values));
+}
+
+script_builder& script_builder::nav(int code, const std::vector<double>& values) {
     const char* layout = nav_layout(code);
     if (!layout) {
         fail("a navigation record is 10 or 14 to 18");
         return *this;
     }
     bytes_.push_back(uint8_t(code));
-    operands(layout, values.begin(), values.size(), "navigation");
+    operands(layout, values.data(), values.size(), "navigation");
     return *this;
 }
 
@@ -197,6 +205,10 @@ script_builder& script_builder::block(int16_t key) {
 }
 
 script_builder& script_builder::handler(int event, std::initializer_list<double> keys) {
+    return handler(event, std::vector<double>(keys));
+}
+
+script_builder& script_builder::handler(int event, const std::vector<double>& keys) {
     const char* layout = event >= 0 && event < 256 ? script_handler_keys(uint8_t(event)) : nullptr;
     if (!layout) {
         fail("no handler has event code " + std::to_string(event));
@@ -207,7 +219,7 @@ script_builder& script_builder::handler(int event, std::initializer_list<double>
     bytes_.push_back(uint8_t(event));
     bytes_.push_back(0);
     bytes_.push_back(0);
-    operands(layout, keys.begin(), keys.size(), "handler");
+    operands(layout, keys.data(), keys.size(), "handler");
     return *this;
 }
 

@@ -16,8 +16,10 @@ public:
     // path point; 10: anchor, distance, speed, A, B; 11: none; 12: anchor,
     // distance, bearing).
     script_builder& start(int32_t delay_ms, int placement, std::initializer_list<double> operands = {});
+    script_builder& start(int32_t delay_ms, int placement, const std::vector<double>& operands);
     // A navigation record (10, 14-18) with the operands of its layout.
     script_builder& nav(int code, std::initializer_list<double> operands);
+    script_builder& nav(int code, const std::vector<double>& operands);
     script_builder& nav_end();
     // The separator before the next objective block.
     script_builder& separator();
@@ -25,6 +27,7 @@ public:
     script_builder& block(int16_t key);
     // A handler header (events 20-30, 33-37, 99, 100) with its key fields.
     script_builder& handler(int event, std::initializer_list<double> keys = {});
+    script_builder& handler(int event, const std::vector<double>& keys);
     // A detect-by-filter handler (31, or 32 when `fired`).
     script_builder& detect_filter(bool fired, int32_t race_mask, int32_t caste_mask, const std::vector<int16_t>& targets,
                                   const std::vector<int16_t>& further, const std::vector<int16_t>& classes,

@@ -527,6 +527,69 @@ TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
     platform::set_sound_output(platform::sound_output::device);
 }
 
+// The demo scenario: each region loads with its mission objects, their texts,
+// states and scripts; the objectives and their HQ lines read from the same
+// files, under the commander's scenario name and the server's.
+TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
+    build_and_parse_setup(demo_data);
+    gamedata_set = resfs_open("RESLIB1A.RES");
+    ASSERT_NE(gamedata_set, 0);
+    objdefs_load(gamedata_set, "objdefs.dat");
+    class_load(gamedata_set, "objclass.dat");
+    ASSERT_EQ(resource_read_or_exit(gamedata_set, "connect.dat", connect_read), true);
+    GfxCon console;
+    Gfx* saved = gfx;
+    gfx = &console;
+    auto state = std::make_unique<GAMER_CLASS>();
+    gamer = state.get();
+    for (const char* scenario : {"cmdr_R0000", "MP0000"}) {
+        SCOPED_TRACE(scenario);
+        std::strcpy(gamer->scenario_file, scenario);
+        std::map<int, dynamic*> made;
+        for (int i = 0; i < region_count; ++i) {
+            region_load(&regions[i], true, false);
+            for (dynamic* d = dynamic_resolve(regions[i].objects); d; d = dynamic_resolve(d->next))
+                made[d->script_id_main] = d;
+        }
+        ASSERT_EQ(made.size(), 4u);
+        auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
+        EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
+        EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("Orrin"));
+        EXPECT_EQ(region_from_handle(made[2051]->region)->name(), std::string("Calder"));
+        EXPECT_EQ(int{made[2050]->shield}, muldiv_sat(made[2050]->shield_max, 80, 100));
+        EXPECT_EQ(int{made[2049]->race}, 2);
+        for (int id : {2049, 2050}) {
+            const std::span<const uint8_t> script = block_bytes(made[id]->script);
+            EXPECT_EQ(script.back(), 0xDD);
+            EXPECT_EQ(script_find_start(script), 0);
+            const long block = script_find_objective_block(script);
+            ASSERT_GT(block, 0);
+            EXPECT_EQ(uint32_t{made[id]->handler_start}, uint32_t(block + 1));
+            EXPECT_EQ(script_i16(script, size_t(block) + 1), 1);  // objective 1's block
+        }
+        mis_load_objectives();
+        ASSERT_EQ(mission_objectives.objectives.size(), 2u);
+        EXPECT_STREQ(script_string(mission_objectives.objectives[0].lines[1]), "Find them and destroy both.");
+        mis_load_debris();
+        EXPECT_EQ(int{regions[1].wing_count}, 1);
+        EXPECT_EQ(location_debris.size(), 1u);
+        EXPECT_EQ(minute_event_queue != nullptr, true);
+        events_free_all(minute_event_queue);
+        location_debris.clear();
+        region_set_wing_count(regions[1], 0);
+        mission_objectives_free();
+        script_strings_free();
+        region_unload_all();
+    }
+    gamer = nullptr;
+    while (group_flush_one()) {
+    }
+    connect_free();
+    object_handles_reset();
+    gfx = saved;
+    gamedata_set = 0;
+}
+
 // Each broken source stops the build with an error before anything is written.
 TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
     struct broken {
@@ -567,6 +630,14 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"tag without a point", "models.txt", "[model DUD.3D]\n[node A]\ntag \"/COCKPIT\"\n"},
         {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n"},
         {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n"},
+        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass GHOST\n"},
+        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CRAFT\n"},
+        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"Orrin\"]\nclass CARGO1\n"},
+        {"unknown action", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nwarp 1\n"},
+        {"operand out of range", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nflag1 300 self\n"},
+        {"open condition", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n"},
+        {"debris of no location", "missions/orrin.txt", "[debris \"Nowhere\"]\nitem 1 2 3 4 5\n"},
+        {"objective in no region", "missions/orrin.txt", "[objective 3]\nregion \"Nowhere\"\n"},
     };
     for (const broken& b : cases) {
         qvtest::TempDir src;

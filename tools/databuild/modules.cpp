@@ -14,6 +14,8 @@ constexpr module_entry module_table[] = {
     {"models", build_models},
     {"files", build_files},
     {"textures", build_textures},
+    // After the objects and regions: scenarios name their classes and regions.
+    {"missions", build_missions},
     // After the tables: new game reads them.
     {"profiles", build_profiles},
 };
