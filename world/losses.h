@@ -3,8 +3,9 @@
 // object's damage and death run, the lost sequences of the player's body and
 // craft, and the game-wide count of captured stations.
 //
-// The handlers and the lost sequences are stand-ins until the script
-// interpreter and the game-over sequences land: they record their calls.
+// The lost sequences are stand-ins until the game-over sequences land: they
+// record their calls. The script handlers (world/script_events.h) record
+// theirs here too before they run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ void script_on_destroyed(dynamic* victim);
 void player_craft_lost(dynamic* body);
 void carrier_lost(dynamic* craft);
 void carrier_destroyed();
+
+// Appends one call to `loss_calls`.
+void loss_record(const std::string& what, dynamic* object, dynamic* other = nullptr);
 
 // One line per call: "attacked", "band 40 10", "crippled", "destroyed_by",
 // "destroyed", "player_craft_lost", "carrier_lost", "carrier_destroyed".

@@ -12,10 +12,6 @@
 
 mission_standin_calls mission_calls;
 
-void script_init_object(region*, dynamic* object) {
-    ++mission_calls.init_object;
-    mission_calls.last_object = object;
-}
 
 region* region_load(region* r, bool load_mission, bool start_scripts) {
     if (!r) {

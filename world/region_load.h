@@ -15,8 +15,8 @@ struct dynamic;
 // program (exit code 1). Returns the region.
 region* region_load(region* r, bool load_mission, bool start_scripts);
 
-// Stand-in until the script interpreter lands: an object's script start
-// (recorded).
+// An object's script set-up (world/script_events.h); each call is counted
+// below before it runs.
 void script_init_object(region* r, dynamic* object);
 struct mission_standin_calls {
     int init_object = 0;

@@ -292,7 +292,10 @@ const script_action_info* script_action_named(const char* name) {
     for (const script_action_info& a : actions) {
         size_t m = std::strlen(a.name);
         while (m > 0 && a.name[m - 1] == ' ') --m;
-        if (m == n && std::memcmp(a.name, name, n) == 0) return &a;
+        if (m != n) continue;
+        size_t k = 0;
+        while (k < n && (a.name[k] == name[k] || (a.name[k] == ' ' && name[k] == '_'))) ++k;
+        if (k == n) return &a;
     }
     return nullptr;
 }

@@ -99,8 +99,8 @@ struct script_action_info {
 // Null for a code that is no action record (handlers, conditions, the
 // navigation-only records 6 and 10 and invalid codes).
 const script_action_info* script_action(uint8_t code);
-// By name without regard to trailing blanks ("patrol" finds "patrol ");
-// null when no action has it.
+// By name without regard to trailing blanks ("patrol" finds "patrol "), a
+// blank also written '_' ("emit_sos"); null when no action has it.
 const script_action_info* script_action_named(const char* name);
 // The action's name, or "" for another code.
 const char* script_opcode_name(uint8_t code);

@@ -101,14 +101,3 @@ void spawn_intruders_aboard(int race, int count) {
     if (placed) carrier->boarding_state = uint8_t(race);
 }
 
-void script_user_event(int id) {
-    ++script_calls.user_event;
-    script_calls.last_user_event = id;
-    script_calls.user_events.push_back(id);
-}
-
-void script_rearm_detection(dynamic* object, int offset) {
-    ++script_calls.rearm_detection;
-    script_calls.last_rearm_object = object;
-    script_calls.last_rearm_offset = offset;
-}

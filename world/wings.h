@@ -61,8 +61,9 @@ void wing_generate(wing_entry* entry, region* r);
 // carrier's boarding state takes the race when one was placed.
 void spawn_intruders_aboard(int race, int count);
 
-// Stand-ins: raises user event `id` of the mission scripts; re-arms the
-// detection handler at `offset` of the object's script.
+// The script events the timed events fire (world/script_events.h): user
+// event `id`; the detection handler at `offset` of the object's script armed
+// again. Each call is counted below before it runs (the latest 256 keys kept).
 void script_user_event(int id);
 void script_rearm_detection(dynamic* object, int offset);
 struct script_standin_calls {

@@ -23,6 +23,8 @@
 #include "world/script_records.h"
 #include "world/script_targets.h"
 #include "world/script_builder.h"
+#include "world/script_run.h"
+#include "world/script_events.h"
 #include "world/mission_file.h"
 #include "world/mission_objectives.h"
 #include "world/imports.h"

@@ -49,14 +49,6 @@ const named_value events[] = {
     {"docked", 99},        {"landed", 100},
 };
 
-// The names a source spells without blanks: "emit_sos" is "emit sos".
-std::string action_name(const std::string& word) {
-    std::string name = word;
-    std::replace(name.begin(), name.end(), '_', ' ');
-    if (script_action_named(word.c_str())) return word;
-    return name;
-}
-
 // What a build knows of the world: the class tree and the region list this
 // build wrote, read back with the game's readers for as long as it lives.
 class world_tables {
@@ -253,7 +245,7 @@ private:
             } else if (key == "end") {
                 b.end_if();
             } else {
-                b.action(action_name(key).c_str(), v);
+                b.action(key.c_str(), v);
             }
             if (b.error().size() != before) {
                 error(field.line, b.error());

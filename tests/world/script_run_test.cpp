@@ -1,0 +1,261 @@
+// The script interpreter and its events on a small world of scripted
+// objects made by the script builder: the flow of conditions, else parts,
+// "return" and failed visitor actions; actions with their effects or their
+// recorded calls; which handlers each event runs and for whom; placement
+// under a fixed seed and the navigation list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
+#include "tests/world/world_fixture.h"
+#include "world/mission_objectives.h"
+#include "world/script_builder.h"
+#include "world/script_events.h"
+#include "world/script_records.h"
+#include "world/script_run.h"
+#include "world/script_strings.h"
+#include "world/script_targets.h"
+#include "world/wings.h"
+
+namespace {
+
+class ScriptRun : public qvtest::WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        load(space);
+        load(other_space);
+        script_flags.fill(0);
+        script_calls = {};
+        script_deferred_calls.clear();
+        // The string table counts as loaded: entry 1 is a radio text.
+        script_strings = {"", "Raiders at the gate.", "VOICE.WAV"};
+        make_gamer();
+    }
+    void TearDown() override {
+        events_free_all(minute_event_queue);
+        events_free_all(timed_event_queue);
+        mission_objectives_free();
+        script_strings_free();
+        script_detection = {};
+        dynamics_import = {};
+        WorldFixture::TearDown();
+    }
+
+    // A scripted object of mission id `id` in region `r`.
+    dynamic* add(int r, int id, script_builder& b) {
+        dynamic* d = make(plain_class);
+        d->script_id_main = int16_t(id);
+        d->radius = 10;
+        regions[r].add_dynamic(d, nullptr);
+        auto made = b.finish();
+        EXPECT_TRUE(made) << b.error();
+        std::vector<uint8_t> bytes_ = made.value_or(std::vector<uint8_t>{});
+        auto* bytes = &bytes_;
+        bytes->push_back(script_code::end);
+        d->script = block_alloc(bytes->size(), "Test", __LINE__);
+        std::memcpy(block_bytes(d->script).data(), bytes->data(), bytes->size());
+        d->script_length = int16_t(bytes->size() - 1);
+        const long block = script_find_objective_block(*bytes);
+        d->handler_start = block < 0 ? 0 : uint32_t(block + 1);
+        return d;
+    }
+    dynamic* add(int r, int id) {
+        script_builder none;
+        return add(r, id, none);
+    }
+};
+
+TEST_F(ScriptRun, ConditionsElsePartsReturnAndFailedVisitorActions) {
+    script_builder b;
+    b.block(0).handler(script_code::on_user_event, {1});
+    b.if_(4, 2048).action("flag1", {1, 4096}).else_().action("flag2", {1, 4096}).end_if();  // seen? no: else
+    b.if_(4, 2048, 0, true).action("flag3", {1, 4096}).end_if();                             // not seen: runs
+    b.action("clear_guest", {77}).action("return").action("flag4", {1, 4096});             // no guest 77: return skipped
+    b.if_(23, 0).action("return").end_if().action("flag5", {1, 4096});
+    dynamic* self = add(space, 2048, b);
+    script_user_event(1);
+    EXPECT_EQ(script_flags_test(0xffff, 2048), uint32_t(0x80 | 0x100 | 0x200));
+    (void)self;
+}
+
+TEST_F(ScriptRun, SignalsRunUserHandlersOnceAndASelfSignalEndsWithItsLine) {
+    script_builder a;
+    a.block(0).handler(script_code::on_user_event, {1}).action("signal", {2, 0}).action("signal", {3, 5});
+    a.handler(script_code::on_user_event, {2}).action("flag1", {1, 4096});
+    add(space, 2048, a);
+    script_builder loop;
+    loop.block(0).handler(script_code::on_user_event, {9}).action("signal", {9, 0});
+    add(other_space, 2049, loop);
+    script_user_event(1);
+    EXPECT_EQ(script_flags_test(0x40, 2048), 0x40u);
+    ASSERT_NE(minute_event_queue, nullptr);
+    EXPECT_EQ(int{minute_event_queue->id}, 3);
+    // A key already pending is not posted twice.
+    script_user_event(1);
+    int pending = 0;
+    for (const event* e = minute_event_queue; e; e = e->next) pending += e->id == 3;
+    EXPECT_EQ(pending, 1);
+    start_log();
+    script_user_event(9);
+    const std::string log = stop_log();
+    EXPECT_NE(log.find("SCRIPT ERROR: "), std::string::npos);
+    EXPECT_EQ(script_run_depth, 0);
+}
+
+TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
+    dynamic* other = add(space, 2049);
+    other->shield_max = 200;
+    other->armour_max = 1000;
+    other->attack_announced = 1;
+    gamer->points = INT32_MAX - 5;
+    struct row {
+        const char* name;
+        std::vector<double> operands;
+        std::function<bool()> effect;
+    };
+    const row table[] = {
+        {"invincible", {1, 2049}, [&] { return other->invulnerable == 1; }},
+        {"ignore", {1, 2049}, [&] { return other->relation_filter == 1; }},
+        {"halt", {1, 2049}, [&] { return other->hold_position == 1; }},
+        {"weapons", {0, 2049}, [&] { return other->weapons_switch == 1; }},
+        {"launches", {1, 2049}, [&] { return other->bays_switch == 0; }},
+        {"cloaking", {0, 2049}, [&] { return other->cloak_switch == 1; }},
+        {"slave", {1, 2049}, [&] { return other->takes_orders == 1; }},
+        {"emit_sos", {1, 2049}, [&] { return other->surrendered == 1 && script_flags_test(flag_sos, 2049); }},
+        {"reset under attack", {2049}, [&] { return other->attack_announced == 0; }},
+        {"mod_racecaste", {2049, 0x105, 7}, [&] { return other->race == 5 && other->caste == 7; }},
+        {"damage object", {2049, 50, 25, -1, -1, -1, -1, -1}, [&] { return other->shield == 100 && other->armour == 250; }},
+        {"destroy", {2049, 400, 0}, [&] { return other->lifetime == 401; }},
+        {"ep_add", {100}, [&] { return gamer->points == INT32_MAX; }},  // saturates
+        {"ep_dec", {10}, [&] { return gamer->points == INT32_MAX - 10; }},
+        {"set_rank", {3}, [&] { return gamer->rank == 3; }},
+        {"courtmartial", {1}, [&] { return gamer->status == 1; }},
+        {"alliance", {2, 3, 0x104}, [&] { return race_relations[2][3] == 4 && race_relations[3][2] == 0; }},
+        {"alliance", {15, 0, 1}, [&] { return race_relations[2][3] == 4; }},  // outside the table: nothing
+        {"autogen", {1, -1}, [&] { return ag_enabled == 1; }},
+        {"autogen", {0, 1}, [&] { return (regions[1].flags & 0x8) != 0; }},
+        {"set_weather", {9}, [&] { return script_weather == 2; }},
+        {"set_playername", {1}, [&] { return std::string(gamer->name) == "Raiders at the gate."; }},
+        {"acm_skip_enable", {1}, [&] { return mission_objectives.skip_allowed == 1; }},
+        {"jump", {2049}, [&] { return script_deferred_calls.back() == "fly_to 2049"; }},
+        {"hyperjump", {1}, [&] { return script_deferred_calls.back() == "goto_region 1"; }},
+        {"add_store", {2049, 2, 10, 3, 11}, [&] { return script_deferred_calls.back().rfind("add_store", 0) == 0; }},
+        {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
+        {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
+    };
+    std::memset(race_relations, 0, sizeof race_relations);
+    for (const row& c : table) {
+        script_builder b;
+        b.block(0).handler(script_code::on_user_event, {5}).action(c.name, c.operands);
+        dynamic* self = add(space, 2048, b);
+        script_user_event(5);
+        EXPECT_TRUE(c.effect()) << c.name;
+        regions[space].remove_dynamic(self, true);
+        self->release(false);
+        delete self;
+    }
+    ag_enabled = 0;
+    std::memset(race_relations, 0, sizeof race_relations);
+}
+
+TEST_F(ScriptRun, EventsRunTheirHandlersForTheRightSelf) {
+    // A seen handler in 2048 names 2049: it runs with 2049 as self.
+    script_builder a;
+    a.block(0).handler(script_code::on_seen, {2049}).action("flag1", {1, 4096});
+    a.handler(script_code::on_damage_band, {2049, 50}).action("flag2", {1, 4096});
+    a.handler(script_code::on_reach, {0, 100}).action("ep_add", {1});
+    a.handler(script_code::on_detect, {2049}).action("ep_add", {10});
+    a.separator().block(7).handler(script_code::on_user_event, {4}).action("flag9", {1, 4096});
+    a.separator();  // a separator without a block after it ends the list
+    a.handler(script_code::on_user_event, {4}).action("flag8", {1, 4096});
+    dynamic* first = add(space, 2048, a);
+    script_builder c;
+    c.block(0).handler(script_code::on_damage_band, {2049, 60}).action("flag3", {1, 4096});
+    dynamic* victim = add(space, 2049, c);
+
+    script_on_seen(victim);
+    EXPECT_EQ(script_flags_test(0x41, 2049), 0x41u);  // seen, and flag1 of self = 2049
+    EXPECT_EQ(script_flags_test(0x40, 2048), 0u);
+    // Only the first matching band handler in the region's order runs.
+    script_on_damage_band(victim, 70, 40);
+    EXPECT_EQ(script_flags_test(0x80, 2048), 0x80u);
+    EXPECT_EQ(script_flags_test(0x100, 2049), 0u);
+    // The same reach id twice in a row signals once.
+    for (int id : {100, 100, 5, 100}) script_signal_reach(first, id, 0);
+    EXPECT_EQ(int{gamer->points}, 2);
+    // Objective blocks gate handlers: block 7 runs only while objective 7 is current.
+    script_user_event(4);
+    EXPECT_EQ(script_flags_test(0x4000, 2048), 0u);
+    mission_objective o;
+    o.key = 7;
+    mission_objectives_set({o});
+    script_user_event(4);
+    EXPECT_EQ(script_flags_test(0x4000, 2048), 0x4000u);
+    EXPECT_EQ(script_flags_test(0x2000, 2048), 0u);
+    // A fired detect handler stays fired until re-armed.
+    first->tracked = block_alloc(sizeof(platform::handle32), "Test", __LINE__);
+    const platform::handle32 h = head_handle(victim);
+    std::memcpy(block_bytes(first->tracked).data(), &h, sizeof h);
+    first->tracked_count = 1;
+    script_on_detection(first);
+    script_on_detection(first);
+    EXPECT_EQ(int{gamer->points}, 12);
+    const long detect = [&] {
+        for (long p = script_first_handler(first); p >= 0; p = script_next_handler(first, size_t(p)))
+            if (block_bytes(first->script)[size_t(p)] == script_code::on_detect_fired) return p;
+        return -1L;
+    }();
+    ASSERT_GE(detect, 0);
+    script_rearm_detection(first, int(detect));
+    script_on_detection(first);
+    EXPECT_EQ(int{gamer->points}, 22);
+    EXPECT_EQ(script_detection.detected, platform::handle32{});
+}
+
+TEST_F(ScriptRun, PlacementAndTheNavigationList) {
+    dynamic* anchor = add(space, 2050);
+    anchor->radius = 100;
+    anchor->position = vec3d(1000, 0, 0);
+    script_builder b;
+    b.start(0, placement_near, {2050, 2, 4096}).nav(14, {2050}).action("flee").nav(18, {1}).nav_end();
+    dynamic* d = add(space, 2048, b);
+    crt::srand(7);
+    script_init_object(&regions[space], d);
+    EXPECT_NE(d->flags & object_active_from_start, 0u);
+    EXPECT_EQ(d->event_bits & script_run_nav_after_placement, script_run_nav_after_placement);
+    // d = random(0..499) + 100 + 10 + 500 + 2000 along the anchor's first axis.
+    const double along = d->position.x - 1000;
+    EXPECT_GE(along, 2610);
+    EXPECT_LT(along, 3110);
+    EXPECT_LT(std::fabs(d->position.y), along / 2);
+    // One record per call; a record that is no navigation record is passed
+    // over on its own call.
+    order_calls = {};
+    script_run_nav_order(*d);
+    EXPECT_EQ(order_calls.last, "fly_to 2050");
+    script_run_nav_order(*d);
+    EXPECT_EQ(order_calls.calls, 1);
+    script_run_nav_order(*d);
+    EXPECT_EQ(order_calls.last, "goto_region 1");
+    script_run_nav_order(*d);
+    EXPECT_EQ(uint32_t{d->nav_cursor}, 0u);
+    // A delayed object stays hidden until it activates.
+    script_builder late;
+    late.start(5000, placement_random);
+    dynamic* hidden = add(space, 2051, late);
+    script_init_object(&regions[space], hidden);
+    EXPECT_EQ(int{hidden->life}, int{life_deactivated});
+    EXPECT_EQ(int{hidden->rebuild_countdown}, 5000);
+    EXPECT_EQ(hidden->flags & object_active_from_start, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// The script interpreter: one handler of an object script runs for an
+// object called self, its conditions deciding which blocks run, its actions
+// taking effect one after another until the body ends or "return" is met.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct dynamic;
+
+// Handler runs nest (a "signal" of delay 0 runs user-event handlers at
+// once); a run deeper than this is dropped with a "SCRIPT ERROR" line, so a
+// script that signals itself cannot overflow the stack.
+inline constexpr int script_max_depth = 16;
+// How deep the running handlers nest now.
+extern int script_run_depth;
+
+// Runs the handler whose header lies at `header` in self's script.
+void script_run(dynamic* self, size_t header);
+// The record after the one at `at` in self's script (a skip record jumps
+// over its block, logged "Script for %s skipping\n"), or -1 where the walk
+// ends (also for a jump past the script's end).
+long script_step(dynamic* self, size_t at);
+// The log text of the action record at `at`: its name; "Launch ..." with
+// the eight operands, "Set Weather %d", "Set TOD", "Set Sound ..." for 63
+// and 138-140; "(%d)" for any other code.
+std::string script_action_text(std::span<const uint8_t> script, size_t at);
+
+// Actions whose subsystem is not built yet record here, one line each
+// ("add_store 2049 2 10 3 11", "fly_to 2048" ...), the latest 256 kept.
+extern std::vector<std::string> script_deferred_calls;
+// The weather number scripts set (0-6).
+extern int32_t script_weather;
