@@ -59,4 +59,3 @@ void craft_release_tow(craft_record& craft) {
 
 void launch_fighter(int slot) { record("launch_fighter " + std::to_string(slot)); }
 void launch_support_craft(int slot) { record("launch_support_craft " + std::to_string(slot)); }
-void script_on_region_clear() { record("region_clear"); }

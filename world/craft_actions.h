@@ -1,8 +1,7 @@
 #pragma once
 // Stand-ins for the craft actions of the player's side (all stop, engines
 // stop, reactor stop, cloak off, tow release), the launch of a carrier's
-// fighter or support craft and the scenario's region-clear handlers, until
-// the craft actions, the launches and the script interpreter land: each
+// fighter or support craft, until the craft actions and the launches land: each
 // replaces its entry here. Every call is recorded; the actions change only
 // the fields their callers rely on, and speak no voice.
 #include <string>
@@ -23,10 +22,9 @@ void craft_release_tow(craft_record& craft);
 // The launch of the fighter or support craft of a craft-record slot.
 void launch_fighter(int slot);
 void launch_support_craft(int slot);
-// The scenario handlers of objects whose region holds no hostile object.
-void script_on_region_clear();
 
 // "all_stop 0", "engines_stop 0", "reactor_stop 0", "cloak_off 0",
 // "release_tow 0" (the record's slot), "launch_fighter 3",
-// "launch_support_craft 17", "region_clear"; the latest 256 are kept.
+// "launch_support_craft 17", and "region_clear" of the script events
+// (world/script_events.h); the latest 256 are kept.
 extern std::vector<std::string> craft_action_calls;

@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "world/connect.h"
+#include "world/craft_actions.h"
 #include "world/losses.h"
 #include "world/mission_objectives.h"
 #include "world/objects.h"
@@ -250,6 +251,8 @@ bool region_is_clear_for(const region* r, const dynamic* object) {
 }
 
 void script_on_region_clear() {
+    if (craft_action_calls.size() >= 256) craft_action_calls.erase(craft_action_calls.begin());
+    craft_action_calls.push_back("region_clear");
     for (platform::handle32 h : scripted_objects())
         if (dynamic* d = dynamic_resolve(h))
             run_handlers(d, script_code::on_region_clear, false, nullptr, [&](auto s, size_t p) {
