@@ -459,7 +459,8 @@ void script_run_nav_order(dynamic& object) {
     const std::span<const uint8_t> s = script_of(&object);
     const long next = script_next_record(s, size_t(object.nav_cursor - 1));
     object.nav_cursor = 0;
-    if (next < 0 || s[size_t(next)] == script_code::nav_end) return;
+    // A record that reaches past the script ends the list like its end record.
+    if (next < 0 || s[size_t(next)] == script_code::nav_end || script_record_length(s, size_t(next)) == 0) return;
     const size_t at = size_t(next);
     object.nav_cursor = uint32_t(at + 1);
     switch (s[at]) {

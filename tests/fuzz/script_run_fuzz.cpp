@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::pair<uint8_t, int16_t>> keys;
     for (long p = script_first_handler(self); p >= 0 && keys.size() < 64; p = script_next_handler(self, size_t(p))) {
         const std::span<uint8_t> s = block_bytes(self->script);
-        keys.push_back({s[size_t(p)], int16_t(s[size_t(p) + 3] | s[size_t(p) + 4] << 8)});
+        if (script_record_length(s, size_t(p)) >= 5) keys.push_back({s[size_t(p)], script_i16(s, size_t(p) + 3)});
     }
     if (alive()) script_on_scenario_start(self);
     if (alive()) script_on_start(self);
