@@ -630,6 +630,26 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"tag without a point", "models.txt", "[model DUD.3D]\n[node A]\ntag \"/COCKPIT\"\n"},
         {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n"},
         {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n"},
+    };
+    for (const broken& b : cases) {
+        qvtest::TempDir src;
+        fs::path data = copy_of_demo_data(src);
+        append(data / b.file, b.appended);
+        fs::path work = src.path() / "work";
+        EXPECT_EQ(run_builder(data, work), 1) << b.what;
+        EXPECT_FALSE(fs::exists(work)) << b.what;
+    }
+}
+
+// Broken mission sources stop the build the same way (a test of their own:
+// each case is one whole build).
+TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {
+    struct broken {
+        const char* what;
+        const char* file;
+        const char* appended;
+    };
+    const broken cases[] = {
         {"mission object of no class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass GHOST\n"},
         {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CRAFT\n"},
         {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"Orrin\"]\nclass CARGO1\n"},
