@@ -2,3 +2,4 @@
 // The contract of effects/. Other folders include this header only.
 #include "effects/effects_services.h"
 #include "effects/model_fx.h"
+#include "effects/shader_fx.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "command/command.h"
 #include "core/core.h"
@@ -119,6 +120,12 @@ void game_shutdown() {
     delete_temp_saves();
 }
 
+int texture_filtering_option(const char* text) {
+    std::string_view t = text ? text : "";
+    if (t == "BILINEAR" || t == "TRILINEAR") return 0;
+    return t == "ANISO NORMAL" ? 1 : 2;
+}
+
 void graphics_kernel_init(window_handle window) {
     int width = 640, height = 480;
     configured_resolution(width, height);
@@ -141,9 +148,10 @@ void graphics_kernel_init(window_handle window) {
     gfx->defaultTextureFormat = 21;  // A8R8G8B8
     apply_renderer_options();
     if (!console_mode) {
-        // TextureFiltering and EnvironmentMap feed the shader manager,
-        // PteCloudQuality, WaterReflection and TerrainVisibility the terrain
-        // settings: both wait for their subsystems.
+        ShaderMgr::instance()->setTextureFiltering(texture_filtering_option(config.textureFiltering()));
+        ShaderMgr::instance()->setEnvironmentMap(config.environmentMap());
+        // PteCloudQuality, WaterReflection and TerrainVisibility feed the
+        // terrain settings, which wait for the terrain.
         if (d3d) {
             d3d->setFullScreenAA(config.fullScreenAA());
             d3d->setGamma(gamma_option_value(config.gamma()));
@@ -313,6 +321,7 @@ void game_main() {
     game_shutdown_hook = game_shutdown;
     mesh_config_bool = [](const char* key) { return config.getBool(key); };
     model_fx_register();
+    shader_fx_register();
     input_hooks_install();
     scene_hooks_install();
     mp_host_hooks = main_loop_mp_hooks();

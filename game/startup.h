@@ -35,6 +35,9 @@ char resource_variant_letter(int language);
 // (a gamma of 0 would turn the screen black).
 float gamma_option_value(const char* text);
 void graphics_kernel_init(platform::window_handle window);
+// The shader manager's filtering mode of the option TextureFiltering:
+// "BILINEAR" and "TRILINEAR" 0, "ANISO NORMAL" 1, anything else 2.
+int texture_filtering_option(const char* text);
 // Safe to call any number of times: "-- Game shutting down --" once.
 void game_shutdown();
 void free_game_tables();

@@ -5,7 +5,9 @@
 // belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
 // reader; the .3D file writer; model nodes, their loader and their tags;
 // the instance lists of scene models and the node effects (stand-ins).
-// Bitmaps in memory with their TGA and BMP readers.
+// Bitmaps in memory with their TGA and BMP readers. Shader programs, the
+// shader manager and the skinned-mesh set; the calls they make into the
+// effects (render/services.h).
 // Other folders include this header only.
 #include "render/bitmap.h"
 #include "render/device/gfx_d3d.h"
@@ -18,3 +20,7 @@
 #include "render/model/model_writer.h"
 #include "render/model/node_effects.h"
 #include "render/model/tag.h"
+#include "render/services.h"
+#include "render/shader/gfx_shader.h"
+#include "render/shader/shader_mgr.h"
+#include "render/shader/skinned_shaders.h"

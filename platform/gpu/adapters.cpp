@@ -54,7 +54,8 @@ std::vector<adapter_info> enumerate_adapters(std::string* error) {
         const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         renderer = name ? name : "OpenGL";
         int version = epoxy_gl_version();
-        usable = version >= 30 && (version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
+        usable = version >= 30 && (version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) &&
+                 (version >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects"));
         // GLSL 1.10 and later covers what shader model 2.0 programs need.
         shaderVersion = version >= 20 ? 2.0f : 1.1f;
         SDL_GL_DeleteContext(context);
@@ -63,7 +64,7 @@ std::vector<adapter_info> enumerate_adapters(std::string* error) {
     }
     if (probe) SDL_DestroyWindow(probe);
     if (!usable) {
-        if (error && context) *error = "OpenGL 3.0 with clip control is needed";
+        if (error && context) *error = "OpenGL 3.0 with clip control and separable programs is needed";
         adapters.clear();
         return adapters;
     }

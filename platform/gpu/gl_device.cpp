@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/gpu/image_file.h"
@@ -103,7 +104,11 @@ gl_device::~gl_device() {
     for (auto& [id, s] : surfaces_) free_objects(s);
     if (cursorTexture_) glDeleteTextures(1, &cursorTexture_);
     glUseProgram(0);
+    glBindProgramPipeline(0);
     for (auto& [id, program] : shaders_) glDeleteProgram(program);
+    for (auto& [id, program] : programs_) glDeleteProgram(program.name);
+    for (auto& [id, code] : compiled_) glDeleteShader(code.first);
+    if (pipeline_) glDeleteProgramPipelines(1, &pipeline_);
     if (cursor_) SDL_FreeCursor(cursor_);
     if (samplers_[0]) glDeleteSamplers(8, samplers_);
     SDL_GL_DeleteContext(context_);
@@ -125,10 +130,12 @@ result gl_device::open(const present_parameters& params, std::string* error) {
     }
     keep_driver_libraries();
     // Direct3D's window conventions (top row first, depth 0 to 1) come from
-    // the clip control; framebuffer objects hold every surface.
+    // the clip control; framebuffer objects hold every surface; separable
+    // programs let either shader stage run fixed-function.
     if (epoxy_gl_version() < 30 ||
-        (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))) {
-        if (error) *error = "OpenGL 3.0 with clip control is needed";
+        (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) ||
+        (epoxy_gl_version() < 41 && !epoxy_has_gl_extension("GL_ARB_separate_shader_objects"))) {
+        if (error) *error = "OpenGL 3.0 with clip control and separable programs is needed";
         SDL_GL_DeleteContext(context_);
         context_ = nullptr;
         return ERR_NOTAVAILABLE;
@@ -136,6 +143,22 @@ result gl_device::open(const present_parameters& params, std::string* error) {
     SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureWidth_);
+    glGenProgramPipelines(1, &pipeline_);
+    {
+        // The context's own GLSL version, with the compatibility variables
+        // (gl_TexCoord[], gl_FrontColor) the programs share with the fixed stages.
+        const char* glsl = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+        int major = 1, minor = 30;
+        if (glsl) std::sscanf(glsl, "%d.%d", &major, &minor);
+        int version = major * 100 + minor;
+        versionLine_ = "#version " + std::to_string(version) + (version >= 150 ? " compatibility" : "");
+    }
+    if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        GLfloat most = 1;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        maxAnisotropy_ = std::max(1, int(most));
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     make_back_buffer();
@@ -166,6 +189,15 @@ bool gl_device::make_surface(gl_surface& s) {
     while (glGetError() != GL_NO_ERROR) {
     }
     GLenum target = s.target();
+    if (s.desc.kind == surface_kind::depth_stencil) {
+        glGenRenderbuffers(1, &s.depthStencil);
+        glBindRenderbuffer(GL_RENDERBUFFER, s.depthStencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s.desc.width, s.desc.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        if (glGetError() == GL_NO_ERROR) return true;
+        free_objects(s);
+        return false;
+    }
     if (target == GL_TEXTURE_3D) {
         GLint max3d = 0;
         glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max3d);
@@ -177,7 +209,11 @@ bool gl_device::make_surface(gl_surface& s) {
     // New surfaces start black and transparent, never with stale memory.
     std::vector<uint32_t> zeros(size_t(w) * size_t(h) * size_t(d), 0);
     for (int level = 0; level < s.desc.levels; ++level) {
-        if (target == GL_TEXTURE_3D)
+        if (target == GL_TEXTURE_CUBE_MAP)
+            for (int face = 0; face < 6; ++face)
+                glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GL_RGBA8, w, h, 0, GL_BGRA,
+                             GL_UNSIGNED_BYTE, zeros.data());
+        else if (target == GL_TEXTURE_3D)
             glTexImage3D(target, level, GL_RGBA8, w, h, d, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
         else
             glTexImage2D(target, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
@@ -365,7 +401,9 @@ void gl_device::write_argb(gl_surface& s, const rect& area, const std::vector<ui
 
 result gl_device::lock_rect(surface_id id, const rect* area, unsigned flags, locked_rect* out) {
     gl_surface* s = find(id);
-    if (!s || s->locked || !out || s->desc.kind == surface_kind::volume) return ERR_INVALIDCALL;
+    if (!s || s->locked || !out || s->desc.kind == surface_kind::volume || s->desc.kind == surface_kind::cube ||
+        s->desc.kind == surface_kind::depth_stencil)
+        return ERR_INVALIDCALL;
     int bytes = format_bytes(s->desc.format);
     rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
     if (!bytes || !inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
@@ -404,7 +442,10 @@ result gl_device::stretch_rect(surface_id srcId, const rect* srcArea, surface_id
     gl_surface* src = find(srcId);
     gl_surface* dst = find(dstId);
     if (!src || !dst || src == dst || src->locked || dst->locked) return ERR_INVALIDCALL;
-    if (src->desc.kind == surface_kind::volume || dst->desc.kind == surface_kind::volume) return ERR_INVALIDCALL;
+    if (src->desc.kind == surface_kind::volume || dst->desc.kind == surface_kind::volume ||
+        src->desc.kind == surface_kind::cube || dst->desc.kind == surface_kind::cube ||
+        src->desc.kind == surface_kind::depth_stencil || dst->desc.kind == surface_kind::depth_stencil)
+        return ERR_INVALIDCALL;
     rect sr = srcArea ? *srcArea : rect{0, 0, src->desc.width, src->desc.height};
     rect dr = dstArea ? *dstArea : rect{0, 0, dst->desc.width, dst->desc.height};
     if (!inside(sr, src->desc.width, src->desc.height) || !inside(dr, dst->desc.width, dst->desc.height))
@@ -423,7 +464,9 @@ result gl_device::stretch_rect(surface_id srcId, const rect* srcArea, surface_id
 
 result gl_device::color_fill(surface_id id, const rect* area, uint32_t colour) {
     gl_surface* s = find(id);
-    if (!s || s->locked || s->desc.kind == surface_kind::volume) return ERR_INVALIDCALL;
+    if (!s || s->locked || s->desc.kind == surface_kind::volume || s->desc.kind == surface_kind::cube ||
+        s->desc.kind == surface_kind::depth_stencil)
+        return ERR_INVALIDCALL;
     rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
     if (!inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_of(*s));
@@ -461,14 +504,16 @@ result gl_device::set_render_target(surface_id id) {
 result gl_device::set_texture(int stage, surface_id id) {
     if (stage < 0 || stage >= int(stageTextures_.size())) return ERR_INVALIDCALL;
     gl_surface* s = find(id);
-    if (id && (!s || s->desc.kind == surface_kind::plain || s->desc.kind == surface_kind::back_buffer))
+    if (id && (!s || s->desc.kind == surface_kind::plain || s->desc.kind == surface_kind::back_buffer ||
+               s->desc.kind == surface_kind::depth_stencil))
         return ERR_INVALIDCALL;
     stageTextures_[stage] = s ? id : 0;
     glActiveTexture(GLenum(GL_TEXTURE0 + stage));
     // One target per unit holds the stage's texture; the other is emptied.
-    bool volume = s && s->desc.kind == surface_kind::volume;
-    glBindTexture(GL_TEXTURE_2D, s && !volume ? s->texture : 0);
-    glBindTexture(GL_TEXTURE_3D, volume ? s->texture : 0);
+    GLenum target = s ? s->target() : 0;
+    glBindTexture(GL_TEXTURE_2D, target == GL_TEXTURE_2D ? s->texture : 0);
+    glBindTexture(GL_TEXTURE_3D, target == GL_TEXTURE_3D ? s->texture : 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, target == GL_TEXTURE_CUBE_MAP ? s->texture : 0);
     glActiveTexture(GL_TEXTURE0);
     return OK;
 }
@@ -516,6 +561,10 @@ result gl_device::reset(const present_parameters& params) {
     loss_ = loss_state::ok;
     SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
     reset_states();
+    // As in Direct3D, the shader stages go back to fixed-function; the programs stay.
+    vertexProgram_ = pixelProgram_ = 0;
+    declaration_ = 0;
+    bind_programs();
     return OK;
 }
 
@@ -675,6 +724,7 @@ result gl_device::create_pixel_shader(const char* glsl, shader_id* out, std::str
         return ERR_INVALIDCALL;
     }
     GLuint program = glCreateProgram();
+    glProgramParameteri(program, GL_PROGRAM_SEPARABLE, GL_TRUE);
     glAttachShader(program, shader);
     glLinkProgram(program);
     glDeleteShader(shader);
@@ -685,15 +735,11 @@ result gl_device::create_pixel_shader(const char* glsl, shader_id* out, std::str
         return ERR_INVALIDCALL;
     }
     // Samplers s0 to s3 read texture stages 0 to 3.
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    glUseProgram(program);
     for (int unit = 0; unit < 4; ++unit) {
         std::string name = "s" + std::to_string(unit);
         GLint at = glGetUniformLocation(program, name.c_str());
-        if (at >= 0) glUniform1i(at, unit);
+        if (at >= 0) glProgramUniform1i(program, at, unit);
     }
-    glUseProgram(GLuint(current));
     *out = nextShader_++;
     shaders_[*out] = program;
     return OK;
@@ -711,14 +757,15 @@ void gl_device::send_shader_constants() {
     auto it = shaders_.find(currentShader_);
     if (it == shaders_.end()) return;
     GLint at = glGetUniformLocation(it->second, "c");
-    if (at >= 0) glUniform4fv(at, 8, &shaderConstants_[0][0]);
+    if (at >= 0) glProgramUniform4fv(it->second, at, 8, &shaderConstants_[0][0]);
 }
 
 result gl_device::set_pixel_shader(shader_id id) {
     auto it = shaders_.find(id);
     if (id != 0 && it == shaders_.end()) return ERR_INVALIDCALL;
     currentShader_ = id;
-    glUseProgram(id ? it->second : 0);
+    if (id) pixelProgram_ = 0;
+    bind_programs();
     send_shader_constants();
     return OK;
 }
@@ -747,9 +794,8 @@ void gl_device::draw_cursor(int ww, int wh) {
     if (SDL_GetMouseFocus() == window_) SDL_GetMouseState(&x, &y);
     // The image goes over the presented picture only, never into the back
     // buffer, so screenshots and read-backs see the frame as drawn.
-    GLint program = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glUseProgram(0);
+    glBindProgramPipeline(0);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glBindSampler(0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -801,7 +847,7 @@ void gl_device::draw_cursor(int ww, int wh) {
     glPopAttrib();
     glBindSampler(0, samplers_[0]);
     rebind_stage0(GL_TEXTURE_2D);
-    glUseProgram(GLuint(program));
+    bind_programs();
 }
 
 uint32_t gl_device::read_window_pixel(int x, int y) {

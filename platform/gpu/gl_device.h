@@ -22,7 +22,11 @@ struct gl_surface {
     bool lockReadOnly = false;
     rect lockArea;
     std::vector<uint8_t> lockBits;
-    GLenum target() const { return desc.kind == surface_kind::volume ? GL_TEXTURE_3D : GL_TEXTURE_2D; }
+    GLenum target() const {
+        return desc.kind == surface_kind::volume ? GL_TEXTURE_3D
+               : desc.kind == surface_kind::cube ? GL_TEXTURE_CUBE_MAP
+                                                 : GL_TEXTURE_2D;
+    }
 };
 
 class gl_device : public device {
@@ -111,6 +115,25 @@ public:
     result set_pixel_shader(shader_id s) override;
     shader_id pixel_shader() const override { return currentShader_; }
     result set_pixel_shader_constant(int first, const float* values, int count) override;
+    result create_vertex_declaration(const vertex_element* elements, declaration_id* out) override;
+    void release_vertex_declaration(declaration_id d) override;
+    result set_vertex_declaration(declaration_id d) override;
+    declaration_id vertex_declaration() const override { return declaration_; }
+    result compile_shader(shader_stage stage, const char* text, size_t length, const char* entry, compiled_id* out,
+                          std::string* log) override;
+    void release_compiled(compiled_id c) override;
+    result create_program(compiled_id code, program_id* out, std::string* log) override;
+    void release_program(program_id p) override;
+    constant_table program_constants(program_id p) override;
+    result set_vertex_program(program_id p) override;
+    result set_pixel_program(program_id p) override;
+    program_id vertex_program() const override { return vertexProgram_; }
+    program_id pixel_program() const override { return pixelProgram_; }
+    int program_count() const override { return int(programs_.size()); }
+    result create_cube_texture(int size, int levels, int format, pool memory, surface_id* out) override;
+    result write_cube(surface_id s, const uint32_t* argb) override;
+    result create_depth_stencil_surface(int width, int height, int format, surface_id* out) override;
+    int max_anisotropy() const override { return maxAnisotropy_; }
     void set_gamma_ramp(const uint16_t ramp[256]) override;
     const uint16_t* gamma_ramp() const override { return gammaRamp_; }
 
@@ -181,6 +204,32 @@ protected:
     rect viewport_;
     float minZ_ = 0, maxZ_ = 1;
     std::vector<surface_id> stageTextures_ = std::vector<surface_id>(8, 0);
+
+    // Vertex declarations, compiled texts and separable programs; the
+    // programs of both stages (an assembled pixel shader in the pixel stage
+    // too) are bound through one program pipeline.
+    struct gl_declaration {
+        std::vector<vertex_element> elements;
+        int size = 0;  // bytes up to the end of the last element
+    };
+    std::map<declaration_id, gl_declaration> declarations_;
+    declaration_id nextDeclaration_ = 1, declaration_ = 0;
+    std::map<compiled_id, std::pair<GLuint, shader_stage>> compiled_;
+    compiled_id nextCompiled_ = 1;
+    struct gl_program {
+        GLuint name = 0;
+        shader_stage stage = shader_stage::vertex;
+    };
+    std::map<program_id, gl_program> programs_;
+    program_id nextProgram_ = 1, vertexProgram_ = 0, pixelProgram_ = 0;
+    GLuint pipeline_ = 0;
+    std::string versionLine_;  // "#version 450 compatibility"
+    int maxAnisotropy_ = 1;
+    unsigned enabledAttributes_ = 0;  // generic attribute arrays of the last programmed draw
+    // Binds the pipeline with the current stages, or none when both run fixed-function.
+    void bind_programs();
+    // Bytes of one vertex when the stream gives no stride: the declaration's or the FVF's.
+    int input_stride() const;
 
     std::map<shader_id, GLuint> shaders_;  // linked programs
     shader_id nextShader_ = 1;

@@ -79,6 +79,7 @@ int primitive_vertices(int type, int count) {
 struct vertex_layout {
     bool valid = false;
     bool pretransformed = false;
+    int position = 0;
     int normal = -1, diffuse = -1, specular = -1;
     int texCount = 0;
     int tex[8] = {};
@@ -125,6 +126,54 @@ void multiply(const float a[16], const float b[16], float out[16]) {
             for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
             out[r * 4 + c] = s;
         }
+}
+
+// The fixed-function reading of a declaration: the position, normal,
+// colours and texture sets by their usage index.
+vertex_layout layout_of(const std::vector<vertex_element>& elements, int size) {
+    vertex_layout l;
+    bool position = false;
+    for (const vertex_element& e : elements) {
+        switch (e.usage) {
+            case DECLUSAGE_POSITION:
+                position = e.type == DECLTYPE_FLOAT3;
+                l.position = e.offset;
+                break;
+            case DECLUSAGE_NORMAL:
+                if (e.type == DECLTYPE_FLOAT3) l.normal = e.offset;
+                break;
+            case DECLUSAGE_COLOR:
+                if (e.type == DECLTYPE_D3DCOLOR) (e.usageIndex == 0 ? l.diffuse : l.specular) = e.offset;
+                break;
+            case DECLUSAGE_TEXCOORD:
+                if (e.usageIndex < 8 && e.type <= DECLTYPE_FLOAT4) {
+                    l.texCount = std::max(l.texCount, int(e.usageIndex) + 1);
+                    l.tex[e.usageIndex] = e.offset;
+                    l.texSize[e.usageIndex] = int(e.type) + 1;
+                }
+                break;
+            default: break;
+        }
+    }
+    // A texture set the declaration skips reads as absent.
+    for (int i = 0; i < l.texCount; ++i)
+        if (l.texSize[i] == 0) l.texCount = i;
+    l.size = size;
+    l.valid = position;
+    return l;
+}
+
+// The elements a vertex program reads from a flexible vertex format.
+std::vector<vertex_element> elements_of(const vertex_layout& l) {
+    std::vector<vertex_element> out;
+    out.push_back({0, uint16_t(l.position), l.pretransformed ? DECLTYPE_FLOAT4 : DECLTYPE_FLOAT3, 0,
+                   DECLUSAGE_POSITION, 0});
+    if (l.normal >= 0) out.push_back({0, uint16_t(l.normal), DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0});
+    if (l.diffuse >= 0) out.push_back({0, uint16_t(l.diffuse), DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0});
+    if (l.specular >= 0) out.push_back({0, uint16_t(l.specular), DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 1});
+    for (int i = 0; i < l.texCount; ++i)
+        out.push_back({0, uint16_t(l.tex[i]), uint8_t(l.texSize[i] - 1), 0, DECLUSAGE_TEXCOORD, uint8_t(i)});
+    return out;
 }
 
 const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -179,6 +228,7 @@ void gl_device::reset_states() {
         std::fill(std::begin(samp_[s]), std::end(samp_[s]), 0u);
         samp_[s][SAMP_ADDRESSU] = samp_[s][SAMP_ADDRESSV] = 1;
         samp_[s][SAMP_MAGFILTER] = samp_[s][SAMP_MINFILTER] = 1;
+        samp_[s][SAMP_MAXANISOTROPY] = 1;
     }
     std::copy(identity, identity + 16, world_);
     std::copy(identity, identity + 16, view_);
@@ -192,7 +242,8 @@ void gl_device::reset_states() {
     if (!samplers_[0]) glGenSamplers(8, samplers_);
     for (int s = 0; s < 8; ++s) {
         glBindSampler(GLuint(s), samplers_[s]);
-        for (int type : {SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_MINFILTER, SAMP_MAGFILTER}) apply_sampler(s, type);
+        for (int type : {SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_MAXANISOTROPY})
+            apply_sampler(s, type);
     }
     for (int state = 0; state < RS_COUNT; ++state) apply_render_state(state);
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
@@ -315,6 +366,11 @@ void gl_device::apply_sampler(int s, int type) {
             glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, f);
             break;
         }
+        case SAMP_MAXANISOTROPY:
+            if (maxAnisotropy_ > 1)
+                glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                    float(std::clamp(int(samp_[s][type]), 1, maxAnisotropy_)));
+            break;
         default: break;
     }
 }
@@ -414,6 +470,7 @@ result gl_device::unlock_buffer(buffer_id id) {
 
 result gl_device::set_fvf(unsigned fvf) {
     fvf_ = fvf;
+    declaration_ = 0;
     return OK;
 }
 
@@ -502,15 +559,12 @@ void gl_device::prepare_draw(unsigned fvf, bool pretransformed) {
         open = open && tss_[unit][TSS_COLOROP] != TOP_DISABLE;
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         const gl_surface* bound = open ? find(stageTextures_[size_t(unit)]) : nullptr;
-        bool volume = bound && bound->desc.kind == surface_kind::volume;
-        if (bound && !volume)
-            glEnable(GL_TEXTURE_2D);
-        else
-            glDisable(GL_TEXTURE_2D);
-        if (volume)
-            glEnable(GL_TEXTURE_3D);
-        else
-            glDisable(GL_TEXTURE_3D);
+        GLenum target = bound ? bound->target() : 0;
+        for (GLenum t : {GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_3D), GLenum(GL_TEXTURE_CUBE_MAP)})
+            if (t == target)
+                glEnable(t);
+            else
+                glDisable(t);
     }
     glActiveTexture(GL_TEXTURE0);
     if (stagesDirty_) {
@@ -638,10 +692,70 @@ void gl_device::finish_draw(bool pretransformed) {
 result gl_device::draw_arrays(int type, unsigned fvf, const uint8_t* vertices, int stride, int firstVertex,
                               int vertexCount, const uint16_t* indices, int indexCount) {
     GLenum mode = primitive_mode(type);
-    vertex_layout l = layout_of(fvf);
-    if (mode == GL_INVALID_ENUM || !l.valid || !vertices || vertexCount <= 0) return ERR_INVALIDCALL;
+    const gl_declaration* declared = nullptr;
+    if (declaration_) {
+        auto it = declarations_.find(declaration_);
+        if (it != declarations_.end()) declared = &it->second;
+    }
+    vertex_layout l = declared ? layout_of(declared->elements, declared->size) : layout_of(fvf);
+    bool programmed = vertexProgram_ != 0;
+    if (mode == GL_INVALID_ENUM || (!l.valid && !programmed) || !vertices || vertexCount <= 0) return ERR_INVALIDCALL;
     if (stride <= 0) stride = l.size;
-    prepare_draw(fvf, l.pretransformed);
+    // A vertex never reaches past its stride: the last one would be read past the end.
+    if (stride < l.size) return ERR_INVALIDCALL;
+    if (programmed) {
+        // The vertex program reads every element through its attribute.
+        l.pretransformed = false;
+        prepare_draw(l.diffuse >= 0 ? unsigned(FVF_DIFFUSE) : 0u, false);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        for (int unit = 0; unit < 4; ++unit) {
+            glClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glClientActiveTexture(GL_TEXTURE0);
+        std::vector<vertex_element> elements = declared ? declared->elements : elements_of(l);
+        for (const vertex_element& e : elements) {
+            int location = attribute_location(e.usage, e.usageIndex);
+            if (location < 0) continue;
+            const uint8_t* at = vertices + e.offset;
+            switch (e.type) {
+                case DECLTYPE_D3DCOLOR:
+                    glVertexAttribPointer(GLuint(location), GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+                    break;
+                case DECLTYPE_UBYTE4:
+                    glVertexAttribPointer(GLuint(location), 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at);
+                    break;
+                default:
+                    glVertexAttribPointer(GLuint(location), int(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
+                    break;
+            }
+            glEnableVertexAttribArray(GLuint(location));
+            enabledAttributes_ |= 1u << location;
+        }
+        // The half-pixel pull of the fixed-function projection, as a
+        // viewport moved by a fraction of a pixel: programmed and
+        // fixed-function draws cover the same pixels.
+        bool shifted = epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_viewport_array");
+        if (shifted)
+            glViewportIndexedf(0, float(viewport_.left) + kCentre, float(viewport_.top) + kCentre,
+                               float(viewport_.right - viewport_.left), float(viewport_.bottom - viewport_.top));
+        ++drawCalls_;
+        if (indices)
+            glDrawElements(mode, indexCount, GL_UNSIGNED_SHORT, indices);
+        else
+            glDrawArrays(mode, firstVertex, vertexCount);
+        if (shifted)
+            glViewport(viewport_.left, viewport_.top, viewport_.right - viewport_.left,
+                       viewport_.bottom - viewport_.top);
+        for (int location = 0; location < 16; ++location)
+            if (enabledAttributes_ & (1u << location)) glDisableVertexAttribArray(GLuint(location));
+        enabledAttributes_ = 0;
+        return OK;
+    }
+    prepare_draw(declared ? (l.diffuse >= 0 ? unsigned(FVF_DIFFUSE) : 0u) : fvf, l.pretransformed);
 
     const uint8_t* base = vertices;
     if (l.pretransformed) {
@@ -663,7 +777,7 @@ result gl_device::draw_arrays(int type, unsigned fvf, const uint8_t* vertices, i
         glVertexPointer(4, GL_FLOAT, 0, clip_.data());
     } else {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, stride, base);
+        glVertexPointer(3, GL_FLOAT, stride, base + l.position);
     }
     if (l.normal >= 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -710,7 +824,7 @@ result gl_device::draw_primitive(int type, int startVertex, int count) {
     auto it = buffers_.find(stream_);
     int n = primitive_vertices(type, count);
     if (it == buffers_.end() || n <= 0 || startVertex < 0) return ERR_INVALIDCALL;
-    int stride = streamStride_ > 0 ? streamStride_ : fvf_size(fvf_);
+    int stride = streamStride_ > 0 ? streamStride_ : input_stride();
     if (stride <= 0 || size_t(startVertex + n) * size_t(stride) > it->second.bytes.size()) return ERR_INVALIDCALL;
     return draw_arrays(type, fvf_, it->second.bytes.data(), stride, startVertex, n, nullptr, 0);
 }
@@ -723,7 +837,7 @@ result gl_device::draw_indexed_primitive(int type, int baseVertex, int minIndex,
     if (vb == buffers_.end() || ib == buffers_.end() || n <= 0 || startIndex < 0 || baseVertex < 0 ||
         minIndex < 0 || numVertices <= 0)
         return ERR_INVALIDCALL;
-    int stride = streamStride_ > 0 ? streamStride_ : fvf_size(fvf_);
+    int stride = streamStride_ > 0 ? streamStride_ : input_stride();
     size_t indexCount = ib->second.bytes.size() / 2;
     if (stride <= 0 || size_t(startIndex) + size_t(n) > indexCount) return ERR_INVALIDCALL;
     const auto* indices = reinterpret_cast<const uint16_t*>(ib->second.bytes.data()) + startIndex;

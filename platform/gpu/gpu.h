@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gpu {
@@ -119,7 +120,11 @@ enum : int { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3, TA_
              TA_COMPLEMENT = 0x10, TA_ALPHAREPLICATE = 0x20 };
 // Sampler states.
 enum : int { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
-             SAMP_COUNT = 14 };
+             SAMP_MAXANISOTROPY = 10, SAMP_COUNT = 14 };
+// Texture filters of the sampler states.
+enum : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2, TEXF_ANISOTROPIC = 3 };
+// Texture address modes.
+enum : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
 // Transforms.
 enum : int { TS_VIEW = 2, TS_PROJECTION = 3, TS_WORLD = 256 };
 // Primitive types.
@@ -165,6 +170,91 @@ using shader_id = int;
 // Vertex and index buffers are named by ids counted from 1; 0 is none.
 using buffer_id = int;
 
+// ---- vertex declarations (Direct3D's vertex elements) ----
+enum : uint8_t {
+    DECLTYPE_FLOAT1 = 0, DECLTYPE_FLOAT2 = 1, DECLTYPE_FLOAT3 = 2, DECLTYPE_FLOAT4 = 3, DECLTYPE_D3DCOLOR = 4,
+    DECLTYPE_UBYTE4 = 5, DECLTYPE_UNUSED = 17,
+};
+enum : uint8_t {
+    DECLUSAGE_POSITION = 0, DECLUSAGE_BLENDWEIGHT = 1, DECLUSAGE_BLENDINDICES = 2, DECLUSAGE_NORMAL = 3,
+    DECLUSAGE_PSIZE = 4, DECLUSAGE_TEXCOORD = 5, DECLUSAGE_COLOR = 10,
+};
+struct vertex_element {
+    uint16_t stream = 0;
+    uint16_t offset = 0;
+    uint8_t type = DECLTYPE_UNUSED;
+    uint8_t method = 0;
+    uint8_t usage = 0;
+    uint8_t usageIndex = 0;
+};
+// The element that ends a declaration.
+constexpr vertex_element DECL_END{0xFF, 0, DECLTYPE_UNUSED, 0, 0, 0};
+// The most elements a declaration may hold before its end.
+constexpr int max_vertex_elements = 16;
+
+// The attribute a program's text declares for an element of a declaration,
+// and where it is bound before the program is linked:
+//   POSITION 0 a_position, BLENDWEIGHT 0 a_blendweight, BLENDINDICES 0
+//   a_blendindices, NORMAL 0 a_normal, PSIZE 0 a_psize, COLOR n a_colorN
+//   (n 0-1), TEXCOORD n a_texcoordN (n 0-7).
+// Null and -1 for a usage outside that list.
+const char* attribute_name(int usage, int usageIndex);
+int attribute_location(int usage, int usageIndex);
+
+// Declarations are named by ids counted from 1; 0 is none.
+using declaration_id = int;
+
+// ---- programs ----
+// A program is one stage compiled from a GLSL text that holds both stages:
+// the loader puts the context's version line, "#define VERTEX_SHADER 1" or
+// "#define PIXEL_SHADER 1" and "#define ENTRY main" (the entry named at
+// compilation, "vs_main" or "ps_main") before it, and numbers its lines
+// from 1. A vertex text reads its vertices through the attributes above;
+// the stages meet through the compatibility varyings (gl_TexCoord[],
+// gl_FrontColor), so a vertex program works with the fixed-function pixel
+// stage and the reverse. Uniform samplers tex0 to tex3 read stages 0 to 3.
+enum class shader_stage { vertex, pixel };
+// Compiled texts and programs are named by ids counted from 1; 0 is none.
+using compiled_id = int;
+using program_id = int;
+
+// The named constants (uniforms) of one program, set by name without the
+// program being bound. A name is a constant's or one array element's,
+// "name[i]". Locations are looked up once and kept. A table of no program
+// (an empty one) takes every call and does nothing.
+//
+// Matrices reach the program as given: the 16 floats row by row, so that a
+// text applies a row-vector matrix as `p * m` and a transposed one as `m * p`.
+class constant_table {
+public:
+    constant_table() = default;
+    bool empty() const { return program_ == 0; }
+    // True when the program has a constant (or array element) of that name.
+    bool has(const char* name);
+    // Each returns INVALIDCALL for a name the program does not have, or a
+    // constant whose type cannot take the value; OK on an empty table.
+    result set_float(const char* name, float value);
+    result set_bool(const char* name, bool value);
+    result set_vector(const char* name, const float value[4]);
+    result set_matrix(const char* name, const float m[16]);
+
+private:
+    friend class gl_device;
+    struct slot {
+        int location = -1;  // -1: the program has no such constant
+        unsigned type = 0;  // the uniform's type
+    };
+    const slot& find(const char* name);
+    unsigned program_ = 0;
+    struct uniform {
+        unsigned type = 0;
+        int size = 0;  // array elements
+        int location = -1;
+    };
+    std::vector<std::pair<std::string, uniform>> uniforms_;  // active uniforms by base name
+    std::vector<std::pair<std::string, slot>> cache_;        // names asked for, sorted
+};
+
 // ---- the device ----
 struct present_parameters {
     int width = 0;                      // back-buffer size in pixels
@@ -188,6 +278,8 @@ enum class surface_kind {
     plain,          // an off-screen plain surface: copies and locks only
     back_buffer,    // the device's back buffer
     volume,         // a volume texture (slices of `depth`); bound to a stage, never locked as a rectangle
+    cube,           // a cube texture (six square faces); bound to a stage, never locked as a rectangle
+    depth_stencil,  // a depth-stencil surface (default pool); never locked, copied or bound to a stage
 };
 
 struct surface_desc {
@@ -221,6 +313,9 @@ public:
     virtual ~device() = default;
 
     const present_parameters& parameters() const { return params_; }
+    // One number per device made in this process, counted from 1: objects
+    // kept across devices (shader programs) tell by it whether theirs still lives.
+    uint64_t serial() const { return serial_; }
 
     // ---- device loss ----
     // OpenGL never loses its context; a resolution change still takes the
@@ -347,6 +442,51 @@ public:
     // Constants c0 to c7, four floats each; others are refused.
     virtual result set_pixel_shader_constant(int first, const float* values, int count) = 0;
 
+    // ---- vertex declarations and programs ----
+    // A declaration from elements ended by DECL_END (stream 0 only); refused
+    // when an element's type, stream or usage is unknown.
+    virtual result create_vertex_declaration(const vertex_element* elements, declaration_id* out) = 0;
+    virtual void release_vertex_declaration(declaration_id d) = 0;
+    // Draws read their vertices through the declaration until `set_fvf`
+    // (which sets it back to 0) or another declaration.
+    virtual result set_vertex_declaration(declaration_id d) = 0;
+    virtual declaration_id vertex_declaration() const = 0;
+    // Compiles one stage of a text (see "programs" above). A text that does
+    // not compile is refused (INVALIDCALL) with the compiler's messages in
+    // `log`; warnings of a text that compiles are there too. NOTAVAILABLE
+    // when the driver has no separable programs.
+    virtual result compile_shader(shader_stage stage, const char* text, size_t length, const char* entry,
+                                  compiled_id* out, std::string* log) = 0;
+    virtual void release_compiled(compiled_id c) = 0;
+    // Links compiled code into a program (the code is released either way).
+    // A failed link is refused with the linker's messages in `log`.
+    virtual result create_program(compiled_id code, program_id* out, std::string* log) = 0;
+    virtual void release_program(program_id p) = 0;
+    // The constants of a program; an empty table for an unknown id.
+    virtual constant_table program_constants(program_id p) = 0;
+    // 0 gives the stage back to the fixed-function pipeline. A pixel program
+    // and an assembled pixel shader share one slot: setting either clears the other.
+    virtual result set_vertex_program(program_id p) = 0;
+    virtual result set_pixel_program(program_id p) = 0;
+    virtual program_id vertex_program() const = 0;
+    virtual program_id pixel_program() const = 0;
+    virtual int program_count() const = 0;
+
+    // ---- cube textures ----
+    // A cube texture of `levels` mip levels (0: the full chain).
+    virtual result create_cube_texture(int size, int levels, int format, pool memory, surface_id* out) = 0;
+    // Fills the top level of the six faces (+X, -X, +Y, -Y, +Z, -Z), each
+    // top row first, 0xAARRGGBB, kept as the texture's format keeps them.
+    virtual result write_cube(surface_id s, const uint32_t* argb) = 0;
+
+    // A depth-stencil surface of its own (D24S8 or D24X8). Render targets
+    // here carry their own depth buffer, so drawing never needs it bound; it
+    // is kept for the owners that size and release it like Direct3D's.
+    virtual result create_depth_stencil_surface(int width, int height, int format, surface_id* out) = 0;
+
+    // The largest MAXANISOTROPY the device takes (1 without anisotropic filtering).
+    virtual int max_anisotropy() const = 0;
+
     // ---- gamma ----
     // The same 256-entry ramp for red, green and blue. A display that
     // refuses ramps is ignored; the last ramp given stays readable.
@@ -368,6 +508,8 @@ public:
 
 protected:
     present_parameters params_;
+    static inline uint64_t made_ = 0;
+    uint64_t serial_ = ++made_;
     uint64_t drawCalls_ = 0;
     uint64_t discardingLocks_ = 0;
 };

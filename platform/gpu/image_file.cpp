@@ -62,4 +62,22 @@ bool write_png(const char* path, int width, int height, const uint32_t* argb, bo
     return stbi_write_png(path, width, height, comps, bytes.data(), width * comps) != 0;
 }
 
+std::vector<uint8_t> png_file_bytes(int width, int height, const uint32_t* argb) {
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        uint8_t* p = &rgba[i * 4];
+        p[0] = uint8_t(argb[i] >> 16);
+        p[1] = uint8_t(argb[i] >> 8);
+        p[2] = uint8_t(argb[i]);
+        p[3] = uint8_t(argb[i] >> 24);
+    }
+    std::vector<uint8_t> out;
+    auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &out, width, height, 4, rgba.data(), width * 4)) out.clear();
+    return out;
+}
+
 }  // namespace gpu

@@ -20,6 +20,9 @@ bool decode_image(const uint8_t* data, size_t size, decoded_image& out, std::str
 // Writes 0xAARRGGBB pixels (top row first) as a PNG file; false when it cannot be written.
 bool write_png(const char* path, int width, int height, const uint32_t* argb, bool alpha);
 
+// A PNG file of 0xAARRGGBB pixels (top row first) with its alpha; empty when it cannot be made.
+std::vector<uint8_t> png_file_bytes(int width, int height, const uint32_t* argb);
+
 // An uncompressed 32-bit TGA file of 0xAARRGGBB pixels (top row first in
 // `argb`), stored top row first with 8 attribute bits; `footer` adds the
 // TRUEVISION-XFILE footer without extension area.

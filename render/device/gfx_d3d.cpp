@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/gfx_log.h"
+#include "render/shader/shader_mgr.h"
 
 GfxEnum gfxEnum;
 GfxDeviceHooks gfxDeviceHooks;
@@ -248,7 +249,8 @@ int GfxD3D::createDevice(GfxInstance instance_, GfxWindow window_) {
     // at 0, the first ageing pass would drop every one of them.
     if (lastFlipTime == 0) lastFlipTime = platform::time_ms();
     if (!config_textures) config_textures = &gfx_config_textures;
-    if (gfxDeviceHooks.shaderStartup) gfxDeviceHooks.shaderStartup();
+    // The shader manager works on the device of the renderer `gfx`.
+    if (gfx == this) ShaderMgr::instance()->init();
     return 1;
 }
 
@@ -271,7 +273,7 @@ void GfxD3D::releaseDefaultPool() {
         if (p.shader) device->release_pixel_shader(p.shader);
         p.shader = 0;
     }
-    if (gfxDeviceHooks.shaderRelease) gfxDeviceHooks.shaderRelease();
+    if (gfx == this) ShaderMgr::instance()->releaseDeviceObjects();
 }
 
 void GfxD3D::restoreDefaultPool() {
@@ -307,7 +309,7 @@ void GfxD3D::restoreDefaultPool() {
     // A reset sets the device's transforms back to identity: the stacks' tops
     // are sent again so the device agrees with them.
     sendTransformTops();
-    if (gfxDeviceHooks.shaderRestore) gfxDeviceHooks.shaderRestore();
+    if (gfx == this) ShaderMgr::instance()->restoreDeviceObjects();
 }
 
 bool GfxD3D::resetDevice() {

@@ -184,9 +184,6 @@ struct GfxDeviceHooks {
     void (*releaseEffects)() = nullptr;       // the effects' device objects, before a reset
     void (*releaseTerrain)() = nullptr;       // the terrain's tree and water buffers
     void (*restoreTerrain)() = nullptr;
-    void (*shaderStartup)() = nullptr;        // the shader manager's start-up call
-    void (*shaderRelease)() = nullptr;        // its device objects, before and after a reset
-    void (*shaderRestore)() = nullptr;
     void (*pumpMessages)() = nullptr;         // the window messages while the device is lost
     void (*textureAging)(unsigned now) = nullptr;  // extra ageing work per second (unused here)
 };

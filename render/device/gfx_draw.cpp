@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "render/device/gfx_d3d.h"
+#include "render/shader/gfx_shader.h"
 #include "render/gfx_log.h"
 
 namespace {
@@ -171,10 +172,10 @@ void GfxD3D::drawIndexed(int vertexBuffer, int minIndex, int vertexCount, int in
     drawIndexedWith(vertexBuffer, minIndex, vertexCount, indexBuffer, startIndex, primitiveCount, primitiveType, true);
 }
 
-// Vertex shaders come with the shader programs; until then the given shader
-// is not set and the vertices are described as they were.
+// The shader's declaration describes the vertices.
 void GfxD3D::drawIndexedShader(int vertexBuffer, int minIndex, int vertexCount, int indexBuffer, int startIndex,
-                               int primitiveCount, GfxShader*, int primitiveType) {
+                               int primitiveCount, GfxShader* shader, int primitiveType) {
+    if (shader) shader->apply();
     drawIndexedWith(vertexBuffer, minIndex, vertexCount, indexBuffer, startIndex, primitiveCount, primitiveType, false);
 }
 
@@ -194,10 +195,11 @@ int GfxD3D::drawPrimitivesUP(const void* vertices, int primitiveCount, int strid
     return r;
 }
 
-int GfxD3D::drawPrimitivesUPShader(const void* vertices, int primitiveCount, int stride, GfxShader*,
+int GfxD3D::drawPrimitivesUPShader(const void* vertices, int primitiveCount, int stride, GfxShader* shader,
                                    int primitiveType) {
     flushStates();
     if (!device) return -1;
+    if (shader) shader->apply();
     gpu::result r = device->draw_primitive_up(primitiveType, primitiveCount, vertices, stride);
     failed(r);
     return r;

@@ -16,6 +16,7 @@ constexpr module_entry module_table[] = {
     {"textures", build_textures},
     // After the objects and regions: scenarios name their classes and regions.
     {"missions", build_missions},
+    {"shaders", build_shaders},
     // After the tables: new game reads them.
     {"profiles", build_profiles},
 };

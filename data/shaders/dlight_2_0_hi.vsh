@@ -1,0 +1,2 @@
+// dlight_2_0_hi: the lit-mesh program of the demo set.
+#include "mesh.glsl"

@@ -1,0 +1,16 @@
+// A full-screen glow pass, first form: a plain copy of the texture of stage
+// 0 over the quad, whose positions are already in clip space.
+#include "common.glsl"
+
+#ifdef VERTEX_SHADER
+in vec4 a_position;
+void vs_main() {
+    gl_Position = a_position;
+    gl_TexCoord[0] = vec4(a_position.x * 0.5 + 0.5, 0.5 - a_position.y * 0.5, 0.0, 1.0);
+    gl_FrontColor = vec4(1.0);
+}
+#endif
+
+#ifdef PIXEL_SHADER
+void ps_main() { gl_FragColor = texture(tex0, gl_TexCoord[0].xy); }
+#endif

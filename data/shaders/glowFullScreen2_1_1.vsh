@@ -1,0 +1,2 @@
+// glowFullScreen2_1_1: a full-screen glow pass of the demo set.
+#include "glow.glsl"

@@ -1,0 +1,2 @@
+// glowFullScreen_2_0: a full-screen glow pass of the demo set.
+#include "glow.glsl"

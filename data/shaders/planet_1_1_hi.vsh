@@ -1,0 +1,2 @@
+// planet_1_1_hi: the lit-mesh program of the demo set.
+#include "mesh.glsl"

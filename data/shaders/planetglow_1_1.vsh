@@ -1,0 +1,2 @@
+// planetglow_1_1: the lit-mesh program of the demo set.
+#include "mesh.glsl"

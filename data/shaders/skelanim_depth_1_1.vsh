@@ -1,0 +1,2 @@
+// skelanim_depth_1_1: a skinned-mesh program of the demo set.
+#include "skinned.glsl"

@@ -1,0 +1,2 @@
+// skelanim_entropy_2_0: a skinned-mesh program of the demo set.
+#include "skinned.glsl"

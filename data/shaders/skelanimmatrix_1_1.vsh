@@ -1,0 +1,2 @@
+// skelanimmatrix_1_1: a skinned-mesh program of the demo set.
+#include "skinned.glsl"

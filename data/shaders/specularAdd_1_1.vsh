@@ -1,0 +1,2 @@
+// specularAdd_1_1: the lit-mesh program of the demo set.
+#include "mesh.glsl"

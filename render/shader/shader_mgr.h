@@ -1,0 +1,128 @@
+#pragma once
+// ShaderMgr: the one shader manager. It owns the program set that lit
+// meshes, planets and the full-screen glow are drawn with (the 2.0 set or
+// the 1.1 set, by what the device offers), the textures those programs
+// sample besides the mesh's own, the glow render targets, the per-frame glow
+// queues and the rendering options the techniques read.
+#include <vector>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/shader/gfx_shader.h"
+
+class zrMesh;
+class zrModel;
+class zrSkyBox;
+class zrAnomalyFX;
+
+// One element of a glow list, copied in by value.
+struct GlowItem {
+    zrMesh* mesh = nullptr;
+    zrModel* model = nullptr;
+    int32_t section = 0;
+    zrMatrix matrix;
+    int32_t frameA = -1, frameB = -1;
+    float blend = -1.0f;
+    float callbackValue = 0;
+    void (*callback)(float callbackValue, zrMesh* mesh, zrMatrix matrix) = nullptr;
+};
+
+class ShaderMgr {
+public:
+    // The one manager, made with the defaults on the first call and never deleted.
+    static ShaderMgr* instance();
+
+    // Right after the renderer made its device: the set, the glow targets and their depth surface.
+    void init();
+    // Builds the program set of the device and the three textures, then the
+    // skinned set and the particle programs. A missing cube map, cloud map or
+    // specular map ends it there (logged).
+    void setUp();
+    // Releases what setUp built for the manager itself (not the glow
+    // targets, the skinned set or the particle programs).
+    void releaseShaders();
+    void setQuality(int level);
+    // Around a device reset; nothing before init.
+    void releaseDeviceObjects();
+    void restoreDeviceObjects();
+
+    void setReflectionPass(bool on) { reflectionPass = on; }
+    bool isReflectionPass() const { return reflectionPass; }
+    void setEnvironmentMap(bool on) { environmentMap = on; }
+    void setTextureFiltering(int mode) { textureFiltering = mode; }
+    // The sampler states of one stage, set on the device directly.
+    void applyTextureFiltering(int stage);
+    void setSkyBox(zrSkyBox* box) { skyBox = box; }
+    bool glowEnabled() const;
+    bool useNewGlow() const { return quality != 0 && shaderModel == 2; }
+    bool useSpecularAdd() const { return shaderModel == 0 && quality == 2; }
+    void setRimColour(float r, float g, float b);
+
+    // Empties the glow lists and the effects' beam list.
+    void clearLists();
+    void queueGlowHeatTrail(zrModel* model, const zrMatrix& matrix);
+    // Nothing is queued for a section whose glow map has TextureDB flag 3.
+    void queueGlowSectionCallback(zrMesh* mesh, int section, const zrMatrix& matrix,
+                                  void (*callback)(float, zrMesh*, zrMatrix), float callbackValue);
+    void queueGlowSection(zrMesh* mesh, int section, const zrMatrix& matrix);
+    void queueOccluder(zrMesh* mesh, const zrMatrix& matrix);
+    void queueModelOccluder(zrMesh* mesh, zrModel* model, const zrMatrix& matrix);
+    void queueAnimatedOccluder(zrMesh* mesh, const zrMatrix& matrix, int frameA, int frameB, float blend);
+    void queueGlow(zrAnomalyFX* effect);
+    // The glow passes when the glow is on, then glowEffects emptied.
+    void finishFrame();
+
+    // The full-screen glow passes; a stand-in until the glow is built, which
+    // fills it (null: no passes).
+    static inline void (*glowPasses)(ShaderMgr& manager) = nullptr;
+
+    std::vector<GlowItem> glowCallbackSections;
+    std::vector<GlowItem> glowSections;
+    std::vector<GlowItem> glowHeatTrails;
+    std::vector<GlowItem> glowOccluders;
+    std::vector<zrAnomalyFX*> glowEffects;
+    int shaderModel = 0;
+    GfxShader* posShader = nullptr;
+    GfxShader* glowShader = nullptr;
+    GfxShader* dlightShader = nullptr;
+    GfxShader* dlightSpecShader = nullptr;
+    GfxShader* envmapShader = nullptr;
+    GfxShader* envmapSpecShader = nullptr;
+    GfxShader* planetShader = nullptr;
+    GfxShader* planetGlowShader = nullptr;
+    GfxShader* planetGlowFadeShader = nullptr;
+    GfxShader* glowShader2 = nullptr;
+    GfxShader* specularAddShader = nullptr;
+    GfxShader* specularAddSpecShader = nullptr;
+    gpu::surface_id normaliserCube = 0;
+    gpu::surface_id cloudMap = 0;
+    gpu::surface_id envSpecMap = 0;
+    gpu::surface_id glowTarget = 0;
+    gpu::surface_id blurTarget = 0;
+    gpu::surface_id glowDepth = 0;
+    int32_t quality = 2;
+    bool deviceObjectsReady = false;
+    int32_t textureFiltering = 0;
+    zrSkyBox* skyBox = nullptr;
+    float rimColour[3] = {0, 0, 0};
+    bool reflectionPass = false;
+    bool environmentMap = true;
+    static inline GfxShader* cloudShader = nullptr;
+
+    // The file of the normalisation cube map for a quality level.
+    static const char* normaliserFile(int quality);
+
+private:
+    ShaderMgr() = default;
+    // The device the manager's objects live on, or null when it is gone.
+    gpu::device* device() const;
+    // Drops everything made on a device that no longer exists.
+    void forgetDevice();
+    void createGlowTargets(bool clearNew);
+    uint64_t deviceSerial = 0;
+};
+
+// A texture of a program from a file of the primary set, else the
+// supplemental one, as A8R8G8B8 with a full mip chain; 0 (nothing logged)
+// when the file is in neither set or is no image.
+gpu::surface_id shader_texture_from_sets(gpu::device& d, const char* file);
