@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/window.h"
 
@@ -45,6 +46,48 @@ void bare_gl::triangles_frame(const float* xy, int count) {
     glDrawArrays(GL_TRIANGLES, 0, count * 3);
     glDisableClientState(GL_VERTEX_ARRAY);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    glFinish();
+}
+
+bool bare_gl::compile_and_link(const char* vertexText, const char* pixelText) {
+    GLuint program = glCreateProgram();
+    bool ok = true;
+    for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vertexText}, {GLenum(GL_FRAGMENT_SHADER), pixelText}}) {
+        GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        GLint compiled = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        ok = ok && compiled;
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glDeleteProgram(program);
+    return ok && linked;
+}
+
+void bare_gl::matrix_loads(int count) {
+    static const char* vertex = "#version 130\nuniform mat4 m;\nin vec4 p;\nvoid main() { gl_Position = m * p; }\n";
+    if (!matrixProgram_) {
+        GLuint program = glCreateProgram();
+        GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+        glShaderSource(shader, 1, &vertex, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glLinkProgram(program);
+        glDeleteShader(shader);
+        matrixProgram_ = program;
+    }
+    GLuint program = matrixProgram_;
+    GLint at = glGetUniformLocation(program, "m");
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < count; ++i) {
+        m[12] = float(i);
+        glProgramUniformMatrix4fv(program, at, 1, GL_TRUE, m);
+    }
     glFinish();
 }
 

@@ -18,10 +18,17 @@ public:
     // Draws `count` triangles from one client array of x, y pairs in clip
     // space with one colour, presents and waits.
     void triangles_frame(const float* xy, int count);
+    // Compiles both stages of a shader text (each with its own head lines
+    // put before it) and links them into one program, then deletes it;
+    // false when either step fails.
+    bool compile_and_link(const char* vertexText, const char* pixelText);
+    // Loads a 4 x 4 matrix constant `count` times through a location looked up once.
+    void matrix_loads(int count);
 
 private:
     void* window_ = nullptr;
     void* context_ = nullptr;
+    unsigned matrixProgram_ = 0;
 };
 
 }  // namespace gpu

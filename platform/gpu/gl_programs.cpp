@@ -67,23 +67,19 @@ bool is_identifier(const char* text) {
     return true;
 }
 
-std::string shader_log(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string text(size_t(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, GLsizei(text.size()), nullptr, text.data());
+// The info log of a shader or a program object.
+template <class Length, class Read>
+std::string info_log(GLuint object, Length length, Read read) {
+    GLint size = 0;
+    length(object, GL_INFO_LOG_LENGTH, &size);
+    std::string text(size_t(std::max(size, 1)), '\0');
+    read(object, GLsizei(text.size()), nullptr, text.data());
     text.resize(std::strlen(text.c_str()));
     return text;
 }
 
-std::string program_log(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string text(size_t(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, GLsizei(text.size()), nullptr, text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
+std::string shader_log(GLuint shader) { return info_log(shader, glGetShaderiv, glGetShaderInfoLog); }
+std::string program_log(GLuint program) { return info_log(program, glGetProgramiv, glGetProgramInfoLog); }
 
 }  // namespace
 

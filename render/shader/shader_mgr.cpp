@@ -119,13 +119,17 @@ void ShaderMgr::forgetDevice() {
     deviceObjectsReady = false;
 }
 
-void ShaderMgr::init() {
+gpu::device* ShaderMgr::adoptDevice() {
     gpu::device* d = shader_device();
-    if (!d) return;
-    if (d->serial() != deviceSerial) {
+    if (d && d->serial() != deviceSerial) {
         forgetDevice();
         deviceSerial = d->serial();
     }
+    return d;
+}
+
+void ShaderMgr::init() {
+    if (!adoptDevice()) return;
     setUp();
     deviceObjectsReady = true;
     createGlowTargets(false);
@@ -149,12 +153,8 @@ void ShaderMgr::createGlowTargets(bool clearNew) {
 }
 
 void ShaderMgr::setUp() {
-    gpu::device* d = shader_device();
+    gpu::device* d = adoptDevice();
     if (!d) return;
-    if (d->serial() != deviceSerial) {
-        forgetDevice();
-        deviceSerial = d->serial();
-    }
     // A set already built is released first, so a second set-up never leaks the first.
     releaseShaders();
     // 1. The set by the device's shader versions.

@@ -118,6 +118,8 @@ private:
     gpu::device* device() const;
     // Drops everything made on a device that no longer exists.
     void forgetDevice();
+    // The device of `gfx`, after dropping what an earlier device left; null without one.
+    gpu::device* adoptDevice();
     void createGlowTargets(bool clearNew);
     uint64_t deviceSerial = 0;
 };
