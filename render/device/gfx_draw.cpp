@@ -219,6 +219,7 @@ int GfxD3D::drawIndexedUP(const void* vertices, int format, int vertexCount, con
 void GfxD3D::drawTriangle(const float* p0, const float* p1, const float* p2, const float* uv0, const float* uv1,
                           const float* uv2) {
     if (!p0 || !p1 || !p2 || !uv0 || !uv1 || !uv2) return;
+    if (device) device->set_vertex_program(0);
     DiffuseTexVertex v[3] = {
         {p0[0], p0[1], p0[2], 0xFFFFFFFFu, uv0[0], uv0[1]},
         {p1[0], p1[1], p1[2], 0xFFFFFFFFu, uv1[0], uv1[1]},

@@ -339,6 +339,7 @@ gpu::result TextureFont::flush() {
     }
     savedStates.capture(*device);
     drawStates.apply(*device);
+    device->set_vertex_program(0);  // text and lines draw without a vertex shader
     device->set_fvf(kTextFvf);
     device->set_stream_source(vertexBuffer, int(sizeof(GfxTextVertex)));
     device->set_indices(indexBuffer);
@@ -361,6 +362,7 @@ void TextureFont::drawLine(unsigned fvf, const void* vertices, int stride, bool 
     device->set_texture_stage_state(0, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG2);
     device->set_texture_stage_state(0, gpu::TSS_ALPHAARG2, gpu::TA_DIFFUSE);
     if (depth) device->set_render_state(gpu::RS_ZENABLE, 1);
+    device->set_vertex_program(0);  // text and lines draw without a vertex shader
     device->set_fvf(fvf);
     device->draw_primitive_up(gpu::PT_LINELIST, 1, vertices, stride);
     savedStates.apply(*device);

@@ -275,6 +275,10 @@ TEST_F(OwnTextTest, EitherStageRunsFixedFunctionBesideAProgram) {
                                     GFX_TRIANGLE_FAN),
               gpu::OK);
     EXPECT_TRUE(channels_near(backPixel(400, 300), 0xFF0000FF));
+    // Lines (and text) draw without a vertex shader, whatever was bound before.
+    shader.apply();
+    gfx->drawLine2D(10, 10, 20, 20, int(0xFFFFFFFF));
+    EXPECT_EQ(dev().vertex_program(), 0);
 }
 
 TEST_F(OwnTextTest, SourcesComeFromThePrimarySetFirstAndAMissingOneLeavesAnEmptyProgram) {
