@@ -14,7 +14,7 @@
 //   orders.h   target and leader links, default orders, the random cloak
 //   patrol.h   patrol lists and random patrol paths
 //   jink.h     evasive jinks and the intercept time
-//   names.h    object names and the game clock in minutes (stand-ins)
+//   names.h    names and info texts of objects, crew, probes, items, the game clock
 //   cloak.h    the cloaking device
 //   damage.h   hits on objects, destruction of statics, the damage cues and
 //              what damage and destruction need of the command state and

@@ -8,6 +8,16 @@
 struct sfx_record;
 struct dynamic;
 
+// What the main loop's clock shows: game minutes elapsed, milliseconds left
+// in the running minute, the blink switch of the clock display and the
+// time-compression setting (0-5 faster, -1..-3 slower).
+struct game_clock_reading {
+    int32_t minute_counter = 0;
+    int32_t minute_ms_left = 60000;
+    bool blink = false;
+    int time_compression = 0;
+};
+
 struct dynamics_imports {
     // 1 when the process runs as a multiplayer client (always 0 in the
     // single-player program).
@@ -38,6 +48,11 @@ struct dynamics_imports {
     // The object is destroyed (reason 1) or vanished (reason 0): the other
     // machines are told (multiplayer program only).
     void (*mp_object_destroyed)(dynamic* object, dynamic* killer, int reason) = nullptr;
+    // The owner text of an object a network client owns (flag 0x800000);
+    // null or "" when there is none.
+    const char* (*mp_owner_text)(const dynamic* object) = nullptr;
+    // The main loop's clock; null reads as a clock standing at 0.
+    game_clock_reading (*game_clock)() = nullptr;
 };
 
 extern dynamics_imports dynamics_import;
@@ -45,5 +60,9 @@ extern dynamics_imports dynamics_import;
 inline int32_t dynamics_world_clock() { return dynamics_import.world_clock ? dynamics_import.world_clock() : 0; }
 
 inline bool dynamics_network_client() { return dynamics_import.network_client && dynamics_import.network_client(); }
+
+inline game_clock_reading dynamics_game_clock() {
+    return dynamics_import.game_clock ? dynamics_import.game_clock() : game_clock_reading{};
+}
 
 inline dynamic* dynamics_player_craft() { return dynamics_import.player_craft ? dynamics_import.player_craft() : nullptr; }

@@ -114,6 +114,7 @@ struct gun_mount {
 struct dynamic;
 struct relation_node;
 struct region;        // a region of the world (world/region.h)
+struct region_location;
 struct object_group;  // a cached model group (world/group.h)
 class zrModel;
 struct drone_record;  // the player's drone record (player/)
@@ -222,6 +223,26 @@ struct object_core : object_head {
     // The distance from the model's origin down to the bottom of its box,
     // measured once per class (every call for persons, whose bounds move).
     float model_bottom_offset();
+
+    // --- names (dynamics/names.cpp) ---
+    // The name every log line, label and radio message shows: in one of four
+    // rotating 80-character buffers, so a text stays valid until four more
+    // names are made. `with_prefix` puts the race/caste codes first.
+    // (`full_name` and `short_name` in dynamics/names.h take the object.)
+    const char* display_name(bool with_prefix) const;
+    // The class's flag word; a location object's by its kind.
+    uint32_t class_flags() const;
+    // Objects that stand for a location of their region (class index at or
+    // above the region's location base): the location, null for others.
+    region_location* location_record() const;
+    int location_kind() const;  // -1 without a location
+    bool is_planetary_location() const;
+    bool is_map_location() const;
+    bool is_gate_location() const;
+    // The first region the location leads to, or null.
+    ::region* location_linked_region() const;
+    // ARGB map colour by kind; 0xFFFFFFFF (-1) for other kinds.
+    uint32_t location_map_colour() const;
 };
 
 // `state_bits` and `event_bits`.
@@ -491,6 +512,9 @@ struct dynamic : object_core {
     bool can_be_towed() const;
     dynamic* get_target() const;
     bool is_djp_class() const;
+    // The designation of a player craft: the ship's name, "FC-n", "SC-n",
+    // "OC-n"; null for other slots (16, 32, 48 included).
+    const char* craft_slot_name() const;
     bool is_supply_platform() const;
     bool is_standing_structure() const;
 

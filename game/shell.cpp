@@ -418,6 +418,11 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // The object code reads the world clock and, in the multiplayer program,
     // asks the network layer for the ids of new objects.
     dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
+    // The clock texts: the minute under way, its blink and the time compression
+    // (no compression setting exists yet: always x1).
+    dynamics_import.game_clock = [] {
+        return game_clock_reading{int32_t(minute_counter), int32_t(minute_countdown), blink_on != 0, 0};
+    };
     if (program.multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
     else dynamics_import.jink_switch = [] { return jink_switch; };
     // Hits and deaths: the player's craft decides the cues and the scoring

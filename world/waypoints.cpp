@@ -259,7 +259,7 @@ const char* tactical_order_text(int code) {
         return msgtree_lookup(key);
     }
     if (code >= 201 && code <= 245 && fixed[code - 201]) return msgtree_lookup(fixed[code - 201]);
-    return msgtree_lookup("UNASSIGNED");
+    return "UNASSIGNED";
 }
 
 bool waypoint_order_is_object(int code) {

@@ -54,6 +54,7 @@ protected:
         list[surface].names = {"Sol surface", "", "", "", ""};
         list[surface].surface_kind = 3;
         list[nulspace].names = {"NulSpace", "", "", "", ""};
+        describe_regions(list);
         std::optional<std::vector<uint8_t>> bytes = connect_file_bytes(list);
         ASSERT_TRUE(bytes);
         ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
@@ -72,6 +73,11 @@ protected:
             class_table[size_t(i)].name = std::make_unique<char[]>(n);
             std::memcpy(class_table[size_t(i)].name.get(), names[i], n);
         }
+        // The class list names each class by a text key; with no language
+        // loaded the key is the name the logs show.
+        object_class_list.clear();
+        for (int i = 0; i < class_total; ++i)
+            object_class_list.push_back({std::string(names[i]) + ".3D", names[i], 0});
         objdef_table[mine].blast_strength = 100;
         objdef_table[mine].weapon_range = 1000;
         objdef_table[warship].wreck_minutes = 5;
@@ -142,6 +148,7 @@ protected:
         last_launched = {};
         connect_free();
         objdef_table.clear();
+        object_class_list.clear();
         objdef_count = 0;
         class_table.clear();
         program_mode_reset();
@@ -150,6 +157,9 @@ protected:
         EXPECT_EQ(block_count(), 0u);
         object_handles_reset();
     }
+
+    // Tests that need more of the region list (locations) add it here.
+    virtual void describe_regions(std::vector<connect_region_desc>&) {}
 
     static void load(int index) {
         object_group* g = group_create(std::string(regions[index].name()) + ".3DC");

@@ -306,7 +306,6 @@ TEST_F(Damage, FriendlyFireOfThePlayerIsCounted) {
 }
 
 TEST_F(Damage, StaticObjectsLoseHitPoints) {
-    object_class_list.assign(class_total, object_class_entry{});
     object_class_list[warship].flags = 0x1000000;  // immune
     for (int cls : {freighter, warship}) {
         object_core rock;
@@ -322,7 +321,6 @@ TEST_F(Damage, StaticObjectsLoseHitPoints) {
         }
         EXPECT_EQ(rock.hit_points, 0);
     }
-    object_class_list.clear();
 }
 
 // --- the component model ------------------------------------------------------

@@ -17,7 +17,7 @@ TEST_F(Derelicts, DeactivatingTwiceHidesThenVanishes) {
     d->deactivate();
     EXPECT_EQ(int64_t(d->life), life_vanished);
     EXPECT_EQ(int64_t(d->lifetime), -1);
-    EXPECT_EQ(stop_log(), "deactivate hiding FIGHTER\ndeactivate vanishing FIGHTER\n");
+    EXPECT_EQ(stop_log(), "deactivate hiding MUL/MIL FIGHTER\ndeactivate vanishing MUL/MIL FIGHTER\n");
 }
 
 TEST_F(Derelicts, AHiddenObjectIsNobodysReference) {
@@ -65,7 +65,7 @@ TEST_F(Derelicts, ActivateBringsBackOnlyAHiddenObject) {
     d->deactivate();
     d->activate();
     EXPECT_EQ(int64_t(d->rebuild_countdown), 1);
-    EXPECT_EQ(stop_log(), "deactivate hiding FIGHTER\nactivate FIGHTER\n");
+    EXPECT_EQ(stop_log(), "deactivate hiding MUL/MIL FIGHTER\nactivate MUL/MIL FIGHTER\n");
 }
 
 TEST_F(Derelicts, ConditionIsTheMeanOfTheCountedBytes) {

@@ -48,8 +48,8 @@ TEST_F(Destroy, TheFourLogForms) {
     } rows[] = {
         {nullptr, nullptr, "FREIGHTER destroyed by nothing\n"},
         {nullptr, "Ground collision", "FREIGHTER destroyed by Ground collision\n"},
-        {killer, nullptr, "FREIGHTER destroyed by WARSHIP\n"},
-        {killer, "Excessive Damage", "FREIGHTER destroyed by WARSHIP (Excessive Damage)\n"},
+        {killer, nullptr, "MUL/MIL FREIGHTER destroyed by MUL/MIL WARSHIP\n"},
+        {killer, "Excessive Damage", "MUL/MIL FREIGHTER destroyed by MUL/MIL WARSHIP (Excessive Damage)\n"},
     };
     for (const row& r : rows) {
         dynamic* victim = make(freighter);
@@ -75,7 +75,8 @@ TEST_F(Destroy, AKillByThePlayersCarrierIsVoicedAndScored) {
     victim->destroy(carrier, true, "Excessive Damage");
     const std::string log = stop_log();
     EXPECT_NE(log.find("FIGHTER destroyed\n"), std::string::npos);
-    EXPECT_NE(log.find("FIGHTER destroyed by WARSHIP (Excessive Damage)\n"), std::string::npos);
+    // The carrier shows its ship name (none given: the default text).
+    EXPECT_NE(log.find("EMP/MIL FIGHTER destroyed by RESTART_SHIPNAME (Excessive Damage)\n"), std::string::npos);
     ASSERT_NE(sound_voice_queue, nullptr);
     EXPECT_EQ(sound_voice_queue->text, "ZRV11.WAV");
     EXPECT_EQ(int{gamer->points}, 50);  // K2 of a fighter
