@@ -21,11 +21,13 @@
 //              the subsystems above
 //   scoring.h  points, credits and medals for kills and captures
 //   tow_checks.h  a suicidal crew and looping tow chains
+//   fleet.h    fleet command checks and the craft availability table
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/cloak.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"
 #include "dynamics/factory.h"
+#include "dynamics/fleet.h"
 #include "dynamics/handles.h"
 #include "dynamics/image.h"
 #include "dynamics/imports.h"

@@ -214,6 +214,9 @@ int main_loop_frame() {
             active_screen = 1;
             return_screen = screen_3d_view;
         }
+        // 8.
+        update_craft_availability();
+        fleet_cc_check();
     }
     // 5.
     if (network_client) {

@@ -129,7 +129,7 @@ int GAMER_CLASS::count_prisoners() const { return count_alive(157, 40); }
 
 bool GAMER_CLASS::is_aboard(int slot) const {
     const PERSON_CLASS* p = person(slot);
-    if (p->flags() & (person_vacant | person_dead)) return false;
+    if (!p || (p->flags() & (person_vacant | person_dead))) return false;
     object_list<LOCATION>* list = location_list();
     LOCATION* ship = list ? list->item_at(3) : nullptr;
     return ship && ship->find_holding_person_type(slot) != nullptr;
