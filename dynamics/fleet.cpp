@@ -7,6 +7,7 @@
 #include "dynamics/names.h"
 #include "dynamics/object.h"
 #include "dynamics/orders.h"
+#include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -124,3 +125,22 @@ bool fc_available_raw(int slot) {
 int32_t fc_available(int n) { return n >= 0 && n < 16 ? craft_availability[n + 1] : 0; }
 int32_t sc_available(int n) { return n >= 0 && n < 16 ? craft_availability[17 + n] : 0; }
 int32_t oc_available(int n) { return n >= 0 && n < 16 ? craft_availability[33 + n] : 0; }
+
+bool dynamic::takes_player_orders() const {
+    if (!is_full()) return false;
+    if (multiplayer_program && dedicated_server) return !(flags & object_remote);
+    const dynamic* controlled = dynamics_player_craft();
+    if (is_player_craft() || is_player_probe() || (controlled && dynamic_resolve(leader) == controlled)) return true;
+    // A mission script may keep its object out of the player's hands; the
+    // debug log lifts that.
+    if (script && !takes_orders && !program_log) return false;
+    // The check grants command of the player's own side; no level above it
+    // is given.
+    const int level = fleet_cc_state;
+    if (level == 0) return false;
+    const bool own_side = gamer && race == gamer->race && caste == gamer->caste;
+    if (level != 2 && !own_side) return false;
+    const ::objdef* def = definition();
+    const int type = def ? def->class_type : -1;
+    return type == 5 || (type >= 7 && type <= 9) || (type >= 17 && type <= 26) || (type >= 32 && type <= 37);
+}

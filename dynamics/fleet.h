@@ -5,7 +5,7 @@
 // have a crew and are ready.
 #include <cstdint>
 
-// 0 off, 1 on.
+// 0 off, 1 on: the player commands his own side.
 extern int32_t fleet_cc_state;
 // The refusal texts of the last check, in order; the rest are null.
 constexpr int fleet_cc_refusal_limit = 20;

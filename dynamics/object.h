@@ -581,6 +581,10 @@ struct dynamic : object_core {
     bool is_player_probe() const;
     // An owner slot or a person id, or a player drone or probe.
     bool is_player_asset() const;
+    // Whether the local player may give this object orders: his own craft
+    // and probes, the followers of what he flies, and (by the fleet command
+    // level, dynamics/fleet.h) the combat classes of his side.
+    bool takes_player_orders() const;
     // Removes every reference to this object as a target (it cloaks): the
     // craft records' targets and target slots, the tactical map, and the
     // tracked lists and targets (missiles keep theirs) of its region.

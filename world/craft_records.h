@@ -230,6 +230,15 @@ struct craft_record : dynamic {
     // has; the body's: its person's health; 100 for others. (The object
     // record already has a field `systems_condition`.)
     int component_condition();
+    // Whether an action needing `amount` units on power system `system` may
+    // go ahead: always without a player craft; the carrier (reactor on)
+    // moves free power to the system when it can; another craft needs its
+    // engines on or enough stored energy.
+    bool ensure_power(int system, int amount);
+    // The weapon energy a gun shot of the player's craft costs; 0 when it
+    // cannot fire (no power, power level 0, a reloading beam mount, too
+    // little energy).
+    int32_t shot_energy_cost();
     // The asset class of a player-owned object: a captured craft's kept
     // asset in slots 16, 32 and 48; the fleet's class while the carrier is
     // out; else the player's asset.

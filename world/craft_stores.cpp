@@ -232,8 +232,46 @@ int craft_record::component_condition() {
     if (slot >= 17 && slot <= 32) return mean_condition(gamer->sc[slot - 17].components, 12, own);
     if (slot >= 33 && slot <= 48) return mean_condition(gamer->oc[slot - 33].components, 14, own);
     if (slot != 66) return 100;
-    const PERSON_CLASS* p = person_id >= 0 && person_id < 237 ? gamer->person(person_id) : nullptr;
+    const PERSON_CLASS* p = person_by_id(person_id);
     return p ? p->health : 100;
+}
+
+bool craft_record::ensure_power(int system, int amount) {
+    if (!dynamics_player_craft()) return true;
+    if (owner_slot == 0) {
+        if (!reactor_on || !gamer) return false;
+        const int need = amount - gamer->system_power(system);
+        if (need <= 0) return true;
+        if (gamer->power_balance() < need) return false;
+        gamer->change_power(gamer->power_index_of(system), need);
+        return true;
+    }
+    if (engines_on) return true;
+    return system * amount < energy / 5000;
+}
+
+int32_t craft_record::shot_energy_cost() {
+    if (!ensure_power(7, 5) || weapon_power == 0) return 0;
+    std::span<const uint8_t> table = block_bytes(mounts);
+    if (table.size() >= sizeof(mount_entry)) {
+        mount_entry first;
+        std::memcpy(&first, table.data(), sizeof first);
+        const bool beam = first.weapon_class >= 0 && size_t(first.weapon_class) < object_class_list.size() &&
+                          (object_class_list[size_t(first.weapon_class)].flags & 0x20000);
+        if (beam && first.reload_ms != 0) return 0;
+    }
+    const int32_t cost = (int32_t(weapon_power) + 10) * 30000 / 20;
+    return weapon_energy < cost ? 0 : cost;
+}
+
+bool player_mounts_item(int n) {
+    const dynamic* craft = dynamics_player_craft();
+    craft_record* carrier = craft_record_at(0);
+    if (!craft || craft->owner_slot != 0 || !carrier) return false;
+    std::span<target_slot> slots = carrier->targets();
+    for (size_t i = 1; i < slots.size() && i <= 8; ++i)
+        if (slots[i].index == n) return true;
+    return false;
 }
 
 const AssetClass* craft_record::asset_class(const dynamic& object) {

@@ -48,6 +48,10 @@ const char* fc_asset_name(int n);
 const char* sc_asset_name(int n);
 const char* oc_asset_name(int n);
 
+// Whether one of the carrier's fire-control target slots 1-8 selects store
+// slot n (false while the player flies another craft).
+bool player_mounts_item(int n);
+
 // The HUD's flight-mode tag of the player's craft: " TOWED ", " OFF ",
 // " H/S ", " A/L " (debug log open, lifting off), on a planet surface " LAND ",
 // " TAXI " (not for ground vehicles) and " FLOAT ", then by the craft's

@@ -1,11 +1,10 @@
 // Fleet command checks and craft availability over a new game's crew on the
 // demo carrier.
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "tests/dynamics/damage_fixture.h"
-#include "tests/support/test_support.h"
+#include "tests/support/demo_tables.h"
 
 namespace qvtest {
 namespace {
@@ -17,17 +16,8 @@ class Fleet : public DamageFixture {
 protected:
     void SetUp() override {
         DamageFixture::SetUp();
-        std::string setup = "[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n";
-        for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI", "LBASES.INI",
-                                 "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
-            std::string lower = name;
-            for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-            dir.write("data/" + lower, digest_signed_image(read_file(std::string(QV_SOURCE_DIR "/data/tables/") + name)));
-        }
-        resfs_parse_setup_text(setup.c_str(), dir.str());
-        gamedata_set = resfs_open("reslib1a");
-        ASSERT_NE(gamedata_set, 0);
-        assets_load(gamedata_set);
+        demo_tables_load(dir);
+        if (HasFatalFailure()) return;
         state = std::make_unique<GAMER_CLASS>();
         state->create_lists();
         std::strcpy(state->asset_model, "Maravel fleet carrier");
@@ -49,9 +39,7 @@ protected:
     void TearDown() override {
         gamer = nullptr;
         state.reset();
-        gamedata_free();
-        resfs_static_tear_down();
-        gamedata_set = 0;
+        demo_tables_reset();
         DamageFixture::TearDown();
     }
 
@@ -164,6 +152,44 @@ TEST_F(Fleet, LosingCommandSendsTheFleetHomeOnlyForRankOrCourtMartial) {
         }
     }
     (void)outsider;
+}
+
+TEST_F(Fleet, WhoTakesThePlayersOrders) {
+    state->race = 1;
+    state->caste = 0;
+    auto side = [](dynamic* d, int race) {
+        d->race = uint8_t(race);
+        d->caste = 0;
+        return d;
+    };
+    dynamic* own_fighter = side(make(fighter), 1);
+    dynamic* own_cargo = side(make(cargo_pod), 1);
+    dynamic* other_fighter = side(make(fighter), 2);
+    dynamic* follower = side(make(cargo_pod), 2);
+    follower->leader = head_handle(carrier);
+    dynamic* probe_object = side(make(probe), 2);
+    carrier->probes[4].object = head_handle(probe_object);
+    dynamic* scripted = side(make(fighter), 1);
+    scripted->script = block_alloc(4, "fleet_test", __LINE__);
+
+    fleet_cc_state = 0;
+    EXPECT_TRUE(carrier->takes_player_orders());  // his own craft
+    EXPECT_TRUE(follower->takes_player_orders());
+    EXPECT_TRUE(probe_object->takes_player_orders());
+    EXPECT_FALSE(own_fighter->takes_player_orders());  // no fleet command
+
+    fleet_cc_state = 1;
+    EXPECT_TRUE(own_fighter->takes_player_orders());
+    EXPECT_FALSE(own_cargo->takes_player_orders());      // not a combat class
+    EXPECT_FALSE(other_fighter->takes_player_orders());  // another side
+    EXPECT_FALSE(scripted->takes_player_orders());       // its mission keeps it
+    scripted->takes_orders = 1;
+    EXPECT_TRUE(scripted->takes_player_orders());
+    scripted->takes_orders = 0;
+    start_log();
+    EXPECT_TRUE(scripted->takes_player_orders());
+    stop_log();
+    carrier->probes[4].object = {};
 }
 
 TEST_F(Fleet, CraftAvailabilityFromCrewAndRecords) {

@@ -463,6 +463,67 @@ TEST_F(CarrierReadiness, TheRandomWeaponSpeaksItsReasonsInOrder) {
     EXPECT_EQ(radio_posts, std::vector<std::string>{"0:RANDOM WEAPON MUST BE DEPLOYED FROM THE CC:1000:15"});
 }
 
+TEST_F(CarrierReadiness, PowerChecksAndTheCostOfAShot) {
+    static dynamic* controlled = nullptr;
+    dynamics_import.player_craft = [] { return controlled; };
+    craft_record* fighter = craft_record_at(1);
+    controlled = nullptr;  // nobody flies: every check passes
+    EXPECT_TRUE(carrier->ensure_power(7, 5));
+    EXPECT_TRUE(fighter->ensure_power(7, 5));
+
+    controlled = carrier;
+    carrier->reactor_on = 0;  // even a system that has the power fails
+    EXPECT_FALSE(carrier->ensure_power(7, 5));
+    carrier->reactor_on = 1;
+    EXPECT_TRUE(carrier->ensure_power(7, 5));  // the system has 10 already
+    EXPECT_EQ(gamer->power[19], 10);
+    // More than the system has and more than the free power: refused.
+    EXPECT_FALSE(carrier->ensure_power(7, 10 + gamer->power_balance() + 1));
+
+    // A fighter with its engines off lives on its stored energy.
+    fighter->engines_on = 0;
+    fighter->energy = 7 * 5000;
+    EXPECT_FALSE(fighter->ensure_power(7, 5));  // 35 is not below 7
+    fighter->energy = 36 * 5000;
+    EXPECT_TRUE(fighter->ensure_power(7, 5));
+    fighter->engines_on = 1;
+    fighter->energy = 0;
+    EXPECT_TRUE(fighter->ensure_power(7, 5));
+
+    // A shot costs (level + 10) x 1500 of the weapon energy.
+    carrier->weapon_energy = 30000;
+    carrier->weapon_power = 0;
+    EXPECT_EQ(carrier->shot_energy_cost(), 0);
+    carrier->weapon_power = 2;
+    EXPECT_EQ(carrier->shot_energy_cost(), 18000);
+    carrier->weapon_energy = 17999;
+    EXPECT_EQ(carrier->shot_energy_cost(), 0);
+    carrier->weapon_energy = 30000;
+    // A beam weapon on the first mount fires only when reloaded.
+    block_free(carrier->mounts);
+    carrier->mounts = block_alloc(sizeof(mount_entry), "test", __LINE__);
+    mount_entry beam;
+    beam.weapon_class = 7;
+    beam.reload_ms = 400;
+    std::memcpy(block_bytes(carrier->mounts).data(), &beam, sizeof beam);
+    object_class_list[7].flags = 0x20000;
+    EXPECT_EQ(carrier->shot_energy_cost(), 0);
+    object_class_list[7].flags = 0;
+    EXPECT_EQ(carrier->shot_energy_cost(), 18000);
+    carrier->reactor_on = 0;  // no power for the weapons
+    EXPECT_EQ(carrier->shot_energy_cost(), 0);
+
+    // Fire control: store slots the carrier's target slots 1-8 select.
+    controlled = carrier;
+    feed(*carrier, 0, 3);  // slot 0 is the current selection, not fire control
+    feed(*carrier, 8, 12);
+    EXPECT_FALSE(player_mounts_item(3));
+    EXPECT_TRUE(player_mounts_item(12));
+    controlled = fighter;
+    EXPECT_FALSE(player_mounts_item(12));
+    dynamics_import.player_craft = nullptr;
+}
+
 TEST_F(CraftStores, PersonnelIdRanges) {
     struct row {
         int id;
