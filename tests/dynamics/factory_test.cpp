@@ -344,7 +344,7 @@ TEST_F(Factory, EscapePodsPastThePodListLogTheBoundsLine) {
     EXPECT_EQ(dynamic_resolve(V(carrier_object->next)), pod);
     qvtest::start_log();
     EXPECT_EQ(launch(launch_escape_pod, 1), nullptr);
-    EXPECT_NE(qvtest::stop_log().find("LAUNCH_POD from CARRIER: bounds overflow in class list reference (1 of 1)"),
+    EXPECT_NE(qvtest::stop_log().find("LAUNCH_POD from MUL/MIL CARRIER.3D: bounds overflow in class list reference (1 of 1)"),
               std::string::npos);
     // The damage code's pods go through the same launch.
     dynamic* again = factory_launch_pod(*carrier_object, launch_escape_pod, 0, nullptr);
