@@ -82,8 +82,12 @@ std::optional<language_source> read_language(build_context& ctx, const std::file
     std::map<std::string, int> seen;  // upper-case key, line
     for (const source_field& f : doc->head) {
         std::string where = doc->where(f.line);
-        if (!is_identifier(f.key)) {
-            ctx.diag.error(where, "\"" + f.key + "\" is no key: letters, digits and '_'");
+        // The game's keys are identifiers, but a few of its texts carry '&'
+        // (the fleet command's SYS_FLEETC&C_ keys).
+        std::string plain = f.key;
+        std::replace(plain.begin(), plain.end(), '&', '_');
+        if (!is_identifier(plain)) {
+            ctx.diag.error(where, "\"" + f.key + "\" is no key: letters, digits, '_' and '&'");
             continue;
         }
         if (f.values.size() != 1 || f.values[0].kind != token::quoted) {
