@@ -5,7 +5,9 @@
 //   person_orders.h  orders and on-foot set-up of new objects (stand-ins)
 //   resupply.h    missiles, bays and repair of a craft
 //   cloak_tactics.h  dropping the cloak to fire
+//   think.h       the think steps of the object update (stand-ins)
 #include "ai/cloak_tactics.h"
 #include "ai/hardpoints.h"
 #include "ai/person_orders.h"
 #include "ai/resupply.h"
+#include "ai/think.h"

@@ -22,6 +22,12 @@
 //   scoring.h  points, credits and medals for kills and captures
 //   tow_checks.h  a suicidal crew and looping tow chains
 //   fleet.h    fleet command checks and the craft availability table
+//   update.h   the object update step's shared values: fire request, tow
+//              point, grudges
+//   steering.h, motion.h  the steering block and the steering and motion
+//              steps (stand-ins)
+//   update_standins.h  stand-ins of the steps the update calls, with
+//              their call record
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/cloak.h"
 #include "dynamics/damage.h"
@@ -42,3 +48,7 @@
 #include "dynamics/relations.h"
 #include "dynamics/scoring.h"
 #include "dynamics/tow_checks.h"
+#include "dynamics/motion.h"
+#include "dynamics/steering.h"
+#include "dynamics/update.h"
+#include "dynamics/update_standins.h"

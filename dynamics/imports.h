@@ -53,6 +53,14 @@ struct dynamics_imports {
     const char* (*mp_owner_text)(const dynamic* object) = nullptr;
     // The main loop's clock; null reads as a clock standing at 0.
     game_clock_reading (*game_clock)() = nullptr;
+    // The update of an object another machine masters (multiplayer program);
+    // null: it stays where it is.
+    void (*remote_update)(dynamic* object, int32_t dt) = nullptr;
+    // The terrain keeps the target-identification tags the object refers to.
+    void (*keep_referenced_ti_tags)(dynamic* object) = nullptr;
+    // The main loop's periodic timers (at least 8); null: all 0, so nothing
+    // that waits for a period happens.
+    const int* periodic_timers = nullptr;
 };
 
 extern dynamics_imports dynamics_import;
@@ -63,6 +71,10 @@ inline bool dynamics_network_client() { return dynamics_import.network_client &&
 
 inline game_clock_reading dynamics_game_clock() {
     return dynamics_import.game_clock ? dynamics_import.game_clock() : game_clock_reading{};
+}
+
+inline int dynamics_periodic_timer(int k) {
+    return dynamics_import.periodic_timers ? dynamics_import.periodic_timers[k] : 0;
 }
 
 inline dynamic* dynamics_player_craft() { return dynamics_import.player_craft ? dynamics_import.player_craft() : nullptr; }

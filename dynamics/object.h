@@ -668,6 +668,21 @@ struct dynamic : object_core {
     // `condition` from the health bytes the class counts (a person: its
     // health); `systems_condition` follows it down unless just captured.
     void update_condition();
+
+    // --- the update step (dynamics/update.cpp) ---
+    // One world tick of a locally simulated object: timers, countdowns,
+    // repair and shields, weapons, thinking, navigation and motion, towing.
+    void update(int32_t dt);
+    // Keeps a towed object at its tug's tow point.
+    void follow_tug();
+    // Lowers a running rebuild countdown by `ms`, never below 1 (the next
+    // update ends it); 0 and 0x80000000 stay.
+    void advance_rebuild(int32_t ms);
+    // The per-frame step of a dying object (life neither active, vanished
+    // nor hidden): its blast, a wreck's rebuild countdown, a person's death.
+    void dying_step(int32_t dt);
+    // Points every weapon mount along the transform turned by `rotation`.
+    void aim_mounts_at(const obj_transform& rotation);
 };
 
 #pragma pack(pop)

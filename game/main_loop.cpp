@@ -132,11 +132,13 @@ void world_tick() {
     if (gfx && gfx->isD3D()) fast_particles_clear_focus();
     mission_objectives_step();
     if (in_game) power_balance_check();
-    // 4.-5. The region update marks wait for the loaded-region list of the world.
+    // 4.-5. Trail markers and update marks (no transition sequence runs yet).
+    world_tick_marks(tick_ms, false);
     // 6. The periodic counters.
     for (int i = 0; i < 10; ++i) periodic_counters[i] += tick_ms;
     periodic_counters[10] += tick_ms + tick_ms / 16;
-    // 7. The region and craft updates wait for the object code.
+    // 7. The marked regions and the manned craft records.
+    world_tick_updates(tick_ms);
     // 8.
     for (int i = 0; i < 8; ++i)
         if (periodic_counters[i] > counter_wrap[i]) periodic_counters[i] -= counter_wrap[i];
@@ -223,8 +225,12 @@ int main_loop_frame() {
         mp_process_messages(frame_ms);
         if (!player_craft) return 0;
     }
-    // 6. The frame redraw replaces this pump when it lands.
+    // 6. The frame redraw replaces this pump when it lands, and this ageing
+    // of the viewed region's objects with the scene drawing that does it.
     if (!(gfx && console_mode)) pump_messages();
+    if (in_game && !dedicated_server) {
+        if (region* viewed = viewed_region()) viewed->age_objects(frame_ms);
+    }
     // 7.
     if (in_game) {
         count_down_display_timers();

@@ -432,6 +432,8 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // and launches the pods and cargo units of destroyed objects.
     factory_import = factory_default_imports();
     damage_import.launch_pod = factory_launch_pod;
+    // Shield regeneration and self-repair wait for the periodic timers.
+    dynamics_import.periodic_timers = periodic_counters;
     if (program.multiplayer) {
         dynamics_import.mp_send_damage = mp_send_damage;
         dynamics_import.mp_object_destroyed = mp_object_destroyed;

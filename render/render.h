@@ -18,6 +18,7 @@
 #include "render/model/model.h"
 #include "render/model/instances.h"
 #include "render/model/model_writer.h"
+#include "render/model/model_damage.h"
 #include "render/model/node_effects.h"
 #include "render/model/tag.h"
 #include "render/services.h"

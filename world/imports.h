@@ -34,6 +34,9 @@ struct world_imports {
     // layer sends them to a random boardable client craft there; false when
     // it does not (a host that runs the game takes them aboard its carrier).
     bool (*mp_send_boarders)(region* r, int race, int count) = nullptr;
+    // A dedicated server's regions that its clients observe get their
+    // update marks (the multiplayer layer); null: every loaded region.
+    void (*mark_observed_regions)() = nullptr;
 };
 
 extern world_imports world_import;

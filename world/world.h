@@ -6,7 +6,9 @@
 // scenario string table, the mission file, script records, target ids,
 // flags and conditions, the mission objectives and the HQ log; the craft records with their probe slots
 // and stores, the waypoint sets and the visitors; the attack-wing tables and
-// the script entry points the timed events call. Other folders include this
+// the script entry points the timed events call; the per-tick region
+// update with the impact view, the per-frame ageing and the world tick's
+// region steps; the script events of the object update (stand-ins). Other folders include this
 // header only.
 #include "world/region.h"
 #include "world/connect.h"
@@ -33,3 +35,5 @@
 #include "world/wings.h"
 #include "world/losses.h"
 #include "world/craft_actions.h"
+#include "world/region_update.h"
+#include "world/script_event_standins.h"

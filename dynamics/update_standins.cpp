@@ -1,0 +1,66 @@
+// Stand-ins of the steps the object update calls (see update_standins.h).
+#include "dynamics/update_standins.h"
+
+#include <cstring>
+
+#include "dynamics/object.h"
+
+bool standin_recording = false;
+std::vector<standin_call> standin_calls;
+
+void standin_record(const char* what, const void* object) {
+    if (standin_recording) standin_calls.push_back({what, object});
+}
+
+int standin_count(const char* what, const void* object) {
+    int n = 0;
+    for (const standin_call& c : standin_calls)
+        if (c.what == what && (!object || c.object == object)) ++n;
+    return n;
+}
+
+void standin_reset() {
+    standin_calls.clear();
+    standin_recording = false;
+}
+
+void craft_navigate(dynamic& object, int32_t) { standin_record("craft_navigate", &object); }
+void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
+void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
+void order_stop(dynamic& object) { standin_record("order_stop", &object); }
+void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object); }
+void crash_region_pass(region& r) { standin_record("crash_region_pass", &r); }
+void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
+void shot_update(object_core& shot, int32_t) { standin_record("shot_update", &shot); }
+void grenade_flight_step(dynamic& object, float) { standin_record("grenade_flight_step", &object); }
+void guided_flight_step(dynamic& object, int32_t) { standin_record("guided_flight_step", &object); }
+void unguided_flight_step(dynamic& object, float) { standin_record("unguided_flight_step", &object); }
+void gun_fire_control(dynamic& object) { standin_record("gun_fire_control", &object); }
+void turret_fire_control(dynamic& object) { standin_record("turret_fire_control", &object); }
+void tube_fire_control(dynamic& object) { standin_record("tube_fire_control", &object); }
+void aim_gun_mounts(dynamic& object, dynamic*, int, int) { standin_record("aim_gun_mounts", &object); }
+void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
+void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
+void damage_smoke(dynamic& object) { standin_record("damage_smoke", &object); }
+void expire_impact_marks(dynamic& object) { standin_record("expire_impact_marks", &object); }
+void create_blast(dynamic& object) { standin_record("create_blast", &object); }
+void start_smoke_grenade(dynamic& object) { standin_record("start_smoke_grenade", &object); }
+void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }
+void hyperspace_jump(dynamic& object, int, int32_t) { standin_record("hyperspace_jump", &object); }
+void craft_update(dynamic& object) { standin_record("craft_update", &object); }
+void detach(dynamic& object) {
+    standin_record("detach", &object);
+    object.standing_on = {};
+}
+void craft_launch(dynamic& object, int kind) {
+    standin_record(kind == 1 ? "craft_launch 1" : kind == 3 ? "craft_launch 3" : "craft_launch 4", &object);
+}
+void craft_shields_down(dynamic& object) { standin_record("craft_shields_down", &object); }
+void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
+void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }
+void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }
+void fp_gesture(dynamic& object, int) { standin_record("fp_gesture", &object); }
+void fp_attach_weapon(dynamic& object) { standin_record("fp_attach_weapon", &object); }
+void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
+void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
+void set_death_effect(dynamic& person) { standin_record("set_death_effect", &person); }

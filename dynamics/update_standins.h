@@ -1,0 +1,75 @@
+#pragma once
+// Stand-ins for the steps the object update calls whose own code is still to
+// come here. Each records its call (when recording is on) and does the least
+// that keeps the world consistent. The issue named beside each group
+// replaces it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+
+struct dynamic;
+struct object_core;
+struct region;
+
+// The call record of the stand-ins (tests switch it on; off, nothing is
+// kept, so a long run or a benchmark grows nothing).
+struct standin_call {
+    std::string what;
+    const void* object = nullptr;
+};
+extern bool standin_recording;
+extern std::vector<standin_call> standin_calls;
+void standin_record(const char* what, const void* object);
+// How many recorded calls named `what` (for `object`, or any object when null).
+int standin_count(const char* what, const void* object = nullptr);
+void standin_reset();
+
+// Navigation, orders and patrols (the navigation issue).
+void craft_navigate(dynamic& object, int32_t dt);
+void person_navigate(dynamic& object, int32_t dt);
+void follow_patrol(dynamic& object);
+void order_stop(dynamic& object);
+void ask_for_orders(dynamic& object);
+// Collisions and avoidance (the collision issue).
+void crash_region_pass(region& r);
+void check_path_obstacles(dynamic& object);
+// Shot and missile flight (the missile issue).
+void shot_update(object_core& shot, int32_t dt);
+void grenade_flight_step(dynamic& object, float seconds);
+void guided_flight_step(dynamic& object, int32_t dt);
+void unguided_flight_step(dynamic& object, float seconds);
+// Fire controls and gun mounts (the fire-control issue).
+void gun_fire_control(dynamic& object);
+void turret_fire_control(dynamic& object);
+void tube_fire_control(dynamic& object);
+void aim_gun_mounts(dynamic& object, dynamic* target, int set, int value);
+// Trail markers, gas, smoke, impact marks and blasts (the environment and
+// effects issues).
+void drop_trail_marker(dynamic& object);
+void gas_damage(dynamic& object);
+void damage_smoke(dynamic& object);
+void expire_impact_marks(dynamic& object);
+void create_blast(dynamic& object);
+void start_smoke_grenade(dynamic& object);
+void start_white_flash(int32_t ms);
+// Hyperspace (the jump issue) and the player craft's record step (the
+// craft-energy issue).
+void hyperspace_jump(dynamic& object, int value, int32_t dt);
+void craft_update(dynamic& object);
+// Standing on other objects (the standing issue): leaves what it stands on.
+void detach(dynamic& object);
+// The player's craft launches (kind 1 guns, 3 turrets, 4 pods) and a towed
+// player craft stops (the flight-control issue).
+void craft_launch(dynamic& object, int kind);
+void craft_shields_down(dynamic& object);
+// The person on foot (the on-foot issue).
+void fp_combat(dynamic& object);
+void fp_stop(dynamic& object);
+void fp_use_station(dynamic& object);
+void fp_gesture(dynamic& object, int step);
+void fp_attach_weapon(dynamic& object);
+void animate_to(dynamic& object, int32_t clock_ms);
+void start_death_animation(dynamic& person);
+void set_death_effect(dynamic& person);

@@ -1,0 +1,13 @@
+#pragma once
+// The script events the object update raises and the navigation-list step.
+// Stand-ins until the script interpreter issue (42) builds them here: each
+// records its call (dynamics/update_standins.h); no capture is reported.
+struct dynamic;
+
+// True when the script reports a capture of the object (its events then do
+// not run).
+bool script_raise_if_captured(dynamic& object);
+void script_on_start(dynamic& object);
+void script_on_seen(dynamic& object);
+// The object's navigation list step; nothing without a current record.
+void run_nav_order(dynamic& object);
