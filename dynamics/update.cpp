@@ -31,7 +31,6 @@ namespace {
 
 using platform::handle32;
 
-constexpr int32_t expiry_ms = 300000;
 constexpr int32_t arrival_shimmer_ms = 5000;
 constexpr int tow_chain_cap = 4096;
 
