@@ -1,7 +1,8 @@
 #pragma once
-// The script events the object update raises and the navigation-list step.
-// Stand-ins until the script interpreter issue (42) builds them here: each
-// records its call (dynamics/update_standins.h); no capture is reported.
+// The script events the object update raises and the navigation-list step:
+// each call is recorded for the update's tests (dynamics/update_standins.h),
+// then goes to the script events (world/script_events.h). The capture report
+// is still a stand-in: no capture is reported.
 struct dynamic;
 
 // True when the script reports a capture of the object (its events then do

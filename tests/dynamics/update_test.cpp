@@ -56,8 +56,8 @@ TEST_F(Update, EndingsComeAtTheirTimesWithTheirLogLines) {
         // 900,000 ms counted from the first tick that sees the order (a
         // timer landing on 0 ends too).
         {"stranded", [](dynamic&) {}, 9001, "FIGHTER destroyed by Stranded\n", life_destroyed},
-        {"expiry", [](dynamic& d) { d.expiry = 300; }, 3, "Disabled/SOS object FIGHTER was destroyed\n", life_vanished},
-        {"expiry not on a tick", [](dynamic& d) { d.expiry = 250; }, 3, "Disabled/SOS object FIGHTER", life_vanished},
+        {"expiry", [](dynamic& d) { d.expiry = 300; }, 3, "Disabled/SOS object MUL/MIL FIGHTER was destroyed\n", life_vanished},
+        {"expiry not on a tick", [](dynamic& d) { d.expiry = 250; }, 3, "Disabled/SOS object MUL/MIL FIGHTER", life_vanished},
         {"lifetime to exactly 0", [](dynamic& d) { d.lifetime = 300; }, 3, "FIGHTER destroyed by Self-Detonation\n",
          life_destroyed},
         {"lifetime past 0", [](dynamic& d) { d.lifetime = 250; }, 3, "destroyed by Self-Detonation", life_destroyed},
@@ -269,7 +269,8 @@ TEST_F(Tow, ALockThenTowsAndTellsTheCarrier) {
     carrier->update(tick);
     const std::string log = stop_log();
     EXPECT_EQ(dynamic_resolve(target->towed_by), carrier);
-    EXPECT_NE(log.find("FREIGHTER tractor lock on \n"), std::string::npos);
+    // The carrier goes by its ship name (none given: the default text).
+    EXPECT_NE(log.find("RESTART_SHIPNAME tractor lock on \n"), std::string::npos) << log;
     ASSERT_EQ(radio.size(), 1u);
     EXPECT_NE(radio[0].find("ZRV88HTO.WAV"), std::string::npos);
     // Locked: the towed object is updated inside its tug's update.
@@ -357,7 +358,7 @@ TEST_F(Update, FriendlyFireTurnsIntoAGrudgeAndThenHostility) {
     settle_grudges(*d);
     const std::string log = stop_log();
     EXPECT_EQ(d->find_relation(other)->hostile, 1);
-    EXPECT_NE(log.find("FIGHTER is now hostile to FIGHTER due to Friendly Fire\n"), std::string::npos);
+    EXPECT_NE(log.find("MUL/MIL FIGHTER is now hostile to MUL/MIL FIGHTER due to Friendly Fire\n"), std::string::npos);
 }
 
 TEST_F(Update, TheThinkStepRunsAtItsCountdownAndStartsTheBlink) {
