@@ -189,21 +189,40 @@ gpu::surface_id GfxD3D::loadTextureFile(const char* name, int format, unsigned f
     return object;
 }
 
-gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, size_t size, int format,
-                                            unsigned flags, int width_, int height_) {
+bool decode_texture_file(const uint8_t* data, size_t size, gpu::decoded_image& picture, int* depth) {
     // DDS files through our reader (every face or slice), the rest through the image library.
-    gpu::decoded_image picture;
-    int depth = 1;
-    if (gpu::is_dds(data, size)) {
-        gpu::dds_image dds;
-        if (!gpu::dds_read(data, size, dds, nullptr)) return 0;
-        picture.width = dds.width;
-        picture.height = dds.height;
-        depth = dds.kind == gpu::dds_kind::volume ? dds.depth : 1;
-        picture.argb = std::move(dds.argb);
-    } else if (!gpu::decode_image(data, size, picture, nullptr)) {
+    if (depth) *depth = 1;
+    if (!gpu::is_dds(data, size)) return gpu::decode_image(data, size, picture, nullptr);
+    gpu::dds_image dds;
+    if (!gpu::dds_read(data, size, dds, nullptr)) return false;
+    picture.width = dds.width;
+    picture.height = dds.height;
+    if (depth && dds.kind == gpu::dds_kind::volume) *depth = dds.depth;
+    picture.argb = std::move(dds.argb);
+    return true;
+}
+
+gpu::surface_id upload_argb_texture(gpu::device& d, const gpu::decoded_image& picture, int levels) {
+    gpu::surface_id id = 0;
+    if (gpu::failed(d.create_texture(picture.width, picture.height, levels, gpu::FMT_A8R8G8B8, gpu::pool::managed, &id)))
+        return 0;
+    gpu::locked_rect locked;
+    if (gpu::failed(d.lock_rect(id, nullptr, gpu::LOCK_DISCARD, &locked))) {
+        d.release(id);
         return 0;
     }
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch),
+                    &picture.argb[size_t(y) * size_t(picture.width)], size_t(picture.width) * 4);
+    d.unlock_rect(id);
+    return id;
+}
+
+gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, size_t size, int format,
+                                            unsigned flags, int width_, int height_) {
+    gpu::decoded_image picture;
+    int depth = 1;
+    if (!decode_texture_file(data, size, picture, &depth)) return 0;
     // Colour key: opaque black becomes transparent black.
     if (flags & GFX_TEX_COLOUR_KEY)
         for (uint32_t& p : picture.argb)
@@ -225,20 +244,9 @@ gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, si
     // A 2D texture takes the first face or slice of a DDS file.
     picture.argb.resize(size_t(picture.width) * size_t(picture.height));
     // The picture at its own size, as A8R8G8B8.
-    gpu::surface_id full = 0;
     bool surface = (flags & GFX_TEX_SURFACE) != 0;
-    if (failed(device->create_texture(picture.width, picture.height, surface ? 1 : levels, gpu::FMT_A8R8G8B8,
-                                      gpu::pool::managed, &full)))
-        return 0;
-    gpu::locked_rect locked;
-    if (failed(device->lock_rect(full, nullptr, gpu::LOCK_DISCARD, &locked))) {
-        device->release(full);
-        return 0;
-    }
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch),
-                    &picture.argb[size_t(y) * size_t(picture.width)], size_t(picture.width) * 4);
-    device->unlock_rect(full);
+    gpu::surface_id full = upload_argb_texture(*device, picture, surface ? 1 : levels);
+    if (!full) return 0;
     if (!surface) {
         device->generate_mipmaps(full);
         return full;

@@ -189,6 +189,13 @@ struct GfxDeviceHooks {
 };
 extern GfxDeviceHooks gfxDeviceHooks;
 
+// A texture file's picture: a DDS file through our reader (every face or
+// slice; `depth` the slices of a volume), else through the image library.
+bool decode_texture_file(const uint8_t* data, size_t size, gpu::decoded_image& picture, int* depth);
+// A managed A8R8G8B8 texture of `levels` levels (0: a whole chain) holding the
+// picture's first width x height pixels in its top level; 0 when it cannot be made.
+gpu::surface_id upload_argb_texture(gpu::device& d, const gpu::decoded_image& picture, int levels);
+
 class GfxD3D : public GfxTransformDevice {
 public:
     explicit GfxD3D(bool secondAdapter = false);

@@ -65,29 +65,10 @@ gpu::surface_id shader_texture_from_sets(gpu::device& d, const char* file) {
     std::span<const uint8_t> image;
     if (!source_image(file, image)) return 0;
     gpu::decoded_image picture;
-    if (gpu::is_dds(image.data(), image.size())) {
-        gpu::dds_image dds;
-        if (!gpu::dds_read(image.data(), image.size(), dds, nullptr)) return 0;
-        picture.width = dds.width;
-        picture.height = dds.height;
-        picture.argb = std::move(dds.argb);
-        picture.argb.resize(size_t(dds.width) * size_t(dds.height));  // the first face or slice
-    } else if (!gpu::decode_image(image.data(), image.size(), picture, nullptr)) {
-        return 0;
-    }
-    gpu::surface_id id = 0;
-    if (gpu::failed(d.create_texture(picture.width, picture.height, 0, gpu::FMT_A8R8G8B8, gpu::pool::managed, &id)))
-        return 0;
-    gpu::locked_rect locked;
-    if (gpu::failed(d.lock_rect(id, nullptr, gpu::LOCK_DISCARD, &locked))) {
-        d.release(id);
-        return 0;
-    }
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch),
-                    &picture.argb[size_t(y) * size_t(picture.width)], size_t(picture.width) * 4);
-    d.unlock_rect(id);
-    d.generate_mipmaps(id);
+    if (!decode_texture_file(image.data(), image.size(), picture, nullptr)) return 0;
+    picture.argb.resize(size_t(picture.width) * size_t(picture.height));  // the first face or slice
+    gpu::surface_id id = upload_argb_texture(d, picture, 0);
+    if (id) d.generate_mipmaps(id);
     return id;
 }
 
