@@ -8,6 +8,7 @@
 #include "game/startup.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
+#include "game/world_start.h"
 #include "game/main_menu.h"
 #include "game/campaign.h"
 #include "game/sound_game.h"

@@ -203,11 +203,26 @@ int main_loop_frame() {
             if (active_screen != screen_3d_view) return 1;
             g2d_frame_close();
             world_restart();
+            // The save game's loader names the profile whose world runs; a
+            // world built from the scenario runs for the configured profile
+            // (else the loop would build it again every frame).
+            if (world_slot == -1 && !network_client && in_game && player_craft) {
+                const int profile = config.playerProfile();
+                world_slot = profile >= 0 && profile <= 9 ? profile : 0;
+            }
             g2d_frame_open();
-            if (!player_craft) {
+            const craft_record* rec = craft_record_of(player_craft);
+            if (!player_craft || (rec && rec->slot_state == slot_aboard)) {
                 loop_exit_state = network_client ? 4 : 2;
                 return 0;
             }
+        }
+        // A front-end visit or a launch request puts the craft into space
+        // beside its station.
+        if (const int exit = config.exitOption(); exit & 3) {
+            config.setExitOption(exit & ~3);
+            mp_clear_docked();
+            launch_from_station(false, 0);
         }
         if (loop_exit_state != 0) return 0;
         if (active_screen != screen_3d_view) return 1;
@@ -275,6 +290,8 @@ mp_host_hook_table main_loop_mp_hooks() {
     hooks.start_world = [] {
         active_screen = screen_3d_view;
         return_screen = screen_3d_view;
+        // The server's world starts on its scenario.
+        world_restart();
     };
     hooks.pump_messages = [] { pump_messages(); };
     hooks.ms_to_next_tick = ms_to_next_tick;

@@ -15,6 +15,7 @@
 #include "game/key_input.h"
 #include "game/main_loop.h"
 #include "game/sound_game.h"
+#include "game/world_start.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -415,36 +416,8 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     log_hooks.pump_messages = [] { pump_messages(); };
     log_hooks.raise_main_window = [] { raise_window(main_window); };
     sound_game_install();
-    // The object code reads the world clock and, in the multiplayer program,
-    // asks the network layer for the ids of new objects.
-    dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
-    // The clock texts: the minute under way, its blink and the time compression
-    // (no compression setting exists yet: always x1).
-    dynamics_import.game_clock = [] {
-        return game_clock_reading{int32_t(minute_counter), int32_t(minute_countdown), blink_on != 0, 0};
-    };
-    if (program.multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
-    else dynamics_import.jink_switch = [] { return jink_switch; };
-    // Hits and deaths: the player's craft decides the cues and the scoring
-    // side; the multiplayer program tells the other machines.
-    dynamics_import.player_craft = [] { return player_craft; };
-    // The object factory plays its launch sounds through the game's sound,
-    // and launches the pods and cargo units of destroyed objects.
-    factory_import = factory_default_imports();
-    damage_import.launch_pod = factory_launch_pod;
-    // Shield regeneration and self-repair wait for the periodic timers.
-    dynamics_import.periodic_timers = periodic_counters;
-    if (program.multiplayer) {
-        dynamics_import.mp_send_damage = mp_send_damage;
-        dynamics_import.mp_object_destroyed = mp_object_destroyed;
-    }
-    // AG events generate their wings in the player's region; a dedicated
-    // server would pick a random client's craft (none until the sessions
-    // exist) and a client generates nothing.
-    event_ag_region_source = [] {
-        if (!in_game || network_client || !player_craft) return static_cast<region*>(nullptr);
-        return region_from_handle(player_craft->region);
-    };
+    // What the object code, the factory and the restart take from the game.
+    world_imports_install(program.multiplayer);
     // New game opens the roster screen of the front end.
     new_game_screens_hook = [](int active, int back) {
         active_screen = static_cast<int16_t>(active);

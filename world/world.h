@@ -14,6 +14,7 @@
 #include "world/connect.h"
 #include "world/connect_writer.h"
 #include "world/world_services.h"
+#include "world/restart.h"
 #include "world/craft_records.h"
 #include "world/craft_stores.h"
 #include "world/waypoints.h"

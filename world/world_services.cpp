@@ -3,19 +3,20 @@
 #include "dynamics/dynamics.h"
 #include "world/losses.h"
 #include "world/mission_objectives.h"
+#include "world/restart.h"
 
 int world_restart_calls = 0, world_flush_calls = 0, save_game_calls = 0;
 
 bool world_restart() {
     ++world_restart_calls;
-    station_capture_count = 0;
-    // A new world starts with empty event queues.
-    events_free_all(minute_event_queue);
-    events_free_all(timed_event_queue);
-    return false;
+    restart();
+    return restart_player_craft() != nullptr;
 }
 
-void world_flush() { ++world_flush_calls; }
+void world_flush() {
+    ++world_flush_calls;
+    restart_flush_world();
+}
 
 void save_game_write() { ++save_game_calls; }
 

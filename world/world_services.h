@@ -1,12 +1,12 @@
 #pragma once
-// Stand-ins for the world services start-up, the game loop and the main loop
-// call: the world restart and flush and the save game. The restart and save
-// game of the world replace them here when they land.
+// The world services start-up, the game loop and the main loop call: the
+// world restart and flush (world/restart.h) and the save game (a stand-in
+// until the save game lands).
 
-// The world restart of the main loop. The stand-in builds no world and
-// reports no player craft: false.
+// The world restart of the main loop (`restart`): true when the player has a
+// craft afterwards.
 bool world_restart();
-// Forgets the running world.
+// Forgets the running world (`restart_flush_world`).
 void world_flush();
 // Writes the save game of the running world (nothing in the stand-in).
 void save_game_write();

@@ -78,14 +78,18 @@ protected:
 
 TEST_F(DemoPrograms, DedicatedServerStartsUpInOrderAndStopsOnSigterm) {
     int code = run_headless(dir.path(), {program("qvrnmp"), "-s", "-console", "-l2"}, "qvsdebug.log",
-                            "init() completed");
+                            "Leaving restart()");
     EXPECT_EQ(code, 0);
+    // Start-up, then the world restart on the server's scenario (a server
+    // runs no game: no "Entering restart()" and no player craft).
     const std::vector<std::string> expected = {
         "Resource files loaded ok", "assets.ini parsed ok", "objclass.dat loaded ok", "objdefs.dat loaded ok",
         "classes verified ok", "connect.dat loaded ok", "randomising", "Misc allocations", "Setup sin() table",
         "System files loaded ok", "Race/Caste alliances loaded ok", "WindowResize()", "palette_load()",
         "Initialise Commlink", "Initializing DOD4", "sound_init()", "keyboard_open()", "Initialise debris",
-        "Initialise stars", "Initialise planet", "control_open()", "init() completed"};
+        "Initialise stars", "Initialise planet", "control_open()", "init() completed", "Freeing heap",
+        "Initialise message queue", "Flushing regions", "Freeing visitor list", "Flushing groups", "alliance_init()",
+        "Reading Debris Field Info", "Adding AG events", "Leaving restart()"};
     std::vector<std::string> log = lines_of(qvtest::read_file(dir.path() / "qvsdebug.log"));
     // The start-up lines in order (the readers add lines of their own between them).
     size_t at = 0;
@@ -95,6 +99,7 @@ TEST_F(DemoPrograms, DedicatedServerStartsUpInOrderAndStopsOnSigterm) {
     // A dedicated server has no player object; it ends through the window's
     // quit, without the game shutdown.
     EXPECT_EQ(std::count(log.begin(), log.end(), "Init new player object"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Initialise waypoints"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "-- Game shutting down --"), 0);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "Received WM_QUIT");

@@ -2,6 +2,7 @@
 // the tables this build made and written by the game's own player-state
 // writer. The random draws of new game start from one seed, so the same
 // sources give the same bytes.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ constexpr size_t text_field = 27;  // name and asset_name hold 28 bytes with the
 struct profile_desc {
     int number = 0;
     std::string name, asset, asset_name;
+    std::string start_region, start_station, asset_class;
     int sex = 0, race = 1, caste = 2, career = 0;
     std::string where;
 };
@@ -73,7 +75,18 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.career = static_cast<int>(f.integer("career", 0, 15, 0));
     p.asset = f.text("asset", {}, true);
     p.asset_name = f.text("asset_name", {}, true);
+    p.start_region = f.text("start_region", {}, false);
+    p.start_station = f.text("start_station", {}, false);
+    p.asset_class = f.text("asset_class", {}, false);
     f.finish();
+    // The start set-up fills fixed fields of the record (a text may take the
+    // whole field, without its NUL).
+    const std::pair<const std::string*, size_t> starts[] = {{&p.start_region, sizeof(GAMER_CLASS::start_region)},
+                                                            {&p.start_station, sizeof(GAMER_CLASS::dock_location)},
+                                                            {&p.asset_class, sizeof(GAMER_CLASS::asset_class_name)}};
+    for (const auto& [text, width] : starts)
+        if (!text->empty() && !is_plain_text(*text, width))
+            ctx.diag.error(p.where, "\"" + *text + "\" does not fit its start field");
     for (const std::string* text : {&p.name, &p.asset_name})
         if (!is_plain_text(*text, text_field)) ctx.diag.error(p.where, "\"" + *text + "\" is not 1 to 27 plain characters");
     if (!is_plain_text(p.asset, sizeof(GAMER_CLASS::asset_model) - 1))
@@ -96,6 +109,13 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     state->race = static_cast<int16_t>(p.race);
     state->caste = static_cast<int16_t>(p.caste);
     state->career = static_cast<int16_t>(p.career);
+    auto put = [](char* field, size_t width, const std::string& text) {
+        std::memset(field, 0, width);
+        std::memcpy(field, text.data(), std::min(width, text.size()));
+    };
+    put(state->start_region, sizeof state->start_region, p.start_region);
+    put(state->dock_location, sizeof state->dock_location, p.start_station);
+    put(state->asset_class_name, sizeof state->asset_class_name, p.asset_class);
     GAMER_CLASS* const before = gamer;
     gamer = state.get();
     state->new_game(p.number);

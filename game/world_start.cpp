@@ -1,0 +1,87 @@
+#include "game/world_start.h"
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "game/command_line.h"
+#include "game/main_loop.h"
+#include "game/shell.h"
+#include "game/startup.h"
+#include "hud/hud.h"
+#include "multiplayer/multiplayer.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "world/world.h"
+
+void show_loading_screen(const char* text, const char* corner) {
+    if (console_mode) {
+        if (corner) console_print(corner);
+        return;
+    }
+    // Nothing is drawn before the renderer is ready (the single-player
+    // program restarts its first world before its first frame otherwise).
+    if (!gfx || !gfx->isD3D()) return;
+    const bool was_open = g2d_frame_is_open();
+    if (!was_open) g2d_frame_open();
+    const int w = scene_screen_width(), h = scene_screen_height();
+    g2d_fill_box_alpha(0, w, 0, h, 0xFF000000u);
+    if (text) g2d_text_pal(text, (w - g2d_text_width(9, text)) / 2, h / 2, 0, 9, 15, false);
+    if (corner) g2d_text_pal(corner, w - g2d_text_width(6, corner) - 8, h - 24, 0, 6, 15, false);
+    if (!was_open) g2d_frame_close();
+}
+
+void restart_hooks_install() {
+    restart_imports& r = restart_import;
+    r.runs_game = [] { return in_game != 0; };
+    r.player_craft = [] { return player_craft; };
+    r.set_player_craft = [](dynamic* craft) { player_craft = craft; };
+    r.set_clocks = [](int32_t minutes, int32_t countdown_ms, int32_t clock_ms) {
+        minute_counter = minutes;
+        minute_countdown = countdown_ms;
+        game_clock_ms = clock_ms;
+        clock_catch_up = 0;
+    };
+    r.show_loading_screen = show_loading_screen;
+    r.radio_messages_free_all = radio_messages_reset;
+    r.flush_subsystems = [] { hud_reset_navigation(); };
+    r.region_palette = [](const region*) {
+        planet_texture_cache_clear();
+        palette_load(0);
+    };
+}
+
+void world_imports_install(bool multiplayer) {
+    // The object code reads the world clock and, in the multiplayer program,
+    // asks the network layer for the ids of new objects.
+    dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
+    // The clock texts: the minute under way, its blink and the time compression
+    // (no compression setting exists yet: always x1).
+    dynamics_import.game_clock = [] {
+        return game_clock_reading{int32_t(minute_counter), int32_t(minute_countdown), blink_on != 0, 0};
+    };
+    if (multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
+    else dynamics_import.jink_switch = [] { return jink_switch; };
+    // Hits and deaths: the player's craft decides the cues and the scoring
+    // side; the multiplayer program tells the other machines.
+    dynamics_import.player_craft = [] { return player_craft; };
+    // The world restart sets the player's craft, the clocks and the views.
+    restart_hooks_install();
+    // The object factory plays its launch sounds through the game's sound,
+    // and launches the pods and cargo units of destroyed objects.
+    factory_import = factory_default_imports();
+    damage_import.launch_pod = factory_launch_pod;
+    // Shield regeneration and self-repair wait for the periodic timers.
+    dynamics_import.periodic_timers = periodic_counters;
+    if (multiplayer) {
+        dynamics_import.mp_send_damage = mp_send_damage;
+        dynamics_import.mp_object_destroyed = mp_object_destroyed;
+    }
+    // AG events generate their wings in the player's region; a dedicated
+    // server would pick a random client's craft (none until the sessions
+    // exist) and a client generates nothing.
+    event_ag_region_source = [] {
+        if (!in_game || network_client || !player_craft) return static_cast<region*>(nullptr);
+        return region_from_handle(player_craft->region);
+    };
+}

@@ -1,0 +1,165 @@
+// The headless world runner on the demo folder: a world restart in both
+// programs' layouts with its log lines in order, every region loaded with
+// its statics and mission objects, the player's carrier beside the start
+// station, the scripts and objectives after a few game minutes, and the
+// same dump from two runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string builder = QV_BINARY_DIR "/tools/databuild/qvdatabuild";
+const std::string runner = QV_BINARY_DIR "/tools/worldrun/qvworld";
+
+struct run_result {
+    int code = -1;
+    std::string log;   // the program log (standard output)
+    std::string dump;  // the dump file
+};
+
+class WorldRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new qvtest::TempDir;
+        work = folder->path() / "work";
+        ASSERT_EQ(platform::wait_process(platform::start_process({builder, QV_SOURCE_DIR "/data", work.string()})), 0);
+        if (!getenv("LSAN_OPTIONS"))
+            setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+
+    // Runs qvworld on a fresh copy of the demo folder (its player log starts
+    // empty), the program log read from its standard output.
+    static run_result run(const std::string& program, int ticks, const std::string& copy_name) {
+        const fs::path copy = folder->path() / copy_name;
+        fs::remove_all(copy);
+        fs::copy(work, copy, fs::copy_options::recursive);
+        const fs::path dump = copy / "world.txt";
+        const std::string command = "'" + runner + "' '" + copy.string() + "' --program " + program +
+                                    " --log-level 2 --ticks " + std::to_string(ticks) + " --dump '" + dump.string() +
+                                    "'";
+        run_result r;
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return r;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, out)) > 0) r.log.append(buffer, n);
+        const int status = pclose(out);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.dump = qvtest::read_file(dump);
+        player_log = qvtest::read_file(copy / "save" / "player.log");
+        return r;
+    }
+
+    static inline qvtest::TempDir* folder = nullptr;
+    static inline fs::path work;
+    static inline std::string player_log;
+};
+
+// The lines of `expected` appear in `text` in this order.
+void expect_in_order(const std::string& text, const std::vector<std::string>& expected) {
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        const size_t found = text.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line;
+        at = found + line.size();
+    }
+}
+
+// The three coordinates of the "position (x, y, z)" line after `title`.
+std::vector<double> position_after(const std::string& dump, const std::string& title) {
+    const size_t at = dump.find(title);
+    if (at == std::string::npos) return {};
+    const size_t p = dump.find("position (", at);
+    double x = 0, y = 0, z = 0;
+    if (std::sscanf(dump.c_str() + p, "position (%lf, %lf, %lf)", &x, &y, &z) != 3) return {};
+    return {x, y, z};
+}
+
+TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
+    for (const char* program : {"qvrn", "qvrnmp"}) {
+        SCOPED_TRACE(program);
+        const run_result r = run(program, 0, std::string("restart_") + program);
+        ASSERT_EQ(r.code, 0) << r.log;
+        expect_in_order(r.log, {"Entering restart() @ 'Lantern Hold'", "Freeing heap", "Initialise message queue",
+                                "Flushing regions", "Freeing visitor list", "Flushing groups", "alliance_init()",
+                                "Reading Debris Field Info", "Initialise waypoints", "Loading start region",
+                                "Adding AG events", "Reset planets", "Initialise palette", "Leaving restart()"});
+        // The scenario-start handler of the station ran.
+        EXPECT_NE(r.log.find("Lantern Hold to all craft"), std::string::npos);
+        // Every region loaded with its statics; the mission objects made.
+        EXPECT_NE(r.dump.find("region 0 Orrin: loaded 1 surface 0 locations 2 statics 2 wings 0"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 1 Calder: loaded 1 surface 0 locations 2 statics 2 wings 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 2 nulspace: loaded 1"), std::string::npos);
+        for (const char* object : {"\"Lantern Hold\" class LANTERN_DEPOT", "\"Raider One\" class SKEWER",
+                                   "\"Raider Two\" class SKEWER", "\"Lost Cargo\" class CARGO1"})
+            EXPECT_NE(r.dump.find(object), std::string::npos) << object;
+        // The player's carrier beside the station, where choice 0 puts it:
+        // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
+        // the station's position (it circles nothing).
+        EXPECT_NE(r.dump.find("player craft: Orrin#3 (record 0)"), std::string::npos);
+        const std::vector<double> s = position_after(r.dump, "\"Lantern Hold\"");
+        const std::vector<double> c = position_after(r.dump, "\"CSV Tarrant Reach\" class MARAVEL");
+        ASSERT_EQ(s.size(), 3u);
+        ASSERT_EQ(c.size(), 3u);
+        const size_t radius_at = r.dump.find("radius ", r.dump.find("\"Lantern Hold\""));
+        const double radius = std::atof(r.dump.c_str() + radius_at + 7);
+        const double n = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        const double d[3] = {s[0] / n, s[1] / n, s[2] / n};
+        const double expected[3] = {s[0] + 2 * radius * (d[0] - d[1]), s[1] + 2 * radius * (d[1] + d[0]),
+                                    s[2] + 2 * radius * d[2]};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[size_t(i)], expected[i], 0.2) << "axis " << i;
+        EXPECT_NE(r.dump.find("speed 500.0", r.dump.find("\"CSV Tarrant Reach\"")), std::string::npos);
+    }
+}
+
+TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
+    // The first minute event of a restart without a saved game comes
+    // 30,000 ms of game time later: the scenario's one-off event waits for it.
+    const run_result before = run("qvrn", 299, "minute_before");
+    ASSERT_EQ(before.code, 0);
+    EXPECT_NE(before.dump.find("one-off at 30"), std::string::npos);
+    EXPECT_EQ(before.log.find("Firing one-off event"), std::string::npos);
+
+    const run_result r = run("qvrn", 3000, "minutes_a");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.log.find("Firing one-off event"), std::string::npos);
+    EXPECT_EQ(r.dump.find("one-off at 30"), std::string::npos);
+    // The first objective went through its phases: its HQ lines, then the next one's.
+    const size_t first = player_log.find("Raiders were sighted near the Calder Gate.");
+    EXPECT_NE(first, std::string::npos) << player_log;
+    EXPECT_NE(player_log.find("A cargo pod went adrift beyond the gate.", first), std::string::npos);
+    EXPECT_NE(r.dump.find("objectives: 2 current 1 phase 1"), std::string::npos);
+    // Two runs dump the same.
+    const run_result again = run("qvrn", 3000, "minutes_b");
+    EXPECT_EQ(again.dump, r.dump);
+}
+
+TEST_F(WorldRun, BadCommandLinesAreRefused) {
+    for (const char* arguments : {"--program qvxx", "--ticks -1", "--log-level x", "--nothing", "--dump"}) {
+        SCOPED_TRACE(arguments);
+        const std::string command = "'" + runner + "' '" + work.string() + "' " + arguments + " 2>/dev/null";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    }
+    EXPECT_EQ(WEXITSTATUS(std::system(("'" + runner + "' 2>/dev/null").c_str())), 2);
+    const int status = std::system(("'" + runner + "' /nonexistent/folder 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--dump FILE]
+//
+// Runs a world headless on a working folder (the demo folder of the data
+// builder): start-up's data steps on the console renderer, the configured
+// player profile, a world restart and N world ticks of 100 ms in the chosen
+// program's record layout, then writes the world as text to FILE (standard
+// output without one). The program log goes to standard output.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "game/game.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "tools/worldrun/world_dump.h"
+#include "world/world.h"
+
+namespace {
+
+struct options {
+    std::string working;
+    bool multiplayer = false;
+    int log_level = 0;
+    long ticks = 0;
+    std::string dump;
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--dump FILE]\n");
+    return 2;
+}
+
+bool number(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+bool parse(int argc, char** argv, options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        long v = 0;
+        if (a == "--program" && has_value) {
+            const std::string p = argv[++i];
+            if (p != "qvrn" && p != "qvrnmp") return false;
+            o.multiplayer = p == "qvrnmp";
+        } else if (a == "--log-level" && has_value) {
+            if (!number(argv[++i], 0, 9, v)) return false;
+            o.log_level = int(v);
+        } else if (a == "--ticks" && has_value) {
+            if (!number(argv[++i], 0, 100000000, v)) return false;
+            o.ticks = v;
+        } else if (a == "--dump" && has_value) {
+            o.dump = argv[++i];
+        } else if (a.empty() || a[0] == '-' || !o.working.empty()) {
+            return false;
+        } else {
+            o.working = a;
+        }
+    }
+    return !o.working.empty();
+}
+
+const static_setup_step setup_steps[] = {
+    sqrt_table_setup_step,
+    {"craft records", craft_records_static_build, craft_records_static_tear_down},
+    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
+    resource_sets_setup_step,
+    config_setup_step,
+};
+
+// Start-up's data steps, as the game's init takes them.
+bool open_data() {
+    msgtree_reset();
+    msgtree_load_language(0);
+    gamedata_remember_cwd();
+    int* sets[] = {&reslib1_set, &reslib2_set, &reslib3_set, &reslib4_set, &reslib5_set};
+    const char* names[] = {"RESLIB1A.RES", "RESLIB2.RES", "RESLIB3.RES", "RESLIB4.RES", "RESLIB5A.RES"};
+    for (int i = 0; i < 5; ++i) {
+        *sets[i] = resfs_open(names[i]);
+        if (*sets[i] == 0) {
+            std::fprintf(stderr, "qvworld: cannot open %s\n", names[i]);
+            return false;
+        }
+    }
+    gamedata_set = reslib1_set;
+    assets_load(gamedata_set);
+    class_load(gamedata_set, "objclass.dat");
+    objdefs_load(gamedata_set, "objdefs.dat");
+    class_check();
+    connect_load(gamedata_set, "connect.dat");
+    world_import.radio_message_post = radio_message_post;
+    for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+    gamer = new (std::nothrow) GAMER_CLASS;
+    if (!gamer) return false;
+    alliance_init();
+    gfx = new GfxCon;
+    gfx->textureSetA = gamedata_set;
+    gfx->textureSetB = reslib3_set;
+    return true;
+}
+
+void close_data() {
+    world_flush();
+    player_craft = nullptr;
+    if (gamer) {
+        gamedata_free();
+        gamer->destroy(1);
+        gamer = nullptr;
+    }
+    objdefs_free();
+    connect_free();
+    craft_records_free_targets();
+    class_free_all();
+    msgtree_free();
+    delete gfx;
+    gfx = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    options o;
+    if (!parse(argc, argv, o)) return usage();
+    std::error_code ec;
+    std::filesystem::current_path(o.working, ec);
+    if (ec) {
+        std::fprintf(stderr, "qvworld: %s: %s\n", o.working.c_str(), ec.message().c_str());
+        return 1;
+    }
+    // The program's layout and role: a process that runs the game.
+    multiplayer_program = o.multiplayer;
+    object_record_layout = o.multiplayer ? record_layout::multiplayer : record_layout::single_player;
+    in_game = 1;
+    dedicated_server = 0;
+    log_level = o.log_level;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    program_log = stdout;
+    if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
+    int code = 0;
+    if (open_data()) {
+        world_imports_install(o.multiplayer);
+        if (gamer_load_profile() != 0) std::fprintf(stderr, "qvworld: the configured player profile does not load\n");
+        main_loop_reset();
+        world_restart();
+        for (long i = 0; i < o.ticks; ++i) world_tick();
+        const std::string text = world_dump_text();
+        if (o.dump.empty()) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        } else {
+            std::ofstream file(o.dump, std::ios::binary);
+            file << text;
+            if (!file) {
+                std::fprintf(stderr, "qvworld: cannot write %s\n", o.dump.c_str());
+                code = 1;
+            }
+        }
+    } else {
+        code = 1;
+    }
+    close_data();
+    program_log = nullptr;
+    static_teardown();
+    return code;
+}

@@ -1,0 +1,82 @@
+#include "tools/worldrun/world_dump.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "game/game.h"
+#include "gamedata/gamedata.h"
+#include "world/world.h"
+
+namespace {
+
+std::string format(const char* pattern, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, values...);
+    return text;
+}
+
+// Every object of every region by head handle: "REGION#n" with its walk order.
+std::map<uint32_t, std::string> object_names() {
+    std::map<uint32_t, std::string> names;
+    for (int i = 0; i < region_count; ++i) {
+        int n = 0;
+        for (dynamic* d = dynamic_resolve(regions[i].objects); d; d = dynamic_resolve(d->next))
+            names[head_handle(d).raw] = format("%s#%d", regions[i].name(), n++);
+    }
+    return names;
+}
+
+std::string reference(const std::map<uint32_t, std::string>& names, platform::handle32 h) {
+    if (!h) return "-";
+    auto it = names.find(h.raw);
+    return it != names.end() ? it->second : "(outside the regions)";
+}
+
+std::string vec(const vec3d& v) { return format("(%.1f, %.1f, %.1f)", v.x, v.y, v.z); }
+
+}  // namespace
+
+std::string world_dump_text() {
+    std::string out;
+    out += format("clock: minute %d countdown %d game_ms %d\n", minute_counter, minute_countdown, game_clock_ms);
+    const std::map<uint32_t, std::string> names = object_names();
+    const craft_record* pc = craft_record_of(player_craft);
+    out += format("player craft: %s (record %d)\n", player_craft ? reference(names, head_handle(player_craft)).c_str() : "-",
+                  pc ? int(pc->owner_slot) : -1);
+    for (int i = 0; i < region_count; ++i) {
+        region& r = regions[i];
+        int statics = 0;
+        if (const object_group* g = group_from_handle(r.group))
+            for (object_head* s = head_resolve(g->statics); s; s = head_resolve(s->next)) ++statics;
+        out += format("region %d %s: loaded %d surface %d locations %d statics %d wings %d\n", i, r.name(),
+                      int(r.loaded), int(r.surface_kind), int(r.location_count), statics, int(r.wing_count));
+        int n = 0;
+        for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next), ++n) {
+            const class_entry* entry = class_tree_from_handle(d->class_entry);
+            out += format("  #%d %s \"%s\" class %s\n", n, reference(names, head_handle(d)).c_str(),
+                          d->display_name(false), entry && entry->name ? entry->name.get() : "-");
+            out += format("     position %s speed %.1f velocity %s radius %.1f\n", vec(d->position).c_str(),
+                          double(d->speed), vec(d->velocity).c_str(), double(d->radius));
+            out += format("     life %d race %d caste %d owner %d script %d order %d state %d flags 0x%x bits 0x%x"
+                          " events 0x%x shield %d/%d armour %d/%d\n",
+                          int(d->life), int(d->race), int(d->caste), int(d->owner_slot), int(d->script_id()),
+                          int(d->order), int(d->state), unsigned(d->flags), unsigned(d->state_bits),
+                          unsigned(d->event_bits), int(d->shield), int(d->shield_max), int(d->armour),
+                          int(d->armour_max));
+            out += format("     target %s goal %s leader %s home %s orbit %s\n", reference(names, d->target).c_str(),
+                          reference(names, d->goal).c_str(), reference(names, d->leader).c_str(),
+                          reference(names, d->home).c_str(), reference(names, d->orbit_centre).c_str());
+        }
+    }
+    for (auto [title, queue] : {std::pair{"minute events", minute_event_queue}, std::pair{"timed events", timed_event_queue}}) {
+        out += format("%s:\n", title);
+        for (const event* e = queue; e; e = e->next)
+            out += format("  %s at %d param %d id %d\n", event_type_name(e->type), e->time, e->param, int(e->id));
+    }
+    out += format("objectives: %d current %d phase %d next %d\n", int(mission_objectives.objectives.size()),
+                  mission_objectives.current, mission_objectives.phase, mission_objectives.next_time);
+    return out;
+}
