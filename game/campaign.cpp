@@ -105,19 +105,10 @@ void launch_stolen(int status_slot_base, int location_base, bool support, int co
 
 }  // namespace
 
-int slot_group(int slot) {
-    if (slot < 1) return 0;
-    if (slot <= 16) return 1;
-    if (slot <= 32) return 2;
-    if (slot <= 48) return 3;
-    return 4;
-}
+// The world restart needs the same translation below the game: one rule.
+int slot_group(int slot) { return restart_slot_group(slot); }
 
-int slot_index_in_group(int slot) {
-    static constexpr int first[5] = {0, 1, 17, 33, 49};
-    const int group = slot_group(slot);
-    return group == 0 ? 0 : slot - first[group];
-}
+int slot_index_in_group(int slot) { return restart_slot_index(slot); }
 
 void set_screen(int screen, const char* message, int return_to) {
     std::snprintf(screen_message, sizeof screen_message, "%s", message ? message : "");
