@@ -209,7 +209,8 @@ TEST(Startup, ShutdownRunsOnce) {
     std::fclose(program_log);
     program_log = nullptr;
     std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
-    EXPECT_EQ(log, "-- Game shutting down --\n");
+    // Once: the shutdown line and the world flush.
+    EXPECT_EQ(log, "-- Game shutting down --\nFlushing regions\nFreeing visitor list\nFlushing groups\n");
     startup_reset();
 }
 
