@@ -24,8 +24,10 @@
 //   fleet.h    fleet command checks and the craft availability table
 //   update.h   the object update step's shared values: fire request, tow
 //              point, grudges
-//   steering.h, motion.h  the steering block and the steering and motion
-//              steps (stand-ins)
+//   steering.h the steering block, rate-limited turns, the steering entry,
+//              the maneuver steering and terrain following
+//   motion.h   the motion steps, their helpers and the efficiencies
+//   standing.h objects standing on others: the attached lists
 //   update_standins.h  stand-ins of the steps the update calls, with
 //              their call record
 // The class-type groups are functions of the class record (gamedata/objdef.h).
@@ -49,6 +51,7 @@
 #include "dynamics/scoring.h"
 #include "dynamics/tow_checks.h"
 #include "dynamics/motion.h"
+#include "dynamics/standing.h"
 #include "dynamics/steering.h"
 #include "dynamics/update.h"
 #include "dynamics/update_standins.h"

@@ -61,6 +61,8 @@ struct dynamics_imports {
     // The main loop's periodic timers (at least 8); null: all 0, so nothing
     // that waits for a period happens.
     const int* periodic_timers = nullptr;
+    // The HUD's ground proximity of the player's craft (terrain following).
+    void (*hud_set_ground_proximity)(float clearance) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

@@ -1,17 +1,41 @@
 #pragma once
-// The motion step of an object and the efficiencies it moves by. Stand-ins
-// until the motion issue (58) builds them here: the motion steps record
-// their call and leave the working position where it is (the object does
-// not move); the efficiencies are full (100 percent).
+// The motion of objects in the world tick: the craft and person motion steps
+// that integrate velocity into the working position, the commit of the
+// working position, the motion helpers that navigation and flight control
+// call, and the efficiencies turning and firing scale by.
 #include <cstdint>
+
+#include "core/core.h"
 
 struct dynamic;
 
-void craft_motion_step(dynamic& object, int32_t dt);
-void person_motion_step(dynamic& object, int32_t dt);
-// Writes the working position back and rebuilds the transform from it.
+// Motion of a non-person object for one update (thrust along the heading,
+// ground and deck contact, velocity alignment). Leaves `speed` = |velocity|
+// and bit 0x10 of `event_bits` set.
+void craft_motion_step(dynamic& object, int32_t ms);
+void person_motion_step(dynamic& object, int32_t ms);
+// `tick_start` and the position take the working position; a turned
+// transform is orthonormalised again.
 void commit_motion(dynamic& object);
+// Position and transform origin (a network position also sets `stamp`).
+void update_position(dynamic& object, const vec3d& position);
+void reset_position(dynamic& object, const vec3d& position);
+// Unit columns again: c0, c1, c2 = c0 x c1, c1 = c2 x c0; clears the flag.
+void obj_transform_orthonormalize(obj_transform& t);
+vec3d vec3d_divide(const vec3d& v, float s);
+// Navigation's damping of a reverse drift.
+void damp_reverse(dynamic& object, int ms);
+// The AI's bank into a turn, the player's roll levelling, evasive jinks.
+void bank_into_turn(dynamic& object, int ms);
+void roll_level(dynamic& object, int ms);
+void jink(dynamic& object, float dt);
+// Objects near a planetary body are drawn in, held off or set outside.
 void planet_proximity(dynamic& object);
-int gun_efficiency(const dynamic& object);
+// 0-100; the player's craft read the command state (full until the vessel
+// systems give them).
 int engine_efficiency(const dynamic& object);
+int gun_efficiency(const dynamic& object);
+// 25-100: the tug's share of the radii along its tow chain.
 int towing_speed_percent(const dynamic& object);
+bool is_towed(const dynamic& object);
+bool is_off_ground(const dynamic& object);

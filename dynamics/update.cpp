@@ -17,6 +17,7 @@
 #include "dynamics/object_setup.h"
 #include "dynamics/orders.h"
 #include "dynamics/relations.h"
+#include "dynamics/standing.h"
 #include "dynamics/steering.h"
 #include "dynamics/tow_checks.h"
 #include "dynamics/update_standins.h"
@@ -598,7 +599,7 @@ void terrain_step(dynamic& d, int32_t dt) {
         is_disabled(d) || d.liftoff_ms != 0)
         return;
     if (d.state == 15 && !(d.goal_distance > 750.0f)) return;
-    for (int32_t left = dt; left > 0; left -= 50) terrain_follow(d);
+    for (int32_t left = dt; left > 0; left -= 50) terrain_follow(d, left > 50 ? 50 : left);
 }
 
 }  // namespace
@@ -648,8 +649,8 @@ void dynamic::follow_tug() {
         steer_block.position = vec3d((steer_block.position.x + hook.x) * 0.5, (steer_block.position.y + hook.y) * 0.5,
                                      (steer_block.position.z + hook.z) * 0.5);
     }
-    turn_towards(*this, 0, tug->transform.axis(0), 0, 2000.0f, 1024);
-    turn_towards(*this, 0, tug->transform.axis(1), 1, 1500.0f, 1024);
+    turn_towards(*this, 0, tug->transform.axis(0), transform.axis(0), 2000.0f, 1024, 0, nullptr);
+    turn_towards(*this, 0, tug->transform.axis(1), transform.axis(1), 1500.0f, 1024, 0, nullptr);
 }
 
 void dynamic::update(int32_t dt) {
@@ -748,7 +749,7 @@ void dynamic::update(int32_t dt) {
     // 21.-25.
     tube_step(d, dt);
     if (d.liftoff_ms != 0) {
-        if (d.liftoff_ms < 3000) self_level(d);
+        if (d.liftoff_ms < 3000) self_level(d, dt);
         d.liftoff_ms = run_down(d.liftoff_ms, dt);
     }
     d.patrol_wait_ms = run_down(d.patrol_wait_ms, dt);

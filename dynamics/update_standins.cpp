@@ -48,10 +48,6 @@ void start_smoke_grenade(dynamic& object) { standin_record("start_smoke_grenade"
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }
 void hyperspace_jump(dynamic& object, int, int32_t) { standin_record("hyperspace_jump", &object); }
 void craft_update(dynamic& object) { standin_record("craft_update", &object); }
-void detach(dynamic& object) {
-    standin_record("detach", &object);
-    object.standing_on = {};
-}
 void craft_launch(dynamic& object, int kind) {
     standin_record(kind == 1 ? "craft_launch 1" : kind == 3 ? "craft_launch 3" : "craft_launch 4", &object);
 }
@@ -64,3 +60,22 @@ void fp_attach_weapon(dynamic& object) { standin_record("fp_attach_weapon", &obj
 void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
 void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
 void set_death_effect(dynamic& person) { standin_record("set_death_effect", &person); }
+
+surface_probe_standin probe_standin;
+
+void transit_step(dynamic& object, int32_t) { standin_record("transit_step", &object); }
+void water_step(dynamic& object, int32_t) { standin_record("water_step", &object); }
+void ground_contact(dynamic& object, int32_t) { standin_record("ground_contact", &object); }
+void person_ground_contact(dynamic& object, float) { standin_record("person_ground_contact", &object); }
+void person_swim_step(dynamic& object, int32_t) { standin_record("person_swim_step", &object); }
+bool crash_surface_probe(dynamic& object, const vec3d&, const vec3d&, float& height, vec3d& normal) {
+    standin_record("crash_surface_probe", &object);
+    if (!probe_standin.hit) return false;
+    height = probe_standin.height;
+    normal = probe_standin.normal;
+    return true;
+}
+vec3d crash_contact_normal(dynamic& object, dynamic&) {
+    standin_record("crash_contact", &object);
+    return probe_standin.contact_normal;
+}

@@ -58,8 +58,27 @@ void start_white_flash(int32_t ms);
 // craft-energy issue).
 void hyperspace_jump(dynamic& object, int value, int32_t dt);
 void craft_update(dynamic& object);
-// Standing on other objects (the standing issue): leaves what it stands on.
-void detach(dynamic& object);
+// Ground, water and transit contact of the motion step (the ground physics
+// and jump issues); the deck probe under an object standing on another (the
+// collision issue): tests set what it hits in `probe_standin`.
+void transit_step(dynamic& object, int32_t ms);
+void water_step(dynamic& object, int32_t ms);
+void ground_contact(dynamic& object, int32_t ms);
+void person_ground_contact(dynamic& object, float seconds);
+void person_swim_step(dynamic& object, int32_t ms);
+struct surface_probe_standin {
+    bool hit = false;
+    float height = 0;
+    vec3d normal{0, 0, 1};
+    vec3d contact_normal{0, 0, 1};
+};
+extern surface_probe_standin probe_standin;
+// What lies between `from` and `to` below the object: true with the deck's
+// height and normal when something was hit.
+bool crash_surface_probe(dynamic& object, const vec3d& from, const vec3d& to, float& height, vec3d& normal);
+// The contact normal of `object` touching `other`, in other's frame (the
+// collision issue): `probe_standin.contact_normal`.
+vec3d crash_contact_normal(dynamic& object, dynamic& other);
 // The player's craft launches (kind 1 guns, 3 turrets, 4 pods) and a towed
 // player craft stops (the flight-control issue).
 void craft_launch(dynamic& object, int kind);

@@ -116,21 +116,7 @@ void carry_riders(dynamic& d, const obj_transform& before) {
 
 // Step 4g: the object's place on what it stands on follows where it is now.
 void renew_standing_offset(dynamic& d) {
-    dynamic* under = dynamic_resolve(d.standing_on);
-    if (!under) return;
-    const handle32 me = head_handle(&d);
-    for (handle32 link = under->attached; !block_bytes(link).empty();) {
-        std::span<uint8_t> bytes = block_bytes(link);
-        if (bytes.size() < sizeof(attachment_node)) break;
-        attachment_node node;
-        std::memcpy(&node, bytes.data(), sizeof node);
-        if (node.object == me) {
-            node.offset = obj_transform_unrotate(vec3d_sub(d.position, under->transform.origin), under->transform);
-            std::memcpy(bytes.data(), &node, sizeof node);
-            return;
-        }
-        link = node.next;
-    }
+    if (dynamic* under = dynamic_resolve(d.standing_on)) attach(*under, d);
 }
 
 void update_object(dynamic& d, int32_t dt, bool graphics) {

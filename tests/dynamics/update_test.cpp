@@ -331,14 +331,15 @@ TEST_F(Tow, TheSinglePlayerProgramEasesATowedObjectIn) {
         towed->towed_by = head_handle(tug);
         if (r.tug_in_transit) tug->transit = head_handle(tug);
         steer_block.position = vec3d(0, 0, 0);
-        standin_recording = true;
+        obj_transform_rotate_z(towed->transform, bam_90_degrees);  // across the tug
         towed->follow_tug();
         EXPECT_DOUBLE_EQ(steer_block.position.x, r.x) << r.multiplayer;
         EXPECT_DOUBLE_EQ(steer_block.goal.x, 100.0);
         EXPECT_EQ(steer_block.goal_set, 1);
-        EXPECT_EQ(standin_count("turn_towards 0", towed), 1);
-        EXPECT_EQ(standin_count("turn_towards 1", towed), 1);
-        standin_reset();
+        // Its nose swings towards the tug's by at most 1024 turn units, and
+        // its lateral axis (here about the same axis) by another 1024.
+        const double dot = vec3d_dot(towed->transform.axis(0), tug->transform.axis(0));
+        EXPECT_NEAR(std::acos(dot) * 180.0 / M_PI, 90.0 - 2048 * 360.0 / 65536, 0.1);
     }
     multiplayer_program = false;
 }
