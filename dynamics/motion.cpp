@@ -279,11 +279,11 @@ void jink(dynamic& d, float dt) {
     if (!zero(offset)) steer_block.position = add_scaled(steer_block.position, obj_transform_rotate(offset, d.transform), dt);
 }
 
-void planet_proximity(dynamic& d) {
+void planet_proximity(dynamic& d, int32_t tick_ms) {
     if (d.transit || &d == dynamics_player_craft() || d.towed_by || d.orbit_centre || d.standing_on) return;
     const region* r = region_of(d);
     if (!r) return;
-    const double tick = 100.0;
+    const double tick = tick_ms;
     for (const region_location& location : region_locations(*r)) {
         if (location.kind < 1 || location.kind > 3) continue;
         const object_core* body = static_cast<const object_core*>(head_resolve(location.static_object));
@@ -305,6 +305,44 @@ void planet_proximity(dynamic& d) {
         }
         return;
     }
+}
+
+void lift_off(dynamic& d) {
+    const objdef* def = d.definition();
+    if (!on_surface(d) || d.derelict || !d.landed || !def || !(def->class_flags & 0x08) || d.liftoff_ms != 0) return;
+    // Bit 0x10000 of the mission flags holds the object on the ground.
+    script_flags_clear(0x10000, d.script_id());
+    d.liftoff_ms = 4000;
+    d.landed = 0;
+    d.velocity = obj_transform_rotate(vec3d(d.radius, 0, 2.0 * d.radius), d.transform);
+    d.maneuver = 2;
+    if (d.owner_slot < 0) return;
+    if (craft_record* record = craft_record_of(&d)) {
+        craft_engines_start(*record);
+        record->flight_mode = 1;  // VTOL
+    }
+}
+
+void pick_break_point(dynamic& d) {
+    double reach = double(d.radius) + 100.0;
+    // The navigation reference (a target in the own region until the
+    // navigation reference is built) adds its size.
+    if (const dynamic* target = dynamic_resolve(d.target); target && target->region == d.region) reach += target->radius;
+    const int distance = int(double(crt::rand() % 4 + 4) * reach);
+    const uint32_t angle = uint32_t(crt::rand()) << 16;
+    int c = 0, s = 0;
+    sincos_bam(c, s, angle);
+    if (d.is_person() && d.station_wait != 0) return;
+    const vec3d local(distance, fixed_mul(distance, c), fixed_mul(distance, s));
+    vec3d point = vec3d_add(steer_block.reference, obj_transform_rotate(local, d.transform));
+    if (on_surface(d)) {
+        bool known = false;
+        const float h = std::max(0.0f, ground_at(d, point.x, point.y, known));
+        const objdef* def = d.definition();
+        if (!def || !(def->class_flags & 0x08)) point.z = h;
+        else if (point.z - h < 45.72) point.z = h + 45.72;
+    }
+    d.break_point = point;
 }
 
 int engine_efficiency(const dynamic& d) {

@@ -29,8 +29,17 @@ void damp_reverse(dynamic& object, int ms);
 void bank_into_turn(dynamic& object, int ms);
 void roll_level(dynamic& object, int ms);
 void jink(dynamic& object, float dt);
-// Objects near a planetary body are drawn in, held off or set outside.
-void planet_proximity(dynamic& object);
+// Objects near a planetary body are drawn in, held off or set outside, by
+// the world tick's length.
+void planet_proximity(dynamic& object, int32_t tick_ms);
+// A landed flyer on a planet surface rises off the ground: up two radii and
+// forward one a second for 4 s, FOLLOW; a player craft starts its engines
+// in VTOL.
+void lift_off(dynamic& object);
+// The point a craft flies to after a pass: 4-7 reach lengths ahead of the
+// reference point, turned about the object's heading at random; on a
+// surface on the ground (vehicles) or at least 45.72 above it (flyers).
+void pick_break_point(dynamic& object);
 // 0-100; the player's craft read the command state (full until the vessel
 // systems give them).
 int engine_efficiency(const dynamic& object);

@@ -19,6 +19,7 @@ struct steering_scratch {
     vec3d goal;
     uint8_t goal_set = 0;
     vec3d direction;  // unit vector from the working position to the goal; zero when they meet
+    vec3d reference;  // the plain position of the navigation reference (navigation sets it)
 };
 extern steering_scratch steer_block;
 

@@ -805,7 +805,7 @@ void dynamic::update(int32_t dt) {
     } else if (const craft_record* record = craft_record_of(&d)) {
         aim_gun_mounts(d, dynamic_resolve(record->craft_target), d.gun_weapon_set, d.gun_mount_value);
     }
-    if (!on_planet_surface(d)) planet_proximity(d);
+    if (!on_planet_surface(d)) planet_proximity(d, dt);
     expire_impact_marks(d);
     // 34.-36.
     think_and_steer(d, dt);

@@ -33,6 +33,11 @@ void craft_engines_stop(craft_record& craft) {
     craft.current_speed = 0;
 }
 
+void craft_engines_start(craft_record& craft) {
+    record("engines_start " + slot_of(craft));
+    craft.engines_on = 1;
+}
+
 void craft_reactor_stop(craft_record& craft) {
     record("reactor_stop " + slot_of(craft));
     if (!craft.reactor_on) return;

@@ -13,6 +13,8 @@ struct craft_record;
 void craft_all_stop(craft_record& craft);
 // Engines off and current speed 0 (nothing when they are off).
 void craft_engines_stop(craft_record& craft);
+// Engines on (the crew and reactor checks come with the craft actions).
+void craft_engines_start(craft_record& craft);
 // A running reactor: engines stop, tow release, cloak off, reactor off.
 void craft_reactor_stop(craft_record& craft);
 // Starts the cloak's fade in (`cloak_disengage`).
@@ -23,7 +25,7 @@ void craft_release_tow(craft_record& craft);
 void launch_fighter(int slot);
 void launch_support_craft(int slot);
 
-// "all_stop 0", "engines_stop 0", "reactor_stop 0", "cloak_off 0",
+// "all_stop 0", "engines_stop 0", "engines_start 0", "reactor_stop 0", "cloak_off 0",
 // "release_tow 0" (the record's slot), "launch_fighter 3",
 // "launch_support_craft 17", and "region_clear" of the script events
 // (world/script_events.h); the latest 256 are kept.

@@ -146,4 +146,147 @@ TEST_F(Motion, Efficiencies) {
     EXPECT_EQ(gun_efficiency(*d), 0);
 }
 
+TEST_F(Motion, LiftOffRisesALandedFlyerOffTheSurfaceOnly) {
+    struct row {
+        const char* name;
+        int where;
+        bool landed;
+        bool flyer;
+        int32_t liftoff_ms;
+        bool lifts;
+    } rows[] = {{"landed flyer on a surface", surface, true, true, 0, true},
+                {"in space", space, true, true, 0, false},
+                {"not landed", surface, false, true, 0, false},
+                {"a ground vehicle", surface, true, false, 0, false},
+                {"already lifting", surface, true, true, 1200, false}};
+    for (const row& r : rows) {
+        dynamic* d = make(r.flyer ? fighter : freighter, r.where);
+        d->radius = 10;
+        d->landed = r.landed ? 1 : 0;
+        d->liftoff_ms = r.liftoff_ms;
+        d->maneuver = 0;
+        lift_off(*d);
+        EXPECT_EQ(int32_t(d->liftoff_ms), r.lifts ? 4000 : r.liftoff_ms) << r.name;
+        if (!r.lifts) {
+            EXPECT_DOUBLE_EQ(vec3d_length(d->velocity), 0.0) << r.name;
+            continue;
+        }
+        EXPECT_EQ(d->landed, 0) << r.name;
+        EXPECT_EQ(int(d->maneuver), 2) << r.name;
+        // One radius a second forward, two up.
+        EXPECT_NEAR(d->velocity.x, 10.0, 1e-5) << r.name;
+        EXPECT_NEAR(d->velocity.z, 20.0, 1e-5) << r.name;
+    }
+}
+
+TEST_F(Motion, ABreakPointLiesAheadOfTheReferenceAndAboveTheGround) {
+    world_import.planet_surface_height = [](const region*, double, double, float* h) {
+        *h = 30.0f;
+        return true;
+    };
+    struct row {
+        const char* name;
+        int class_index;
+        int where;
+        double reference_z;
+        double z;  // < 0: free (the random offset)
+    } rows[] = {{"ground vehicle on the ground", freighter, surface, 500.0, 30.0},
+                {"flyer held 45.72 above the ground", fighter, surface, 0.0, -1.0},
+                {"in space", fighter, space, 0.0, -1.0}};
+    for (const row& r : rows) {
+        dynamic* d = make(r.class_index, r.where);
+        d->radius = 20;
+        steer_block.reference = vec3d(1000, 0, r.reference_z);
+        crt::srand(7);
+        pick_break_point(*d);
+        const vec3d first = d->break_point;
+        // The same seed draws the same point.
+        crt::srand(7);
+        pick_break_point(*d);
+        const vec3d point = d->break_point;
+        EXPECT_DOUBLE_EQ(point.x, first.x) << r.name;
+        EXPECT_DOUBLE_EQ(point.y, first.y) << r.name;
+        // 4 to 7 reach lengths (radius + 100) ahead along the heading.
+        const double ahead = point.x - 1000.0;
+        EXPECT_GE(ahead, 4 * 120.0 - 1) << r.name;
+        EXPECT_LE(ahead, 7 * 120.0 + 1) << r.name;
+        if (r.z >= 0) {
+            EXPECT_DOUBLE_EQ(point.z, r.z) << r.name;
+        } else if (r.where == surface) {
+            EXPECT_GE(point.z, 30.0 + 45.72 - 1e-3) << r.name;
+        }
+    }
+    // A target in the region adds its size to the reach.
+    dynamic* d = make(fighter);
+    dynamic* target = make(station);
+    d->radius = 20;
+    target->radius = 380;
+    d->target = head_handle(target);
+    steer_block.reference = vec3d();
+    for (int seed = 1; seed < 20; ++seed) {
+        crt::srand(unsigned(seed));
+        pick_break_point(*d);
+        const double ahead = d->break_point.x;
+        EXPECT_GE(ahead, 4 * 500.0 - 1);
+        EXPECT_LE(ahead, 7 * 500.0 + 1);
+    }
+}
+
+// A planetary body of radius 1000 at the origin of the space region.
+class NearAPlanet : public Motion {
+protected:
+    void describe_regions(std::vector<connect_region_desc>& list) override {
+        connect_location_desc l;
+        l.id = 0;
+        l.kind = 1;
+        l.name = "Orrin IV";
+        l.links = {surface};
+        list[space].locations.push_back(l);
+    }
+    void SetUp() override {
+        Motion::SetUp();
+        std::span<region_location> locations = region_locations(regions[space]);
+        ASSERT_EQ(locations.size(), 1u);
+        body = new object_core;
+        body->class_index = station;
+        body->radius = 1000;
+        locations[0].static_object = head_handle(body);
+        group_add_static(*group_from_handle(regions[space].group), body);
+    }
+    object_core* body = nullptr;
+};
+
+TEST_F(NearAPlanet, ObjectsAreDrawnInHeldOffOrSetOutside) {
+    struct row {
+        const char* name;
+        double distance;  // from the body's centre
+        double moved;     // along the outward direction after one 100 ms tick
+    } rows[] = {
+        // Drawn in: f = (d - (r + 100000)) / 100000 with r = 1010; 0.1 x -(0 + 1000) x f x 0.05.
+        {"drawn in", 1010 + 150000.0, -0.1 * 1000.0 * 0.5 * 0.05},
+        {"beyond the reach", 1010 + 250000.0, 0.0},
+        // Pushed out: f = 1 - (d - (r + 55000)) / 45000; 0.1 x (0 + 10000) x f x 0.05.
+        {"pushed out", 1010 + 77500.0, 0.1 * 10000.0 * 0.5 * 0.05},
+        // Too close: set to 1.01 x (r + 55000) at once.
+        {"set outside", 1010 + 1000.0, (1010 + 55000.0) * 1.01 - (1010 + 1000.0)},
+    };
+    for (const row& r : rows) {
+        dynamic* d = make(fighter);
+        d->radius = 10;
+        d->set_position(vec3d(r.distance, 0, 0));
+        steer_block.position = d->position;
+        planet_proximity(*d, 100);
+        EXPECT_NEAR(steer_block.position.x - r.distance, r.moved, 1e-2) << r.name;
+        EXPECT_DOUBLE_EQ(vec3d_length(d->velocity), 0.0) << r.name;  // displaced, not sped up
+    }
+    // The player's craft and a towed object are left alone.
+    dynamic* d = make(fighter);
+    d->radius = 10;
+    d->set_position(vec3d(1010 + 1000.0, 0, 0));
+    qvtest::the_player = d;
+    steer_block.position = d->position;
+    planet_proximity(*d, 100);
+    EXPECT_DOUBLE_EQ(steer_block.position.x, 1010 + 1000.0);
+}
+
 }  // namespace
