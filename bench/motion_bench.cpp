@@ -5,27 +5,19 @@
 // same run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <random>
-#include <string>
 #include <vector>
 
-#include "core/core.h"
-#include "dynamics/dynamics.h"
-#include "gamedata/gamedata.h"
-#include "world/world.h"
+#include "bench/one_region.h"
 
 namespace {
 
 struct flying_world {
+    qvbench::one_region region;
     std::vector<dynamic*> craft;
     std::vector<vec3d> goals;
 
     explicit flying_world(int count) {
-        std::vector<connect_region_desc> list(2);
-        list[0].names = {"Sol", "", "", "", ""};
-        list[1].names = {"nulspace", "", "", "", ""};
-        connect_read(*connect_file_bytes(list), "connect.dat");
         objdef_table.assign(1, objdef{});
         objdef& f = objdef_table[0];
         f.class_type = 22;
@@ -35,13 +27,6 @@ struct flying_world {
         f.cruise_speed = 200;
         f.max_speed = 400;
         objdef_count = 1;
-        program_mode_reset();
-        dedicated_server = 0;
-        object_group* g = group_create("Sol.3DC");
-        group_link(g);
-        regions[0].group = g->handle;
-        regions[0].loaded = 1;
-        loaded_regions_append(&regions[0]);
         std::mt19937 random(1);
         std::uniform_real_distribution<double> spread(-20000.0, 20000.0);
         for (int i = 0; i < count; ++i) {
@@ -57,15 +42,6 @@ struct flying_world {
             craft.push_back(d);
             goals.emplace_back(spread(random), spread(random), spread(random));
         }
-    }
-    ~flying_world() {
-        region_unload_all();
-        while (group_flush_one()) {
-        }
-        connect_free();
-        objdef_table.clear();
-        objdef_count = 0;
-        object_handles_reset();
     }
 };
 
@@ -93,19 +69,7 @@ void BM_SteerAndMove(benchmark::State& state) {
 BENCHMARK(BM_SteerAndMove)->Apply(sizes);
 
 // The reference: sorting as many ints as there are craft.
-void BM_ReferenceSort(benchmark::State& state) {
-    const int count = int(state.range(0));
-    std::mt19937 random(1);
-    std::vector<int> source(static_cast<size_t>(count));
-    for (int& v : source) v = int(random());
-    std::vector<int> work;
-    for (auto _ : state) {
-        work = source;
-        std::sort(work.begin(), work.end());
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
+void BM_ReferenceSort(benchmark::State& state) { qvbench::sort_reference(state, int(state.range(0))); }
 BENCHMARK(BM_ReferenceSort)->Apply(sizes);
 
 }  // namespace

@@ -5,37 +5,20 @@
 // std::sort of as many ints as the region holds objects, in the same run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <random>
-#include <string>
-#include <vector>
-
-#include "core/core.h"
-#include "dynamics/dynamics.h"
-#include "gamedata/gamedata.h"
-#include "world/world.h"
+#include "bench/one_region.h"
 
 namespace {
 
 constexpr int shot_total = 300;
 
 struct ticking_world {
+    qvbench::one_region region;
+
     ticking_world(int count) {
-        std::vector<connect_region_desc> list(2);
-        list[0].names = {"Sol", "", "", "", ""};
-        list[1].names = {"nulspace", "", "", "", ""};
-        connect_read(*connect_file_bytes(list), "connect.dat");
         objdef_table.assign(2, objdef{});
         objdef_table[0].class_type = 22;  // fighters
         objdef_table[1].class_type = 6;   // shots
         objdef_count = 2;
-        program_mode_reset();
-        dedicated_server = 0;
-        object_group* g = group_create("Sol.3DC");
-        group_link(g);
-        regions[0].group = g->handle;
-        regions[0].loaded = 1;
-        loaded_regions_append(&regions[0]);
         crt::srand(1);
         for (int i = 0; i < count; ++i) {
             auto* d = new dynamic;
@@ -63,15 +46,6 @@ struct ticking_world {
             regions[0].add_shot(s);
         }
     }
-    ~ticking_world() {
-        region_unload_all();
-        while (group_flush_one()) {
-        }
-        connect_free();
-        objdef_table.clear();
-        objdef_count = 0;
-        object_handles_reset();
-    }
 };
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -87,19 +61,7 @@ void BM_RegionTick(benchmark::State& state) {
 BENCHMARK(BM_RegionTick)->Apply(sizes);
 
 // The reference: sorting as many ints as the region holds objects.
-void BM_ReferenceSort(benchmark::State& state) {
-    const int count = int(state.range(0));
-    std::mt19937 random(1);
-    std::vector<int> source(size_t(count) + shot_total);
-    for (int& v : source) v = int(random());
-    std::vector<int> work;
-    for (auto _ : state) {
-        work = source;
-        std::sort(work.begin(), work.end());
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(state.iterations() * (count + shot_total));
-}
+void BM_ReferenceSort(benchmark::State& state) { qvbench::sort_reference(state, int(state.range(0)) + shot_total); }
 BENCHMARK(BM_ReferenceSort)->Apply(sizes);
 
 }  // namespace
