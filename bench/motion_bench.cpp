@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/one_region.h"
+#include "one_region.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // std::sort of as many ints as the region holds objects, in the same run.
 #include <benchmark/benchmark.h>
 
-#include "bench/one_region.h"
+#include "one_region.h"
 
 namespace {
 
