@@ -8,7 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "one_region.h"
+#include "world/world.h"
 
 namespace {
 

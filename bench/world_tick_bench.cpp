@@ -5,7 +5,11 @@
 // std::sort of as many ints as the region holds objects, in the same run.
 #include <benchmark/benchmark.h>
 
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "one_region.h"
+#include "world/world.h"
 
 namespace {
 
