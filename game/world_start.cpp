@@ -1,5 +1,8 @@
 #include "game/world_start.h"
 
+#include <cstdio>
+#include <new>
+
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -7,6 +10,8 @@
 #include "game/main_loop.h"
 #include "game/shell.h"
 #include "game/startup.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "hud/hud.h"
 #include "multiplayer/multiplayer.h"
 #include "render/render.h"
@@ -85,3 +90,53 @@ void world_imports_install(bool multiplayer) {
         return region_from_handle(player_craft->region);
     };
 }
+
+// Start-up's data steps, as the game's init takes them.
+bool world_headless_open(bool multiplayer) {
+    msgtree_reset();
+    msgtree_load_language(0);
+    gamedata_remember_cwd();
+    int* sets[] = {&reslib1_set, &reslib2_set, &reslib3_set, &reslib4_set, &reslib5_set};
+    const char* names[] = {"RESLIB1A.RES", "RESLIB2.RES", "RESLIB3.RES", "RESLIB4.RES", "RESLIB5A.RES"};
+    for (int i = 0; i < 5; ++i) {
+        *sets[i] = resfs_open(names[i]);
+        if (*sets[i] == 0) {
+            std::fprintf(stderr, "cannot open the resource set %s\n", names[i]);
+            return false;
+        }
+    }
+    gamedata_set = reslib1_set;
+    assets_load(gamedata_set);
+    class_load(gamedata_set, "objclass.dat");
+    objdefs_load(gamedata_set, "objdefs.dat");
+    class_check();
+    connect_load(gamedata_set, "connect.dat");
+    world_import.radio_message_post = radio_message_post;
+    for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+    gamer = new (std::nothrow) GAMER_CLASS;
+    if (!gamer) return false;
+    alliance_init();
+    gfx = new GfxCon;
+    gfx->textureSetA = gamedata_set;
+    gfx->textureSetB = reslib3_set;
+    world_imports_install(multiplayer);
+    return true;
+}
+
+void world_headless_close() {
+    world_flush();
+    player_craft = nullptr;
+    if (gamer) {
+        gamedata_free();
+        gamer->destroy(1);
+        gamer = nullptr;
+    }
+    objdefs_free();
+    connect_free();
+    craft_records_free_targets();
+    class_free_all();
+    msgtree_free();
+    delete gfx;
+    gfx = nullptr;
+}
+

@@ -13,3 +13,14 @@ void show_loading_screen(const char* text, const char* corner);
 // from the game (clocks, player craft, ids, the restart's hooks); WinMain
 // and the headless world runner call it.
 void world_imports_install(bool multiplayer);
+
+// A world without the shell, the window or a drawing renderer (the world
+// runner, benchmarks): in the current folder (a working folder), start-up's
+// data steps as init takes them (the five resource sets, the tables, the
+// classes and definitions, the region list, the craft records, a player
+// object, the relation tables, the console renderer) and the world imports.
+// The static set-up (craft records, waypoint sets, resource sets,
+// configuration) must have run. False when a resource set does not open.
+bool world_headless_open(bool multiplayer);
+// Flushes the world and frees what world_headless_open made.
+void world_headless_close();

@@ -10,10 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
-#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
@@ -81,54 +79,6 @@ const static_setup_step setup_steps[] = {
     config_setup_step,
 };
 
-// Start-up's data steps, as the game's init takes them.
-bool open_data() {
-    msgtree_reset();
-    msgtree_load_language(0);
-    gamedata_remember_cwd();
-    int* sets[] = {&reslib1_set, &reslib2_set, &reslib3_set, &reslib4_set, &reslib5_set};
-    const char* names[] = {"RESLIB1A.RES", "RESLIB2.RES", "RESLIB3.RES", "RESLIB4.RES", "RESLIB5A.RES"};
-    for (int i = 0; i < 5; ++i) {
-        *sets[i] = resfs_open(names[i]);
-        if (*sets[i] == 0) {
-            std::fprintf(stderr, "qvworld: cannot open %s\n", names[i]);
-            return false;
-        }
-    }
-    gamedata_set = reslib1_set;
-    assets_load(gamedata_set);
-    class_load(gamedata_set, "objclass.dat");
-    objdefs_load(gamedata_set, "objdefs.dat");
-    class_check();
-    connect_load(gamedata_set, "connect.dat");
-    world_import.radio_message_post = radio_message_post;
-    for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-    gamer = new (std::nothrow) GAMER_CLASS;
-    if (!gamer) return false;
-    alliance_init();
-    gfx = new GfxCon;
-    gfx->textureSetA = gamedata_set;
-    gfx->textureSetB = reslib3_set;
-    return true;
-}
-
-void close_data() {
-    world_flush();
-    player_craft = nullptr;
-    if (gamer) {
-        gamedata_free();
-        gamer->destroy(1);
-        gamer = nullptr;
-    }
-    objdefs_free();
-    connect_free();
-    craft_records_free_targets();
-    class_free_all();
-    msgtree_free();
-    delete gfx;
-    gfx = nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,8 +100,7 @@ int main(int argc, char** argv) {
     program_log = stdout;
     if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
     int code = 0;
-    if (open_data()) {
-        world_imports_install(o.multiplayer);
+    if (world_headless_open(o.multiplayer)) {
         if (gamer_load_profile() != 0) std::fprintf(stderr, "qvworld: the configured player profile does not load\n");
         main_loop_reset();
         world_restart();
@@ -170,7 +119,7 @@ int main(int argc, char** argv) {
     } else {
         code = 1;
     }
-    close_data();
+    world_headless_close();
     program_log = nullptr;
     static_teardown();
     return code;
