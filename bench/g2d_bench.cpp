@@ -5,8 +5,13 @@
 // draw calls per 1,000 primitives. The reference is a bare
 // OpenGL loop drawing the triangles' count from client memory in the same
 // run (ratio_to_bare: the batches' frame time over the bare loop's).
+// The 2D texture cache: lookups of 500 bitmaps whose names were inserted in
+// sorted order (the order that turns an unbalanced tree into a list), beside
+// a linear search over the same names, which is what such a tree becomes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -38,23 +43,48 @@ double bare_frame_seconds(int triangles) {
     return (platform::seconds_now() - start) / frames;
 }
 
+// A GfxD3D on an offscreen window, made the renderer `gfx` while it lives.
+struct bench_device {
+    platform::window_handle window = nullptr;
+    std::unique_ptr<GfxD3D> device;
+    Gfx* saved = nullptr;
+    bool installed = false;
+
+    // Null when the device is made, else the reason it is not.
+    const char* open() {
+        window = platform::create_window("bench", kW, kH, platform::window_style::captioned, false, quiet, nullptr);
+        device = std::make_unique<GfxD3D>();
+        if (device->createDevice(nullptr, window) != 1) return "no device";
+        saved = gfx;
+        gfx = device.get();
+        installed = true;
+        return nullptr;
+    }
+    ~bench_device() {
+        if (installed) gfx = saved;
+        device.reset();
+        if (window) platform::destroy_window(window);
+    }
+};
+
+bool start_video() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    std::string error;
+    return platform::video_start(&error);
+}
+
 enum Kind : int64_t { Points, Lines, Triangles, Quads, Circles, Markers, Texts };
 
 void BM_G2dPrimitives(benchmark::State& state) {
     const auto kind = Kind(state.range(0));
     const int count = int(state.range(1));
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
-    std::string error;
-    if (!platform::video_start(&error)) return state.SkipWithError("no video");
+    if (!start_video()) return state.SkipWithError("no video");
     // The bare loop runs first: it leaves no context current.
     double bare = bare_frame_seconds(kind == Quads || kind == Texts ? 2 * count : count);
-    platform::window_handle window =
-        platform::create_window("bench", kW, kH, platform::window_style::captioned, false, quiet, nullptr);
-    auto device = std::make_unique<GfxD3D>();
-    if (device->createDevice(nullptr, window) != 1) return state.SkipWithError("no device");
-    Gfx* saved = gfx;
-    gfx = device.get();
+    bench_device bench;
+    if (const char* error = bench.open()) return state.SkipWithError(error);
+    GfxD3D* device = bench.device.get();
     g2d_kinds_reset();
     g2d_set_clip(0, 0, kW - 1, kH - 1);
     int texture = device->createTexture(64, 64, nullptr, 21, 0);
@@ -103,9 +133,6 @@ void BM_G2dPrimitives(benchmark::State& state) {
     device->releaseTexture(texture);
     g2d_fonts_shutdown();
     g2d_kinds_reset();
-    gfx = saved;
-    device.reset();
-    platform::destroy_window(window);
 }
 BENCHMARK(BM_G2dPrimitives)
     ->Args({Points, 10000})
@@ -116,5 +143,47 @@ BENCHMARK(BM_G2dPrimitives)
     ->Args({Markers, 500})
     ->Args({Texts, 1000})
     ->Unit(benchmark::kMillisecond);
+
+void BM_G2dTextureCacheLookups(benchmark::State& state) {
+    constexpr int names = 500;
+    if (!start_video()) return state.SkipWithError("no video");
+    bench_device bench;
+    if (const char* error = bench.open()) return state.SkipWithError(error);
+    std::vector<bitmap*> bitmaps;
+    std::vector<std::string> sorted;
+    for (int i = 0; i < names; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "icon%04d.tga", i);
+        sorted.push_back(name);
+        bitmaps.push_back(bitmap_new(4, 4, name, BITMAP_8888, false));
+        g2d_use_bitmap(bitmaps.back(), &g2d_default_material);  // inserted in sorted order
+    }
+    // Looked up in a scattered order.
+    std::vector<int> order(names);
+    for (int i = 0; i < names; ++i) order[size_t(i)] = i * 211 % names;
+    double start = platform::seconds_now();
+    int64_t found = 0;
+    for (auto _ : state)
+        for (int i : order) found += g2d_use_bitmap(bitmaps[size_t(i)], &g2d_default_material);
+    double per = (platform::seconds_now() - start) / double(state.iterations() * names);
+    // The reference: a linear search over the names in insertion order.
+    int64_t linearFound = 0;
+    constexpr int rounds = 20;
+    double linearStart = platform::seconds_now();
+    for (int r = 0; r < rounds; ++r)
+        for (int i : order) {
+            auto it = std::find(sorted.begin(), sorted.end(), bitmaps[size_t(i)]->name);
+            linearFound += it != sorted.end();
+        }
+    double linear = (platform::seconds_now() - linearStart) / double(rounds * names);
+    benchmark::DoNotOptimize(linearFound);
+    if (found != int64_t(state.iterations()) * names) state.SkipWithError("a lookup failed");
+    state.counters["lookups_per_s"] = per > 0 ? 1 / per : 0;
+    state.counters["linear_search_per_s"] = linear > 0 ? 1 / linear : 0;
+    state.counters["ratio_to_linear"] = linear > 0 ? per / linear : 0;
+    g2d_texture_cache_clear();
+    for (bitmap* b : bitmaps) bitmap_delete(b);
+}
+BENCHMARK(BM_G2dTextureCacheLookups)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

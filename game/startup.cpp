@@ -312,6 +312,7 @@ void scene_hooks_install() {
     h.screen_height = &screen_height;
     h.noise_patterns = noise_table;
     damage_import.screen_flash = screen_flash;
+    shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
 }
 
 void game_main() {

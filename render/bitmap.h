@@ -39,6 +39,9 @@ struct bitmap {
     int tileCount = 0;
     int tileColumns = 1, tileRows = 1;
     std::vector<bitmap*> tiles;  // tile sub-bitmaps the 2D layer makes; owned
+    // A tile of the last column may reach past its parent's right edge: only
+    // this many pixels of each row are the parent's (-1: the whole width).
+    int ownColumns = -1;
     int texture = -1;            // renderer texture handle, -1 when none
     std::unique_ptr<uint8_t[]> pixels;
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/core.h"
+#include "scene/bitmap2d.h"
 #include "scene/palette.h"
 
 namespace {
@@ -34,12 +35,6 @@ void g2d_kinds_reset() {
 const GfxMaterial g2d_default_material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0};
 bitmap* g2d_alpha_bitmap = nullptr;
 bitmap* g2d_mapped_bitmap = nullptr;
-
-int g2d_use_bitmap(bitmap* b, const GfxMaterial*) {
-    if (!b || b->texture < 0 || !gfx) return 0;
-    gfx->setTexture(b->texture, 0);
-    return 1;
-}
 
 // ---- the batch of a kind ----
 

@@ -58,11 +58,6 @@ extern const GfxMaterial g2d_default_material;
 extern bitmap* g2d_alpha_bitmap;
 extern bitmap* g2d_mapped_bitmap;
 
-// Makes the bitmap the texture of stage 0; 1 on success, 0 on failure.
-// Stand-in until the 2D texture cache lands: only a bitmap that wraps a
-// renderer texture can be bound.
-int g2d_use_bitmap(bitmap* b, const GfxMaterial* material);
-
 template <int Code, class Vertex>
 class g2d_batch_render {
 public:

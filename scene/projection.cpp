@@ -104,16 +104,17 @@ zrMatrix& view_matrix_from_frame(zrMatrix& out, const obj_transform& frame) {
     return out;
 }
 
+vec3d view_from_world(const obj_transform& view, const vec3d& p) {
+    const double d[3] = {p.x - render_origin.x, p.y - render_origin.y, p.z - render_origin.z};
+    float r[9];
+    std::memcpy(r, view.r, sizeof r);
+    return vec3d{r[0] * d[0] + r[1] * d[1] + r[2] * d[2] + view.origin.x,
+                 r[3] * d[0] + r[4] * d[1] + r[5] * d[2] + view.origin.y,
+                 r[6] * d[0] + r[7] * d[1] + r[8] * d[2] + view.origin.z};
+}
+
 void g2d_world_line(const obj_transform& view, vec3d p1, vec3d p2, uint32_t colour, bool limit) {
-    auto to_view = [&](const vec3d& p) {
-        const double d[3] = {p.x - render_origin.x, p.y - render_origin.y, p.z - render_origin.z};
-        float r[9];
-        std::memcpy(r, view.r, sizeof r);
-        return vec3d{r[0] * d[0] + r[1] * d[1] + r[2] * d[2] + view.origin.x,
-                     r[3] * d[0] + r[4] * d[1] + r[5] * d[2] + view.origin.y,
-                     r[6] * d[0] + r[7] * d[1] + r[8] * d[2] + view.origin.z};
-    };
-    vec3d a = to_view(p1), b = to_view(p2);
+    vec3d a = view_from_world(view, p1), b = view_from_world(view, p2);
     if (limit) {
         const double deepest = std::max(std::fabs(a.z), std::fabs(b.z));
         if (deepest > world_line_limit) {

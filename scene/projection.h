@@ -51,6 +51,9 @@ zrMatrix& view_matrix_from_frame(zrMatrix& out, const obj_transform& frame);
 
 // The position the current view is drawn from.
 extern vec3d render_origin;
+// A world point seen through the view frame: its orientation times the
+// point less render_origin, plus the frame's origin.
+vec3d view_from_world(const obj_transform& view, const vec3d& p);
 // A 3D line between two world points seen through the view frame; with
 // `limit`, a line whose farther end lies deeper than 50,000 is pulled
 // towards the eye to that depth (it keeps its direction from the eye).

@@ -4,6 +4,7 @@
 // takes from the application, the backdrop's stand-ins, the camera and HUD
 // stand-ins of the key input. Other folders include this header only.
 #include "scene/batch.h"
+#include "scene/bitmap2d.h"
 #include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/projection.h"

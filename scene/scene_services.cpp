@@ -1,6 +1,7 @@
 #include "scene/scene_services.h"
 
 #include "render/render.h"
+#include "scene/bitmap2d.h"
 #include "scene/frame2d.h"
 #include "scene/text2d.h"
 
@@ -40,4 +41,11 @@ bool g2d_frame_is_open() { return g2d_pending_frame != nullptr; }
 void stars_init() {}
 void asteroid_clock_reset() {}
 void asteroid_fields_age(int, bool) {}
-void g2d_shutdown() { g2d_fonts_shutdown(); }
+void g2d_shutdown() {
+    g2d_texture_cache_clear();
+    if (gfx && scene_sun_light >= 0) {
+        gfx->deleteLight(scene_sun_light);
+        scene_sun_light = -1;
+    }
+    g2d_fonts_shutdown();
+}

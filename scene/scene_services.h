@@ -56,6 +56,6 @@ void stars_init();
 void asteroid_clock_reset();
 // Ages the asteroid fields by `ms`; `purge_all` drops every field (stand-in: nothing).
 void asteroid_fields_age(int ms, bool purge_all);
-// Frees the 2D layer: today the font slots (the sky box, texture cache and
-// light come with the backdrop and the texture cache).
+// Frees the 2D layer: the texture cache, the scene's sun light and the font
+// slots (the sky box comes with the backdrop).
 void g2d_shutdown();

@@ -1,13 +1,21 @@
 // The 2D layer drawing through GfxD3D on Mesa's software renderer, read back
 // from the back buffer: the flash clear, points and line ends, filled
-// rectangles, washes, blended quads and text.
+// rectangles, washes, blended quads and text; bitmaps through the texture
+// cache, a button of the demo icon sheet and a screenshot file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <span>
 #include <vector>
 
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,6 +23,20 @@ using qvgl::channels_near;
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 
 int screen_w = 800, screen_h = 600;
+
+// The demo data set, built once for the program.
+const fs::path& demo_working() {
+    static qvtest::TempDir dir;
+    static bool built = false;
+    if (!built) {
+        built = true;
+        int rc = platform::wait_process(platform::start_process(
+            {QV_BINARY_DIR "/tools/databuild/qvdatabuild", QV_SOURCE_DIR "/data", (dir.path() / "work").string()}));
+        EXPECT_EQ(rc, 0);
+    }
+    static const fs::path work = dir.path() / "work";
+    return work;
+}
 
 class G2dGl : public qvgl::DeviceFixture {
 protected:
@@ -37,36 +59,14 @@ protected:
         if (::gfx == gfx.get()) {
             gfx->endScene();
             g2d_fonts_shutdown();
+            g2d_texture_cache_clear();
+            g2d_current_material = nullptr;
             g2d_kinds_reset();
             ::gfx = saved;
         }
         frame2d_reset();
         scene_host_hooks = {};
         qvgl::DeviceFixture::TearDown();
-    }
-    // Lit pixels (any channel above 64) of a rectangle, as their bounding box.
-    struct Lit {
-        int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    };
-    Lit lit(int l, int t, int r, int b) {
-        Lit out;
-        gpu::device* d = gfx->getDevice();
-        gpu::rect area{l, t, r, b};
-        gpu::locked_rect locked;
-        if (gpu::failed(d->lock_rect(d->back_buffer(), &area, gpu::LOCK_READONLY, &locked))) return out;
-        gpu::surface_desc desc;
-        d->describe(d->back_buffer(), &desc);
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) {
-                const auto* row = static_cast<const uint8_t*>(locked.bits) + size_t(y - t) * size_t(locked.pitch);
-                uint32_t p = gpu::pixel_to_argb(desc.format, row + size_t(x - l) * 4);
-                if (((p >> 16 & 255) | (p >> 8 & 255) | (p & 255)) <= 64) continue;
-                ++out.count;
-                out.left = std::min(out.left, x), out.right = std::max(out.right, x);
-                out.top = std::min(out.top, y), out.bottom = std::max(out.bottom, y);
-            }
-        d->unlock_rect(d->back_buffer());
-        return out;
     }
     Gfx* saved = nullptr;
 };
@@ -180,6 +180,65 @@ TEST_F(G2dGl, TextSlotDrawsGlyphPixelsInsideItsBox) {
     EXPECT_LE(box.right, 400 + w / 2 + 1);
     EXPECT_GE(box.top, 300 - 14);
     EXPECT_LE(box.bottom, 300 + 14);
+}
+
+TEST_F(G2dGl, AnUploadedBitmapShowsItsPixelsStretchedOntoTheRectangle) {
+    // Left half red, right half blue.
+    bitmap* b = bitmap_new(8, 8, "halves", BITMAP_8888, false);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint32_t c = x < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+            std::memcpy(b->row[size_t(y)] + x * 4, &c, 4);
+        }
+    g2d_draw_bitmap(100, 179, 100, 179, b, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(channels_near(backPixel(110, 140), 0xFFFF0000u, 4));
+    EXPECT_TRUE(channels_near(backPixel(170, 140), 0xFF0000FFu, 4));
+    EXPECT_TRUE(channels_near(backPixel(90, 140), kBlack));
+    EXPECT_TRUE(channels_near(backPixel(190, 140), kBlack));
+    EXPECT_EQ(g2d_texture_cache_count(), 1);
+    bitmap_delete(b);
+}
+
+TEST_F(G2dGl, AButtonOfTheDemoIconSheetShowsItsLabelInsideItsRectangle) {
+    std::string file = qvtest::read_file(demo_working() / "reslib3" / "icons1.tga");
+    ASSERT_FALSE(file.empty());
+    std::string error;
+    bitmap* sheet = tga_read(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), "icons1.tga",
+                             BITMAP_FORMAT_8888, 0, &error);
+    ASSERT_NE(sheet, nullptr) << error;
+    // The radar's space-mode button (u 98..125, v 136..148) at twice its size, lit colour.
+    g2d_draw_bitmap_uv(200, 226, 300, 356, sheet, 136, 148, 98, 125, 3, 0xFFFFFF3Fu);
+    Lit label = lit(200, 150, 460, 280);
+    EXPECT_GT(label.count, 20);
+    EXPECT_GE(label.left, 300);
+    EXPECT_LE(label.right, 356);
+    EXPECT_GE(label.top, 200);
+    EXPECT_LE(label.bottom, 226);
+    // The label's pixels take the colour (the brightest one: edges are filtered).
+    uint32_t p = 0;
+    for (int y = label.top; y <= label.bottom; ++y)
+        for (int x = label.left; x <= label.right; ++x)
+            if ((backPixel(x, y) & 0xFF0000) > (p & 0xFF0000)) p = backPixel(x, y);
+    EXPECT_GT(p & 0xFF0000, 0x800000u);
+    EXPECT_LT(p & 0xFF, 0x80u);
+    g2d_alpha_bitmap = nullptr;
+    bitmap_delete(sheet);
+}
+
+TEST_F(G2dGl, AScreenshotHasTheScreensSizeAndTheDrawnPixels) {
+    g2d_fill_rect(10, 20, 29, 39, 0xFF00FF00u, false);
+    qvtest::TempDir dir;
+    const std::string path = (dir.path() / "shot.png").string();
+    g2d_screenshot(path.c_str());
+    std::string bytes = qvtest::read_file(path);
+    gpu::decoded_image image;
+    std::string error;
+    ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
+        << error;
+    EXPECT_EQ(image.width, 800);
+    EXPECT_EQ(image.height, 600);
+    EXPECT_TRUE(channels_near(image.argb[size_t(25 * 800 + 15)], 0xFF00FF00u));
+    EXPECT_TRUE(channels_near(image.argb[size_t(25 * 800 + 45)], kBlack));
 }
 
 }  // namespace

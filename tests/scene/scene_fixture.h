@@ -41,6 +41,11 @@ protected:
         g2d_fonts_shutdown();
         for (g2d_font_slot& s : g2d_fonts) s = {};
         disable_font_display = 0;
+        g2d_texture_cache_clear();
+        g2d_current_material = nullptr;
+        disable_icon_display = 0;
+        scene_sun_light = -1;
+        view_mode = 0;
         palette_load(0);
     }
     int state(size_t draw, int index) const { return rec.draws.at(draw).states[size_t(index)]; }

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <cstdlib>
@@ -91,6 +92,32 @@ protected:
         for (size_t i = 0; i < out.size(); ++i)
             std::memcpy(&out[i], bits + (i / size_t(w)) * size_t(pitch) + (i % size_t(w)) * 4, 4);
         gfx->unlockTexture(handle, 0);
+        return out;
+    }
+
+    // Lit pixels (any channel above 64) of the back buffer's rectangle
+    // l..r-1, t..b-1, with their bounding box.
+    struct Lit {
+        int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    };
+    Lit lit(int l, int t, int r, int b) {
+        Lit out;
+        gpu::device* d = gfx->getDevice();
+        gpu::rect area{l, t, r, b};
+        gpu::locked_rect locked;
+        if (gpu::failed(d->lock_rect(d->back_buffer(), &area, gpu::LOCK_READONLY, &locked))) return out;
+        gpu::surface_desc desc;
+        d->describe(d->back_buffer(), &desc);
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) {
+                const auto* row = static_cast<const uint8_t*>(locked.bits) + size_t(y - t) * size_t(locked.pitch);
+                uint32_t p = gpu::pixel_to_argb(desc.format, row + size_t(x - l) * 4);
+                if (((p >> 16 & 255) | (p >> 8 & 255) | (p & 255)) <= 64) continue;
+                ++out.count;
+                out.left = std::min(out.left, x), out.right = std::max(out.right, x);
+                out.top = std::min(out.top, y), out.bottom = std::max(out.bottom, y);
+            }
+        d->unlock_rect(d->back_buffer());
         return out;
     }
 

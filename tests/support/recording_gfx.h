@@ -162,6 +162,66 @@ public:
     void beginScene() override { ++scenesBegun; }
     void endScene() override { ++scenesEnded; }
 
+    // Created textures get handles from 1000 in the order made, each with
+    // real texel memory; `createdFormat` (when not 0) is the format the lock
+    // reports instead of the one asked for, `createdPitch` (when not 0) the
+    // row pitch it reports.
+    struct Created {
+        int width, height;
+        std::string name;
+        int format, flags;
+        int pitch;
+        std::vector<uint8_t> texels;
+    };
+    int createTexture(int w, int h, const char* name, int format, unsigned flags) override {
+        if (failTextureCreates) return GFX_NONE;
+        int actual = createdFormat ? createdFormat : format;
+        int bytes = (actual == 21 || actual == 22) ? 4 : 2;
+        int pitch = createdPitch ? createdPitch : w * bytes;
+        created.push_back({w, h, name ? name : "", actual, int(flags), pitch, std::vector<uint8_t>(size_t(pitch) * size_t(h))});
+        int handle = 1000 + int(created.size()) - 1;
+        ++refs[handle];
+        return handle;
+    }
+    void* lockTexture(int handle, int* format, int* pitch) override {
+        textureLocks.push_back(handle);
+        if (failTextureLocks || handle < 1000 || handle - 1000 >= int(created.size())) return nullptr;
+        Created& c = created[size_t(handle - 1000)];
+        if (format) *format = c.format;
+        if (pitch) *pitch = c.pitch;
+        return c.texels.data();
+    }
+    int unlockTexture(int handle, int) override {
+        textureUnlocks.push_back(handle);
+        return 0;
+    }
+    // Texel (x, y) of a created texture as 16 or 32 bits.
+    uint32_t texel(int handle, int x, int y) const {
+        const Created& c = created.at(size_t(handle - 1000));
+        uint32_t v = 0;
+        int bytes = (c.format == 21 || c.format == 22) ? 4 : 2;
+        std::memcpy(&v, c.texels.data() + size_t(y) * size_t(c.pitch) + size_t(x) * size_t(bytes), size_t(bytes));
+        return v;
+    }
+    void setMaterial(const GfxMaterial* material) override { materials.push_back(material); }
+    // Draws from memory go into `draws` with buffer -1.
+    int drawPrimitivesUP(const void* vertices, int count, int stride, int fvf, int type) override {
+        flushStates();
+        Draw d{-1, 0, count, type, {}, {}, texture0};
+        for (int i = 0; i < GFX_STATE_COUNT; ++i) d.states[size_t(i)] = stateCache()[size_t(i)].wanted;
+        int per = type == GFX_LINE_LIST ? 2 : type == GFX_TRIANGLE_LIST ? 3 : 1;
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        if (bytes) d.vertices.assign(bytes, bytes + size_t(count * per) * size_t(stride));
+        draws.push_back(std::move(d));
+        upFormats.push_back(fvf);
+        return 0;
+    }
+    int saveScreenShot(const char* file) override {
+        screenshots.push_back(file ? file : "");
+        return failScreenShots ? 0 : 1;
+    }
+    void deleteLight(int light) override { deletedLights.push_back(light); }
+
     // The vertices of draw call i as records of type V.
     template <class V>
     std::vector<V> drawn(size_t i) const {
@@ -171,6 +231,17 @@ public:
     }
 
     bool failCreates = false;
+    bool failTextureCreates = false;
+    bool failTextureLocks = false;
+    bool failScreenShots = false;
+    int createdFormat = 0;
+    int createdPitch = 0;
+    std::vector<Created> created;
+    std::vector<int> textureLocks, textureUnlocks;
+    std::vector<const GfxMaterial*> materials;
+    std::vector<int> upFormats;  // the FVF codes of drawPrimitivesUP
+    std::vector<std::string> screenshots;
+    std::vector<int> deletedLights;
     bool failLocks = false;
     int texture0 = GFX_NONE;
     std::vector<std::string> loads;
