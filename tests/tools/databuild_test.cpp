@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,9 @@ TEST_F(DataBuilder, BuildsTheSameBytesEveryTime) {
     EXPECT_EQ(tree(b), first);
 
     for (const char* name : {"qvsetup.ini", "LANGUAGE.LNG", "ITALIAN.LNG", "qvsfx.ini", "reslib1a.zip",
-                             "reslib2/", "reslib3/", "reslib4/", "reslib5a/", "soundfx/music/MAIN_THEME.OGG"})
+                             "reslib2/", "reslib3/", "reslib4/", "reslib5a/", "soundfx/music/MAIN_THEME.OGG",
+                             "reslib3/icons1.tga", "reslib3/icons2.tga", "reslib3/flare6.bmp", "reslib4/skybox.ini",
+                             "reslib4/orrin_UP.png", "reslib4/calder.dds"})
         EXPECT_TRUE(first.count(name)) << name;
 }
 
@@ -591,13 +594,115 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
 }
 
 // Each broken source stops the build with an error before anything is written.
-TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
-    struct broken {
-        const char* what;
-        const char* file;
-        const char* appended;
+// The rectangles of icon sheet 1 that the HUD samples (u1, u2, v1, v2):
+// mode and page buttons, status lamps and the radar display's lamps.
+constexpr int hud_sheet1_rects[][4] = {
+    {98, 125, 136, 148},  {162, 189, 136, 148}, {130, 157, 136, 148}, {194, 221, 136, 148}, {130, 157, 148, 160},
+    {98, 125, 148, 160},  {226, 253, 104, 116}, {2, 29, 136, 148},    {66, 93, 136, 148},   {34, 61, 136, 148},
+    {162, 189, 168, 180}, {226, 253, 136, 148}, {130, 157, 168, 180}, {34, 61, 116, 128},   {34, 61, 168, 180},
+    {66, 93, 168, 180},   {98, 125, 117, 128},  {98, 125, 168, 180},  {160, 192, 72, 84},   {128, 160, 72, 84},
+    {32, 64, 104, 116},   {224, 256, 72, 84},   {192, 224, 72, 84},   {64, 96, 104, 116},   {96, 128, 104, 116},
+    {2, 29, 116, 128},    {194, 221, 104, 116}, {162, 189, 104, 116}, {130, 157, 104, 116},
+};
+
+// Pixels with some alpha in the sheet's columns x1..x2 - 1 and rows y1..y2 - 1.
+int lit_pixels(const bitmap& b, int x1, int x2, int y1, int y2) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x) {
+            uint32_t p;
+            std::memcpy(&p, b.row[size_t(y)] + size_t(x) * 4, 4);
+            n += (p >> 24) != 0;
+        }
+    return n;
+}
+
+TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictures) {
+    build_and_parse_setup(demo_data);
+    int art_set = resfs_open("RESLIB3.RES"), sky_set = resfs_open("RESLIB4.RES");
+    auto span = [](const std::string& s) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
     };
-    const broken cases[] = {
+    std::string error;
+    std::unique_ptr<bitmap, void (*)(bitmap*)> sheet1(
+        tga_read(span(load(art_set, "icons1.tga")), "icons1.tga", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+    ASSERT_NE(sheet1, nullptr) << error;
+    ASSERT_EQ(sheet1->width, 256);
+    ASSERT_EQ(sheet1->rows, 256);
+    for (const auto& r : hud_sheet1_rects) {
+        SCOPED_TRACE(testing::Message() << r[0] << ".." << r[1] << ", " << r[2] << ".." << r[3]);
+        EXPECT_LE(r[1], sheet1->width);
+        EXPECT_LE(r[3], sheet1->rows);
+        // The label lies within the texels the HUD draws, clear of the edges.
+        EXPECT_GT(lit_pixels(*sheet1, r[0] + 2, r[1] - 1, r[2] + 2, r[3] - 1), 8);
+        EXPECT_EQ(lit_pixels(*sheet1, r[0], r[1] + (r[1] < 256), r[2], r[3] + 1),
+                  lit_pixels(*sheet1, r[0] + 2, r[1] - 1, r[2] + 2, r[3] - 1));
+    }
+
+    // Sheet 2: the lamp cells (32 x 32, rows 8 to 21 shown) and the two gun sights.
+    std::unique_ptr<bitmap, void (*)(bitmap*)> sheet2(
+        tga_read(span(load(art_set, "icons2.tga")), "icons2.tga", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+    ASSERT_NE(sheet2, nullptr) << error;
+    for (int cell = 0; cell < 30; ++cell) {
+        const int x = cell % 8 * 32, y = cell / 8 * 32;
+        EXPECT_GT(lit_pixels(*sheet2, x + 2, x + 31, y + 9, y + 22), 30) << cell;
+        EXPECT_EQ(lit_pixels(*sheet2, x, x + 32, y, y + 32), lit_pixels(*sheet2, x + 2, x + 31, y + 9, y + 22))
+            << cell;
+    }
+    EXPECT_GT(lit_pixels(*sheet2, 0, 64, 192, 256), 100);
+    EXPECT_GT(lit_pixels(*sheet2, 64, 128, 192, 256), lit_pixels(*sheet2, 0, 64, 192, 256));
+
+    // Flares: bright in the middle, black at the corner.
+    for (const char* name : {"flare3.bmp", "flare4.bmp", "flare6.bmp"}) {
+        std::unique_ptr<bitmap, void (*)(bitmap*)> flare(
+            bmp_read(span(load(art_set, name)), name, BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+        ASSERT_NE(flare, nullptr) << name << ": " << error;
+        uint32_t corner, middle;
+        std::memcpy(&corner, flare->row[0], 4);
+        std::memcpy(&middle, flare->row[size_t(flare->rows / 2)] + size_t(flare->width / 2) * 4, 4);
+        EXPECT_EQ(corner & 0xFFFFFF, 0u) << name;
+        EXPECT_GT(middle & 0xFF, 0x30u) << name;
+    }
+
+    // Every sky of the regions: six faces, a cube map and a skybox.ini line.
+    std::string ini = load(sky_set, "skybox.ini");
+    for (const char* sky : {"orrin", "calder"}) {
+        for (const char* suffix : {"_BK", "_FR", "_LF", "_RT", "_DN", "_UP"}) {
+            std::string file = load(sky_set, (std::string(sky) + suffix + ".png").c_str());
+            gpu::decoded_image image;
+            ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image, &error))
+                << sky << suffix << ": " << error;
+            EXPECT_EQ(image.width, image.height);
+        }
+        std::string cube = load(sky_set, (std::string(sky) + ".dds").c_str());
+        gpu::dds_image image;
+        ASSERT_TRUE(gpu::dds_read(reinterpret_cast<const uint8_t*>(cube.data()), cube.size(), image, &error)) << sky;
+        EXPECT_EQ(image.kind, gpu::dds_kind::cube);
+        EXPECT_EQ(image.faces, 6);
+        EXPECT_NE(ini.find(std::string(sky) + " "), std::string::npos) << ini;
+    }
+}
+
+// A copy of the demo data with text appended to one source, which the
+// builder must refuse without writing anything.
+struct broken_source {
+    const char* what;
+    const char* file;
+    const char* appended;
+};
+void expect_refused(std::span<const broken_source> cases) {
+    for (const broken_source& b : cases) {
+        qvtest::TempDir src;
+        fs::path data = copy_of_demo_data(src);
+        append(data / b.file, b.appended);
+        fs::path work = src.path() / "work";
+        EXPECT_EQ(run_builder(data, work), 1) << b.what;
+        EXPECT_FALSE(fs::exists(work)) << b.what;
+    }
+}
+
+TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"unknown key", "objects.txt", "[definition X.3D]\nclass_type fighter\nmax_sped 5\n"},
         {"value out of range", "objects.txt", "[definition X.3D]\nclass_type fighter\nweapon_kind 300\n"},
         {"missing parent", "objects.txt", "[class ORPHAN]\nid 9\nparents NOBODY\n"},
@@ -631,25 +736,25 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n"},
         {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n"},
     };
-    for (const broken& b : cases) {
-        qvtest::TempDir src;
-        fs::path data = copy_of_demo_data(src);
-        append(data / b.file, b.appended);
-        fs::path work = src.path() / "work";
-        EXPECT_EQ(run_builder(data, work), 1) << b.what;
-        EXPECT_FALSE(fs::exists(work)) << b.what;
-    }
+    expect_refused(cases);
+}
+
+// Broken art sources stop the build the same way (a test of their own:
+// each case is a whole build).
+TEST_F(DataBuilder, BrokenArtSourcesWriteNothing) {
+    const broken_source cases[] = {
+        {"a label with a character of no glyph", "art/icons1.txt", "label 0 30 0 12 \"a\"\n"},
+        {"a label outside its sheet", "art/icons1.txt", "label 250 280 0 12 \"X\"\n"},
+        {"a glyph row of four pixels", "art/font.txt", "glyph % \"####\" \"...\" \"...\" \"...\" \"...\"\n"},
+        {"a flare without its glow", "art/flares.txt", "[flare flare9.bmp]\nsize 8\n"},
+    };
+    expect_refused(cases);
 }
 
 // Broken mission sources stop the build the same way (a test of their own:
 // each case is one whole build).
 TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {
-    struct broken {
-        const char* what;
-        const char* file;
-        const char* appended;
-    };
-    const broken cases[] = {
+    const broken_source cases[] = {
         {"mission object of no class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass GHOST\n"},
         {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CRAFT\n"},
         {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"Orrin\"]\nclass CARGO1\n"},
@@ -659,14 +764,7 @@ TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {
         {"debris of no location", "missions/orrin.txt", "[debris \"Nowhere\"]\nitem 1 2 3 4 5\n"},
         {"objective in no region", "missions/orrin.txt", "[objective 3]\nregion \"Nowhere\"\n"},
     };
-    for (const broken& b : cases) {
-        qvtest::TempDir src;
-        fs::path data = copy_of_demo_data(src);
-        append(data / b.file, b.appended);
-        fs::path work = src.path() / "work";
-        EXPECT_EQ(run_builder(data, work), 1) << b.what;
-        EXPECT_FALSE(fs::exists(work)) << b.what;
-    }
+    expect_refused(cases);
 }
 
 TEST_F(DataBuilder, ABaseNameOccursOncePerSetAndRegionsNeedNulspace) {

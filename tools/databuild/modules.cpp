@@ -14,6 +14,8 @@ constexpr module_entry module_table[] = {
     {"models", build_models},
     {"files", build_files},
     {"textures", build_textures},
+    // After the regions: the sky boxes follow the skies regions.txt names.
+    {"art", build_art},
     // After the objects and regions: scenarios name their classes and regions.
     {"missions", build_missions},
     {"shaders", build_shaders},

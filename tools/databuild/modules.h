@@ -46,6 +46,7 @@ void build_sounds(build_context& ctx);     // sounds.txt: the demo sounds and mu
 void build_models(build_context& ctx);     // models.txt: the .3D model files
 void build_files(build_context& ctx);      // files/: files taken as they stand
 void build_textures(build_context& ctx);   // the demo textures, drawn by code
+void build_art(build_context& ctx);        // art/: the HUD icon sheets, flare sprites and sky boxes
 void build_shaders(build_context& ctx);    // shaders/: the shader programs and the textures they sample
 void build_profiles(build_context& ctx);   // profiles.txt: save\playerN.sgd by new game
 void build_missions(build_context& ctx);   // missions/*.txt: the scenarios' .MIS and .DAT files

@@ -1,0 +1,452 @@
+// The HUD art and the space backdrop's pictures, drawn from the sources of
+// data/art/: the icon sheets icons1.tga and icons2.tga with labels in the
+// small pixel font of font.txt, the flare sprites (RESLIB3), and for each sky
+// of regions.txt its six face pictures, its environment cube map and its
+// line of skybox.ini (RESLIB4). Everything is computed, so every build gives
+// the same bytes.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/databuild/modules.h"
+
+namespace databuild {
+
+namespace {
+
+constexpr int glyph_w = 3, glyph_h = 5, glyph_advance = 4;
+using glyph = std::array<uint8_t, glyph_w * glyph_h>;  // row by row, 1 lit
+
+std::string as_text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+struct picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0xAARRGGBB, top row first
+    picture(int width, int height) : w(width), h(height), px(size_t(width) * size_t(height), 0) {}
+    void set(int x, int y, uint32_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * size_t(w) + size_t(x)] = c;
+    }
+};
+
+// ---- sources ----
+
+struct art_reader {
+    build_context& ctx;
+    std::optional<source_doc> doc;
+
+    art_reader(build_context& c, const char* file) : ctx(c), doc(c.read(std::string("art/") + file)) {}
+
+    // The integer values of a field, each within lo..hi; empty after an error.
+    std::vector<int> ints(const source_field& field, size_t first, size_t n, int lo, int hi) {
+        std::vector<int> out;
+        if (field.values.size() < first + n) {
+            ctx.diag.error(doc->where(field.line), "\"" + field.key + "\" needs " + std::to_string(first + n) +
+                                                       " values");
+            return {};
+        }
+        for (size_t i = first; i < first + n; ++i) {
+            std::optional<int64_t> v = parse_integer(field.values[i].text, lo, hi);
+            if (!v || field.values[i].kind != token::word) {
+                ctx.diag.error(doc->where(field.line), "\"" + field.key + "\" value " + field.values[i].text +
+                                                           " is no integer from " + std::to_string(lo) + " to " +
+                                                           std::to_string(hi));
+                return {};
+            }
+            out.push_back(int(*v));
+        }
+        return out;
+    }
+    void error(const source_field& field, const std::string& text) { ctx.diag.error(doc->where(field.line), text); }
+};
+
+std::map<char, glyph> read_font(build_context& ctx) {
+    std::map<char, glyph> font;
+    art_reader r(ctx, "font.txt");
+    if (!r.doc) return font;
+    field_set f(*r.doc, r.doc->head, 1, ctx.diag);
+    for (const source_field* field : f.all("glyph")) {
+        if (field->values.size() != 1 + glyph_h || field->values[0].text.size() != 1) {
+            r.error(*field, "\"glyph\" is one character and five rows");
+            continue;
+        }
+        glyph g{};
+        bool good = true;
+        for (int y = 0; y < glyph_h; ++y) {
+            const std::string& row = field->values[size_t(1 + y)].text;
+            if (row.size() != glyph_w || row.find_first_not_of("#.") != std::string::npos) good = false;
+            for (int x = 0; x < glyph_w && good; ++x) g[size_t(y * glyph_w + x)] = row[size_t(x)] == '#';
+        }
+        if (!good) r.error(*field, "a glyph row is three of '#' and '.'");
+        if (!font.emplace(field->values[0].text[0], g).second) r.error(*field, "the glyph is defined twice");
+    }
+    f.finish();
+    return font;
+}
+
+// A label's pixels: white, centred in the rectangle x1..x2, y1..y2 (edges
+// included). False when a character has no glyph or the label does not fit.
+bool draw_label(picture& p, const std::map<char, glyph>& font, const std::string& text, int x1, int x2, int y1,
+                int y2) {
+    const int width = int(text.size()) * glyph_advance - 1;
+    if (text.empty() || width > x2 - x1 - 1 || glyph_h > y2 - y1 - 1) return false;
+    const int left = x1 + (x2 - x1 + 1 - width) / 2, top = y1 + (y2 - y1 + 1 - glyph_h) / 2;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto g = font.find(text[i]);
+        if (g == font.end()) return false;
+        for (int y = 0; y < glyph_h; ++y)
+            for (int x = 0; x < glyph_w; ++x)
+                if (g->second[size_t(y * glyph_w + x)]) p.set(left + int(i) * glyph_advance + x, top + y, 0xFFFFFFFFu);
+    }
+    return true;
+}
+
+std::optional<picture> sheet_of(art_reader& r, field_set& f) {
+    const source_field* size = f.one("size", true);
+    if (!size) return std::nullopt;
+    std::vector<int> wh = r.ints(*size, 0, 2, 1, 4096);
+    if (wh.empty()) return std::nullopt;
+    return picture(wh[0], wh[1]);
+}
+
+std::string icons1(build_context& ctx, const std::map<char, glyph>& font) {
+    art_reader r(ctx, "icons1.txt");
+    if (!r.doc) return {};
+    field_set f(*r.doc, r.doc->head, 1, ctx.diag);
+    std::optional<picture> sheet = sheet_of(r, f);
+    for (const source_field* field : f.all("label")) {
+        std::vector<int> v = r.ints(*field, 0, 4, 0, 4096);
+        if (v.empty() || !sheet) continue;
+        if (field->values.size() != 5) {
+            r.error(*field, "\"label\" is U1 U2 V1 V2 and a text");
+            continue;
+        }
+        if (v[0] >= v[1] || v[2] >= v[3] || v[1] > sheet->w || v[3] > sheet->h)
+            r.error(*field, "the rectangle does not lie inside the sheet");
+        else if (!draw_label(*sheet, font, field->values[4].text, v[0], v[1], v[2], v[3]))
+            r.error(*field, "the label has a character without a glyph or does not fit its rectangle");
+    }
+    f.finish();
+    return sheet ? as_text(gpu::tga_file_bytes(sheet->w, sheet->h, sheet->px.data())) : std::string();
+}
+
+// A ring of radius `radius` around (cx, cy), `width` wide, antialiased into the alpha.
+void ring(picture& p, double cx, double cy, double radius, double width) {
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            double a = std::clamp(width / 2 + 0.5 - std::fabs(d - radius), 0.0, 1.0);
+            if (a <= 0) continue;
+            uint32_t& px = p.px[size_t(y) * size_t(p.w) + size_t(x)];
+            uint32_t old = px >> 24, now = uint32_t(a * 255 + 0.5);
+            px = std::max(old, now) << 24 | 0x00FFFFFFu;
+        }
+}
+
+void line(picture& p, int x1, int y1, int x2, int y2) {
+    const int n = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    for (int i = 0; i <= n; ++i)
+        p.set(x1 + (x2 - x1) * i / std::max(n, 1), y1 + (y2 - y1) * i / std::max(n, 1), 0xFFFFFFFFu);
+}
+
+std::string icons2(build_context& ctx, const std::map<char, glyph>& font) {
+    art_reader r(ctx, "icons2.txt");
+    if (!r.doc) return {};
+    field_set f(*r.doc, r.doc->head, 1, ctx.diag);
+    std::optional<picture> sheet = sheet_of(r, f);
+    std::vector<int> cell, rows;
+    if (const source_field* c = f.one("lamp_cell", true)) cell = r.ints(*c, 0, 2, 8, 256);
+    if (const source_field* c = f.one("lamp_rows", true)) rows = r.ints(*c, 0, 2, 0, 255);
+    if (!cell.empty() && !rows.empty() && (rows[0] + 6 > rows[1] || rows[1] >= cell[1]))
+        ctx.diag.error(r.doc->where(1), "\"lamp_rows\" must lie inside a cell and leave room for a label");
+    for (const source_field* field : f.all("lamp")) {
+        std::vector<int> v = r.ints(*field, 0, 1, 0, 4095);
+        if (v.empty() || !sheet || cell.empty() || rows.empty()) continue;
+        const int perRow = sheet->w / cell[0];
+        const int x = v[0] % perRow * cell[0], y = v[0] / perRow * cell[1];
+        if (field->values.size() != 2 || y + cell[1] > sheet->h) {
+            r.error(*field, "\"lamp\" is a cell inside the sheet and a text");
+            continue;
+        }
+        // A frame around the rows the lamp shows (inside the texels the HUD samples), the label within.
+        const int left = x + 3, right = x + cell[0] - 3, top = y + rows[0] + 1, bottom = y + rows[1] - 1;
+        line(*sheet, left, top, right, top);
+        line(*sheet, left, bottom, right, bottom);
+        line(*sheet, left, top, left, bottom);
+        line(*sheet, right, top, right, bottom);
+        if (!draw_label(*sheet, font, field->values[1].text, left + 1, right - 1, top + 1, bottom - 1))
+            r.error(*field, "the label has a character without a glyph or does not fit its lamp");
+    }
+    for (const source_field* field : f.all("sight")) {
+        std::vector<int> v = r.ints(*field, 0, 3, 0, 4096);
+        if (v.empty() || !sheet) continue;
+        if (field->values.size() != 4 || v[0] + v[2] > sheet->w || v[1] + v[2] > sheet->h ||
+            (field->values[3].text != "plain" && field->values[3].text != "ion")) {
+            r.error(*field, "\"sight\" is U V SIZE inside the sheet and plain or ion");
+            continue;
+        }
+        const int s = v[2], cx = v[0] + s / 2, cy = v[1] + s / 2;
+        ring(*sheet, cx, cy, s * 0.3, 1.5);
+        line(*sheet, cx - s / 2 + 4, cy, cx - s / 8, cy);
+        line(*sheet, cx + s / 8, cy, cx + s / 2 - 4, cy);
+        line(*sheet, cx, cy - s / 2 + 4, cx, cy - s / 8);
+        line(*sheet, cx, cy + s / 8, cx, cy + s / 2 - 4);
+        if (field->values[3].text == "ion") {
+            const int d = s / 5;
+            line(*sheet, cx - d, cy, cx, cy - d);
+            line(*sheet, cx, cy - d, cx + d, cy);
+            line(*sheet, cx + d, cy, cx, cy + d);
+            line(*sheet, cx, cy + d, cx - d, cy);
+        }
+    }
+    f.finish();
+    return sheet ? as_text(gpu::tga_file_bytes(sheet->w, sheet->h, sheet->px.data())) : std::string();
+}
+
+// ---- flares ----
+
+// A 24-bit BMP file, rows bottom first as the format keeps them.
+std::string bmp_bytes(const picture& p) {
+    const uint32_t stride = (uint32_t(p.w) * 3 + 3) / 4 * 4, data = stride * uint32_t(p.h);
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 255), out += char(v >> 8 & 255); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    out += "BM";
+    u32(54 + data), u32(0), u32(54);
+    u32(40), u32(uint32_t(p.w)), u32(uint32_t(p.h)), u16(1), u16(24), u32(0), u32(data), u32(2835), u32(2835),
+        u32(0), u32(0);
+    for (int y = p.h - 1; y >= 0; --y) {
+        for (int x = 0; x < p.w; ++x) {
+            uint32_t c = p.px[size_t(y) * size_t(p.w) + size_t(x)];
+            out += char(c & 255), out += char(c >> 8 & 255), out += char(c >> 16 & 255);
+        }
+        for (uint32_t pad = uint32_t(p.w) * 3; pad < stride; ++pad) out += '\0';
+    }
+    return out;
+}
+
+uint8_t channel(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+
+void build_flares(build_context& ctx, const std::string& source) {
+    art_reader r(ctx, "flares.txt");
+    if (!r.doc) return;
+    for (const source_block& block : r.doc->blocks) {
+        field_set f(*r.doc, block.fields, block.line, ctx.diag);
+        if (block.kind != "flare" || block.header.size() != 1) {
+            f.error("a block is [flare FILE]");
+            continue;
+        }
+        const int size = int(f.integer("size", 2, 1024, 32, true));
+        std::vector<double> glow = f.reals("glow", 2, true), ringv = f.reals("ring", 3), tint = f.reals("tint", 3);
+        f.finish();
+        if (glow.size() != 2) continue;
+        if (tint.size() != 3) tint = {1, 1, 1};
+        picture p(size, size);
+        const double half = size / 2.0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double d = std::min(1.0, std::hypot(x + 0.5 - half, y + 0.5 - half) / half);
+                double v = glow[0] * std::pow(1 - d, glow[1]);
+                if (ringv.size() == 3) v += ringv[2] * std::exp(-std::pow((d - ringv[0]) / ringv[1], 2));
+                p.px[size_t(y) * size_t(size) + size_t(x)] =
+                    0xFF000000u | uint32_t(channel(v * tint[0])) << 16 | uint32_t(channel(v * tint[1])) << 8 |
+                    channel(v * tint[2]);
+            }
+        ctx.out.add_to_set("RESLIB3", block.header[0].text, bmp_bytes(p), source);
+    }
+}
+
+// ---- skies ----
+
+struct vec {
+    double x, y, z;
+    vec operator+(const vec& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    vec operator-(const vec& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    vec operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const vec& o) const { return x * o.x + y * o.y + z * o.z; }
+    vec unit() const {
+        double l = std::sqrt(dot(*this));
+        return l > 0 ? *this * (1 / l) : vec{0, 0, 1};
+    }
+};
+
+// A face: the direction at texel (u, v), u and v 0..1 from the top left, is
+// corner + u du + v dv.
+struct face {
+    const char* suffix;
+    vec corner, du, dv;
+};
+// The sky box's faces, as its geometry lays them out.
+constexpr face sky_faces[6] = {
+    {"_BK", {1, 1, 1}, {-2, 0, 0}, {0, -2, 0}},  {"_FR", {-1, 1, -1}, {2, 0, 0}, {0, -2, 0}},
+    {"_LF", {1, 1, -1}, {0, 0, 2}, {0, -2, 0}},  {"_RT", {-1, 1, 1}, {0, 0, -2}, {0, -2, 0}},
+    {"_DN", {-1, -1, -1}, {2, 0, 0}, {0, 0, 2}}, {"_UP", {1, 1, -1}, {-2, 0, 0}, {0, 0, 2}},
+};
+// The cube map's faces in file order (+X, -X, +Y, -Y, +Z, -Z).
+constexpr face cube_faces[6] = {
+    {"", {1, 1, 1}, {0, 0, -2}, {0, -2, 0}},   {"", {-1, 1, -1}, {0, 0, 2}, {0, -2, 0}},
+    {"", {-1, 1, -1}, {2, 0, 0}, {0, 0, 2}},   {"", {-1, -1, 1}, {2, 0, 0}, {0, 0, -2}},
+    {"", {-1, 1, 1}, {2, 0, 0}, {0, -2, 0}},   {"", {1, 1, -1}, {-2, 0, 0}, {0, -2, 0}},
+};
+
+struct sky_settings {
+    uint32_t seed = 0;
+    vec haze{0.2, 0.2, 0.3};
+    int ambient[3] = {31, 31, 31};
+};
+
+struct star {
+    vec dir;
+    double brightness;
+};
+
+uint32_t next_random(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+double unit_random(uint32_t& state) { return (next_random(state) >> 8) / double(1 << 24); }
+
+std::vector<star> make_stars(uint32_t seed, int count) {
+    uint32_t state = seed * 2654435761u + 1;
+    std::vector<star> out;
+    for (int i = 0; i < count; ++i) {
+        const double z = unit_random(state) * 2 - 1, a = unit_random(state) * 6.283185307179586;
+        const double r = std::sqrt(std::max(0.0, 1 - z * z));
+        const double b = unit_random(state);
+        out.push_back({{r * std::cos(a), r * std::sin(a), z}, 0.35 + 0.65 * b * b * b});
+    }
+    return out;
+}
+
+// One face: the haze band (a great circle whose axis comes from the seed)
+// and the stars that fall on it.
+std::vector<uint32_t> render_face(const face& fc, int n, const sky_settings& sky, const vec& band,
+                                  const std::vector<star>& stars) {
+    std::vector<double> light(size_t(n) * size_t(n) * 3, 0);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const vec d = (fc.corner + fc.du * ((x + 0.5) / n) + fc.dv * ((y + 0.5) / n)).unit();
+            const double s = d.dot(band), k = std::exp(-s * s * 12) * 0.6 + 0.04;
+            double* l = &light[(size_t(y) * size_t(n) + size_t(x)) * 3];
+            l[0] = sky.haze.x * k, l[1] = sky.haze.y * k, l[2] = sky.haze.z * k;
+        }
+    const vec normal = (fc.corner + fc.du * 0.5 + fc.dv * 0.5).unit();
+    for (const star& st : stars) {
+        const double along = st.dir.dot(normal);
+        if (along <= 0) continue;
+        const vec p = st.dir * (1 / along) - fc.corner;
+        const double u = p.dot(fc.du) / fc.du.dot(fc.du), v = p.dot(fc.dv) / fc.dv.dot(fc.dv);
+        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+        const int x = int(u * n), y = int(v * n);
+        double* l = &light[(size_t(y) * size_t(n) + size_t(x)) * 3];
+        for (int c = 0; c < 3; ++c) l[c] += st.brightness;
+    }
+    std::vector<uint32_t> out(size_t(n) * size_t(n));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0xFF000000u | uint32_t(channel(light[i * 3])) << 16 | uint32_t(channel(light[i * 3 + 1])) << 8 |
+                 channel(light[i * 3 + 2]);
+    return out;
+}
+
+// The sky names of regions.txt in file order, each once (its own errors
+// are the regions module's to report).
+std::vector<std::string> region_skies(build_context& ctx) {
+    diagnostics quiet;
+    std::optional<source_doc> doc = read_source(ctx.data / "regions.txt", ctx.shown(ctx.data / "regions.txt"), quiet);
+    std::vector<std::string> out;
+    if (!doc) return out;
+    for (const source_block& block : doc->blocks)
+        for (const source_field& field : block.fields)
+            if (field.key == "sky" && field.values.size() == 1 &&
+                std::find(out.begin(), out.end(), field.values[0].text) == out.end())
+                out.push_back(field.values[0].text);
+    return out;
+}
+
+uint32_t name_seed(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+}
+
+void build_skies(build_context& ctx, const std::string& source) {
+    art_reader r(ctx, "skies.txt");
+    if (!r.doc) return;
+    field_set head(*r.doc, r.doc->head, 1, ctx.diag);
+    const int faceSize = int(head.integer("face", 4, 2048, 256, true));
+    const int cubeSize = int(head.integer("cube", 4, 1024, 32, true));
+    const int starCount = int(head.integer("stars", 0, 100000, 1000));
+    head.finish();
+    std::map<std::string, sky_settings> settings;
+    for (const source_block& block : r.doc->blocks) {
+        field_set f(*r.doc, block.fields, block.line, ctx.diag);
+        if (block.kind != "sky" || block.header.size() != 1) {
+            f.error("a block is [sky NAME]");
+            continue;
+        }
+        sky_settings s;
+        s.seed = uint32_t(f.integer("seed", 0, UINT32_MAX, name_seed(block.header[0].text)));
+        std::vector<double> haze = f.reals("haze", 3);
+        if (haze.size() == 3) s.haze = {haze[0], haze[1], haze[2]};
+        if (const source_field* a = f.one("ambient")) {
+            std::vector<int> v = r.ints(*a, 0, 3, 0, 255);
+            for (size_t i = 0; i < v.size(); ++i) s.ambient[i] = v[i];
+        }
+        f.finish();
+        settings[block.header[0].text] = s;
+    }
+    std::string ini;
+    for (const std::string& name : region_skies(ctx)) {
+        if (!is_identifier(name)) {
+            ctx.diag.error(ctx.shown(ctx.data / "regions.txt"), "the sky " + name + " is no file stem");
+            continue;
+        }
+        auto it = settings.find(name);
+        sky_settings sky;
+        if (it != settings.end())
+            sky = it->second;
+        else
+            sky.seed = name_seed(name);
+        uint32_t state = sky.seed * 2246822519u + 7;
+        const vec band = vec{unit_random(state) - 0.5, unit_random(state) - 0.5, unit_random(state) - 0.5}.unit();
+        const std::vector<star> stars = make_stars(sky.seed, starCount);
+        for (const face& fc : sky_faces) {
+            std::vector<uint32_t> px = render_face(fc, faceSize, sky, band, stars);
+            ctx.out.add_to_set("RESLIB4", name + fc.suffix + ".png",
+                               as_text(gpu::png_file_bytes(faceSize, faceSize, px.data())), source);
+        }
+        gpu::dds_image cube;
+        cube.kind = gpu::dds_kind::cube;
+        cube.width = cube.height = cubeSize;
+        cube.faces = 6;
+        for (const face& fc : cube_faces) {
+            std::vector<uint32_t> px = render_face(fc, cubeSize, sky, band, stars);
+            cube.argb.insert(cube.argb.end(), px.begin(), px.end());
+        }
+        ctx.out.add_to_set("RESLIB4", name + ".dds", as_text(gpu::dds_file_bytes(cube)), source);
+        ini += name + " " + std::to_string(sky.ambient[0]) + " " + std::to_string(sky.ambient[1]) + " " +
+               std::to_string(sky.ambient[2]) + "\n";
+    }
+    if (!ini.empty()) ctx.out.add_to_set("RESLIB4", "skybox.ini", ini, source);
+}
+
+}  // namespace
+
+void build_art(build_context& ctx) {
+    const std::map<char, glyph> font = read_font(ctx);
+    const std::string source = "art/";
+    std::string sheet1 = icons1(ctx, font), sheet2 = icons2(ctx, font);
+    if (!sheet1.empty()) ctx.out.add_to_set("RESLIB3", "icons1.tga", sheet1, source + "icons1.txt");
+    if (!sheet2.empty()) ctx.out.add_to_set("RESLIB3", "icons2.tga", sheet2, source + "icons2.txt");
+    build_flares(ctx, source + "flares.txt");
+    build_skies(ctx, source + "skies.txt");
+}
+
+}  // namespace databuild
