@@ -5,6 +5,10 @@
 // draw calls per 1,000 primitives. The reference is a bare
 // OpenGL loop drawing the triangles' count from client memory in the same
 // run (ratio_to_bare: the batches' frame time over the bare loop's).
+// The batches' own cost without any graphics library: the same primitives
+// into a console device whose vertex buffers are plain memory and whose
+// draws only count, beside writing the same vertices straight into an array
+// (the least any batch must do; ratio_to_array).
 // The 2D texture cache: lookups of 500 bitmaps whose names were inserted in
 // sorted order (the order that turns an unbalanced tree into a list), beside
 // a linear search over the same names, which is what such a tree becomes.
@@ -143,6 +147,88 @@ BENCHMARK(BM_G2dPrimitives)
     ->Args({Markers, 500})
     ->Args({Texts, 1000})
     ->Unit(benchmark::kMillisecond);
+
+// A console device with vertex-buffer memory: locks hand out the memory,
+// draws only count their calls.
+class MemoryGfx : public GfxCon {
+public:
+    struct buffer {
+        int count;
+        size_t vertexBytes;
+        std::vector<uint8_t> bytes;
+    };
+    int createVertexBuffer(int count, int format, int) override {
+        const size_t size = size_t(gfx_vertex_size(format));
+        buffers.push_back({count, size, std::vector<uint8_t>(size_t(count) * size)});
+        return int(buffers.size()) - 1;
+    }
+    void* lockVertexBuffer(int handle, int first, int, int) override {
+        if (handle < 0 || handle >= int(buffers.size())) return nullptr;
+        buffer& b = buffers[size_t(handle)];
+        return first >= 0 && first <= b.count ? b.bytes.data() + size_t(first) * b.vertexBytes : nullptr;
+    }
+    int drawPrimitives(int, int, int, int) override {
+        ++draws;
+        return 0;
+    }
+    std::vector<buffer> buffers;
+    int64_t draws = 0;
+};
+
+void BM_G2dBatchesWithoutDevice(benchmark::State& state) {
+    const auto kind = Kind(state.range(0));
+    const int count = int(state.range(1));
+    MemoryGfx device;
+    Gfx* saved = gfx;
+    gfx = &device;
+    g2d_kinds_reset();
+    g2d_set_clip(0, 0, kW - 1, kH - 1);
+    bitmap picture;
+    picture.width = picture.rows = 64;
+    picture.texture = 0;
+    double start = platform::seconds_now();
+    for (auto _ : state) {
+        if (kind == Quads) {
+            g2d_poly_alpha a;
+            a.set_texture(&picture);
+            for (int i = 0; i < count; ++i) {
+                float x = float(i * 7 % (kW - 16)), y = float(i * 13 % (kH - 16));
+                a.quad(x, y, x + 16, y + 16, 0, 0, 63, 63, 0xFFFFFFFFu);
+            }
+        } else {
+            g2d_poly p;
+            for (int i = 0; i < count; ++i) {
+                int x = i * 7 % (kW - 20), y = i * 13 % (kH - 20);
+                if (kind == Points) p.point(x, y);
+                if (kind == Lines) p.line(x, y, x + 20, y + 10);
+                if (kind == Triangles) p.triangle(x, y, x + 20, y, x, y + 20);
+            }
+        }
+    }
+    double frame = (platform::seconds_now() - start) / double(state.iterations());
+    // The reference: the same vertices written into an array.
+    const int per = kind == Quads ? 6 : kind == Triangles ? 3 : kind == Lines ? 2 : 1;
+    std::vector<GFXVERTEXTM> array(size_t(count) * size_t(per));
+    constexpr int rounds = 50;
+    double arrayStart = platform::seconds_now();
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < array.size(); ++i)
+            array[i] = {float(i * 7 % (kW - 20)), float(i * 13 % (kH - 20)), 0.999f, 1.0f, 0xFFFFFFFFu, 0, 0};
+        benchmark::DoNotOptimize(array.data());
+    }
+    double arrayFrame = (platform::seconds_now() - arrayStart) / rounds;
+    state.counters["primitives_per_s"] = frame > 0 ? count / frame : 0;
+    state.counters["draws_per_1000"] = double(device.draws) / double(state.iterations()) * 1000.0 / count;
+    state.counters["ratio_to_array"] = arrayFrame > 0 ? frame / arrayFrame : 0;
+    g2d_kinds_reset();
+    gfx = saved;
+}
+BENCHMARK(BM_G2dBatchesWithoutDevice)
+    ->Args({Points, 10000})
+    ->Args({Lines, 1000})
+    ->Args({Triangles, 10000})
+    ->Args({Quads, 2000})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_G2dTextureCacheLookups(benchmark::State& state) {
     constexpr int names = 500;
