@@ -99,13 +99,13 @@ TEST_F(G2dGl, PointsAndLineEndsLandOnTheirPixels) {
     EXPECT_TRUE(channels_near(backPixel(0, 0), kWhite));
     for (auto [x, y] : {std::pair{49, 60}, {51, 60}, {50, 59}, {50, 61}, {1, 0}, {0, 1}})
         EXPECT_TRUE(channels_near(backPixel(x, y), kBlack)) << x << "," << y;
-    Lit h = lit(190, 290, 220, 310);
+    LitArea h = litArea(190, 290, 220, 310);
     EXPECT_EQ(h.left, 200);
     EXPECT_EQ(h.top, 300);
     EXPECT_EQ(h.bottom, 300);
     EXPECT_GE(h.right, 209);
     EXPECT_LE(h.right, 210);
-    Lit v = lit(290, 90, 310, 130);
+    LitArea v = litArea(290, 90, 310, 130);
     EXPECT_EQ(v.left, 300);
     EXPECT_EQ(v.right, 300);
     EXPECT_EQ(v.top, 100);
@@ -115,7 +115,7 @@ TEST_F(G2dGl, PointsAndLineEndsLandOnTheirPixels) {
 
 TEST_F(G2dGl, FilledRectangleCoversExactlyItsCornerPixels) {
     g2d_fill_rect(110, 105, 100, 100, kWhite, false);  // corners in any order
-    Lit box = lit(90, 90, 130, 120);
+    LitArea box = litArea(90, 90, 130, 120);
     EXPECT_EQ(box.left, 100);
     EXPECT_EQ(box.top, 100);
     EXPECT_EQ(box.right, 110);
@@ -174,7 +174,7 @@ TEST_F(G2dGl, TextSlotDrawsGlyphPixelsInsideItsBox) {
     gfx->flushText();
     const int w = g2d_text_width(1, "WWW");
     ASSERT_GT(w, 10);
-    Lit box = lit(300, 250, 500, 350);
+    LitArea box = litArea(300, 250, 500, 350);
     ASSERT_GT(box.count, 20);
     EXPECT_GE(box.left, 400 - w / 2 - 1);
     EXPECT_LE(box.right, 400 + w / 2 + 1);
@@ -208,7 +208,7 @@ TEST_F(G2dGl, AButtonOfTheDemoIconSheetShowsItsLabelInsideItsRectangle) {
     ASSERT_NE(sheet, nullptr) << error;
     // The radar's space-mode button (u 98..125, v 136..148) at twice its size, lit colour.
     g2d_draw_bitmap_uv(200, 226, 300, 356, sheet, 136, 148, 98, 125, 3, 0xFFFFFF3Fu);
-    Lit label = lit(200, 150, 460, 280);
+    LitArea label = litArea(200, 150, 460, 280);
     EXPECT_GT(label.count, 20);
     EXPECT_GE(label.left, 300);
     EXPECT_LE(label.right, 356);

@@ -97,11 +97,11 @@ protected:
 
     // Lit pixels (any channel above 64) of the back buffer's rectangle
     // l..r-1, t..b-1, with their bounding box.
-    struct Lit {
+    struct LitArea {
         int count = 0, left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
     };
-    Lit lit(int l, int t, int r, int b) {
-        Lit out;
+    LitArea litArea(int l, int t, int r, int b) {
+        LitArea out;
         gpu::device* d = gfx->getDevice();
         gpu::rect area{l, t, r, b};
         gpu::locked_rect locked;
