@@ -11,6 +11,14 @@ void flee(dynamic& object, int order) { order_standin_record(object, "flee " + s
 void salvage_derelict(dynamic& object) { order_standin_record(object, "salvage"); }
 void fp_init_inventory(dynamic&, int, int, int) {}
 void fp_select_best_weapon(dynamic&, int) {}
+
+void item_counts_save(const dynamic&, byte_writer& out) { out.i16(0); }
+
+bool item_counts_load(dynamic&, byte_reader& in) {
+    const int16_t count = in.i16();
+    if (!in.ok() || count < 0 || count > 462) return false;
+    return !in.take(size_t(count) * 2).empty() || count == 0;
+}
 void promote_wingman(dynamic& object) { order_standin_record(object, "promote_wingman"); }
 void break_off(dynamic& object) { order_standin_record(object, "break_off"); }
 void fp_hurt_reaction(dynamic& object) { order_standin_record(object, "hurt"); }

@@ -3,6 +3,8 @@
 // receive. Stand-ins until the AI orders and the on-foot code land: the
 // orders record the call through `order_standin_record` (dynamics/orders.h),
 // the on-foot set-up does nothing.
+#include "core/core.h"
+
 struct dynamic;
 struct vec3d;
 
@@ -11,6 +13,12 @@ void flee(dynamic& object, int order);
 void salvage_derelict(dynamic& object);
 void fp_init_inventory(dynamic& object, int a, int b, int c);
 void fp_select_best_weapon(dynamic& object, int slot);
+// The save record of an on-foot item manager's counts (`zrItemMgr::save`).
+// Until the item managers exist: an int16 count (at most 462) of int16
+// counts, written empty; the reader takes the record and keeps nothing.
+// False (nothing taken) for a count out of range or past the end.
+void item_counts_save(const dynamic& object, byte_writer& out);
+bool item_counts_load(dynamic& object, byte_reader& in);
 
 // A leader broke off or died: its best follower takes over (records
 // "promote_wingman"). A craft breaks off its attack and heads home (records

@@ -428,6 +428,7 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     // The player-state file keeps the front end's return screen.
     player_state_hooks.return_screen = [] { return return_screen; };
     player_state_hooks.set_return_screen = [](int16_t screen) { return_screen = screen; };
+    player_state_hooks.write_save_game = [] { save_game(); };
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
     if (!program.multiplayer) play_logo_movie();

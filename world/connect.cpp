@@ -23,6 +23,7 @@ struct connect_tables {
     std::vector<handle32> region_handles_by_index;
     std::vector<std::vector<region_location>> locations;  // one array per region
     std::vector<std::vector<handle32>> links;              // one array per location with links
+    std::vector<std::vector<handle32>> location_handles_by_region;
     // The string pool: one copy of each distinct text; the map's keys never move.
     std::map<std::string, handle32, std::less<>> strings;
     platform::handle_table<region> region_handles;
@@ -167,6 +168,7 @@ bool connect_parser::region_entry(int16_t index, int16_t& nulspace) {
         if (!handles.back()) return fail("too many locations");
     }
     if (!handles.empty()) r.locations = handles[0];
+    t_.location_handles_by_region.push_back(handles);
 
     std::vector<bool> seen(array.size());
     for (int16_t k = 0; k < count; ++k) {
@@ -270,6 +272,12 @@ platform::handle32 region_handle(int index) {
 region* region_from_handle(platform::handle32 h) { return tables.region_handles.resolve(h); }
 
 region_location* location_from_handle(platform::handle32 h) { return tables.location_handles.resolve(h); }
+
+platform::handle32 location_handle(const region& r, int i) {
+    if (r.index < 0 || size_t(r.index) >= tables.location_handles_by_region.size()) return {};
+    const std::vector<handle32>& list = tables.location_handles_by_region[size_t(r.index)];
+    return i >= 0 && size_t(i) < list.size() ? list[size_t(i)] : handle32{};
+}
 
 const char* connect_string(platform::handle32 h) { return tables.string_handles.resolve(h); }
 

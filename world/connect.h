@@ -41,6 +41,8 @@ void connect_free();
 platform::handle32 region_handle(int index);  // null outside 0..region_count-1
 region* region_from_handle(platform::handle32 h);
 region_location* location_from_handle(platform::handle32 h);
+// The handle of location i of a region (null outside its locations).
+platform::handle32 location_handle(const region& r, int i);
 const char* connect_string(platform::handle32 h);
 
 // The locations of a region and the regions a location leads to.

@@ -8,7 +8,8 @@
 // and stores, the waypoint sets and the visitors; the attack-wing tables and
 // the script entry points the timed events call; the per-tick region
 // update with the impact view, the per-frame ageing and the world tick's
-// region steps; the script events of the object update (stand-ins). Other folders include this
+// region steps; the script events of the object update (stand-ins); the
+// save game with its stand-in records. Other folders include this
 // header only.
 #include "world/region.h"
 #include "world/connect.h"
@@ -38,3 +39,5 @@
 #include "world/craft_actions.h"
 #include "world/region_update.h"
 #include "world/script_event_standins.h"
+#include "world/save_standins.h"
+#include "world/save_game.h"

@@ -4,6 +4,7 @@
 #include "world/losses.h"
 #include "world/mission_objectives.h"
 #include "world/restart.h"
+#include "world/save_game.h"
 
 int world_restart_calls = 0, world_flush_calls = 0, save_game_calls = 0;
 
@@ -18,7 +19,10 @@ void world_flush() {
     restart_flush_world();
 }
 
-void save_game_write() { ++save_game_calls; }
+void save_game_write() {
+    ++save_game_calls;
+    save_game();
+}
 
 void mission_objectives_step() { mission_objectives_tick(); }
 

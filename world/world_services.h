@@ -1,14 +1,14 @@
 #pragma once
 // The world services start-up, the game loop and the main loop call: the
-// world restart and flush (world/restart.h) and the save game (a stand-in
-// until the save game lands).
+// world restart and flush (world/restart.h) and the save game
+// (world/save_game.h).
 
 // The world restart of the main loop (`restart`): true when the player has a
 // craft afterwards.
 bool world_restart();
 // Forgets the running world (`restart_flush_world`).
 void world_flush();
-// Writes the save game of the running world (nothing in the stand-in).
+// Writes the save game of the running world (save_game).
 void save_game_write();
 // One step of the mission objectives (mission_objectives_tick).
 void mission_objectives_step();
