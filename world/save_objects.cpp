@@ -137,31 +137,35 @@ int class_count(const dynamic& d, hardpoint kind) {
 
 // --- the rows --------------------------------------------------------------------------
 
-template <typename IO>
-void handle_list(IO& io, handle32& block, int count, int line) {
+// An owned array of `count` records, each by `each(io, record)`: the reader
+// makes a fresh block of that many; the writer takes what the block holds
+// and a blank record past its end. (A blank record of the reader is never
+// reached; its references would go nowhere.)
+template <typename T, typename IO, typename F>
+void block_rows(IO&, handle32& block, int count, int line, F each) {
     size_t n = 0;
-    handle32* items = nullptr;
-    if constexpr (IO::reading) items = realloc_block<handle32>(block, size_t(count), line);
-    else items = block_of<handle32>(block, n);
+    T* items = nullptr;
+    if constexpr (IO::reading) items = realloc_block<T>(block, size_t(count), line);
+    else items = block_of<T>(block, n);
+    if (IO::reading) n = size_t(std::max(count, 0));
     for (int i = 0; i < count; ++i) {
-        static handle32 none;  // a reference without a place to go
-        io.ref(items && (IO::reading || size_t(i) < n) ? items[i] : none);
+        static T none;
+        each(items && size_t(i) < n ? items[i] : none);
     }
 }
 
 template <typename IO>
+void handle_list(IO& io, handle32& block, int count, int line) {
+    block_rows<handle32>(io, block, count, line, [&](handle32& h) { io.ref(h); });
+}
+
+template <typename IO>
 void path_list(IO& io, handle32& block, int count, int line) {
-    size_t n = 0;
-    path_point* items = nullptr;
-    if constexpr (IO::reading) items = realloc_block<path_point>(block, size_t(count), line);
-    else items = block_of<path_point>(block, n);
-    for (int i = 0; i < count; ++i) {
-        static path_point none;
-        path_point& p = items && (IO::reading || size_t(i) < n) ? items[i] : none;
+    block_rows<path_point>(io, block, count, line, [&](path_point& p) {
         io.vec(p.position);
         V(i32, p.key);
         V(u8, p.kind);
-    }
+    });
 }
 
 // Rows 1 to 34.
@@ -340,15 +344,10 @@ void rows_tables(IO& io, dynamic& d) {
     if constexpr (IO::reading)
         if (d.missile_kinds < 0 || !count_fits(io.s, d.missile_kinds, 4))
             return void(io.fail("Save file Corrupt, invalid n_missiles count"));
-    missile_stock_entry* stock = nullptr;
-    if constexpr (IO::reading) stock = realloc_block<missile_stock_entry>(d.missile_stock, size_t(d.missile_kinds), __LINE__);
-    else stock = block_of<missile_stock_entry>(d.missile_stock, n);
-    for (int i = 0; i < d.missile_kinds; ++i) {
-        static missile_stock_entry none;
-        missile_stock_entry& e = stock && (IO::reading || size_t(i) < n) ? stock[i] : none;
+    block_rows<missile_stock_entry>(io, d.missile_stock, d.missile_kinds, __LINE__, [&](missile_stock_entry& e) {
         V(i16, e.count);
         V(i16, e.missile_class);
-    }
+    });
 
     const int turret_count = class_count(d, hardpoint::turrets);
     turret_entry* turrets = block_of<turret_entry>(d.turrets, n);
@@ -367,14 +366,7 @@ void rows_tables(IO& io, dynamic& d) {
 
     if constexpr (IO::reading)
         if (!count_fits(io.s, d.cargo_kinds, 4)) return void(io.fail("Save file Corrupt, invalid cargo count"));
-    int16_t* cargo = nullptr;
-    if constexpr (IO::reading) cargo = realloc_block<int16_t>(d.cargo, size_t(d.cargo_kinds) * 2, __LINE__);
-    else cargo = block_of<int16_t>(d.cargo, n);
-    for (int i = 0; i < d.cargo_kinds * 2; ++i) {
-        int16_t v = cargo && (IO::reading || size_t(i) < n) ? cargo[i] : int16_t(0);
-        io.i16(v);
-        if (IO::reading && cargo) cargo[i] = v;
-    }
+    block_rows<int16_t>(io, d.cargo, d.cargo_kinds * 2, __LINE__, [&](int16_t& v) { io.i16(v); });
 
     // Rows 43-44: the relations, pushed on the front when read (the list
     // comes back reversed).
@@ -483,17 +475,7 @@ void rows_state(IO& io, dynamic& d, const region& r) {
     V(i16, d.patrol_region_cursor);
     if constexpr (IO::reading)
         if (!count_fits(io.s, d.patrol_region_count, 2)) return void(io.fail("Save file Corrupt, invalid PZ count"));
-    {
-        size_t n = 0;
-        int16_t* list = nullptr;
-        if constexpr (IO::reading) list = realloc_block<int16_t>(d.patrol_regions, size_t(d.patrol_region_count), __LINE__);
-        else list = block_of<int16_t>(d.patrol_regions, n);
-        for (int i = 0; i < d.patrol_region_count; ++i) {
-            int16_t v = list && (IO::reading || size_t(i) < n) ? list[i] : int16_t(0);
-            io.i16(v);
-            if (IO::reading && list) list[i] = v;
-        }
-    }
+    block_rows<int16_t>(io, d.patrol_regions, d.patrol_region_count, __LINE__, [&](int16_t& v) { io.i16(v); });
     V(i16, d.patrol_object_count);
     V(i16, d.patrol_object_cursor);
     if constexpr (IO::reading)
