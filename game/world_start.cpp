@@ -48,6 +48,12 @@ void restart_hooks_install() {
         clock_catch_up = 0;
     };
     r.show_loading_screen = show_loading_screen;
+    // The save game reads the world back before the scenario would build it.
+    r.load_game = load_game;
+    save_game_import.set_player_craft = r.set_player_craft;
+    save_game_import.show_restore_progress = [](const char* text) {
+        show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
+    };
     r.radio_messages_free_all = radio_messages_reset;
     r.flush_subsystems = [] { hud_reset_navigation(); };
     r.region_palette = [](const region*) {
