@@ -24,6 +24,9 @@ void break_off(dynamic& object) { order_standin_record(object, "break_off"); }
 void fp_hurt_reaction(dynamic& object) { order_standin_record(object, "hurt"); }
 bool fp_held_item_muzzle(dynamic&, vec3d&, vec3d&) { return false; }
 float fp_eye_height(const dynamic& object) { return object.radius; }
+int fp_current_item(const dynamic&) { return 0; }
+int fp_posture(const dynamic& object) { return object.posture; }
+bool fp_sensor_view(const dynamic&) { return false; }
 void fp_set_posture(dynamic& object, int posture) { object.posture = uint8_t(posture); }
 
 bool is_naval(const dynamic& object) {

@@ -34,5 +34,12 @@ void fp_set_posture(dynamic& object, int posture);
 // stand-in: its radius).
 bool fp_held_item_muzzle(dynamic& object, vec3d& position, vec3d& direction);
 float fp_eye_height(const dynamic& object);
+// The item manager of a person on foot: the current item (0 none) and the
+// posture (0 stand, 1 crouch, 2 prone, 5 swim, 8 prone dive); the stand-ins
+// answer no item and the record's posture byte. The sensor view (the
+// person's vision device) is off until the on-foot items land.
+int fp_current_item(const dynamic& object);
+int fp_posture(const dynamic& object);
+bool fp_sensor_view(const dynamic& object);
 // Naval classes: class types 17, 32 and 33, and 24 without class flag 0x08.
 bool is_naval(const dynamic& object);

@@ -2,3 +2,4 @@
 
 region* tacops_region = nullptr;
 int tacops_detail = 0;
+dynamic* tacops_hovered_object() { return nullptr; }

@@ -3,8 +3,11 @@
 // until the tactical map lands (it replaces this here).
 
 struct region;
+struct dynamic;
 
 // The region the tactical map shows, or null when it shows none.
 extern region* tacops_region;
 // The map's detail mode (0..3) on planet surfaces.
 extern int tacops_detail;
+// The object under the map's cursor; none until the map lands.
+dynamic* tacops_hovered_object();

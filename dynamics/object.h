@@ -217,9 +217,14 @@ struct object_core : object_head {
     // (Defined with the groups in world/.) The velocity of an object or shot
     // in the sound library's axes (z, -x, y), zero for a static; always 1.
     int sound_velocity(zrVector& out) const;
-    // Where an object or shot is at world-clock time `time_ms`, extrapolated
-    // along its velocity (per second); a static's stored position.
+    // Where to draw an object or shot at time `time_ms`: a full dynamic's
+    // `render_position`, a shot's `extrapolated_position`, a static's stored
+    // position. The single-player program never extrapolates: always the
+    // stored position.
     vec3d position_at(int32_t time_ms) const;
+    // The position moved along the velocity (per second) from the last
+    // update (the world clock) to `time_ms`; the stored position at that time.
+    vec3d extrapolated_position(int32_t time_ms) const;
     // The distance from the model's origin down to the bottom of its box,
     // measured once per class (every call for persons, whose bounds move).
     float model_bottom_offset();
@@ -510,6 +515,10 @@ struct dynamic : object_core {
     bool is_player_shuttle() const { return owner_slot >= 17 && owner_slot <= 32; }
     bool has_tow_link() const;
     bool can_be_towed() const;
+    // Where to draw the object at `time_ms`: its stored position while it
+    // orbits a body; the tow point behind a tug that tows it; else the
+    // extrapolated position.
+    vec3d render_position(int32_t time_ms) const;
     dynamic* get_target() const;
     bool is_djp_class() const;
     // The designation of a player craft: the ship's name, "FC-n", "SC-n",

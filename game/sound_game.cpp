@@ -7,10 +7,12 @@
 #include "game/main_loop.h"
 #include "game/startup.h"
 #include "platform/platform.h"
+#include "scene/scene.h"
 
 // The entries the game already has; the world and the scene fill the rest.
 sound_world_view sound_world{
-    [] { return player_craft; }, nullptr, nullptr, nullptr, [] { return minute_counter; },
+    [] { return player_craft; }, nullptr, [] { return view_mode; }, [] { return external_view_active != 0; },
+    [] { return minute_counter; },
     nullptr, nullptr, nullptr,
     // The object's own velocity in the sound device's axes (zero while it stands).
     [](dynamic* object) {
@@ -24,7 +26,6 @@ namespace {
 
 constexpr float chatter_volume = 0.755f;
 constexpr float engine_volume = 0.9f;
-constexpr int external_view = 31;
 const char* const chatter_samples[4] = {"SHIP_CHATTER1.WAV", "SHIP_CHATTER2.WAV", "SHIP_CHATTER3.WAV",
                                         "SHIP_CHATTER4.WAV"};
 
@@ -38,7 +39,7 @@ int minute_now() { return sound_world.minute_counter ? sound_world.minute_counte
 void update_chatter(sound_manager_t& manager) {
     sound_channel& slot = manager.slots[sound_slot_chatter];
     slot.object = nullptr;
-    if (in_carrier() && current_view() != external_view && config.bridgeCommsChatter()) {
+    if (in_carrier() && current_view() != view_external && config.bridgeCommsChatter()) {
         slot.set_volume(chatter_volume);
         if (!slot.is_playing()) {
             slot.loop = 0;

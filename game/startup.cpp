@@ -313,6 +313,8 @@ void scene_hooks_install() {
     h.noise_patterns = noise_table;
     damage_import.screen_flash = screen_flash;
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
+    damage_import.view_mode = [] { return view_mode; };
+    damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
 }
 
 void game_main() {

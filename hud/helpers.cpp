@@ -19,7 +19,6 @@ int hud_nav_route_clears = 0;
 
 namespace {
 char region_name_buffer[region_name_buffer_size];
-constexpr int tactical_map_view = 32;
 }  // namespace
 
 int hud_color() {
@@ -32,7 +31,7 @@ int hud_color() {
 }
 
 region* hud_view_region() {
-    if (view_mode == tactical_map_view && tacops_region) return tacops_region;
+    if (view_mode == view_mode_tactical_map && tacops_region) return tacops_region;
     dynamic* craft = dynamics_player_craft();
     return craft ? region_from_handle(craft->region) : nullptr;
 }

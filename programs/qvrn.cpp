@@ -2,6 +2,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
+#include "singleplayer/singleplayer.h"
 #include "world/world.h"
 
 namespace {
@@ -21,5 +22,6 @@ const static_setup_step setup_steps[] = {
 int main(int argc, char** argv) {
     // This program's object records lack the multiplayer fields in every image it writes or reads.
     object_record_layout = record_layout::single_player;
+    singleplayer_camera_hooks_install();
     return program_main(setup_steps, qvrn_command_line, argc, argv);
 }

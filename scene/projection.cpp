@@ -10,7 +10,7 @@
 #include "render/render.h"
 #include "scene/palette.h"
 #include "scene/scene_services.h"
-#include "scene/view_services.h"
+#include "scene/camera.h"
 #include "world/world.h"
 
 int daylight_level = -1;
@@ -20,7 +20,6 @@ vec3d render_origin;
 float scene_depth_near = 0, scene_depth_far = 0;
 
 namespace {
-constexpr int tactical_map_view = 32;
 constexpr int region_day_cycle = 2;
 constexpr double world_line_limit = 50000;
 constexpr float depth_far_cap = 2000000;
@@ -42,7 +41,7 @@ void palette_daylight_gradient(int b) {
 
 void palette_update_daylight() {
     const region* r = nullptr;
-    if (view_mode == tactical_map_view && tacops_region) {
+    if (view_mode == view_mode_tactical_map && tacops_region) {
         if (tacops_detail == 0) return;
         r = tacops_region;
     } else if (dynamic* craft = dynamics_player_craft()) {

@@ -5,6 +5,7 @@
 // stand-ins of the key input. Other folders include this header only.
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
+#include "scene/camera.h"
 #include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/projection.h"

@@ -14,8 +14,20 @@ int object_core::sound_velocity(zrVector& out) const {
     return 1;
 }
 
-vec3d object_core::position_at(int32_t time_ms) const {
-    if (!moves(*this)) return position;
-    const double seconds = double(int64_t(time_ms) - dynamics_world_clock()) / 1000.0;
+vec3d object_core::extrapolated_position(int32_t time_ms) const {
+    const float seconds = float(int64_t(time_ms) - dynamics_world_clock()) * 0.001f;
+    if (seconds == 0) return position;
     return {position.x + velocity.x * seconds, position.y + velocity.y * seconds, position.z + velocity.z * seconds};
+}
+
+vec3d dynamic::render_position(int32_t time_ms) const {
+    if (orbit_centre) return position;
+    if (const dynamic* tug = dynamic_resolve(towed_by); tug && tug->has_tow_link()) return tow_point(*tug);
+    return extrapolated_position(time_ms);
+}
+
+vec3d object_core::position_at(int32_t time_ms) const {
+    if (!moves(*this) || !multiplayer_program) return position;
+    if (const dynamic* d = as_dynamic()) return d->render_position(time_ms);
+    return extrapolated_position(time_ms);
 }

@@ -242,16 +242,16 @@ TEST_F(HatViews, TargetModeActsOnThePlayersCraft) {
 
 TEST_F(HatViews, SecondHatTakesAndLeavesTheExternalViews) {
     frame(pov_centred, 27000);  // left: preset 2
-    EXPECT_EQ(external_view_preset, 2);
+    EXPECT_EQ(camera_yaw, 0xA0000000u);
     EXPECT_EQ(external_view_active, 1);
     frame(pov_centred, pov_centred);
     frame(pov_centred, 9000);  // a new direction switches presets without the cockpit
-    EXPECT_EQ(external_view_preset, 1);
+    EXPECT_EQ(camera_yaw, 0x60000000u);
     EXPECT_EQ(external_view_active, 1);
     frame(pov_centred, pov_centred);
     frame(pov_centred, 9000);  // the same direction again: back to the cockpit
     EXPECT_EQ(external_view_active, 0);
-    EXPECT_EQ(view_mode, 0);
+    EXPECT_EQ(view_mode, view_external);  // no craft: no cockpit station to go back to
     EXPECT_EQ(input_state.last_external_dir, 4);
     config.devices.joystick_caps.povs = 1;  // no second hat: nothing
     frame(pov_centred, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "core/core.h"
@@ -155,7 +156,9 @@ TEST(ObjectHelpers, SoundVelocityAndExtrapolatedPositions) {
         bool moves;
     };
     for (const row& c : {row{object_placed, false}, row{object_is_shot, true}, row{object_is_dynamic, true}}) {
-        object_core o;
+        // A full record must be a whole `dynamic`: its position is read through it.
+        auto record = std::make_unique<dynamic>();
+        object_core& o = *record;
         o.flags = c.flags;
         o.position = vec3d(1, 2, 3);
         o.velocity = vec3d(10, 20, 30);
