@@ -13,7 +13,7 @@
 #include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/projection.h"
-#include "scene/view_services.h"
+#include "scene/camera.h"
 
 const GfxMaterial* g2d_current_material = nullptr;
 uint8_t disable_icon_display = 0;
