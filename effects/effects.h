@@ -3,3 +3,4 @@
 #include "effects/effects_services.h"
 #include "effects/model_fx.h"
 #include "effects/shader_fx.h"
+#include "effects/skybox.h"

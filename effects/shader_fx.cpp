@@ -1,15 +1,10 @@
 #include "effects/shader_fx.h"
 
+#include "effects/skybox.h"
+
 #include "render/render.h"
 
 shader_fx_record shader_fx_log;
-
-zrSkyBox::zrSkyBox() { ShaderMgr::instance()->setSkyBox(this); }
-
-zrSkyBox::~zrSkyBox() {
-    if (cubeTexture >= 0 && gfx) gfx->releaseTexture(cubeTexture);
-    ShaderMgr::instance()->setSkyBox(nullptr);
-}
 
 void shader_fx_register() {
     render_import.createParticleShaders = [] { ++shader_fx_log.createShaders; };
@@ -17,5 +12,5 @@ void shader_fx_register() {
     render_import.releaseParticleDeviceObjects = [] { ++shader_fx_log.releaseDeviceObjects; };
     render_import.restoreParticleDeviceObjects = [] { ++shader_fx_log.restoreDeviceObjects; };
     render_import.clearBeams = [] { ++shader_fx_log.clearBeams; };
-    render_import.skyBoxCubeLoaded = [](const zrSkyBox* box) { return box && box->cubeTexture >= 0; };
+    render_import.skyBoxCubeLoaded = [](const zrSkyBox* box) { return box && box->environmentMap >= 0; };
 }

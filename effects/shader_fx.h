@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for what the shader manager calls in the special effects (the
-// fast-particle manager's programs, device objects and beams) and for the
-// sky box, whose cube texture switches the glow on. They record the calls;
+// fast-particle manager's programs, device objects and beams); the sky box's
+// cube texture (effects/skybox.h) switches the glow on. They record the calls;
 // the special-effects issue replaces them behind render/services.h.
 
 // Calls seen since the last reset.
@@ -13,17 +13,6 @@ struct shader_fx_record {
     int clearBeams = 0;
 };
 extern shader_fx_record shader_fx_log;
-
-// The sky box: registers itself with the shader manager while it lives.
-class zrSkyBox {
-public:
-    zrSkyBox();
-    ~zrSkyBox();
-    zrSkyBox(const zrSkyBox&) = delete;
-    zrSkyBox& operator=(const zrSkyBox&) = delete;
-    // The renderer's texture handle of the cube map; -1 while none is loaded.
-    int cubeTexture = -1;
-};
 
 // Fills the shader manager's calls into the effects (start-up does this once).
 void shader_fx_register();

@@ -14,11 +14,12 @@ TEST(ShaderEffects, TheSkyBoxSwitchesTheGlowWhileItHasItsCube) {
     ShaderMgr* m = ShaderMgr::instance();
     EXPECT_FALSE(m->glowEnabled());
     {
-        zrSkyBox box;
+        zrSkyBox box(2000.0f, 0xFFFFFF);
         EXPECT_EQ(m->skyBox, &box);
         EXPECT_FALSE(m->glowEnabled());  // no cube texture loaded
-        box.cubeTexture = 3;
+        box.environmentMap = 3;
         EXPECT_TRUE(m->glowEnabled());
+        box.environmentMap = -1;  // not a texture of any device
     }
     EXPECT_EQ(m->skyBox, nullptr);
     EXPECT_FALSE(m->glowEnabled());
