@@ -3,3 +3,5 @@
 region* tacops_region = nullptr;
 int tacops_detail = 0;
 dynamic* tacops_hovered_object() { return nullptr; }
+void popup_menu_view_check() {}
+void hotspot_draw_tooltip() {}

@@ -11,3 +11,7 @@ extern region* tacops_region;
 extern int tacops_detail;
 // The object under the map's cursor; none until the map lands.
 dynamic* tacops_hovered_object();
+// The popup menus' per-frame check of the view and the hotspot tooltip
+// (stand-ins until the popup-menu engine lands: nothing).
+void popup_menu_view_check();
+void hotspot_draw_tooltip();

@@ -47,6 +47,7 @@
 #include "dynamics/orders.h"
 #include "dynamics/patrol.h"
 #include "dynamics/object_setup.h"
+#include "dynamics/ray_test.h"
 #include "dynamics/relations.h"
 #include "dynamics/scoring.h"
 #include "dynamics/tow_checks.h"

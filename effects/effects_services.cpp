@@ -10,3 +10,5 @@ bool sfx_manager_registered() { return registered; }
 void qvsfx_read(const char*) {}
 void fast_particles_set_hyperspace_fx(bool on) { hyperspace_fx = on; }
 void fast_particles_clear_focus() {}
+
+void effect_managers_render() {}

@@ -13,3 +13,6 @@ void qvsfx_read(const char* file_name);
 // The fast-particle manager's hyperspace switch and focus.
 void fast_particles_set_hyperspace_fx(bool on);
 void fast_particles_clear_focus();
+// Each frame after the scene: the effect managers' update, queue and render
+// passes and the fast particles (stand-in: nothing is drawn).
+void effect_managers_render();

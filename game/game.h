@@ -10,5 +10,6 @@
 #include "game/main_loop.h"
 #include "game/world_start.h"
 #include "game/main_menu.h"
+#include "game/redraw.h"
 #include "game/campaign.h"
 #include "game/sound_game.h"

@@ -8,6 +8,7 @@
 #include "game/campaign.h"
 #include "game/command_line.h"
 #include "game/main_menu.h"
+#include "game/redraw.h"
 #include "game/shell.h"
 #include "game/startup.h"
 #include "player/player.h"
@@ -240,12 +241,9 @@ int main_loop_frame() {
         mp_process_messages(frame_ms);
         if (!player_craft) return 0;
     }
-    // 6. The frame redraw replaces this pump when it lands, and this ageing
-    // of the viewed region's objects with the scene drawing that does it.
+    // 6.
     if (!(gfx && console_mode)) pump_messages();
-    if (in_game && !dedicated_server) {
-        if (region* viewed = viewed_region()) viewed->age_objects(frame_ms);
-    }
+    if (in_game && !dedicated_server) Redraw_The_World();
     // 7.
     if (in_game) {
         count_down_display_timers();

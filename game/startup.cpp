@@ -12,6 +12,7 @@
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "frontend/frontend.h"
+#include "hud/hud.h"
 #include "game/command_line.h"
 #include "game/game_text.h"
 #include "game/key_queue.h"
@@ -313,6 +314,7 @@ void scene_hooks_install() {
     h.noise_patterns = noise_table;
     damage_import.screen_flash = screen_flash;
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
+    world_frame_hooks.cockpit_view_draw = cockpit_view_draw;
     damage_import.view_mode = [] { return view_mode; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
 }

@@ -1,0 +1,107 @@
+#include "game/redraw.h"
+
+#include <cstdio>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
+#include "game/sound_game.h"
+#include "game/startup.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "world/world.h"
+
+display_switch_values display_switches;
+uint8_t screenshot_requested = 0;
+int screenshot_number = 0;
+
+namespace {
+
+constexpr int last_screenshot = 998;
+
+uint8_t option(const char* key) { return config.getBool(key) ? 1 : 0; }
+
+void copy_display_switches() {
+    display_switch_values& d = display_switches;
+    d.dynamic_stars = option("DynamicStarsFX");
+    d.leak_damage = option("LeakDamageFX");
+    d.impact_damage = option("ImpactDamageFX");
+    d.exploding_child_particles = option("ExplodingChildParticleFX");
+    d.ocean_detail_mesh = option("PteOceanDetailMesh");
+    d.ocean_detail_texture = option("PteOceanDetailTexture");
+    d.ground_detail_mesh = option("PteGroundDetailMesh");
+    d.ground_detail_texture = option("PteGroundDetailTexture");
+    d.cloud_plane = option("PteCloudPlane");
+    d.no_cloud_shader = option("PteNoCloudShader");
+    d.no_ocean_shader = option("PteNoOceanShader");
+    d.flight_path_trails = option("FlightPathTrails");
+    d.specular = option("SpecularLighting");
+    if (multiplayer_program) {
+        d.explosion_fragments = d.grass = d.trees = 1;
+        d.flocks = 0;
+    } else {
+        d.explosion_fragments = option("ExplosionFragments");
+        d.grass = option("PteGrass");
+        d.trees = option("PteTrees");
+        d.flocks = option("PteFlocks");
+    }
+    d.terrain_extra = 0;
+    dynamic_stars_fx = d.dynamic_stars;
+}
+
+// What the craft sounds read of the record the player controls.
+sound_craft_facts craft_facts(dynamic& object) {
+    sound_craft_facts f;
+    f.object = &object;
+    const craft_record* craft = craft_record_of(&object);
+    f.record_number = object.owner_slot;
+    f.carrier = craft && craft->kind_carrier;
+    f.on_foot = craft && craft->kind_body;
+    f.ground_vehicle = craft && craft->kind_vehicle;
+    if (const objdef* def = object.definition()) f.object_type = def->class_type;
+    f.engines_running = craft && craft->engines_on;
+    f.thrust = object.speed != 0;
+    f.planet_surface = !object.in_space();
+    f.in_water = object.is_afloat() || object.is_under_water() || object.is_on_seabed();
+    return f;
+}
+
+}  // namespace
+
+void request_screenshot() { screenshot_requested = 1; }
+
+void take_screenshot() {
+    if (!screenshot_requested) return;
+    screenshot_requested = 0;
+    if (gfx) gfx->flushText();
+    platform::make_folder(".\\SHOTS");
+    for (; screenshot_number <= last_screenshot; ++screenshot_number) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".\\SHOTS\\PHOTO%03d.%s", screenshot_number, "PNG");
+        if (platform::file_exists(name)) continue;
+        g2d_screenshot(platform::resolve_path(name).c_str());
+        return;
+    }
+}
+
+void Redraw_The_World() {
+    copy_display_switches();
+    if (active_screen != screen_3d_view) return;
+    if (view_mode != view_external) view_submode = submode_floating;
+    if (tacops_region && !dynamic_resolve(view_target)) {
+        // The tactical map draws itself when it lands.
+        if (gfx) gfx->showCursor(true);
+    } else {
+        if (view_mode == view_mode_tactical_map) {
+            if (gfx) gfx->showCursor(true);
+            camera_select_cockpit_view(1);
+        }
+        if (gfx) gfx->showCursor(view_mode != view_base_foot);
+        if (player_craft) draw_all();
+    }
+    take_screenshot();
+    if (player_craft) sound_update_craft(craft_facts(*player_craft));
+    if (in_game) sound_update_listener();
+}

@@ -1,0 +1,3 @@
+#include "hud/cockpit_view.h"
+
+void cockpit_view_draw(region*, const obj_transform&) {}

@@ -1,0 +1,255 @@
+// One frame of the 3D world: camera, backdrop, scene, flares, effects, the
+// cockpit layer and the frame-rate line.
+#include "scene/world_frame.h"
+
+#include <cstdio>
+#include <string>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "effects/effects.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "scene/backdrop.h"
+#include "scene/batch.h"
+#include "scene/camera.h"
+#include "scene/frame2d.h"
+#include "scene/palette.h"
+#include "scene/projection.h"
+#include "scene/scene_services.h"
+#include "scene/shapes.h"
+#include "scene/text2d.h"
+#include "world/world.h"
+
+float camera_fov = 60.0f;
+GfxViewport main_viewport;
+region* last_drawn_region = nullptr;
+int view_centre_x = 0, view_centre_y = 0, view_half_width = 0, view_half_height = 0;
+uint8_t fps_display = 0;
+float fps_value = 0;
+int fps_frames = 0;
+uint32_t fps_period_start = 0;
+uint8_t perscan_view_on = 0;
+int last_view_mode = -1;
+int planet_lod_bias = 0;
+world_frame_hook_table world_frame_hooks;
+
+namespace {
+
+bool fps_started = false;
+
+bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
+
+int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480); }
+
+void text_line(const char* text, int y, uint32_t colour) { g2d_text_pal(text, 0, 2 * y, 0, 0, colour, false); }
+
+// Step 10: the frame's viewport.
+void set_main_viewport(const region* r) {
+    float near_plane = planet_surface(r) ? 0.6f : 2.0f;
+    camera_fov = 60.0f;
+    const craft_record* craft = craft_record_of(dynamics_player_craft());
+    if (view_mode == view_base_foot && craft && craft->kind_body) {
+        near_plane = 0.05f;
+        camera_fov = 85.0f / weapon_zoom;
+        if (weapon_zoom != 1.0f) near_plane = 0.6f;
+    }
+    main_viewport.x = main_viewport.y = 0;
+    main_viewport.width = scene_screen_width();
+    main_viewport.height = scene_screen_height();
+    main_viewport.ortho = 0;
+    main_viewport.fov = camera_fov;
+    main_viewport.nearZ = near_plane;
+    main_viewport.farZ = 90000.0f;
+    gfx->setViewport(0, &main_viewport);
+    gfx->selectViewport(0);
+    gfx->getPM(&g2d_projection);
+}
+
+// Step 18.
+void frame_rate_line() {
+    const uint32_t t = platform::time_ms();
+    if (!fps_started) {
+        fps_started = true;
+        fps_period_start = t;
+    }
+    ++fps_frames;
+    if (t - fps_period_start > 500) {
+        fps_value = float(fps_frames) * 1000.0f / float(t - fps_period_start);
+        fps_period_start = t;
+        fps_frames = 0;
+    }
+    g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
+    std::string line;
+    char part[160];
+    // Until the first period is measured there is no frame time to show: 0.0 ms.
+    const float ms = fps_value > 0 ? 1000.0f / fps_value : 0.0f;
+    std::snprintf(part, sizeof part, "v%s%s, %2.1f ms,%2.1f FPS", "1.00.05", "", double(ms), double(fps_value));
+    line += part;
+    if (program_log) {
+        std::snprintf(part, sizeof part, " LOD %d", 8 - planet_lod_bias);
+        line += part;
+    }
+    g2d_text_pal(line.c_str(), scene_screen_width(), 0, 4, 0, 15, false);
+    if (!multiplayer_program && camera_debug_hooks.debug_view_offset) {
+        const vec3d& o = *camera_debug_hooks.debug_view_offset;
+        std::snprintf(part, sizeof part, "offset_add: %5.2f %5.2f %5.2f", o.x, o.y, o.z);
+        g2d_text_pal(part, scene_screen_width(), 20, 4, 0, 15, false);
+        const dynamic* own = dynamics_player_craft();
+        const vec3d turned = own ? obj_transform_rotate(o, own->transform) : o;
+        std::snprintf(part, sizeof part, "lgvo: %5.2f %5.2f %5.2f", turned.x, turned.y, turned.z);
+        g2d_text_pal(part, scene_screen_width(), 40, 4, 0, 15, false);
+    }
+}
+
+}  // namespace
+
+int render_state_value(int state) {
+    if (!gfx || state < 0 || state >= GFX_STATE_COUNT) return 0;
+    return gfx->stateCache()[size_t(state)].wanted;
+}
+
+void object_debug_panel(dynamic* object, int y, const char* name) {
+    if (!object) return;
+    char line[256];
+    const char* class_name = "?";
+    if (!object->is_full()) {
+        text_line(name, y + 2, 14);
+        y += h_units(10);
+        std::snprintf(line, sizeof line, "%s (instance of %s), radius %f", full_name(object), class_name,
+                      double(object->radius));
+        text_line(line, y, 15);
+        return;
+    }
+    if (y < 22) {
+        object_debug_panel(dynamic_resolve(object->leader), y + h_units(62), "LEADER");
+        // The navigation reference is the target until the navigation lands.
+        dynamic* reference = dynamic_resolve(object->target);
+        if (reference && reference != object) object_debug_panel(reference, y + h_units(112), "TARGET");
+    }
+    y += h_units(2);
+    text_line(name, y, 14);
+    y += h_units(8);
+    const int step = h_units(6);
+    std::snprintf(line, sizeof line, "%s(%s)id:%d,way:%d,state:%s,%s,%s,RANGE: %f Km", full_name(object), class_name,
+                  0, int(object->route_position), object->order_name(), object->state_name(), object->maneuver_name(),
+                  double(object->goal_distance) / 1000.0);
+    text_line(line, y, 15);
+    y += step;
+    if (planet_surface(region_from_handle(object->region)))
+        std::snprintf(line, sizeof line, "speed: %f mps,ALT: %f,JINK %d", double(object->speed),
+                      object->render_position(scene_frame_clock_ms()).z / 0.3048, int(object->order));
+    else
+        std::snprintf(line, sizeof line, "speed: %f mps,JUMP %d,JINK %d", double(object->speed),
+                      int(object->jump_countdown_ms), int(object->order));
+    text_line(line, y, object->is_person() && !(object->life & 0x80) ? 4 : 15);
+    y += step;
+    if (const dynamic* body = dynamic_resolve(object->orbit_centre)) {
+        std::snprintf(line, sizeof line, "ORBIT: %s, RANGE: %f Km", full_name(body),
+                      double(vec3d_length(vec3d_sub(body->position, object->position))) / 1000.0);
+        text_line(line, y, 15);
+        y += step;
+    }
+    std::snprintf(line, sizeof line, "SIZE: %f HEIGHT ABOVE GROUND %f", double(object->radius),
+                  double(object->ground_height));
+    text_line(line, y, 15);
+}
+
+void draw_all() {
+    // 1-2.
+    camera_fov = 60.0f;
+    if (view_submode != submode_spectator) spectator_region = nullptr;
+    region* r = tacops_region;
+    if (!r) {
+        const dynamic* own = dynamics_player_craft();
+        r = own ? region_from_handle(own->region) : nullptr;
+    }
+    if (!r) fatal_exit("NULL region in draw_all()", 1);
+    if (!gfx) return;
+    // 3. A followed object without a region keeps the region chosen above.
+    if (region* placed = camera_place(r)) r = placed;
+    // 4. Device coordinates stay small: the origin jumps to the anchor.
+    if (vec3d_sub(camera_anchor, render_origin).longer_than(30000.0f)) render_origin = camera_anchor;
+    // 5. The tag effects of the previous region's models go with the node
+    // effects; here the palette comes back.
+    if (r != last_drawn_region) palette_load(0);
+    // 6-7.
+    camera_finalise();
+    g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
+    view_centre_x = (g2d_clip.right + 1 - g2d_clip.left) >> 1;
+    view_centre_y = (g2d_clip.bottom + 1 - g2d_clip.top) >> 1;
+    view_half_width = view_centre_x;
+    view_half_height = view_centre_y;
+    // 8-12.
+    const bool draw_world = !(perscan_view_on && view_mode == view_base_carrier);
+    const bool planet = planet_surface(r);
+    gfx->setState(GFX_STATE_CULLMODE, 3);
+    set_main_viewport(r);
+    g2d_clear();
+    gfx->setState(GFX_STATE_FOGENABLE, 0);
+    gfx->setState(GFX_STATE_LIGHTING, 0);
+    gfx->setState(GFX_STATE_ZENABLE, 0);
+    gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
+    gfx->setState(GFX_STATE_AMBIENT, int(0xFFFFFFFEu));
+    g2d_untextured_begin();
+    // 13.
+    if (draw_world) {
+        if (planet)
+            palette_update_daylight();  // the terrain clock comes with the terrain engine's planets
+        else
+            skybox_draw(camera_frame, r);
+        horizon_draw(r, camera_frame);
+        gfx->setState(GFX_STATE_ZENABLE, 1);
+        gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
+        r->age_objects(scene_frame_ms());
+        scene_fade_level = -128;
+        gfx->pushState(GFX_STATE_FOGENABLE, 0);
+        const vec3d origin = render_origin;
+        const zrMatrix identity;
+        gfx->setWVM(&identity);
+        gfx->setMWM(&identity);
+        scene_draw_region(r);
+        const int fog = render_state_value(GFX_STATE_FOGENABLE);
+        gfx->popState(GFX_STATE_FOGENABLE);
+        if (!planet || program_log) lens_flares_draw(r);
+        g2d_untextured_end();
+        if (program_log) {
+            dynamic* followed = dynamic_resolve(view_target);
+            if (external_view_active && !hud_hidden && followed) object_debug_panel(followed, h_units(12), "SHIP");
+            if ((scene_mouse_buttons() & 3) == 3)
+                g2d_fade_grey(muldiv_sat(scene_mouse_x(), 64, std::max(1, scene_screen_width())));
+        }
+        gfx->pushState(GFX_STATE_FOGENABLE, fog);
+        gfx->pushWVM();
+        gfx->identityWVM();
+        zrMatrix view;
+        gfx->setWVM(&view_matrix_from_frame(view, camera_frame));
+        effect_managers_render();
+        gfx->popWVM();
+        gfx->popState(GFX_STATE_FOGENABLE);
+        render_origin = origin;
+    }
+    // 14-17.
+    if (!planet) ShaderMgr::instance()->finishFrame();
+    if (world_frame_hooks.cockpit_view_draw) world_frame_hooks.cockpit_view_draw(r, camera_frame);
+    last_view_mode = view_mode;
+    popup_menu_view_check();
+    hotspot_draw_tooltip();
+    // 18.
+    if (fps_display) frame_rate_line();
+}
+
+void world_frame_reset() {
+    camera_fov = 60.0f;
+    last_drawn_region = nullptr;
+    view_centre_x = view_centre_y = view_half_width = view_half_height = 0;
+    fps_display = 0;
+    fps_value = 0;
+    fps_frames = 0;
+    fps_period_start = 0;
+    fps_started = false;
+    perscan_view_on = 0;
+    last_view_mode = -1;
+    planet_lod_bias = 0;
+}

@@ -1,0 +1,261 @@
+// The world frame on the recording device: viewports, the render origin, the
+// backdrop's sun, stars, flares and sky box.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "effects/effects.h"
+#include "scene/scene.h"
+#include "tests/scene/scene_fixture.h"
+#include "world/world.h"
+
+namespace {
+
+dynamic* frame_player = nullptr;
+int frame_clock = 0;
+
+// Records the viewports the frame sets.
+class FrameGfx : public RecordingGfx {
+public:
+    struct Viewport {
+        int index;
+        float fov, nearZ, farZ;
+        int width, height;
+    };
+    void setViewport(int index, const GfxViewport* v) override {
+        viewports.push_back({index, v->fov, v->nearZ, v->farZ, v->width, v->height});
+    }
+    std::vector<Viewport> viewports;
+};
+
+// One sprite draw: the top-left corner drawn and the colour.
+struct sprite_draw {
+    float left, top, right, bottom;
+    uint32_t colour;
+};
+
+class WorldFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = gfx;
+        gfx = &rec;
+        qvtest::SceneFixture::reset();
+        scene_host_hooks = {};
+        scene_host_hooks.frame_clock_ms = &frame_clock;
+        std::vector<connect_region_desc> list(3);
+        list[0].names = {"Sol", "SolSystem", "sky\\sol", "", ""};
+        list[1].names = {"Sol surface", "SolSystem", "sky\\sol", "", ""};
+        list[1].surface_kind = 3;
+        list[2].names = {"Vega", "VegaSystem", "sky\\vega", "", ""};
+        auto bytes = connect_file_bytes(list);
+        ASSERT_TRUE(bytes);
+        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
+        ASSERT_EQ(craft_records_static_build(), 0);
+        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        region_from_handle(region_handle(1))->surface_flag = 1;
+        dynamics_import.player_craft = [] { return frame_player; };
+        view_services_reset();
+        world_frame_reset();
+        render_origin = {};
+        fly(0, 0);
+        for (const char* name : {"flare3.bmp", "flare4.bmp", "flare6.bmp"}) {
+            bitmap* b = bitmap_new(4, 4, name, BITMAP_1555, false);
+            b->next = bitmap_list;
+            bitmap_list = b;
+        }
+    }
+    void TearDown() override {
+        skybox_release();
+        bitmap_free_all();
+        dynamics_import.player_craft = nullptr;
+        frame_player = nullptr;
+        tacops_region = nullptr;
+        view_services_reset();
+        world_frame_reset();
+        craft_records_free_targets();
+        craft_records_static_tear_down();
+        qvtest::SceneFixture::reset();
+        scene_host_hooks = {};
+        gfx = saved;
+    }
+    craft_record& fly(int slot, int region_index) {
+        craft_record& c = craft_records[size_t(slot)];
+        c.flags |= object_is_dynamic;
+        c.transform.reset();
+        c.position = c.transform.origin = vec3d(0, 0, 0);
+        c.radius = 5;
+        c.region = region_handle(region_index);
+        frame_player = &c;
+        camera_select_cockpit_view(1);
+        return c;
+    }
+    // The screen sprites drawn from draw `first` on (two triangles each).
+    std::vector<sprite_draw> sprites(size_t first = 0) const {
+        std::vector<sprite_draw> out;
+        for (size_t i = first; i < rec.draws.size(); ++i) {
+            const auto& d = rec.draws[i];
+            if (d.buffer != -1 || d.vertices.size() != 6 * sizeof(GFXVERTEXTM)) continue;
+            GFXVERTEXTM v[6];
+            std::memcpy(v, d.vertices.data(), sizeof v);
+            out.push_back({v[0].x, v[0].y, v[2].x, v[2].y, v[0].colour});
+        }
+        return out;
+    }
+    FrameGfx rec;
+    Gfx* saved = nullptr;
+};
+
+TEST_F(WorldFrame, ViewportPerView) {
+    struct {
+        const char* name;
+        int slot, region, view;
+        float zoom, fov, nearZ;
+    } cases[] = {
+        {"carrier in space", 0, 0, 0, 1.0f, 60.0f, 2.0f},
+        {"fighter on a planet", 1, 1, 6, 1.0f, 60.0f, 0.6f},
+        {"on foot", 66, 0, 24, 1.0f, 85.0f, 0.05f},
+        {"on foot zoomed", 66, 0, 24, 2.0f, 42.5f, 0.6f},
+        {"on foot looking left", 66, 0, 26, 2.0f, 60.0f, 2.0f},
+    };
+    for (const auto& c : cases) {
+        fly(c.slot, c.region);
+        view_mode = c.view;
+        weapon_zoom = c.zoom;
+        rec.viewports.clear();
+        draw_all();
+        ASSERT_FALSE(rec.viewports.empty()) << c.name;
+        const auto& v = rec.viewports.back().index == 0 ? rec.viewports.back() : rec.viewports.front();
+        EXPECT_EQ(v.index, 0) << c.name;
+        EXPECT_FLOAT_EQ(v.fov, c.fov) << c.name;
+        EXPECT_FLOAT_EQ(v.nearZ, c.nearZ) << c.name;
+        EXPECT_FLOAT_EQ(v.farZ, 90000.0f) << c.name;
+        EXPECT_EQ(v.width, 640);
+        EXPECT_FLOAT_EQ(camera_fov, c.fov) << c.name;
+    }
+}
+
+TEST_F(WorldFrame, RenderOriginJumpsOnlyPast30000) {
+    craft_record& c = fly(0, 0);
+    c.position = c.transform.origin = vec3d(29000, 0, 0);
+    draw_all();
+    EXPECT_EQ(render_origin.x, 0.0);
+    c.position = c.transform.origin = vec3d(31000, 0, 0);
+    draw_all();
+    EXPECT_EQ(render_origin.x, 31000.0);
+    c.position = c.transform.origin = vec3d(50000, 0, 0);
+    draw_all();
+    EXPECT_EQ(render_origin.x, 31000.0);
+    EXPECT_EQ(view_centre_x, 320);
+    EXPECT_EQ(view_half_height, 240);
+}
+
+TEST_F(WorldFrame, NoRegionIsFatal) {
+    frame_player = nullptr;
+    EXPECT_EXIT(draw_all(), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(WorldFrame, FlaresForASunAtTheCentreAndOffIt) {
+    view_half_width = view_centre_x = 320;
+    view_centre_y = 240;
+    sun_visible = 1;
+    sun_view_direction = vec3d(0, 0, 1);
+    lens_flares_draw(region_from_handle(region_handle(0)));
+    std::vector<sprite_draw> s = sprites();
+    ASSERT_EQ(s.size(), 14u);
+    // a = 18: radius 16 on the centre; size 0 + halo 128.
+    EXPECT_FLOAT_EQ(s[0].left, 304);
+    EXPECT_FLOAT_EQ(s[0].top, 224);
+    EXPECT_FLOAT_EQ(s[0].right, 337);  // the bitmap spans right - left + 1 pixels
+    EXPECT_EQ(s[0].colour >> 24, 128u);
+    const palette_colour& p = base_palette[1];
+    const auto tint = [](int c, int size) { return uint32_t(((4 * c * (256 - size / 2) + (size / 2) * 256) * size) >> 16); };
+    EXPECT_EQ((s[0].colour >> 16) & 0xFF, tint(p.r, 128));
+    EXPECT_EQ(s[0].colour & 0xFF, tint(p.b, 128));
+    // a = 12: small size -128 + 128 = 0, held at 1.
+    EXPECT_EQ(s[3].colour >> 24, 1u);
+    // a = -13: the large sprite, radius 160, size 2 + 128.
+    EXPECT_FLOAT_EQ(s[13].left, 320 - 160);
+    EXPECT_EQ(s[13].colour >> 24, 130u);
+
+    // Off the centre: a = 12 lies on the sun, negative a across the centre.
+    rec.draws.clear();
+    sun_view_direction = vec3d_normalize(vec3d(0.2, 0.1, 1));
+    lens_flares_draw(region_from_handle(region_handle(0)));
+    s = sprites();
+    ASSERT_EQ(s.size(), 14u);
+    const int ox = float_muldiv(320, float(sun_view_direction.x), float(sun_view_direction.z));
+    const int oy = float_muldiv(320, float(sun_view_direction.y), float(sun_view_direction.z));
+    EXPECT_FLOAT_EQ(s[3].left, float(320 + ox - 64));
+    EXPECT_FLOAT_EQ(s[3].top, float(240 - oy - 64));
+    const int halo = muldiv_sat(320, 64, int(std::sqrt(double(ox * ox + oy * oy)) + 10));
+    EXPECT_EQ(s[0].colour >> 24, uint32_t(halo));
+    EXPECT_LT(s[13].left, 320 - 160);  // across the centre from the sun
+
+    // No sun sprite this frame: no flares.
+    rec.draws.clear();
+    sun_visible = 0;
+    lens_flares_draw(region_from_handle(region_handle(0)));
+    EXPECT_TRUE(sprites().empty());
+}
+
+TEST_F(WorldFrame, SunSpriteOnlyInFront) {
+    region* space = region_from_handle(region_handle(0));
+    obj_transform camera;  // identity: the view's z is world z
+    stars_ready = 1;
+    horizon_draw(space, camera);
+    // In space the sun comes from one fixed direction.
+    obj_transform sun;
+    obj_transform_rotate_z(sun, 0xC4D00000u);
+    obj_transform_rotate_y(sun, 0x105B0000u);
+    const vec3d fixed = vec3d_normalize(sun.axis(0));
+    EXPECT_NEAR(sun_direction.x, fixed.x, 1e-6);
+    EXPECT_NEAR(sun_direction.z, fixed.z, 1e-6);
+    EXPECT_EQ(sun_visible, sun_view_direction.z > 4.7683716e-7 ? 1 : 0);
+
+    // Turned away from the sun: no sprite.
+    for (int flip = 0; flip < 2; ++flip) {
+        obj_transform view;
+        if (flip) obj_transform_rotate_x(view, 0x80000000u);
+        rec.draws.clear();
+        horizon_draw(space, view);
+        EXPECT_EQ(sun_visible != 0, sprites().size() == 1u) << flip;
+        if (sun_view_direction.z <= 4.7683716e-7) EXPECT_EQ(sun_visible, 0);
+    }
+}
+
+TEST_F(WorldFrame, StarsLeftBehindReappearAt27000) {
+    region* space = region_from_handle(region_handle(0));
+    obj_transform camera;
+    stars_init();
+    stars_ready = 1;
+    dynamic_stars_fx = 1;
+    view_mode = 0;
+    camera_anchor = vec3d(100, 0, 0);
+    star_positions[5] = vec3d(100 + 30001, 0, 0);
+    star_positions[6] = vec3d(100 + 29000, 0, 0);
+    horizon_draw(space, camera);
+    EXPECT_NEAR(vec3d_length(vec3d_sub(star_positions[5], camera_anchor)), 27000, 30);
+    EXPECT_EQ(star_positions[6].x, 29100.0);
+    for (int i = 0; i < star_count; ++i) EXPECT_LE(vec3d_length(vec3d_sub(star_positions[i], camera_anchor)), 30001);
+    dynamic_stars_fx = 0;
+}
+
+TEST_F(WorldFrame, SkyBoxRebuiltOnlyForANewSystem) {
+    obj_transform camera;
+    skybox_draw(camera, region_from_handle(region_handle(0)));
+    zrSkyBox* first = skybox_object;
+    ASSERT_NE(first, nullptr);
+    skybox_draw(camera, region_from_handle(region_handle(1)));  // the same system's second name
+    EXPECT_EQ(skybox_object, first);
+    skybox_draw(camera, region_from_handle(region_handle(2)));
+    EXPECT_NE(skybox_object, nullptr);
+    EXPECT_EQ(skybox_region, region_from_handle(region_handle(2)));
+    EXPECT_EQ(skybox_ambient, 0x001F1F1Fu);  // no skybox.ini in any set
+}
+
+}  // namespace
