@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
+#include "game/command_line.h"
 #include "game/sound_game.h"
 #include "game/startup.h"
 #include "platform/platform.h"

@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "render/render.h"
+#include "scene/batch.h"
 #include "scene/bitmap2d.h"
 #include "scene/camera.h"
 #include "scene/frame2d.h"

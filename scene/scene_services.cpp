@@ -1,6 +1,7 @@
 #include "scene/scene_services.h"
 
 #include "render/render.h"
+#include "scene/backdrop.h"
 #include "scene/bitmap2d.h"
 #include "scene/frame2d.h"
 #include "scene/text2d.h"
@@ -44,6 +45,7 @@ void asteroid_fields_update(region*, const vec3d&, const obj_transform&) {}
 void asteroid_clock_reset() {}
 void asteroid_fields_age(int, bool) {}
 void g2d_shutdown() {
+    skybox_release();
     g2d_texture_cache_clear();
     if (gfx && scene_sun_light >= 0) {
         gfx->deleteLight(scene_sun_light);

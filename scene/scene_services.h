@@ -62,6 +62,6 @@ void asteroid_fields_update(region* r, const vec3d& anchor, const obj_transform&
 void asteroid_clock_reset();
 // Ages the asteroid fields by `ms`; `purge_all` drops every field (stand-in: nothing).
 void asteroid_fields_age(int ms, bool purge_all);
-// Frees the 2D layer: the texture cache, the scene's sun light and the font
-// slots (the sky box comes with the backdrop).
+// Frees the 2D layer: the sky box, the texture cache, the scene's sun light
+// and the font slots.
 void g2d_shutdown();

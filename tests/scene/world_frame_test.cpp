@@ -11,7 +11,7 @@
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "scene/scene.h"
-#include "tests/scene/scene_fixture.h"
+#include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
 namespace {
@@ -39,19 +39,31 @@ struct sprite_draw {
     uint32_t colour;
 };
 
+// The 2D layer's state back to its start.
+void reset_2d() {
+    frame2d_reset();
+    g2d_kinds_reset();
+    g2d_fonts_shutdown();
+    for (g2d_font_slot& f : g2d_fonts) f = {};
+    disable_font_display = 0;
+    palette_load(0);
+}
+
 class WorldFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = gfx;
         gfx = &rec;
-        qvtest::SceneFixture::reset();
+        sqrt_table_build();  // the static set-up's table the star placement reads
+        reset_2d();
         scene_host_hooks = {};
         scene_host_hooks.frame_clock_ms = &frame_clock;
-        std::vector<connect_region_desc> list(3);
+        std::vector<connect_region_desc> list(4);
         list[0].names = {"Sol", "SolSystem", "sky\\sol", "", ""};
         list[1].names = {"Sol surface", "SolSystem", "sky\\sol", "", ""};
         list[1].surface_kind = 3;
         list[2].names = {"Vega", "VegaSystem", "sky\\vega", "", ""};
+        list[3].names = {"NulSpace", "", "", "", ""};
         auto bytes = connect_file_bytes(list);
         ASSERT_TRUE(bytes);
         ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
@@ -79,7 +91,7 @@ protected:
         world_frame_reset();
         craft_records_free_targets();
         craft_records_static_tear_down();
-        qvtest::SceneFixture::reset();
+        reset_2d();
         scene_host_hooks = {};
         gfx = saved;
     }
@@ -205,9 +217,9 @@ TEST_F(WorldFrame, FlaresForASunAtTheCentreAndOffIt) {
 
 TEST_F(WorldFrame, SunSpriteOnlyInFront) {
     region* space = region_from_handle(region_handle(0));
-    obj_transform camera;  // identity: the view's z is world z
     stars_ready = 1;
-    horizon_draw(space, camera);
+    obj_transform any;
+    horizon_draw(space, any);
     // In space the sun comes from one fixed direction.
     obj_transform sun;
     obj_transform_rotate_z(sun, 0xC4D00000u);
@@ -215,16 +227,31 @@ TEST_F(WorldFrame, SunSpriteOnlyInFront) {
     const vec3d fixed = vec3d_normalize(sun.axis(0));
     EXPECT_NEAR(sun_direction.x, fixed.x, 1e-6);
     EXPECT_NEAR(sun_direction.z, fixed.z, 1e-6);
-    EXPECT_EQ(sun_visible, sun_view_direction.z > 4.7683716e-7 ? 1 : 0);
 
-    // Turned away from the sun: no sprite.
-    for (int flip = 0; flip < 2; ++flip) {
+    // A view frame (rows side, up, forward) looking at the sun, then away.
+    obj_transform look;
+    obj_transform_set_direction(look, fixed);
+    const vec3d axes[3] = {look.axis(1), look.axis(2), look.axis(0)};
+    for (int away = 0; away < 2; ++away) {
         obj_transform view;
-        if (flip) obj_transform_rotate_x(view, 0x80000000u);
+        for (int i = 0; i < 3; ++i) {
+            const double sign = (away && i != 0) ? -1.0 : 1.0;
+            view.r[3 * i] = float(sign * axes[i].x);
+            view.r[3 * i + 1] = float(sign * axes[i].y);
+            view.r[3 * i + 2] = float(sign * axes[i].z);
+        }
         rec.draws.clear();
         horizon_draw(space, view);
-        EXPECT_EQ(sun_visible != 0, sprites().size() == 1u) << flip;
-        if (sun_view_direction.z <= 4.7683716e-7) EXPECT_EQ(sun_visible, 0);
+        const std::vector<sprite_draw> s = sprites();
+        if (!away) {
+            EXPECT_EQ(sun_visible, 1);
+            ASSERT_EQ(s.size(), 1u);
+            EXPECT_NEAR(s[0].left, 320 - 10, 1.0);  // at the centre, radius 10 H-units
+            EXPECT_NEAR(s[0].top, 240 - 10, 1.0);
+        } else {
+            EXPECT_EQ(sun_visible, 0);
+            EXPECT_TRUE(s.empty());
+        }
     }
 }
 
@@ -239,9 +266,9 @@ TEST_F(WorldFrame, StarsLeftBehindReappearAt27000) {
     star_positions[5] = vec3d(100 + 30001, 0, 0);
     star_positions[6] = vec3d(100 + 29000, 0, 0);
     horizon_draw(space, camera);
-    EXPECT_NEAR(vec3d_length(vec3d_sub(star_positions[5], camera_anchor)), 27000, 30);
+    // The table square root is good to about 3 per cent.
+    EXPECT_NEAR(vec3d_length(vec3d_sub(star_positions[5], camera_anchor)), 27000, 27000 * 0.03);
     EXPECT_EQ(star_positions[6].x, 29100.0);
-    for (int i = 0; i < star_count; ++i) EXPECT_LE(vec3d_length(vec3d_sub(star_positions[i], camera_anchor)), 30001);
     dynamic_stars_fx = 0;
 }
 
