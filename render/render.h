@@ -17,6 +17,7 @@
 #include "render/mesh/mesh.h"
 #include "render/model/model.h"
 #include "render/model/instances.h"
+#include "render/model/animation_writer.h"
 #include "render/model/model_writer.h"
 #include "render/model/model_damage.h"
 #include "render/model/node_effects.h"

@@ -115,6 +115,30 @@ struct zrBone {
     std::vector<zrBone*> children;
 };
 
+// One animation of a mesh: its range of the mesh's frame sequence, and what
+// the model's animation reader fills (name, rate, loop, the extension's
+// replacement positions and normals and per-bone matrices of skinned meshes).
+struct zrAnimation {
+    int16_t firstFrame = 0;
+    int16_t endFrame = 0;  // one past the last frame
+    std::vector<uint32_t> replacementPositions;  // packed, one per position
+    float morphMin[3] = {};
+    float morphMax[3] = {};
+    float morphScale[3] = {};
+    std::vector<float> replacementNormals;  // three per position
+    std::vector<zrMatrix> boneMatrices;     // one per bone, handed to every frame
+    std::string animName;
+    int32_t rate = 0;
+    int32_t loop = 0;
+};
+
+// The keys of one frame of a skinned mesh.
+struct zrBoneFrame {
+    std::vector<float> translations;  // three per bone
+    std::vector<float> rotations;     // quaternion x, y, z, w per bone
+    int32_t animation = -1;           // its boneMatrices are the animation's, if any
+};
+
 // What the body reader needs of the load in progress.
 struct zrMeshReadOptions {
     const char* textureOverride = nullptr;  // loaded in place of every texture name
@@ -151,6 +175,26 @@ public:
     // Both halves.
     void buildStrips();
     void uploadVertices();
+
+    // ---- animation (render/mesh/mesh_animation.cpp) ----
+    // Storage for `animationSlots` animations of `frames` frames in all;
+    // nothing unless both are above 0. False (nothing made) when the frames
+    // pass maxFrames or the morph storage would pass maxMorphEntries.
+    bool allocateAnimations(int animationSlots, int frames);
+    // Reads n frames at the running frame total into the next animation
+    // record. Returns the new animationCount, or -1 when the frames do not fit
+    // the storage or the stream is cut short (the fault goes to the program
+    // log; nothing is written past the storage).
+    int readFrames(byte_reader& in, int n);
+    int readSkinnedFrames(byte_reader& in, int n);
+    // The pose between two frames (blend 0: frameA, 1: frameB).
+    void setFrame(int frameA, int frameB, float blend);
+    void setSkeletonFrame(int frameA, int frameB, float blend, bool force);
+    // The most frames and the most frame-position entries (frames x
+    // positions) the storage is made for: frames are numbered in 16 bits, and
+    // a list file asking for more is refused rather than trusted.
+    static constexpr int maxFrames = 32767;
+    static constexpr int64_t maxMorphEntries = int64_t(1) << 24;
 
     // Position i as floats (unpacked with packScale when flag 0x1).
     zrVector position(int i) const;
@@ -205,6 +249,23 @@ public:
     int32_t indexCount = 0;
     int32_t bodySize = 0;
     int32_t lastMorphFrame = -1;
+
+    // Animation storage (allocateAnimations).
+    int32_t animationSlots = 0;
+    int32_t frameCapacity = 0;
+    int32_t framesRead = 0;  // the running frame total of the reader
+    std::vector<zrAnimation> animations;
+    std::vector<zrMatrix> frameTransforms;
+    std::vector<zrBoneFrame> boneFrames;       // skinned
+    std::vector<float> frameBoundsMin;         // three per frame
+    std::vector<float> frameBoundsMax;
+    std::vector<float> framePackScale;         // three per frame, vertex-animated
+    std::vector<uint32_t> morphPacked;         // F x V, packed meshes
+    std::vector<float> morphFloats;            // F x V x 3, other meshes
+    std::vector<uint16_t> morphNormalIndices;  // F x V, indexed normals
+    std::vector<float> morphNormals;           // F x V x 3, other meshes
+    std::vector<float> skinScratch;            // four per position
+    bool skeletonPosed = false;                // setSkeletonFrame has run once
     bool geometryBuilt = false;  // two nodes of one file may share a mesh: it is built once
 
 private:

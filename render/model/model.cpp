@@ -12,6 +12,14 @@
 zrModelEffects model_effects;
 void (*model_node_update)(zrModel* node) = nullptr;
 
+bool same_text_nocase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 namespace {
 
 // Never destroyed: a model with static storage may outlive any other static.
@@ -28,14 +36,6 @@ struct load_state {
 };
 load_state current_load;
 platform::handle32 last_found;
-
-bool same_text_nocase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -231,6 +231,7 @@ void zrModel::updateNode(float dt, const zrMatrix& parentWorld) {
     m = m * pivot;        // pivot x M
     m = m * localMatrix;  // localMatrix x pivot x M
     worldMatrix = m;
+    if (!mesh->animations.empty()) advanceAnimation(dt);
     for (int i = 0; i < childCount; ++i) children[i]->updateNode(dt, worldMatrix);
     if (model_node_update) model_node_update(this);
 }
@@ -347,12 +348,11 @@ bool zrModel::load(byte_reader& in, const char* file, const char* textureOverrid
         const std::string& f = current_load.file;
         if (f.compare(0, 5, "tree_") == 0) mesh->isTree = true;
         if (f.size() >= 5 && same_text_nocase(f.substr(0, 5), "naval")) mesh->isNaval = true;
-        // No animation list is read yet: every model counts as having none.
-        if (mesh->refCount == 1 && (mesh->flags & MESH_VERTEX_ANIMATED)) {
-            gfx_log.info("Keyframe flag set and no corresponding .ini file found");
-            mesh->flags &= ~uint32_t(MESH_VERTEX_ANIMATED);
-        }
         const bool created = mesh->refCount == 1;
+        if (created)
+            readAnimations(current_load.file.c_str());
+        else
+            countAnimations(current_load.file.c_str());
         updateTransforms(0);
         zrVector accMin(1e20f, 1e20f, 1e20f), accMax(-1e20f, -1e20f, -1e20f);
         computeBounds(accMin, accMax);

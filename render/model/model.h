@@ -8,6 +8,7 @@
 // upload is skipped. Every node holds a 4-byte handle, so byte-exact records
 // can name a node and a deleted node resolves to null.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,23 @@ public:
     int getTagCount() const { return tagCount; }
     zrTag* getTag(int n) const;
     void addTag(const zrTag* record);
+
+    // ---- animation (render/model/model_animation.cpp) ----
+    // The full reader of the list file and the frames (root only, run by the
+    // load that created the root mesh).
+    void readAnimations(const char* file);
+    // Only the list file, for a root whose mesh came from the cache.
+    void countAnimations(const char* file);
+    // The animation clock, run by updateTransforms for nodes whose mesh has
+    // an animation table.
+    void advanceAnimation(float dt);
+    void setAnimation(int index, int loop);
+    void setAnimationFrame(int offset);
+    const char* getAnimationName(int i) const;
+    int findAnimation(const char* name) const;
+    int getAnimationLength(int i) const;
+    int getFrame(bool relative) const;
+    float getAnimationPhase() const;
 
     // Builds every node's geometry (and would first merge the tree when
     // `optimise` is set; that merge is not built yet).
@@ -148,6 +166,14 @@ struct zrModelEffects {
     void (*deleteAnomaly)(void* anomaly) = nullptr;
 };
 extern zrModelEffects model_effects;
+
+// Where the animation readers find the list and animation files: the whole
+// file by name, false when it is not there. Until set otherwise, the
+// renderer's primary resource set.
+extern std::function<bool(const std::string& name, std::vector<uint8_t>& out)> model_animation_files;
+
+// Equal texts without regard to ASCII case (mesh and animation names).
+bool same_text_nocase(const std::string& a, const std::string& b);
 
 // The per-node update of the model drawing, run at the end of each node's
 // transform update; empty until the drawing fills it.
