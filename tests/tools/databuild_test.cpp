@@ -295,6 +295,29 @@ TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
     EXPECT_TRUE(person.skinned);
     EXPECT_EQ(person.getMesh()->boneCount, 3);
     EXPECT_EQ(person.getMesh()->skinVertices.size(), size_t(person.getMesh()->uniqueVertexCount));
+
+    // Their animations: every name the on-foot rules and the gestures look up,
+    // the pulse of the vertex-animated mine and the depot's turning ring.
+    for (const char* name : {"StandIdle", "StandReady", "Walk", "WalkLeft", "WalkRight", "WalkBack", "Run",
+                             "RunBack", "CrouchIdle", "CrouchReady", "CrouchWalk", "CrouchWalkLeft",
+                             "CrouchWalkRight", "CrouchWalkBack", "ProneIdle", "ProneReady", "ProneWalk",
+                             "ProneWalkLeft", "ProneWalkRight", "ProneWalkBack", "Jump", "Float", "Swim", "Fly",
+                             "ProneDive", "StandGrenadeThrow", "CrouchGrenadeThrow", "ProneGrenadeThrow", "Die1",
+                             "Die2", "Die3", "Die4", "SaluteAT", "WaveAT", "StayThere", "FollowMe"})
+        EXPECT_GE(person.findAnimation(name), 0) << name;
+    const int die4 = person.findAnimation("die4");
+    EXPECT_EQ(person.getAnimationLength(die4), 12);
+    EXPECT_EQ(person.getMesh()->animations[size_t(die4)].boneMatrices.size(), 3u);  // the one "EXT1" chunk
+    zrModel mine("CRABMINE.3D");
+    EXPECT_TRUE(mine.getMesh()->flags & MESH_VERTEX_ANIMATED);
+    EXPECT_EQ(mine.listEntries, 2);
+    EXPECT_EQ(mine.frameTotal, 12);
+    mine.getMesh()->setFrame(4, 4, 0);  // the pulse at its widest
+    EXPECT_GT(mine.getMesh()->boundsMax[0], 1.2f);
+    ASSERT_NE(depot.findNode("Ring"), nullptr);
+    const zrMesh* ring = depot.findNode("Ring")->getMesh();
+    ASSERT_EQ(ring->animationCount, 1);
+    EXPECT_NEAR(ring->frameTransforms[9].m[2], -1.f, 1e-4f);  // a quarter turn about y after 9 of 36 frames
     gfx = saved;
 }
 
@@ -704,6 +727,8 @@ void expect_refused(std::span<const broken_source> cases) {
 TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
     const broken_source cases[] = {
         {"unknown key", "objects.txt", "[definition X.3D]\nclass_type fighter\nmax_sped 5\n"},
+        {"an animation moving no bone", "animations.txt", "[animations NEEDLE.3D]\nanim Spin 4 tail x 5\n"},
+        {"an animation of a model that is not made", "animations.txt", "[animations NOBODY.3D]\nanim A 4 x y 5\n"},
         {"value out of range", "objects.txt", "[definition X.3D]\nclass_type fighter\nweapon_kind 300\n"},
         {"missing parent", "objects.txt", "[class ORPHAN]\nid 9\nparents NOBODY\n"},
         {"class id taken", "objects.txt", "[class TWIN]\nid 1101\n"},

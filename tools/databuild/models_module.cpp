@@ -40,6 +40,7 @@ struct node_source {
 struct model_source {
     std::string file;
     bool skinned = false;
+    bool keyframes = false;  // the root mesh is vertex-animated (animations.txt gives its frames)
     std::vector<bone_source> bones;
     std::vector<node_source> nodes;
     int line = 0;
@@ -135,6 +136,7 @@ model_desc model_of(const model_source& source) {
     d.skinned = source.skinned;
     d.root = node_desc(source.nodes[0]);
     if (source.skinned) add_skeleton(d.root.mesh, source, source.nodes[0].at);
+    if (source.keyframes) d.root.mesh.flags |= MESH_VERTEX_ANIMATED;
     // Nodes come after their parents, so children are attached deepest first
     // by walking the list backwards and moving each node under its parent.
     std::vector<model_node_desc> built;
@@ -190,6 +192,9 @@ private:
         std::string skinned = f.text("skinned", "no");
         if (skinned != "yes" && skinned != "no") f.error("\"skinned\" is yes or no");
         m.skinned = skinned == "yes";
+        std::string keyframes = f.text("keyframes", "no");
+        if (keyframes != "yes" && keyframes != "no") f.error("\"keyframes\" is yes or no");
+        m.keyframes = keyframes == "yes";
         std::set<std::string> names;
         for (const source_field* field : f.all("bone")) {
             if (field->values.size() != 5) {

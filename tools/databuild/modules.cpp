@@ -12,6 +12,8 @@ constexpr module_entry module_table[] = {
     {"tables", build_tables},
     {"sounds", build_sounds},
     {"models", build_models},
+    // After the models: the frames are made to fit them.
+    {"animations", build_animations},
     {"files", build_files},
     {"textures", build_textures},
     // After the regions: the sky boxes follow the skies regions.txt names.

@@ -44,6 +44,7 @@ void build_regions(build_context& ctx);    // regions.txt: connect.dat
 void build_tables(build_context& ctx);     // tables/: the signed data tables
 void build_sounds(build_context& ctx);     // sounds.txt: the demo sounds and music
 void build_models(build_context& ctx);     // models.txt: the .3D model files
+void build_animations(build_context& ctx); // animations.txt: the models' animation lists and frames
 void build_files(build_context& ctx);      // files/: files taken as they stand
 void build_textures(build_context& ctx);   // the demo textures, drawn by code
 void build_art(build_context& ctx);        // art/: the HUD icon sheets, flare sprites and sky boxes
