@@ -11,7 +11,9 @@
 //   object_setup.h  the per-object hardpoint tables, the class caches of the
 //              object definition, placement and random helpers
 //   events.h   the minute and timed event queues and their save record
-//   orders.h   target and leader links, default orders, the random cloak
+//   orders.h   the order operations and their links, the return to base,
+//              default orders, the random cloak
+//   navigation.h  the navigation reference and the goal position
 //   patrol.h   patrol lists and random patrol paths
 //   jink.h     evasive jinks and the intercept time
 //   names.h    names and info texts of objects, crew, probes, items, the game clock
@@ -44,6 +46,7 @@
 #include "dynamics/jink.h"
 #include "dynamics/launch_services.h"
 #include "dynamics/names.h"
+#include "dynamics/navigation.h"
 #include "dynamics/orders.h"
 #include "dynamics/patrol.h"
 #include "dynamics/object_setup.h"

@@ -63,6 +63,9 @@ struct dynamics_imports {
     const int* periodic_timers = nullptr;
     // The HUD's ground proximity of the player's craft (terrain following).
     void (*hud_set_ground_proximity)(float clearance) = nullptr;
+    // A craft that takes the object the local player controls as its leader
+    // goes onto the menus' priority-target list (once).
+    void (*priority_target_push)(dynamic* object) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

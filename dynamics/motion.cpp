@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
+#include "dynamics/navigation.h"
 #include "dynamics/object.h"
 #include "dynamics/steering.h"
 #include "dynamics/update_standins.h"
@@ -292,6 +293,7 @@ void planet_proximity(dynamic& d, int32_t tick_ms) {
         const double distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
         const double reach = double(body->radius) + d.radius;
         if (!(distance < reach + 200000.0)) continue;
+        if (body == nav_reference(d)) continue;  // flying to it: left alone
         const vec3d out = vec3d_normalize(offset);
         const double speed = vec3d_length(d.velocity);
         if (distance >= reach + 100000.0) {
@@ -325,9 +327,10 @@ void lift_off(dynamic& d) {
 
 void pick_break_point(dynamic& d) {
     double reach = double(d.radius) + 100.0;
-    // The navigation reference (a target in the own region until the
-    // navigation reference is built) adds its size.
-    if (const dynamic* target = dynamic_resolve(d.target); target && target->region == d.region) reach += target->radius;
+    // With a target, the navigation reference adds its size.
+    if (d.target) {
+        if (const object_core* ref = nav_reference(d)) reach += ref->radius;
+    }
     const int distance = int(double(crt::rand() % 4 + 4) * reach);
     const uint32_t angle = uint32_t(crt::rand()) << 16;
     int c = 0, s = 0;

@@ -12,7 +12,9 @@
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 #include "dynamics/motion.h"
+#include "dynamics/navigation.h"
 #include "dynamics/object.h"
+#include "dynamics/orders.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
 #include "world/world.h"
@@ -144,7 +146,11 @@ void avoid_follow(dynamic& d) {
 void bank_to_reference(dynamic& d, float dt) {
     vec3d n = world_up;
     const dynamic* leader = dynamic_resolve(d.leader);
-    if (leader && d.goal_distance < 1000.0f) n = leader->transform.axis(2);
+    if (leader && d.goal_distance < 1000.0f) {
+        n = leader->transform.axis(2);
+    } else if (const object_core* ref = nav_reference(d); ref && d.goal_distance < 500.0f) {
+        n = ref->transform.axis(2);
+    }
     const vec3d v = vec3d_cross(n, d.transform.axis(0));
     if (zero(v)) return;
     roll(d, turn_angle(vec3d_normalize(v), d.transform.axis(1), d.transform.axis(0)), dt, 75, 2);

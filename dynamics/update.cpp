@@ -569,7 +569,8 @@ void tow_step(dynamic& d, int32_t dt) {
     switch (d.tow_after()) {
     case 0: return_to_base(d); break;
     case 3: {
-        dynamic* to = set_target(d, dynamic_resolve(d.tow_destination));
+        dynamic* to = dynamic_resolve(d.tow_destination);
+        set_target(d, to);
         d.escorted = d.leader = to ? head_handle(to) : handle32{};
         break;
     }

@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "core/core.h"
+#include "dynamics/navigation.h"
 #include "dynamics/object.h"
+#include "dynamics/steering.h"
+#include "gamedata/gamedata.h"
 
 bool standin_recording = false;
 std::vector<standin_call> standin_calls;
@@ -24,10 +28,40 @@ void standin_reset() {
     standin_recording = false;
 }
 
-void craft_navigate(dynamic& object, int32_t) { standin_record("craft_navigate", &object); }
+// Until the craft navigation lands: in COLLIDE, ESCORT, WAYFOLLOW and
+// PURSUE the craft steers at its navigation reference's goal position at its
+// class's cruise speed; HALT brakes; any other state holds as it is. No
+// arrival, attack passes or docking.
+void craft_navigate(dynamic& d, int32_t dt) {
+    standin_record("craft_navigate", &d);
+    switch (d.state) {
+    case 2: case 5: case 6: case 7: {
+        if (!nav_reference(d)) {
+            d.speed = 0;
+            return;
+        }
+        const vec3d goal = nav_goal_position(d, true);
+        steer_block.goal = goal;
+        steer_block.goal_set = 1;
+        steer_block.reference = goal;
+        d.goal_distance = vec3d_length(vec3d_sub(goal, steer_block.position));
+        const objdef* def = d.definition();
+        const double cruise = def ? double(def->cruise_speed) : 0.0;
+        // The thrust that brings the speed along the heading to cruise.
+        d.speed = float(cruise - vec3d_dot(d.velocity, d.transform.axis(0)));
+        steer(d, float(dt) * 0.001f);
+        break;
+    }
+    case 14:
+        d.velocity = vec3d_scale(d.velocity, 0.5f);
+        d.speed = 0;
+        break;
+    default:
+        break;
+    }
+}
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
 void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
-void order_stop(dynamic& object) { standin_record("order_stop", &object); }
 void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object); }
 void crash_region_pass(region& r) { standin_record("crash_region_pass", &r); }
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }

@@ -30,7 +30,6 @@ void standin_reset();
 void craft_navigate(dynamic& object, int32_t dt);
 void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
-void order_stop(dynamic& object);
 void ask_for_orders(dynamic& object);
 // Collisions and avoidance (the collision issue).
 void crash_region_pass(region& r);

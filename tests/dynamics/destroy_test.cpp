@@ -240,7 +240,8 @@ TEST_F(Destroy, AFighterPilotBailsOutIntoThePod) {
     EXPECT_EQ(int64_t(pod->owner_slot), -1);
     EXPECT_TRUE(f->home == head_handle(carrier));
     EXPECT_EQ(int64_t(f->order_bits), 3);
-    EXPECT_EQ(order_calls.last, "return_to_base");
+    // Sent home, but a pod's class does not go home by itself: its order stays.
+    EXPECT_EQ(int64_t(f->order), 15);
     EXPECT_EQ(int64_t(f->pilot_life), 0);
 }
 

@@ -141,17 +141,15 @@ TEST_F(Fleet, LosingCommandSendsTheFleetHomeOnlyForRankOrCourtMartial) {
         carrier->fleet_command = 0;
         fleet_cc_check();
         ASSERT_EQ(fleet_cc_state, 1) << r.what;
-        order_calls = {};
+        member->order = outsider->order = 4;
+        member->home = outsider->home = head_handle(carrier);
         r.lose(*state, *carrier);
         fleet_cc_check();
         EXPECT_EQ(fleet_cc_state, r.loses ? 0 : 1) << r.what;
-        EXPECT_EQ(order_calls.last == "return_to_base", r.sent_home) << r.what;
-        if (r.sent_home) {
-            EXPECT_EQ(order_calls.calls, 1) << r.what;  // the member, not the outsider
-            EXPECT_EQ(order_calls.object, member) << r.what;
-        }
+        // Sent home: docking (order 0) at the carrier; the outsider stays.
+        EXPECT_EQ(member->order == 0, r.sent_home) << r.what;
+        EXPECT_EQ(int(outsider->order), 4) << r.what;
     }
-    (void)outsider;
 }
 
 TEST_F(Fleet, WhoTakesThePlayersOrders) {

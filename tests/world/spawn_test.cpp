@@ -164,8 +164,7 @@ TEST_F(Spawn, FormationAgainstATargetOrWithAHome) {
     EXPECT_EQ(V(leader->find_relation(enemy)->hostile), 1);
     // The member of caste 16 patrols by default instead of joining the attack.
     dynamic* member = listed(regions[space]).back();
-    EXPECT_EQ(order_calls.last, "patrol");
-    EXPECT_EQ(order_calls.object, member);
+    EXPECT_EQ(V(member->order), 7);
     EXPECT_EQ(member->get_target(), nullptr);
 
     order_calls = {};
@@ -183,21 +182,25 @@ TEST_F(Spawn, DefaultOrdersByCaste) {
     struct row {
         uint8_t caste;
         bool given;
-        const char* order;
+        const char* call;  // the orders still recorded
+        int order;         // the order code after, from 28 (NONE)
     };
+    // The return to base of a craft without a class changes nothing.
     const row table[] = {
-        {2, true, "withdraw"},      {3, true, "return_to_base"}, {9, true, "return_to_base"},
-        {12, true, "return_to_base"}, {17, true, "return_to_base"}, {11, true, "salvage"},
-        {13, true, "sweep 4"},      {15, true, "sweep 4"},       {16, true, "patrol"},
-        {18, true, "patrol"},       {14, false, ""},             {0, false, ""},
+        {2, true, "withdraw", 28}, {3, true, "", 28},       {9, true, "", 28},      {12, true, "", 28},
+        {17, true, "", 28},        {11, true, "salvage", 28}, {13, true, "", 9},      {15, true, "", 9},
+        {16, true, "", 7},         {18, true, "", 7},       {14, false, "", 28},    {0, false, "", 28},
     };
     dynamic object;
+    object.person_id = -1;  // a craft, not a crew member
     for (const row& x : table) {
         SCOPED_TRACE(int{x.caste});
         order_calls = {};
         object.caste = x.caste;
+        object.order = 28;
         EXPECT_EQ(assign_default_orders(object), x.given);
-        EXPECT_EQ(order_calls.last, x.order);
+        EXPECT_EQ(order_calls.last, x.call);
+        EXPECT_EQ(int(object.order), x.order);
     }
     // Caste 1 withdraws on an even draw, else flees with order 26.
     object.caste = 1;
