@@ -95,11 +95,6 @@ void set_rotation(obj_transform& k, const obj_transform& from) {
     for (int i = 0; i < 9; ++i) k.r[i] = from.r[i];
 }
 
-// The object a craft's navigation steers to, which the tactical views look
-// at when they follow another craft than the player's: none until the
-// navigation reference lands.
-dynamic* navigation_reference(const dynamic&) { return nullptr; }
-
 // The naval gun view (two view flags of a gun-armed naval vehicle) has no
 // flags in the craft record yet: never on.
 bool naval_gun_view(const craft_record&) { return false; }
@@ -152,7 +147,8 @@ region* place_external(dynamic& followed, region* draw_region) {
             if (&followed == player()) {
                 secondary = dynamic_resolve(followed.target);
             } else if (followed.is_full()) {
-                secondary = navigation_reference(followed);
+                object_core* reference = nav_reference(followed);
+                secondary = reference ? reference->as_dynamic() : nullptr;
             } else {
                 return draw_region;  // nothing to look at: the view stays as it was
             }

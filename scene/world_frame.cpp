@@ -124,9 +124,9 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     }
     if (y < 22) {
         object_debug_panel(dynamic_resolve(object->leader), y + h_units(62), "LEADER");
-        // The navigation reference is the target until the navigation lands.
-        dynamic* reference = dynamic_resolve(object->target);
-        if (reference && reference != object) object_debug_panel(reference, y + h_units(112), "TARGET");
+        object_core* reference = nav_reference(*object);
+        dynamic* target = reference ? reference->as_dynamic() : nullptr;
+        if (target && target != object) object_debug_panel(target, y + h_units(112), "TARGET");
     }
     y += h_units(2);
     text_line(name, y, 14);

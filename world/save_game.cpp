@@ -17,6 +17,7 @@
 #include "world/region.h"
 #include "world/region_load.h"
 #include "world/region_records.h"
+#include "world/routes.h"
 #include "world/save_codec.h"
 #include "world/save_objects.h"
 #include "world/script_targets.h"
@@ -156,12 +157,22 @@ bool read_region(save_in& in, region& r) {
 
 // --- routes, events, waypoints -------------------------------------------------------
 
+// A route's record in the file: references, from, to, reserved, then the
+// 32 hops of three values (200 bytes).
+constexpr size_t route_record_bytes = 8 + sizeof(region_route::hops);
+
 void write_routes(save_out& out) {
-    out.i16(int16_t(std::min<size_t>(route_cache.size(), 0x7fff)));
-    size_t n = 0;
-    for (const region_route& route : route_cache) {
-        if (++n > 0x7fff) break;
-        out.bytes(&route, sizeof route);
+    int count = 0;
+    for (const region_route* r = route_cache; r && count < 0x7fff; r = r->next) ++count;
+    out.i16(int16_t(count));
+    const region_route* route = route_cache;
+    for (int n = 0; n < count; ++n, route = route->next) {
+        out.i16(route->references);
+        out.i16(route->from);
+        out.i16(route->to);
+        out.i16(route->reserved);
+        for (const auto& hop : route->hops)
+            for (int16_t v : hop) out.i16(v);
     }
 }
 
@@ -169,10 +180,21 @@ bool read_routes(save_in& in) {
     route_cache_free();
     const int16_t count = in.i16();
     if (!in.ok()) return false;
-    if (count < 0 || size_t(count) > in.r.remaining() / sizeof(region_route))
+    if (count < 0 || size_t(count) > in.r.remaining() / route_record_bytes)
         return in.fail("Save file Corrupt, invalid route count");
-    route_cache.resize(size_t(count));
-    for (region_route& route : route_cache) in.bytes(&route, sizeof route);
+    // Appended in the file's order, so the cache keeps its order.
+    region_route** tail = &route_cache;
+    for (int n = 0; n < count; ++n) {
+        auto* route = new region_route;
+        route->references = in.i16();
+        route->from = in.i16();
+        route->to = in.i16();
+        route->reserved = in.i16();
+        for (auto& hop : route->hops)
+            for (int16_t& v : hop) v = in.i16();
+        *tail = route;
+        tail = &route->next;
+    }
     return in.ok();
 }
 

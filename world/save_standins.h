@@ -2,7 +2,7 @@
 // The records the save game carries for parts of the world that do not exist
 // yet, in the layouts their owners will use, and the game-wide values of
 // floors above the world that the save game keeps until those floors hold
-// them: the route cache, the planet-surface craters and marks, a region's
+// them: the planet-surface craters and marks, a region's
 // hyperspace anomalies, and the view, commlink and tactical-map settings.
 // Each owner replaces its part here when it lands.
 #include <array>
@@ -18,17 +18,6 @@ struct dynamic;
 struct region;
 
 #pragma pack(push, 1)
-
-// A cached route between two regions: 32 hops of (location id, the region it
-// is in, the region it leads to). (The routes between regions replace the
-// cache.)
-struct region_route {
-    int16_t references = 0;
-    int16_t from = 0;
-    int16_t to = 0;
-    int16_t reserved = 0;
-    int16_t hops[32][3] = {};
-};
 
 // The region's crater and surface-mark lists and its hyperspace anomalies:
 // owned blocks chained through their first field (dynamics/handles.h), freed
@@ -63,14 +52,9 @@ struct hyperspace_anomaly {
 
 #pragma pack(pop)
 
-static_assert(sizeof(region_route) == 200);
 static_assert(sizeof(surface_crater) == 24);
 static_assert(sizeof(surface_mark) == 34);
 static_assert(sizeof(hyperspace_anomaly) == 66);
-
-// The route cache in list order.
-extern std::vector<region_route> route_cache;
-void route_cache_free();
 
 // The game-wide values of the cockpit, the scene, the command interface and
 // the tactical map that the save game keeps (their owners read and write

@@ -98,7 +98,7 @@ void write_seeds(const char* folder) {
     a->transit = anomaly;
     regions[vega].add_ti_tag(new ti_tag(1, 2, b, 0));
     regions[sol].craters = block_alloc(sizeof(surface_crater), "seed", 0);
-    route_cache.push_back(region_route{});
+    route_cache = new region_route;
     event_post(event_one_off, nullptr, 10, minute_event_queue, 0, 4, 0);
     waypoint_set_table[0].kinds[0] = waypoint_object;
     waypoint_set_table[0].objects[0] = head_handle(b);

@@ -19,6 +19,7 @@
 #include "world/losses.h"
 #include "world/mission_objectives.h"
 #include "world/region_records.h"
+#include "world/routes.h"
 #include "world/save_codec.h"
 #include "world/save_game.h"
 #include "world/script_targets.h"
@@ -260,8 +261,11 @@ protected:
         }
         regions[space].flags = 0x41;
         regions[space].region_value = -7;
-        route_cache.push_back(region_route{});
-        route_cache.back().hops[31][2] = 9;
+        auto* route = new region_route;
+        route->hops[31][2] = 9;
+        route->references = 2;
+        route->next = route_cache;
+        route_cache = route;
 
         event_post(event_one_off, nullptr, 50, minute_event_queue, 0, 33, 0);
         waypoints_set_current(3, 0);
@@ -360,8 +364,10 @@ TEST_P(SaveLayouts, TheWorldComesBackFromItsSave) {
     EXPECT_EQ(V(regions[space].region_value), -7);
     EXPECT_EQ(V(regions[space].loaded), 1);
     EXPECT_EQ(V(regions[surface].loaded), 0);  // without group: left unloaded
-    ASSERT_EQ(route_cache.size(), 1u);
-    EXPECT_EQ(V(route_cache[0].hops[31][2]), 9);
+    ASSERT_NE(route_cache, nullptr);
+    EXPECT_EQ(route_cache->next, nullptr);
+    EXPECT_EQ(V(route_cache->hops[31][2]), 9);
+    EXPECT_EQ(V(route_cache->references), 2);
 
     EXPECT_TRUE(event_id_pending(minute_event_queue, 33));
     EXPECT_EQ(waypoint_set_table[3].objects[0], head_handle(b));
