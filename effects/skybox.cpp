@@ -33,10 +33,13 @@ constexpr corner face_corners[6][4] = {
     {{1, 1, -1, 0, 0}, {-1, 1, -1, 1, 0}, {-1, 1, 1, 1, 1}, {1, 1, 1, 0, 1}},
 };
 
+// The set holding a non-empty file of that name (the primary texture set
+// first), 0 when neither does. The lookup fills the entry's size, so nothing
+// is read just to be thrown away.
 int resource_set_with(const char* file) {
     for (int set : {Gfx::primaryResourceSet(), Gfx::supplementalResourceSet()}) {
-        resource_entry* entry = set ? resfs_find(set, file) : nullptr;
-        if (entry && resfs_read(set, entry) && entry->size > 0) return set;
+        const resource_entry* entry = set ? resfs_find(set, file) : nullptr;
+        if (entry && entry->size > 0) return set;
     }
     return 0;
 }

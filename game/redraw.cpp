@@ -95,10 +95,7 @@ void Redraw_The_World() {
         // The tactical map draws itself when it lands.
         if (gfx) gfx->showCursor(true);
     } else {
-        if (view_mode == view_mode_tactical_map) {
-            if (gfx) gfx->showCursor(true);
-            camera_select_cockpit_view(1);
-        }
+        if (view_mode == view_mode_tactical_map) camera_select_cockpit_view(1);
         if (gfx) gfx->showCursor(view_mode != view_base_foot);
         if (player_craft) draw_all();
     }

@@ -357,10 +357,11 @@ constexpr eye_offset_row eye_offsets[] = {
 }  // namespace
 
 bool held_item_eye_offset(int icon_code, int item, vec3d& out) {
+    // The rows' unused code slots are 0, which no person's icon code is.
+    if (icon_code <= 0) return false;
     for (const eye_offset_row& row : eye_offsets) {
         if (item < row.first_item || item > row.last_item) continue;
-        if (std::find(std::begin(row.codes), std::end(row.codes), uint16_t(icon_code)) == std::end(row.codes) ||
-            icon_code == 0)
+        if (std::find(std::begin(row.codes), std::end(row.codes), uint16_t(icon_code)) == std::end(row.codes))
             continue;
         out = vec3d(row.x, row.y, row.z);
         return true;
