@@ -46,14 +46,15 @@ protected:
 
     // Runs qvworld on a fresh copy of the demo folder (its player log starts
     // empty), the program log read from its standard output.
-    static run_result run(const std::string& program, int ticks, const std::string& copy_name) {
+    static run_result run(const std::string& program, int ticks, const std::string& copy_name,
+                          const std::string& extra = "") {
         const fs::path copy = folder->path() / copy_name;
         fs::remove_all(copy);
         fs::copy(work, copy, fs::copy_options::recursive);
         const fs::path dump = copy / "world.txt";
         const std::string command = "'" + runner + "' '" + copy.string() + "' --program " + program +
-                                    " --log-level 2 --ticks " + std::to_string(ticks) + " --dump '" + dump.string() +
-                                    "'";
+                                    " --log-level 2 --ticks " + std::to_string(ticks) + " " + extra + " --dump '" +
+                                    dump.string() + "'";
         run_result r;
         FILE* out = popen(command.c_str(), "r");
         if (!out) return r;
@@ -149,6 +150,51 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
     // Two runs dump the same.
     const run_result again = run("qvrn", 3000, "minutes_b");
     EXPECT_EQ(again.dump, r.dump);
+}
+
+// The dump as the save game carries it: the clocks are the restart's (the
+// file keeps only the minute offset), the object's flag word is rebuilt by
+// the object's set-up except for the scenario start's "active from start" and
+// the craft-record kind flag, and event bits 0 and 1 are the set-up's too.
+std::string as_saved(const std::string& dump) {
+    std::string out;
+    size_t at = 0;
+    while (at < dump.size()) {
+        size_t end = dump.find('\n', at);
+        if (end == std::string::npos) end = dump.size();
+        std::string line = dump.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("clock:", 0) == 0) continue;
+        for (const auto& [field, mask] : {std::pair{std::string(" flags 0x"), ~0x01800000u},
+                                         std::pair{std::string(" events 0x"), ~0x3u}}) {
+            const size_t f = line.find(field);
+            if (f == std::string::npos) continue;
+            const size_t v = f + field.size();
+            size_t n = 0;
+            const unsigned value = unsigned(std::stoul(line.substr(v), &n, 16)) & mask;
+            char text[16];
+            std::snprintf(text, sizeof text, "%x", value);
+            line.replace(v, n, text);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST_F(WorldRun, SaveAndLoadGiveBackTheWorldBeforeTheSave) {
+    for (const char* program : {"qvrn", "qvrnmp"}) {
+        SCOPED_TRACE(program);
+        const run_result before = run(program, 300, std::string("save_before_") + program);
+        ASSERT_EQ(before.code, 0) << before.log;
+        const run_result after = run(program, 300, std::string("save_after_") + program, "--save --load");
+        ASSERT_EQ(after.code, 0) << after.log;
+        // The second restart read the file instead of building the scenario.
+        const size_t second = after.log.find("Entering restart()", after.log.find("Leaving restart()"));
+        ASSERT_NE(second, std::string::npos) << after.log;
+        EXPECT_EQ(after.log.find("Loading start region", second), std::string::npos);
+        EXPECT_NE(after.dump.find("\"Raider One\" class SKEWER"), std::string::npos);
+        EXPECT_EQ(as_saved(after.dump), as_saved(before.dump));
+    }
 }
 
 TEST_F(WorldRun, BadCommandLinesAreRefused) {

@@ -1,10 +1,14 @@
-// qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--dump FILE]
+// qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
 // player profile, a world restart and N world ticks of 100 ms in the chosen
 // program's record layout, then writes the world as text to FILE (standard
 // output without one). The program log goes to standard output.
+//
+// The restart reads "save\player.sav" when the folder holds one, as the game
+// does. --save writes the save game after the ticks; --load then flushes the
+// world and restarts it, which reads the save game back, before the dump.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +33,14 @@ struct options {
     int log_level = 0;
     long ticks = 0;
     std::string dump;
+    bool save = false;
+    bool load = false;
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--dump FILE]\n");
+                 "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
+                 "[--dump FILE]\n");
     return 2;
 }
 
@@ -60,6 +67,10 @@ bool parse(int argc, char** argv, options& o) {
         } else if (a == "--ticks" && has_value) {
             if (!number(argv[++i], 0, 100000000, v)) return false;
             o.ticks = v;
+        } else if (a == "--save") {
+            o.save = true;
+        } else if (a == "--load") {
+            o.load = true;
         } else if (a == "--dump" && has_value) {
             o.dump = argv[++i];
         } else if (a.empty() || a[0] == '-' || !o.working.empty()) {
@@ -105,6 +116,14 @@ int main(int argc, char** argv) {
         main_loop_reset();
         world_restart();
         for (long i = 0; i < o.ticks; ++i) world_tick();
+        if (o.save && !save_game()) {
+            std::fprintf(stderr, "qvworld: the save game was not written\n");
+            code = 1;
+        }
+        if (o.load) {
+            world_flush();
+            world_restart();
+        }
         const std::string text = world_dump_text();
         if (o.dump.empty()) {
             std::fwrite(text.data(), 1, text.size(), stdout);
