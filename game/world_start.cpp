@@ -51,6 +51,30 @@ void restart_hooks_install() {
     // The save game reads the world back before the scenario would build it.
     r.load_game = load_game;
     save_game_import.set_player_craft = r.set_player_craft;
+    // The camera owns the view values the file keeps; a save always leaves
+    // the external view in its first kind and rebuilds the stars.
+    save_game_import.before_save = [] {
+        view_submode = 1;
+        stars_init();
+        game_save_globals& g = save_globals;
+        g.view_mode = int16_t(view_mode);
+        g.external_follow = external_view_active;
+        g.external_sub_mode = view_submode;
+        g.orbit_angle[0] = int32_t(camera_yaw);
+        g.orbit_angle[1] = int32_t(camera_pitch);
+        g.distance_factor = camera_distance;
+        g.view_target = view_target;
+    };
+    save_game_import.after_load = [] {
+        const game_save_globals& g = save_globals;
+        view_mode = g.view_mode;
+        external_view_active = g.external_follow;
+        camera_yaw = uint32_t(g.orbit_angle[0]);
+        camera_pitch = uint32_t(g.orbit_angle[1]);
+        camera_roll = 0;
+        camera_distance = g.distance_factor;
+        view_target = g.view_target;
+    };
     save_game_import.show_restore_progress = [](const char* text) {
         show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
     };

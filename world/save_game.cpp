@@ -510,6 +510,7 @@ int load_game() {
         log_printf("%s (%s kept as %s)\n", fault.c_str(), path.c_str(), kept.empty() ? "not" : kept.c_str());
         fatal_exit(fault, 1);
     }
+    if (save_game_import.after_load) save_game_import.after_load();
     if (program_log) log_printf("Loaded %s\n", path.c_str());
     show_restore_progress(msgtree_lookup("GAME_LOADED_OK"));
     return 1;

@@ -86,8 +86,12 @@ extern game_save_globals save_globals;
 struct save_game_imports {
     // The loading screen: "GAME_RESTORE" and the text (null: none).
     void (*show_restore_progress)(const char* text) = nullptr;
-    // Before a save: the external view's sub-mode 1, the background stars.
+    // Before a save: the external view's sub-mode 1, the background stars;
+    // the view values go into `save_globals`.
     void (*before_save)() = nullptr;
+    // After a load read the whole file: the view values of `save_globals`
+    // go back to their owners.
+    void (*after_load)() = nullptr;
     // The craft record the player controls after a load (null: none).
     void (*set_player_craft)(dynamic* craft) = nullptr;
     // Loads a region's group for the save game's reader; null: region_load
