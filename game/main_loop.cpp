@@ -242,8 +242,11 @@ int main_loop_frame() {
         if (!player_craft) return 0;
     }
     // 6.
+    // The single-player program also counts as a "dedicated server" (only a
+    // network client clears it): what decides the drawing is a renderer that
+    // is not the console's.
     if (!(gfx && console_mode)) pump_messages();
-    if (in_game && !dedicated_server) Redraw_The_World();
+    if (in_game && gfx && !console_mode) Redraw_The_World();
     // 7.
     if (in_game) {
         count_down_display_timers();

@@ -409,15 +409,13 @@ int program_main(std::span<const static_setup_step> setup_steps, const command_l
     return code;
 }
 
-int WinMain(const command_line_table& program, const char* command_line, int show_command) {
-    // Before anything else, so that a signal at any moment ends in an orderly close.
-    install_quit_signal_handler();
+void program_hooks_install(bool multiplayer) {
     // The logs below the application reach its pump and its window through these.
     log_hooks.pump_messages = [] { pump_messages(); };
     log_hooks.raise_main_window = [] { raise_window(main_window); };
     sound_game_install();
     // What the object code, the factory and the restart take from the game.
-    world_imports_install(program.multiplayer);
+    world_imports_install(multiplayer);
     // New game opens the roster screen of the front end.
     new_game_screens_hook = [](int active, int back) {
         active_screen = static_cast<int16_t>(active);
@@ -429,6 +427,12 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     player_state_hooks.return_screen = [] { return return_screen; };
     player_state_hooks.set_return_screen = [](int16_t screen) { return_screen = screen; };
     player_state_hooks.write_save_game = [] { save_game(); };
+}
+
+int WinMain(const command_line_table& program, const char* command_line, int show_command) {
+    // Before anything else, so that a signal at any moment ends in an orderly close.
+    install_quit_signal_handler();
+    program_hooks_install(program.multiplayer);
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
     if (!program.multiplayer) play_logo_movie();

@@ -45,6 +45,10 @@ void configured_resolution(int& width, int& height);
 int program_main(std::span<const static_setup_step> setup_steps, const command_line_table& program, int argc,
                  char** argv);
 
+// What the lower floors take from the game, filled at WinMain's start: the
+// logs' pump, the sounds, the world's imports, the front end's screens and
+// the player-state file's hooks. Tests that skip WinMain call it.
+void program_hooks_install(bool multiplayer);
 // The program's entry: the exit code (0 orderly, -1 no window class, -2 no
 // window; without -console, no video display also gives -2).
 int WinMain(const command_line_table& program, const char* command_line, int show_command);

@@ -319,7 +319,7 @@ void scene_hooks_install() {
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
 }
 
-void game_main() {
+void game_start_up() {
     game_text::copy_text(work_folder, current_folder());
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -335,6 +335,10 @@ void game_main() {
     msgtree_load_language(0);
     player_craft = nullptr;
     init();
+}
+
+void game_main() {
+    game_start_up();
     delete_temp_saves();
 
     if (multiplayer_program && !in_game) {

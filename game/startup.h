@@ -22,6 +22,9 @@ extern bool resources_opened;
 extern bool virtual_backbuffer_created;
 
 void game_main();
+// game_main's first steps: the hooks every floor needs filled, the text
+// table, then init(). Tests that drive the frames themselves start here.
+void game_start_up();
 // Fills the table of the shell's services that the 2D layer and the HUD
 // read, and the damage code's screen flash (game_main does).
 void scene_hooks_install();

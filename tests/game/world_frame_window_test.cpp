@@ -1,0 +1,165 @@
+// The single-player game's 3D view over a real window on the demo data: the
+// world restarts, the frames draw the space backdrop from the player's
+// cockpit, and the screenshot key saves what the player sees.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "world/world.h"
+#include "tests/game/support/demo_folder.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+picture read_picture(const std::filesystem::path& path) {
+    const std::string bytes = qvtest::read_file(path);
+    gpu::decoded_image image;
+    picture p;
+    if (!gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, nullptr))
+        return p;
+    p.width = image.width;
+    p.height = image.height;
+    p.argb = image.argb;
+    return p;
+}
+
+// Turns `object` so that its forward axis points along `forward` (unit).
+void face(dynamic& object, const vec3d& forward) {
+    const vec3d helper = std::fabs(forward.z) < 0.9 ? vec3d(0, 0, 1) : vec3d(1, 0, 0);
+    const double along = vec3d_dot(helper, forward);
+    const vec3d up = vec3d_normalize(vec3d(helper.x - forward.x * along, helper.y - forward.y * along,
+                                           helper.z - forward.z * along));
+    const vec3d left = vec3d_cross(up, forward);
+    object.transform.set_axis(0, forward.x, forward.y, forward.z);
+    object.transform.set_axis(1, left.x, left.y, left.z);
+    object.transform.set_axis(2, up.x, up.y, up.z);
+}
+
+// The single-player program's globals (as programs/qvrn.cpp sets them up).
+const static_setup_step setup_steps[] = {
+    sqrt_table_setup_step,
+    {"craft records", craft_records_static_build, craft_records_static_tear_down},
+    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
+    resource_sets_setup_step,
+    config_setup_step,
+};
+
+class WorldFrameWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
+        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
+        object_record_layout = record_layout::single_player;
+        ASSERT_EQ(static_setup_run(setup_steps), 0);
+        shell_reset();
+        log_reset();
+        startup_reset();
+        process_exit = [](int) {};
+        program_hooks_install(false);
+        ASSERT_EQ(resfs_parse_setup(), 0);
+        parse_command_line(qvrn_command_line, "-n -w1 -d2");
+        ASSERT_EQ(create_main_window(1), 0);
+        game_start_up();
+        ASSERT_NE(gamer, nullptr);
+        ASSERT_EQ(gamer_load_profile(), 0);
+        active_screen = return_screen = screen_3d_view;
+        // A stopped clock: no world tick turns the craft between the frames.
+        loop_clock = [] { return 1000u; };
+        main_loop_enter();
+    }
+    void TearDown() override {
+        loop_clock = saved_clock;
+        qvtest::pin_gl_driver_libraries();
+        world_flush();
+        game_shutdown();
+        startup_reset();
+        platform::destroy_window(main_window);
+        shell_reset();
+        log_reset();
+        static_teardown();
+    }
+
+    // Runs one frame and saves it; the picture read back.
+    picture frame_shot() {
+        request_screenshot();
+        EXPECT_EQ(main_loop_frame(), 1);
+        // The shot went to the first free number from screenshot_number on,
+        // which stays at it.
+        char name[32];
+        std::snprintf(name, sizeof name, "PHOTO%03d.PNG", screenshot_number);
+        return read_picture(dir.path() / "SHOTS" / name);
+    }
+
+    uint32_t (*saved_clock)() = loop_clock;
+    qvtest::TempDir dir;
+    std::unique_ptr<qvtest::ScopedCwd> cwd;
+};
+
+// The most common colour of a picture (the background).
+uint32_t most_common(const picture& p) {
+    std::map<uint32_t, int> counts;
+    for (uint32_t c : p.argb) ++counts[c & 0xFFFFFFu];
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+}
+
+int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
+
+TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyAndTheSun) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(main_loop_frame(), 1) << "frame " << i << " exit state " << loop_exit_state;
+    ASSERT_NE(player_craft, nullptr);
+    player_craft->speed = 0;
+
+    // Turned towards the sun: its sprite at the centre of the view, and its
+    // glare lifting the whole sky.
+    face(*player_craft, sun_direction);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(main_loop_frame(), 1);
+    const picture sunward = frame_shot();
+    ASSERT_GT(sunward.width, 0);
+    const uint32_t centre = sunward.at(sunward.width / 2, sunward.height / 2);
+    for (int shift : {16, 8, 0}) EXPECT_GE(channel(centre, shift), 250) << std::hex << centre;
+    for (auto [x, y] : {std::pair{4, 4}, std::pair{sunward.width - 5, sunward.height - 5}})
+        for (int shift : {16, 8, 0}) EXPECT_GE(channel(sunward.at(x, y), shift), 100) << x << "," << y;
+
+    // Turned away: the sky faces' own dark background with their stars, no
+    // sun and no glare.
+    face(*player_craft, vec3d(-sun_direction.x, -sun_direction.y, -sun_direction.z));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(main_loop_frame(), 1);
+    const picture away = frame_shot();
+    ASSERT_GT(away.width, 0);
+    uint32_t sky = 0;
+    {
+        const picture faces = read_picture(dir.path() / "reslib4" / "orrin_BK.png");
+        ASSERT_GT(faces.width, 0);
+        sky = most_common(faces);
+    }
+    const uint32_t background = most_common(away);
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(channel(background, shift), channel(sky, shift), 3) << std::hex << background << " " << sky;
+    int bright = 0;
+    for (uint32_t c : away.argb) bright += channel(c, 16) > 150 && channel(c, 8) > 150 && channel(c, 0) > 150;
+    EXPECT_GT(bright, 50);
+    EXPECT_LT(bright, away.width * away.height / 20);
+}
+
+}  // namespace
