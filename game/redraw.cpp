@@ -50,6 +50,8 @@ void copy_display_switches() {
     }
     d.terrain_extra = 0;
     dynamic_stars_fx = d.dynamic_stars;
+    exploding_child_fx = d.exploding_child_particles;
+    specular_lighting_fx = d.specular;
 }
 
 // What the craft sounds read of the record the player controls.

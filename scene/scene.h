@@ -10,6 +10,8 @@
 #include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/projection.h"
+#include "scene/region_scene.h"
+#include "scene/scene_object.h"
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/text2d.h"

@@ -40,7 +40,6 @@ void g2d_frame_close() {
 bool g2d_frame_is_open() { return g2d_pending_frame != nullptr; }
 
 int scene_fade_level = 0;
-void scene_draw_region(region*) {}
 void asteroid_fields_update(region*, const vec3d&, const obj_transform&) {}
 void asteroid_clock_reset() {}
 void asteroid_fields_age(int, bool) {}

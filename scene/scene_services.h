@@ -50,13 +50,11 @@ void g2d_frame_open();
 void g2d_frame_close();
 bool g2d_frame_is_open();
 
-// Stand-ins of the region scene (the region's objects drawn by the scene
-// renderer) and of the asteroid fields, until they land: nothing is drawn.
+// Stand-ins of the asteroid fields, until they land: nothing is drawn.
 struct region;
 struct vec3d;
 struct obj_transform;
 extern int scene_fade_level;  // the life byte value of an active object while a frame draws
-void scene_draw_region(region* r);
 void asteroid_fields_update(region* r, const vec3d& anchor, const obj_transform& camera);
 // Resets the asteroid fields' clock (stand-in: nothing).
 void asteroid_clock_reset();

@@ -17,6 +17,7 @@
 #include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/projection.h"
+#include "scene/region_scene.h"
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/text2d.h"

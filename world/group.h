@@ -26,6 +26,7 @@ inline constexpr int16_t group_linked = 0x04;
 inline constexpr int16_t group_kept = 0x08;
 inline constexpr int16_t group_bounds_computed = 0x10;
 inline constexpr int16_t group_bounds_valid = 0x20;
+inline constexpr int16_t group_extremes_computed = 0x40;  // `extreme_points` are current
 
 struct object_group {
     int16_t object_count = 0;      // objects linked into a region using the group, plus its statics
@@ -47,6 +48,10 @@ struct object_group {
     platform::handle32 handle;      // this group's own handle
     vec3d box_min;                  // model axes; kept once computed (flags 0x10, 0x20)
     vec3d box_max;
+    // Eight points at the model's outer extremes (game axes): the largest and
+    // smallest x, y and z, a last vertex that was none of those, and the
+    // origin; the tow beam aims at them.
+    std::array<vec3d, 8> extreme_points{};
 
     int16_t sub_group_count() const { return int16_t(sub_groups.size()); }
 };

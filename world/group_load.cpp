@@ -145,7 +145,8 @@ bool group_compute_bounds(object_group& group, const zrMatrix& transform, vec3d&
     if (!(group.flags & group_bounds_computed)) {
         bool any = false;
         group_vertices(group, transform, group.box_min, group.box_max, any);
-        group.flags |= group_bounds_computed;
+        // The extreme points share the group's point cache: they are made again.
+        group.flags = int16_t((group.flags | group_bounds_computed) & ~group_extremes_computed);
         if (any) group.flags |= group_bounds_valid;
     }
     if (!(group.flags & group_bounds_valid)) return false;

@@ -124,7 +124,7 @@ uint32_t most_common(const picture& p) {
 
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 
-TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyAndTheSun) {
+TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyTheSunAndThePlanet) {
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(main_loop_frame(), 1) << "frame " << i << " exit state " << loop_exit_state;
     ASSERT_NE(player_craft, nullptr);
@@ -160,6 +160,32 @@ TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyAndTheSun) {
     for (uint32_t c : away.argb) bright += channel(c, 16) > 150 && channel(c, 8) > 150 && channel(c, 0) > 150;
     EXPECT_GT(bright, 50);
     EXPECT_LT(bright, away.width * away.height / 20);
+
+    // Turned to the region's planet (at the region's origin): it stands in
+    // the middle of the view.
+    const vec3d p = player_craft->position;
+    face(*player_craft, vec3d_normalize(vec3d(-p.x, -p.y, -p.z)));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(main_loop_frame(), 1);
+    const picture planet = frame_shot();
+    ASSERT_GT(planet.width, 0);
+    // Along the middle row, the sphere's pixels (green over red and blue over
+    // green, as the planet colour is, where the sky's haze has less green
+    // than red) make one disc, lit on one side and dark on the other.
+    const int y = planet.height / 2;
+    int first = -1, last = -1, darkest = 255, brightest = 0;
+    for (int x = 0; x < planet.width; ++x) {
+        const uint32_t c = planet.at(x, y);
+        if (channel(c, 8) < channel(c, 16) + 4 || channel(c, 0) <= channel(c, 8)) continue;
+        if (first < 0) first = x;
+        last = x;
+        darkest = std::min(darkest, channel(c, 0));
+        brightest = std::max(brightest, channel(c, 0));
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, planet.width / 2);
+    EXPECT_GT(last, planet.width / 2);
+    EXPECT_GT(last - first, 40);
+    EXPECT_GT(brightest - darkest, 60);
 }
 
 }  // namespace
