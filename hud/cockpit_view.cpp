@@ -147,8 +147,9 @@ void caption_block() {
     g2d_text_pal(caption.c_str(), 1, h_units(444), 0, 0, colour, false);
     if (!target) return;
     region* r = region_from_handle(target->region);
+    const char* region_name = r ? r->name() : nullptr;
     char line[512];
-    std::snprintf(line, sizeof line, "%s:%s/%s/%s/%s", msgtree_lookup("REGION"), r ? r->name() : "",
+    std::snprintf(line, sizeof line, "%s:%s/%s/%s/%s", msgtree_lookup("REGION"), region_name ? region_name : "",
                   planet_region_owner_text(target->position, '-', ded2_current_planet),
                   planet_mzone_text(target->position, ded2_current_planet),
                   planet_site_text(target->position, ded2_current_planet));
