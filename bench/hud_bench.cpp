@@ -18,38 +18,19 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
+#include "memory_gfx.h"
 
 namespace {
 
-class CountingGfx : public GfxCon {
+// The memory device that also counts the state changes it is sent.
+class CountingGfx : public MemoryGfx {
 public:
-    struct buffer {
-        int count;
-        size_t vertexBytes;
-        std::vector<uint8_t> bytes;
-    };
-    int createVertexBuffer(int count, int format, int) override {
-        const size_t size = size_t(gfx_vertex_size(format));
-        buffers.push_back({count, size, std::vector<uint8_t>(size_t(count) * size)});
-        return int(buffers.size()) - 1;
-    }
-    void* lockVertexBuffer(int handle, int first, int, int) override {
-        if (handle < 0 || handle >= int(buffers.size())) return nullptr;
-        buffer& b = buffers[size_t(handle)];
-        return first >= 0 && first <= b.count ? b.bytes.data() + size_t(first) * b.vertexBytes : nullptr;
-    }
-    int drawPrimitives(int, int, int count, int) override {
-        ++draws;
-        primitives += count;
-        return 0;
-    }
     void flushStates() override {
         flushStateCache([this](int, int) { ++stateChanges; });
     }
     void setTexture(int, int) override { ++stateChanges; }
     void setTextureStageState(int, int, int) override { ++stateChanges; }
-    std::vector<buffer> buffers;
-    int64_t draws = 0, primitives = 0, stateChanges = 0;
+    int64_t stateChanges = 0;
 };
 
 dynamic* player = nullptr;
