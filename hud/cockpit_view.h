@@ -20,7 +20,7 @@ extern uint8_t zoom_in_latch, zoom_out_latch;
 extern int zoom_sound_holdoff_ms;
 
 // What the cockpit reads of the application above it, filled by start-up;
-// a null entry reads 0.
+// a null entry reads 0 (the wheel: the mouse device's wheel axis).
 struct cockpit_host_hook_table {
     const int* mouse_wheel_delta = nullptr;  // this frame's wheel, 120 a notch forward
     const int* mp_notice_ms = nullptr;       // how long "not available" still shows
