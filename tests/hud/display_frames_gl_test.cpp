@@ -1,16 +1,23 @@
 // The display frames drawn through GfxD3D on Mesa's software renderer at
 // 800 x 600, read back: each outline where the layout puts it, bright and
 // dim, the side between the tab's edges left open, and the tabs of the
-// carrier and of a ground vehicle.
+// carrier and of a ground vehicle; then the carrier's whole HUD frame with
+// the demo icon sheet, read back and saved as a screenshot: the last chosen
+// display bright and the mode and page buttons tinted lit or unlit.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "command/command.h"
+#include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "hud/hud.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/test_support.h"
 #include "world/world.h"
 
 namespace {
@@ -69,6 +76,18 @@ protected:
     }
     // The pixel at 640 x 480 units (x, y).
     uint32_t at(int x, int y) { return backPixel(sx(x), sy(y)); }
+    // The brightest pixel of a button's rectangle (its label; edges are filtered).
+    uint32_t label(int x1, int y1, int x2, int y2) {
+        uint32_t best = 0;
+        int best_sum = -1;
+        for (int y = sy(y1); y <= sy(y2); ++y)
+            for (int x = sx(x1); x <= sx(x2); ++x) {
+                const uint32_t p = backPixel(x, y);
+                const int sum = int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255);
+                if (sum > best_sum) best_sum = sum, best = p;
+            }
+        return best;
+    }
     Gfx* saved = nullptr;
 };
 
@@ -125,6 +144,68 @@ TEST_F(DisplayFramesGl, NavigationTabOnTheRightAndVisualDataTabByKind) {
         EXPECT_TRUE(channels_near(at(430, c.vdd_bottom), kDim));
         EXPECT_TRUE(channels_near(at(422, 400), kDim));
     }
+}
+
+// With the demo data's icon sheets as the device's texture set.
+class HudGl : public DisplayFramesGl {
+protected:
+    void SetUp() override {
+        DisplayFramesGl::SetUp();
+        if (HasFatalFailure()) return;
+        pushed = true;
+        resfs_archive_defs.push_back(
+            {"hudart", {{(qvtest::demo_working() / "reslib3").string() + "/", false, {"*"}}}});
+        gfx->textureSetB = resfs_open("hudart");
+        ASSERT_GT(gfx->textureSetB, 0);
+    }
+    void TearDown() override {
+        g2d_fonts_shutdown();
+        g2d_texture_cache_clear();
+        g2d_current_material = nullptr;
+        g2d_alpha_bitmap = nullptr;
+        bitmap_free_all();
+        if (gfx && gfx->textureSetB > 0) resfs_close_set(gfx->textureSetB);
+        if (pushed) resfs_archive_defs.pop_back();
+        hud_view_rect = {};
+        DisplayFramesGl::TearDown();
+    }
+    bool pushed = false;
+};
+
+TEST_F(HudGl, CarrierHudWithItsFramesAndButtons) {
+    craft_record& carrier = *craft_record_at(0);
+    for (uint8_t& t : carrier.display_toggles) t = 1;
+    player = &carrier;
+    active_display(carrier) = 1;    // the navigation display chosen last
+    radar_target_mode(carrier) = 2;  // space
+    nav_page(carrier) = 0;
+    vdd_page(carrier) = 7;
+    hud_draw(camera_frame, nullptr);
+    // The frames: navigation bright, the others dim.
+    EXPECT_TRUE(channels_near(at(100, 344), kBright));
+    EXPECT_TRUE(channels_near(at(300, 344), kDim));
+    EXPECT_TRUE(channels_near(at(540, 344), kDim));
+    // A lit button's label is yellow, an unlit one's blue.
+    const uint32_t space = label(201, 351, 220, 361), air = label(201, 363, 220, 375);
+    EXPECT_GT(space >> 16 & 255, 0x80u);
+    EXPECT_LT(space & 255, 0x80u);
+    EXPECT_GT(air & 255, 0x80u);
+    EXPECT_LT(air >> 16 & 255, 0x80u);
+    const uint32_t mask = label(423, 450, 442, 464), system = label(423, 352, 442, 364);
+    EXPECT_GT(mask >> 16 & 255, 0x80u);
+    EXPECT_GT(system & 255, 0x80u);
+    // The frame as a screenshot file.
+    qvtest::TempDir dir;
+    const std::string path = (dir.path() / "hud.png").string();
+    g2d_screenshot(path.c_str());
+    const std::string bytes = qvtest::read_file(path);
+    gpu::decoded_image image;
+    std::string error;
+    ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
+        << error;
+    ASSERT_EQ(image.width, 800);
+    EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(100))], kBright));
+    EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(300))], kDim));
 }
 
 }  // namespace
