@@ -11,3 +11,4 @@
 #include "ai/person_orders.h"
 #include "ai/resupply.h"
 #include "ai/think.h"
+#include "ai/station_notice.h"

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "memory_gfx.h"
 
 namespace {
 
@@ -147,33 +148,6 @@ BENCHMARK(BM_G2dPrimitives)
     ->Args({Markers, 500})
     ->Args({Texts, 1000})
     ->Unit(benchmark::kMillisecond);
-
-// A console device with vertex-buffer memory: locks hand out the memory,
-// draws only count their calls.
-class MemoryGfx : public GfxCon {
-public:
-    struct buffer {
-        int count;
-        size_t vertexBytes;
-        std::vector<uint8_t> bytes;
-    };
-    int createVertexBuffer(int count, int format, int) override {
-        const size_t size = size_t(gfx_vertex_size(format));
-        buffers.push_back({count, size, std::vector<uint8_t>(size_t(count) * size)});
-        return int(buffers.size()) - 1;
-    }
-    void* lockVertexBuffer(int handle, int first, int, int) override {
-        if (handle < 0 || handle >= int(buffers.size())) return nullptr;
-        buffer& b = buffers[size_t(handle)];
-        return first >= 0 && first <= b.count ? b.bytes.data() + size_t(first) * b.vertexBytes : nullptr;
-    }
-    int drawPrimitives(int, int, int, int) override {
-        ++draws;
-        return 0;
-    }
-    std::vector<buffer> buffers;
-    int64_t draws = 0;
-};
 
 void BM_G2dBatchesWithoutDevice(benchmark::State& state) {
     const auto kind = Kind(state.range(0));

@@ -15,3 +15,6 @@ dynamic* tacops_hovered_object();
 // (stand-ins until the popup-menu engine lands: nothing).
 void popup_menu_view_check();
 void hotspot_draw_tooltip();
+// The map's button bar: 0 closed, 1 open, 2 waypoints, 3 transporter,
+// 4 orbital weapon.
+extern int tacops_mode;

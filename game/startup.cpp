@@ -315,6 +315,7 @@ void scene_hooks_install() {
     damage_import.screen_flash = screen_flash;
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
     world_frame_hooks.cockpit_view_draw = cockpit_view_draw;
+    hotspot_test_mode = &test_mode;
     damage_import.view_mode = [] { return view_mode; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
 }

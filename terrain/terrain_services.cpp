@@ -11,3 +11,8 @@ void planet_terrain_start() { terrain_running = true; }
 void planet_terrain_stop() { terrain_running = false; }
 bool planet_terrain_running() { return terrain_running; }
 void planet_texture_cache_clear() {}
+
+ded2_planet* ded2_current_planet = nullptr;
+const char* planet_region_owner_text(const vec3d&, char, const ded2_planet*) { return "NONE"; }
+const char* planet_mzone_text(const vec3d&, const ded2_planet*) { return "NONE"; }
+const char* planet_site_text(const vec3d&, const ded2_planet*) { return "NONE"; }

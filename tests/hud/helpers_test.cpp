@@ -10,50 +10,31 @@
 #include "dynamics/dynamics.h"
 #include "hud/hud.h"
 #include "scene/scene.h"
+#include "tests/hud/hud_fixture.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
 namespace {
 
-dynamic* fake_player = nullptr;
-
-class HudHelpers : public ::testing::Test {
+// The HUD fixture with the clip rectangle the helpers' tests draw into.
+class HudHelpers : public qvtest::HudFixture {
 protected:
     void SetUp() override {
-        std::vector<connect_region_desc> list(3);
-        list[0].names = {"Sol", "", "", "", ""};
-        list[1].names = {"Vega", "", "", "", ""};
-        list[2].names = {"NulSpace", "", "", "", ""};
-        auto bytes = connect_file_bytes(list);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-        saved = gfx;
-        gfx = &rec;
-        fake_player = nullptr;
-        dynamics_import.player_craft = [] { return fake_player; };
-        hud_helpers_reset();
+        qvtest::HudFixture::SetUp();
         view_services_reset();
         tacops_region = nullptr;
         g2d_set_clip(100, 100, 300, 200);
     }
     void TearDown() override {
-        dynamics_import.player_craft = nullptr;
         tacops_region = nullptr;
-        g2d_fonts_shutdown();
-        gfx = saved;
-        craft_records_free_targets();
-        craft_records_static_tear_down();
+        qvtest::HudFixture::TearDown();
     }
-    RecordingGfx rec;
-    Gfx* saved = nullptr;
 };
 
 TEST_F(HudHelpers, ColourBySchemeHeldToTheTable) {
     EXPECT_EQ(hud_color(), 10);  // no player craft
     craft_record& craft = *craft_record_at(0);
-    fake_player = &craft;
+    qvtest::hud_player = &craft;
     struct {
         int scheme, colour;
     } cases[] = {{0, 11}, {1, 96}, {2, 99}, {3, 10}, {4, 84}, {5, 88}, {6, 91}, {7, 15}, {8, 15}, {-1, 11}, {-128, 11}};
@@ -66,7 +47,7 @@ TEST_F(HudHelpers, ColourBySchemeHeldToTheTable) {
 TEST_F(HudHelpers, ViewRegionFollowsTheMapOnlyWhenItShowsOne) {
     craft_record& craft = *craft_record_at(0);
     craft.region = region_handle(0);
-    fake_player = &craft;
+    qvtest::hud_player = &craft;
     region* sol = region_from_handle(region_handle(0));
     region* vega = region_from_handle(region_handle(1));
     ASSERT_NE(sol, nullptr);

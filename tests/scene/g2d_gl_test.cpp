@@ -12,10 +12,9 @@
 
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/test_support.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,19 +23,7 @@ constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 
 int screen_w = 800, screen_h = 600;
 
-// The demo data set, built once for the program.
-const fs::path& demo_working() {
-    static qvtest::TempDir dir;
-    static bool built = false;
-    if (!built) {
-        built = true;
-        int rc = platform::wait_process(platform::start_process(
-            {QV_BINARY_DIR "/tools/databuild/qvdatabuild", QV_SOURCE_DIR "/data", (dir.path() / "work").string()}));
-        EXPECT_EQ(rc, 0);
-    }
-    static const fs::path work = dir.path() / "work";
-    return work;
-}
+using qvtest::demo_working;
 
 class G2dGl : public qvgl::DeviceFixture {
 protected:

@@ -1,0 +1,3 @@
+#include "ai/station_notice.h"
+
+const char* station_notice_text = nullptr;

@@ -1,0 +1,84 @@
+// One HUD frame of each kind of player object (carrier, fighter, shuttle,
+// ground vehicle, on foot) through a console device whose vertex buffers are
+// plain memory and whose draws, state changes and texture-stage settings
+// only count: the frame's own cost and how many draw calls and state changes
+// it asks of a device. The blocks still to come are stand-ins that draw
+// nothing, so the numbers are those of the frame, the display frames and the
+// buttons. The reference, from the same run: the same number of line
+// vertices written straight into an array (ratio_to_array).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "command/command.h"
+#include "dynamics/dynamics.h"
+#include "hud/hud.h"
+#include "platform/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "world/world.h"
+#include "memory_gfx.h"
+
+namespace {
+
+// The memory device that also counts the state changes it is sent.
+class CountingGfx : public MemoryGfx {
+public:
+    void flushStates() override {
+        flushStateCache([this](int, int) { ++stateChanges; });
+    }
+    void setTexture(int, int) override { ++stateChanges; }
+    void setTextureStageState(int, int, int) override { ++stateChanges; }
+    int64_t stateChanges = 0;
+};
+
+dynamic* player = nullptr;
+const int slots[] = {0, 1, 17, 33, 66};
+const char* const names[] = {"carrier", "fighter", "shuttle", "ground vehicle", "on foot"};
+
+void BM_HudFrame(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    state.SetLabel(names[kind]);
+    if (craft_records_static_build() != 0) {
+        state.SkipWithError("no craft records");
+        return;
+    }
+    for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+    craft_record& craft = *craft_record_at(slots[kind]);
+    for (uint8_t& t : craft.display_toggles) t = 1;
+    player = &craft;
+    dynamics_import.player_craft = [] { return player; };
+    CountingGfx device;
+    Gfx* saved = gfx;
+    gfx = &device;
+    g2d_kinds_reset();
+    g2d_set_clip(0, 0, 639, 479);
+    obj_transform camera;
+    double start = platform::seconds_now();
+    for (auto _ : state) hud_draw(camera, nullptr);
+    const double frame = (platform::seconds_now() - start) / double(state.iterations());
+    const double per = 1.0 / double(state.iterations());
+    // The reference: the frame's line vertices written into an array.
+    std::vector<GFXVERTEXT> array(size_t(double(device.primitives) * per * 2) + 1);
+    constexpr int rounds = 1000;
+    const double arrayStart = platform::seconds_now();
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < array.size(); ++i)
+            array[i] = {float(i * 7 % 620), float(i * 13 % 460), 0.999f, 1.0f, 0xFFFFA92Au};
+        benchmark::DoNotOptimize(array.data());
+    }
+    const double arrayFrame = (platform::seconds_now() - arrayStart) / rounds;
+    state.counters["draw_calls"] = double(device.draws) * per;
+    state.counters["state_changes"] = double(device.stateChanges) * per;
+    state.counters["ratio_to_array"] = arrayFrame > 0 ? frame / arrayFrame : 0;
+    g2d_kinds_reset();
+    gfx = saved;
+    dynamics_import.player_craft = nullptr;
+    player = nullptr;
+    craft_records_free_targets();
+    craft_records_static_tear_down();
+}
+BENCHMARK(BM_HudFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

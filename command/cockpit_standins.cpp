@@ -1,0 +1,32 @@
+#include "command/cockpit_standins.h"
+
+#include <cstdio>
+#include <utility>
+
+bool cockpit_call_recording = false;
+std::vector<std::string> cockpit_calls;
+
+void cockpit_call_record(std::string what) {
+    if (cockpit_call_recording) cockpit_calls.push_back(std::move(what));
+}
+
+void cockpit_calls_reset() {
+    cockpit_call_recording = false;
+    cockpit_calls.clear();
+}
+
+void hotspot_frame() { cockpit_call_record("hotspot_frame"); }
+
+void radio_messages_draw(int left, int right, int top, int bottom) {
+    char text[64];
+    std::snprintf(text, sizeof text, "radio_messages_draw %d,%d,%d,%d", left, top, right, bottom);
+    cockpit_call_record(text);
+}
+
+void crew_portrait_draw(int person, int, int, int x, int y, int, int, int, int) {
+    char text[64];
+    std::snprintf(text, sizeof text, "crew_portrait_draw %d,%d,%d", person, x, y);
+    cockpit_call_record(text);
+}
+
+void perscan_draw() { cockpit_call_record("perscan_draw"); }

@@ -1,0 +1,60 @@
+#pragma once
+// Stand-ins for the HUD blocks that `hud_draw` and `cockpit_view_draw` hand
+// their parts of the frame to, until each block's own issue lands here and
+// replaces it: the displays (radar, navigation, visual data), the status
+// blocks and fleet lamps, the flight symbols, the on-foot read-outs and
+// reticles, the lamp row, status line and store panels, the chat log, the
+// gauges, the optic overlays, the object markers and the contact list's
+// screen positions. Each records "name args" in `cockpit_calls`
+// (command/cockpit_standins.h) while recording is on, and draws nothing.
+#include <cstdint>
+
+struct obj_transform;
+struct dynamic;
+struct region;
+struct vec3d;
+
+// Radar contacts (the target-selection issue): every contact's screen
+// position to -1, so a contact not drawn this frame cannot be clicked.
+void contacts_clear_screen_positions();
+// The three displays over their rectangles in screen pixels.
+void hud_draw_radar_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
+void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
+void hud_draw_vdd(int x1, int y1, int x2, int y2);
+// Object markers on foot, and one marker of a kind at a camera-space point.
+void hud_draw_object_markers(const obj_transform& camera);
+void hud_draw_object_marker(dynamic* object, const vec3d& position, const vec3d& camera_point, int colour, int kind);
+// The centre panel, the columns and the strips.
+void hud_draw_flight_symbols(const obj_transform& camera);
+void hud_draw_status_blocks();
+void hud_draw_on_foot_readouts();
+void hud_draw_status_line();
+void hud_draw_lamp_row();
+void hud_draw_fleet_lamps();
+void hud_draw_slot_strips();
+// A gauge anchored at (x, y), `width` pixels wide, showing `percent`.
+void hud_draw_gauge(int x, int y, int width, int percent);
+void hud_draw_chat_log();
+void hud_draw_gun_sight();
+// The optics of the on-foot view.
+void hud_draw_vision_overlay();
+void hud_draw_weapon_zoom();
+
+// The chat log panel is shown (the chat issue sets it; the single-player
+// program never does).
+extern uint8_t chat_log_visible;
+// The person's vision device is on, and its mode (the on-foot items issue).
+extern uint8_t vision_on;
+extern int vision_mode;
+// Whether the player's person has an item manager, and the item in hand
+// (the on-foot items issue; tests set them).
+extern bool hud_standin_item_manager;
+extern int hud_standin_current_item;
+// The gun view of a naval craft whose second barrel exists
+// (`craft_record::naval_second_barrel`, the vessel-systems issue) and its
+// gun charge; tests set them.
+extern bool hud_standin_gun_view;
+extern int hud_standin_gun_charge;
+
+// Every stand-in value back to its start.
+void hud_blocks_reset();

@@ -1,0 +1,211 @@
+// The display frames drawn through GfxD3D on Mesa's software renderer at
+// 800 x 600, read back: each outline where the layout puts it, bright and
+// dim, the side between the tab's edges left open, and the tabs of the
+// carrier and of a ground vehicle; then the carrier's whole HUD frame with
+// the demo icon sheet, read back and saved as a screenshot: the last chosen
+// display bright and the mode and page buttons tinted lit or unlit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "hud/hud.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "tests/support/demo_working.h"
+#include "tests/support/gl_fixture.h"
+#include "tests/support/test_support.h"
+#include "world/world.h"
+
+namespace {
+
+using qvgl::channels_near;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kBright = 0xFFFFA92Au, kDim = 0xFFA06A1Au;
+
+int screen_w = 800, screen_h = 600;
+dynamic* player = nullptr;
+
+// 640 x 480 units on the 800 x 600 screen.
+int sx(int v) { return v * 800 / 640; }
+int sy(int v) { return v * 600 / 480; }
+
+class DisplayFramesGl : public qvgl::DeviceFixture {
+protected:
+    void SetUp() override {
+        qvgl::DeviceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(craft_records_static_build(), 0);
+        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        dynamics_import.player_craft = [] { return player; };
+        saved = ::gfx;
+        ::gfx = gfx.get();
+        g2d_kinds_reset();
+        frame2d_reset();
+        scene_host_hooks = {};
+        scene_host_hooks.screen_width = &screen_w;
+        scene_host_hooks.screen_height = &screen_h;
+        palette_load(0);
+        begin();
+    }
+    void TearDown() override {
+        if (::gfx == gfx.get()) {
+            gfx->endScene();
+            g2d_kinds_reset();
+            ::gfx = saved;
+        }
+        frame2d_reset();
+        scene_host_hooks = {};
+        dynamics_import.player_craft = nullptr;
+        player = nullptr;
+        craft_records_free_targets();
+        craft_records_static_tear_down();
+        qvgl::DeviceFixture::TearDown();
+    }
+    void begin() {
+        gfx->beginScene();
+        g2d_clear();
+        g2d_set_clip(0, 0, 799, 599);
+    }
+    void again() {
+        gfx->endScene();
+        begin();
+    }
+    // The pixel at 640 x 480 units (x, y).
+    uint32_t at(int x, int y) { return backPixel(sx(x), sy(y)); }
+    // The brightest pixel of a button's rectangle (its label; edges are filtered).
+    uint32_t label(int x1, int y1, int x2, int y2) {
+        uint32_t best = 0;
+        int best_sum = -1;
+        for (int y = sy(y1); y <= sy(y2); ++y)
+            for (int x = sx(x1); x <= sx(x2); ++x) {
+                const uint32_t p = backPixel(x, y);
+                const int sum = int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255);
+                if (sum > best_sum) best_sum = sum, best = p;
+            }
+        return best;
+    }
+    Gfx* saved = nullptr;
+};
+
+TEST_F(DisplayFramesGl, RadarFrameBrightAndDimInACarrierAndAGroundVehicle) {
+    struct kind_case {
+        int slot;
+        bool tab_from_350;
+    };
+    for (const kind_case c : {kind_case{0, true}, kind_case{33, false}}) {
+        SCOPED_TRACE(c.slot);
+        player = craft_record_at(c.slot);
+        for (const uint32_t colour : {kBright, kDim}) {
+            again();
+            const int r = int(colour >> 16 & 255), g = int(colour >> 8 & 255), b = int(colour & 255);
+            hud_draw_radar_frame(r, g, b);
+            g2d_kinds_reset();  // the batch has drawn
+            EXPECT_TRUE(channels_near(at(300, 344), colour));  // top
+            EXPECT_TRUE(channels_near(at(300, 477), colour));  // bottom
+            EXPECT_TRUE(channels_near(at(419, 400), colour));  // right side
+            EXPECT_TRUE(channels_near(at(219, 440), colour));  // left side below the tab
+            EXPECT_TRUE(channels_near(at(200, 390), colour));  // the tab's outer edge
+            EXPECT_TRUE(channels_near(at(210, 404), colour));  // the tab's bottom
+            // Open between the tab's edges; nothing inside the display.
+            EXPECT_TRUE(channels_near(at(219, 380), kBlack));
+            EXPECT_TRUE(channels_near(at(300, 400), kBlack));
+            // The tab's top: 350 on the carrier, 12 units lower in a ground vehicle.
+            EXPECT_TRUE(channels_near(at(210, 350), c.tab_from_350 ? colour : kBlack));
+            EXPECT_TRUE(channels_near(at(210, 362), c.tab_from_350 ? kBlack : colour));
+        }
+    }
+}
+
+TEST_F(DisplayFramesGl, NavigationTabOnTheRightAndVisualDataTabByKind) {
+    struct kind_case {
+        int slot;
+        int nav_bottom, vdd_top, vdd_bottom;
+    };
+    for (const kind_case c : {kind_case{0, 474, 351, 465}, kind_case{33, 460, 365, 437}}) {
+        SCOPED_TRACE(c.slot);
+        player = craft_record_at(c.slot);
+        again();
+        hud_draw_nav_display_frame(255, 169, 42);
+        hud_draw_vdd_frame(160, 106, 26);
+        g2d_kinds_reset();
+        EXPECT_TRUE(channels_near(at(100, 344), kBright));
+        EXPECT_TRUE(channels_near(at(2, 400), kBright));    // the left side, whole
+        EXPECT_TRUE(channels_near(at(218, 440), kBright));  // the tab's outer edge
+        EXPECT_TRUE(channels_near(at(207, c.nav_bottom), kBright));
+        EXPECT_TRUE(channels_near(at(207, 416), kBright));  // the tab's top
+        EXPECT_TRUE(channels_near(at(198, 380), kBright));  // the side above the tab
+        EXPECT_TRUE(channels_near(at(198, 440), kBlack));   // open beside the tab
+        EXPECT_TRUE(channels_near(at(540, 344), kDim));
+        EXPECT_TRUE(channels_near(at(430, c.vdd_top), kDim));
+        EXPECT_TRUE(channels_near(at(430, c.vdd_bottom), kDim));
+        EXPECT_TRUE(channels_near(at(422, 400), kDim));
+    }
+}
+
+// With the demo data's icon sheets as the device's texture set.
+class HudGl : public DisplayFramesGl {
+protected:
+    void SetUp() override {
+        DisplayFramesGl::SetUp();
+        if (HasFatalFailure()) return;
+        pushed = true;
+        resfs_archive_defs.push_back(
+            {"hudart", {{(qvtest::demo_working() / "reslib3").string() + "/", false, {"*"}}}});
+        gfx->textureSetB = resfs_open("hudart");
+        ASSERT_GT(gfx->textureSetB, 0);
+    }
+    void TearDown() override {
+        g2d_fonts_shutdown();
+        g2d_texture_cache_clear();
+        g2d_current_material = nullptr;
+        g2d_alpha_bitmap = nullptr;
+        bitmap_free_all();
+        if (gfx && gfx->textureSetB > 0) resfs_close_set(gfx->textureSetB);
+        if (pushed) resfs_archive_defs.pop_back();
+        hud_view_rect = {};
+        DisplayFramesGl::TearDown();
+    }
+    bool pushed = false;
+};
+
+TEST_F(HudGl, CarrierHudWithItsFramesAndButtons) {
+    craft_record& carrier = *craft_record_at(0);
+    for (uint8_t& t : carrier.display_toggles) t = 1;
+    player = &carrier;
+    active_display(carrier) = 1;    // the navigation display chosen last
+    radar_target_mode(carrier) = 2;  // space
+    nav_page(carrier) = 0;
+    vdd_page(carrier) = 7;
+    hud_draw(camera_frame, nullptr);
+    // The frames: navigation bright, the others dim.
+    EXPECT_TRUE(channels_near(at(100, 344), kBright));
+    EXPECT_TRUE(channels_near(at(300, 344), kDim));
+    EXPECT_TRUE(channels_near(at(540, 344), kDim));
+    // A lit button's label is yellow, an unlit one's blue.
+    const uint32_t space = label(201, 351, 220, 361), air = label(201, 363, 220, 375);
+    EXPECT_GT(space >> 16 & 255, 0x80u);
+    EXPECT_LT(space & 255, 0x80u);
+    EXPECT_GT(air & 255, 0x80u);
+    EXPECT_LT(air >> 16 & 255, 0x80u);
+    const uint32_t mask = label(423, 450, 442, 464), system = label(423, 352, 442, 364);
+    EXPECT_GT(mask >> 16 & 255, 0x80u);
+    EXPECT_GT(system & 255, 0x80u);
+    // The frame as a screenshot file.
+    qvtest::TempDir dir;
+    const std::string path = (dir.path() / "hud.png").string();
+    g2d_screenshot(path.c_str());
+    const std::string bytes = qvtest::read_file(path);
+    gpu::decoded_image image;
+    std::string error;
+    ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
+        << error;
+    ASSERT_EQ(image.width, 800);
+    EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(100))], kBright));
+    EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(300))], kDim));
+}
+
+}  // namespace
