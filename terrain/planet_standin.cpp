@@ -93,6 +93,4 @@ int planet_local_time(const region*, double, double) { return 720; }
 
 float planet_near_depth(const object_core&, int, const obj_transform&) { return -1.0f; }
 
-const void* ded2_current_planet() { return nullptr; }
-
 int planet_standin_triangles() { return stacks * slices * 2; }

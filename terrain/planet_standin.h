@@ -27,7 +27,5 @@ int planet_local_time(const region* r, double x, double y);
 // The depth of the planet's nearest visible surface point in the camera
 // frame, -1 when unknown (always, until the planet meshes land).
 float planet_near_depth(const object_core& planet, int level, const obj_transform& camera);
-// The planet loaded in the terrain engine (null: none; always, for now).
-const void* ded2_current_planet();
 // The triangles the stand-in sphere is made of (tests).
 int planet_standin_triangles();
