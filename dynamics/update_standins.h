@@ -30,6 +30,9 @@ void standin_reset();
 void craft_navigate(dynamic& object, int32_t dt);
 void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
+// Whether the candidate suits the object's order (the gun-mount issue):
+// every candidate does.
+bool target_fits_order(const dynamic& object, const dynamic& candidate);
 void ask_for_orders(dynamic& object);
 // Collisions and avoidance (the collision issue).
 void crash_region_pass(region& r);
