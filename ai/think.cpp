@@ -21,12 +21,14 @@ bool is_person_class(const dynamic& d) {
 }  // namespace
 
 void settle_grudges(dynamic& object) {
-    const float period = float(object.think_period) * 0.001f;
+    // In double: a float period of 6000 ms is 6.0000005 s, which would turn
+    // 300 damage into 49 a second instead of 50.
+    const double period = double(object.think_period) * 0.001;
     for (platform::handle32 h = object.relations; relation_node* node = relation_from_handle(h); h = node->next) {
         if (node->hostile) continue;
         // A zero period (a record never timed) would divide by zero: the
         // damage then adds nothing, as if spread over an endless period.
-        if (period > 0) node->grudge_points += int32_t(float(node->hits_since_think) / period);
+        if (period > 0) node->grudge_points += int32_t(double(node->hits_since_think) / period);
         node->grudge_points = muldiv_sat(node->grudge_points, 75, 100);
         node->hits_since_think = 0;
         if (node->grudge_points <= 100) continue;
@@ -61,7 +63,8 @@ void think_step(dynamic& d, int32_t elapsed_ms) {
         ai_think(d);
     }
     if (program_log && d.target && d.target != before) {
-        if (const dynamic* t = dynamic_resolve(d.target)) log_printf("%s targetting %s\n", full_name(&d), full_name(t));
+        if (const object_head* t = head_resolve(d.target))
+            log_printf("%s targetting %s\n", full_name(&d), full_name(static_cast<const object_core*>(t)));
     }
     if (d.life == life_active && d.order != 12 && d.blink_phase == 0) d.blink_phase = 1;
 }
