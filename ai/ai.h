@@ -7,11 +7,9 @@
 //   cloak_tactics.h  dropping the cloak to fire
 //   think.h       the think step of the object update and its stand-ins
 //   craft_ai.h    the craft AI's behaviours and object tests
-//   shield_setting.h  the AI's shield command (stand-in)
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
 #include "ai/hardpoints.h"
 #include "ai/person_orders.h"
 #include "ai/resupply.h"
-#include "ai/shield_setting.h"
 #include "ai/think.h"

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "ai/person_orders.h"
-#include "ai/shield_setting.h"
 #include "ai/think.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -210,7 +209,7 @@ void ai_think(dynamic& d) {
     d.event_bits = uint8_t(d.event_bits & ~event_emd_active);
     if (d.owner_slot >= 0) {
         craft_record* record = craft_record_of(&d);
-        if (record && record->shield_command == 0 && !d.has_tow_link()) ai_set_shields(*record, 2, 0);
+        if (record && record->shield_command == 0 && !d.has_tow_link()) record->set_shields(2, 0);
     }
     if (d.condition > 50 && (d.cloak_tactics & 0x04) && d.cloak_state == cloak_off) {
         d.cloak_tactics = uint8_t(d.cloak_tactics | 0x02);
