@@ -47,8 +47,11 @@ void craft_navigate(dynamic& d, int32_t dt) {
         d.goal_distance = vec3d_length(vec3d_sub(goal, steer_block.position));
         const objdef* def = d.definition();
         const double cruise = def ? double(def->cruise_speed) : 0.0;
-        // The thrust that brings the speed along the heading to cruise.
-        d.speed = float(cruise - vec3d_dot(d.velocity, d.transform.axis(0)));
+        // The update step zeroes `speed` after every motion step, so a thrust
+        // left in it would never reach the next one: the craft flies at
+        // cruise speed along its heading instead.
+        d.velocity = vec3d_scale(d.transform.axis(0), float(cruise));
+        d.speed = float(cruise);
         steer(d, float(dt) * 0.001f);
         break;
     }
