@@ -39,24 +39,15 @@ struct hunting_world {
         std::mt19937 random(1);
         std::uniform_real_distribution<double> spread(-200000.0, 200000.0);
         for (int i = 0; i < count; ++i) {
-            auto* d = new dynamic;
-            d->flags = object_placed | object_is_dynamic;
-            d->owner_slot = -1;
-            d->person_id = -1;
-            d->objdef = d->core_def = objdef_handle(0);
-            d->life = life_active;
+            const vec3d at(spread(random), spread(random), spread(random));
+            dynamic* d = qvbench::add_ai_craft(at);
             d->maneuver = 2;
             d->order = 4;
             d->state = 8;
-            d->health_engines = d->health_weapons = d->health_structure = d->health_systems = 100;
-            d->condition = d->systems_condition = 100;
             // Two sides at war: race 1 caste 0 against race 2 caste 7.
             d->race = i % 2 == 0 ? 1 : 2;
             d->caste = i % 2 == 0 ? 0 : 7;
             d->think_countdown = d->think_period = 1000 + i % 9000;
-            d->region = region_handle(0);
-            d->set_position(vec3d(spread(random), spread(random), spread(random)));
-            regions[0].add_dynamic(d, nullptr);
             craft.push_back(d);
         }
     }
