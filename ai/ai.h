@@ -5,8 +5,10 @@
 //   person_orders.h  orders and on-foot set-up of new objects (stand-ins)
 //   resupply.h    missiles, bays and repair of a craft
 //   cloak_tactics.h  dropping the cloak to fire
-//   think.h       the think steps of the object update (stand-ins)
+//   think.h       the think step of the object update and its stand-ins
+//   craft_ai.h    the craft AI's behaviours and object tests
 #include "ai/cloak_tactics.h"
+#include "ai/craft_ai.h"
 #include "ai/hardpoints.h"
 #include "ai/person_orders.h"
 #include "ai/resupply.h"

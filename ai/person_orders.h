@@ -1,16 +1,12 @@
 #pragma once
-// Orders and on-foot set-up of the AI and people on foot that new objects
-// receive. Stand-ins until the AI orders and the on-foot code land: the
-// orders record the call through `order_standin_record` (dynamics/orders.h),
-// the on-foot set-up does nothing.
+// On-foot set-up and reactions of people on foot. Stand-ins until the
+// on-foot code lands: the set-up does nothing, the hurt reaction records the
+// call through `order_standin_record` (dynamics/orders.h).
 #include "core/core.h"
 
 struct dynamic;
 struct vec3d;
 
-void withdraw(dynamic& object);
-void flee(dynamic& object, int order);
-void salvage_derelict(dynamic& object);
 void fp_init_inventory(dynamic& object, int a, int b, int c);
 void fp_select_best_weapon(dynamic& object, int slot);
 // The save record of an on-foot item manager's counts (`zrItemMgr::save`).
@@ -20,12 +16,8 @@ void fp_select_best_weapon(dynamic& object, int slot);
 void item_counts_save(const dynamic& object, byte_writer& out);
 bool item_counts_load(dynamic& object, byte_reader& in);
 
-// A leader broke off or died: its best follower takes over (records
-// "promote_wingman"). A craft breaks off its attack and heads home (records
-// "break_off"). A hurt person may start its recovery action (records
-// "hurt"). The posture of a person on foot (0 stand, 1 crouch, 2 prone).
-void promote_wingman(dynamic& object);
-void break_off(dynamic& object);
+// A hurt person may start its recovery action (records "hurt"). The
+// posture of a person on foot (0 stand, 1 crouch, 2 prone).
 void fp_hurt_reaction(dynamic& object);
 void fp_set_posture(dynamic& object, int posture);
 // The muzzle of the item a person holds (its kind-8 tag, in the person's
@@ -41,5 +33,5 @@ float fp_eye_height(const dynamic& object);
 int fp_current_item(const dynamic& object);
 int fp_posture(const dynamic& object);
 bool fp_sensor_view(const dynamic& object);
-// Naval classes: class types 17, 32 and 33, and 24 without class flag 0x08.
-bool is_naval(const dynamic& object);
+// A person hiding from view (the on-foot stand-in: nobody hides).
+bool fp_concealed(const dynamic& object);

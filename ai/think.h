@@ -1,12 +1,41 @@
 #pragma once
-// The think steps of the object update. Stand-ins until the AI issue builds
-// them here: each records its call (dynamics/update_standins.h) and changes
-// nothing.
+// The think step of the object update and the decision routines it hands an
+// object to. An object thinks every few seconds (a fresh random period after
+// each think); between thinks its navigation and weapons run on the order,
+// state, target and goal the last think left.
+#include <cstdint>
+
 struct dynamic;
 
-// The AI decision step of a craft or other object.
+// Counts the think timer down by `elapsed_ms`; when it has run out: settles
+// the friendly-fire grudges, keeps the terrain records the object refers to,
+// draws the next period (15-30 s for class type 14, else 4-10 s) and runs
+// the decision routine that fits the object (the player's directly flown
+// craft: its target list; a person: the on-foot AI; else `ai_think`). A new
+// target is logged; an idle active object starts its activity pulse.
+void think_step(dynamic& object, int32_t elapsed_ms);
+// The friendly-fire account of a think: hits since the last think turn into
+// a grudge that keeps three quarters each think; above 100 the pair turns
+// hostile.
+void settle_grudges(dynamic& object);
+
+// The craft AI (craft_ai.h): the decision routine of every object that is
+// neither a person nor the player's directly flown craft.
 void ai_think(dynamic& object);
-// The decision step of a person on foot.
+
+// Stand-ins until the on-foot AI issue: the decision step of a person on
+// foot (records "fp_ai").
 void fp_ai(dynamic& object);
-// The player's craft refills its tracked targets.
+// Stand-ins until the targets issue: the player's craft refills its tracked
+// targets (records "build_target_list"), an AI object searches targets
+// (records "search_targets") and recovers its bay craft (records
+// "recover_bay_craft"); the reach test applies only its planet-surface
+// rules (always in reach in space; beyond 250,000 never on a surface).
 void build_target_list(dynamic& object);
+void search_targets(dynamic& object);
+void recover_bay_craft(dynamic& object);
+bool target_in_reach(const dynamic& object, const dynamic& candidate, float distance);
+
+// The diagnostics menu's object-tracking switch: off, no AI object searches
+// for targets. The command interface's diagnostics menu sets it.
+extern bool diag_object_tracking;

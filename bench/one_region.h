@@ -42,6 +42,23 @@ struct one_region {
     one_region& operator=(const one_region&) = delete;
 };
 
+// An active AI craft of definition 0, whole (every subsystem and its
+// condition at 100), at `position` and listed in the region.
+inline dynamic* add_ai_craft(const vec3d& position) {
+    auto* d = new dynamic;
+    d->flags = object_placed | object_is_dynamic;
+    d->owner_slot = -1;
+    d->person_id = -1;
+    d->objdef = d->core_def = objdef_handle(0);
+    d->life = life_active;
+    d->condition = d->systems_condition = 100;
+    d->health_engines = d->health_weapons = d->health_structure = d->health_systems = 100;
+    d->region = region_handle(0);
+    d->set_position(position);
+    regions[0].add_dynamic(d, nullptr);
+    return d;
+}
+
 // Sorting `count` ints each iteration: the reference printed beside the
 // world tick's figures.
 inline void sort_reference(benchmark::State& state, int count) {

@@ -25,20 +25,11 @@ struct ticking_world {
         objdef_count = 2;
         crt::srand(1);
         for (int i = 0; i < count; ++i) {
-            auto* d = new dynamic;
-            d->flags = object_placed | object_is_dynamic;
-            d->owner_slot = -1;
-            d->person_id = -1;
-            d->objdef = d->core_def = objdef_handle(0);
-            d->life = life_active;
+            dynamic* d = qvbench::add_ai_craft(vec3d(i * 100.0, 0, 0));
             d->order = 2;
-            d->condition = d->systems_condition = 100;
-            d->health_engines = d->health_weapons = d->health_structure = d->health_systems = 100;
             d->shield = 50;
             d->shield_max = 100;
             d->think_countdown = crt::rand() % 6000;
-            d->set_position(vec3d(i * 100.0, 0, 0));
-            regions[0].add_dynamic(d, nullptr);
         }
         for (int i = 0; i < shot_total; ++i) {
             auto* s = new object_core;

@@ -226,7 +226,7 @@ dynamic* drop_pods(dynamic& victim, const objdef* def) {
         if (victim.owner_slot == 0 && i < 4) continue;
         dynamic* pod = launch_pod(victim, 6, i, nullptr);
         if (!pod) continue;
-        if (&victim != dynamics_player_craft()) flee(*pod, 26);
+        if (&victim != dynamics_player_craft()) flee(*pod);
         last = pod;
     }
     return last;

@@ -99,14 +99,6 @@ const int8_t* home_list(int type) {
     }
 }
 
-bool can_flee(const dynamic& d) {
-    const objdef* def = class_of(d);
-    if (!def) return false;
-    const int t = def->class_type;
-    if (t == 5 || (t >= 7 && t <= 9) || (t >= 19 && t <= 23) || (t >= 34 && t <= 37)) return true;
-    return t == 24 && (def->class_flags & 0x08);
-}
-
 // The nearest active, able object of the own region of one of the types
 // that does not take the object for an enemy; the earlier one on a tie.
 dynamic* nearest_of(dynamic& d, std::initializer_list<int> types) {
@@ -419,7 +411,7 @@ void return_to_base(dynamic& d) {
         order_stop(d);
         return;
     }
-    if (d.keyed_record || !can_flee(d)) return;
+    if (d.keyed_record || !class_can_flee(d)) return;
     if (home && home->life != life_active) {
         const objdef* home_def = home->definition();
         if (!(d.is_person() && home_def && home_def->wreck_minutes != 0)) {
@@ -462,7 +454,7 @@ bool assign_default_orders(dynamic& object) {
     switch (object.caste) {
     case 1:
         if (crt::rand() % 2 == 0) withdraw(object);
-        else flee(object, 26);
+        else flee(object);
         return true;
     case 2:
         withdraw(object);

@@ -1,5 +1,4 @@
-// The object update step, the tow follow, the rebuild countdown and the
-// friendly-fire grudges (see update.h and `dynamic::update` in object.h).
+// The object update step, the tow follow and the rebuild countdown (see update.h and `dynamic::update` in object.h).
 #include "dynamics/update.h"
 
 #include <cmath>
@@ -38,9 +37,6 @@ constexpr int tow_chain_cap = 4096;
 bool has_graphics() { return !dedicated_server; }
 bool is_active(const dynamic& d) { return d.life == life_active; }
 bool is_ai(const dynamic& d) { return d.owner_slot < 0; }
-// Disabled: a derelict (the damage states that disable an object are the
-// AI's and come with it).
-bool is_disabled(const dynamic& d) { return d.derelict != 0; }
 bool on_planet_surface(const dynamic& d) {
     const region* r = region_from_handle(d.region);
     return r && r->surface_kind != 0;
@@ -379,29 +375,6 @@ void condition_step(dynamic& d, int32_t dt) {
     }
 }
 
-// Step 34: the think step proper.
-void think(dynamic& d) {
-    settle_grudges(d);
-    if (dynamics_import.keep_referenced_ti_tags) dynamics_import.keep_referenced_ti_tags(&d);
-    const int span = class_type_of(d) == 14 ? 15000 : 6000;
-    const int base = class_type_of(d) == 14 ? 15000 : 4000;
-    d.think_countdown = d.think_period = crt::rand() % span + base;
-    const handle32 old_target = d.target;
-    dynamic* player = dynamics_player_craft();
-    if (&d == player) {
-        const craft_record* record = craft_record_of(&d);
-        if (!(record && (record->order_bits & 2))) build_target_list(d);
-    } else if (person(d)) {
-        fp_ai(d);
-    } else {
-        ai_think(d);
-    }
-    if (program_log && d.target != old_target) {
-        if (const dynamic* t = dynamic_resolve(d.target)) log_printf("%s targetting %s\n", full_name(&d), full_name(t));
-    }
-    if (is_active(d) && d.order != 12 && d.blink_phase == 0) d.blink_phase = 1;
-}
-
 // Step 34: weapon mounts count down and beams follow the mount.
 void mount_step(dynamic& d, int32_t dt) {
     const objdef* def = d.definition();
@@ -447,8 +420,7 @@ void think_and_steer(dynamic& d, int32_t dt) {
         }
         return;
     }
-    if (d.think_countdown < 1) think(d);
-    else d.think_countdown -= dt;
+    think_step(d, dt);
     const bool navigates = &d != player || (record && (record->order_bits & 3)) || d.state == 12;
     if (navigates && !d.towed_by) {
         if (person(d)) {
@@ -565,7 +537,7 @@ void tow_step(dynamic& d, int32_t dt) {
     if (d.owner_slot == 0 && world_import.radio_message_post)
         world_import.radio_message_post(8, msgtree_lookup("ZRV88HTO"), "ZRV88HTO.WAV", nullptr, 500, 15, 4);
     log_printf("%s tractor lock on \n", full_name(&d));
-    if (target->is_player_craft()) craft_shields_down(*target);
+    if (craft_record* caught = target->is_player_craft() ? craft_record_of(target) : nullptr) caught->shields_down();
     switch (d.tow_after()) {
     case 0: return_to_base(d); break;
     case 3: {
@@ -610,23 +582,6 @@ vec3d tow_point(const dynamic& tug) {
     if (!towed) return tug.position;
     const double x = double(tug.radius) + towed->radius;
     return vec3d_add(tug.position, obj_transform_rotate(vec3d(-0.866 * x, 0, -0.5 * x), tug.transform));
-}
-
-void settle_grudges(dynamic& object) {
-    const float period = float(object.think_period) * 0.001f;
-    for (handle32 h = object.relations; relation_node* node = relation_from_handle(h); h = node->next) {
-        if (node->hostile) continue;
-        if (period > 0) node->grudge_points += int32_t(float(node->hits_since_think) / period);
-        node->grudge_points = muldiv_sat(node->grudge_points, 75, 100);
-        node->hits_since_think = 0;
-        if (node->grudge_points <= 100) continue;
-        object_core* other = static_cast<object_core*>(head_resolve(node->object));
-        if (!other) continue;
-        object.add_relation(other, true);
-        const dynamic* o = other->as_dynamic();
-        log_printf("%s is now hostile to %s due to Friendly Fire\n", full_name(&object), o ? full_name(o) : "");
-        rebuild_contacts();
-    }
 }
 
 void dynamic::advance_rebuild(int32_t ms) {

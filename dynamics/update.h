@@ -1,8 +1,7 @@
 #pragma once
 // The object update step (`dynamic::update`, declared with the record) and
 // what it shares with the region update: the fire request of the object
-// being updated, the tow point, the friendly-fire grudges and the program's
-// periodic timers.
+// being updated, the tow point and the program's periodic timers.
 #include <cstdint>
 
 #include "core/core.h"
@@ -16,10 +15,6 @@ extern bool fire_request;
 // Where an object towed by `tug` hangs: behind and below it at 30 degrees
 // (the sum of both radii away) while it tows something, else its position.
 vec3d tow_point(const dynamic& tug);
-
-// The friendly-fire account of the think step: hits since the last think
-// turn into grudges, and a grudge above 100 makes the pair hostile.
-void settle_grudges(dynamic& object);
 
 // The base distance of a tow lock: a tug holds its target only below it.
 inline constexpr int tow_lock_distance = 1000;

@@ -47,8 +47,11 @@ void craft_navigate(dynamic& d, int32_t dt) {
         d.goal_distance = vec3d_length(vec3d_sub(goal, steer_block.position));
         const objdef* def = d.definition();
         const double cruise = def ? double(def->cruise_speed) : 0.0;
-        // The thrust that brings the speed along the heading to cruise.
-        d.speed = float(cruise - vec3d_dot(d.velocity, d.transform.axis(0)));
+        // The update step zeroes `speed` after every motion step, so a thrust
+        // left in it would never reach the next one: the craft flies at
+        // cruise speed along its heading instead.
+        d.velocity = vec3d_scale(d.transform.axis(0), float(cruise));
+        d.speed = float(cruise);
         steer(d, float(dt) * 0.001f);
         break;
     }
@@ -62,6 +65,7 @@ void craft_navigate(dynamic& d, int32_t dt) {
 }
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
 void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
+bool target_fits_order(const dynamic&, const dynamic&) { return true; }
 void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object); }
 void crash_region_pass(region& r) { standin_record("crash_region_pass", &r); }
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
@@ -85,7 +89,6 @@ void craft_update(dynamic& object) { standin_record("craft_update", &object); }
 void craft_launch(dynamic& object, int kind) {
     standin_record(kind == 1 ? "craft_launch 1" : kind == 3 ? "craft_launch 3" : "craft_launch 4", &object);
 }
-void craft_shields_down(dynamic& object) { standin_record("craft_shields_down", &object); }
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
 void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }
 void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }

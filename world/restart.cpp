@@ -88,8 +88,6 @@ int class_type_of(const dynamic& d) {
     return def ? def->class_type : -1;
 }
 
-bool is_station(const dynamic& d) { return class_type_of(d) == 26; }
-
 // The game's "speed" of a craft by kind after its placement.
 float placed_speed(const dynamic& craft) {
     const craft_record* rec = craft_record_of(&craft);

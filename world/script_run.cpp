@@ -488,6 +488,9 @@ void perform(action& a) {
             script_flags_clear(flag_picked_up, d->script_id_main);
         }
         return;
+    case 122:  // fleetrtb
+        recall_flight_group(a.i16(1));
+        return;
     case 127:
         return;
     case 130:

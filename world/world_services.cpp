@@ -6,6 +6,7 @@
 #include "world/restart.h"
 #include "world/save_game.h"
 
+int transit_mode = 0;
 int world_restart_calls = 0, world_flush_calls = 0, save_game_calls = 0;
 
 bool world_restart() {

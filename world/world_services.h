@@ -15,3 +15,8 @@ void mission_objectives_step();
 // Counts of the calls above (tests).
 extern int world_restart_calls, world_flush_calls, save_game_calls;
 
+
+// The step of the player's transition sequence (a jump, a planet approach),
+// 0 while none runs. A stand-in global until the transitions issue drives it:
+// nothing sets it yet, so the AI never waits for a transition.
+extern int transit_mode;

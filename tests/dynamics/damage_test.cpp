@@ -130,8 +130,11 @@ TEST_F(Damage, BreakOffBelowTheThreshold) {
         {person, 20, false, 14, 0, false, 14},  // busy recovering: stays
         {person, 20, false, 2, 0, true, 2},
     };
+    // Both classes fly missions from a home, so they may break off (which
+    // sends them home: order DOCK).
+    objdef_table[fighter].class_flags |= 0x20;
+    objdef_table[person].class_flags |= 0x20;
     for (const row& r : rows) {
-        order_calls = {};
         dynamic* d = make(r.cls);
         dynamic* home = make(station, r.home_here ? space : surface);
         d->home = head_handle(home);
@@ -143,7 +146,7 @@ TEST_F(Damage, BreakOffBelowTheThreshold) {
         d->gesture_step = r.gesture;
         d->medkit_uses = r.medkit;
         d->damage(1, nullptr, "test", false, false);
-        EXPECT_EQ(order_calls.last == "break_off", r.breaks_off) << r.systems << " " << r.gesture;
+        EXPECT_EQ(d->order == 0 && d->goal == d->home, r.breaks_off) << r.systems << " " << r.gesture;
         EXPECT_EQ(int64_t(d->gesture_step), r.gesture_after);
     }
 }

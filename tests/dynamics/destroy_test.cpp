@@ -195,11 +195,16 @@ TEST_F(Destroy, ThePlayersCarrierLaunchesEscapePodsFromIndex4) {
     make_gamer();
     craft_record* carrier = player_record(0, warship);
     carrier->class_byte_1543 = 6;
-    carrier->order = 15;  // no wingman hand-over: the last order call is the pod's
+    carrier->order = 15;  // no wingman hand-over
+    // Pods of a class that can flee, in a region without locations: they
+    // take order LEAVE with nowhere to go.
+    qvtest::pod_class_index = shuttle;
+    objdef_table[shuttle].class_flags |= 0x20;
     carrier->destroy(nullptr, true, "test");
     EXPECT_EQ(launches(), (std::vector<std::string>{"launch 6 4", "launch 6 5"}));
     EXPECT_EQ(losses("carrier_destroyed"), 1);
-    EXPECT_EQ(order_calls.last, "flee 26");  // not the craft the player controls: the pods flee
+    ASSERT_EQ(qvtest::launched_pods.size(), 2u);
+    for (dynamic* pod : qvtest::launched_pods) EXPECT_EQ(int(pod->order), 26);  // not the craft the player controls: the pods flee
 
     // A network client launches none.
     carrier->life = life_active;
@@ -297,6 +302,9 @@ TEST_F(Destroy, TheHomesBayAwaitsANewCraftAndCarriedCraftMoveHome) {
     entry.state = 1;
     std::memcpy(block_bytes(carrier_ship->bay_craft).data() + sizeof entry, &entry, sizeof entry);
     dynamics_import.world_clock = [] { return int32_t(600000); };  // minute 10
+    dynamic* wingman = make(fighter);  // follows the fighter and takes over its goal
+    wingman->leader = head_handle(fighter_object);
+    fighter_object->goal = head_handle(station_object);
 
     start_log();
     fighter_object->destroy(nullptr, false, "test");
@@ -305,7 +313,8 @@ TEST_F(Destroy, TheHomesBayAwaitsANewCraftAndCarriedCraftMoveHome) {
     EXPECT_FALSE(entry.craft);
     EXPECT_EQ(entry.state, 4);
     EXPECT_EQ(entry.ready_time, 1810);
-    EXPECT_EQ(order_calls.last, "promote_wingman");
+    EXPECT_EQ(wingman->goal, head_handle(station_object));
+    EXPECT_FALSE(wingman->leader);
 
     dynamic* survivor = make(fighter);  // a craft carried by a dying ship gets the ship's home
     survivor->home = head_handle(carrier_ship);

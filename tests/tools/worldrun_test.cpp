@@ -114,7 +114,7 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The player's carrier beside the station, where choice 0 puts it:
         // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
         // the station's position (it circles nothing).
-        EXPECT_NE(r.dump.find("player craft: Orrin#3 (record 0)"), std::string::npos);
+        EXPECT_NE(r.dump.find("player craft: Orrin#5 (record 0)"), std::string::npos);
         const std::vector<double> s = position_after(r.dump, "\"Lantern Hold\"");
         const std::vector<double> c = position_after(r.dump, "\"CSV Tarrant Reach\" class MARAVEL");
         ASSERT_EQ(s.size(), 3u);
@@ -155,7 +155,9 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
 // The dump as the save game carries it: the clocks are the restart's (the
 // file keeps only the minute offset), the object's flag word is rebuilt by
 // the object's set-up except for the scenario start's "active from start" and
-// the craft-record kind flag, and event bits 0 and 1 are the set-up's too.
+// the craft-record kind flag, and event bits 0 and 1 are the set-up's too;
+// bit 0x10 marks a motion step of the running tick, which the file does not
+// carry.
 std::string as_saved(const std::string& dump) {
     std::string out;
     size_t at = 0;
@@ -166,7 +168,7 @@ std::string as_saved(const std::string& dump) {
         at = end + 1;
         if (line.rfind("clock:", 0) == 0) continue;
         for (const auto& [field, mask] : {std::pair{std::string(" flags 0x"), ~0x01800000u},
-                                         std::pair{std::string(" events 0x"), ~0x3u}}) {
+                                         std::pair{std::string(" events 0x"), ~0x13u}}) {
             const size_t f = line.find(field);
             if (f == std::string::npos) continue;
             const size_t v = f + field.size();
@@ -195,6 +197,48 @@ TEST_F(WorldRun, SaveAndLoadGiveBackTheWorldBeforeTheSave) {
         EXPECT_NE(after.dump.find("\"Raider One\" class SKEWER"), std::string::npos);
         EXPECT_EQ(as_saved(after.dump), as_saved(before.dump));
     }
+}
+
+double distance_between(const std::string& dump, const std::string& a, const std::string& b) {
+    const std::vector<double> p = position_after(dump, a), q = position_after(dump, b);
+    if (p.size() != 3 || q.size() != 3) return -1;
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// The text of an object's two dump lines after its title.
+std::string object_lines(const std::string& dump, const std::string& title) {
+    const size_t at = dump.find(title);
+    if (at == std::string::npos) return {};
+    size_t end = at;
+    for (int i = 0; i < 4 && end != std::string::npos; ++i) end = dump.find('\n', end + 1);
+    return dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
+    const std::string raider_one = "\"Raider One\"", raider_two = "\"Raider Two\"";
+    const std::string carrier = "\"CSV Tarrant Reach\"", spire = "\"Skarn Spire\"";
+    const run_result early = run("qvrn", 100, "hunt_early");
+    const run_result middle = run("qvrn", 400, "hunt_middle");
+    const run_result late = run("qvrn", 600, "hunt_late");
+    ASSERT_EQ(late.code, 0) << late.log;
+    // Both raiders take the player's carrier as their target and close in.
+    EXPECT_NE(early.log.find("EMP/INS Raider One targetting CSV Tarrant Reach\n"), std::string::npos) << early.log;
+    EXPECT_NE(early.log.find("EMP/INS Raider Two targetting CSV Tarrant Reach\n"), std::string::npos) << early.log;
+    const double first = distance_between(early.dump, raider_one, carrier);
+    const double last = distance_between(late.dump, raider_one, carrier);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, first - 30000);  // at least 30 km nearer in 50 s
+    // Raider Two, beaten below its break-off threshold by the scenario's
+    // script, breaks off for Skarn Spire (Orrin#3): DOCK, its home as target.
+    EXPECT_NE(late.log.find("Script action for EMP/INS Raider Two:rtb"), std::string::npos);
+    const std::string two = object_lines(late.dump, raider_two);
+    EXPECT_NE(two.find("order 0 state 2"), std::string::npos) << two;
+    EXPECT_NE(two.find("target Orrin#3 goal Orrin#3 leader - home Orrin#3"), std::string::npos) << two;
+    EXPECT_LT(distance_between(late.dump, raider_two, spire), distance_between(middle.dump, raider_two, spire));
+    // The escort turns on the carrier's attackers.
+    EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
+    EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
+    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader Orrin#5"), std::string::npos);
 }
 
 TEST_F(WorldRun, BadCommandLinesAreRefused) {

@@ -182,36 +182,38 @@ TEST_F(Spawn, DefaultOrdersByCaste) {
     struct row {
         uint8_t caste;
         bool given;
-        const char* call;  // the orders still recorded
         int order;         // the order code after, from 28 (NONE)
     };
-    // The return to base of a craft without a class changes nothing.
+    // A craft without a class neither withdraws, flees, salvages nor returns
+    // to base: only the region orders change it.
     const row table[] = {
-        {2, true, "withdraw", 28}, {3, true, "", 28},       {9, true, "", 28},      {12, true, "", 28},
-        {17, true, "", 28},        {11, true, "salvage", 28}, {13, true, "", 9},      {15, true, "", 9},
-        {16, true, "", 7},         {18, true, "", 7},       {14, false, "", 28},    {0, false, "", 28},
+        {2, true, 28},  {3, true, 28},  {9, true, 28},  {12, true, 28}, {17, true, 28}, {11, true, 28},
+        {13, true, 9},  {15, true, 9},  {16, true, 7},  {18, true, 7},  {14, false, 28}, {0, false, 28},
     };
     dynamic object;
     object.person_id = -1;  // a craft, not a crew member
     for (const row& x : table) {
         SCOPED_TRACE(int{x.caste});
-        order_calls = {};
         object.caste = x.caste;
         object.order = 28;
         EXPECT_EQ(assign_default_orders(object), x.given);
-        EXPECT_EQ(order_calls.last, x.call);
         EXPECT_EQ(int(object.order), x.order);
     }
-    // Caste 1 withdraws on an even draw, else flees with order 26.
-    object.caste = 1;
-    std::set<std::string> seen;
+    // Caste 1 withdraws on an even draw (LEAVE for the planet), else flees,
+    // which takes it home to its station first (DOCK).
+    dynamic* station = regions[space].spawn_dynamic(t_still, vec3d(0, 0, 0), vec3d(1, 0, 0));
+    dynamic* craft = regions[space].spawn_dynamic(t_fighter, vec3d(100, 0, 0), vec3d(1, 0, 0));
+    craft->caste = 1;
+    std::set<int> seen;
     for (int i = 0; i < 20; ++i) {
         crt::srand(uint32_t(i));
         const bool even = crt::rand() % 2 == 0;
         crt::srand(uint32_t(i));
-        EXPECT_TRUE(assign_default_orders(object));
-        EXPECT_EQ(order_calls.last, even ? "withdraw" : "flee 26");
-        seen.insert(order_calls.last);
+        craft->order = 28;
+        craft->home = head_handle(station);
+        EXPECT_TRUE(assign_default_orders(*craft));
+        EXPECT_EQ(int(craft->order), even ? 26 : 0) << i;
+        seen.insert(craft->order);
     }
     EXPECT_EQ(seen.size(), 2u);
 }

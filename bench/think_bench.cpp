@@ -1,0 +1,88 @@
+// The think step and one region tick with it: 250, 1,000 and 2,000 AI
+// craft of one region, half on each of two hostile sides, every one thinking
+// each iteration (the countdown forced to 0) so the attacker search walks
+// the whole region each time; then one tick of the region update
+// (`region_update_dynamics`, 100 ms: think as the timers say, the interim
+// navigation, steering and motion) over the same craft. Goal: 2,000 active
+// objects per region tick within 10 ms on one core. The reference is
+// std::sort of as many ints, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "ai/ai.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
+#include "one_region.h"
+#include "world/world.h"
+
+namespace {
+
+struct hunting_world {
+    qvbench::one_region region;
+    std::vector<dynamic*> craft;
+
+    explicit hunting_world(int count) {
+        alliance_init();
+        objdef_table.assign(1, objdef{});
+        objdef& f = objdef_table[0];
+        f.class_type = 22;
+        f.class_flags = 0x08 | 0x20;
+        f.yaw_rate = f.pitch_rate = 90.0f;
+        f.roll_rate = 60.0f;
+        f.cruise_speed = 200;
+        f.max_speed = 400;
+        f.mount_count = 1;
+        objdef_count = 1;
+        std::mt19937 random(1);
+        std::uniform_real_distribution<double> spread(-200000.0, 200000.0);
+        for (int i = 0; i < count; ++i) {
+            const vec3d at(spread(random), spread(random), spread(random));
+            dynamic* d = qvbench::add_ai_craft(at);
+            d->maneuver = 2;
+            d->order = 4;
+            d->state = 8;
+            // Two sides at war: race 1 caste 0 against race 2 caste 7.
+            d->race = i % 2 == 0 ? 1 : 2;
+            d->caste = i % 2 == 0 ? 0 : 7;
+            d->think_countdown = d->think_period = 1000 + i % 9000;
+            craft.push_back(d);
+        }
+    }
+};
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int count : {250, 1000, 2000}) b->Arg(count);
+}
+
+// Every craft thinks once per iteration.
+void BM_ThinkStep(benchmark::State& state) {
+    const int count = int(state.range(0));
+    hunting_world world(count);
+    for (auto _ : state) {
+        for (dynamic* d : world.craft) {
+            d->think_countdown = 0;
+            think_step(*d, 100);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ThinkStep)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// One region tick: each craft thinks when its timer runs out (a tenth to a
+// hundredth of them per tick), then navigates, steers and moves.
+void BM_RegionTickWithThink(benchmark::State& state) {
+    const int count = int(state.range(0));
+    hunting_world world(count);
+    for (auto _ : state) region_update_dynamics(100, regions[0], true);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RegionTickWithThink)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// The reference: sorting as many ints as there are craft.
+void BM_ReferenceSort(benchmark::State& state) { qvbench::sort_reference(state, int(state.range(0))); }
+BENCHMARK(BM_ReferenceSort)->Apply(sizes);
+
+}  // namespace
