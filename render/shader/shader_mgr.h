@@ -58,6 +58,32 @@ public:
     bool useSpecularAdd() const { return shaderModel == 0 && quality == 2; }
     void setRimColour(float r, float g, float b);
 
+    // The techniques: each binds one program and loads its named constants
+    // from the tops of the three matrix stacks and the directional light,
+    // just before the caller draws with it.
+    // The base set-up several techniques share: the view matrices, the
+    // projection and world matrices, the light; then `apply`.
+    void useDirectLight(GfxShader* shader);
+    void useDefaultTechnique();
+    void useGlowFadeTechnique();
+    // The sky box's cube on stage 1 when there is a sky box.
+    void useEnvironmentMapTechnique();
+    void useDirectLightTechnique();
+    // The planet technique (planets and materials whose base texture has TextureDB value 1).
+    void useDirectLightColour();
+    // The caller has put the specular map on stage 1.
+    void useSpecularTechnique();
+    void useSpecularEnvironmentTechnique();
+    // The additive specular pass of the 1.1 set (blend ONE, ONE by the caller).
+    void useSpecularAddTechnique(bool withMap);
+    void endDirectLight();
+    void endSpecularAdd();
+    // The planet layers: the turning clouds, the additive rim glow and their ends.
+    void usePlanetClouds();
+    void usePlanetGlow();
+    void endPlanetGlow();
+    void endPlanet();
+
     // Empties the glow lists and the effects' beam list.
     void clearLists();
     void queueGlowHeatTrail(zrModel* model, const zrMatrix& matrix);
