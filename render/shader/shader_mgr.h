@@ -134,6 +134,13 @@ public:
     bool reflectionPass = false;
     bool environmentMap = true;
     static inline GfxShader* cloudShader = nullptr;
+    // The millisecond clock the cloud layer turns by (the system's free-running one).
+    static inline uint32_t (*cloudClock)() = &platform::time_ms;
+    // The cloud layer's turn at a clock reading: the milliseconds modulo
+    // 1,200,000 over 20,000, so the float keeps its precision however long
+    // the machine runs and one turn still takes 20 seconds without a jump at
+    // the wrap (1,200,000 ms is sixty whole turns).
+    static float cloudTime(uint32_t ms);
 
     // The file of the normalisation cube map for a quality level.
     static const char* normaliserFile(int quality);
