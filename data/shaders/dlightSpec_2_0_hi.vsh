@@ -6,7 +6,7 @@
 uniform sampler2D tex1;
 uniform float specularPower;
 void ps_main() {
-    vec4 base = base_colour();
+    vec4 base = base_texel();
     vec3 n = surface_normal();
     vec3 shine = texture(tex1, gl_TexCoord[0].xy).rgb;
     float highlight = highlight_of(n, eye_direction(), specularPower);

@@ -7,7 +7,7 @@ uniform sampler2D tex1;
 uniform samplerCube tex2;
 uniform float specularPower;
 void ps_main() {
-    vec4 base = base_colour();
+    vec4 base = base_texel();
     vec3 n = surface_normal();
     vec3 eye = eye_direction();
     vec3 shine = texture(tex1, gl_TexCoord[0].xy).rgb;

@@ -6,7 +6,7 @@
 uniform samplerCube tex1;
 uniform float specularPower;
 void ps_main() {
-    vec4 base = base_colour();
+    vec4 base = base_texel();
     vec3 n = surface_normal();
     vec3 eye = eye_direction();
     vec3 sky = texture(tex1, reflect(-eye, n)).rgb;

@@ -71,6 +71,9 @@ uniform vec4 dlightPos;
 uniform vec4 dlightColor;
 uniform vec4 ambient;
 
+// The base texture alone: the vertex colour is the per-vertex light of the
+// fixed-function fallback, which these pixel stages compute for themselves.
+vec4 base_texel() { return texture(tex0, gl_TexCoord[0].xy); }
 vec3 surface_normal() { return normalize(gl_TexCoord[2].xyz); }
 // Towards the eye, in view space.
 vec3 eye_direction() { return normalize(-gl_TexCoord[3].xyz); }

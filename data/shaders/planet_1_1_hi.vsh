@@ -3,7 +3,7 @@
 
 #ifdef PIXEL_SHADER
 void ps_main() {
-    vec4 base = base_colour();
+    vec4 base = base_texel();
     gl_FragColor = vec4(lit(base.rgb, surface_normal()), base.a);
 }
 #endif

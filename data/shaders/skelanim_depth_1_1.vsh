@@ -5,5 +5,5 @@
 #include "skinned.glsl"
 
 #ifdef PIXEL_SHADER
-void ps_main() { gl_FragColor = skinned_lit(base_colour()); }
+void ps_main() { gl_FragColor = skinned_lit(base_texel()); }
 #endif

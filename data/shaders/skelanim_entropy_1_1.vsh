@@ -11,7 +11,7 @@ uniform sampler2D tex1;
 uniform sampler2D tex2;
 uniform float entropy;
 void ps_main() {
-    vec4 base = base_colour();
+    vec4 base = base_texel();
     float decay = texture(tex1, gl_TexCoord[0].xy).r;
     float band = clamp(1.0 - abs(decay * 8.0 - entropy), 0.0, 1.0);
     vec3 burn = texture(tex2, vec2(band, 0.5)).rgb * band;

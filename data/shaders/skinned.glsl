@@ -9,7 +9,7 @@
 //   OBJECT_LIGHT  the light in the mesh's own space (lit, dissolve)
 //   VIEW_LIGHT    the light in view space (depth)
 // Between the stages: set 0 the texture set, 2 the normal in the light's
-// space, 3 the view-space position.
+// space, 3 the view-space position, 4 the view-space normal.
 #include "common.glsl"
 
 #if defined(OBJECT_LIGHT) || defined(VIEW_LIGHT)
@@ -50,6 +50,9 @@ void vs_main() {
 #endif
     gl_TexCoord[2] = vec4(n, 0.0);
     gl_TexCoord[3] = view_matrix * place;
+#ifdef OBJECT_LIGHT
+    gl_TexCoord[4] = vec4(normalize(mat3(normal_matrix) * normal), 0.0);  // the view-space normal, handed on
+#endif
     // Lit per vertex, for the fixed-function pixel stage.
     gl_FrontColor = vec4(vec3(max(dot(n, -dlightPos.xyz), 0.0)), 1.0);
 #endif
@@ -62,6 +65,8 @@ uniform vec4 dlightPos;
 uniform vec4 dlightColor;
 uniform vec4 ambient;
 uniform float specularPower;
+// The base texture alone (the vertex colour is the fixed-function fallback's light).
+vec4 base_texel() { return texture(tex0, gl_TexCoord[0].xy); }
 // The base texture lit: ambient, the light's diffuse share and a sheen
 // where the surface faces the light squarely.
 vec4 skinned_lit(vec4 base) {
