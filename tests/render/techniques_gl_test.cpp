@@ -224,9 +224,13 @@ TEST_F(TechniqueTest, TheViewLightOfTheExampleAndTheWorldLightBeside) {
 }
 
 TEST_F(TechniqueTest, WithoutPixelProgramsOnlyTheVertexConstantsAreLoaded) {
-    static_cast<GfxD3D*>(gfx.get())->pixelShadersOn = false;
     ShaderMgr* m = ShaderMgr::instance();
+    // The set built again without pixel parts. (Built so from the start, a
+    // process that never compiled a pixel program trips the leak checker's
+    // thread scan at exit under llvmpipe.)
     m->init();
+    static_cast<GfxD3D*>(gfx.get())->pixelShadersOn = false;
+    m->setUp();
     ASSERT_FALSE(m->dlightShader->hasPixelConstants());
     gpu::surface_id marker = plainTexture(0xFF102030);
     dev().set_texture(1, marker);
