@@ -13,4 +13,5 @@ void shader_fx_register() {
     render_import.restoreParticleDeviceObjects = [] { ++shader_fx_log.restoreDeviceObjects; };
     render_import.clearBeams = [] { ++shader_fx_log.clearBeams; };
     render_import.skyBoxCubeLoaded = [](const zrSkyBox* box) { return box && box->environmentMap >= 0; };
+    render_import.skyBoxCubeTexture = [](const zrSkyBox* box) { return box ? box->environmentMap : -1; };
 }

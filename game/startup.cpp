@@ -328,6 +328,8 @@ void game_start_up() {
     mesh_config_bool = [](const char* key) { return config.getBool(key); };
     model_fx_register();
     shader_fx_register();
+    // The planet technique asks whether the space backdrop has its sky box.
+    render_import.backdropSkyBox = [] { return skybox_object != nullptr; };
     input_hooks_install();
     scene_hooks_install();
     mp_host_hooks = main_loop_mp_hooks();

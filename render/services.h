@@ -13,5 +13,7 @@ struct render_services {
     void (*restoreParticleDeviceObjects)() = nullptr;  // zrFastParticleManager::restoreDeviceObjects
     void (*clearBeams)() = nullptr;                    // zrFastParticleManager::clearBeams
     bool (*skyBoxCubeLoaded)(const zrSkyBox* skyBox) = nullptr;  // the sky box's cube texture exists
+    int (*skyBoxCubeTexture)(const zrSkyBox* skyBox) = nullptr;  // its renderer texture handle, -1 while none
+    bool (*backdropSkyBox)() = nullptr;  // the space backdrop has its sky box (the scene's backdrop_sky_box)
 };
 extern render_services render_import;

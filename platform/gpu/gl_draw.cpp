@@ -226,7 +226,7 @@ void gl_device::reset_states() {
         tss_[s][TSS_ALPHAARG2] = TA_CURRENT;
         tss_[s][TSS_TEXCOORDINDEX] = uint32_t(s);
         std::fill(std::begin(samp_[s]), std::end(samp_[s]), 0u);
-        samp_[s][SAMP_ADDRESSU] = samp_[s][SAMP_ADDRESSV] = 1;
+        samp_[s][SAMP_ADDRESSU] = samp_[s][SAMP_ADDRESSV] = samp_[s][SAMP_ADDRESSW] = 1;
         samp_[s][SAMP_MAGFILTER] = samp_[s][SAMP_MINFILTER] = 1;
         samp_[s][SAMP_MAXANISOTROPY] = 1;
     }
@@ -242,7 +242,7 @@ void gl_device::reset_states() {
     if (!samplers_[0]) glGenSamplers(8, samplers_);
     for (int s = 0; s < 8; ++s) {
         glBindSampler(GLuint(s), samplers_[s]);
-        for (int type : {SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_MAXANISOTROPY})
+        for (int type : {SAMP_ADDRESSU, SAMP_ADDRESSV, SAMP_ADDRESSW, SAMP_MINFILTER, SAMP_MAGFILTER, SAMP_MAXANISOTROPY})
             apply_sampler(s, type);
     }
     for (int state = 0; state < RS_COUNT; ++state) apply_render_state(state);
@@ -353,6 +353,7 @@ void gl_device::apply_sampler(int s, int type) {
     switch (type) {
         case SAMP_ADDRESSU: glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap(samp_[s][type])); break;
         case SAMP_ADDRESSV: glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap(samp_[s][type])); break;
+        case SAMP_ADDRESSW: glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap(samp_[s][type])); break;
         case SAMP_MAGFILTER:
             glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, samp_[s][type] >= 2 ? GL_LINEAR : GL_NEAREST);
             break;

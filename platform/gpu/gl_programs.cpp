@@ -179,6 +179,41 @@ result constant_table::set_matrix(const char* name, const float m[16]) {
     }
 }
 
+result constant_table::get(const char* name, float out[16], int* count) {
+    if (count) *count = 0;
+    if (!program_ || !out) return ERR_INVALIDCALL;
+    const slot& s = find(name);
+    if (s.location < 0) return ERR_INVALIDCALL;
+    int n = 0;
+    switch (s.type) {
+        case GL_FLOAT: n = 1; break;
+        case GL_FLOAT_VEC2: n = 2; break;
+        case GL_FLOAT_VEC3: n = 3; break;
+        case GL_FLOAT_VEC4: n = 4; break;
+        case GL_FLOAT_MAT4: n = 16; break;
+        case GL_BOOL:
+        case GL_INT: {
+            GLint v = 0;
+            glGetUniformiv(program_, s.location, &v);
+            out[0] = float(v);
+            if (count) *count = 1;
+            return OK;
+        }
+        default: return ERR_INVALIDCALL;
+    }
+    float held[16] = {};
+    glGetUniformfv(program_, s.location, held);
+    if (n == 16) {
+        // OpenGL gives the columns; the setter took the rows.
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) out[r * 4 + c] = held[c * 4 + r];
+    } else {
+        std::copy(held, held + n, out);
+    }
+    if (count) *count = n;
+    return OK;
+}
+
 // ---- vertex declarations ----
 
 result gl_device::create_vertex_declaration(const vertex_element* elements, declaration_id* out) {

@@ -119,7 +119,7 @@ enum : int {
 enum : int { TA_DIFFUSE = 0, TA_CURRENT = 1, TA_TEXTURE = 2, TA_TFACTOR = 3, TA_SPECULAR = 4,
              TA_COMPLEMENT = 0x10, TA_ALPHAREPLICATE = 0x20 };
 // Sampler states.
-enum : int { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
+enum : int { SAMP_ADDRESSU = 1, SAMP_ADDRESSV = 2, SAMP_ADDRESSW = 3, SAMP_MAGFILTER = 5, SAMP_MINFILTER = 6, SAMP_MIPFILTER = 7,
              SAMP_MAXANISOTROPY = 10, SAMP_COUNT = 14 };
 // Texture filters of the sampler states.
 enum : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2, TEXF_ANISOTROPIC = 3 };
@@ -237,6 +237,11 @@ public:
     result set_bool(const char* name, bool value);
     result set_vector(const char* name, const float value[4]);
     result set_matrix(const char* name, const float m[16]);
+    // Reads a constant back as the setters took it: one float, the
+    // components of a vector, or a matrix's 16 floats row by row; `count`
+    // gets how many (out has room for 16). INVALIDCALL for a name the
+    // program does not have and on an empty table.
+    result get(const char* name, float out[16], int* count);
 
 private:
     friend class gl_device;

@@ -58,6 +58,32 @@ public:
     bool useSpecularAdd() const { return shaderModel == 0 && quality == 2; }
     void setRimColour(float r, float g, float b);
 
+    // The techniques: each binds one program and loads its named constants
+    // from the tops of the three matrix stacks and the directional light,
+    // just before the caller draws with it.
+    // The base set-up several techniques share: the view matrices, the
+    // projection and world matrices, the light; then `apply`.
+    void useDirectLight(GfxShader* shader);
+    void useDefaultTechnique();
+    void useGlowFadeTechnique();
+    // The sky box's cube on stage 1 when there is a sky box.
+    void useEnvironmentMapTechnique();
+    void useDirectLightTechnique();
+    // The planet technique (planets and materials whose base texture has TextureDB value 1).
+    void useDirectLightColour();
+    // The caller has put the specular map on stage 1.
+    void useSpecularTechnique();
+    void useSpecularEnvironmentTechnique();
+    // The additive specular pass of the 1.1 set (blend ONE, ONE by the caller).
+    void useSpecularAddTechnique(bool withMap);
+    void endDirectLight();
+    void endSpecularAdd();
+    // The planet layers: the turning clouds, the additive rim glow and their ends.
+    void usePlanetClouds();
+    void usePlanetGlow();
+    void endPlanetGlow();
+    void endPlanet();
+
     // Empties the glow lists and the effects' beam list.
     void clearLists();
     void queueGlowHeatTrail(zrModel* model, const zrMatrix& matrix);
@@ -108,6 +134,13 @@ public:
     bool reflectionPass = false;
     bool environmentMap = true;
     static inline GfxShader* cloudShader = nullptr;
+    // The millisecond clock the cloud layer turns by (the system's free-running one).
+    static inline uint32_t (*cloudClock)() = &platform::time_ms;
+    // The cloud layer's turn at a clock reading: the milliseconds modulo
+    // 1,200,000 over 20,000, so the float keeps its precision however long
+    // the machine runs and one turn still takes 20 seconds without a jump at
+    // the wrap (1,200,000 ms is sixty whole turns).
+    static float cloudTime(uint32_t ms);
 
     // The file of the normalisation cube map for a quality level.
     static const char* normaliserFile(int quality);

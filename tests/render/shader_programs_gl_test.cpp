@@ -6,42 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
-#include "render/mesh/mesh.h"
-#include "render/services.h"
-#include "render/shader/shader_mgr.h"
-#include "render/shader/skinned_shaders.h"
-#include "tests/render/gl_fixture.h"
 #include "tests/render/log_capture.h"
+#include "tests/render/shader_fixture.h"
 
 namespace {
 
+using namespace qvshader;
 using qvgl::channels_near;
-
-// Row-vector product a x b.
-zrMatrix product(const zrMatrix& a, const zrMatrix& b) {
-    zrMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[r * 4 + k] * b.m[k * 4 + c];
-            out.m[r * 4 + c] = s;
-        }
-    return out;
-}
-
-zrMatrix transposed(const zrMatrix& a) {
-    zrMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out.m[c * 4 + r] = a.m[r * 4 + c];
-    return out;
-}
-
-zrMatrix rows(std::initializer_list<float> values) {
-    zrMatrix out;
-    std::copy(values.begin(), values.end(), out.m);
-    return out;
-}
 
 // The program lines of a log: every "Shader NAME not found!" name, in order.
 std::vector<std::string> missing_files(const std::string& log) {
@@ -55,98 +26,6 @@ std::vector<std::string> missing_files(const std::string& log) {
     }
     return out;
 }
-
-struct Counts {
-    int create = 0, releaseShaders = 0, releaseObjects = 0, restoreObjects = 0, beams = 0, glowPasses = 0;
-    bool skyCube = false;
-};
-Counts counts;
-
-// The two resource sets of the renderer and a device whose shader versions a test may lower.
-class ShaderTest : public qvgl::DeviceFixture {
-protected:
-    static void SetUpTestSuite() {
-        demo_ = new qvtest::TempDir();
-        platform::process p = platform::start_process(
-            {QV_BINARY_DIR "/tools/databuild/qvdatabuild", QV_SOURCE_DIR "/data", demo_->str()});
-        demoBuilt_ = p.valid() && platform::wait_process(p) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete demo_;
-        demo_ = nullptr;
-    }
-    // Which sets the renderer opens: the demo folder's RESLIB2, or the test's own two folders.
-    virtual bool useDemo() const { return true; }
-
-    void SetUp() override {
-        if (useDemo()) {
-            ASSERT_TRUE(demoBuilt_) << "the demo data did not build";
-        }
-        std::string two = useDemo() ? (demo_->path() / "reslib2").string() : supplemental.str();
-        resfs_archive_defs.push_back({"reslib4", {{primary.str() + "/", false, {"*"}}}});
-        resfs_archive_defs.push_back({"reslib2", {{two + "/", false, {"*"}}}});
-        qvgl::DeviceFixture::SetUp();
-        if (HasFatalFailure()) return;
-        GfxDeviceInfo& info = deviceInfo();
-        savedVs = info.vertexShaderVersion;
-        savedPs = info.pixelShaderVersion;
-        ::gfx = gfx.get();
-        ShaderMgr* m = ShaderMgr::instance();
-        m->quality = 2;
-        m->textureFiltering = 0;
-        m->skyBox = nullptr;
-        m->glowEffects.clear();
-        m->clearLists();
-        counts = {};
-        render_import.createParticleShaders = [] { ++counts.create; };
-        render_import.releaseParticleShaders = [] { ++counts.releaseShaders; };
-        render_import.releaseParticleDeviceObjects = [] { ++counts.releaseObjects; };
-        render_import.restoreParticleDeviceObjects = [] { ++counts.restoreObjects; };
-        render_import.clearBeams = [] { ++counts.beams; };
-        render_import.skyBoxCubeLoaded = [](const zrSkyBox*) { return counts.skyCube; };
-        ShaderMgr::glowPasses = [](ShaderMgr&) { ++counts.glowPasses; };
-    }
-    void TearDown() override {
-        if (gfx) {
-            GfxDeviceInfo& info = deviceInfo();
-            info.vertexShaderVersion = savedVs;
-            info.pixelShaderVersion = savedPs;
-        }
-        // The manager's objects go with the device; the next device makes its own.
-        ::gfx = nullptr;
-        render_import = {};
-        ShaderMgr::glowPasses = nullptr;
-        qvgl::DeviceFixture::TearDown();
-        resfs_archive_defs.resize(resfs_archive_defs.size() - 2);
-    }
-    GfxDeviceInfo& deviceInfo() {
-        GfxAdapterInfo& a = gfxEnum.adapters[size_t(gfxEnum.chosen)];
-        return a.devices[size_t(a.currentDevice)];
-    }
-    void versions(float vs, float ps) {
-        deviceInfo().vertexShaderVersion = vs;
-        deviceInfo().pixelShaderVersion = ps;
-    }
-    gpu::device& dev() { return *gfx->getDevice(); }
-    uint32_t pixelOf(gpu::surface_id s, int x, int y) {
-        gpu::rect r{x, y, x + 1, y + 1};
-        gpu::locked_rect locked;
-        if (gpu::failed(dev().lock_rect(s, &r, gpu::LOCK_READONLY, &locked))) return 0xDEADBEEF;
-        uint32_t p = gpu::pixel_to_argb(gpu::FMT_A8R8G8B8, static_cast<const uint8_t*>(locked.bits));
-        dev().unlock_rect(s);
-        return p;
-    }
-    // The full-screen quad through a program, as the glow draws it.
-    void drawScreenQuad(GfxShader* shader) {
-        const float quad[16] = {1, 1, 0, 1, -1, 1, 0, 1, -1, -1, 0, 1, 1, -1, 0, 1};
-        gfx->drawPrimitivesUPShader(quad, 2, 16, shader, GFX_TRIANGLE_FAN);
-    }
-
-    static inline qvtest::TempDir* demo_ = nullptr;
-    static inline bool demoBuilt_ = false;
-    qvtest::TempDir primary, supplemental;
-    float savedVs = 0, savedPs = 0;
-};
 
 const char* const kConstants = R"(
 #ifdef VERTEX_SHADER

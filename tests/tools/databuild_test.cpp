@@ -165,6 +165,20 @@ TEST_F(DataBuilder, TheDemoTexturesDecodeWithTheGamesReaders) {
         EXPECT_EQ(image.kind, gpu::dds_kind::volume) << name;
         EXPECT_GT(image.depth, 1) << name;
     }
+    // The craft's plates with their specular and glow maps, the planet's
+    // surface, and the texture list that gives the surface to the planet technique.
+    for (const char* name : {"hull_plates.png", "hull_plates_spec.png", "hull_plates_glow.png", "planet_surface.png"}) {
+        std::string file = load(fx_set, name);
+        gpu::decoded_image picture;
+        EXPECT_TRUE(decode_texture_file(reinterpret_cast<const uint8_t*>(file.data()), file.size(), picture, nullptr))
+            << name;
+        EXPECT_GE(picture.width, 64) << name;
+    }
+    TextureDB db;
+    texture_db_parse(load(fx_set, "TextureDB.ini"), db);
+    ASSERT_EQ(db.count("planet_surface.png"), 1u);
+    EXPECT_EQ(db["planet_surface.png"].value, 1);
+    EXPECT_EQ(db["hull_plates.png"].value, 0);
 }
 
 TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
@@ -278,6 +292,17 @@ TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
     EXPECT_EQ(carrier.findNode("Bridge")->getTag(0)->kind, TAG_COCKPIT);
     EXPECT_EQ(carrier.findNode("Turret2")->getTag(0)->kind, TAG_TURRET);
     EXPECT_NEAR(carrier.boundsMax.y, 17.f, 1e-4f);  // the bridge's top
+    // The hull's one material: plates, their specular map (slot 2) and their glow map (slot 4).
+    ASSERT_FALSE(carrier.getMesh()->textureNames.empty());
+    EXPECT_EQ(carrier.getMesh()->textureNames[0][0], "hull_plates.png");
+    EXPECT_EQ(carrier.getMesh()->textureNames[0][2], "hull_plates_spec.png");
+    EXPECT_EQ(carrier.getMesh()->textureNames[0][4], "hull_plates_glow.png");
+    // The planet is a sphere of the globe's size under the surface texture.
+    zrModel planet("PLANET.3D");
+    ASSERT_NE(planet.getMesh(), nullptr);
+    EXPECT_EQ(planet.getMesh()->faceCount, 2 * 24 * 12 - 2 * 24);
+    EXPECT_EQ(planet.getMesh()->textureNames[0][0], "planet_surface.png");
+    EXPECT_NEAR(planet.boundsMax.y, 1000.f, 1e-2f);
     const zrTag* bay = carrier.getTag(6);
     ASSERT_NE(bay, nullptr);
     EXPECT_EQ(bay->kind, TAG_LAUNCHBAY);

@@ -32,6 +32,9 @@ struct node_source {
     vec3f size{2, 2, 2};
     vec3f at{0, 0, 0};
     std::string texture;
+    std::string specular;  // the specular map (texture slot 2)
+    std::string glow;      // the glow map (texture slot 4)
+    bool sphere = false;   // a sphere (an ellipsoid of the size) in place of the box
     uint32_t colour = 0x808080;
     std::vector<model_tag_desc> tags;
     int line = 0;
@@ -48,6 +51,19 @@ struct model_source {
 
 vec3f vector_of(const std::vector<double>& v) {
     return v.size() == 3 ? vec3f{float(v[0]), float(v[1]), float(v[2])} : vec3f{0, 0, 0};
+}
+
+// The node's one material: its colour and its base, specular and glow maps.
+model_material_desc node_material(const node_source& node) {
+    model_material_desc material;
+    material.textures.fill("NULLSTRING");
+    if (!node.texture.empty()) material.textures[0] = node.texture;
+    if (!node.specular.empty()) material.textures[2] = node.specular;
+    if (!node.glow.empty()) material.textures[4] = node.glow;
+    material.record.colours[0] = material.record.colours[1] = 0xFF000000u | node.colour;
+    material.record.colours[2] = 0xFF000000u;
+    material.record.opacity = 1;
+    return material;
 }
 
 // A box centred on the node's origin: 8 corners, 12 outward triangles, one
@@ -82,13 +98,45 @@ model_mesh_desc box_mesh(const node_source& node) {
             m.faces.push_back(f);
         }
     }
-    model_material_desc material;
-    material.textures.fill("NULLSTRING");
-    if (!node.texture.empty()) material.textures[0] = node.texture;
-    material.record.colours[0] = material.record.colours[1] = 0xFF000000u | node.colour;
-    material.record.colours[2] = 0xFF000000u;
-    material.record.opacity = 1;
-    m.materials.push_back(material);
+    m.materials.push_back(node_material(node));
+    return m;
+}
+
+// An ellipsoid filling the node's box: 24 slices round y and 12 stacks, one
+// smooth normal per position, the texture once round it (u round y, v from
+// the top).
+model_mesh_desc sphere_mesh(const node_source& node) {
+    constexpr int slices = 24, stacks = 12;
+    constexpr double pi = 3.14159265358979323846;
+    model_mesh_desc m;
+    m.name = node.name;
+    const vec3f h{node.size.x / 2, node.size.y / 2, node.size.z / 2};
+    m.boundsMin = {-h.x, -h.y, -h.z};
+    m.boundsMax = h;
+    for (int j = 0; j <= stacks; ++j)
+        for (int i = 0; i <= slices; ++i) {
+            double theta = pi * j / stacks, phi = 2 * pi * i / slices;
+            double x = std::sin(theta) * std::cos(phi), y = std::cos(theta), z = std::sin(theta) * std::sin(phi);
+            m.positions.push_back({float(x * h.x), float(y * h.y), float(z * h.z)});
+            // The ellipsoid's normal: the unit sphere's scaled by the inverse radii.
+            double nx = x / h.x, ny = y / h.y, nz = z / h.z, len = std::sqrt(nx * nx + ny * ny + nz * nz);
+            m.normals.push_back({float(nx / len), float(ny / len), float(nz / len)});
+            m.uvs.push_back({float(i) / slices, float(j) / stacks});
+        }
+    auto at = [](int i, int j) { return static_cast<uint16_t>(j * (slices + 1) + i); };
+    for (int j = 0; j < stacks; ++j)
+        for (int i = 0; i < slices; ++i) {
+            // Clockwise seen from outside, like the box's sides.
+            const uint16_t quad[2][3] = {{at(i, j), at(i + 1, j), at(i + 1, j + 1)},
+                                         {at(i, j), at(i + 1, j + 1), at(i, j + 1)}};
+            for (int t = 0; t < 2; ++t) {
+                if ((t == 0 && j == 0) || (t == 1 && j == stacks - 1)) continue;  // empty at the poles
+                zrFace f{};
+                for (int k = 0; k < 3; ++k) f.position[k] = f.uv[k] = quad[t][k];
+                m.faces.push_back(f);
+            }
+        }
+    m.materials.push_back(node_material(node));
     return m;
 }
 
@@ -125,7 +173,7 @@ model_node_desc node_desc(const node_source& s) {
     n.pivot[9] = s.at.x;
     n.pivot[10] = s.at.y;
     n.pivot[11] = s.at.z;
-    n.mesh = box_mesh(s);
+    n.mesh = s.sphere ? sphere_mesh(s) : box_mesh(s);
     n.tags = s.tags;
     return n;
 }
@@ -245,6 +293,13 @@ private:
         if (f.one("at")) n.at = vector_of(f.reals("at", 3));
         n.texture = f.text("texture");
         if (!is_plain_text(n.texture, max_name)) f.error("\"texture\" is a file name of at most 259 characters");
+        n.specular = f.text("specular");
+        if (!is_plain_text(n.specular, max_name)) f.error("\"specular\" is a file name of at most 259 characters");
+        n.glow = f.text("glow");
+        if (!is_plain_text(n.glow, max_name)) f.error("\"glow\" is a file name of at most 259 characters");
+        std::string shape = f.text("shape");
+        if (!shape.empty() && shape != "box" && shape != "sphere") f.error("\"shape\" is box or sphere");
+        n.sphere = shape == "sphere";
         n.colour = static_cast<uint32_t>(f.integer("colour", 0, 0xFFFFFF, 0x808080));
         for (const source_field* field : f.all("tag")) {
             model_tag_desc tag;

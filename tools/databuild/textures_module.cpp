@@ -1,7 +1,10 @@
 // The demo textures, drawn here: the pointer (cursor01.tga, game-data set),
-// the main menu's backdrop (mmenu.tga, RESLIB2) and the three explosion
+// the main menu's backdrop (mmenu.tga, RESLIB2), the three explosion
 // animations (explosion.dds, explosion2.dds, explosion3.dds: volume textures
-// whose slices are the frames, RESLIB4).
+// whose slices are the frames, RESLIB4), the hull plates of the craft with
+// their specular and glow maps and the planet's surface (RESLIB4), and the
+// texture list TextureDB.ini (RESLIB4) that marks the planet's surface for
+// the planet technique.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -89,6 +92,85 @@ std::string explosion(int frames, double hue) {
     return as_text(gpu::dds_file_bytes(image));
 }
 
+// Hull plates: 32-pixel panels of grey with dark seams and a rivet row.
+constexpr int plate = 32, plates_side = 128;
+
+bool seam(int x, int y) { return x % plate < 2 || y % plate < 2; }
+
+std::string hull_plates() {
+    std::vector<uint32_t> px(size_t(plates_side) * plates_side);
+    for (int y = 0; y < plates_side; ++y)
+        for (int x = 0; x < plates_side; ++x) {
+            // Each panel a slightly different grey.
+            double shade = 0.55 + 0.08 * (((x / plate) * 7 + (y / plate) * 3) % 5) / 4.0;
+            bool rivet = y % plate == 5 && x % 6 == 3;
+            double v = seam(x, y) ? 0.2 : rivet ? 0.75 : shade;
+            px[size_t(y) * plates_side + size_t(x)] = argb(1, v, v, v * 1.05);
+        }
+    return as_text(gpu::png_file_bytes(plates_side, plates_side, px.data()));
+}
+
+// How much each texel of the plates shines: the panels bright, the seams dull.
+std::string hull_plates_specular() {
+    std::vector<uint32_t> px(size_t(plates_side) * plates_side);
+    for (int y = 0; y < plates_side; ++y)
+        for (int x = 0; x < plates_side; ++x) {
+            double v = seam(x, y) ? 0.05 : 0.8;
+            px[size_t(y) * plates_side + size_t(x)] = argb(1, v, v, v);
+        }
+    return as_text(gpu::png_file_bytes(plates_side, plates_side, px.data()));
+}
+
+// The lights of the plates: a row of cyan windows in every other panel, black elsewhere.
+std::string hull_plates_glow() {
+    std::vector<uint32_t> px(size_t(plates_side) * plates_side);
+    for (int y = 0; y < plates_side; ++y)
+        for (int x = 0; x < plates_side; ++x) {
+            int px_ = x % plate, py = y % plate;
+            bool window = ((x / plate + y / plate) % 2 == 0) && py >= 14 && py < 18 && px_ >= 4 && px_ < 28 &&
+                          (px_ - 4) % 6 < 4;
+            px[size_t(y) * plates_side + size_t(x)] = window ? argb(1, 0.4, 0.9, 1.0) : argb(1, 0, 0, 0);
+        }
+    return as_text(gpu::png_file_bytes(plates_side, plates_side, px.data()));
+}
+
+// A planet's surface round a sphere (u round it, v from the north pole):
+// oceans, two continents of green and brown, ice at the poles.
+std::string planet_surface() {
+    constexpr int w = 256, h = 128;
+    constexpr double pi = 3.14159265358979323846;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double u = (x + 0.5) / w, v = (y + 0.5) / h;
+            // Whole periods round u, so the seam does not show.
+            double land = 0.5 * std::sin(2 * pi * 2 * u + 1.3) * std::sin(pi * v * 2.2 + 0.4) +
+                          0.25 * std::sin(2 * pi * 5 * u + 6 * v) + 0.12 * std::sin(2 * pi * 11 * u - 13 * v);
+            double r, g, b;
+            if (v < 0.08 || v > 0.92) {
+                r = g = b = 0.92;
+            } else if (land > 0.18) {
+                double high = std::clamp((land - 0.18) * 2, 0.0, 1.0);
+                r = 0.25 + 0.3 * high, g = 0.45 - 0.1 * high, b = 0.18;
+            } else {
+                double deep = std::clamp(-land, 0.0, 1.0);
+                r = 0.05, g = 0.2 - 0.1 * deep, b = 0.5 - 0.15 * deep;
+            }
+            px[size_t(y) * w + size_t(x)] = argb(1, r, g, b);
+        }
+    return as_text(gpu::png_file_bytes(w, h, px.data()));
+}
+
+// Name, three flags (t or f) and the value; the planet technique draws the
+// textures of value 1.
+std::string texture_list() {
+    return "# name flag1 flag2 flag3 value\r\n"
+           "hull_plates.png f f f 0\r\n"
+           "hull_plates_spec.png f f f 0\r\n"
+           "hull_plates_glow.png f f f 0\r\n"
+           "planet_surface.png f f f 1\r\n";
+}
+
 }  // namespace
 
 void build_textures(build_context& ctx) {
@@ -98,6 +180,11 @@ void build_textures(build_context& ctx) {
     ctx.out.add_to_set("RESLIB4", "explosion.dds", explosion(16, 0.0), source);
     ctx.out.add_to_set("RESLIB4", "explosion2.dds", explosion(16, 0.5), source);
     ctx.out.add_to_set("RESLIB4", "explosion3.dds", explosion(8, 1.0), source);
+    ctx.out.add_to_set("RESLIB4", "hull_plates.png", hull_plates(), source);
+    ctx.out.add_to_set("RESLIB4", "hull_plates_spec.png", hull_plates_specular(), source);
+    ctx.out.add_to_set("RESLIB4", "hull_plates_glow.png", hull_plates_glow(), source);
+    ctx.out.add_to_set("RESLIB4", "planet_surface.png", planet_surface(), source);
+    ctx.out.add_to_set("RESLIB4", "TextureDB.ini", texture_list(), source);
 }
 
 }  // namespace databuild
