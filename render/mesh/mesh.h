@@ -296,6 +296,10 @@ private:
     std::string linkBones();
 };
 
+// The renderer's model-world top times its world-view top, model-world
+// applied first: a mesh's model-to-view transform (the glow queues keep it).
+zrMatrix gfx_model_view();
+
 // --- the mesh cache ----------------------------------------------------------
 // Process-wide, unguarded (one thread). New entries go to the front.
 zrMesh* mesh_cache_find(const std::string& key);

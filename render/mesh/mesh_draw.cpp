@@ -74,17 +74,6 @@ void bind_base(const zrMaterial& material) {
     coordinates(0, 0);
 }
 
-// The model-world top times the world-view top, model-world applied first.
-zrMatrix model_view() {
-    zrMatrix mw, wv;
-    gfx->getMWM(&mw);
-    gfx->getWVM(&wv);
-    zrMatrix t;
-    t.multiplyBy(wv);
-    t.multiplyBy(mw);
-    return t;
-}
-
 GfxShader* mesh_overlay() { return render_import.meshOverlay ? render_import.meshOverlay() : nullptr; }
 
 // An alpha reference from a factor: values of 256 and above, negative ones
@@ -95,6 +84,16 @@ int alpha_reference(float value) {
 }
 
 }  // namespace
+
+zrMatrix gfx_model_view() {
+    zrMatrix mw, wv;
+    gfx->getMWM(&mw);
+    gfx->getWVM(&wv);
+    zrMatrix t;
+    t.multiplyBy(wv);
+    t.multiplyBy(mw);
+    return t;
+}
 
 // One indexed call for a section: through the bound program (`current`) or
 // the fixed-function pipeline.
@@ -142,7 +141,7 @@ void zrMesh::draw(bool opaquePass) {
     gfx->pushState(GFX_STATE_SRCBLEND, BLEND_SRCALPHA);
     gfx->pushState(GFX_STATE_DESTBLEND, BLEND_INVSRCALPHA);
 
-    const zrMatrix mv = model_view();
+    const zrMatrix mv = gfx_model_view();
     if (!(flags & MESH_VERTEX_ANIMATED) || !detailedLighting) sm->queueOccluder(this, mv);
     const bool glow = sm->glowEnabled();
     const bool envOK = sm->environmentMap && glow;
@@ -318,7 +317,7 @@ void zrMesh::drawSkinned(bool /*opaquePass*/) {
         draw_section(*this, sections[i], true);
     }
     ShaderMgr* sm = ShaderMgr::instance();
-    sm->queueAnimatedOccluder(this, model_view(), frameA, frameB, blend);
+    sm->queueAnimatedOccluder(this, gfx_model_view(), frameA, frameB, blend);
     sm->endDirectLight();
 }
 

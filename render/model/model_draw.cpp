@@ -23,17 +23,6 @@ const model_draw_hooks standins = {
     [](zrModel*, bool) {},
 };
 
-// The model-world top times the world-view top, model-world applied first.
-zrMatrix model_view() {
-    zrMatrix mw, wv;
-    gfx->getMWM(&mw);
-    gfx->getWVM(&wv);
-    zrMatrix t;
-    t.multiplyBy(wv);
-    t.multiplyBy(mw);
-    return t;
-}
-
 // `m` into sceneMatrix of every tagged node of the subtree.
 void tag_scene_matrices(zrModel* node, const zrMatrix& m) {
     if (node->tagCount > 0) node->sceneMatrix = m;
@@ -94,7 +83,7 @@ void zrModel::draw(bool drawEffects, bool drawMeshes, float detail, bool opaqueP
     const bool grouping = (mesh->flags & MESH_NO_POSITIONS) != 0;
     bool visible = false;
     if (!grouping) {
-        const zrMatrix toView = model_view();
+        const zrMatrix toView = gfx_model_view();
         visible = gfx->isSphereVisible(&toView, &boxPoints[9], size, detail) || effectMode != 0;
     }
     if (!parent && model_draw_import.advanceEffectClock) model_draw_import.advanceEffectClock(this);
@@ -155,10 +144,10 @@ void zrModel::draw(bool drawEffects, bool drawMeshes, float detail, bool opaqueP
     for (zrFastParticles* system : emitters) attached_system(system, true);
 
     if (lightningEffect && !skinned) {
-        sm->queueGlowHeatTrail(this, model_view());
+        sm->queueGlowHeatTrail(this, gfx_model_view());
         if (model_draw_import.drawLightning) model_draw_import.drawLightning(this);
     }
-    if (skinned) sm->queueModelOccluder(mesh, this, model_view());
+    if (skinned) sm->queueModelOccluder(mesh, this, gfx_model_view());
     if (effect)
         if (gpu::device* d = shader_device()) d->set_render_state(gpu::RS_STENCILENABLE, 0);
 

@@ -416,6 +416,39 @@ TEST_F(MeshDrawTest, SkinnedFadesTestAlphaAgainstTheirFactor) {
     EXPECT_TRUE(rec->calls.empty());
 }
 
+TEST_F(MeshDrawTest, CloakAndJumpBlendOverWhatIsBehindWithTheEffectsConstants) {
+    static std::vector<float> factors;
+    factors.clear();
+    render_import.setCloakConstants = [](zrMesh*, float f) {
+        factors.push_back(f);
+        ShaderMgr::instance()->useDefaultTechnique();
+    };
+    render_import.setHyperjumpConstants = render_import.setCloakConstants;
+    zrMesh* m = mesh(2);
+    rec->setState(GFX_STATE_ALPHABLENDENABLE, 0);
+    rec->calls.clear();
+    m->drawCloaked(0.25f);
+    m->drawHyperjump(1.0f);
+    ASSERT_EQ(rec->calls.size(), 4u);
+    for (const auto& c : rec->calls) {
+        EXPECT_EQ(c.vertexProgram, program(sm->posShader));
+        EXPECT_EQ(c.blend, 1u);
+        EXPECT_EQ(c.src, 5u);
+        EXPECT_EQ(c.dest, 6u);
+    }
+    ASSERT_EQ(factors.size(), 2u);
+    EXPECT_EQ(factors[0], 0.25f);
+    EXPECT_NEAR(factors[1], 1.0f, 1e-6);  // sin(factor x pi / 2)
+    EXPECT_EQ(rec->stateCache()[GFX_STATE_ALPHABLENDENABLE].wanted, 0);
+    // Skinned meshes have neither.
+    m->skinned = true;
+    rec->calls.clear();
+    m->drawCloaked(0.5f);
+    m->drawHyperjump(0.5f);
+    EXPECT_TRUE(rec->calls.empty());
+    m->skinned = false;
+}
+
 TEST_F(MeshDrawTest, OneCallDrawsCoverTheMeshAndAStripMeshGoesSectionBySection) {
     zrMesh* list = mesh(2);
     rec->calls.clear();
