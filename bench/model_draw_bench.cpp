@@ -29,6 +29,7 @@ using bench_sheet::sheet;
 
 constexpr int copies = 50;  // models a frame
 constexpr int width = 1280, height = 720;
+constexpr float fov = 60, nearZ = 1, farZ = 2000;
 
 fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
@@ -66,22 +67,50 @@ zrMatrix placement(int i) {
 }
 
 zrMatrix camera() {
-    // Turned down 30 degrees about x, then moved back and up.
+    // Moved to an eye 350 up and 100 back, then turned 60 degrees down.
     zrMatrix view;
-    view.setTranslation({0, -120, 250});
+    view.setTranslation({0, -350, 100});
     zrMatrix turn;
-    turn.rotateX(30);
+    turn.rotateX(-60);
     return turn * view;  // the move first, then the turn
 }
 
-double bare_frame_seconds(const zrMesh& mesh, const zrMatrix& viewProjection) {
+// Left-handed perspective of a vertical field of view (degrees), as the device makes it.
+zrMatrix perspective(float fovDegrees, float aspect, float zn, float zf) {
+    const float ys = 1.0f / std::tan(fovDegrees * 3.14159265f / 360.0f), xs = ys / aspect, q = zf / (zf - zn);
+    zrMatrix p;
+    p.m[0] = xs;
+    p.m[5] = ys;
+    p.m[10] = q;
+    p.m[11] = 1;
+    p.m[14] = -q * zn;
+    p.m[15] = 0;
+    return p;
+}
+
+// The bare loop runs first, on a context of its own: the sheet is read on
+// the console renderer for its arrays (the device's context must not be
+// current while another one comes and goes).
+double bare_frame_seconds(const zrMatrix& viewProjection) {
+    std::vector<zrVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<int> ranges;
+    {
+        GfxCon console;
+        gfx = &console;
+        zrModel model("SHEET.3D");
+        gfx = nullptr;
+        const zrMesh* mesh = model.getMesh();
+        if (!mesh) return 0;
+        vertices = mesh->vertices;
+        indices = mesh->indices;
+        for (const zrSection& s : mesh->sections) ranges.insert(ranges.end(), {s.firstIndex, s.primitiveCount * 3});
+    }
     gpu::bare_gl bare;
     if (!bare.open(width, height)) return 0;
-    if (!bare.mesh_buffers(mesh.vertices.data(), int(mesh.vertices.size()), int(sizeof(zrVertex)),
-                           mesh.indices.data(), int(mesh.indices.size())))
+    if (!bare.mesh_buffers(vertices.data(), int(vertices.size()), int(sizeof(zrVertex)), indices.data(),
+                           int(indices.size())))
         return 0;
-    std::vector<int> ranges;
-    for (const zrSection& s : mesh.sections) ranges.insert(ranges.end(), {s.firstIndex, s.primitiveCount * 3});
     std::vector<float> matrices;
     for (int i = 0; i < copies; ++i) {
         const zrMatrix all = viewProjection * placement(i);  // the placement first
@@ -104,6 +133,8 @@ void BM_ModelDrawFiftySheets(benchmark::State& state) {
     resfs_archive_defs.push_back({"reslib2", {{(demo.dir / "reslib2").string() + "/", false, {"*"}}}});
     std::string error;
     if (!platform::video_start(&error)) return state.SkipWithError("no video");
+    const zrMatrix view = camera();
+    const double bare = bare_frame_seconds(perspective(fov, float(width) / float(height), nearZ, farZ) * view);
     platform::window_handle window =
         platform::create_window("bench", width, height, platform::window_style::captioned, false, quiet, nullptr);
     auto device = std::make_unique<GfxD3D>();
@@ -119,17 +150,12 @@ void BM_ModelDrawFiftySheets(benchmark::State& state) {
         GfxViewport vp;
         vp.width = width;
         vp.height = height;
-        vp.fov = 60;
-        vp.nearZ = 1;
-        vp.farZ = 2000;
+        vp.fov = fov;
+        vp.nearZ = nearZ;
+        vp.farZ = farZ;
         device->setViewport(0, &vp);
         device->selectViewport(0);
-        const zrMatrix view = camera();
         device->loadWVM(&view);
-        zrMatrix projection;
-        device->getPM(&projection);
-
-        const double bare = bare_frame_seconds(*model.getMesh(), projection * view);
 
         auto frame = [&] {
             device->beginScene();

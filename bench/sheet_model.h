@@ -1,7 +1,8 @@
 #pragma once
 // The 5,000-face model of the model benchmarks: a rippled sheet of 51 x 51
 // positions in one mesh with four materials in columns (the builder's worst
-// case is many shared corners, which a sheet has).
+// case is many shared corners, which a sheet has). Its faces turn
+// counter-clockwise seen from above, so the lit mesh draw keeps them.
 #include <cmath>
 
 #include "render/render.h"
@@ -27,8 +28,8 @@ inline model_desc sheet() {
             uint16_t a = uint16_t(z * (grid + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + grid + 1),
                      e = uint16_t(c + 1);
             uint16_t material = uint16_t((x * 4) / grid);
-            m.faces.push_back({{a, c, b}, {a, c, b}, material});
-            m.faces.push_back({{b, c, e}, {b, c, e}, material});
+            m.faces.push_back({{a, b, c}, {a, b, c}, material});
+            m.faces.push_back({{b, e, c}, {b, e, c}, material});
         }
     for (int i = 0; i < 4; ++i) {
         model_material_desc mat;

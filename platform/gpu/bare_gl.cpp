@@ -135,6 +135,10 @@ void bare_gl::mesh_frame(const int* ranges, int rangeCount, const float* matrice
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (meshProgram_) {
         glEnable(GL_DEPTH_TEST);
+        // Clockwise triangles on the screen are culled, as the lit mesh draw culls them.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
         glUseProgram(meshProgram_);
         glBindBuffer(GL_ARRAY_BUFFER, meshBuffers_[0]);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers_[1]);
@@ -152,6 +156,7 @@ void bare_gl::mesh_frame(const int* ranges, int rangeCount, const float* matrice
         }
         for (GLuint a = 0; a < 3; ++a) glDisableVertexAttribArray(a);
         glUseProgram(0);
+        glDisable(GL_CULL_FACE);
     }
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     glFinish();

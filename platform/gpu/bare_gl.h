@@ -33,7 +33,7 @@ public:
     // Clears, then draws the mesh `copies` times, each copy under its own
     // row-vector matrix (16 floats, position to clip space) and each as the
     // triangle-list index ranges (first, count pairs), through one small lit
-    // program; presents and waits.
+    // program, clockwise triangles culled; presents and waits.
     void mesh_frame(const int* ranges, int rangeCount, const float* matrices, int copies);
 
 private:
