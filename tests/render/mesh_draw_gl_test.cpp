@@ -18,7 +18,8 @@
 #include "render/services.h"
 #include "render/shader/shader_mgr.h"
 #include "render/shader/skinned_shaders.h"
-#include "tests/render/gl_fixture.h"
+#include "tests/render/shader_fixture.h"
+#include "tests/support/box_node.h"
 
 namespace {
 
@@ -52,48 +53,11 @@ private:
     }
 };
 
-model_mesh_desc box(const std::string& name, int materials) {
-    model_mesh_desc m;
-    m.name = name;
-    m.boundsMin = {-1, -1, -1};
-    m.boundsMax = {1, 1, 1};
-    for (int i = 0; i < 8; ++i) m.positions.push_back({i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f});
-    m.normals = m.positions;
-    m.uvs.assign(8, {0.f, 0.f});
-    const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                             {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    for (int f = 0; f < 12; ++f) {
-        const auto& t = tris[f];
-        m.faces.push_back({{uint16_t(t[0]), uint16_t(t[1]), uint16_t(t[2])},
-                           {uint16_t(t[0]), uint16_t(t[1]), uint16_t(t[2])}, uint16_t(f % materials)});
-    }
-    for (int i = 0; i < materials; ++i) {
-        model_material_desc mat;
-        mat.textures.fill("NULLSTRING");
-        for (int32_t& t : mat.record.textures) t = -1;
-        mat.record.colours[0] = uint32_t(i + 1);
-        m.materials.push_back(mat);
-    }
-    return m;
-}
-
-class MeshDrawTest : public qvgl::DeviceFixture {
+// The shader tests' fixture on a device that records its draws.
+class MeshDrawTest : public qvshader::ShaderTest {
 protected:
-    static void SetUpTestSuite() {
-        demo_ = new qvtest::TempDir();
-        platform::process p = platform::start_process(
-            {QV_BINARY_DIR "/tools/databuild/qvdatabuild", QV_SOURCE_DIR "/data", demo_->str()});
-        demoBuilt_ = p.valid() && platform::wait_process(p) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete demo_;
-        demo_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(demoBuilt_) << "the demo data did not build";
-        resfs_archive_defs.push_back({"reslib4", {{primary.str() + "/", false, {"*"}}}});
-        resfs_archive_defs.push_back({"reslib2", {{(demo_->path() / "reslib2").string() + "/", false, {"*"}}}});
-        qvgl::DeviceFixture::SetUp();
+        qvshader::ShaderTest::SetUp();
         if (HasFatalFailure()) return;
         // The fixture's device again, as one that records its draws.
         gfx.reset();
@@ -103,16 +67,9 @@ protected:
         recording->defaultTextureFormat = 21;
         gfx = std::move(recording);
         ::gfx = gfx.get();
-        savedVs = info().vertexShaderVersion;
-        savedPs = info().pixelShaderVersion;
         sm = ShaderMgr::instance();
-        sm->quality = 2;
-        sm->textureFiltering = 0;
-        sm->skyBox = nullptr;
         sm->environmentMap = true;
         sm->setReflectionPass(false);
-        sm->clearLists();
-        render_import = {};
         render_import.skyBoxCubeLoaded = [](const zrSkyBox*) { return true; };
         zrMesh::detailedLighting = true;
         sm->init();
@@ -121,33 +78,21 @@ protected:
     void TearDown() override {
         model.reset();
         zrMesh::detailedLighting = true;
-        if (gfx) {
-            info().vertexShaderVersion = savedVs;
-            info().pixelShaderVersion = savedPs;
-        }
         ShaderMgr::instance()->setReflectionPass(false);
         ShaderMgr::instance()->skyBox = nullptr;
         ShaderMgr::instance()->clearLists();
-        ::gfx = nullptr;
-        render_import = {};
-        qvgl::DeviceFixture::TearDown();
-        resfs_archive_defs.resize(resfs_archive_defs.size() - 2);
-    }
-    GfxDeviceInfo& info() {
-        GfxAdapterInfo& a = gfxEnum.adapters[size_t(gfxEnum.chosen)];
-        return a.devices[size_t(a.currentDevice)];
+        qvshader::ShaderTest::TearDown();
     }
     // The shader manager's set for a device of these versions.
     void versions(float vs, float ps) {
-        info().vertexShaderVersion = vs;
-        info().pixelShaderVersion = ps;
+        qvshader::ShaderTest::versions(vs, ps);
         SkinnedShaderSet::instance()->release();
         sm->init();
     }
     // A box of `materials` materials as `file`, each with its own base texture.
     zrMesh* mesh(int materials, const char* file = "box.3D") {
         model_desc d;
-        d.root.mesh = box("Box", materials);
+        d.root = qvtest::box_node("Box", 1, {0, 0, 0}, materials);
         std::vector<uint8_t> bytes = model_file_bytes(d).value();
         model.reset();
         model = std::make_unique<zrModel>();
@@ -171,13 +116,9 @@ protected:
     }
     gpu::program_id program(GfxShader* s) { return s ? s->vertexShader : 0; }
 
-    static inline qvtest::TempDir* demo_ = nullptr;
-    static inline bool demoBuilt_ = false;
-    qvtest::TempDir primary;
     RecordingD3D* rec = nullptr;
     ShaderMgr* sm = nullptr;
     std::unique_ptr<zrModel> model;
-    float savedVs = 0, savedPs = 0;
     int skyBoxStandIn = 0;
 };
 

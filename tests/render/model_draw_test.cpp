@@ -16,6 +16,7 @@
 #include "render/services.h"
 #include "render/shader/shader_mgr.h"
 #include "render/transform.h"
+#include "tests/support/box_node.h"
 
 namespace {
 
@@ -51,41 +52,9 @@ private:
     }
 };
 
-model_mesh_desc box(const std::string& name, float half, int materials = 1) {
-    model_mesh_desc m;
-    m.name = name;
-    m.boundsMin = {-half, -half, -half};
-    m.boundsMax = {half, half, half};
-    for (int i = 0; i < 8; ++i)
-        m.positions.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
-    m.normals = m.positions;
-    m.uvs.assign(8, {0.f, 0.f});
-    const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                             {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    for (int f = 0; f < 12; ++f) {
-        const auto& t = tris[f];
-        // Faces spread over the materials, so each gets a section.
-        const uint16_t material = uint16_t(f % materials);
-        m.faces.push_back({{uint16_t(t[0]), uint16_t(t[1]), uint16_t(t[2])},
-                           {uint16_t(t[0]), uint16_t(t[1]), uint16_t(t[2])}, material});
-    }
-    for (int i = 0; i < materials; ++i) {
-        model_material_desc mat;
-        mat.textures.fill("NULLSTRING");
-        for (int32_t& t : mat.record.textures) t = -1;
-        mat.record.colours[0] = uint32_t(i + 1);  // kept apart by the material merge
-        mat.record.opacity = 0.25f * float(i + 1);
-        m.materials.push_back(mat);
-    }
-    return m;
-}
-
 model_node_desc node(const std::string& name, vec3f at, float half, int materials = 1) {
-    model_node_desc n;
-    n.mesh = box(name, half, materials);
-    n.pivot[9] = at.x;
-    n.pivot[10] = at.y;
-    n.pivot[11] = at.z;
+    model_node_desc n = qvtest::box_node(name, half, at, materials);
+    for (int i = 0; i < materials; ++i) n.mesh.materials[size_t(i)].record.opacity = 0.25f * float(i + 1);
     return n;
 }
 
