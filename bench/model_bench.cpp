@@ -12,44 +12,15 @@
 #include <vector>
 
 #include "core/core.h"
+#include "bench/sheet_model.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int grid = 50;  // 51 x 51 positions, 50 x 50 x 2 = 5,000 faces
-
-// A rippled sheet split into four nodes' worth of one mesh: the worst case of
-// the builder is many shared corners, which a sheet has.
-model_desc sheet() {
-    model_desc d;
-    model_mesh_desc& m = d.root.mesh;
-    m.name = "Sheet";
-    m.boundsMin = {0, -1, 0};
-    m.boundsMax = {float(grid), 1, float(grid)};
-    for (int z = 0; z <= grid; ++z)
-        for (int x = 0; x <= grid; ++x) {
-            m.positions.push_back({float(x), std::sin(float(x + z)) * 0.5f, float(z)});
-            m.normals.push_back({0, 1, 0});
-            m.uvs.push_back({float(x) / grid, float(z) / grid});
-        }
-    for (int z = 0; z < grid; ++z)
-        for (int x = 0; x < grid; ++x) {
-            uint16_t a = uint16_t(z * (grid + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + grid + 1),
-                     e = uint16_t(c + 1);
-            uint16_t material = uint16_t((x * 4) / grid);
-            m.faces.push_back({{a, c, b}, {a, c, b}, material});
-            m.faces.push_back({{b, c, e}, {b, c, e}, material});
-        }
-    for (int i = 0; i < 4; ++i) {
-        model_material_desc mat;
-        mat.textures.fill("NULLSTRING");
-        mat.record.colours[0] = 0x102030u * uint32_t(i + 1);
-        m.materials.push_back(mat);
-    }
-    return d;
-}
+using bench_sheet::grid;
+using bench_sheet::sheet;
 
 struct Fixture {
     fs::path root;

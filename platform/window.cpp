@@ -389,6 +389,10 @@ void poll_events() {
 
 // ---- video ----
 
+void use_offscreen_video() {
+    if (!video_on) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
 bool video_start(std::string* error) {
     if (video_on) return true;
     // The program handles SIGINT and SIGTERM itself.

@@ -149,6 +149,9 @@ inline constexpr unsigned MAPVK_VK_TO_CHAR = 2;
 bool video_start(std::string* error);
 // Destroys every window and stops the video (nothing when it never started).
 void video_stop();
+// Makes the next video_start use SDL's offscreen driver (tools that draw
+// pictures without a display); nothing once the video runs.
+void use_offscreen_video();
 
 // ---- windows ----
 

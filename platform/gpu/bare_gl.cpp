@@ -91,4 +91,75 @@ void bare_gl::matrix_loads(int count) {
     glFinish();
 }
 
+bool bare_gl::mesh_buffers(const void* vertices, int vertexCount, int stride, const uint16_t* indices,
+                           int indexCount) {
+    if (!context_ || !vertices || !indices || vertexCount <= 0 || indexCount <= 0 || stride < 32) return false;
+    if (!meshBuffers_[0]) glGenBuffers(2, meshBuffers_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshBuffers_[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * stride, vertices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers_[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount) * 2, indices, GL_STATIC_DRAW);
+    meshStride_ = stride;
+    if (!meshProgram_) {
+        static const char* vertex =
+            "#version 130\nuniform mat4 m;\nin vec3 p;\nin vec3 n;\nin vec2 t;\nout vec3 nv;\nout vec2 tv;\n"
+            "void main() { gl_Position = vec4(p, 1.0) * m; nv = n; tv = t; }\n";
+        static const char* pixel =
+            "#version 130\nuniform sampler2D tex;\nin vec3 nv;\nin vec2 tv;\nout vec4 colour;\n"
+            "void main() { float d = max(dot(normalize(nv), vec3(0.0, 0.8, -0.6)), 0.0);\n"
+            "  colour = texture(tex, tv) * vec4(vec3(0.2 + d), 1.0); }\n";
+        GLuint program = glCreateProgram();
+        for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vertex}, {GLenum(GL_FRAGMENT_SHADER), pixel}}) {
+            GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glBindAttribLocation(program, 0, "p");
+        glBindAttribLocation(program, 1, "n");
+        glBindAttribLocation(program, 2, "t");
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            glDeleteProgram(program);
+            return false;
+        }
+        meshProgram_ = program;
+    }
+    return true;
+}
+
+void bare_gl::mesh_frame(const int* ranges, int rangeCount, const float* matrices, int copies) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (meshProgram_) {
+        glEnable(GL_DEPTH_TEST);
+        // Clockwise triangles on the screen are culled, as the lit mesh draw culls them.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        glUseProgram(meshProgram_);
+        glBindBuffer(GL_ARRAY_BUFFER, meshBuffers_[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers_[1]);
+        for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, meshStride_, reinterpret_cast<const void*>(0));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, meshStride_, reinterpret_cast<const void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, meshStride_, reinterpret_cast<const void*>(24));
+        const GLint at = glGetUniformLocation(meshProgram_, "m");
+        for (int c = 0; c < copies; ++c) {
+            // Row vectors: loaded transposed, so that v * m is the row-vector product.
+            glUniformMatrix4fv(at, 1, GL_TRUE, matrices + size_t(c) * 16);
+            for (int r = 0; r < rangeCount; ++r)
+                glDrawElements(GL_TRIANGLES, ranges[r * 2 + 1], GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(intptr_t(ranges[r * 2]) * 2));
+        }
+        for (GLuint a = 0; a < 3; ++a) glDisableVertexAttribArray(a);
+        glUseProgram(0);
+        glDisable(GL_CULL_FACE);
+    }
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    glFinish();
+}
+
 }  // namespace gpu

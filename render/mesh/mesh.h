@@ -196,6 +196,28 @@ public:
     static constexpr int maxFrames = 32767;
     static constexpr int64_t maxMorphEntries = int64_t(1) << 24;
 
+    // ---- drawing (render/mesh/mesh_draw.cpp) ----
+    // Section by section, one per material, with the model-world and
+    // world-view tops the caller set; a technique of the shader manager per
+    // material. `opaquePass` false draws the blended pass.
+    void draw(bool opaquePass);
+    void drawSkinned(bool opaquePass);
+    void drawFixedFunction();
+    // The whole mesh in one go without states (effect modes without a
+    // program, the glow's occluders); strips go section by section.
+    void drawPlain();
+    void drawOccluder();
+    void drawOccluderAnimated(int frameA, int frameB, float blend);
+    void drawGlowSection(int section);
+    void drawGlowSectionFixed(int section);
+    void drawSkinnedAlphaFade(float factor);
+    void drawSkinnedAlphaDissolve(float factor);
+    void drawCloaked(float factor);
+    void drawHyperjump(float factor);
+    // Off while the HUD draws a craft picture: every material then uses the
+    // default technique and nothing is queued for the glow.
+    static inline bool detailedLighting = true;
+
     // Position i as floats (unpacked with packScale when flag 0x1).
     zrVector position(int i) const;
 
@@ -273,6 +295,10 @@ private:
     std::string readBones(byte_reader& in);
     std::string linkBones();
 };
+
+// The renderer's model-world top times its world-view top, model-world
+// applied first: a mesh's model-to-view transform (the glow queues keep it).
+zrMatrix gfx_model_view();
 
 // --- the mesh cache ----------------------------------------------------------
 // Process-wide, unguarded (one thread). New entries go to the front.

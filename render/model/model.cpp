@@ -10,7 +10,7 @@
 #include "render/model/model_writer.h"
 
 zrModelEffects model_effects;
-void (*model_node_update)(zrModel* node) = nullptr;
+void (*model_node_update)(zrModel* node) = model_box_points;
 
 bool same_text_nocase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

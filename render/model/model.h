@@ -17,6 +17,8 @@
 #include "render/mesh/mesh.h"
 #include "render/model/tag.h"
 
+class zrFastParticles;
+
 constexpr int MODEL_MAX_CHILDREN = 100;
 
 class zrModel {
@@ -35,7 +37,12 @@ public:
     virtual bool load(byte_reader& stream, const char* file, const char* textureOverride, bool optimise);
     // 2: the file from the renderer's primary resource set; false when it is not there.
     virtual bool load(const char* file, const char* textureOverride, bool optimise);
-    virtual void draw() {}  // 3: the model drawing fills it
+    // 3: the node and its subtree (render/model/model_draw.cpp), children
+    // first, with the object's placement on the model-world stack.
+    // `drawEffects` lets the transition and tag effects run, `drawMeshes`
+    // the ordinary mesh draw; `detail` goes to the sphere test (0: no
+    // distance rejection); `opaquePass` to the mesh draw.
+    virtual void draw(bool drawEffects, bool drawMeshes, float detail, bool opaquePass);
     virtual void setPivotMatrix(const zrMatrix* m) { pivot = *m; }      // 4
     virtual void setWorldMatrix(const zrMatrix* m) { worldMatrix = *m; }  // 5
     virtual void setLocalMatrix(const zrMatrix* m) { localMatrix = *m; }  // 6
@@ -141,6 +148,20 @@ public:
     float lastUpdateTime = 0;
 
     void* anomaly = nullptr;              // root only: the anomaly effect attached by name
+    // Drawing (render/model/model_draw.cpp).
+    // The mesh box in the root's space: 0-7 the corners, 8 the centre of the
+    // far face, 9 the box centre (the sphere test's centre, radius `size`).
+    zrVector boxPoints[10] = {};
+    float opacity = 1.0f;       // below 1 the node's materials are drawn with it
+    zrMatrix sceneMatrix;       // the node's whole transform into the world at its last draw
+    std::vector<zrFastParticles*> emitters;           // attached by other code, not owned
+    zrFastParticles* explosionEmitter = nullptr;      // damage emitter, not owned
+    zrFastParticles* planetfallEmitter = nullptr;     // damage or tag emitter, not owned
+    // Transition effect state, read by the drawing (the node effects set it).
+    int32_t effectMode = 0;     // 0 none; 1 jump transit, 2/3 cloak fade out/in, 4/5 transporter, 6 dissolve
+    int32_t effectPhase = 0;    // 0 idle
+    float effectDuration = 0;   // seconds
+    bool lightningEffect = false;
     std::vector<void*> fastEmitters;      // fast-particle systems made for this node
     size_t treeEnd = 0;                   // root only: where the node tree ended in the file
 
@@ -176,5 +197,24 @@ extern std::function<bool(const std::string& name, std::vector<uint8_t>& out)> m
 bool same_text_nocase(const std::string& a, const std::string& b);
 
 // The per-node update of the model drawing, run at the end of each node's
-// transform update; empty until the drawing fills it.
+// transform update: the box points (model_box_points).
 extern void (*model_node_update)(zrModel* node);
+// Rebuilds `boxPoints` from the node's worldMatrix and its mesh's bounds.
+void model_box_points(zrModel* node);
+
+// What the model drawing calls in the parts that come later (node effects,
+// break-up, lightning, tag effects). Each entry has a stand-in that does
+// nothing (no effect, not breaking up, time 0); tests and those parts
+// replace them.
+struct model_draw_hooks {
+    void (*advanceEffectClock)(zrModel* root);       // the per-frame transition clock, roots only
+    float (*effectTime)(const zrModel* node);         // seconds since the node's effect started
+    void (*rampCoordinates)(zrModel* node);           // the effect's ramp on the mesh
+    void (*drawEffect)(zrModel* node);                // the transition effect draw
+    bool (*breakUpMatrix)(zrModel* node, zrMatrix* out);  // true while breaking up (sets opacity too)
+    void (*drawLightning)(zrModel* node);             // the node's lightning bolt
+    void (*tagEffects)(zrModel* node, bool drawEffects);  // the tag effects pass
+};
+extern model_draw_hooks model_draw_import;
+// Back to the stand-ins (tests).
+void model_draw_hooks_reset();

@@ -1,5 +1,7 @@
 // A closed box mesh of half size `half` centred on its node, placed at `at`:
 // the smallest real node the model and group tests build their trees from.
+// With `materials` above 1 the faces go to the materials in turn (material
+// i has colour word i, so the merge keeps them apart).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 
 namespace qvtest {
 
-inline model_node_desc box_node(const std::string& name, float half, vec3f at = {0, 0, 0}) {
+inline model_node_desc box_node(const std::string& name, float half, vec3f at = {0, 0, 0}, int materials = 1) {
     model_node_desc n;
     n.pivot[9] = at.x;
     n.pivot[10] = at.y;
@@ -23,14 +25,17 @@ inline model_node_desc box_node(const std::string& name, float half, vec3f at = 
     m.uvs.assign(8, {0.f, 0.f});
     const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
                              {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    for (const auto& t : tris) {
-        const uint16_t a = uint16_t(t[0]), b = uint16_t(t[1]), c = uint16_t(t[2]);
-        m.faces.push_back({{a, b, c}, {a, b, c}, 0});
+    for (int f = 0; f < 12; ++f) {
+        const uint16_t a = uint16_t(tris[f][0]), b = uint16_t(tris[f][1]), c = uint16_t(tris[f][2]);
+        m.faces.push_back({{a, b, c}, {a, b, c}, uint16_t(f % materials)});
     }
-    model_material_desc mat;
-    mat.textures.fill("NULLSTRING");
-    for (int32_t& tex : mat.record.textures) tex = -1;
-    m.materials.push_back(mat);
+    for (int i = 0; i < materials; ++i) {
+        model_material_desc mat;
+        mat.textures.fill("NULLSTRING");
+        for (int32_t& tex : mat.record.textures) tex = -1;
+        mat.record.colours[0] = uint32_t(i);
+        m.materials.push_back(mat);
+    }
     return n;
 }
 

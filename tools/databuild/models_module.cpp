@@ -4,7 +4,8 @@
 // A [model FILE.3D] block starts a model and the [node NAME] blocks after it
 // are its nodes, the first one the root; every node is a box with one
 // material. A definition without a model block gets a plain box. The files
-// are written with the game's own model writer.
+// are written with the game's own model writer; each .dds base texture a
+// node names is written beside them in the colour of the first node naming it.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -88,7 +89,10 @@ model_mesh_desc box_mesh(const node_source& node) {
     };
     for (const side& s : sides) {
         const int* c = s.corners;
-        for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+        // Wound against the corners' order: the meshes of the game turn
+        // counter-clockwise on the screen when seen from outside (the lit
+        // mesh draw culls clockwise triangles).
+        for (const auto& tri : {std::array<int, 3>{0, 2, 1}, std::array<int, 3>{0, 3, 2}}) {
             zrFace f{};
             for (int k = 0; k < 3; ++k) {
                 f.position[k] = static_cast<uint16_t>(c[tri[k]]);
@@ -126,9 +130,9 @@ model_mesh_desc sphere_mesh(const node_source& node) {
     auto at = [](int i, int j) { return static_cast<uint16_t>(j * (slices + 1) + i); };
     for (int j = 0; j < stacks; ++j)
         for (int i = 0; i < slices; ++i) {
-            // Clockwise seen from outside, like the box's sides.
-            const uint16_t quad[2][3] = {{at(i, j), at(i + 1, j), at(i + 1, j + 1)},
-                                         {at(i, j), at(i + 1, j + 1), at(i, j + 1)}};
+            // Counter-clockwise seen from outside, like the box's sides.
+            const uint16_t quad[2][3] = {{at(i, j), at(i + 1, j + 1), at(i + 1, j)},
+                                         {at(i, j), at(i, j + 1), at(i + 1, j + 1)}};
             for (int t = 0; t < 2; ++t) {
                 if ((t == 0 && j == 0) || (t == 1 && j == stacks - 1)) continue;  // empty at the poles
                 zrFace f{};
@@ -353,6 +357,31 @@ std::vector<std::string> definition_models(build_context& ctx) {
     return files;
 }
 
+// A base texture named FILE.dds is drawn here (the textures module makes
+// the others).
+bool is_drawn_texture(const std::string& name) {
+    return name.size() > 4 && platform::equal_nocase(name.substr(name.size() - 4), ".dds");
+}
+
+// The base texture a node names, drawn here: 16 x 16 of the node's colour
+// with a lighter 4 x 4 check, so texture coordinates show.
+std::string node_texture(uint32_t colour) {
+    gpu::dds_image image;
+    image.width = image.height = 16;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint32_t c = colour & 0xFFFFFF;
+            if (((x / 4) + (y / 4)) % 2) {
+                const uint32_t r = std::min(255u, (c >> 16 & 255) + 32), g = std::min(255u, (c >> 8 & 255) + 32),
+                               b = std::min(255u, (c & 255) + 32);
+                c = r << 16 | g << 8 | b;
+            }
+            image.argb.push_back(0xFF000000u | c);
+        }
+    const std::vector<uint8_t> bytes = gpu::dds_file_bytes(image);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 void build_models(build_context& ctx) {
@@ -374,7 +403,7 @@ void build_models(build_context& ctx) {
     }
     if (ctx.diag.messages().size() != errors_before) return;
 
-    std::set<std::string> written;
+    std::set<std::string> written, textures;
     for (const std::string& file : definitions) {
         if (!written.insert(platform::upper_ascii(file)).second) continue;  // definitions may share a model
         model_source plain;
@@ -402,6 +431,9 @@ void build_models(build_context& ctx) {
             continue;
         }
         ctx.out.add_to_set(set, file, std::string(bytes->begin(), bytes->end()), doc->shown);
+        for (const node_source& node : source->nodes)
+            if (is_drawn_texture(node.texture) && textures.insert(platform::upper_ascii(node.texture)).second)
+                ctx.out.add_to_set(set, node.texture, node_texture(node.colour), doc->shown);
     }
 }
 

@@ -1,0 +1,190 @@
+// Model drawing: the 5,000-face sheet of the model benchmark (four
+// materials), read from its resource set, drawn 50 times a frame through
+// zrModel::draw with the demo programs on Mesa's software renderer; beside it
+// a bare OpenGL loop draws the same vertices and indices (the mesh's own
+// arrays, in buffers of its own context) 50 times a frame with one small lit
+// program, in the same run. The counter ratio_to_bare is the model draw's
+// frame time over the bare loop's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/sheet_model.h"
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bench_sheet::sheet;
+
+constexpr int copies = 50;  // models a frame
+constexpr int width = 1280, height = 720;
+constexpr float fov = 60, nearZ = 1, farZ = 2000;
+
+fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+// The demo working folder with the sheet in its models' set, removed at exit.
+struct demo_data {
+    fs::path dir;
+    demo_data() {
+        fs::path folder = fs::temp_directory_path() / ("qvbench-modeldraw-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+        platform::process p = platform::start_process({(build_folder() / "tools/databuild/qvdatabuild").string(),
+                                                       (fs::path(QV_BENCH_SOURCE_DIR) / "data").string(),
+                                                       folder.string()});
+        if (!p.valid() || platform::wait_process(p) != 0) {
+            fs::remove_all(folder);
+            return;
+        }
+        const std::vector<uint8_t> bytes = model_file_bytes(sheet()).value();
+        std::ofstream(folder / "reslib4" / "SHEET.3D", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        dir = folder;
+    }
+    ~demo_data() {
+        std::error_code ignored;
+        if (!dir.empty()) fs::remove_all(dir, ignored);
+    }
+};
+
+intptr_t quiet(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
+
+// The copies in a 10 x 5 grid, the camera above and behind looking at it.
+zrMatrix placement(int i) {
+    zrMatrix m;
+    m.setTranslation({float(i % 10) * 60.0f - 300.0f, 0, float(i / 10) * 60.0f});
+    return m;
+}
+
+zrMatrix camera() {
+    // Moved to an eye 350 up and 100 back, then turned 60 degrees down.
+    zrMatrix view;
+    view.setTranslation({0, -350, 100});
+    zrMatrix turn;
+    turn.rotateX(-60);
+    return turn * view;  // the move first, then the turn
+}
+
+// Left-handed perspective of a vertical field of view (degrees), as the device makes it.
+zrMatrix perspective(float fovDegrees, float aspect, float zn, float zf) {
+    const float ys = 1.0f / std::tan(fovDegrees * 3.14159265f / 360.0f), xs = ys / aspect, q = zf / (zf - zn);
+    zrMatrix p;
+    p.m[0] = xs;
+    p.m[5] = ys;
+    p.m[10] = q;
+    p.m[11] = 1;
+    p.m[14] = -q * zn;
+    p.m[15] = 0;
+    return p;
+}
+
+// The bare loop runs first, on a context of its own: the sheet is read on
+// the console renderer for its arrays (the device's context must not be
+// current while another one comes and goes).
+double bare_frame_seconds(const zrMatrix& viewProjection) {
+    std::vector<zrVertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<int> ranges;
+    {
+        GfxCon console;
+        gfx = &console;
+        zrModel model("SHEET.3D");
+        gfx = nullptr;
+        const zrMesh* mesh = model.getMesh();
+        if (!mesh) return 0;
+        vertices = mesh->vertices;
+        indices = mesh->indices;
+        for (const zrSection& s : mesh->sections) ranges.insert(ranges.end(), {s.firstIndex, s.primitiveCount * 3});
+    }
+    gpu::bare_gl bare;
+    if (!bare.open(width, height)) return 0;
+    if (!bare.mesh_buffers(vertices.data(), int(vertices.size()), int(sizeof(zrVertex)), indices.data(),
+                           int(indices.size())))
+        return 0;
+    std::vector<float> matrices;
+    for (int i = 0; i < copies; ++i) {
+        const zrMatrix all = viewProjection * placement(i);  // the placement first
+        matrices.insert(matrices.end(), all.m, all.m + 16);
+    }
+    const int rangeCount = int(ranges.size() / 2);
+    bare.mesh_frame(ranges.data(), rangeCount, matrices.data(), copies);  // the driver compiles its code
+    constexpr int frames = 10;
+    const double start = platform::seconds_now();
+    for (int i = 0; i < frames; ++i) bare.mesh_frame(ranges.data(), rangeCount, matrices.data(), copies);
+    return (platform::seconds_now() - start) / frames;
+}
+
+void BM_ModelDrawFiftySheets(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    static demo_data demo;
+    if (demo.dir.empty()) return state.SkipWithError("the demo data did not build");
+    resfs_archive_defs.push_back({"reslib4", {{(demo.dir / "reslib4").string() + "/", false, {"*"}}}});
+    resfs_archive_defs.push_back({"reslib2", {{(demo.dir / "reslib2").string() + "/", false, {"*"}}}});
+    std::string error;
+    if (!platform::video_start(&error)) return state.SkipWithError("no video");
+    const zrMatrix view = camera();
+    const double bare = bare_frame_seconds(perspective(fov, float(width) / float(height), nearZ, farZ) * view);
+    platform::window_handle window =
+        platform::create_window("bench", width, height, platform::window_style::captioned, false, quiet, nullptr);
+    auto device = std::make_unique<GfxD3D>();
+    gfx = device.get();
+    if (device->createDevice(nullptr, window) != 1) return state.SkipWithError("no device");
+    device->defaultTextureFormat = 21;
+    ShaderMgr::instance()->init();
+    {
+        zrModel model("SHEET.3D");
+        if (!model.getMesh() || model.getMesh()->vertices.empty()) return state.SkipWithError("no sheet");
+        model.updateTransforms(0);
+
+        GfxViewport vp;
+        vp.width = width;
+        vp.height = height;
+        vp.fov = fov;
+        vp.nearZ = nearZ;
+        vp.farZ = farZ;
+        device->setViewport(0, &vp);
+        device->selectViewport(0);
+        device->loadWVM(&view);
+
+        auto frame = [&] {
+            device->beginScene();
+            device->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+            for (int i = 0; i < copies; ++i) {
+                const zrMatrix at = placement(i);
+                device->loadMWM(&at);
+                model.draw(true, true, 64, true);
+            }
+            ShaderMgr::instance()->clearLists();
+            device->endScene();
+            device->flip(-1, 0, 0);
+            device->getDevice()->finish();
+        };
+        frame();  // the driver compiles its code
+        const double start = platform::seconds_now();
+        for (auto _ : state) frame();
+        const double seconds = (platform::seconds_now() - start) / double(state.iterations());
+        state.counters["bare_ms"] = bare * 1000;
+        state.counters["ratio_to_bare"] = bare > 0 ? seconds / bare : 0;
+    }
+    ShaderMgr::instance()->releaseShaders();
+    SkinnedShaderSet::instance()->release();
+    gfx = nullptr;
+    device.reset();
+    platform::destroy_window(window);
+    resfs_archive_defs.resize(resfs_archive_defs.size() - 2);
+}
+
+BENCHMARK(BM_ModelDrawFiftySheets)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

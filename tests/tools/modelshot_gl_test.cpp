@@ -1,0 +1,151 @@
+// The model picture tool on the demo folder: the demo craft drawn inside the
+// rectangle its box projects to and nothing outside it, the faces towards
+// the light brighter than under a light from the other side, and the
+// skinned person posed in two frames of a walk.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "platform/platform.h"
+#include "render/render.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const std::string builder = QV_BINARY_DIR "/tools/databuild/qvdatabuild";
+const std::string shooter = QV_BINARY_DIR "/tools/modelshot/qvmodelshot";
+
+struct shot {
+    int code = -1;
+    int left = 0, top = 0, right = 0, bottom = 0;  // the "bounds" line
+    gpu::decoded_image picture;
+    uint32_t at(int x, int y) const { return picture.argb[size_t(y) * size_t(picture.width) + size_t(x)]; }
+    bool drawn(int x, int y) const { return (at(x, y) & 0xFFFFFF) != 0; }
+};
+
+int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
+
+class ModelShot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new qvtest::TempDir;
+        built = platform::wait_process(
+                    platform::start_process({builder, QV_SOURCE_DIR "/data", (folder->path() / "work").string()})) == 0;
+        if (!getenv("LSAN_OPTIONS"))
+            setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(built) << "the demo folder did not build"; }
+
+    static shot take(const std::string& model, const std::string& extra) {
+        const std::string png = (folder->path() / "shot.png").string();
+        std::remove(png.c_str());
+        const std::string command = "'" + shooter + "' '" + (folder->path() / "work").string() + "' " + model + " '" +
+                                    png + "' " + extra;
+        shot s;
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return s;
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, out))
+            std::sscanf(line, "bounds %d %d %d %d", &s.left, &s.top, &s.right, &s.bottom);
+        const int status = pclose(out);
+        s.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream file(png, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int depth = 0;
+        if (!bytes.empty()) decode_texture_file(bytes.data(), bytes.size(), s.picture, &depth);
+        return s;
+    }
+
+    // Drawn pixels inside the bounds (one pixel of slack) and outside them.
+    static void count(const shot& s, int& inside, int& outside) {
+        inside = outside = 0;
+        for (int y = 0; y < s.picture.height; ++y)
+            for (int x = 0; x < s.picture.width; ++x) {
+                if (!s.drawn(x, y)) continue;
+                const bool in = x >= s.left - 1 && x <= s.right + 1 && y >= s.top - 1 && y <= s.bottom + 1;
+                ++(in ? inside : outside);
+            }
+    }
+
+    static inline qvtest::TempDir* folder = nullptr;
+    static inline bool built = false;
+};
+
+TEST_F(ModelShot, TheCraftFillsItsProjectedBoundsAndNothingElse) {
+    const shot s = take("SKEWER.3D", "");
+    ASSERT_EQ(s.code, 0);
+    ASSERT_EQ(s.picture.width, 640);
+    ASSERT_EQ(s.picture.height, 480);
+    ASSERT_LT(s.left, s.right);
+    ASSERT_LT(s.top, s.bottom);
+    int inside = 0, outside = 0;
+    count(s, inside, outside);
+    EXPECT_EQ(outside, 0);
+    // A box seen from a corner covers well over a third of its rectangle.
+    EXPECT_GT(inside, (s.right - s.left) * (s.bottom - s.top) / 3);
+}
+
+TEST_F(ModelShot, FacesTowardsTheLightAreBrighter) {
+    // The camera sees the top, the +x and the +z sides. A light travelling
+    // down lights the top only; one travelling up lights none of them.
+    const shot down = take("SKEWER.3D", "--light 0 -1 0");
+    const shot up = take("SKEWER.3D", "--light 0 1 0");
+    const shot side = take("SKEWER.3D", "--light -1 0 0");
+    ASSERT_EQ(down.code, 0);
+    ASSERT_EQ(up.code, 0);
+    ASSERT_EQ(side.code, 0);
+    int brighterDown = 0, brighterSide = 0, both = 0, darker = 0;
+    for (int y = 0; y < up.picture.height; ++y)
+        for (int x = 0; x < up.picture.width; ++x) {
+            const uint32_t u = up.at(x, y), d = down.at(x, y), s = side.at(x, y);
+            bool dLit = false, sLit = false;
+            for (int shift : {0, 8, 16}) {
+                darker += channel(d, shift) + 3 < channel(u, shift);
+                dLit = dLit || channel(d, shift) > channel(u, shift) + 40;
+                sLit = sLit || channel(s, shift) > channel(u, shift) + 40;
+            }
+            brighterDown += dLit;
+            brighterSide += sLit;
+            both += dLit && sLit;
+        }
+    EXPECT_EQ(darker, 0);  // nothing is darker for being lit
+    EXPECT_GT(brighterDown, 5000);
+    EXPECT_GT(brighterSide, 5000);
+    EXPECT_EQ(both, 0);  // the two lights light different faces
+}
+
+TEST_F(ModelShot, TheSkinnedPersonMovesBetweenFrames) {
+    const shot a = take("DECKHAND.3D", "--animation Run --frame 1");
+    const shot b = take("DECKHAND.3D", "--animation Run --frame 4");
+    ASSERT_EQ(a.code, 0);
+    ASSERT_EQ(b.code, 0);
+    int inside = 0, outside = 0, differ = 0;
+    count(a, inside, outside);
+    EXPECT_GT(inside, 5000);
+    for (size_t i = 0; i < a.picture.argb.size() && i < b.picture.argb.size(); ++i)
+        differ += (a.picture.argb[i] & 0xFFFFFF) != (b.picture.argb[i] & 0xFFFFFF);
+    EXPECT_GT(differ, 1000);
+    // The same frame twice is the same picture.
+    const shot again = take("DECKHAND.3D", "--animation Run --frame 1");
+    EXPECT_EQ(again.picture.argb, a.picture.argb);
+}
+
+TEST_F(ModelShot, RefusalsNameTheirCause) {
+    EXPECT_EQ(take("NOSUCH.3D", "").code, 1);
+    EXPECT_EQ(take("SKEWER.3D", "--animation Run").code, 1);  // the craft has no animations
+    EXPECT_EQ(take("SKEWER.3D", "--light 0 0 0").code, 2);
+    EXPECT_EQ(take("SKEWER.3D", "--frame -1").code, 2);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]
+//
+// Draws one model of a working folder (the demo folder of the data builder)
+// offscreen, so the models can be looked at: the resource sets of the
+// folder's qvsetup.ini, the OpenGL device on SDL's offscreen driver, the
+// shader manager's programs, then the model through zrModel::draw with a
+// camera that frames its box from ahead, to the right and above, lit by the
+// directional light (by default from the camera's upper left; --light gives
+// the direction the light travels). --animation and --frame pose an animated
+// model. The picture goes to OUT.png; standard output gets one line,
+// "bounds LEFT TOP RIGHT BOTTOM": the pixel rectangle the model's box
+// projects to (rows from the top), outside which nothing is drawn.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "render/render.h"
+
+namespace {
+
+constexpr int shot_width = 640;
+constexpr int shot_height = 480;
+constexpr float fov_degrees = 45.0f;
+
+struct options {
+    std::string working, model, out, animation;
+    long frame = 0;
+    bool light_given = false;
+    zrVector light{0, 0, 0};
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n");
+    return 2;
+}
+
+bool number(const char* text, double low, double high, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!*text || *end || !(v >= low && v <= high)) return false;
+    out = v;
+    return true;
+}
+
+bool parse(int argc, char** argv, options& o) {
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        double v = 0;
+        if (a == "--animation" && i + 1 < argc) {
+            o.animation = argv[++i];
+        } else if (a == "--frame" && i + 1 < argc) {
+            if (!number(argv[++i], 0, 32767, v) || v != std::floor(v)) return false;
+            o.frame = long(v);
+        } else if (a == "--light" && i + 3 < argc) {
+            double x, y, z;
+            if (!number(argv[i + 1], -1e6, 1e6, x) || !number(argv[i + 2], -1e6, 1e6, y) ||
+                !number(argv[i + 3], -1e6, 1e6, z))
+                return false;
+            o.light = {float(x), float(y), float(z)};
+            if (o.light.length() == 0) return false;
+            o.light_given = true;
+            i += 3;
+        } else if (a.empty() || a[0] == '-' || positional == 3) {
+            return false;
+        } else {
+            (positional == 0 ? o.working : positional == 1 ? o.model : o.out) = a;
+            ++positional;
+        }
+    }
+    return positional == 3;
+}
+
+intptr_t quiet_procedure(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
+
+zrVector cross(const zrVector& a, const zrVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float dot(const zrVector& a, const zrVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The world-to-view matrix of an eye looking at `target` (left-handed, y up).
+zrMatrix look_at(const zrVector& eye, const zrVector& target) {
+    zrVector z = target - eye;
+    z.normalize();
+    zrVector x = cross({0, 1, 0}, z);
+    x.normalize();
+    const zrVector y = cross(z, x);
+    zrMatrix m;
+    const zrVector axes[3] = {x, y, z};
+    for (int c = 0; c < 3; ++c) {
+        m.m[0 * 4 + c] = c == 0 ? x.x : c == 1 ? y.x : z.x;
+        m.m[1 * 4 + c] = c == 0 ? x.y : c == 1 ? y.y : z.y;
+        m.m[2 * 4 + c] = c == 0 ? x.z : c == 1 ? y.z : z.z;
+        m.m[3 * 4 + c] = -dot(axes[c], eye);
+    }
+    return m;
+}
+
+// The box of every node's mesh in the root's space.
+void grow_box(const zrModel* node, zrVector& lo, zrVector& hi, bool& any) {
+    if (node->mesh && !(node->mesh->flags & MESH_NO_POSITIONS)) {
+        for (int i = 0; i < 8; ++i) {
+            const zrVector& p = node->boxPoints[i];
+            lo = any ? zrVector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)) : p;
+            hi = any ? zrVector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)) : p;
+            any = true;
+        }
+    }
+    for (int i = 0; i < node->childCount; ++i)
+        if (node->children[i]) grow_box(node->children[i], lo, hi, any);
+}
+
+int shoot(const options& o) {
+    std::ifstream setup(o.working + "/qvsetup.ini", std::ios::binary);
+    if (!setup) {
+        std::fprintf(stderr, "qvmodelshot: %s/qvsetup.ini cannot be read\n", o.working.c_str());
+        return 1;
+    }
+    std::stringstream text;
+    text << setup.rdbuf();
+    resfs_parse_setup_text(text.str(), o.working);
+
+    std::string error;
+    platform::use_offscreen_video();
+    if (!platform::video_start(&error)) {
+        std::fprintf(stderr, "qvmodelshot: no video: %s\n", error.c_str());
+        return 1;
+    }
+    platform::window_handle window = platform::create_window(
+        "qvmodelshot", shot_width, shot_height, platform::window_style::captioned, false, quiet_procedure, &error);
+    if (!window) {
+        std::fprintf(stderr, "qvmodelshot: no window: %s\n", error.c_str());
+        return 1;
+    }
+    int result = 1;
+    {
+        GfxD3D device;
+        if (device.createDevice(nullptr, window) != 1) {
+            std::fprintf(stderr, "qvmodelshot: no device: %s\n", device.getLastError());
+            platform::destroy_window(window);
+            return 1;
+        }
+        gpu::keep_driver_libraries();
+        gfx = &device;
+        device.defaultTextureFormat = 21;
+        ShaderMgr::instance()->init();
+        {
+            zrModel model(o.model.c_str());
+            if (!model.getMesh()) {
+                std::fprintf(stderr, "qvmodelshot: %s: no such model in the sets\n", o.model.c_str());
+            } else if (!o.animation.empty() && model.findAnimation(o.animation.c_str()) < 0) {
+                std::fprintf(stderr, "qvmodelshot: %s has no animation %s\n", o.model.c_str(), o.animation.c_str());
+            } else {
+                model.updateTransforms(0);
+                if (!o.animation.empty()) {
+                    model.setAnimation(model.findAnimation(o.animation.c_str()), 1);
+                    model.setAnimationFrame(int(o.frame));
+                    model.updateTransforms(0);
+                }
+                zrVector lo, hi;
+                bool any = false;
+                grow_box(&model, lo, hi, any);
+                const zrVector centre = (lo + hi) * 0.5f;
+                const float radius = std::max((hi - lo).length() * 0.5f, 0.01f);
+                const float distance = radius / std::sin(fov_degrees * 0.5f * 3.14159265f / 180.0f) * 1.1f;
+                zrVector toEye{0.6f, 0.5f, 1.0f};
+                toEye.normalize();
+                const zrVector eye = centre + toEye * distance;
+
+                GfxViewport vp;
+                vp.width = shot_width;
+                vp.height = shot_height;
+                vp.fov = fov_degrees;
+                vp.nearZ = std::max(distance - radius * 2, distance * 0.01f);
+                vp.farZ = distance + radius * 2;
+                device.setViewport(0, &vp);
+                device.selectViewport(0);
+                const zrMatrix view = look_at(eye, centre);
+                device.loadWVM(&view);
+                device.identityMWM();
+
+                zrVector light = o.light;
+                if (!o.light_given) {
+                    // From the camera's upper left towards the model.
+                    const zrVector side = cross({0, 1, 0}, toEye * -1.0f);
+                    light = toEye * -1.0f + side * -0.6f + zrVector(0, -0.8f, 0);
+                }
+                zrDirLight::instance().setDirection(light);
+
+                const int black = int(0xFF000000u);
+                const float far = 1.0f;
+                device.setClearValue(GFX_CLEAR_VALUE_COLOUR, &black);
+                device.setClearValue(GFX_CLEAR_VALUE_DEPTH, &far);
+                device.beginScene();
+                device.clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+                model.draw(true, true, 0, true);
+                device.endScene();
+                device.saveScreenShot(o.out.c_str());
+
+                // The projected box, rows counted from the top.
+                float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+                for (int i = 0; i < 8; ++i) {
+                    const zrVector corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+                    zrVector s;
+                    device.project(&s, &corner);
+                    const float row = float(shot_height) - s.y;
+                    left = std::min(left, s.x), right = std::max(right, s.x);
+                    top = std::min(top, row), bottom = std::max(bottom, row);
+                }
+                std::printf("bounds %d %d %d %d\n", int(std::floor(left)), int(std::floor(top)), int(std::ceil(right)),
+                            int(std::ceil(bottom)));
+                result = 0;
+            }
+        }
+        ShaderMgr::instance()->releaseShaders();
+        SkinnedShaderSet::instance()->release();
+        gfx = nullptr;
+    }
+    platform::destroy_window(window);
+    resfs_close_all();
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    options o;
+    if (!parse(argc, argv, o)) return usage();
+    return shoot(o);
+}
