@@ -320,7 +320,7 @@ void lift_off(dynamic& d) {
     d.maneuver = 2;
     if (d.owner_slot < 0) return;
     if (craft_record* record = craft_record_of(&d)) {
-        craft_engines_start(*record);
+        record->engines_start();
         record->flight_mode = 1;  // VTOL
     }
 }

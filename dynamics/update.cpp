@@ -565,7 +565,7 @@ void tow_step(dynamic& d, int32_t dt) {
     if (d.owner_slot == 0 && world_import.radio_message_post)
         world_import.radio_message_post(8, msgtree_lookup("ZRV88HTO"), "ZRV88HTO.WAV", nullptr, 500, 15, 4);
     log_printf("%s tractor lock on \n", full_name(&d));
-    if (target->is_player_craft()) craft_shields_down(*target);
+    if (craft_record* caught = target->is_player_craft() ? craft_record_of(target) : nullptr) caught->shields_down();
     switch (d.tow_after()) {
     case 0: return_to_base(d); break;
     case 3: {

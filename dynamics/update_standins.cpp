@@ -85,7 +85,6 @@ void craft_update(dynamic& object) { standin_record("craft_update", &object); }
 void craft_launch(dynamic& object, int kind) {
     standin_record(kind == 1 ? "craft_launch 1" : kind == 3 ? "craft_launch 3" : "craft_launch 4", &object);
 }
-void craft_shields_down(dynamic& object) { standin_record("craft_shields_down", &object); }
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
 void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }
 void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }

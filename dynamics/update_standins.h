@@ -78,10 +78,8 @@ bool crash_surface_probe(dynamic& object, const vec3d& from, const vec3d& to, fl
 // The contact normal of `object` touching `other`, in other's frame (the
 // collision issue): `probe_standin.contact_normal`.
 vec3d crash_contact_normal(dynamic& object, dynamic& other);
-// The player's craft launches (kind 1 guns, 3 turrets, 4 pods) and a towed
-// player craft stops (the flight-control issue).
+// The player's craft launches (kind 1 guns, 3 turrets, 4 pods).
 void craft_launch(dynamic& object, int kind);
-void craft_shields_down(dynamic& object);
 // The person on foot (the on-foot issue).
 void fp_combat(dynamic& object);
 void fp_stop(dynamic& object);

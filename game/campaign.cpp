@@ -302,14 +302,14 @@ void carrier_systems_tick() {
             gamer->change_item_count(energy_cell_item, -1);
         } else {
             report("ZRV97ACE", "ZRV97ACE.WAV", 500);
-            craft_reactor_stop(*c);
+            c->reactor_stop();
             craft_release_tow(*c);
-            craft_engines_stop(*c);
+            c->engines_stop();
             c->power_store = 0;
         }
     } else if (c->reactor_on) {
         const int n = std::clamp(2 * gamer->system_power(power_engines), 0, 20);
-        if (n < 10) craft_engines_stop(*c);
+        if (n < 10) c->engines_stop();
         const int engine_value = divisor(c->upgrade_a);
         const int power_value = divisor(c->upgrade_b);
         const int tow_load = towing(*c) ? 25 : 0;

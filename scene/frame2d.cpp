@@ -1,4 +1,4 @@
-// The 2D-only frame, the flash clear, the screen flash and the display glitches.
+// The 2D-only frame, the flash clear and the screen flash.
 #include "scene/frame2d.h"
 
 #include "core/core.h"
@@ -17,13 +17,6 @@ void screen_flash(int kind) {
     if (kind < 0 || kind > 3) return;
     screen_flash_colour = colours[kind];
     screen_flash_level = 500;
-}
-
-void craft_randomize_glitches(craft_record& craft, int max) {
-    // The draw is modulo max + 1: a negative maximum has no range to draw
-    // from and leaves the displays steady.
-    for (int i = 0; i < 5; ++i)
-        for (auto& row : craft.glitches) row[i] = max < 0 ? 0 : uint8_t(crt::rand() % (int64_t(max) + 1));
 }
 
 g2d_frame::g2d_frame() {

@@ -1,10 +1,8 @@
 #pragma once
-// The 2D-only frame, the clear in the screen-flash colour, the screen flash
-// and the display glitches, the untextured switch and the device states the
+// The 2D-only frame, the clear in the screen-flash colour, the screen flash,
+// the untextured switch and the device states the
 // 2D layer sets outside the render-state cache.
 #include <cstdint>
-
-struct craft_record;
 
 // The flash: red in bits 24..31, green 16..23, blue 8..15; the level
 // (0..1000) scales it and the main loop counts it down by the frame time.
@@ -13,9 +11,6 @@ extern int screen_flash_level;
 // Kinds 0..3 (red, white, cyan, amber) start a flash at level 500; any
 // other kind changes nothing.
 void screen_flash(int kind);
-// Each of the craft's three five-byte glitch arrays, entry by entry, takes
-// rand() mod (max + 1) (its low byte). A negative maximum writes zeros.
-void craft_randomize_glitches(craft_record& craft, int max);
 
 // A frame that draws only in 2D (main menu, loading and connect screens).
 // Built, it ends a parked frame, begins the scene, clears in the flash

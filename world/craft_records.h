@@ -247,9 +247,35 @@ struct craft_record : dynamic {
     // asset in slots 16, 32 and 48; the fleet's class while the carrier is
     // out; else the player's asset.
     static const AssetClass* asset_class(const dynamic& object);
+
+    // --- the player's craft actions (world/craft_actions.cpp) ---
+    // The shield command by mode: 0 percent of `shield_max`, 1 up by a
+    // quarter (at most the maximum), 2 the maximum, 3 down by a quarter (not
+    // below 0), 4 off; other modes leave it. Nothing without shields or, on
+    // the carrier, without shield power; a command other than 0 lets the tow
+    // go; the player's carrier confirms a change by voice.
+    void set_shields(int mode, int percent);
+    // Level and command 0 at once (no tow release); the player's craft hears
+    // the shields fail.
+    void shields_down();
+    // The engines need the reactor, power and fuel (see craft_actions.cpp).
+    void engines_start();
+    // Not running, speed 0, model effects released.
+    void engines_stop();
+    // The carrier's reactor: start needs the carrier active, fuelled and not
+    // disabled; stop shuts shields, engines, tow and cloak down first.
+    void reactor_start();
+    void reactor_stop();
+    // The weapons-engaged flag.
+    void engage();
+    void clear_engaged();
 };
 
 #pragma pack(pop)
+
+// `craft_record::set_shields` on the player's craft (null: nothing), also
+// when its class has no shields.
+void player_set_shields(int mode, int percent);
 
 // The table: null before the set-up step and after its tear-down.
 extern craft_record* craft_records;

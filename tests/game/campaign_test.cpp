@@ -395,11 +395,11 @@ TEST_F(Campaign, TheReactorDrainsItsEnergyAndCellsRefillIt) {
     EXPECT_EQ(int(carrier().power_store), 9995);
     EXPECT_EQ(int(gamer->items[71]), 0);
     carrier().power_store = -5;
-    craft_action_calls.clear();
+    gamer->reactor_output = 100;
     carrier_systems_tick();
     EXPECT_EQ(int(carrier().power_store), 0);
     EXPECT_EQ(int(carrier().reactor_on), 0);
-    EXPECT_EQ(craft_action_calls.front(), "reactor_stop 0");
+    EXPECT_EQ(int(gamer->reactor_output), 0);  // the reactor stopped, not only its flag
 }
 
 TEST_F(Campaign, TheTractorLetsGoWithoutPowerAndNothingRunsAboard) {
