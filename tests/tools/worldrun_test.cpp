@@ -155,7 +155,9 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
 // The dump as the save game carries it: the clocks are the restart's (the
 // file keeps only the minute offset), the object's flag word is rebuilt by
 // the object's set-up except for the scenario start's "active from start" and
-// the craft-record kind flag, and event bits 0 and 1 are the set-up's too.
+// the craft-record kind flag, and event bits 0 and 1 are the set-up's too;
+// event bit 4 is the motion step's mark of the last tick (the next tick sets
+// it again).
 std::string as_saved(const std::string& dump) {
     std::string out;
     size_t at = 0;
@@ -166,7 +168,7 @@ std::string as_saved(const std::string& dump) {
         at = end + 1;
         if (line.rfind("clock:", 0) == 0) continue;
         for (const auto& [field, mask] : {std::pair{std::string(" flags 0x"), ~0x01800000u},
-                                         std::pair{std::string(" events 0x"), ~0x3u}}) {
+                                         std::pair{std::string(" events 0x"), ~0x13u}}) {
             const size_t f = line.find(field);
             if (f == std::string::npos) continue;
             const size_t v = f + field.size();
