@@ -18,6 +18,7 @@
 #include "tests/support/demo_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/voice_queue.h"
 #include "world/world.h"
 
 namespace {
@@ -81,17 +82,8 @@ protected:
         ASSERT_TRUE(i >= 0 && i < 20) << system;
         gamer->power[i] = int16_t(setting);
     }
-    static std::vector<std::string> voices() {
-        std::vector<std::string> out;
-        for (voice_entry* v = sound_voice_queue; v; v = v->next) out.push_back(v->text);
-        return out;
-    }
-    static void clear_voices() {
-        while (voice_entry* v = sound_voice_queue) {
-            sound_voice_queue = v->next;
-            delete v;
-        }
-    }
+    static std::vector<std::string> voices() { return qvtest::queued_voices(); }
+    static void clear_voices() { qvtest::clear_voices(); }
     // A region "Sol" in space holding the carrier's neighbours.
     region& space_region() {
         std::vector<connect_region_desc> list(2);
