@@ -36,10 +36,10 @@ constexpr int fuel_saver_item = 436;
 constexpr int comp_cloak = 20;
 constexpr int comp_engine = 52;
 constexpr int comp_hull = 63;
-constexpr int comp_drive = 64;
+constexpr int comp_shield = 64;
 // Power systems.
 constexpr int power_engines = 3;
-constexpr int power_drive = 8;
+constexpr int power_shields = 8;
 constexpr int power_cloak = 13;
 constexpr int power_tractor = 17;
 
@@ -283,7 +283,9 @@ void carrier_systems_tick() {
         const int demand = float_to_int(c->speed);
         const int per = gamer->get_item_count(fuel_saver_item) > 0 ? 6000000 : 1000000;
         c->fuel -= muldiv_sat(demand, tick_ms, per) + 1;
-        if (component_condition(comp_drive) == 0 || gamer->system_power(power_drive) == 0) craft_all_stop(*c);
+        // "All stop" is the craft's shields-down action: the shields drop
+        // without their component or power.
+        if (component_condition(comp_shield) == 0 || gamer->system_power(power_shields) == 0) c->shields_down();
     }
     if (c->fuel < 1) {
         c->fuel = 0;
@@ -292,7 +294,7 @@ void carrier_systems_tick() {
             gamer->change_item_count(fuel_cell_item, -1);
         } else if (c->current_speed != 0) {
             report("ZRV97BCE", "ZRV97BCE.WAV", 500);
-            craft_all_stop(*c);
+            c->shields_down();
         }
     }
     // 5. Reactor energy.

@@ -13,3 +13,5 @@
 #include "game/redraw.h"
 #include "game/campaign.h"
 #include "game/sound_game.h"
+#include "game/flight_control.h"
+#include "game/ship_keys.h"

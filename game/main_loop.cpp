@@ -7,9 +7,11 @@
 #include "frontend/frontend.h"
 #include "game/campaign.h"
 #include "game/command_line.h"
+#include "game/flight_control.h"
 #include "game/main_menu.h"
 #include "game/redraw.h"
 #include "game/shell.h"
+#include "game/ship_keys.h"
 #include "game/startup.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -250,6 +252,12 @@ int main_loop_frame() {
     // 7.
     if (in_game) {
         count_down_display_timers();
+        tow_arrival_check();
+        // The keys, then flight control, unless the craft is left alone.
+        if (player_craft && player_craft->state != 12) {
+            craft_key_dispatch_standin();
+            if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, frame_ms);
+        }
         screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;
         // The surface contact refresh marks the radar for rebuilding once
         // the HUD's contact list exists.

@@ -9,6 +9,7 @@
 #include "game/command_line.h"
 #include "game/main_loop.h"
 #include "game/shell.h"
+#include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
@@ -90,6 +91,7 @@ void world_imports_install(bool multiplayer) {
     // The object code reads the world clock and, in the multiplayer program,
     // asks the network layer for the ids of new objects.
     dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
+    ship_keys_install();
     // The clock texts: the minute under way, its blink and the time compression
     // (no compression setting exists yet: always x1).
     dynamics_import.game_clock = [] {

@@ -11,6 +11,8 @@ struct player_hud_fields {
     uint8_t hud_focus = 0;  // 0 radar, 1 navigation display, 2 visual-data display
     uint8_t vdd_on = 0;
     int engaged = 0;
+    uint8_t radar_on = 0;
+    uint8_t display_selected = 0;
 };
 extern player_hud_fields player_hud;
 

@@ -4,6 +4,7 @@
 #include "world/craft_actions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/core.h"
@@ -26,12 +27,6 @@ std::string slot_of(const craft_record& craft) {
     return std::to_string(craft_records ? &craft - craft_records : -1);
 }
 }  // namespace
-
-void craft_all_stop(craft_record& craft) {
-    record("all_stop " + slot_of(craft));
-    craft.current_speed = 0;
-    craft.speed = 0;
-}
 
 void craft_cloak_off(craft_record& craft) {
     record("cloak_off " + slot_of(craft));
@@ -60,6 +55,32 @@ void craft_randomize_glitches(craft_record& craft, int max) {
 
 // --- the player's craft actions ----------------------------------------------
 
+int32_t proximity_warning_value = 0;
+
+bool object_is_disabled(const dynamic& d) {
+    if (d.derelict) return true;
+    const objdef* def = d.definition();
+    const uint32_t flags = def ? def->class_flags : 0;
+    switch (d.maneuver) {
+    case 7:
+    case 11: return true;
+    case 8: return !(flags & 0x80000);
+    case 12: return !(flags & 0x10);
+    default: return false;
+    }
+}
+
+void craft_add_rate(craft_record& craft, int index, int32_t amount) {
+    if (index < 0 || index > 4 || amount < 1) return;
+    int32_t* rate = craft.rates[index];
+    const int32_t period = rate[3];
+    if (period == 0) return;
+    int64_t d = int64_t(amount) * 256 / period;
+    // A rate with a time constant asks per millisecond of the world tick.
+    if (rate[4] != 0) d = (d * world_tick_ms + rate[4] - 1) / rate[4];
+    rate[0] = int32_t(std::clamp<int64_t>(int64_t(rate[0]) + d, INT32_MIN, INT32_MAX));
+}
+
 namespace {
 
 constexpr int shield_power_system = 8;
@@ -74,21 +95,6 @@ void confirm(int channel, const char* key, int lifetime_ms, int priority) {
 }
 
 bool is_player(const craft_record& craft) { return dynamics_player_craft() == &craft; }
-
-// Derelict, under water, aground (unless the class floats there), on the
-// seabed (unless the class rests there) or beached.
-bool is_disabled(const dynamic& d) {
-    if (d.derelict) return true;
-    const objdef* def = d.definition();
-    const uint32_t flags = def ? def->class_flags : 0;
-    switch (d.maneuver) {
-    case 7:
-    case 11: return true;
-    case 8: return !(flags & 0x80000);
-    case 12: return !(flags & 0x10);
-    default: return false;
-    }
-}
 
 bool has_fuel(const craft_record& craft) {
     return (gamer && gamer->get_item_count(fuel_cell_item) > 0) || craft.power_store > 0;
@@ -140,8 +146,8 @@ void craft_record::shields_down() {
 
 void craft_record::engines_start() {
     if (kind_carrier) {
-        if (!gamer || gamer->system_power(engine_power_system) < 5 || !has_fuel(*this) || is_disabled(*this)) return;
-    } else if (power_store <= 0 || (!kind_support && is_disabled(*this))) {
+        if (!gamer || gamer->system_power(engine_power_system) < 5 || !has_fuel(*this) || object_is_disabled(*this)) return;
+    } else if (power_store <= 0 || (!kind_support && object_is_disabled(*this))) {
         return;
     }
     if (engines_on || !reactor_on) return;
@@ -160,7 +166,7 @@ void craft_record::engines_stop() {
 }
 
 void craft_record::reactor_start() {
-    if (!kind_carrier || is_disabled(*this) || slot_state != slot_in_space || !has_fuel(*this) || reactor_on) return;
+    if (!kind_carrier || object_is_disabled(*this) || slot_state != slot_in_space || !has_fuel(*this) || reactor_on) return;
     reactor_on = 1;
     if (gamer) gamer->reactor_output = 100;
     sound_play("CC_REACTOR_START.WAV", nullptr, this, 0.0f, 1.0f, 0);

@@ -1,22 +1,36 @@
 #pragma once
 // The player's craft actions that are members of `craft_record` (shields,
 // engines, reactor, engaged state: world/craft_actions.cpp), the display
-// glitches they set, and stand-ins for the rest (all stop, cloak off, tow
-// release) and for the launch of a carrier's fighter or support craft, until
+// glitches they set, and stand-ins for the rest (cloak off, tow release) and for the launch of a carrier's fighter or support craft, until
 // the player actions and the launches land: each replaces its entry here.
 // Every stand-in call is recorded; the stand-ins change only the fields their
 // callers rely on, and speak no voice.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct craft_record;
+struct dynamic;
 
 // Each of the craft's three five-byte glitch arrays, entry by entry, takes
 // rand() mod (max + 1) (its low byte). A negative maximum writes zeros.
 void craft_randomize_glitches(craft_record& craft, int max);
 
-// Current speed and speed demand 0.
-void craft_all_stop(craft_record& craft);
+// Derelict, or in a disabling maneuver: beached (7), under water (11),
+// floating (8) unless the class may, on the seabed (12) unless the class
+// rests there (flag 0x10).
+bool object_is_disabled(const dynamic& object);
+// Asks for energy on one of the craft's five rates (index 0..4): the amount
+// x 256 / the rate's period joins its demand, per millisecond of the world
+// tick when the rate has a time constant. Amounts below 1 and rates with
+// period 0 add nothing.
+void craft_add_rate(craft_record& craft, int index, int32_t amount);
+// The value the proximity warnings set; its low 16 bits bias the player's
+// roll. A stand-in until the transition issue: 0.
+extern int32_t proximity_warning_value;
+// The world tick's length in ms.
+inline constexpr int32_t world_tick_ms = 100;
+
 // Starts the cloak's fade in (`cloak_disengage`).
 void craft_cloak_off(craft_record& craft);
 // Drops the towed object: both links cleared.
@@ -25,7 +39,7 @@ void craft_release_tow(craft_record& craft);
 void launch_fighter(int slot);
 void launch_support_craft(int slot);
 
-// "all_stop 0", "cloak_off 0", "release_tow 0" (the record's slot), "launch_fighter 3",
+// "cloak_off 0", "release_tow 0" (the record's slot), "launch_fighter 3",
 // "launch_support_craft 17", and "region_clear" of the script events
 // (world/script_events.h); the latest 256 are kept.
 extern std::vector<std::string> craft_action_calls;

@@ -96,8 +96,8 @@ void target_slot::clear() {
 
 craft_record::craft_record() {
     std::memset(part_of(*this), 0, craft_part_bytes);
-    control_a = {};
-    control_b = {};
+    rate_damped = {};
+    rate_applied = {};
     transit_position = {};
     transit_position_2 = {};
     transit_position_3 = {};
@@ -168,8 +168,8 @@ void craft_record::reset() {
     craft_bits = uint8_t(craft_bits & 0x20);
     damaged_component = -1;
     damaged_display_ms = 0;
-    control_value_a = 0;
-    control_value_b = 0;
+    throttle_percent = 0;
+    control_countdown_ms = 0;
     cockpit_975 = 0;
     map_a = 0;
     map_b = 0;

@@ -47,12 +47,6 @@ struct probe_slot {
     int32_t pod = 0;      // pod index in the player object
 };
 
-// Three doubles then three ints: a control block of the on-foot and flight
-// control.
-struct control_block {
-    vec3d vector;
-    int32_t values[3] = {};
-};
 
 // Slot states (`slot_state`).
 inline constexpr uint8_t slot_aboard = 0;
@@ -71,8 +65,13 @@ constexpr int craft_passenger_slots = 64;
 constexpr size_t craft_part_bytes = 1078;
 
 struct craft_record : dynamic {
-    control_block control_a;
-    control_block control_b;
+    // The flight control's turn rates, binary-angle units a second (the
+    // ground model's yaw in degrees a second): smoothed and applied this
+    // frame (roll, pitch, yaw), commanded (pitch, yaw, roll).
+    vec3d rate_damped;
+    float rate_input[3] = {};
+    vec3d rate_applied;
+    int32_t control_values[3] = {};
     // The attitude read-outs of the cockpit views, written by the camera
     // every frame: binary angles (65,536 a turn), then the pitch's cosine and
     // sine and the roll and heading ratios to that cosine (2^30 = 1.0).
@@ -88,6 +87,8 @@ struct craft_record : dynamic {
     vec3d transit_position;
     vec3d transit_position_2;
     vec3d transit_position_3;
+    // The steering demands of the keys and the controller, about -500..500
+    // (`pitch_demand`, `roll_demand`, `yaw_demand`).
     int16_t control_axes[3] = {};
     int32_t fleet_command = 0;
     int32_t display_setting = 0;
@@ -98,7 +99,7 @@ struct craft_record : dynamic {
     uint8_t right_page = 0;
     uint8_t left_page = 0;
     uint8_t right_sub_state = 0;
-    uint8_t key_state = 0;
+    uint8_t key_state = 0;  // the controller aims the guns (`gun_aim_mode`)
     uint8_t radar_filter = 0;
     uint8_t radar_mode = 0;  // 0 air, 1 ground, 2 space, 3 support locator
     uint8_t display_toggles[3] = {};
@@ -113,7 +114,7 @@ struct craft_record : dynamic {
     platform::handle32 held_object;   // held or thrown
     probe_slot probes[craft_probe_slots];
     platform::handle32 drones[craft_drone_slots];
-    int32_t current_speed = 0;
+    int32_t current_speed = 0;  // the throttle's requested speed (`throttle_speed`)
     uint8_t slot_state = 0;
     uint8_t state_591 = 0;
     int16_t index_word = 0;
@@ -136,13 +137,13 @@ struct craft_record : dynamic {
     uint8_t kind_body = 0;
     uint8_t station_state = 0;
     uint8_t flight_mode = 0;
-    uint8_t flight_state = 0;
-    uint8_t flight_state_2 = 0;
+    uint8_t flight_state = 0;    // bit 0: full forward thrust this frame
+    uint8_t flight_state_2 = 0;  // full reverse thrust this frame
     uint8_t incoming_warnings[5] = {};  // [1]: missiles locked on the craft
     uint8_t alarm_state = 0;
     uint8_t boarding_state = 0;
-    int32_t key_value_a = 0;
-    int32_t key_value_b = 0;
+    int32_t key_value_a = 0;  // a ground vehicle's selected gun set (0..2)
+    int32_t key_value_b = 0;  // and barrel (0..3)
     vec3d stored_position;
     int32_t energy = 0;
     int32_t solar_power = 0;
@@ -165,14 +166,14 @@ struct craft_record : dynamic {
     platform::handle32 target_slots;
     uint8_t glitches[3][5] = {};
     int32_t rates[5][5] = {};
-    obj_transform transform_2;
+    obj_transform transform_2;  // the guns' aim relative to the craft
     uint8_t passengers[craft_passenger_slots] = {};  // crew ids, 255 free
     int32_t cloak_heat = 0;
     uint8_t craft_bits = 0;
     int32_t damaged_component = 0;   // the component hit last, -1 none
     int32_t damaged_display_ms = 0;  // how long the HUD still shows it
-    int32_t control_value_a = 0;
-    int32_t control_value_b = 0;
+    int32_t throttle_percent = 0;   // the throttle lever, 0..100
+    int32_t control_countdown_ms = 0;
     uint8_t cockpit_975 = 0;
     uint8_t map_a = 0;
     uint8_t map_b = 0;
@@ -350,12 +351,13 @@ static_assert(sizeof(probe_slot) == 28);
 static_assert(offsetof(probe_slot, launch_time) == 4 && offsetof(probe_slot, state) == 8);
 static_assert(offsetof(probe_slot, detached) == 12 && offsetof(probe_slot, jumps) == 16);
 static_assert(offsetof(probe_slot, item) == 20 && offsetof(probe_slot, pod) == 24);
-static_assert(sizeof(control_block) == 36);
 
 #define QV_CRAFT_AT(field, offset) static_assert(offsetof(craft_record, field) == sizeof(dynamic) + (offset))
 static_assert(sizeof(craft_record) == 5750);
-QV_CRAFT_AT(control_a, 0);
-QV_CRAFT_AT(control_b, 36);
+QV_CRAFT_AT(rate_damped, 0);
+QV_CRAFT_AT(rate_input, 24);
+QV_CRAFT_AT(rate_applied, 36);
+QV_CRAFT_AT(control_values, 60);
 QV_CRAFT_AT(attitude_pitch, 72);
 QV_CRAFT_AT(attitude_roll, 74);
 QV_CRAFT_AT(attitude_heading, 76);
@@ -449,8 +451,8 @@ QV_CRAFT_AT(cloak_heat, 954);
 QV_CRAFT_AT(craft_bits, 958);
 QV_CRAFT_AT(damaged_component, 959);
 QV_CRAFT_AT(damaged_display_ms, 963);
-QV_CRAFT_AT(control_value_a, 967);
-QV_CRAFT_AT(control_value_b, 971);
+QV_CRAFT_AT(throttle_percent, 967);
+QV_CRAFT_AT(control_countdown_ms, 971);
 QV_CRAFT_AT(cockpit_975, 975);
 QV_CRAFT_AT(map_a, 976);
 QV_CRAFT_AT(map_b, 977);

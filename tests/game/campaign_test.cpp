@@ -18,6 +18,7 @@
 #include "tests/support/demo_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/voice_queue.h"
 #include "world/world.h"
 
 namespace {
@@ -81,17 +82,8 @@ protected:
         ASSERT_TRUE(i >= 0 && i < 20) << system;
         gamer->power[i] = int16_t(setting);
     }
-    static std::vector<std::string> voices() {
-        std::vector<std::string> out;
-        for (voice_entry* v = sound_voice_queue; v; v = v->next) out.push_back(v->text);
-        return out;
-    }
-    static void clear_voices() {
-        while (voice_entry* v = sound_voice_queue) {
-            sound_voice_queue = v->next;
-            delete v;
-        }
-    }
+    static std::vector<std::string> voices() { return qvtest::queued_voices(); }
+    static void clear_voices() { qvtest::clear_voices(); }
     // A region "Sol" in space holding the carrier's neighbours.
     region& space_region() {
         std::vector<connect_region_desc> list(2);
@@ -341,7 +333,7 @@ TEST_F(Campaign, FuelAndEnergyCellsRefillTheCarrier) {
         const char* what;
         int speed_demand, fuel, saver, fuel_cells;
         int fuel_after, cells_after;
-        bool stopped;
+        bool shields_dropped;
     };
     set_power(8, 5);
     gamer->components[64].condition = 100;
@@ -350,7 +342,7 @@ TEST_F(Campaign, FuelAndEnergyCellsRefillTheCarrier) {
                          row{"empty, one cell", 5000000, 100, 0, 2, 5000, 1, false},
                          row{"empty, no cell", 5000000, 100, 0, 0, 0, 0, true}}) {
         SCOPED_TRACE(r.what);
-        craft_action_calls.clear();
+        carrier().shield_command = 100;
         carrier().current_speed = 1;
         carrier().speed = float(r.speed_demand);
         carrier().fuel = r.fuel;
@@ -359,15 +351,16 @@ TEST_F(Campaign, FuelAndEnergyCellsRefillTheCarrier) {
         carrier_systems_tick();
         EXPECT_EQ(int(carrier().fuel), r.fuel_after);
         EXPECT_EQ(int(gamer->items[67]), r.cells_after);
-        EXPECT_EQ(!craft_action_calls.empty() && craft_action_calls[0] == "all_stop 0", r.stopped);
+        EXPECT_EQ(carrier().shield_command == 0, r.shields_dropped);  // "all stop" drops the shields
+        EXPECT_EQ(int(carrier().current_speed), 1);
     }
-    // The drive without power stops the carrier.
-    craft_action_calls.clear();
+    // The shields without power drop.
+    carrier().shield_command = 100;
     carrier().current_speed = 1;
     carrier().fuel = 10000;
     set_power(8, 0);
     carrier_systems_tick();
-    EXPECT_EQ(craft_action_calls, std::vector<std::string>{"all_stop 0"});
+    EXPECT_EQ(int(carrier().shield_command), 0);
 }
 
 TEST_F(Campaign, TheReactorDrainsItsEnergyAndCellsRefillIt) {

@@ -252,4 +252,74 @@ TEST_F(WorldRun, BadCommandLinesAreRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// The three numbers of the first "NAME (x, y, z)" after `title`.
+std::vector<double> vector_after(const std::string& dump, const std::string& title, const std::string& name) {
+    const size_t at = dump.find(title);
+    if (at == std::string::npos) return {};
+    const size_t p = dump.find(name + " (", at);
+    double x = 0, y = 0, z = 0;
+    if (p == std::string::npos || std::sscanf(dump.c_str() + p + name.size(), " (%lf, %lf, %lf)", &x, &y, &z) != 3)
+        return {};
+    return {x, y, z};
+}
+
+double length(const std::vector<double>& v) { return v.size() == 3 ? std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) : 0; }
+
+TEST_F(WorldRun, TheScriptedPlayerFliesTheCarrier) {
+    const fs::path thrust = folder->path() / "thrust.txt";
+    const fs::path turn = folder->path() / "turn.txt";
+    {
+        std::FILE* f = std::fopen(thrust.c_str(), "w");
+        std::fputs("# brake, thrust, let go\n0 key down S\n60 key up S\n61 key down W\n100 key up W\n", f);
+        std::fclose(f);
+        f = std::fopen(turn.c_str(), "w");
+        std::fputs("0 key down Q\n30 key up Q\n30 key down LSHIFT\n30 key down 17\n60 key up W\n60 key up LSHIFT\n", f);
+        std::fclose(f);
+    }
+    const std::string carrier = "\"CSV Tarrant Reach\"";
+    auto speed_at = [&](const fs::path& script, int ticks) {
+        const run_result r = run("qvrn", ticks, "fly_" + std::to_string(ticks), " --input '" + script.string() + "'");
+        EXPECT_EQ(r.code, 0) << r.log;
+        return length(vector_after(r.dump, carrier, "velocity"));
+    };
+    // Holding the thrust key speeds the carrier up; letting go holds the speed reached.
+    const double before = speed_at(thrust, 61);
+    const double reached = speed_at(thrust, 100);
+    const double later = speed_at(thrust, 140);
+    EXPECT_GT(reached, before + 50);
+    EXPECT_NEAR(later, reached, reached * 0.01);
+
+    // The yaw key turns it about the vertical, then the pitch keys nose it
+    // down, each within the class rate (4 and 3 degrees a second at full
+    // demand, scaled by the smoothing's steady gain).
+    auto facing_at = [&](int ticks) {
+        const run_result r = run("qvrn", ticks, "turn_" + std::to_string(ticks), " --input '" + turn.string() + "'");
+        EXPECT_EQ(r.code, 0) << r.log;
+        return vector_after(r.dump, "player flight:", "facing");
+    };
+    const std::vector<double> f0 = facing_at(0), f30 = facing_at(30), f60 = facing_at(60);
+    ASSERT_EQ(f0.size(), 3u);
+    ASSERT_EQ(f30.size(), 3u);
+    ASSERT_EQ(f60.size(), 3u);
+    const double degrees = 180.0 / 3.14159265358979;
+    const double yawed = std::fabs(std::atan2(f30[1], f30[0]) - std::atan2(f0[1], f0[0])) * degrees;
+    EXPECT_GT(yawed, 5.0);
+    EXPECT_LT(yawed, 3.0 * 4.0 / 1.75 / 0.25);
+    EXPECT_NEAR(f30[2], 0.0, 0.01);
+    const double pitched = std::asin(std::fabs(f60[2])) * degrees;
+    EXPECT_GT(pitched, 3.0);
+    EXPECT_LT(pitched, 3.0 * 3.0 / 1.65 / 0.35);
+
+    // Two runs of one script dump the same world; a bad script is refused.
+    const std::string args = " --input '" + turn.string() + "'";
+    EXPECT_EQ(run("qvrn", 40, "same_a", args).dump, run("qvrn", 40, "same_b", args).dump);
+    const fs::path bad = folder->path() / "bad.txt";
+    std::FILE* f = std::fopen(bad.c_str(), "w");
+    std::fputs("5 key down W\n3 key up W\n", f);
+    std::fclose(f);
+    const run_result refused = run("qvrn", 10, "bad", " --input '" + bad.string() + "' 2>&1");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.log.find("line 2: the frames go backwards"), std::string::npos) << refused.log;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "player/player.h"
+#include "tests/support/voice_queue.h"
 #include "tests/world/world_fixture.h"
 #include "world/craft_actions.h"
 
@@ -43,17 +44,8 @@ protected:
     }
     static craft_record& carrier() { return *craft_record_at(0); }
     static craft_record& fighter() { return *craft_record_at(1); }
-    static std::vector<std::string> voices() {
-        std::vector<std::string> out;
-        for (voice_entry* v = sound_voice_queue; v; v = v->next) out.push_back(v->text);
-        return out;
-    }
-    static void clear_voices() {
-        while (voice_entry* v = sound_voice_queue) {
-            sound_voice_queue = v->next;
-            delete v;
-        }
-    }
+    static std::vector<std::string> voices() { return qvtest::queued_voices(); }
+    static void clear_voices() { qvtest::clear_voices(); }
 };
 
 TEST_F(CraftActions, ShieldModesMoveTheCommandWithinItsRange) {

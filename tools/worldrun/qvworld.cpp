@@ -1,4 +1,5 @@
 // qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
+//         [--input FILE]
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
@@ -9,12 +10,18 @@
 // The restart reads "save\player.sav" when the folder holds one, as the game
 // does. --save writes the save game after the ticks; --load then flushes the
 // world and restarts it, which reads the save game back, before the dump.
+//
+// With an input script (input_script.h) every 100 ms frame runs, as the main
+// loop does, the script's events of the frame, the world tick, the key
+// dispatch and the player's flight control.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -22,6 +29,7 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "render/render.h"
+#include "tools/worldrun/input_script.h"
 #include "tools/worldrun/world_dump.h"
 #include "world/world.h"
 
@@ -35,12 +43,13 @@ struct options {
     std::string dump;
     bool save = false;
     bool load = false;
+    std::string input;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
-                 "[--dump FILE]\n");
+                 "[--dump FILE] [--input FILE]\n");
     return 2;
 }
 
@@ -73,6 +82,8 @@ bool parse(int argc, char** argv, options& o) {
             o.load = true;
         } else if (a == "--dump" && has_value) {
             o.dump = argv[++i];
+        } else if (a == "--input" && has_value) {
+            o.input = argv[++i];
         } else if (a.empty() || a[0] == '-' || !o.working.empty()) {
             return false;
         } else {
@@ -92,9 +103,31 @@ const static_setup_step setup_steps[] = {
 
 }  // namespace
 
+// One frame of the player at the controls: the keys, then flight control,
+// unless the craft is left alone (state 12).
+void player_frame() {
+    if (!player_craft || player_craft->state == 12) return;
+    craft_key_dispatch_standin();
+    if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
+}
+
 int main(int argc, char** argv) {
     options o;
     if (!parse(argc, argv, o)) return usage();
+    std::vector<input_event> events;
+    if (!o.input.empty()) {
+        std::ifstream file(o.input, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "qvworld: cannot read %s\n", o.input.c_str());
+            return 1;
+        }
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!input_script_parse(text, events, error)) {
+            std::fprintf(stderr, "qvworld: %s: %s\n", o.input.c_str(), error.c_str());
+            return 1;
+        }
+    }
     std::error_code ec;
     std::filesystem::current_path(o.working, ec);
     if (ec) {
@@ -115,7 +148,21 @@ int main(int argc, char** argv) {
         if (gamer_load_profile() != 0) std::fprintf(stderr, "qvworld: the configured player profile does not load\n");
         main_loop_reset();
         world_restart();
-        for (long i = 0; i < o.ticks; ++i) world_tick();
+        if (o.input.empty()) {
+            for (long i = 0; i < o.ticks; ++i) world_tick();
+        } else {
+            platform::input_script_enable(true);
+            // The start's launch sequence has no transition to end it here:
+            // the player takes the controls at once.
+            if (craft_record* rec = craft_record_of(player_craft)) rec->order_bits &= uint8_t(~0x03u);
+            size_t next = 0;
+            for (long i = 0; i < o.ticks; ++i) {
+                for (; next < events.size() && events[next].frame == i; ++next) input_event_apply(events[next]);
+                world_tick();
+                player_frame();
+            }
+            platform::input_script_enable(false);
+        }
         if (o.save && !save_game()) {
             std::fprintf(stderr, "qvworld: the save game was not written\n");
             code = 1;

@@ -46,6 +46,13 @@ std::string world_dump_text() {
     const craft_record* pc = craft_record_of(player_craft);
     out += format("player craft: %s (record %d)\n", player_craft ? reference(names, head_handle(player_craft)).c_str() : "-",
                   pc ? int(pc->owner_slot) : -1);
+    if (pc) {
+        const vec3d forward = pc->transform.axis(0);
+        out += format("player flight: throttle %d percent %d engines %d thrust %d/%d demands (%d, %d, %d) facing %s\n",
+                      int(pc->current_speed), int(pc->throttle_percent), int(pc->engines_on), pc->flight_state & 1,
+                      int(pc->flight_state_2), int(pc->control_axes[0]), int(pc->control_axes[1]),
+                      int(pc->control_axes[2]), vec(forward).c_str());
+    }
     for (int i = 0; i < region_count; ++i) {
         region& r = regions[i];
         int statics = 0;

@@ -1,0 +1,35 @@
+#pragma once
+// The throttle, target and ship-action keys the key dispatchers hand over:
+// number keys (throttle by percent, radar-mask bits, a ground vehicle's
+// guns), the radar mode key, clear target, the jump, the tow request, and the
+// stand-in dispatcher that feeds them until the craft keys land.
+
+// The speed the last number key chose (flight control reads it).
+extern double throttle_key_speed;
+
+// The number key of index 0..9 (key 1 .. key 0); false when not taken.
+bool throttle_key(int index);
+// The requested speed from the percent table {1, 5, 10, 20, 35, 50, 67, 75,
+// 100, 0}; indexes outside 0..9 do nothing.
+void player_throttle_percent(int index);
+// The T key.
+void radar_mode_key();
+// The X key.
+void target_clear_key();
+// The jump towards the current target.
+void jump_key();
+// Asks the high command for a tug (the carrier only).
+void tow_request();
+// The main loop's watch of the tug's arrival minute.
+void tow_arrival_check();
+// Fills the command state's `player_reactor_stop` with
+// `craft_record::reactor_stop` on the player's craft.
+void ship_keys_install();
+
+// Until the craft key dispatcher lands: the key codes of the frame, each
+// number key to `throttle_key`, T to `radar_mode_key`, X to
+// `target_clear_key`; other codes are read and dropped.
+void craft_key_dispatch_standin();
+
+// Start values (tests).
+void ship_keys_reset();

@@ -1,0 +1,105 @@
+// The input script of qvworld (see input_script.h).
+#include "tools/worldrun/input_script.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "core/core.h"
+#include "game/game.h"
+
+namespace {
+
+bool number(const std::string& text, long low, long high, long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// A scan code or a key name of the configuration (without case).
+int key_code(const std::string& text) {
+    long v = 0;
+    if (text.size() > 1 && number(text, 1, key_name_count - 1, v)) return int(v);
+    for (int i = 1; i < key_name_count; ++i)
+        if (key_names[i][0] && strcasecmp(key_names[i], text.c_str()) == 0) return i;
+    return 0;
+}
+
+void attach_controller() {
+    if (input_state.controller == 1) return;
+    input_state.controller = 1;
+    config.devices.joystick_caps.axes = 4;
+    platform::joystick_state& j = config.devices.joystick;
+    j.x = j.y = j.rz = 0x8000;
+    j.z = 0xFFFF;
+    for (int& c : input_state.axis_center) c = 0x8000;
+}
+
+}  // namespace
+
+bool input_script_parse(const std::string& text, std::vector<input_event>& out, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    long last_frame = 0;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
+        auto fail = [&](const char* what) {
+            error = "line " + std::to_string(n) + ": " + what;
+            return false;
+        };
+        input_event e;
+        if (!number(w[0], 0, 100000000, e.frame)) return fail("a frame number 0..100000000 comes first");
+        if (e.frame < last_frame) return fail("the frames go backwards");
+        last_frame = e.frame;
+        long v = 0;
+        if (w.size() == 4 && w[1] == "key" && (w[2] == "down" || w[2] == "up")) {
+            e.kind = w[2] == "down" ? input_event::key_down : input_event::key_up;
+            if (!(e.code = key_code(w[3]))) return fail("unknown key");
+        } else if (w.size() == 3 && w[1] == "type") {
+            e.kind = input_event::type;
+            if (!(e.code = key_code(w[2]))) return fail("unknown key");
+        } else if (w.size() == 4 && w[1] == "axis") {
+            e.kind = input_event::axis;
+            if (!number(w[2], 0, 3, v) || v == 2) return fail("axis 0, 1 or 3");
+            e.code = int(v);
+            if (!number(w[3], -500, 500, v)) return fail("an axis value -500..500");
+            e.value = int(v);
+        } else if (w.size() == 3 && w[1] == "throttle") {
+            e.kind = input_event::throttle;
+            if (!number(w[2], 0, 99, v)) return fail("a throttle value 0..99");
+            e.value = int(v);
+        } else {
+            return fail("expected key down, key up, type, axis or throttle");
+        }
+        out.push_back(e);
+    }
+    return true;
+}
+
+void input_event_apply(const input_event& e) {
+    switch (e.kind) {
+        case input_event::key_down: platform::input_script_key(e.code, true); break;
+        case input_event::key_up: platform::input_script_key(e.code, false); break;
+        case input_event::type: key_inject(e.code); break;
+        case input_event::axis: {
+            attach_controller();
+            // The raw position that reads back as the value before the dead band.
+            const int raw = 0x8000 + (e.value * 65536 + (e.value < 0 ? -1049 : 1049)) / 1050;
+            platform::joystick_state& j = config.devices.joystick;
+            (e.code == 0 ? j.x : e.code == 1 ? j.y : j.rz) = raw;
+            break;
+        }
+        case input_event::throttle:
+            attach_controller();
+            input_state.throttle_enabled = 1;
+            config.devices.joystick.z = 65535 - e.value * 656;
+            break;
+    }
+}

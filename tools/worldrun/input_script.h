@@ -1,0 +1,31 @@
+#pragma once
+// The input script of `qvworld --input FILE`: what the player does, frame by
+// frame, fed through the scripted input source. One event a line:
+//
+//   FRAME key down KEY     hold a key (until "key up")
+//   FRAME key up KEY       release it
+//   FRAME type KEY         one key press for the key dispatcher (its key code)
+//   FRAME axis N VALUE     controller axis N (0 x, 1 y, 3 twist) at VALUE,
+//                          -500..500 as flight control reads it
+//   FRAME throttle VALUE   the controller's throttle lever, 0..99
+//
+// FRAME counts the 100 ms frames from 0; events of a frame apply before its
+// world tick, in file order, and frames must not go backwards. KEY is a
+// DirectInput scan code (1..255) or a key name of the configuration ("W",
+// "LSHIFT", "NUM4", "1"). Empty lines and lines starting with '#' are skipped.
+// The first axis or throttle event attaches a scripted controller with four
+// axes, every one centred.
+#include <string>
+#include <vector>
+
+struct input_event {
+    enum kind_t { key_down, key_up, type, axis, throttle } kind = key_down;
+    long frame = 0;
+    int code = 0;   // scan code, or the axis number
+    int value = 0;  // axis or throttle value
+};
+
+// Parses a whole script; on a fault returns false with "line N: what" in `error`.
+bool input_script_parse(const std::string& text, std::vector<input_event>& out, std::string& error);
+// Applies one event to the scripted input source and the key-code queue.
+void input_event_apply(const input_event& event);
