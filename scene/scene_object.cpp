@@ -49,7 +49,12 @@ int transit_anomaly_step(const dynamic& d) {
 
 // The model's own drawing: world use, plain meshes, the distance factor and
 // whether the meshes set their own blend and stages.
-void scene_model_draw(zrModel& model, bool, bool, float, bool) { model.draw(); }
+void scene_model_draw(zrModel& model, bool world, bool show, float factor, bool own_states) {
+    model.draw(world, show, factor, own_states);
+    // The meshes leave their programs bound; what the scene draws next
+    // (planets, lines, the HUD) is drawn without them.
+    shader_programs_unbind();
+}
 
 void draw_group_box(const object_core& o, const obj_transform& frame) {
     object_group* group = group_from_handle(o.group);

@@ -132,6 +132,14 @@ void GfxShader::apply() {
     if (!pixelShader) d->set_pixel_shader(0);
 }
 
+void shader_programs_unbind() {
+    gpu::device* d = shader_device();
+    if (!d) return;
+    d->set_vertex_program(0);
+    d->set_pixel_program(0);
+    d->set_vertex_declaration(0);
+}
+
 void GfxShader::unbindPixelShader() {
     gpu::device* d = device();
     if (d && pixelShader) d->set_pixel_program(0);

@@ -63,3 +63,7 @@ extern const gpu::vertex_element skinned_mesh_declaration[6];
 gpu::device* shader_device();
 // Whether the renderer's pixel shaders are on (`GfxD3D::pixelShadersOn`).
 bool shader_pixel_stage_on();
+// Drops the bound vertex and pixel programs and the vertex declaration, so
+// the draws that follow (the 2D layer's, the fixed-function ones) take the
+// device's own pipeline again, as Direct3D's do after SetVertexShader(NULL).
+void shader_programs_unbind();
