@@ -217,9 +217,19 @@ std::string object_lines(const std::string& dump, const std::string& title) {
 TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     const std::string raider_one = "\"Raider One\"", raider_two = "\"Raider Two\"";
     const std::string carrier = "\"CSV Tarrant Reach\"", spire = "\"Skarn Spire\"";
-    const run_result early = run("qvrn", 100, "hunt_early");
-    const run_result middle = run("qvrn", 400, "hunt_middle");
-    const run_result late = run("qvrn", 600, "hunt_late");
+    // The player brings the carrier to a stop (throttle lever at 0), so the
+    // raiders can reach it: under way it outruns them.
+    const fs::path script = folder->path() / "hold.txt";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0 throttle 0\n", f);
+        std::fclose(f);
+    }
+    const std::string hold = "--input '" + script.string() + "'";
+    const run_result early = run("qvrn", 100, "hunt_early", hold);
+    const run_result middle = run("qvrn", 1000, "hunt_middle", hold);
+    const run_result late = run("qvrn", 1500, "hunt_late", hold);
     ASSERT_EQ(late.code, 0) << late.log;
     // Both raiders take the player's carrier as their target and close in.
     EXPECT_NE(early.log.find("EMP/INS Raider One targetting CSV Tarrant Reach\n"), std::string::npos) << early.log;
@@ -227,7 +237,7 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     const double first = distance_between(early.dump, raider_one, carrier);
     const double last = distance_between(late.dump, raider_one, carrier);
     EXPECT_GT(first, 0);
-    EXPECT_LT(last, first - 30000);  // at least 30 km nearer in 50 s
+    EXPECT_LT(last, first - 30000);  // at least 30 km nearer in 140 s
     // Raider Two, beaten below its break-off threshold by the scenario's
     // script, breaks off for Skarn Spire (Orrin#3): DOCK, its home as target.
     EXPECT_NE(late.log.find("Script action for EMP/INS Raider Two:rtb"), std::string::npos);
