@@ -254,15 +254,7 @@ void skybox_draw(const obj_transform& camera, region* r) {
     matrix_from_frame(m, camera);
     m.clearTranslation();
     static GfxViewport sky_viewport;
-    sky_viewport.x = sky_viewport.y = 0;
-    sky_viewport.width = scene_screen_width();
-    sky_viewport.height = scene_screen_height();
-    sky_viewport.ortho = 0;
-    sky_viewport.fov = camera_fov;
-    sky_viewport.nearZ = 1.0f;
-    sky_viewport.farZ = 10000.0f;
-    gfx->setViewport(skybox_viewport, &sky_viewport);
-    gfx->selectViewport(skybox_viewport);
+    viewport_whole_screen(sky_viewport, skybox_viewport, camera_fov, 1.0f, 10000.0f);
     gfx->identityWVM();
     gfx->identityMWM();
     skybox_object->setOrientation(m);

@@ -57,28 +57,16 @@ bool tactical_map_own_view() { return tacops_region && !dynamic_resolve(view_tar
 // The object's model record, made on first use (null for a class without one).
 zrModel* model_record(object_core& o) { return o.get_model(); }
 
-void set_whole_screen_viewport(GfxViewport& vp, float nearZ, float farZ) {
-    vp.x = vp.y = 0;
-    vp.width = scene_screen_width();
-    vp.height = scene_screen_height();
-    vp.ortho = 0;
-    vp.fov = camera_fov;
-    vp.nearZ = nearZ;
-    vp.farZ = farZ;
-    gfx->setViewport(0, &vp);
-    gfx->selectViewport(0);
-}
-
 void location_viewport(bool& pending, GfxViewport& vp) {
     if (!pending) return;
-    set_whole_screen_viewport(vp, location_depth_near * 0.95f, location_depth_far * 1.05f);
+    viewport_whole_screen(vp, 0, camera_fov, location_depth_near * 0.95f, location_depth_far * 1.05f);
     pending = false;
 }
 
 void object_viewport(bool& pending) {
     static GfxViewport vp;
     if (!pending) return;
-    set_whole_screen_viewport(vp, scene_depth_near * 0.95f, scene_depth_far * 1.05f);
+    viewport_whole_screen(vp, 0, camera_fov, scene_depth_near * 0.95f, scene_depth_far * 1.05f);
     pending = false;
 }
 

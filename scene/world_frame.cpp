@@ -56,17 +56,10 @@ void set_main_viewport(const region* r) {
         camera_fov = 85.0f / weapon_zoom;
         if (weapon_zoom != 1.0f) near_plane = 0.6f;
     }
-    main_viewport.x = main_viewport.y = 0;
-    main_viewport.width = scene_screen_width();
-    main_viewport.height = scene_screen_height();
-    main_viewport.ortho = 0;
-    main_viewport.fov = camera_fov;
-    main_viewport.nearZ = near_plane;
-    main_viewport.farZ = 90000.0f;
-    gfx->setViewport(0, &main_viewport);
-    gfx->selectViewport(0);
+    viewport_whole_screen(main_viewport, 0, camera_fov, near_plane, 90000.0f);
     gfx->getPM(&g2d_projection);
 }
+
 
 // Step 18.
 void frame_rate_line() {
@@ -155,6 +148,18 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     std::snprintf(line, sizeof line, "SIZE: %f HEIGHT ABOVE GROUND %f", double(object->radius),
                   double(object->ground_height));
     text_line(line, y, 15);
+}
+
+void viewport_whole_screen(GfxViewport& vp, int index, float fov, float nearZ, float farZ) {
+    vp.x = vp.y = 0;
+    vp.width = scene_screen_width();
+    vp.height = scene_screen_height();
+    vp.ortho = 0;
+    vp.fov = fov;
+    vp.nearZ = nearZ;
+    vp.farZ = farZ;
+    gfx->setViewport(index, &vp);
+    gfx->selectViewport(index);
 }
 
 void draw_all() {

@@ -11,6 +11,10 @@ struct dynamic;
 
 // The frame's field of view in degrees (60, wider on foot, narrower zoomed).
 extern float camera_fov;
+// Fills `vp` as a perspective view of the whole screen and makes it device
+// viewport `index`, selected.
+struct GfxViewport;
+void viewport_whole_screen(GfxViewport& vp, int index, float fov, float nearZ, float farZ);
 // The frame's viewport, made on the first frame and kept for the run.
 extern GfxViewport main_viewport;
 // The region the tactical map drew last (the map writes it).
