@@ -47,14 +47,6 @@ int transit_anomaly_step(const dynamic& d) {
     return reinterpret_cast<const hyperspace_anomaly*>(bytes.data())->step;
 }
 
-// The model's own drawing: world use, plain meshes, the distance factor and
-// whether the meshes set their own blend and stages.
-void scene_model_draw(zrModel& model, bool world, bool show, float factor, bool own_states) {
-    model.draw(world, show, factor, own_states);
-    // The meshes leave their programs bound; what the scene draws next
-    // (planets, lines, the HUD) is drawn without them.
-    shader_programs_unbind();
-}
 
 void draw_group_box(const object_core& o, const obj_transform& frame) {
     object_group* group = group_from_handle(o.group);
@@ -173,18 +165,18 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
                 gfx->setState(GFX_STATE_DESTBLEND, blend_invsrcalpha);
                 gfx->setState(GFX_STATE_ZENABLE, 1);
                 gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
-                // Straight to the device as well: the cache may believe these are set.
+                // Sent now, before the draw: the mesh keeps these states (own-state flag 0).
                 gfx->flushStates();
                 if (wreck) {
                     model_add_damage(model, -damage, false);
                     exploding_child_fx = 0;
                 }
-                scene_model_draw(*model, world != 0, show != 0, factor, false);
+                model->draw(world != 0, show != 0, factor, false);
                 if (wreck) model_add_damage(model, damage, false);
                 exploding_child_fx = child_fx;
             } else {
                 if (d && wreck) model_add_damage(model, -damage, false);
-                scene_model_draw(*model, world != 0, show != 0, factor, true);
+                model->draw(world != 0, show != 0, factor, true);
                 if (d && wreck) model_add_damage(model, damage, false);
             }
             g2d_current_material = nullptr;

@@ -79,6 +79,15 @@ void zrModel::draw(bool drawEffects, bool drawMeshes, float detail, bool opaqueP
     if (!mesh || !gfx) return;
     ShaderMgr* sm = ShaderMgr::instance();
     if (sm->isReflectionPass() && !mesh->isNaval) return;
+    // The meshes leave their programs bound; a whole model's draw ends
+    // without them, so the fixed-function and 2D draws after it (planets,
+    // lines, the HUD) take the device's own pipeline again.
+    struct unbind_after_root {
+        bool root;
+        ~unbind_after_root() {
+            if (root) shader_programs_unbind();
+        }
+    } unbind{parent == nullptr};
 
     const bool grouping = (mesh->flags & MESH_NO_POSITIONS) != 0;
     bool visible = false;
