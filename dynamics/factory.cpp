@@ -266,10 +266,9 @@ object_core* fire_gun(region* r, int index, object_core* target, dynamic& launch
     shot->velocity = vec3d_dot(launcher.velocity, axis) >= 0 ? vec3d_add(launcher.velocity, gun) : gun;
     link_shot(r, shot);
     mark_local(*shot, launcher);
-    const int flash = muzzle_flash_kind(*weapon);
-    const int size = muzzle_flash_size(*weapon);
-    if (flash > 0 && size > 0)
-        add_muzzle_flash(launcher, tag.position, tag.direction, float(size) * 0.1f, flash + 3);
+    const int flash = weapon->muzzle_flash_kind();
+    const float size = weapon->muzzle_flash_size();
+    if (flash > 0 && size > 0) add_muzzle_flash(launcher, tag.position, tag.direction, size * 0.1f, flash + 3);
     if (is_local_player(&launcher) && index == 0)
         if (const char* sound = gun_sound(launcher)) play_launch(&launcher, sound);
     if (program_log && log_level > 2) log_printf("%s gunfire\n", full_name(&launcher));
@@ -335,9 +334,9 @@ object_core* fire_turret(region* r, int kind, int index, object_core* target, dy
     shot->lifetime = shot_lifetime(def->weapon_range, shot->cruise_speed) + 500;
     mark_local(*shot, launcher);
     link_shot(r, shot);
-    const int flash = muzzle_flash_kind(*weapon);
-    const int size = turret_flash_size(*weapon);
-    if (flash > 0 && size > 0) add_muzzle_flash(launcher, muzzle, shot->position, float(size) * 0.1f, flash + 3);
+    const int flash = weapon->muzzle_flash_kind();
+    const float size = weapon->turret_flash_size();
+    if (flash > 0 && size > 0) add_muzzle_flash(launcher, muzzle, shot->position, size * 0.1f, flash + 3);
     if (program_log && log_level > 1) log_printf("%s turret open fire\n", full_name(&launcher));
     cloak_interrupt(launcher);
     return shot;

@@ -27,6 +27,3 @@ bool gun_mount_tag_vectors(dynamic&, int mount, int muzzle, vec3d&, vec3d&) {
 
 void place_on_ground(dynamic&) { record("place_on_ground"); }
 
-int muzzle_flash_kind(const objdef&) { return 0; }
-int muzzle_flash_size(const objdef&) { return 0; }
-int turret_flash_size(const objdef&) { return 0; }

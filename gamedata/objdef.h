@@ -57,10 +57,14 @@ struct objdef {
     platform::handle32 bay_data;
     int16_t pod_count = 0;  // model tag type 2
     platform::handle32 pod_data;
-    platform::handle32 runtime_189;
-    uint8_t unused_193[4] = {};
-    int32_t value_197 = 0;
-    uint8_t unused_201[12] = {};
+    platform::handle32 effect_texture;  // run time: the effect texture's name (the scene fills it)
+    int32_t effect_model_value = 0;     // run time: a value of the effect model's record
+    // The class's flash sprites (class variables 30, 31 and 32), computed on
+    // first use while negative and kept here after.
+    mutable int32_t flash_kind_cache = -1;
+    mutable float muzzle_flash_size_cache = -1;
+    mutable float turret_flash_size_cache = -1;
+    uint8_t unused_209[4] = {};
 
     // Class-type groups: pure functions of the class type (offset 40), the
     // class flags (42; 0x4000 weapons), the weapon sub-kind (158) and the
@@ -78,6 +82,16 @@ struct objdef {
     bool has_launch_bays() const;
     int fragment_count() const;            // blast fragments in units of 20
     bool is_fighter_cruiser_carrier() const;
+
+    // The class's flash sprites, looked up in the object class tree for this
+    // definition's object type (its place in `objdef_table`), the class's own
+    // variables first, then its parents' depth first: the flash kind (0
+    // when the class names none) and the muzzle and turret flash sizes (the
+    // values x 0.01, 1.0 when absent). A definition outside the table or
+    // without a class has the absent values.
+    int muzzle_flash_kind() const;
+    float muzzle_flash_size() const;
+    float turret_flash_size() const;
 };
 
 #pragma pack(pop)
@@ -127,5 +141,8 @@ static_assert(offsetof(objdef, bay_count) == 177);
 static_assert(offsetof(objdef, bay_data) == 179);
 static_assert(offsetof(objdef, pod_count) == 183);
 static_assert(offsetof(objdef, pod_data) == 185);
-static_assert(offsetof(objdef, runtime_189) == 189);
-static_assert(offsetof(objdef, value_197) == 197);
+static_assert(offsetof(objdef, effect_texture) == 189);
+static_assert(offsetof(objdef, effect_model_value) == 193);
+static_assert(offsetof(objdef, flash_kind_cache) == 197);
+static_assert(offsetof(objdef, muzzle_flash_size_cache) == 201);
+static_assert(offsetof(objdef, turret_flash_size_cache) == 205);

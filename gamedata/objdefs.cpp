@@ -1,9 +1,12 @@
 #include "gamedata/objdefs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <optional>
 
 #include "core/core.h"
+#include "gamedata/class_tree.h"
 #include "platform/platform.h"
 
 std::vector<objdef> objdef_table;
@@ -50,7 +53,7 @@ std::string objdefs_read(std::span<const uint8_t> image, const char* file_name) 
         if (!in.ok()) return fault(file_name, at("the file ends in class-list entry", i));
 
         objdef& def = table[i];
-        def.turret_mounts = def.mount_data = def.tube_data = def.bay_data = def.pod_data = def.runtime_189 = {};
+        def.turret_mounts = def.mount_data = def.tube_data = def.bay_data = def.pod_data = def.effect_texture = {};
         def.bottom_distance = -1.0f;
         if (platform::equal_nocase(entry.name, "DJP.3D")) djp = static_cast<int>(i);
         if (platform::equal_nocase(entry.name, "SUPPLY_PLATFORM.3D") || platform::equal_nocase(entry.name, "MFB.3D"))
@@ -90,4 +93,40 @@ void objdefs_free() {
     objdef_count = 0;
     djp_class = supply_platform_class = -1;
     fallback_class = 0;
+}
+
+namespace {
+
+// The class variable `number` of the definition's class as a number, or
+// nothing: a definition outside the table, an object type without a class,
+// no such variable or one that holds no number.
+std::optional<int32_t> flash_variable(const objdef& def, int number) {
+    const auto at = reinterpret_cast<uintptr_t>(&def), first = reinterpret_cast<uintptr_t>(objdef_table.data());
+    if (objdef_table.empty() || at < first || at >= first + objdef_table.size() * sizeof(objdef)) return std::nullopt;
+    const class_entry* entry = class_lookup_by_type(int((at - first) / sizeof(objdef)));
+    const class_var_node* node = entry ? class_find_var(entry, number) : nullptr;
+    if (!node || (node->var.tag != class_var_number && node->var.tag != class_var_integer)) return std::nullopt;
+    return node->var.value;
+}
+
+float flash_size(const objdef& def, int number) {
+    const std::optional<int32_t> value = flash_variable(def, number);
+    return value ? float(*value) * 0.01f : 1.0f;
+}
+
+}  // namespace
+
+int objdef::muzzle_flash_kind() const {
+    if (flash_kind_cache < 0) flash_kind_cache = std::max<int32_t>(0, flash_variable(*this, 30).value_or(0));
+    return flash_kind_cache;
+}
+
+float objdef::muzzle_flash_size() const {
+    if (muzzle_flash_size_cache < 0) muzzle_flash_size_cache = flash_size(*this, 31);
+    return muzzle_flash_size_cache;
+}
+
+float objdef::turret_flash_size() const {
+    if (turret_flash_size_cache < 0) turret_flash_size_cache = flash_size(*this, 32);
+    return turret_flash_size_cache;
 }

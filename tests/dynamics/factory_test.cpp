@@ -261,6 +261,16 @@ TEST_F(Factory, GunfireTakesTheLaunchersVelocityOnlyWhenMovingAlongTheGun) {
     EXPECT_EQ(shots_in(space()), 3u);
 }
 
+TEST_F(Factory, AShotFlashesAtTheMuzzleWhenItsClassHasAFlashOfSomeSize) {
+    objdef& gun = objdef_table[t_gun];
+    gun.flash_kind_cache = 2;
+    gun.muzzle_flash_size_cache = 5.0f;
+    gun.turret_flash_size_cache = 0.0f;  // turret shots of this class show none
+    ASSERT_NE(launch(launch_gunfire, 0), nullptr);
+    ASSERT_NE(launch(launch_turret_ahead, 1), nullptr);
+    EXPECT_EQ(launch_service_calls, std::vector<std::string>{"muzzle_flash 5 0.50"});
+}
+
 TEST_F(Factory, ABeamMountStartsItsBeamAndFiresNoShot) {
     EXPECT_EQ(launch(launch_gunfire, 1), nullptr);
     EXPECT_EQ(shots_in(space()), 0u);

@@ -398,3 +398,48 @@ TEST_F(ClassTree, FreeingEmptiesTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flash sprites of a weapon class: the class's own variables first, then
+// its parents'; numbers or integers x 0.01 for the sizes; computed once.
+TEST_F(ClassTree, FlashSpritesComeFromTheClassAndStayCached) {
+    load_objdefs(4);
+    for (objdef& def : objdef_table) {  // as the data builder writes them: not yet computed
+        def.flash_kind_cache = -1;
+        def.muzzle_flash_size_cache = def.turret_flash_size_cache = -1;
+    }
+    std::vector<class_desc> classes = {
+        {"Gun", 1, 0, {}, {{31, class_var_desc::number(250)}, {32, class_var_desc::number(80)}}},
+        {"Laser", 2, 1, {1}, {{30, class_var_desc::number(2)}, {32, class_var_desc::integer(40)}}},
+        {"Bolt", 3, 2, {1}, {{30, class_var_desc::string("5")}}},  // not a number: as absent
+    };
+    ASSERT_EQ(class_read(*class_file_bytes(classes), "objclass.dat"), "");
+    struct {
+        int type, kind;
+        float muzzle, turret;
+    } cases[] = {
+        {1, 2, 2.5f, 0.4f},  // own kind and turret size, the parent's muzzle size
+        {2, 0, 2.5f, 0.8f},  // a kind that is no number
+        {3, 0, 1.0f, 1.0f},  // a definition without a class
+    };
+    for (const auto& c : cases) {
+        const objdef& def = objdef_table[size_t(c.type)];
+        EXPECT_EQ(def.muzzle_flash_kind(), c.kind) << c.type;
+        EXPECT_FLOAT_EQ(def.muzzle_flash_size(), c.muzzle) << c.type;
+        EXPECT_FLOAT_EQ(def.turret_flash_size(), c.turret) << c.type;
+    }
+    // Kept once computed: the class tree is gone and the values stay.
+    class_free_all();
+    EXPECT_EQ(objdef_table[1].muzzle_flash_kind(), 2);
+    EXPECT_FLOAT_EQ(objdef_table[1].muzzle_flash_size(), 2.5f);
+    // A stored value that is not negative counts as computed; a definition
+    // outside the table has none of the class's values.
+    objdef_table[3].flash_kind_cache = 4;
+    EXPECT_EQ(objdef_table[3].muzzle_flash_kind(), 4);
+    const objdef loose;
+    EXPECT_EQ(loose.muzzle_flash_kind(), 0);
+    EXPECT_FLOAT_EQ(loose.turret_flash_size(), 1.0f);
+}
+
+}  // namespace

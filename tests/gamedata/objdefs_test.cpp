@@ -54,7 +54,7 @@ TEST_F(Objdefs, WrittenFileReadsBackWithItsRunTimeFieldsCleared) {
         SCOPED_TRACE(i);
         objdef want = entries[i].record;
         want.bottom_distance = -1.0f;
-        want.turret_mounts = want.mount_data = want.tube_data = want.bay_data = want.pod_data = want.runtime_189 = {};
+        want.turret_mounts = want.mount_data = want.tube_data = want.bay_data = want.pod_data = want.effect_texture = {};
         EXPECT_EQ(std::memcmp(&objdef_table[i], &want, sizeof want), 0);
         // The hardpoint counts stay as the file has them: object set-up counts
         // them when they are negative.

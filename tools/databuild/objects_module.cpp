@@ -48,7 +48,7 @@ const record_field record_fields[] = {
     QV_FIELD(tube_reload_ms, i32, 1),  QV_FIELD(lock_count, i32, 1),      QV_FIELD(min_range, f32, 1),
     QV_FIELD(max_range, f32, 1),       QV_FIELD(weapon_kind, u8, 1),      QV_FIELD(turret_count, i16, 1),
     QV_FIELD(mount_count, i16, 1),     QV_FIELD(tube_count, i16, 1),      QV_FIELD(bay_count, i16, 1),
-    QV_FIELD(pod_count, i16, 1),       QV_FIELD(value_197, i32, 1),
+    QV_FIELD(pod_count, i16, 1),
 };
 
 #undef QV_FIELD
@@ -90,8 +90,10 @@ void read_record(field_set& f, objdef& record) {
     for (const char* key : counted_fields)
         for (const record_field& field : record_fields)
             if (std::strcmp(field.key, key) == 0) store(record, field, 0, -1);
-    // Filled by the game from the model on first use.
+    // Filled by the game from the model and the class tree on first use.
     record.bottom_distance = -1.0f;
+    record.flash_kind_cache = -1;
+    record.muzzle_flash_size_cache = record.turret_flash_size_cache = -1.0f;
 
     for (const record_field& field : record_fields) {
         const source_field* src = f.one(field.key);
