@@ -614,6 +614,11 @@ struct dynamic : object_core {
     bool can_lay_mines() const;
     bool has_cloak() const;
     bool carrier_jump_drive_ready() const;
+    // Whether the move towards the navigation reference is a jump (more
+    // than 150,000 units beyond the approach point); the player's carrier
+    // pays for it with item 71 and is refused when it cannot (defined with
+    // the craft stores in world/).
+    bool check_jump_fuel();
     bool random_weapon_available() const;
     bool cloak_system_ready() const;
     bool ion_disruptor_ready() const;

@@ -84,10 +84,6 @@ void expire_impact_marks(dynamic& object) { standin_record("expire_impact_marks"
 void create_blast(dynamic& object) { standin_record("create_blast", &object); }
 void start_smoke_grenade(dynamic& object) { standin_record("start_smoke_grenade", &object); }
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }
-bool check_jump_fuel(dynamic& object) {
-    standin_record("check_jump_fuel", &object);
-    return true;
-}
 void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
 void hyperspace_jump(dynamic& object, int, int32_t) { standin_record("hyperspace_jump", &object); }
 void craft_update(dynamic& object) { standin_record("craft_update", &object); }

@@ -59,9 +59,8 @@ void start_white_flash(int32_t ms);
 // Hyperspace (the jump issue) and the player craft's record step (the
 // craft-energy issue).
 void hyperspace_jump(dynamic& object, int value, int32_t dt);
-// The jump drive's fuel check (true) and the jump anomaly at `distance`
-// ahead of the craft (recorded only), until the jump issue.
-bool check_jump_fuel(dynamic& object);
+// The jump anomaly at `distance` ahead of the craft (recorded only), until
+// the jump issue.
 void anomaly_create(dynamic& object, int distance);
 void craft_update(dynamic& object);
 // Ground, water and transit contact of the motion step (the ground physics

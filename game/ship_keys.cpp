@@ -162,7 +162,7 @@ void jump_key() {
                 speak(2, "ZRV81FFO", 500, 0);
                 return;
             }
-            if (check_jump_fuel(*c)) {
+            if (c->check_jump_fuel()) {
                 const objdef* def = c->definition();
                 const int distance = muldiv_sat(def ? def->jump_range : 0, 100, efficiency);
                 anomaly_create(*c, distance);

@@ -17,6 +17,7 @@
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/region.h"
+#include "world/region_records.h"
 
 craft_store_imports craft_store_import;
 
@@ -376,6 +377,68 @@ bool dynamic::carrier_jump_drive_ready() const {
     if (!on_station(first_officer) || !on_station(navigation_officer)) return false;
     if (power_of(3) < 5 || power_of(6) < 5) return false;
     return components_above({2, 50, 51, 52, 54}, 15);
+}
+
+int carrier_jump_cost() {
+    if (!gamer) return 0;
+    for (int c : {2, 50, 51, 52, 54})
+        if (condition_of(c) < 20) return 0;
+    // Installed types by their index, and what each adds to the cost.
+    static constexpr int drive_types[7] = {171, 185, 170, 242, 144, 251, 440};
+    static constexpr int reactor_types[5] = {232, 133, 138, 194, 193};
+    const int drive = gamer->upgrade_levels[0], reactor = gamer->upgrade_levels[1];
+    int cost = 0;
+    if (drive < 7) {
+        switch (drive_types[drive]) {
+        case 171: cost += 30; break;
+        case 170: cost += 20; break;
+        case 185: cost += 25; break;
+        case 144: cost += 10; break;
+        case 242: cost += 15; break;
+        case 251: cost += 5; break;
+        default: break;  // 440 costs nothing
+        }
+    }
+    if (reactor < 5) {
+        switch (reactor_types[reactor]) {
+        case 133: cost += 20; break;
+        case 138: cost += 15; break;
+        case 193: cost += 5; break;
+        case 194: cost += 10; break;
+        case 232: cost += 25; break;
+        default: break;
+        }
+    }
+    return cost;
+}
+
+bool dynamic::check_jump_fuel() {
+    const ::region* r = region_from_handle(region);
+    if ((r && r->surface_kind != 0) || standing_on) return false;
+    const object_core* reference = nav_reference(*this);
+    if (!reference) return false;
+    const vec3d a = position;
+    vec3d b = reference->position;
+    // A full object's keyed record, while it stands, is where the jump aims.
+    if (reference->is_full())
+        if (const ti_tag* keyed = ti_tag_from_handle(reference->keyed_record);
+            keyed && (keyed->flags & (ti_tag_gone | ti_tag_forgotten)) == 0)
+            b = keyed->position;
+    const vec3d u = vec3d_normalize(vec3d_sub(b, a));
+    const int k = int(reference->radius);
+    vec3d d;
+    if (k > 190000) {
+        d = vec3d_sub(b, vec3d_scale(u, double(k) + 150000));
+    } else {
+        const double approach = double(std::min(k, 20000) * 5);
+        d = vec3d_add(vec3d_sub(b, vec3d_scale(u, approach)), random_point_in_shell(k, 2.0 * k, 20));
+    }
+    if (vec3d_length(vec3d_sub(a, b)) - vec3d_length(vec3d_sub(d, b)) <= 150000) return false;
+    if (owner_slot != 0 || !gamer) return true;
+    const int cost = carrier_jump_drive_ready() ? 10 : carrier_jump_cost();
+    if (cost == 0 || gamer->get_item_count(71) < cost) return false;
+    gamer->change_item_count(71, int16_t(-cost));
+    return true;
 }
 
 bool dynamic::random_weapon_available() const {

@@ -58,6 +58,12 @@ bool player_mounts_item(int n);
 // flight mode " VTOL " or " TAXI "; a ground vehicle " C".
 const char* player_flight_mode_text(const dynamic& craft);
 
+// The units of item 71 one jump of the player's carrier costs by its
+// installed drive and reactor (the current entries of the asset's first two
+// upgrade lists, `upgrade_levels`[0] and [1]); 0 when a key component
+// (2, 50, 51, 52, 54) is below 20 or there is no player.
+int carrier_jump_cost();
+
 // The percentage a turret array gives (array index i): 100 without arrays;
 // otherwise the power setting of its system times its component's condition
 // / 5, the arrays present taken in the order 27, 61, 62.

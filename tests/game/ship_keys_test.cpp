@@ -204,6 +204,9 @@ TEST_F(ShipKeys, JumpRefusalsAndTheCarriersVoices) {
 
     auto* other = new dynamic;
     other->flags = object_placed | object_is_dynamic;
+    other->life = life_active;
+    other->region = c.region;
+    other->position = vec3d_add(c.position, vec3d(400000, 0, 0));  // a jump away
     c.craft_target = head_handle(other);
     c.jump_countdown_ms = 500;  // still recharging
     jump_key();
@@ -211,7 +214,13 @@ TEST_F(ShipKeys, JumpRefusalsAndTheCarriersVoices) {
     EXPECT_EQ(standin_count("anomaly_create"), 0);
 
     c.jump_countdown_ms = 0;
+    jump_key();  // a carrier whose drive and reactor lie in ruins cannot pay for a jump
+    EXPECT_EQ(radio(), lines{"2: ZRV81IFO"});
+    EXPECT_EQ(standin_count("anomaly_create"), 0);
+    for (auto& component : gamer->components) component.condition = 100;
+    gamer->items[71] = 55;  // the first drive and reactor: 30 + 25
     jump_key();
+    EXPECT_EQ(gamer->items[71], 0);
     EXPECT_EQ(radio(), (lines{"2: ZRV81HFO", "4: ZRV82ENO", "2: ZRV81GFO", "2: ZRV81DFO"}));
     EXPECT_EQ(standin_count("anomaly_create", &c), 1);
     EXPECT_EQ(head_resolve(c.target), other);

@@ -405,6 +405,91 @@ TEST_F(CarrierReadiness, EachRequirementFailsItsTestAlone) {
     EXPECT_FALSE(craft_record_at(3)->ion_disruptor_ready());
 }
 
+TEST_F(CarrierReadiness, TheJumpCostByDriveAndReactor) {
+    struct {
+        int drive, reactor, damaged;
+        int cost;
+    } cases[] = {
+        {0, 0, -1, 30 + 25},   // type 171 and type 232
+        {2, 4, -1, 20 + 5},    // 170 and 193
+        {6, 3, -1, 0 + 10},    // 440 costs nothing; 194
+        {7, 5, -1, 0},         // indexes past their tables
+        {1, 1, 51, 0},         // a key component below 20
+        {1, 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        make_ready();
+        gamer->upgrade_levels[0] = uint8_t(c.drive);
+        gamer->upgrade_levels[1] = uint8_t(c.reactor);
+        if (c.damaged >= 0) gamer->components[c.damaged].condition = 19;
+        EXPECT_EQ(carrier_jump_cost(), c.cost) << c.drive << " " << c.reactor << " " << c.damaged;
+    }
+}
+
+// The move towards the navigation reference is a jump when it ends more than
+// 150,000 units short of the approach point; the player's carrier pays for it.
+TEST_F(CarrierReadiness, AJumpOfTheCarrierIsPaidWithItem71) {
+    load(space);
+    load(surface);
+    dynamic* goal = make(plain_class);
+    goal->region = region_handle(space);
+    goal->radius = 100;
+    carrier->region = region_handle(space);
+    carrier->position = {0, 0, 0};
+    carrier->target = head_handle(goal);
+    carrier->goal_region = -1;
+    gamer->upgrade_levels[0] = 0;  // 30 + 25 without a ready drive
+    gamer->upgrade_levels[1] = 0;
+    struct {
+        const char* name;
+        double distance, radius;
+        int fuel;
+        bool drive_ready;
+        bool jump;
+        int fuel_after;
+    } cases[] = {
+        {"near: no jump", 100000, 100, 50, true, false, 50},
+        {"far, ready drive, 10 units", 400000, 100, 10, true, true, 0},
+        {"far, ready drive, 9 units", 400000, 100, 9, true, false, 9},
+        {"far, computed cost 55", 400000, 100, 60, false, true, 5},
+        {"far, computed cost, 54 units", 400000, 100, 54, false, false, 54},
+        {"a large body close by", 400000, 200000, 50, true, false, 50},
+        {"a large body far off", 600000, 200000, 50, true, true, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_ready();
+        if (!c.drive_ready) gamer->items[441] = 0;
+        gamer->items[71] = int16_t(c.fuel);
+        goal->position = {c.distance, 0, 0};
+        goal->radius = float(c.radius);
+        EXPECT_EQ(carrier->check_jump_fuel(), c.jump);
+        EXPECT_EQ(gamer->items[71], c.fuel_after);
+    }
+    // Another craft jumps without paying; none jumps from a surface or while
+    // landed on another object.
+    make_ready();
+    goal->position = {400000, 0, 0};
+    goal->radius = 100;
+    gamer->items[71] = 50;
+    dynamic* raider = make(plain_class);
+    raider->region = region_handle(space);
+    raider->target = head_handle(goal);
+    raider->goal_region = -1;
+    EXPECT_TRUE(raider->check_jump_fuel());
+    EXPECT_EQ(gamer->items[71], 50);
+    raider->standing_on = head_handle(goal);
+    EXPECT_FALSE(raider->check_jump_fuel());
+    raider->standing_on = {};
+    raider->region = region_handle(surface);
+    EXPECT_FALSE(raider->check_jump_fuel());
+    carrier->target = {};
+    for (dynamic* d : {raider, goal}) {
+        d->release(false);
+        delete d;
+    }
+}
+
 TEST_F(CarrierReadiness, EquipmentFollowsTheAsset) {
     EXPECT_TRUE(carrier->has_turret_arrays());
     EXPECT_TRUE(carrier->has_guns());
