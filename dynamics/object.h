@@ -519,6 +519,9 @@ struct dynamic : object_core {
     // orbits a body; the tow point behind a tug that tows it; else the
     // extrapolated position.
     vec3d render_position(int32_t time_ms) const;
+    // For an owner slot 0-48 (the player's craft), empties that slot's
+    // waypoint set; nothing for others.
+    void clear_owner_waypoints();
     dynamic* get_target() const;
     bool is_djp_class() const;
     // The designation of a player craft: the ship's name, "FC-n", "SC-n",

@@ -2,6 +2,7 @@
 // library hears and the extrapolated position.
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "world/waypoints.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ vec3d object_core::extrapolated_position(int32_t time_ms) const {
     const float seconds = float(int64_t(time_ms) - dynamics_world_clock()) * 0.001f;
     if (seconds == 0) return position;
     return {position.x + velocity.x * seconds, position.y + velocity.y * seconds, position.z + velocity.z * seconds};
+}
+
+void dynamic::clear_owner_waypoints() {
+    if (owner_slot >= 0 && owner_slot <= 48) waypoints_clear_set(owner_slot);
 }
 
 vec3d dynamic::render_position(int32_t time_ms) const {

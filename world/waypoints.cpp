@@ -80,6 +80,29 @@ object_core* waypoint_set::object_at(int n) const {
     return region_from_handle(regions[n]);
 }
 
+bool waypoint_set::advance() {
+    if (current_code() == 211) {
+        current = int8_t(-1);  // 255: finished
+        return true;
+    }
+    const int here = current, next = here + 1;
+    if (!valid_index(here) || !valid_index(next) || kinds[here] == waypoint_none || kinds[next] == waypoint_none)
+        return false;
+    current = int8_t(next);
+    return true;
+}
+
+uint8_t waypoint_set::current_code() const { return valid_index(current) ? orders[current] : 0; }
+
+int32_t waypoint_set::wait_time() const {
+    const ::region* r = region_at(current);
+    if (!r || r->surface_kind == 0) return 0;
+    const int code = current_code();
+    if ((code >= 176 && code <= 199) || (code >= 216 && code <= 230)) return 300000;
+    if (code == 202 || (code >= 212 && code <= 215) || code == 245) return 10000;
+    return 0;
+}
+
 float waypoint_set::object_radius(int n) const {
     const object_core* o = object_at(n);
     return o ? o->radius : 100.0f;

@@ -53,6 +53,16 @@ struct waypoint_set {
     // gives one. An object waypoint gives the (raised) object position; a
     // point waypoint its x and y at the craft's height.
     vec3d position_at(int n, const dynamic& craft);
+
+    // Moves on to the next waypoint: at a current code of 211 the set is
+    // finished (current 255) whatever follows; false when the current or the
+    // next waypoint is empty (kind 0), else true with the index moved on.
+    bool advance();
+    // The order code at the current index (0 without a current waypoint).
+    uint8_t current_code() const;
+    // How long a craft waits on the ground at the current waypoint: 0 unless
+    // its region is a planet surface; then by the order code.
+    int32_t wait_time() const;
 };
 #pragma pack(pop)
 

@@ -317,4 +317,60 @@ TEST_F(Waypoints, AnObjectLeavingTheWorldBecomesAPointWaypoint) {
     delete target;
 }
 
+// The navigation's accessors: moving on, the current code and the wait on
+// the ground at a surface waypoint.
+TEST_F(Waypoints, NavigationAdvancesAndWaitsOnSurfaces) {
+    struct {
+        const char* name;
+        std::vector<int> orders;
+        int current;
+        bool moved;
+        int current_after;
+    } moves[] = {
+        {"on to the next", {201, 203, 204}, 0, true, 1},
+        {"211 finishes with more to follow", {201, 211, 204}, 1, true, -1},
+        {"the last one has no next", {201, 203}, 1, false, 1},
+        {"no current waypoint", {201, 203}, -1, false, -1},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        fill(3, m.orders);
+        waypoint_set& set = *waypoint_sets(3);
+        set.current = int8_t(m.current);
+        EXPECT_EQ(set.advance(), m.moved);
+        EXPECT_EQ(int(set.current), m.current_after);
+    }
+    EXPECT_EQ(waypoint_sets(3)->current_code(), 0);  // none current
+
+    fill(3, {201});
+    waypoint_set& set = *waypoint_sets(3);
+    set.current = 0;
+    struct {
+        int code;
+        int32_t ms;
+    } waits[] = {{176, 300000}, {199, 300000}, {216, 300000}, {230, 300000}, {202, 10000}, {212, 10000},
+                 {215, 10000},  {245, 10000},  {200, 0},      {211, 0},      {231, 0}};
+    for (const auto& w : waits) {
+        set.orders[0] = uint8_t(w.code);
+        EXPECT_EQ(set.current_code(), w.code);
+        set.regions[0] = region_handle(surface);
+        EXPECT_EQ(set.wait_time(), w.ms) << w.code;
+        set.regions[0] = region_handle(space);
+        EXPECT_EQ(set.wait_time(), 0) << w.code;  // no waiting in space
+    }
+}
+
+TEST_F(Waypoints, OnlyThePlayersCraftClearTheirOwnersSet) {
+    for (int slot : {-1, 0, 48, 49}) {
+        SCOPED_TRACE(slot);
+        const int set = slot < 0 ? 65 : slot;  // a set that slot would not own
+        fill(set, {201, 203});
+        dynamic* d = make(plain_class);
+        d->owner_slot = int16_t(slot);
+        d->clear_owner_waypoints();
+        EXPECT_EQ(waypoints_count(set), slot >= 0 && slot <= 48 ? 0 : 2);
+        delete d;
+    }
+}
+
 }  // namespace
