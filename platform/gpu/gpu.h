@@ -507,6 +507,19 @@ public:
     // The widest texture the device makes.
     virtual int max_texture_width() const = 0;
 
+    // ---- texture levels and the depth surface ----
+    // The surface of level `level` of a texture or render target, to draw
+    // into or copy. Surfaces here are their textures' own ids: level 0
+    // answers the texture itself (nothing to release); other levels are refused.
+    virtual result surface_level(surface_id texture, int level, surface_id* out) = 0;
+    // The depth-stencil surface of the draws: after creation and reset the
+    // back buffer's own (named by the back buffer's id), else one made by
+    // create_depth_stencil_surface, or 0 for none. Render targets here carry
+    // their own depth buffer, so the binding is kept for its owners (who set
+    // it back as Direct3D's do) and changes no draw.
+    virtual surface_id depth_stencil_surface() const = 0;
+    virtual result set_depth_stencil_surface(surface_id s) = 0;
+
     // Draw calls and buffer locks with LOCK_DISCARD since the device opened:
     // tests and benchmarks count batches with them.
     uint64_t draw_calls() const { return drawCalls_; }

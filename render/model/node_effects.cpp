@@ -160,8 +160,15 @@ void zrModel::shareEffectAnchor(bool on) {
     }
     if (!effectAnchor) return;
     if (!parent) {
-        effectAnchor->node = nullptr;
-        if (effectAnchor->refCount == 0) delete effectAnchor;
+        EffectAnchor* anchor = effectAnchor;
+        anchor->node = nullptr;
+        if (anchor->refCount == 0) {
+            // No node of the tree may keep the freed anchor.
+            for_subtree(this, [&](zrModel* n) {
+                if (n->effectAnchor == anchor) n->effectAnchor = nullptr;
+            });
+            delete anchor;
+        }
     }
     effectAnchor = nullptr;
 }
@@ -345,6 +352,11 @@ void draw_flare(int B) {
     gfx->pushState(GFX_STATE_SRCBLEND, BLEND_ONE);
     gfx->pushState(GFX_STATE_DESTBLEND, BLEND_ONE);
     gfx->flushStates();
+    // The effect draw's alpha test hides the quad once its alpha byte is 0;
+    // the jump's mesh draw switched it off, so it is set again here.
+    device_state(gpu::RS_ALPHATESTENABLE, 1);
+    device_state(gpu::RS_ALPHAREF, 0);
+    device_state(gpu::RS_ALPHAFUNC, CMP_GREATER);
     if (gpu::device* d = shader_device()) {
         d->set_texture(0, render_import.flareTexture ? render_import.flareTexture() : 0);
         gfx->setTextureStageState(0, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG2);
