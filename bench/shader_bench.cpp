@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/demo_data.h"
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -26,32 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
-// The demo working folder, built once by the data builder and removed at exit.
-struct demo_data {
-    fs::path dir;
-    demo_data() {
-        fs::path folder = fs::temp_directory_path() / ("qvbench-shader-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        platform::process p = platform::start_process({(build_folder() / "tools/databuild/qvdatabuild").string(),
-                                                       (fs::path(QV_BENCH_SOURCE_DIR) / "data").string(),
-                                                       folder.string()});
-        if (p.valid() && platform::wait_process(p) == 0)
-            dir = folder;
-        else
-            fs::remove_all(folder);
-    }
-    ~demo_data() {
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
-    }
-};
-
-const fs::path& demo_folder() {
-    static demo_data data;
-    return data.dir;
-}
+const fs::path& demo_folder() { return qvbench::demo_folder("shader"); }
 
 intptr_t quiet(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
 

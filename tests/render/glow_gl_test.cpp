@@ -31,10 +31,7 @@ protected:
         callbacks = 0;
         model_desc d;
         d.root = qvtest::box_node("Box", 1);
-        std::vector<uint8_t> bytes = model_file_bytes(d).value();
-        model = std::make_unique<zrModel>();
-        byte_reader in(bytes);
-        model->load(in, "box.3D", nullptr, false);
+        model = qvtest::load_model(d, "box.3D");
         mesh = model->mesh;
         ASSERT_NE(mesh, nullptr);
         mesh->materials[0].textures[0] = texture(0xFFFFFFFF);

@@ -102,10 +102,7 @@ TEST_F(NodeEffectsGl, RampFillsInBothFormatsAndDirections) {
 TEST_F(NodeEffectsGl, TheJumpDrawAtItsSampleTimes) {
     model_desc d;
     d.root = qvtest::box_node("Box", 10);
-    std::vector<uint8_t> bytes = model_file_bytes(d).value();
-    model = std::make_unique<zrModel>();
-    byte_reader in(bytes);
-    model->load(in, "box.3D", nullptr, false);
+    model = qvtest::load_model(d, "box.3D");
     model->mesh->materials[0].textures[4] = gfx->createTexture(4, 4, nullptr, 0, 0);
     model->updateTransforms(0);
     // The root's ramp texture is named by the process-wide count.

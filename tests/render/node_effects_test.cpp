@@ -42,10 +42,7 @@ protected:
         model_node_desc turret = qvtest::box_node("Turret", 1, {0, 0, 5});
         turret.children.push_back(qvtest::box_node("Barrel", 0.5f, {0, 0, 2}));
         d.root.children = {turret};
-        std::vector<uint8_t> bytes = model_file_bytes(d).value();
-        model = std::make_unique<zrModel>();
-        byte_reader in(bytes);
-        model->load(in, "ship.3D", nullptr, false);
+        model = qvtest::load_model(d, "ship.3D");
         model->updateTransforms(0);
         return model.get();
     }
