@@ -159,16 +159,17 @@ void zrModel::shareEffectAnchor(bool on) {
         return;
     }
     if (!effectAnchor) return;
-    if (!parent) {
+    // The node that made the anchor lets go of it: the root, or a node
+    // whose own effect was set on it alone.
+    if (effectAnchor->node == this) {
         EffectAnchor* anchor = effectAnchor;
         anchor->node = nullptr;
-        if (anchor->refCount == 0) {
-            // No node of the tree may keep the freed anchor.
-            for_subtree(this, [&](zrModel* n) {
-                if (n->effectAnchor == anchor) n->effectAnchor = nullptr;
-            });
-            delete anchor;
-        }
+        // No node of the tree keeps it: from now on only the effects that
+        // hold it do, and the last of them frees it.
+        for_subtree(this, [&](zrModel* n) {
+            if (n->effectAnchor == anchor) n->effectAnchor = nullptr;
+        });
+        if (anchor->refCount == 0) delete anchor;
     }
     effectAnchor = nullptr;
 }

@@ -149,12 +149,14 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
         return n;
     };
     const shot plain = take("DECKHAND.3D", "");
-    const shot dissolving = take("DECKHAND.3D", "--effect 6 2.5");
+    // The dissolve's threshold runs 8 times as fast as its clock (all gone at
+    // an eighth of the 5 s): 0.25 s is halfway through what shows.
+    const shot dissolving = take("DECKHAND.3D", "--effect 6 0.25");
     const shot fading = take("DECKHAND.3D", "--effect 5 1.75");
     ASSERT_EQ(plain.code, 0);
     ASSERT_EQ(dissolving.code, 0);
     ASSERT_EQ(fading.code, 0);
-    // Halfway through, each has lost pixels, and still shows some.
+    // Each has lost pixels, and still shows some.
     EXPECT_LT(drawn(dissolving), drawn(plain) * 9 / 10);
     EXPECT_GT(drawn(dissolving), 0);
     EXPECT_LT(drawn(fading), drawn(plain) * 9 / 10);
