@@ -1,11 +1,13 @@
 #pragma once
 // The demo working folder for the benchmarks that start from the demo data:
 // built once per program by the data builder from data/ and removed at exit.
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "core/core.h"
 #include "platform/platform.h"
 
 namespace qvbench {
@@ -39,6 +41,19 @@ struct demo_data {
 inline const std::filesystem::path& demo_folder(const std::string& label) {
     static demo_data data(label);
     return data.dir;
+}
+
+// The renderer's two resource sets on the demo folder (its RESLIB4 primary,
+// RESLIB2 supplemental) and the video on SDL's offscreen driver; false when
+// the folder did not build or the video does not start.
+inline bool open_demo_sets(const std::filesystem::path& demo) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    if (demo.empty()) return false;
+    resfs_archive_defs.push_back({"reslib4", {{(demo / "reslib4").string() + "/", false, {"*"}}}});
+    resfs_archive_defs.push_back({"reslib2", {{(demo / "reslib2").string() + "/", false, {"*"}}}});
+    std::string error;
+    return platform::video_start(&error);
 }
 
 }  // namespace qvbench

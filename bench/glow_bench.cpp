@@ -35,14 +35,7 @@ struct Device {
     std::unique_ptr<GfxD3D> renderer;
     std::unique_ptr<zrModel> model;
     bool open(int width, int height) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("LP_NUM_THREADS", "2", 0);
-        const fs::path& demo = demo_folder();
-        if (demo.empty()) return false;
-        resfs_archive_defs.push_back({"reslib4", {{(demo / "reslib4").string() + "/", false, {"*"}}}});
-        resfs_archive_defs.push_back({"reslib2", {{(demo / "reslib2").string() + "/", false, {"*"}}}});
-        std::string error;
-        if (!platform::video_start(&error)) return false;
+        if (!qvbench::open_demo_sets(demo_folder())) return false;
         window = platform::create_window("bench", width, height, platform::window_style::captioned, false, quiet,
                                          nullptr);
         renderer = std::make_unique<GfxD3D>();
