@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/demo_data.h"
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -26,32 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
-// The demo working folder, built once by the data builder and removed at exit.
-struct demo_data {
-    fs::path dir;
-    demo_data() {
-        fs::path folder = fs::temp_directory_path() / ("qvbench-shader-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        platform::process p = platform::start_process({(build_folder() / "tools/databuild/qvdatabuild").string(),
-                                                       (fs::path(QV_BENCH_SOURCE_DIR) / "data").string(),
-                                                       folder.string()});
-        if (p.valid() && platform::wait_process(p) == 0)
-            dir = folder;
-        else
-            fs::remove_all(folder);
-    }
-    ~demo_data() {
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
-    }
-};
-
-const fs::path& demo_folder() {
-    static demo_data data;
-    return data.dir;
-}
+const fs::path& demo_folder() { return qvbench::demo_folder("shader"); }
 
 intptr_t quiet(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
 
@@ -60,14 +35,7 @@ struct Device {
     platform::window_handle window = nullptr;
     std::unique_ptr<GfxD3D> renderer;
     bool open() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("LP_NUM_THREADS", "2", 0);
-        const fs::path& demo = demo_folder();
-        if (demo.empty()) return false;
-        resfs_archive_defs.push_back({"reslib4", {{(demo / "reslib4").string() + "/", false, {"*"}}}});
-        resfs_archive_defs.push_back({"reslib2", {{(demo / "reslib2").string() + "/", false, {"*"}}}});
-        std::string error;
-        if (!platform::video_start(&error)) return false;
+        if (!qvbench::open_demo_sets(demo_folder())) return false;
         window = platform::create_window("bench", 640, 480, platform::window_style::captioned, false, quiet, nullptr);
         renderer = std::make_unique<GfxD3D>();
         gfx = renderer.get();

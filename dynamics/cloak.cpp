@@ -20,6 +20,9 @@ constexpr double near_report_distance = 100000.0;
 
 zrModel* model_of(dynamic& object) { return model_handles().resolve(object.model); }
 
+// A fade has run its duration; an object without a model has nothing to fade.
+bool fade_done(const zrModel* model) { return !model || model->effectProgress2() >= 1.0f; }
+
 void set_flicker_indicator(dynamic& object, const dynamic* player) {
     if (!player || player->region != object.region) return;
     if (craft_record* record = craft_record_of(player)) record->craft_bits = uint8_t(record->craft_bits | craft_cloak_flicker);
@@ -53,9 +56,9 @@ void cloak_engage(dynamic& object) {
     if (dynamics_import.release_model_effects) dynamics_import.release_model_effects(&object);
     if (object.cloak_state == cloak_engaging || object.cloak_state == cloak_on) return;
     zrModel* model = model_of(object);
-    node_effect_start(model, 2, 100.0f, 100, shimmer_texture);
+    if (model) model->setNodeEffect(2, 100.0f, 100, shimmer_texture, true, false, false);
     object.event_bits = uint8_t(object.event_bits | event_shimmer);
-    node_effect_duration(model, object.cloak_state == cloak_reengage ? 0.1f : 3.0f);
+    if (model) model->setEffectDuration(object.cloak_state == cloak_reengage ? 0.1f : 3.0f);
     object.cloak_state = cloak_engaging;
 }
 
@@ -68,8 +71,10 @@ int cloak_disengage(dynamic& object) {
     if (object.event_bits & event_shimmer) {
         object.cloak_state = cloak_disengaging;
         zrModel* model = model_of(object);
-        node_effect_start(model, 3, 100.0f, 100, shimmer_texture);
-        node_effect_duration(model, 1.5f);
+        if (model) {
+            model->setNodeEffect(3, 100.0f, 100, shimmer_texture, true, false, false);
+            model->setEffectDuration(1.5f);
+        }
     } else {
         object.cloak_state = cloak_off;
     }
@@ -104,18 +109,17 @@ void cloak_interrupt(dynamic& object) {
 void cloak_update(dynamic& object, int32_t tick_ms) {
     if (object.cloak_state == cloak_off) return;
     zrModel* model = model_of(object);
-    node_effect_advance(model, tick_ms);
     if (object.cloak_state == cloak_reengage) {
         object.drop_as_target();
         cloak_engage(object);
     }
-    if (object.cloak_state == cloak_engaging && node_effect_progress(model) >= 1.0f) {
+    if (object.cloak_state == cloak_engaging && fade_done(model)) {
         object.event_bits = uint8_t(object.event_bits | event_shimmer);
         object.arrival_fx_timer = 5000;
         object.drop_as_target();
         object.cloak_state = cloak_on;
     }
-    if (object.cloak_state == cloak_disengaging && node_effect_progress(model) >= 1.0f) {
+    if (object.cloak_state == cloak_disengaging && fade_done(model)) {
         object.event_bits = uint8_t(object.event_bits & ~event_shimmer);
         object.arrival_fx_timer = 5000;
         object.cloak_state = cloak_off;

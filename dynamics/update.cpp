@@ -74,7 +74,8 @@ void arrival_shimmer(dynamic& d) {
         }
     }
     if (d.towed_by && chain_in_transit) return;
-    node_effect_start(model_handles().resolve(d.model), 0, 100.0f, 100, "particle_silver.tga");
+    if (zrModel* model = model_handles().resolve(d.model))
+        model->setNodeEffect(0, 100.0f, 100, "particle_silver.tga", true, false, false);
     d.event_bits = uint8_t(d.event_bits & ~event_shimmer);
     d.arrival_fx_timer = arrival_shimmer_ms;
 }
@@ -720,7 +721,9 @@ void dynamic::update(int32_t dt) {
     }
     if (d.refire_ms != 0) d.refire_ms = run_down(d.refire_ms, muldiv_sat(dt, gun_efficiency(d), 100));
     turret_step(d, dt);
-    // 26.-29.
+    // 26.-29. The model's transition clock first, unless a draw ran it
+    // since the last tick: effects end on a server and off screen too.
+    node_effect_tick(model_handles().resolve(d.model));
     cloak_update(d, dt);
     if (d.countdown_byte != 0) --d.countdown_byte;
     if (d.is_commander_body()) {

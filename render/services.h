@@ -5,7 +5,11 @@
 // the sky box's cube texture, the particle systems attached to model nodes). The effects fill the table at
 // start-up; an entry that is null is skipped (and the sky box then counts as
 // having no cube texture).
+#include "core/core.h"
+
 class zrSkyBox;
+class zrModel;
+class zrAnomalyFX;
 class zrMesh;
 class zrFastParticles;
 class GfxShader;
@@ -31,5 +35,14 @@ struct render_services {
     void (*setOwnCamera)(zrFastParticles* system, bool on) = nullptr;
     void (*skipNextDraw)(zrFastParticles* system) = nullptr;   // the skip-once flag
     void (*drawAnomaly)(void* anomaly, int pass) = nullptr;    // zrAnomalyFX::draw
+    // What the node transition effects and the full-screen glow ask of the
+    // fast-particle manager.
+    zrFastParticles* (*createTransporter)(zrModel* node) = nullptr;  // a new zrFastTransporterFX, managed
+    void (*setHyperjumpDirection)(bool reverse) = nullptr;  // the jump program's vertex constant "direction"
+    int (*flareTexture)() = nullptr;                         // the device texture of "hjFlare.png"; 0 none
+    void (*cloakGlowSetup)(float value, zrMesh* mesh, zrMatrix matrix) = nullptr;      // a glow section's set-up
+    void (*hyperjumpGlowSetup)(float value, zrMesh* mesh, zrMatrix matrix) = nullptr;  // a glow section's set-up
+    void (*drawBeams)(int glowMode) = nullptr;               // the frame's beams
+    void (*drawAnomalyGlow)(zrAnomalyFX* effect) = nullptr;  // an anomaly effect's glow draw
 };
 extern render_services render_import;

@@ -290,6 +290,7 @@ void gl_device::make_back_buffer() {
     if (!backBuffer_) backBuffer_ = nextId_++;
     surfaces_[backBuffer_] = std::move(s);
     target_ = backBuffer_;
+    depthSurface_ = backBuffer_;
     bind_target();
     set_viewport(0, 0, params_.width, params_.height, 0, 1);
 }
@@ -362,6 +363,7 @@ void gl_device::release(surface_id id) {
     gl_surface* s = find(id);
     if (!s || id == backBuffer_) return;
     if (target_ == id) set_render_target(backBuffer_);
+    if (depthSurface_ == id) depthSurface_ = 0;
     for (size_t stage = 0; stage < stageTextures_.size(); ++stage)
         if (stageTextures_[stage] == id) set_texture(int(stage), 0);
     free_objects(*s);

@@ -140,6 +140,9 @@ public:
     void finish() override { glFinish(); }
     int64_t available_texture_mem() const override;
     int max_texture_width() const override { return maxTextureWidth_; }
+    result surface_level(surface_id texture, int level, surface_id* out) override;
+    surface_id depth_stencil_surface() const override { return depthSurface_; }
+    result set_depth_stencil_surface(surface_id s) override;
 
 protected:
     gl_surface* find(surface_id s);
@@ -201,6 +204,7 @@ protected:
     surface_id nextId_ = 1;
     surface_id backBuffer_ = 0;
     surface_id target_ = 0;
+    surface_id depthSurface_ = 0;  // the bound depth-stencil surface (the back buffer's id: its own)
     rect viewport_;
     float minZ_ = 0, maxZ_ = 1;
     std::vector<surface_id> stageTextures_ = std::vector<surface_id>(8, 0);

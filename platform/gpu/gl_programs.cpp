@@ -424,4 +424,20 @@ result gl_device::create_depth_stencil_surface(int width, int height, int format
     return OK;
 }
 
+result gl_device::surface_level(surface_id texture, int level, surface_id* out) {
+    const gl_surface* s = find(texture);
+    if (!out || !s || level != 0 ||
+        (s->desc.kind != surface_kind::texture && s->desc.kind != surface_kind::render_target))
+        return ERR_INVALIDCALL;
+    *out = texture;
+    return OK;
+}
+
+result gl_device::set_depth_stencil_surface(surface_id id) {
+    const gl_surface* s = find(id);
+    if (id && id != backBuffer_ && (!s || s->desc.kind != surface_kind::depth_stencil)) return ERR_INVALIDCALL;
+    depthSurface_ = id;
+    return OK;
+}
+
 }  // namespace gpu

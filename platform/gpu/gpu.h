@@ -98,6 +98,7 @@ enum : int {
     RS_ZENABLE = 7, RS_FILLMODE = 8, RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15,
     RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
     RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_SPECULARENABLE = 29, RS_STENCILENABLE = 52,
+    RS_STENCILFAIL = 53, RS_STENCILFUNC = 56,
     RS_FOGCOLOR = 34, RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38,
     RS_RANGEFOGENABLE = 48, RS_TEXTUREFACTOR = 60, RS_CLIPPING = 136, RS_LIGHTING = 137, RS_AMBIENT = 139,
     RS_FOGVERTEXMODE = 140, RS_COLORVERTEX = 141, RS_LOCALVIEWER = 142, RS_NORMALIZENORMALS = 143,
@@ -505,6 +506,19 @@ public:
     virtual int64_t available_texture_mem() const = 0;
     // The widest texture the device makes.
     virtual int max_texture_width() const = 0;
+
+    // ---- texture levels and the depth surface ----
+    // The surface of level `level` of a texture or render target, to draw
+    // into or copy. Surfaces here are their textures' own ids: level 0
+    // answers the texture itself (nothing to release); other levels are refused.
+    virtual result surface_level(surface_id texture, int level, surface_id* out) = 0;
+    // The depth-stencil surface of the draws: after creation and reset the
+    // back buffer's own (named by the back buffer's id), else one made by
+    // create_depth_stencil_surface, or 0 for none. Render targets here carry
+    // their own depth buffer, so the binding is kept for its owners (who set
+    // it back as Direct3D's do) and changes no draw.
+    virtual surface_id depth_stencil_surface() const = 0;
+    virtual result set_depth_stencil_surface(surface_id s) = 0;
 
     // Draw calls and buffer locks with LOCK_DISCARD since the device opened:
     // tests and benchmarks count batches with them.

@@ -228,6 +228,9 @@ public:
     int getTextureHeight(int handle) override;
     int getTextureSize(int handle) override;
     int getTextureFormat(int handle) override;
+    // A texture record for a device object made elsewhere (a cube map); the
+    // record owns it from then on. -1 for no object.
+    int adoptTexture(gpu::surface_id object) { return object ? registerTexture(object, 0) : -1; }
     // The TextureDB.ini hints of a texture; false or 0 when it is not registered or not listed.
     bool textureDBFlag1(int handle);
     bool textureDBFlag2(int handle);

@@ -8,6 +8,7 @@
 #include "render/gfx.h"
 #include "render/gfx_log.h"
 #include "render/model/model_writer.h"
+#include "render/model/node_effects.h"
 
 zrModelEffects model_effects;
 void (*model_node_update)(zrModel* node) = model_box_points;
@@ -99,6 +100,7 @@ zrModel::zrModel(const zrModel& other) : zrModel() {
 }
 
 zrModel::~zrModel() {
+    node_effects_release(this);
     clear();
     node_table().erase(handle_);
 }

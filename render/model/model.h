@@ -18,6 +18,7 @@
 #include "render/model/tag.h"
 
 class zrFastParticles;
+struct EffectAnchor;
 
 constexpr int MODEL_MAX_CHILDREN = 100;
 
@@ -107,6 +108,25 @@ public:
     // `optimise` is set; that merge is not built yet).
     void prepare(bool optimise);
 
+    // ---- node transition effects (render/model/node_effects.cpp) ----
+    // Arms effect `mode` on the subtree (0 ends it); `size`, `count`,
+    // `texture` and `flag3` are kept or ignored, nothing reads them.
+    void setNodeEffect(int mode, float size, int count, const char* texture, bool reverse, bool alongY,
+                       bool flag3);
+    void setEffectDuration(float seconds);
+    // 0 before the effect's start, then the part of its duration that has run.
+    float effectProgress() const;
+    float effectProgress2() const { return effectProgress(); }
+    void setLightningEffect(bool on);
+    void setEffectActive(bool on);
+    // The transporter particles of this node alone.
+    void setTransporterEffect(bool on);
+    void shareEffectAnchor(bool on);
+    // The root's 256 x 1 ramp texture, made on first use; other nodes answer their root's.
+    int getAlphaRampTexture();
+    static void fillAlphaRamp(int texture, int level, bool reverse);
+    static void fillAlphaUniform(int texture, float f);
+
     platform::handle32 handle() const { return handle_; }
     static zrModel* fromHandle(platform::handle32 h);
     static size_t liveNodes();
@@ -160,10 +180,25 @@ public:
     // Transition effect state, read by the drawing (the node effects set it).
     int32_t effectMode = 0;     // 0 none; 1 jump transit, 2/3 cloak fade out/in, 4/5 transporter, 6 dissolve
     int32_t effectPhase = 0;    // 0 idle
-    float effectDuration = 0;   // seconds
+    float effectDuration = 5.0f;  // seconds
     bool lightningEffect = false;
     std::vector<void*> fastEmitters;      // fast-particle systems made for this node
     size_t treeEnd = 0;                   // root only: where the node tree ended in the file
+    // More transition effect state (render/model/node_effects.cpp).
+    uint32_t effectFlags = 0;       // bit 0 along y, bit 1 reverse, bit 2 kept only
+    int32_t dissolveActive = 0;
+    int32_t effectStart = -1;       // clock milliseconds; -1: the next drawn frame starts it
+    bool effectActive = false;
+    int32_t boltStart = 0;
+    int32_t boltState[3] = {-1, -1, -1};
+    bool transporterActive = false;
+    float transporterCountdown = 0;
+    int32_t transporterTime = 0;
+    int32_t alphaRampTexture = -1;  // root only
+    EffectAnchor* effectAnchor = nullptr;
+    float effectSize = 0;           // kept, never read
+    int32_t effectCount = 0;        // kept, never read
+    bool effectDrawn = false;       // root only: the draw ran the clock since the last world tick
 
 private:
     std::string readNode(byte_reader& in);
@@ -202,15 +237,16 @@ extern void (*model_node_update)(zrModel* node);
 // Rebuilds `boxPoints` from the node's worldMatrix and its mesh's bounds.
 void model_box_points(zrModel* node);
 
-// What the model drawing calls in the parts that come later (node effects,
-// break-up, lightning, tag effects). Each entry has a stand-in that does
-// nothing (no effect, not breaking up, time 0); tests and those parts
+// What the model drawing calls in the node effects and the parts that come
+// later (break-up, lightning, tag effects). The first four are the node
+// effects (render/model/node_effects.h); each later entry has a stand-in
+// that does nothing (not breaking up, no bolt); tests and those parts
 // replace them.
 struct model_draw_hooks {
     void (*advanceEffectClock)(zrModel* root);       // the per-frame transition clock, roots only
     float (*effectTime)(const zrModel* node);         // seconds since the node's effect started
     void (*rampCoordinates)(zrModel* node);           // the effect's ramp on the mesh
-    void (*drawEffect)(zrModel* node);                // the transition effect draw
+    void (*drawEffect)(zrModel* node, bool opaquePass);  // the transition effect draw
     bool (*breakUpMatrix)(zrModel* node, zrMatrix* out);  // true while breaking up (sets opacity too)
     void (*drawLightning)(zrModel* node);             // the node's lightning bolt
     void (*tagEffects)(zrModel* node, bool drawEffects);  // the tag effects pass

@@ -7,6 +7,7 @@
 #include "render/gfx.h"
 #include "render/mesh/mesh.h"
 #include "render/model/model.h"
+#include "render/model/node_effects.h"
 #include "render/services.h"
 #include "render/shader/gfx_shader.h"
 #include "render/shader/shader_mgr.h"
@@ -14,10 +15,14 @@
 namespace {
 
 const model_draw_hooks standins = {
-    [](zrModel*) {},
-    [](const zrModel*) { return 0.0f; },
-    [](zrModel*) {},
-    [](zrModel*) {},
+    // The draw runs the clock of a drawn root; the world tick then leaves it alone.
+    [](zrModel* root) {
+        node_effect_clock_step(root);
+        root->effectDrawn = true;
+    },
+    node_effect_time,
+    node_effect_ramp_coordinates,
+    node_effect_draw,
     [](zrModel*, zrMatrix*) { return false; },
     [](zrModel*) {},
     [](zrModel*, bool) {},
@@ -138,7 +143,7 @@ void zrModel::draw(bool drawEffects, bool drawMeshes, float detail, bool opaqueP
 
     const bool effect = effectMode != 0 || effectPhase != 0;
     if (model_draw_import.rampCoordinates) model_draw_import.rampCoordinates(this);
-    if (drawEffects && effect && model_draw_import.drawEffect) model_draw_import.drawEffect(this);
+    if (drawEffects && effect && model_draw_import.drawEffect) model_draw_import.drawEffect(this, opaquePass);
 
     gfx->getMWM(&sceneMatrix);
 

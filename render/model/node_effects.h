@@ -1,26 +1,61 @@
 #pragma once
-// The node effects of a model that the cloak starts: a particle shimmer with
-// its duration, its progress, and the flicker flag. A stand-in until the
-// model drawing's node effects land (they replace these calls and keep the
-// rule below): an effect's clock advances by `node_effect_advance`, which the
-// object update calls with the world tick, so a fade ends on a server and in
-// a region nobody draws as it does on screen.
+// The node transition effects of a model tree (jump transit, cloak fades,
+// transporter fades, the dissolve of a body) and the effect anchor that
+// effects attached to a model hold. The setters are members of zrModel
+// (render/model/model.h); this header has the clock and the drawing's side.
+//
+// One rule keeps effects ending without a display: the clock step runs once
+// per frame on every drawn root (from the model draw) and once per world
+// tick on a model the draw has not reached since the last tick
+// (`node_effect_tick`), so on a server, where nothing is drawn, every
+// effect still runs its course.
 #include <cstdint>
 
 class zrModel;
+class zrMesh;
 
-// Starts effect `kind` (2 fade out, 3 fade in) with its texture; the
-// progress starts again at 0. The other values are the drawing's.
-void node_effect_start(zrModel* model, int kind, float scale, int count, const char* texture);
-// The effect lasts `seconds`.
-void node_effect_duration(zrModel* model, float seconds);
-// The effect clock runs on by `ms`.
-void node_effect_advance(zrModel* model, int32_t ms);
-// 0 at the start of the effect, 1 (or more) at its end; 1 for a model without
-// an effect, and for no model at all.
-float node_effect_progress(const zrModel* model);
-// The node effect flag (1: the cloak flickers).
+// A small record shared by a node and its owned children; effects following
+// the model raise `refCount`. Freed when `node` is null and `refCount` 0.
+struct EffectAnchor {
+    zrModel* node = nullptr;
+    int32_t refCount = 0;
+};
+// An effect lets go of an anchor it held.
+void effect_anchor_release(EffectAnchor* anchor);
+
+// The millisecond clock the effects run on (the system's free-running one);
+// tests set their own.
+extern uint32_t (*node_effect_clock)();
+
+// The per-frame clock of a root: starts, ramps and ends its effect.
+void node_effect_clock_step(zrModel* root);
+// The world tick's side: the clock step unless the draw ran it since the last tick.
+void node_effect_tick(zrModel* root);
+// Seconds since the node's own effect start (the unsigned millisecond difference).
+float node_effect_time(const zrModel* node);
+// The ramp coordinates of a node's mesh for the axis its effect needs,
+// rebuilt only when that axis changes.
+void node_effect_ramp_coordinates(zrModel* node);
+// The effect draw of a visible node; `opaquePass` goes to an ordinary mesh draw.
+void node_effect_draw(zrModel* node, bool opaquePass);
+// The jump transit's flare: four vertices (x, y, z, ARGB colour, u, v; 24
+// bytes) around `origin` in view space for the flare step B (1-31).
+struct node_effect_flare_vertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(node_effect_flare_vertex) == 24);
+struct zrVector;
+void node_effect_flare_quad(int B, const zrVector& origin, node_effect_flare_vertex out[4]);
+// The last ramp level written (process-wide).
+int node_effect_ramp_level();
+// The root's part of the destructor: the ramp texture and the anchor go.
+void node_effects_release(zrModel* node);
+
+// The per-node flicker flag the cloak sets while it is not ready; kept by
+// model handle until the tag effects bring the node's own field.
 void node_effect_flag(zrModel* model, int flag);
 int node_effect_flag_of(const zrModel* model);
-// Forgets every model's effect (tests).
+// Forgets every flag and the ramp counters (tests).
 void node_effects_reset();

@@ -348,6 +348,6 @@ void ShaderMgr::queueAnimatedOccluder(zrMesh* mesh, const zrMatrix& matrix, int 
 void ShaderMgr::queueGlow(zrAnomalyFX* effect) { glowEffects.push_back(effect); }
 
 void ShaderMgr::finishFrame() {
-    if (glowEnabled() && glowPasses) glowPasses(*this);
+    if (glowEnabled()) drawGlow();
     glowEffects.clear();
 }

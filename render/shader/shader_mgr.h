@@ -97,10 +97,11 @@ public:
     void queueGlow(zrAnomalyFX* effect);
     // The glow passes when the glow is on, then glowEffects emptied.
     void finishFrame();
-
-    // The full-screen glow passes; a stand-in until the glow is built, which
-    // fills it (null: no passes).
-    static inline void (*glowPasses)(ShaderMgr& manager) = nullptr;
+    // The full-screen glow (render/shader/glow.cpp): the queued bright parts
+    // into glowTarget behind the queued occluders, blurred into blurTarget
+    // and added onto the frame. Nothing without pixel shaders or glowTarget.
+    void drawGlow();
+    void drawGlowHighQuality();
 
     std::vector<GlowItem> glowCallbackSections;
     std::vector<GlowItem> glowSections;
@@ -154,6 +155,8 @@ private:
     // The device of `gfx`, after dropping what an earlier device left; null without one.
     gpu::device* adoptDevice();
     void createGlowTargets(bool clearNew);
+    // The steps both glow paths share; `highQuality` picks the path's differences.
+    void glowSteps(bool highQuality);
     uint64_t deviceSerial = 0;
 };
 

@@ -9,12 +9,15 @@ using qvtest::DamageFixture;
 using qvtest::the_player;
 
 std::vector<std::string> radio;
+uint32_t clock_ms = 0;  // the effects' clock
 
 class Cloak : public DamageFixture {
 protected:
     void SetUp() override {
         DamageFixture::SetUp();
         node_effects_reset();
+        clock_ms = 0;
+        node_effect_clock = [] { return clock_ms; };
         radio.clear();
         world_import.radio_message_post = [](int channel, const char* text, const char* voice, const char*, int, int,
                                              int) {
@@ -23,7 +26,15 @@ protected:
     }
     void TearDown() override {
         node_effects_reset();
+        node_effect_clock = &platform::time_ms;
         DamageFixture::TearDown();
+    }
+    // One world tick of `ms` for the object's cloak, with the model's
+    // transition clock first, as the object update runs them.
+    static void tick(dynamic& d, int32_t ms) {
+        clock_ms += uint32_t(ms);
+        node_effect_tick(model_handles().resolve(d.model));
+        cloak_update(d, ms);
     }
     // An object with a model that nobody draws.
     dynamic* cloaker() {
@@ -70,26 +81,36 @@ TEST_F(Cloak, TheStateMachine) {
 
 TEST_F(Cloak, FadesRunOnTheWorldTickWithNothingDrawn) {
     dynamic* d = cloaker();
+    zrModel* model = model_handles().resolve(d->model);
     dynamic* hunter = make(fighter);
     hunter->target = head_handle(d);
+    // Ticks of 100 ms until the state leaves `from`; the milliseconds it took.
+    auto run = [&](int32_t from) {
+        uint32_t begun = clock_ms;
+        for (int n = 0; n < 1000 && d->cloak_state == from; ++n) tick(*d, 100);
+        return clock_ms - begun;
+    };
     cloak_engage(*d);
-    for (int tick = 0; tick < 2; ++tick) cloak_update(*d, 1000);
-    EXPECT_EQ(int64_t(d->cloak_state), cloak_engaging);  // 2 of 3 seconds
-    cloak_update(*d, 1000);
+    EXPECT_EQ(model->effectMode, 2);
+    // The fade's clock starts at its first step (the next tick), then runs 3 s.
+    EXPECT_EQ(run(cloak_engaging), 3100u);
     EXPECT_EQ(int64_t(d->cloak_state), cloak_on);
     EXPECT_EQ(int64_t(d->arrival_fx_timer), 5000);
     EXPECT_FALSE(hunter->target);  // no longer anyone's target
+    EXPECT_EQ(model->effectMode, 2);  // the cloak stays drawn cloaked
 
     cloak_disengage(*d);
-    cloak_update(*d, 1000);
-    EXPECT_EQ(int64_t(d->cloak_state), cloak_disengaging);
-    cloak_update(*d, 500);
+    EXPECT_EQ(model->effectMode, 3);
+    EXPECT_EQ(run(cloak_disengaging), 1600u);
     EXPECT_EQ(int64_t(d->cloak_state), cloak_off);
     EXPECT_EQ(d->event_bits & event_shimmer, 0);
+    tick(*d, 100);  // past its duration the fade-in hands the model back to ordinary drawing
+    EXPECT_EQ(model->effectMode, 0);
+    EXPECT_EQ(model->effectPhase, 0);
 
     dynamic* bare = make(warship);  // no model at all: nothing to fade
     cloak_engage(*bare);
-    cloak_update(*bare, 100);
+    tick(*bare, 100);
     EXPECT_EQ(int64_t(bare->cloak_state), cloak_on);
 }
 
@@ -97,9 +118,9 @@ TEST_F(Cloak, ASavedGameReengagesAfterOneVisibleUpdate) {
     dynamic* d = cloaker();
     d->cloak_state = cloak_on;
     cloak_after_load(*d);
-    cloak_update(*d, 50);
+    tick(*d, 50);
     EXPECT_EQ(int64_t(d->cloak_state), cloak_engaging);
-    cloak_update(*d, 100);  // 0.1 s
+    tick(*d, 100);  // 0.1 s
     EXPECT_EQ(int64_t(d->cloak_state), cloak_on);
 }
 
@@ -108,13 +129,13 @@ TEST_F(Cloak, TowingOrTheScriptSwitchDisengages) {
     cloak_now(*towing);
     towing->event_bits = event_shimmer;
     towing->tow_target = head_handle(make(cargo_pod));
-    cloak_update(*towing, 10);
+    tick(*towing, 10);
     EXPECT_EQ(int64_t(towing->cloak_state), cloak_disengaging);
 
     dynamic* forbidden = cloaker();
     cloak_now(*forbidden);  // no shimmer: off at once
     forbidden->cloak_switch = 1;
-    cloak_update(*forbidden, 10);
+    tick(*forbidden, 10);
     EXPECT_EQ(int64_t(forbidden->cloak_state), cloak_off);
 }
 
@@ -131,7 +152,7 @@ TEST_F(Cloak, HitsMakeTheCloakFlicker) {
     EXPECT_EQ(node_effect_flag_of(model_handles().resolve(d->model)), 1);
     EXPECT_EQ(rebuilds, 1);
     d->cloak_detect_ms = 100000;  // no detection and no random flicker now
-    cloak_update(*d, 600);
+    tick(*d, 600);
     EXPECT_EQ(int64_t(d->cloak_flicker_ms), 0);
     EXPECT_EQ(node_effect_flag_of(model_handles().resolve(d->model)), 0);
 
@@ -181,7 +202,7 @@ TEST_F(Cloak, TheSensorOfficerReportsFromTheCarrierOnly) {
         dynamic* d = cloaker();
         d->position.set(r.distance, 0, 0);
         cloak_now(*d);
-        cloak_update(*d, 10);  // the first update rolls
+        tick(*d, 10);  // the first update rolls
         EXPECT_GE(int64_t(d->cloak_detect_ms), 60000);
         EXPECT_LT(int64_t(d->cloak_detect_ms), 90000);
         if (r.report) {
@@ -190,7 +211,7 @@ TEST_F(Cloak, TheSensorOfficerReportsFromTheCarrierOnly) {
             EXPECT_TRUE(radio.empty()) << r.post << " " << int{r.skill};
         }
         radio.clear();
-        cloak_update(*d, 10);  // not again before the next interval
+        tick(*d, 10);  // not again before the next interval
         EXPECT_TRUE(radio.empty());
     }
     *g.person_slot(8) = {};

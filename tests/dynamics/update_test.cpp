@@ -156,6 +156,33 @@ TEST_F(Update, TheTimeSkipLowersRebuildsButNeverEndsThem) {
     }
 }
 
+TEST_F(Update, TheTickRunsTheTransitionClockOfAModelNobodyDraws) {
+    static uint32_t clock = 0;
+    clock = 5000;
+    node_effect_clock = [] { return clock; };
+    dynamic* d = make(freighter);
+    zrModel* model = new zrModel;
+    d->model = model_handles().insert(model);
+    model->setEffectDuration(1.0f);
+    model->setNodeEffect(4, 100.0f, 100, nullptr, true, true, false);  // a transporter fade in
+    const int ticks = run_until(*d, [&] {
+        clock += uint32_t(tick);
+        return model->effectMode == 0;
+    }, 30);
+    // Started by the first tick, over at the first tick past its second (1.1 s
+    // on): back to ordinary drawing.
+    EXPECT_EQ(ticks, 12);
+    EXPECT_FALSE(model->transporterActive);
+    // A tick after a draw leaves the clock to the draw.
+    model->setNodeEffect(4, 100.0f, 100, nullptr, true, true, false);
+    model->effectDrawn = true;
+    d->update(tick);
+    EXPECT_EQ(model->effectPhase, 2);
+    d->update(tick);
+    EXPECT_EQ(model->effectPhase, 18);
+    node_effect_clock = &platform::time_ms;
+}
+
 TEST_F(Update, ShieldsComeBackAtThePaceOfTheClassType) {
     struct row {
         int16_t type;

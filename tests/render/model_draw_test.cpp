@@ -238,6 +238,9 @@ TEST_F(ModelDrawTest, VisibilityCases) {
     for (const Case& c : cases) {
         zrModel* m = load(ship(), "ship.3D", c.distance);
         model_draw_hooks_reset();
+        // Only what the draw reads of the effect state: no clock, no effect draw.
+        model_draw_import.advanceEffectClock = [](zrModel*) {};
+        model_draw_import.drawEffect = [](zrModel*, bool) {};
         c.setUp(m);
         drawAll(true, c.detail);
         EXPECT_EQ(drawnNodes(), c.drawn) << c.what;
@@ -350,7 +353,7 @@ TEST_F(ModelDrawTest, EffectHooksRunForVisibleNodesAndTheGlowQueuesFill) {
     calls.clear();
     zrModel* m = load(ship());
     model_draw_import.advanceEffectClock = [](zrModel* n) { calls.push_back("clock " + n->mesh->name); };
-    model_draw_import.drawEffect = [](zrModel* n) { calls.push_back("effect " + n->mesh->name); };
+    model_draw_import.drawEffect = [](zrModel* n, bool) { calls.push_back("effect " + n->mesh->name); };
     model_draw_import.drawLightning = [](zrModel* n) { calls.push_back("bolt " + n->mesh->name); };
     model_draw_import.tagEffects = [](zrModel* n, bool on) {
         if (on) calls.push_back("tags " + n->mesh->name);

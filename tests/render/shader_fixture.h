@@ -91,7 +91,8 @@ protected:
         render_import.restoreParticleDeviceObjects = [] { ++counts.restoreObjects; };
         render_import.clearBeams = [] { ++counts.beams; };
         render_import.skyBoxCubeLoaded = [](const zrSkyBox*) { return counts.skyCube; };
-        ShaderMgr::glowPasses = [](ShaderMgr&) { ++counts.glowPasses; };
+        // The glow draws the beams once per run.
+        render_import.drawBeams = [](int) { ++counts.glowPasses; };
     }
     void TearDown() override {
         if (gfx) {
@@ -102,7 +103,6 @@ protected:
         // The manager's objects go with the device; the next device makes its own.
         ::gfx = nullptr;
         render_import = {};
-        ShaderMgr::glowPasses = nullptr;
         qvgl::DeviceFixture::TearDown();
         resfs_archive_defs.resize(resfs_archive_defs.size() - 2);
     }

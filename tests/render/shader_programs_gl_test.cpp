@@ -536,7 +536,9 @@ TEST_F(OwnTextTest, GlowQueuesSkipFlagThreeMapsAndTheFrameEndsWithEmptyEffects) 
     m->queueGlowHeatTrail(nullptr, at);
     m->queueGlow(nullptr);
 
-    // Without a sky box (or one without its cube) the frame only empties the effects.
+    // Without a sky box (or one without its cube) the frame only empties the
+    // effects. The glow needs its targets: the manager's init makes them.
+    m->init();
     m->finishFrame();
     EXPECT_EQ(counts.glowPasses, 0);
     EXPECT_TRUE(m->glowEffects.empty());

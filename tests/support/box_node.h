@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "render/render.h"
@@ -37,6 +38,15 @@ inline model_node_desc box_node(const std::string& name, float half, vec3f at = 
         m.materials.push_back(mat);
     }
     return n;
+}
+
+// A model read from the file image of `d` as `file`, as the loader reads one.
+inline std::unique_ptr<zrModel> load_model(const model_desc& d, const char* file) {
+    std::vector<uint8_t> bytes = model_file_bytes(d).value();
+    auto m = std::make_unique<zrModel>();
+    byte_reader in(bytes);
+    m->load(in, file, nullptr, false);
+    return m;
 }
 
 }  // namespace qvtest

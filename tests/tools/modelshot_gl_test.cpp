@@ -1,7 +1,7 @@
 // The model picture tool on the demo folder: the demo craft drawn inside the
 // rectangle its box projects to and nothing outside it, the faces towards
-// the light brighter than under a light from the other side, and the
-// skinned person posed in two frames of a walk.
+// the light brighter than under a light from the other side, the skinned
+// person posed in two frames of a walk, the transition effects and the glow.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -139,6 +139,51 @@ TEST_F(ModelShot, TheSkinnedPersonMovesBetweenFrames) {
     // The same frame twice is the same picture.
     const shot again = take("DECKHAND.3D", "--animation Run --frame 1");
     EXPECT_EQ(again.picture.argb, a.picture.argb);
+}
+
+TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
+    // Drawn pixels of a picture.
+    auto drawn = [](const shot& s) {
+        int n = 0;
+        for (uint32_t p : s.picture.argb) n += (p & 0xFFFFFF) != 0;
+        return n;
+    };
+    const shot plain = take("DECKHAND.3D", "");
+    // The dissolve's threshold runs 8 times as fast as its clock (all gone at
+    // an eighth of the 5 s): 0.25 s is halfway through what shows.
+    const shot dissolving = take("DECKHAND.3D", "--effect 6 0.25");
+    const shot fading = take("DECKHAND.3D", "--effect 5 1.75");
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(dissolving.code, 0);
+    ASSERT_EQ(fading.code, 0);
+    // Each has lost pixels, and still shows some.
+    EXPECT_LT(drawn(dissolving), drawn(plain) * 9 / 10);
+    EXPECT_GT(drawn(dissolving), 0);
+    EXPECT_LT(drawn(fading), drawn(plain) * 9 / 10);
+    EXPECT_GT(drawn(fading), 0);
+
+    // The jump flare: at 4.5 s of 5 it spreads well past the craft's box, by 4.9 s it is gone.
+    const shot flare = take("SKEWER.3D", "--effect 1 4.5");
+    const shot late = take("SKEWER.3D", "--effect 1 4.9");
+    ASSERT_EQ(flare.code, 0);
+    ASSERT_EQ(late.code, 0);
+    int inside = 0, outside = 0;
+    count(flare, inside, outside);
+    EXPECT_GT(outside, 1000);
+    count(late, inside, outside);
+    EXPECT_EQ(outside, 0);
+
+    // With a sky box the craft's glow maps add light around the craft.
+    const shot glowing = take("MARAVEL.3D", "--sky orrin");
+    const shot dark = take("MARAVEL.3D", "");
+    ASSERT_EQ(glowing.code, 0);
+    ASSERT_EQ(dark.code, 0);
+    int around = 0;  // lit only with the glow, beside the craft's own pixels
+    for (size_t i = 0; i < glowing.picture.argb.size() && i < dark.picture.argb.size(); ++i)
+        around += (dark.picture.argb[i] & 0xFFFFFF) == 0 && (glowing.picture.argb[i] & 0xFFFFFF) != 0;
+    EXPECT_GT(around, 100);
+    EXPECT_EQ(take("SKEWER.3D", "--effect 7 1").code, 2);
+    EXPECT_EQ(take("SKEWER.3D", "--effect 2").code, 2);
 }
 
 TEST_F(ModelShot, RefusalsNameTheirCause) {

@@ -4,7 +4,8 @@
 // whose slices are the frames, RESLIB4), the hull plates of the craft with
 // their specular and glow maps and the planet's surface (RESLIB4), and the
 // texture list TextureDB.ini (RESLIB4) that marks the planet's surface for
-// the planet technique.
+// the planet technique; the jump transit's flare (hjFlare.png, RESLIB2) and
+// the glow map of the craft's engines (RESLIB4).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -168,7 +169,39 @@ std::string texture_list() {
            "hull_plates.png f f f 0\r\n"
            "hull_plates_spec.png f f f 0\r\n"
            "hull_plates_glow.png f f f 0\r\n"
-           "planet_surface.png f f f 1\r\n";
+           "planet_surface.png f f f 1\r\n"
+           "engine_glow.png f f f 0\r\n";
+}
+
+// The flare of a jump transit (hjFlare.png): a white-blue glow falling off
+// from the centre with four faint rays, black at the rim (it is added).
+std::string jump_flare() {
+    constexpr int side = 64;
+    std::vector<uint32_t> px(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = (x + 0.5) / side * 2 - 1, dy = (y + 0.5) / side * 2 - 1;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            const double glow = std::pow(std::max(0.0, 1 - r), 2.0);
+            const double rays = std::max(0.0, 1 - r) * 0.5 *
+                                (std::exp(-std::abs(dx) * 40) + std::exp(-std::abs(dy) * 40));
+            const double v = std::min(1.0, glow + rays);
+            px[size_t(y) * side + size_t(x)] = argb(1, v * 0.85, v * 0.92, v);
+        }
+    return as_text(gpu::png_file_bytes(side, side, px.data()));
+}
+
+// The glow map of the craft's engines: a hot core, orange to the rim.
+std::string engine_glow() {
+    constexpr int side = 32;
+    std::vector<uint32_t> px(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = (x + 0.5) / side * 2 - 1, dy = (y + 0.5) / side * 2 - 1;
+            const double heat = std::clamp(1.2 - std::sqrt(dx * dx + dy * dy), 0.3, 1.0);
+            px[size_t(y) * side + size_t(x)] = argb(1, 1.0, 0.45 + 0.5 * heat, 0.15 + 0.8 * heat * heat);
+        }
+    return as_text(gpu::png_file_bytes(side, side, px.data()));
 }
 
 }  // namespace
@@ -185,6 +218,8 @@ void build_textures(build_context& ctx) {
     ctx.out.add_to_set("RESLIB4", "hull_plates_glow.png", hull_plates_glow(), source);
     ctx.out.add_to_set("RESLIB4", "planet_surface.png", planet_surface(), source);
     ctx.out.add_to_set("RESLIB4", "TextureDB.ini", texture_list(), source);
+    ctx.out.add_to_set("RESLIB2", "hjFlare.png", jump_flare(), source);
+    ctx.out.add_to_set("RESLIB4", "engine_glow.png", engine_glow(), source);
 }
 
 }  // namespace databuild

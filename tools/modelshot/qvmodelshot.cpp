@@ -1,4 +1,5 @@
 // qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]
+//             [--effect MODE SECONDS] [--sky NAME]
 //
 // Draws one model of a working folder (the demo folder of the data builder)
 // offscreen, so the models can be looked at: the resource sets of the
@@ -10,6 +11,11 @@
 // model. The picture goes to OUT.png; standard output gets one line,
 // "bounds LEFT TOP RIGHT BOTTOM": the pixel rectangle the model's box
 // projects to (rows from the top), outside which nothing is drawn.
+// --effect puts the model into transition effect MODE (1 jump transit, 2 and
+// 3 cloak fades, 4 and 5 transporter fades, 6 dissolve; 5 seconds long, with
+// the switches the game's callers give) and draws it SECONDS after the
+// effect's start. --sky puts the sky box NAME of the sets behind the shader
+// manager, so the full-screen glow runs after the model.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "effects/effects.h"
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -29,15 +36,18 @@ constexpr int shot_height = 480;
 constexpr float fov_degrees = 45.0f;
 
 struct options {
-    std::string working, model, out, animation;
+    std::string working, model, out, animation, sky;
     long frame = 0;
+    int effect = -1;
+    double effectSeconds = 0;
     bool light_given = false;
     zrVector light{0, 0, 0};
 };
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n");
+                 "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
+                 "                   [--effect MODE SECONDS] [--sky NAME]\n");
     return 2;
 }
 
@@ -47,6 +57,22 @@ bool number(const char* text, double low, double high, double& out) {
     if (!*text || *end || !(v >= low && v <= high)) return false;
     out = v;
     return true;
+}
+
+// The effects' clock: held still while the picture is taken.
+uint32_t shot_clock = 0;
+
+// Arms `mode` as the game's callers do, runs its first frame and moves the
+// clock on to `seconds` after it.
+void start_effect(zrModel& model, int mode, double seconds) {
+    node_effect_clock = [] { return shot_clock; };
+    shot_clock = 1000000;
+    model.setEffectDuration(5.0f);
+    const bool reverse = mode == 2 || mode == 3 || mode == 4;
+    const bool alongY = mode >= 4;
+    model.setNodeEffect(mode, 100.0f, 100, nullptr, reverse, alongY, false);
+    node_effect_clock_step(&model);
+    shot_clock += uint32_t(seconds * 1000.0);
 }
 
 bool parse(int argc, char** argv, options& o) {
@@ -59,6 +85,16 @@ bool parse(int argc, char** argv, options& o) {
         } else if (a == "--frame" && i + 1 < argc) {
             if (!number(argv[++i], 0, 32767, v) || v != std::floor(v)) return false;
             o.frame = long(v);
+        } else if (a == "--effect" && i + 2 < argc) {
+            double mode = 0;
+            if (!number(argv[i + 1], 1, 6, mode) || mode != std::floor(mode) || !number(argv[i + 2], 0, 3600, v))
+                return false;
+            o.effect = int(mode);
+            o.effectSeconds = v;
+            i += 2;
+        } else if (a == "--sky" && i + 1 < argc) {
+            o.sky = argv[++i];
+            if (o.sky.empty()) return false;
         } else if (a == "--light" && i + 3 < argc) {
             double x, y, z;
             if (!number(argv[i + 1], -1e6, 1e6, x) || !number(argv[i + 2], -1e6, 1e6, y) ||
@@ -151,6 +187,8 @@ int shoot(const options& o) {
         gfx = &device;
         device.defaultTextureFormat = 21;
         ShaderMgr::instance()->init();
+        shader_fx_register();
+        zrSkyBox* sky = o.sky.empty() ? nullptr : sky_box_with_cube(o.sky.c_str());
         {
             zrModel model(o.model.c_str());
             if (!model.getMesh()) {
@@ -164,6 +202,7 @@ int shoot(const options& o) {
                     model.setAnimationFrame(int(o.frame));
                     model.updateTransforms(0);
                 }
+                if (o.effect > 0) start_effect(model, o.effect, o.effectSeconds);
                 zrVector lo, hi;
                 bool any = false;
                 grow_box(&model, lo, hi, any);
@@ -200,7 +239,9 @@ int shoot(const options& o) {
                 device.setClearValue(GFX_CLEAR_VALUE_DEPTH, &far);
                 device.beginScene();
                 device.clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+                ShaderMgr::instance()->clearLists();
                 model.draw(true, true, 0, true);
+                ShaderMgr::instance()->finishFrame();
                 device.endScene();
                 device.saveScreenShot(o.out.c_str());
 
@@ -219,6 +260,8 @@ int shoot(const options& o) {
                 result = 0;
             }
         }
+        delete sky;
+        node_effect_clock = &platform::time_ms;
         ShaderMgr::instance()->releaseShaders();
         SkinnedShaderSet::instance()->release();
         gfx = nullptr;
