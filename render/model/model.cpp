@@ -297,7 +297,10 @@ void zrModel::addTag(const zrTag* record) {
 // ---- preparation ---------------------------------------------------------------------------
 
 void zrModel::prepare(bool optimise) {
-    (void)optimise;  // merging the tree into one mesh comes with the model preparation
+    if (optimise) {
+        mergeTree();
+        if (mesh) mesh->mergeMaterials();
+    }
     if (!parent) zrMesh::preparedModelSize = size;
     if (mesh) mesh->buildStrips();
     for (int i = 0; i < childCount; ++i) children[i]->prepare(false);
