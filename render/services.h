@@ -31,5 +31,8 @@ struct render_services {
     void (*setOwnCamera)(zrFastParticles* system, bool on) = nullptr;
     void (*skipNextDraw)(zrFastParticles* system) = nullptr;   // the skip-once flag
     void (*drawAnomaly)(void* anomaly, int pass) = nullptr;    // zrAnomalyFX::draw
+    // The loading screen (text centred, corner text bottom right) that the
+    // model preloading shows between loads; the game's start-up fills it.
+    void (*showLoadingScreen)(const char* text, const char* corner) = nullptr;
 };
 extern render_services render_import;
