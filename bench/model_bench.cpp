@@ -16,6 +16,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "bench/demo_folder.h"
 #include "bench/sheet_model.h"
 #include "render/render.h"
 
@@ -177,24 +178,13 @@ BENCHMARK(BM_HundredNodesMerged)->Unit(benchmark::kMicrosecond);
 
 // ---- preloading the demo folder ----------------------------------------------------------
 
-fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
 // The demo working folder, built once and removed at exit.
 struct demo_data {
-    fs::path dir;
+    fs::path dir = bench_demo::build_demo_folder("preload");
     std::vector<fs::path> models;  // the files of its Models folder
     demo_data() {
-        fs::path folder = fs::temp_directory_path() / ("qvbench-preload-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        platform::process p = platform::start_process({(build_folder() / "tools/databuild/qvdatabuild").string(),
-                                                       (fs::path(QV_BENCH_SOURCE_DIR) / "data").string(),
-                                                       folder.string()});
-        if (!p.valid() || platform::wait_process(p) != 0) {
-            fs::remove_all(folder);
-            return;
-        }
-        for (const auto& e : fs::directory_iterator(folder / "Models")) models.push_back(e.path());
-        dir = folder;
+        if (dir.empty()) return;
+        for (const auto& e : fs::directory_iterator(dir / "Models")) models.push_back(e.path());
     }
     ~demo_data() {
         std::error_code ignored;
