@@ -14,32 +14,14 @@
 #include "render/gfx_con.h"
 #include "render/model/model.h"
 #include "render/model/model_writer.h"
+#include "tests/render/console_models.h"
 #include "tests/support/box_node.h"
 
 namespace {
 
 using qvtest::box_node;
 
-class ModelMerge : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = gfx;
-        gfx = &console;
-        cacheBefore = mesh_cache_size();
-        nodesBefore = zrModel::liveNodes();
-    }
-    void TearDown() override {
-        EXPECT_EQ(mesh_cache_size(), cacheBefore);
-        EXPECT_EQ(zrModel::liveNodes(), nodesBefore);
-        gfx = saved_;
-    }
-    GfxCon console;
-    size_t cacheBefore = 0;
-    size_t nodesBefore = 0;
-
-private:
-    Gfx* saved_ = nullptr;
-};
+class ModelMerge : public ConsoleModels {};
 
 // A node of `positions` points on a line and `faces` faces over them, with
 // its mesh made by hand (not built, not cached) so a test can arrange the
