@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/demo_folder.h"
 #include "bench/sheet_model.h"
 #include "core/core.h"
 #include "platform/platform.h"
@@ -31,21 +32,12 @@ constexpr int copies = 50;  // models a frame
 constexpr int width = 1280, height = 720;
 constexpr float fov = 60, nearZ = 1, farZ = 2000;
 
-fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
 // The demo working folder with the sheet in its models' set, removed at exit.
 struct demo_data {
     fs::path dir;
     demo_data() {
-        fs::path folder = fs::temp_directory_path() / ("qvbench-modeldraw-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        platform::process p = platform::start_process({(build_folder() / "tools/databuild/qvdatabuild").string(),
-                                                       (fs::path(QV_BENCH_SOURCE_DIR) / "data").string(),
-                                                       folder.string()});
-        if (!p.valid() || platform::wait_process(p) != 0) {
-            fs::remove_all(folder);
-            return;
-        }
+        fs::path folder = bench_demo::build_demo_folder("modeldraw");
+        if (folder.empty()) return;
         const std::vector<uint8_t> bytes = model_file_bytes(sheet()).value();
         std::ofstream(folder / "reslib4" / "SHEET.3D", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

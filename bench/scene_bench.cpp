@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/demo_folder.h"
 #include "bench/memory_gfx.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -35,7 +36,6 @@ namespace {
 
 constexpr int grown_models = 300;
 
-fs::path build_folder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
 // The single-player program's globals, as its own start sets them up.
 const static_setup_step setup_steps[] = {
@@ -94,15 +94,8 @@ struct demo_game {
         setenv("LP_NUM_THREADS", "2", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("QV_NO_MESSAGE_BOX", "1", 0);
-        fs::path folder = fs::temp_directory_path() / ("qvbench-scene-" + std::to_string(std::random_device{}()));
-        fs::create_directories(folder);
-        platform::process p = platform::start_process({(build_folder() / "tools/databuild/qvdatabuild").string(),
-                                                       (fs::path(QV_BENCH_SOURCE_DIR) / "data").string(),
-                                                       folder.string()});
-        if (!p.valid() || platform::wait_process(p) != 0) {
-            fs::remove_all(folder);
-            return;
-        }
+        fs::path folder = bench_demo::build_demo_folder("scene");
+        if (folder.empty()) return;
         dir = folder;
         std::string error;
         if (!platform::video_start(&error)) return;

@@ -20,6 +20,7 @@
 #include "game/main_menu.h"
 #include "game/renderer.h"
 #include "game/shell.h"
+#include "game/world_start.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
@@ -163,7 +164,9 @@ void graphics_kernel_init(window_handle window) {
     qvsfx_read("qvsfx.ini");
     for (const char* name : {"explosion.dds", "explosion2.dds", "explosion3.dds"})
         gfx->loadTexture(name, 0, 1025, 0, 0);
-    // PreloadModels and PreloadSkelModels wait for the model lists.
+    // The whole model folder, or else only the person models.
+    if (config.preloadModels()) preload_models();
+    else if (config.preloadSkelModels()) preload_person_models();
     show_window(window);
     keep_window_placement(window);
     gfx->clear(GFX_CLEAR_TARGET);
@@ -330,6 +333,9 @@ void game_start_up() {
     shader_fx_register();
     // The planet technique asks whether the space backdrop has its sky box.
     render_import.backdropSkyBox = [] { return skybox_object != nullptr; };
+    render_import.showLoadingScreen = show_loading_screen;
+    shell_hooks.free_preloaded_models = free_preloaded_models;
+    shell_hooks.free_preloaded_person_models = free_preloaded_person_models;
     input_hooks_install();
     scene_hooks_install();
     mp_host_hooks = main_loop_mp_hooks();

@@ -4,7 +4,7 @@
 // texture records, and the graphics log. The transform device under GfxD3D
 // belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
 // reader; the .3D file writer; model nodes, their loader and their tags;
-// the instance lists of scene models and the node effects (stand-ins).
+// model group files, model preloading and the node effects (a stand-in).
 // Bitmaps in memory with their TGA and BMP readers. Shader programs, the
 // shader manager and the skinned-mesh set; the calls they make into the
 // effects (render/services.h).
@@ -16,11 +16,12 @@
 #include "render/gfx_log.h"
 #include "render/mesh/mesh.h"
 #include "render/model/model.h"
-#include "render/model/instances.h"
+#include "render/model/model_group_file.h"
 #include "render/model/animation_writer.h"
 #include "render/model/model_writer.h"
 #include "render/model/model_damage.h"
 #include "render/model/node_effects.h"
+#include "render/model/preload.h"
 #include "render/model/tag.h"
 #include "render/services.h"
 #include "render/shader/gfx_shader.h"

@@ -44,5 +44,8 @@ struct render_services {
     void (*hyperjumpGlowSetup)(float value, zrMesh* mesh, zrMatrix matrix) = nullptr;  // a glow section's set-up
     void (*drawBeams)(int glowMode) = nullptr;               // the frame's beams
     void (*drawAnomalyGlow)(zrAnomalyFX* effect) = nullptr;  // an anomaly effect's glow draw
+    // The loading screen (text centred, corner text bottom right) that the
+    // model preloading shows between loads; the game's start-up fills it.
+    void (*showLoadingScreen)(const char* text, const char* corner) = nullptr;
 };
 extern render_services render_import;

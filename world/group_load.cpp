@@ -82,19 +82,31 @@ object_group* group_from_model(const char* file) {
     if (!file) return nullptr;
     for (object_group* g = group_list_newest; g; g = g->older)
         if (platform::equal_nocase(g->name.c_str(), file)) return g;
-    std::vector<model_instance> instances = model_load_instances ? model_load_instances(file) : std::vector<model_instance>{};
-    if (instances.empty()) return nullptr;
+    int count = 0, name_count = 0;
+    std::vector<zrModel*> instances = model_load_instances(file, &count);
+    const std::vector<std::string> names = model_load_instance_names(file, &name_count);
+    // The loaded, placed models are only read here.
+    struct free_models {
+        std::vector<zrModel*>& models;
+        ~free_models() {
+            for (zrModel* m : models) delete m;
+        }
+    } free_instances{instances};
+    if (count == 0) return nullptr;
     object_group* group = group_create(file);
     if (!group) return nullptr;
     group->flags = group_from_model_list;
-    for (const model_instance& instance : instances) {
+    for (int i = 0; i < count && i < name_count; ++i) {
+        const zrModel* instance = instances[size_t(i)];
+        if (!instance) continue;  // its model file is missing (the graphics log says which)
         bool is_class = false;
         for (const object_class_entry& c : object_class_list)
-            if (platform::equal_nocase(c.name.c_str(), instance.model_name.c_str())) is_class = true;
+            if (platform::equal_nocase(c.name.c_str(), names[size_t(i)].c_str())) is_class = true;
         if (!is_class) continue;
         auto* member = new object_core;
-        if (object_group* model = group_find_or_load(instance.model_name.c_str())) member->group = model->handle;
-        const float* m = instance.placement.m;
+        if (object_group* model = group_find_or_load(names[size_t(i)].c_str())) member->group = model->handle;
+        // Rows 0-2 the axes, row 3 the position.
+        const float* m = instance->localMatrix.m;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) member->transform.r[3 * i + j] = m[4 * j + i];
         member->transform.origin.set(m[12], m[13], m[14]);

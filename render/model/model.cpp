@@ -43,6 +43,11 @@ std::string lower(std::string s) {
     return s;
 }
 
+std::string cache_file_name(const std::string& file) {
+    const size_t slash = file.rfind('\\');
+    return lower(slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
 zrVector min_of(const zrVector& a, const zrVector& b) {
     return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z)};
 }
@@ -299,7 +304,10 @@ void zrModel::addTag(const zrTag* record) {
 // ---- preparation ---------------------------------------------------------------------------
 
 void zrModel::prepare(bool optimise) {
-    (void)optimise;  // merging the tree into one mesh comes with the model preparation
+    if (optimise) {
+        mergeTree();
+        if (mesh) mesh->mergeMaterials();
+    }
     if (!parent) zrMesh::preparedModelSize = size;
     if (mesh) mesh->buildStrips();
     for (int i = 0; i < childCount; ++i) children[i]->prepare(false);
@@ -399,7 +407,10 @@ std::string zrModel::readNode(byte_reader& in) {
     char tail[64];
     std::snprintf(tail, sizeof tail, "(%d,%d):%x", fresh->vertexCount, fresh->faceCount,
                   static_cast<unsigned>(gfx ? gfx->serialNumber() : 0));
-    const std::string key = current_load.file + ":" + path + tail;
+    // The file part is the name the resource set finds it by (the base name
+    // without case), so every spelling of one file shares one mesh: the
+    // preloaded models' meshes serve the game's later loads.
+    const std::string key = cache_file_name(current_load.file) + ":" + path + tail;
 
     if (zrMesh* cached = mesh_cache_find(key)) {
         delete fresh;

@@ -104,9 +104,14 @@ public:
     int getFrame(bool relative) const;
     float getAnimationPhase() const;
 
-    // Builds every node's geometry (and would first merge the tree when
-    // `optimise` is set; that merge is not built yet).
+    // Builds every node's geometry; with `optimise` the tree is first merged
+    // into one node with one mesh (mergeTree).
     void prepare(bool optimise);
+    // Merges the subtree into this node (render/model/model_merge.cpp): one
+    // mesh "Optimized" in this node's space, the children's tags moved onto
+    // it, the owned children deleted. False when nothing was merged (stored
+    // animations, or more than 16-bit indices can name).
+    bool mergeTree();
 
     // ---- node transition effects (render/model/node_effects.cpp) ----
     // Arms effect `mode` on the subtree (0 ends it); `size`, `count`,

@@ -12,6 +12,7 @@
 
 #include "render/gfx_con.h"
 #include "render/model/model_writer.h"
+#include "tests/render/console_models.h"
 #include "tests/render/log_capture.h"
 
 namespace {
@@ -74,26 +75,7 @@ std::unique_ptr<zrModel> loaded(const std::vector<uint8_t>& bytes, const char* f
     return m;
 }
 
-class ModelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_ = gfx;
-        gfx = &console;
-        cacheBefore = mesh_cache_size();
-        nodesBefore = zrModel::liveNodes();
-    }
-    void TearDown() override {
-        EXPECT_EQ(mesh_cache_size(), cacheBefore);
-        EXPECT_EQ(zrModel::liveNodes(), nodesBefore);
-        gfx = saved_;
-    }
-    GfxCon console;
-    size_t cacheBefore = 0;
-    size_t nodesBefore = 0;
-
-private:
-    Gfx* saved_ = nullptr;
-};
+class ModelTest : public ConsoleModels {};
 
 std::vector<std::string> names(zrModel* m) {
     std::vector<std::string> out{m->getMeshName() ? m->getMeshName() : "-"};

@@ -33,6 +33,8 @@ protected:
         auto scene = group_file_bytes({.name = "null scene"});
         ASSERT_TRUE(scene);
         dir.write("models/NULL.3DC", std::string(scene->begin(), scene->end()));
+        // A scene of two placed models; ROCK.3D names no model file.
+        dir.write("models/SCENE.3DG", "2 { ship.3d:dock 0 90 0 5 6 7 } { ROCK.3D 0 0 0 1 1 1 }");
         resfs_parse_setup_text("[resource]\narchive=reslib4\ndirectory=models\\\ninclude=*.*\n", dir.str());
         console = std::make_unique<GfxCon>();  // opens RESLIB4
         saved = gfx;
@@ -127,13 +129,8 @@ namespace {
 TEST_F(GroupCache, SceneModelsBecomeGroupsOfTheirClassInstances) {
     EXPECT_EQ(group_from_model("SCENE.3D"), nullptr);  // no instances
     object_class_list = {{"SHIP.3D", "", 0}};
-    model_load_instances = [](const char*) {
-        model_instance ship{"ship.3d", {}};
-        ship.placement.setTranslation({5, 6, 7});
-        return std::vector<model_instance>{ship, {"ROCK.3D", {}}};
-    };
-    object_group* g = group_from_model("SCENE.3D");
-    model_load_instances = [](const char*) { return std::vector<model_instance>{}; };
+    const size_t nodes = zrModel::liveNodes();
+    object_group* g = group_from_model("SCENE.3DG");
     object_class_list.clear();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->flags, group_from_model_list | group_linked);
@@ -145,7 +142,13 @@ TEST_F(GroupCache, SceneModelsBecomeGroupsOfTheirClassInstances) {
     EXPECT_EQ(group_from_handle(platform::handle32{member->group}), group_find_or_load("SHIP.3D"));
     EXPECT_EQ(double{member->position.y}, 6.0);
     EXPECT_EQ(double{member->transform.origin.z}, 7.0);
-    EXPECT_EQ(group_from_model("scene.3d"), g);  // found by its name from now on
+    // Turned 90 degrees about y: the model's z axis lies along x (the
+    // member keeps the axes as columns).
+    EXPECT_NEAR(double{member->transform.r[2]}, 1.0, 1e-6);
+    EXPECT_NEAR(double{member->transform.r[8]}, 0.0, 1e-6);
+    EXPECT_EQ(group_from_model("scene.3dg"), g);  // found by its name from now on
+    // The instance models were freed; the ship's own group keeps its model.
+    EXPECT_EQ(zrModel::liveNodes(), nodes + 4);
 }
 
 TEST(ObjectHelpers, SoundVelocityAndExtrapolatedPositions) {

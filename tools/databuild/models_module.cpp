@@ -404,6 +404,7 @@ void build_models(build_context& ctx) {
     if (ctx.diag.messages().size() != errors_before) return;
 
     std::set<std::string> written, textures;
+    std::string person;  // the first skinned model's file
     for (const std::string& file : definitions) {
         if (!written.insert(platform::upper_ascii(file)).second) continue;  // definitions may share a model
         model_source plain;
@@ -434,6 +435,17 @@ void build_models(build_context& ctx) {
         for (const node_source& node : source->nodes)
             if (is_drawn_texture(node.texture) && textures.insert(platform::upper_ascii(node.texture)).second)
                 ctx.out.add_to_set(set, node.texture, node_texture(node.colour), doc->shown);
+        // The model preloading searches the working folder's Models folder.
+        ctx.out.add_working("Models/" + file, std::string(bytes->begin(), bytes->end()), doc->shown);
+        if (source->skinned && person.empty()) person.assign(bytes->begin(), bytes->end());
+    }
+    // The crew and marine models the person preloading names are copies of
+    // the demo's one person.
+    if (person.empty()) return;
+    for (const char* file : person_model_files) {
+        if (!written.insert(platform::upper_ascii(file)).second) continue;
+        ctx.out.add_to_set(set, file, person, doc->shown);
+        ctx.out.add_working(std::string("Models/") + file, person, doc->shown);
     }
 }
 
