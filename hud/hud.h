@@ -4,8 +4,11 @@
 // the radar contact list and the target operations. Other folders include
 // this header only.
 #include "hud/cockpit_view.h"
+#include "hud/contacts.h"
 #include "hud/display_frames.h"
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/hud_frame.h"
+#include "hud/markers.h"
+#include "hud/object_fields.h"
 #include "hud/radar.h"
