@@ -349,7 +349,7 @@ void radar_cycle_target(int mode) {
     const int current_class = current ? current->class_index : -1;
     // 2.
     radar_build_contacts(hud_view_region());
-    // 3.
+    // 3. The player's own object is listed too; it is never a target.
     const int display = active_display(*c);
     int first = -1, last = -1, at = -1, after = -1, before = -1, before_other = -1;
     for (int i = 0; i < contact_count; ++i) {
@@ -362,7 +362,7 @@ void radar_cycle_target(int mode) {
             }
             continue;
         }
-        if (!o || !group_wanted(o, display)) continue;
+        if (!o || o == c || !group_wanted(o, display)) continue;
         if (first < 0) first = i;
         last = i;
         if (at >= 0) {
