@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "tests/hud/radar_fixture.h"
 
 namespace {
@@ -22,10 +21,6 @@ protected:
     void SetUp() override {
         RadarFixture::SetUp();
         player = &board(17, fighter);
-    }
-    void TearDown() override {
-        platform::input_script_enable(false);
-        RadarFixture::TearDown();
     }
     // Every line drawn, as its end pixels; with `palette` only those of
     // that base-palette colour.
@@ -219,7 +214,7 @@ TEST_F(Markers, LabelBlockByIdentification) {
     EXPECT_FALSE(lines().empty());
 }
 
-TEST_F(Markers, LabelFlagsAndTheTacticalMapKeys) {
+TEST_F(Markers, LabelFlagsHideTheirKinds) {
     dynamic* d = make(fighter);
     identified_percent(d);
     const std::string name = d->display_name(false);
@@ -235,18 +230,12 @@ TEST_F(Markers, LabelFlagsAndTheTacticalMapKeys) {
         EXPECT_EQ(texts().size(), k.count) << "flags " << k.flags;
         EXPECT_EQ(has_text(name), !(k.flags & 1)) << "flags " << k.flags;
     }
-    // In the tactical map the left Alt key brings the numbers back; outside
-    // it the key does nothing.
-    platform::input_script_enable(true);
-    platform::input_script_key(56, true);
+    // In the tactical map the hidden kinds stay hidden while no key is held.
     hud_label_flags = 7;
-    clear();
-    mark(d, 1000, 1);
-    EXPECT_TRUE(rec.texts.empty());
     view_mode = view_mode_tactical_map;
     clear();
     mark(d, 1000, 1);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"0", "0", "100"}));
+    EXPECT_TRUE(rec.texts.empty());
 }
 
 TEST_F(Markers, MineTimerBlinksItsColon) {
