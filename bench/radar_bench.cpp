@@ -100,15 +100,7 @@ void BM_HudFrameWith250Contacts(benchmark::State& state) {
     }
     const double frame = (platform::seconds_now() - start) / double(state.iterations());
     const double per = 1.0 / double(state.iterations());
-    std::vector<GFXVERTEXT> array(size_t(double(device.primitives) * per * 2) + 1);
-    constexpr int rounds = 1000;
-    const double array_start = platform::seconds_now();
-    for (int r = 0; r < rounds; ++r) {
-        for (size_t i = 0; i < array.size(); ++i)
-            array[i] = {float(i * 7 % 620), float(i * 13 % 460), 0.999f, 1.0f, 0xFFFFA92Au};
-        benchmark::DoNotOptimize(array.data());
-    }
-    const double array_frame = (platform::seconds_now() - array_start) / rounds;
+    const double array_frame = line_vertex_array_seconds(size_t(double(device.primitives) * per * 2) + 1);
     state.counters["contacts"] = contact_count;
     state.counters["draw_calls"] = double(device.draws) * per;
     state.counters["ratio_to_array"] = array_frame > 0 ? frame / array_frame : 0;
