@@ -95,7 +95,8 @@ void number_text(int sx, int sy, int number) {
 void labels(dynamic& object, const vec3d& viewer, int sx, int sy, int g, int colour, int u, int identified) {
     const bool full = object.is_full();
     char text[96];
-    if (label_shown(0x1, 42)) g2d_text_pal(object.display_name(false), sx, sy + g + 1, u + 8, 0, uint32_t(colour), true);
+    if (label_shown(0x1, 42))
+        g2d_text_pal(object.display_name(false), sx, sy + g + 1, u + 8, 0, uint32_t(colour), true);
     const int p = identified ? 100 : identified_percent(&object);
     const bool numbers = label_shown(0x2, 56);
     if (p > 99 && full) {

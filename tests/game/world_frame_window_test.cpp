@@ -210,7 +210,8 @@ int colour_pixels(const picture& p, int palette_index, int x1, int y1, int x2, i
     for (int y = std::max(0, y1); y <= std::min(p.height - 1, y2); ++y)
         for (int x = std::max(0, x1); x <= std::min(p.width - 1, x2); ++x) {
             const uint32_t v = p.at(x, y);
-            n += std::abs(channel(v, 16) - r) <= 8 && std::abs(channel(v, 8) - g) <= 8 && std::abs(channel(v, 0) - b) <= 8;
+            n += std::abs(channel(v, 16) - r) <= 8 && std::abs(channel(v, 8) - g) <= 8 &&
+                 std::abs(channel(v, 0) - b) <= 8;
         }
     return n;
 }

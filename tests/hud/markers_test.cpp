@@ -126,7 +126,8 @@ TEST_F(Markers, SizeFromRadiusAndRangeWithTheCentreDotAndTag) {
     // 600 times the radius away: a = 1, raised to 2.
     d->radius = 1;
     mark(d, 600, 0);
-    EXPECT_EQ(lines(12), (Lines{{318, 238, 322, 238}, {318, 242, 322, 242}, {318, 238, 318, 242}, {322, 238, 322, 242}}));
+    EXPECT_EQ(lines(12),
+              (Lines{{318, 238, 322, 238}, {318, 242, 322, 242}, {318, 238, 318, 242}, {322, 238, 322, 242}}));
     EXPECT_EQ(triangles(), 0);
     // Very close: a above 200 draws as 2, but the 5 x 5 dot is there.
     clear();
@@ -140,11 +141,13 @@ TEST_F(Markers, SizeFromRadiusAndRangeWithTheCentreDotAndTag) {
     clear();
     d->radius = 10;  // a = 6: dot and outline
     mark(d, 1000, 0);
-    EXPECT_EQ(lines(14), (Lines{{317, 237, 323, 237}, {317, 243, 323, 243}, {317, 237, 317, 243}, {323, 237, 323, 243}}));
+    EXPECT_EQ(lines(14),
+              (Lines{{317, 237, 323, 237}, {317, 243, 323, 243}, {317, 237, 317, 243}, {323, 237, 323, 243}}));
     clear();
     d->radius = 5;  // a = 3: the bracket's tag lines
     mark(d, 1000, 1);
-    EXPECT_EQ(lines(14), (Lines{{315, 234, 325, 234}, {315, 246, 325, 246}, {314, 235, 314, 245}, {326, 235, 326, 245}}));
+    EXPECT_EQ(lines(14),
+              (Lines{{315, 234, 325, 234}, {315, 246, 325, 246}, {314, 235, 314, 245}, {326, 235, 326, 245}}));
 }
 
 TEST_F(Markers, NothingOutsideTheViewButTheColourIsStored) {

@@ -228,7 +228,9 @@ protected:
     static object_core* location_object(int n) {
         return static_cast<object_core*>(head_resolve(region_locations(regions[sol])[size_t(n)].static_object));
     }
-    static object_core* target_of(const craft_record& c) { return static_cast<object_core*>(head_resolve(c.craft_target)); }
+    static object_core* target_of(const craft_record& c) {
+        return static_cast<object_core*>(head_resolve(c.craft_target));
+    }
     static void target(craft_record& c, object_core* o) { c.craft_target = head_handle(o); }
     static std::vector<object_core*> listed() {
         std::vector<object_core*> out;
