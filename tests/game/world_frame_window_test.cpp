@@ -221,6 +221,7 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
     ASSERT_NE(player_craft, nullptr);
     player_craft->speed = 0;
     camera_select_cockpit_view(1);
+    hud_hidden = 0;  // an earlier test of this program may have hidden it
     craft_record* craft = craft_record_of(player_craft);
     ASSERT_NE(craft, nullptr);
     radar_display_on(*craft) = 1;
