@@ -60,15 +60,7 @@ void BM_HudFrame(benchmark::State& state) {
     const double frame = (platform::seconds_now() - start) / double(state.iterations());
     const double per = 1.0 / double(state.iterations());
     // The reference: the frame's line vertices written into an array.
-    std::vector<GFXVERTEXT> array(size_t(double(device.primitives) * per * 2) + 1);
-    constexpr int rounds = 1000;
-    const double arrayStart = platform::seconds_now();
-    for (int r = 0; r < rounds; ++r) {
-        for (size_t i = 0; i < array.size(); ++i)
-            array[i] = {float(i * 7 % 620), float(i * 13 % 460), 0.999f, 1.0f, 0xFFFFA92Au};
-        benchmark::DoNotOptimize(array.data());
-    }
-    const double arrayFrame = (platform::seconds_now() - arrayStart) / rounds;
+    const double arrayFrame = line_vertex_array_seconds(size_t(double(device.primitives) * per * 2) + 1);
     state.counters["draw_calls"] = double(device.draws) * per;
     state.counters["state_changes"] = double(device.stateChanges) * per;
     state.counters["ratio_to_array"] = arrayFrame > 0 ? frame / arrayFrame : 0;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
+#include "platform/platform.h"
 #include "render/render.h"
 
 class MemoryGfx : public GfxCon {
@@ -34,3 +37,17 @@ public:
     int64_t draws = 0;
     int64_t primitives = 0;
 };
+
+// The reference of the HUD frame benchmarks: seconds to write `count` line
+// vertices straight into an array (the mean of 1000 rounds).
+inline double line_vertex_array_seconds(size_t count) {
+    std::vector<GFXVERTEXT> array(count);
+    constexpr int rounds = 1000;
+    const double start = platform::seconds_now();
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < array.size(); ++i)
+            array[i] = {float(i * 7 % 620), float(i * 13 % 460), 0.999f, 1.0f, 0xFFFFA92Au};
+        benchmark::DoNotOptimize(array.data());
+    }
+    return (platform::seconds_now() - start) / rounds;
+}

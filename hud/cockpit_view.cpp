@@ -13,6 +13,7 @@
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/hud_frame.h"
+#include "hud/markers.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "world/world.h"
@@ -250,7 +251,8 @@ void cockpit_view_draw(region* r, const obj_transform& camera) {
         const vec3d in_camera{double(k.r[0] * p.x + k.r[1] * p.y + k.r[2] * p.z) + k.origin.x,
                               double(k.r[3] * p.x + k.r[4] * p.y + k.r[5] * p.z) + k.origin.y,
                               double(k.r[6] * p.x + k.r[7] * p.y + k.r[8] * p.z) + k.origin.z};
-        hud_draw_object_marker(nullptr, craft->position, in_camera, hud_color(), 7);
+        hud_draw_object_marker(nullptr, craft->position, in_camera.x, in_camera.y, in_camera.z, hud_color(),
+                               marker_landing, 0, 0, 0);
     }
 }
 

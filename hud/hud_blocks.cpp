@@ -23,20 +23,10 @@ void record_rect(const char* name, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void contacts_clear_screen_positions() { cockpit_call_record("contacts_clear_screen_positions"); }
-void hud_draw_radar_display(int x1, int y1, int x2, int y2, const obj_transform&) {
-    record_rect("hud_draw_radar_display", x1, y1, x2, y2);
-}
 void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform&) {
     record_rect("hud_draw_nav_display", x1, y1, x2, y2);
 }
 void hud_draw_vdd(int x1, int y1, int x2, int y2) { record_rect("hud_draw_vdd", x1, y1, x2, y2); }
-void hud_draw_object_markers(const obj_transform&) { cockpit_call_record("hud_draw_object_markers"); }
-void hud_draw_object_marker(dynamic* object, const vec3d&, const vec3d&, int colour, int kind) {
-    char text[96];
-    std::snprintf(text, sizeof text, "hud_draw_object_marker %s,%d,%d", object ? "object" : "none", colour, kind);
-    cockpit_call_record(text);
-}
 void hud_draw_flight_symbols(const obj_transform&) { cockpit_call_record("hud_draw_flight_symbols"); }
 void hud_draw_status_blocks() { cockpit_call_record("hud_draw_status_blocks"); }
 void hud_draw_on_foot_readouts() { cockpit_call_record("hud_draw_on_foot_readouts"); }

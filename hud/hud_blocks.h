@@ -4,8 +4,7 @@
 // replaces it: the displays (radar, navigation, visual data), the status
 // blocks and fleet lamps, the flight symbols, the on-foot read-outs and
 // reticles, the lamp row, status line and store panels, the chat log, the
-// gauges, the optic overlays, the object markers and the contact list's
-// screen positions. Each records "name args" in `cockpit_calls`
+// gauges and the optic overlays. Each records "name args" in `cockpit_calls`
 // (command/cockpit_standins.h) while recording is on, and draws nothing.
 #include <cstdint>
 
@@ -14,16 +13,16 @@ struct dynamic;
 struct region;
 struct vec3d;
 
-// Radar contacts (the target-selection issue): every contact's screen
-// position to -1, so a contact not drawn this frame cannot be clicked.
+// Every radar contact's screen position to -1, so a contact not drawn
+// this frame cannot be clicked (hud/radar.cpp).
 void contacts_clear_screen_positions();
-// The three displays over their rectangles in screen pixels.
+// The three displays over their rectangles in screen pixels. Until the
+// radar display lands, its stand-in (hud/radar_scope.cpp) plots each
+// contact as a small blip in its colour where `radar_project` places it on
+// the scope, and marks the HUD target in the 3D view.
 void hud_draw_radar_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
 void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
 void hud_draw_vdd(int x1, int y1, int x2, int y2);
-// Object markers on foot, and one marker of a kind at a camera-space point.
-void hud_draw_object_markers(const obj_transform& camera);
-void hud_draw_object_marker(dynamic* object, const vec3d& position, const vec3d& camera_point, int colour, int kind);
 // The centre panel, the columns and the strips.
 void hud_draw_flight_symbols(const obj_transform& camera);
 void hud_draw_status_blocks();

@@ -9,6 +9,7 @@
 #include "hud/display_frames.h"
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
+#include "hud/markers.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"

@@ -1,6 +1,7 @@
 // The single-player game's 3D view over a real window on the demo data: the
 // world restarts, the frames draw the space backdrop from the player's
-// cockpit, and the screenshot key saves what the player sees.
+// cockpit, and the screenshot key saves what the player sees: the sky, the
+// sun and the planet, and the radar's blips and the target's marker.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "platform/platform.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -192,6 +195,88 @@ TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyTheSunAndThePlanet) {
     EXPECT_GT(last, planet.width / 2);
     EXPECT_GT(last - first, 40);
     EXPECT_GT(brightest - darkest, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a palette colour (within 8 per channel) inside a
+// rectangle of the picture.
+int colour_pixels(const picture& p, int palette_index, int x1, int y1, int x2, int y2) {
+    const palette_colour& c = base_palette[size_t(palette_index)];
+    const int r = c.r << 2, g = c.g << 2, b = c.b << 2;
+    int n = 0;
+    for (int y = std::max(0, y1); y <= std::min(p.height - 1, y2); ++y)
+        for (int x = std::max(0, x1); x <= std::min(p.width - 1, x2); ++x) {
+            const uint32_t v = p.at(x, y);
+            n += std::abs(channel(v, 16) - r) <= 8 && std::abs(channel(v, 8) - g) <= 8 &&
+                 std::abs(channel(v, 0) - b) <= 8;
+        }
+    return n;
+}
+
+TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    player_craft->speed = 0;
+    camera_select_cockpit_view(1);
+    hud_hidden = 0;  // an earlier test of this program may have hidden it
+    craft_record* craft = craft_record_of(player_craft);
+    ASSERT_NE(craft, nullptr);
+    radar_display_on(*craft) = 1;
+    active_display(*craft) = 2;  // every contact counts for the ahead target
+    // The demo craft listed for the player's region.
+    contact_list_invalidate();
+    radar_build_contacts(hud_view_region());
+    std::vector<dynamic*> ships;
+    for (int i = 0; i < contact_count; ++i)
+        if (dynamic* d = contact_buffer[i].object ? contact_buffer[i].object->as_dynamic() : nullptr;
+            d && d != player_craft)
+            ships.push_back(d);
+    ASSERT_FALSE(ships.empty());
+    dynamic* wanted = ships.front();
+    const vec3d to = vec3d_sub(wanted->position, player_craft->position);
+    const vec3d forward = vec3d_normalize(to);
+
+    // Facing it without a target, then with the ahead target.
+    craft->craft_target = {};
+    const picture plain = shot_facing(forward);
+    ASSERT_GT(plain.width, 0);
+    face(*player_craft, forward);
+    radar_get_ahead_target();
+    ASSERT_EQ(head_resolve(craft->craft_target), wanted);
+    const picture marked = shot_facing(forward);
+    ASSERT_GT(marked.width, 0);
+
+    // The scope (the centre display's rectangle) holds each craft's blip in
+    // its contact colour (the located statics lie near the rim, under the
+    // display's frame).
+    const int w = marked.width, h = marked.height;
+    const int sx1 = 220 * w / 640, sx2 = 419 * w / 640, sy1 = 344 * h / 480, sy2 = 477 * h / 480;
+    int blips = 0;
+    for (int i = 0; i < contact_count; ++i) {
+        const contact_entry& e = contact_buffer[i];
+        if (e.object == player_craft || !e.object->as_dynamic()) continue;
+        // A craft within 10 units of the player (aboard) has no blip, and an
+        // object the world added after the HUD drew waits for the next frame.
+        if (e.screen_x < 0) continue;
+        ++blips;
+        EXPECT_GT(colour_pixels(marked, e.colour, e.screen_x - 1, e.screen_y - 1, e.screen_x + 1, e.screen_y + 1), 0)
+            << "contact " << i << " colour " << e.colour;
+        EXPECT_GE(e.screen_x, sx1);
+        EXPECT_LE(e.screen_x, sx2);
+        EXPECT_GE(e.screen_y, sy1);
+        EXPECT_LE(e.screen_y, sy2);
+    }
+    EXPECT_GT(blips, 0);
+    // The target's marker stands around the middle of the 3D view, in its
+    // contact colour: more of that colour there than without a target.
+    const int colour = radar_contact_color(wanted, wanted->class_flags());
+    const int box = 40 * w / 640;
+    const int before = colour_pixels(plain, colour, w / 2 - box, h / 2 - box, w / 2 + box, h / 2 + box);
+    const int after = colour_pixels(marked, colour, w / 2 - box, h / 2 - box, w / 2 + box, h / 2 + box);
+    EXPECT_GT(after, before + 8) << "colour " << colour;
 }
 
 }  // namespace

@@ -262,11 +262,17 @@ TEST_F(CockpitView, StationNoticeBeforeTheMultiplayerNotice) {
 TEST_F(CockpitView, LandingMarkerWhileLandingOnAutopilot) {
     craft_record& craft = board(17);
     craft.state = 15;
+    craft.landing_point = {0, 0, 500};  // straight ahead of the camera
+    auto landing_tags = [&] {
+        int n = 0;
+        for (const RecordingGfx::Text& t : rec.texts) n += t.text.rfind("CALS : ", 0) == 0;
+        return n;
+    };
     frame();
-    EXPECT_EQ(count("hud_draw_object_marker none,10,7"), 0);
+    EXPECT_EQ(landing_tags(), 0);
     craft.autopilot = 1;
     frame();
-    EXPECT_EQ(count("hud_draw_object_marker none,10,7"), 1);
+    EXPECT_EQ(landing_tags(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// Stand-in values of the object record (see object_fields.h).
+#include "hud/object_fields.h"
+
+hud_object_field_table hud_object_fields;
+
+int32_t object_tag_countdown_ms(const dynamic& object) {
+    return hud_object_fields.tag_countdown_ms ? hud_object_fields.tag_countdown_ms(object) : 0;
+}
+bool object_flying(const dynamic& object) { return hud_object_fields.flying && hud_object_fields.flying(object); }
+bool object_engaging_player(const dynamic& object) {
+    return hud_object_fields.engaging_player && hud_object_fields.engaging_player(object);
+}
+float object_landing_approach_distance(const dynamic& object) {
+    return hud_object_fields.landing_approach_distance ? hud_object_fields.landing_approach_distance(object) : 0.0f;
+}
+const AssetClass* object_fleet_asset_class(const dynamic& object) {
+    return hud_object_fields.fleet_asset_class ? hud_object_fields.fleet_asset_class(object) : nullptr;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Values of an object that the markers and the target operations read but
+// that the object record does not carry yet: the ms left of a tag a thrown
+// item placed (the on-foot items), whether a person flies instead of
+// standing (the jet pack), whether an AI object is engaging the player (the
+// AI persons), the landing-approach distance of a craft (the flight model)
+// and the fleet class of an object that may join the player's fleet (the
+// fleet rules). Each entry is filled by the subsystem that comes to own the
+// value; a null entry reads 0, false or null.
+#include <cstdint>
+
+struct dynamic;
+class AssetClass;
+
+struct hud_object_field_table {
+    int32_t (*tag_countdown_ms)(const dynamic& object) = nullptr;
+    bool (*flying)(const dynamic& object) = nullptr;
+    bool (*engaging_player)(const dynamic& object) = nullptr;
+    float (*landing_approach_distance)(const dynamic& object) = nullptr;
+    const AssetClass* (*fleet_asset_class)(const dynamic& object) = nullptr;
+};
+extern hud_object_field_table hud_object_fields;
+
+int32_t object_tag_countdown_ms(const dynamic& object);
+bool object_flying(const dynamic& object);
+bool object_engaging_player(const dynamic& object);
+float object_landing_approach_distance(const dynamic& object);
+const AssetClass* object_fleet_asset_class(const dynamic& object);
