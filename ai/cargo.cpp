@@ -48,16 +48,33 @@ void add_count(int item, int count) {
     if (item < 0 || item >= cargo_item_types) return;
     cargo_scratch[item] = int16_t(std::clamp(int(cargo_scratch[item]) + count, -32768, 32767));
 }
-void add_counts(const int16_t* counts) {
-    for (int i = 0; i < cargo_item_types; ++i) add_count(i, counts[i]);
+// The count tables of the command state lie packed, at any address: they
+// are read and written through their bytes.
+struct packed_counts {
+    uint8_t* bytes = nullptr;
+    explicit operator bool() const { return bytes != nullptr; }
+    int16_t get(int i) const {
+        int16_t v;
+        std::memcpy(&v, bytes + 2 * i, 2);
+        return v;
+    }
+    void set(int i, int16_t v) const { std::memcpy(bytes + 2 * i, &v, 2); }
+};
+packed_counts counts_at(void* table) { return {static_cast<uint8_t*>(table)}; }
+
+void add_counts(packed_counts counts) {
+    for (int i = 0; i < cargo_item_types; ++i) add_count(i, counts.get(i));
+}
+void copy_scratch_to(packed_counts counts) {
+    for (int i = 0; i < cargo_item_types; ++i) counts.set(i, cargo_scratch[i]);
 }
 
 // The hold of the player's support craft (slots 17-32) or vehicle (33-48).
-int16_t* hold_of(const dynamic& d) {
-    if (!gamer) return nullptr;
-    if (d.owner_slot >= 17 && d.owner_slot <= 32) return gamer->sc[d.owner_slot - 17].cargo;
-    if (d.owner_slot >= 33 && d.owner_slot <= 48) return gamer->oc[d.owner_slot - 33].cargo;
-    return nullptr;
+packed_counts hold_of(const dynamic& d) {
+    if (!gamer) return {};
+    if (d.owner_slot >= 17 && d.owner_slot <= 32) return counts_at(gamer->sc[d.owner_slot - 17].cargo);
+    if (d.owner_slot >= 33 && d.owner_slot <= 48) return counts_at(gamer->oc[d.owner_slot - 33].cargo);
+    return {};
 }
 
 int nonzero_entries(const int16_t* counts) {
@@ -90,7 +107,7 @@ void post(const dynamic& d, const char* key) {
 
 // Loads the hold unit by unit from the other's pairs within `free` space;
 // false when the hold filled up part-way.
-bool load_units(dynamic& other, int16_t* hold, int free) {
+bool load_units(dynamic& other, packed_counts hold, int free) {
     bool moved = false;
     bool full = false;
     for (cargo_pair& p : pairs_of(other)) {
@@ -104,7 +121,7 @@ bool load_units(dynamic& other, int16_t* hold, int free) {
             }
             --p.count;
             free -= unit;
-            ++hold[p.item];
+            hold.set(p.item, int16_t(hold.get(p.item) + 1));
             moved = true;
         }
         if (full) break;
@@ -134,24 +151,24 @@ void cargo_to_scratch(dynamic& d) {
         for (int i = 0; i < cargo_item_types; ++i) add_count(i, gamer->get_item_count(i));
         return;
     }
-    if (const int16_t* hold = hold_of(d)) {
+    if (const packed_counts hold = hold_of(d)) {
         add_counts(hold);
         return;
     }
     if (d.person_id < 0) {
         if (is_npc_person(d)) {
-            if (const std::span<int16_t> table = table_of(d); !table.empty()) add_counts(table.data());
+            if (const std::span<int16_t> table = table_of(d); !table.empty()) add_counts(counts_at(table.data()));
         } else {
             for (const cargo_pair& p : pairs_of(d)) add_count(p.item, p.count);
         }
         return;
     }
-    if (const PERSON_CLASS* crew = person_by_id(d.person_id)) add_counts(crew->items);
+    if (PERSON_CLASS* crew = person_by_id(d.person_id)) add_counts(counts_at(crew->items));
 }
 
 void cargo_from_scratch(dynamic& d) {
     if (d.person_id >= 0) {
-        if (PERSON_CLASS* crew = person_by_id(d.person_id)) std::copy_n(cargo_scratch, cargo_item_types, crew->items);
+        if (PERSON_CLASS* crew = person_by_id(d.person_id)) copy_scratch_to(counts_at(crew->items));
         return;
     }
     if (d.owner_slot == 0 && gamer) {
@@ -161,8 +178,8 @@ void cargo_from_scratch(dynamic& d) {
         }
         return;
     }
-    if (int16_t* hold = hold_of(d)) {
-        std::copy_n(cargo_scratch, cargo_item_types, hold);
+    if (const packed_counts hold = hold_of(d)) {
+        copy_scratch_to(hold);
         return;
     }
     if (is_npc_person(d)) {
@@ -201,14 +218,14 @@ void init_cargo(dynamic& d) {
 }
 
 void jettison_cargo(dynamic& d) {
-    int16_t* hold = hold_of(d);
+    const packed_counts hold = hold_of(d);
     if (!hold) return;
     cargo_scratch_clear();
     bool any = false;
     for (int i = 0; i < cargo_item_types; ++i) {
-        if (hold[i] == 0) continue;
-        cargo_scratch[i] = hold[i];
-        hold[i] = 0;
+        if (hold.get(i) == 0) continue;
+        cargo_scratch[i] = hold.get(i);
+        hold.set(i, 0);
         any = true;
     }
     if (!any) return;
@@ -217,7 +234,7 @@ void jettison_cargo(dynamic& d) {
     dynamic* pod = made ? made->as_dynamic() : nullptr;
     if (!pod) {
         // No pod, no drop: the hold keeps its load.
-        std::copy_n(cargo_scratch, cargo_item_types, hold);
+        copy_scratch_to(hold);
         return;
     }
     order_stop(*pod);
@@ -240,7 +257,7 @@ void transfer_cargo(dynamic& d, dynamic* other, int first, int last) {
     } else if (d.owner_slot >= 17 && d.owner_slot <= 48 && gamer) {
         const bool support = d.owner_slot <= 32;
         const int n = support ? d.owner_slot - 16 : d.owner_slot - 32;
-        int16_t* hold = hold_of(d);
+        const packed_counts hold = hold_of(d);
         if (!hold) return;
         const int free = support ? gamer->sc_free_space(n - 1) : gamer->oc_free_space(n - 1);
         // An AI person walks through pairs made from its table, and gets
