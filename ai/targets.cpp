@@ -331,10 +331,15 @@ void build_target_list(dynamic& d) {
     }
     const region* r = region_from_handle(d.region);
     const bool thinker_person = person(d);
+    // In space everything is in reach: the test is needed on a surface only.
+    const bool reach_test = !thinker_person && r && r->surface_kind != 0;
+    const size_t last = slots.size() - 1;
     for (dynamic* x = r ? dynamic_resolve(r->objects) : nullptr; x && !slots.empty(); x = dynamic_resolve(x->next)) {
-        if (!trackable(d, *x, thinker_person)) continue;
         const float dist = std::max(0.0f, float(centre_distance(d, *x)) - x->radius - d.radius);
-        if (!thinker_person && !target_in_reach(d, *x, dist)) continue;
+        // Beyond the last slot nothing enters: the cheap test first.
+        if (!(distances[last] > dist)) continue;
+        if (!trackable(d, *x, thinker_person)) continue;
+        if (reach_test && !target_in_reach(d, *x, dist)) continue;
         size_t at = 0;
         while (at < slots.size() && !(distances[at] > dist)) ++at;
         if (at == slots.size()) continue;
