@@ -8,6 +8,7 @@
 
 #include "player/player.h"
 #include "tests/ai/ai_fixture.h"
+#include "tests/support/cargo_text.h"
 #include "tests/support/demo_tables.h"
 
 namespace {
@@ -47,16 +48,7 @@ protected:
         for (auto [item, count] : items) cargo_scratch[item] = int16_t(count);
         cargo_from_scratch(*d);
     }
-    static std::string pairs(dynamic* d) {
-        std::string out;
-        const std::span<uint8_t> b = block_bytes(d->cargo);
-        for (size_t i = 0; i < d->cargo_kinds && 4 * i + 4 <= b.size(); ++i) {
-            int16_t p[2];
-            std::memcpy(p, b.data() + 4 * i, 4);
-            out += (out.empty() ? "" : " ") + std::to_string(p[0]) + "x" + std::to_string(p[1]);
-        }
-        return out;
-    }
+    static std::string pairs(dynamic* d) { return qvtest::cargo_text(*d); }
     static int scratch_of(dynamic* d, int item) {
         cargo_scratch_clear();
         cargo_to_scratch(*d);

@@ -68,6 +68,19 @@ protected:
         return r;
     }
 
+    // The --input argument of a script in which the player holds the
+    // carrier still (throttle lever at 0) from the first tick.
+    static std::string hold_input(const std::string& name) {
+        const fs::path script = folder->path() / name;
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fputs("0 throttle 0\n", f);
+            std::fclose(f);
+        }
+        return "--input '" + script.string() + "'";
+    }
+
     static inline qvtest::TempDir* folder = nullptr;
     static inline fs::path work;
     static inline std::string player_log;
@@ -219,14 +232,7 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     const std::string carrier = "\"CSV Tarrant Reach\"", spire = "\"Skarn Spire\"";
     // The player brings the carrier to a stop (throttle lever at 0), so the
     // raiders can reach it: under way it outruns them.
-    const fs::path script = folder->path() / "hold.txt";
-    {
-        std::FILE* f = std::fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0 throttle 0\n", f);
-        std::fclose(f);
-    }
-    const std::string hold = "--input '" + script.string() + "'";
+    const std::string hold = hold_input("hold.txt");
     const run_result early = run("qvrn", 100, "hunt_early", hold);
     const run_result middle = run("qvrn", 1000, "hunt_middle", hold);
     const run_result late = run("qvrn", 1500, "hunt_late", hold);
@@ -263,14 +269,7 @@ std::string bays_of(const std::string& dump, const std::string& title) {
 
 TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem) {
     const std::string spire = "\"Skarn Spire\"", carrier = "\"CSV Tarrant Reach\"";
-    const fs::path script = folder->path() / "hold_bays.txt";
-    {
-        std::FILE* f = std::fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0 throttle 0\n", f);
-        std::fclose(f);
-    }
-    const std::string hold = "--input '" + script.string() + "'";
+    const std::string hold = hold_input("hold_bays.txt");
     const run_result early = run("qvrn", 100, "bays_early", hold);
     const run_result out = run("qvrn", 1500, "bays_out", hold);
     const run_result recalled = run("qvrn", 2500, "bays_recalled", hold);

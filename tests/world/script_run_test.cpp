@@ -15,6 +15,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "tests/support/cargo_text.h"
 #include "tests/world/world_fixture.h"
 #include "world/mission_objectives.h"
 #include "world/script_builder.h"
@@ -111,18 +112,6 @@ TEST_F(ScriptRun, SignalsRunUserHandlersOnceAndASelfSignalEndsWithItsLine) {
     EXPECT_EQ(script_run_depth, 0);
 }
 
-// An object's cargo pairs as "ITEMxCOUNT ...".
-std::string cargo_text(dynamic* d) {
-    std::string out;
-    const std::span<uint8_t> b = block_bytes(d->cargo);
-    for (size_t i = 0; i < d->cargo_kinds && 4 * i + 4 <= b.size(); ++i) {
-        int16_t pair[2];
-        std::memcpy(pair, b.data() + 4 * i, 4);
-        out += (out.empty() ? "" : " ") + std::to_string(pair[0]) + "x" + std::to_string(pair[1]);
-    }
-    return out;
-}
-
 TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     dynamic* other = add(space, 2049);
     other->person_id = -1;
@@ -162,9 +151,9 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"jump", {2049}, [&] { return script_deferred_calls.back() == "fly_to 2049"; }},
         {"hyperjump", {1}, [&] { return script_deferred_calls.back() == "goto_region 1"; }},
         // The stores actions move cargo; a count never goes below 0.
-        {"add_store", {2049, 10, 3, 11, 4}, [&] { return cargo_text(other) == "10x3 11x4"; }},
-        {"del_store", {2049, 10, 5, 500, 1}, [&] { return cargo_text(other) == "11x4"; }},
-        {"move_all_store", {4096, 2049}, [&] { return cargo_text(other) == "11x4"; }},
+        {"add_store", {2049, 10, 3, 11, 4}, [&] { return qvtest::cargo_text(*other) == "10x3 11x4"; }},
+        {"del_store", {2049, 10, 5, 500, 1}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
+        {"move_all_store", {4096, 2049}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
     };
