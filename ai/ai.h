@@ -4,9 +4,12 @@
 //                 bays, pods) and their entries
 //   person_orders.h  orders and on-foot set-up of new objects (stand-ins)
 //   resupply.h    missiles, bays and repair of a craft
+//   cargo.h       cargo, its owners and the shared cargo scratch table
 //   cloak_tactics.h  dropping the cloak to fire
 //   think.h       the think step of the object update and its stand-ins
 //   craft_ai.h    the craft AI's behaviours and object tests
+//   targets.h     target lists, the target search, bay launches and recovery
+#include "ai/cargo.h"
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
 #include "ai/hardpoints.h"
@@ -14,3 +17,4 @@
 #include "ai/resupply.h"
 #include "ai/think.h"
 #include "ai/station_notice.h"
+#include "ai/targets.h"

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "ai/person_orders.h"
+#include "ai/targets.h"
 #include "ai/think.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"

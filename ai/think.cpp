@@ -1,6 +1,8 @@
 // The think step (see think.h).
 #include "ai/think.h"
 
+#include "ai/targets.h"
+
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "world/world.h"
@@ -70,12 +72,3 @@ void think_step(dynamic& d, int32_t elapsed_ms) {
 }
 
 void fp_ai(dynamic& object) { standin_record("fp_ai", &object); }
-void build_target_list(dynamic& object) { standin_record("build_target_list", &object); }
-void search_targets(dynamic& object) { standin_record("search_targets", &object); }
-void recover_bay_craft(dynamic& object) { standin_record("recover_bay_craft", &object); }
-
-bool target_in_reach(const dynamic& object, const dynamic&, float distance) {
-    const region* r = region_from_handle(object.region);
-    if (!r || r->surface_kind == 0) return true;
-    return distance <= 250000.0f;
-}

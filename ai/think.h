@@ -26,15 +26,6 @@ void ai_think(dynamic& object);
 // Stand-ins until the on-foot AI issue: the decision step of a person on
 // foot (records "fp_ai").
 void fp_ai(dynamic& object);
-// Stand-ins until the targets issue: the player's craft refills its tracked
-// targets (records "build_target_list"), an AI object searches targets
-// (records "search_targets") and recovers its bay craft (records
-// "recover_bay_craft"); the reach test applies only its planet-surface
-// rules (always in reach in space; beyond 250,000 never on a surface).
-void build_target_list(dynamic& object);
-void search_targets(dynamic& object);
-void recover_bay_craft(dynamic& object);
-bool target_in_reach(const dynamic& object, const dynamic& candidate, float distance);
 
 // The diagnostics menu's object-tracking switch: off, no AI object searches
 // for targets. The command interface's diagnostics menu sets it.

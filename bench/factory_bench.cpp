@@ -118,7 +118,7 @@ void launches(benchmark::State& state, int kind, int index, int value, const cha
 void BM_gunfire(benchmark::State& s) { launches(s, launch_gunfire, 0, 0, nullptr); }
 void BM_turret_aimed(benchmark::State& s) { launches(s, launch_turret_aimed, 1, 0, nullptr); }
 void BM_missile(benchmark::State& s) { launches(s, launch_missile, 0, t_missile, nullptr); }
-void BM_bay_craft(benchmark::State& s) { launches(s, launch_bay_craft, 1, 0, nullptr); }
+void BM_bay_craft(benchmark::State& s) { launches(s, launch_from_bay, 1, 0, nullptr); }
 void BM_escape_pod(benchmark::State& s) { launches(s, launch_escape_pod, 0, 0, nullptr); }
 void BM_beside(benchmark::State& s) { launches(s, launch_beside_left, 0, 0, "POD.3D"); }
 BENCHMARK(BM_gunfire)->Unit(benchmark::kMillisecond);

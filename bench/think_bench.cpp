@@ -3,7 +3,8 @@
 // each iteration (the countdown forced to 0) so the attacker search walks
 // the whole region each time; then one tick of the region update
 // (`region_update_dynamics`, 100 ms: think as the timers say, the interim
-// navigation, steering and motion) over the same craft. Goal: 2,000 active
+// navigation, steering and motion) over the same craft, and the same tick
+// with every craft's target list in use. Goal: 2,000 active
 // objects per region tick within 10 ms on one core. The reference is
 // std::sort of as many ints, in the same run.
 #include <benchmark/benchmark.h>
@@ -80,6 +81,21 @@ void BM_RegionTickWithThink(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_RegionTickWithThink)->Apply(sizes)->Unit(benchmark::kMillisecond);
+
+// One region tick with target lists: every craft keeps 8 tracked slots, so
+// each think (every 4 to 10 s by its own timer) refills its list from the
+// whole region before the search and the attacker search run.
+void BM_RegionTickWithTargetLists(benchmark::State& state) {
+    const int count = int(state.range(0));
+    hunting_world world(count);
+    for (dynamic* d : world.craft) {
+        d->tracked_count = 8;
+        d->tracked = block_alloc(8 * sizeof(platform::handle32), "think_bench", __LINE__);
+    }
+    for (auto _ : state) region_update_dynamics(100, regions[0], true);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_RegionTickWithTargetLists)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 // The reference: sorting as many ints as there are craft.
 void BM_ReferenceSort(benchmark::State& state) { qvbench::sort_reference(state, int(state.range(0))); }

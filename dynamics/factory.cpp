@@ -543,7 +543,7 @@ object_core* launch_object(region* r, int kind, int index, object_core* target, 
     case launch_turret_ahead:
     case launch_turret_aimed: return fire_turret(r, kind, index, target, *launcher);
     case launch_missile: object = fire_missile(r, index, target, *launcher, value); break;
-    case launch_bay_craft: object = fire_from_bay(r, index, target, *launcher, person_id); break;
+    case launch_from_bay: object = fire_from_bay(r, index, target, *launcher, person_id); break;
     case launch_escape_pod: object = fire_escape_pod(r, index, *launcher); break;
     case launch_pod_object: object = fire_pod_object(r, index, target, *launcher, value); break;
     case launch_beside_right:

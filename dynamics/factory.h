@@ -21,7 +21,7 @@ enum launch_kind : int {
     launch_turret_ahead = 2,     // shot from turret `index` along the launcher's first axis
     launch_turret_aimed = 3,     // shot from turret `index` at the target
     launch_missile = 4,          // object of type `value` from tube `index`
-    launch_bay_craft = 5,        // the craft of bay entry `index`
+    launch_from_bay = 5,         // the craft of bay entry `index`
     launch_escape_pod = 6,       // entry `index` of the class's pod list, at pod point `index`
     launch_pod_object = 7,       // object of type `value` at pod point `index` (probes)
     launch_nothing = 8,

@@ -33,6 +33,9 @@ void follow_patrol(dynamic& object);
 // Whether the candidate suits the object's order (the gun-mount issue):
 // every candidate does.
 bool target_fits_order(const dynamic& object, const dynamic& candidate);
+// Whether turret `turret` of the object (or its guns, -1) may fire on the
+// target (the fire-control issue): every enemy of the object.
+bool can_engage(const dynamic& object, const dynamic& target, int turret);
 void ask_for_orders(dynamic& object);
 // Collisions and avoidance (the collision issue).
 void crash_region_pass(region& r);

@@ -97,7 +97,10 @@ int16_t GAMER_CLASS::item_overflow(int item, int delta) {
     if (delta <= 0) return static_cast<int16_t>(count + delta < 0 ? count + delta : 0);
     const int category = category_of(item);
     const int unit = unit_size_of(item);
-    if (category < 4) return static_cast<int16_t>(units_over(int64_t{delta} * unit, bay_free_space(category), unit));
+    // A bay already over full refuses the whole change, never more than it
+    // (the rest applied would be a negative change).
+    if (category < 4)
+        return static_cast<int16_t>(std::min(delta, units_over(int64_t{delta} * unit, bay_free_space(category), unit)));
     if (category == 4) {
         int free_slots = 0;
         if (item >= 455 && item <= 460) {

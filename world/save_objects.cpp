@@ -712,6 +712,7 @@ void after_read(dynamic& d, const region& r) {
     d.exertion = 0;
     d.thrown_value_1661 = d.thrown_value_1665 = 0;
     d.last_marker = {};
+    if (is_npc_person(d)) init_cargo(d);
     (void)r;
 }
 
@@ -726,6 +727,9 @@ bool end_marker(save_in& in, const dynamic& d, const region& r) {
 }
 
 void write_object(save_out& out, dynamic& d, const region& r) {
+    // An AI person keeps its items in its count table: the pairs the file
+    // carries are made from it first, and the table again from them on load.
+    if (is_npc_person(d)) count_cargo_types(d);
     row_out io{out};
     craft_record* c = craft_record_of(&d);
     if (c) {

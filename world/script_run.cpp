@@ -178,6 +178,28 @@ std::vector<dynamic*> spawn_around(region* r, int race, int caste, int count, in
     return made;
 }
 
+// The stores actions (47-50): each moves cargo through the shared scratch
+// table. The pairs (item, quantity) follow the count; the record's length
+// was checked against them by the walk.
+void store_pairs(const action& a, size_t count_at, int sign) {
+    const int n = a.i16(count_at);
+    for (int k = 0; k < n; ++k) {
+        const int item = a.i16(count_at + 2 + 4 * size_t(k));
+        const int quantity = a.i16(count_at + 4 + 4 * size_t(k));
+        if (item < 0 || item >= cargo_item_types) continue;
+        const int v = std::clamp(cargo_scratch[item] + sign * quantity, sign < 0 ? 0 : -32768, 32767);
+        cargo_scratch[item] = int16_t(v);
+    }
+}
+void change_stores(dynamic* d, const action& a, size_t count_at, int sign) {
+    if (!d) return;
+    cargo_scratch_clear();
+    cargo_to_scratch(*d);
+    store_pairs(a, count_at, sign);
+    cargo_from_scratch(*d);
+    d->bump_contents_revision();
+}
+
 void perform(action& a) {
     dynamic* self = a.self;
     const int code = a.code();
@@ -525,6 +547,28 @@ void perform(action& a) {
         if (mission_local_player()) {
             char* field = code == 141 ? gamer->name : gamer->asset_name;
             std::snprintf(field, sizeof gamer->name, "%s", script_string(a.u16(1)));
+        }
+        return;
+    case 47:
+    case 48:
+        change_stores(a.full(1), a, 3, a.code() == 47 ? 1 : -1);
+        return;
+    case 49:
+        if (dynamic* from = a.full(1); from && a.full(3)) {
+            change_stores(a.full(3), a, 5, 1);
+            change_stores(from, a, 5, -1);
+        }
+        return;
+    case 50:
+        if (dynamic *from = a.full(1), *to = a.full(3); from && to && from != to) {
+            cargo_scratch_clear();
+            cargo_to_scratch(*from);
+            cargo_to_scratch(*to);
+            cargo_from_scratch(*to);
+            to->bump_contents_revision();
+            cargo_scratch_clear();
+            cargo_from_scratch(*from);
+            from->bump_contents_revision();
         }
         return;
     case 143:

@@ -174,6 +174,16 @@ protected:
         regions[where].add_dynamic(c, nullptr);
         return c;
     }
+    // Gives the object `n` tracked slots (objects made here have none).
+    static void track(dynamic* d, int n) {
+        block_free(d->tracked);
+        d->tracked_count = uint8_t(n);
+        d->tracked = block_alloc(size_t(n) * sizeof(platform::handle32), "test", 0);
+    }
+    static std::span<platform::handle32> tracked(dynamic* d) {
+        std::span<uint8_t> b = block_bytes(d->tracked);
+        return {reinterpret_cast<platform::handle32*>(b.data()), b.size() / sizeof(platform::handle32)};
+    }
     // `a` and `b` hostile to each other.
     static void enemies(dynamic* a, dynamic* b) {
         a->add_relation(b, true);

@@ -17,14 +17,20 @@ TEST_F(ThinkStep, CountsDownAboveZeroAndThinksAtZeroOrBelow) {
         bool thinks;
         int32_t after;  // the countdown when it does not think
     } rows[] = {{1, false, -99}, {100, false, 0}, {101, false, 1}, {0, true, 0}, {-50, true, 0}};
+    dynamic* other = make(cruiser, sol, vec3d(1000, 0, 0));
     for (const row& r : rows) {
         dynamic* d = make(fighter);
+        track(d, 2);
         d->think_countdown = r.countdown;
         think_step(*d, 100);
-        EXPECT_EQ(standin_count("search_targets", d), r.thinks ? 1 : 0) << r.countdown;
+        // A think searches: the tracked list holds the neighbour.
+        EXPECT_EQ(is(tracked(d)[0], other), r.thinks) << r.countdown;
         if (!r.thinks) {
             EXPECT_EQ(int(d->think_countdown), r.after) << r.countdown;
         }
+        regions[sol].remove_dynamic(d, true);
+        d->release(false);
+        delete d;
     }
 }
 
@@ -84,29 +90,36 @@ TEST_F(ThinkStep, FriendlyFireGrowsAGrudgeThatDecaysOrTurnsHostile) {
 }
 
 TEST_F(ThinkStep, DispatchByKind) {
+    // The routines tell themselves apart: the list alone fills the tracked
+    // slots; the search of a player's fighter with nothing near also waits
+    // three periods; the on-foot AI is still a recording stand-in.
     struct row {
         const char* name;
         int cls, slot;  // slot -1: an AI object
         uint8_t order_bits;
-        const char* routine;
+        bool tracks, waits_longer, on_foot;
     } rows[] = {
-        {"an AI craft", fighter, -1, 0, "search_targets"},
-        {"the player's craft flown directly", fighter, 1, 0, "build_target_list"},
-        {"the player's craft under AI control", fighter, 2, 2, "search_targets"},
-        {"a person", trooper, -1, 0, "fp_ai"},
-        {"the player's body under AI control", trooper, 66, 2, "fp_ai"},
+        {"an AI craft", fighter, -1, 0, true, false, false},
+        {"the player's craft flown directly", fighter, 1, 0, true, false, false},
+        {"the player's craft under AI control", fighter, 2, 2, true, true, false},
+        {"a person", trooper, -1, 0, false, false, true},
+        {"the player's body under AI control", trooper, 66, 2, false, false, true},
     };
+    dynamic* friendly = make(cruiser, sol, vec3d(1000, 0, 0));
     for (const row& r : rows) {
         standin_reset();
         standin_recording = true;
         dynamic* d = r.slot < 0 ? make(r.cls) : player_record(r.slot, r.cls);
+        track(d, 2);
         if (r.slot >= 0) {
             craft_record_at(r.slot)->order_bits = r.order_bits;
             the_player_is(d);
         }
         think_step(*d, 100);
-        for (const char* routine : {"search_targets", "build_target_list", "fp_ai"})
-            EXPECT_EQ(standin_count(routine, d), std::string(routine) == r.routine ? 1 : 0) << r.name << " " << routine;
+        EXPECT_EQ(is(tracked(d)[0], friendly), r.tracks) << r.name;
+        EXPECT_EQ(d->think_countdown >= 12000, r.waits_longer) << r.name;
+        EXPECT_EQ(standin_count("fp_ai", d), r.on_foot ? 1 : 0) << r.name;
+        block_free(d->tracked);
         aitest::the_player = nullptr;
         regions[sol].remove_dynamic(d, true);
         if (r.slot < 0) delete d;

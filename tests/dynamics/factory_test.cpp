@@ -329,8 +329,8 @@ TEST_F(Factory, MissilesWarnThePlayerUnderAttackOnly) {
 
 TEST_F(Factory, BayLaunchesWrapTheirTagAndHeadForTheTarget) {
     dynamic* target = object(t_fighter, space());
-    object_core* first = launch(launch_bay_craft, 0, target);
-    object_core* third = launch(launch_bay_craft, 2, target);  // two bay tags: tag 0 again
+    object_core* first = launch(launch_from_bay, 0, target);
+    object_core* third = launch(launch_from_bay, 2, target);  // two bay tags: tag 0 again
     ASSERT_NE(first, nullptr);
     ASSERT_NE(third, nullptr);
     for (object_core* o : {first, third}) {
@@ -342,7 +342,7 @@ TEST_F(Factory, BayLaunchesWrapTheirTagAndHeadForTheTarget) {
         EXPECT_NEAR(vec3d_length(V(craft->position)), 10.0f, 1e-3f);
         EXPECT_NEAR(vec3d_length(V(craft->velocity)), 100.0f, 1e-2f);
     }
-    EXPECT_EQ(launch(launch_bay_craft, 3, target), nullptr);  // three craft in the bays
+    EXPECT_EQ(launch(launch_from_bay, 3, target), nullptr);  // three craft in the bays
 }
 
 TEST_F(Factory, EscapePodsPastThePodListLogTheBoundsLine) {

@@ -394,13 +394,13 @@ TEST_F(Update, TheThinkStepRunsAtItsCountdownAndStartsTheBlink) {
     d->order = 2;
     standin_recording = true;
     d->update(tick);
-    EXPECT_EQ(standin_count("search_targets", d), 1);
     EXPECT_GE(int(d->think_countdown), 4000);
     EXPECT_LT(int(d->think_countdown), 10000);
     EXPECT_EQ(int(d->think_period), int(d->think_countdown));
     EXPECT_EQ(d->blink_phase, 1);
+    const int32_t drawn = d->think_countdown;
     d->update(tick);
-    EXPECT_EQ(standin_count("search_targets", d), 1);
+    EXPECT_EQ(int(d->think_countdown), int(drawn - tick));  // no second think
     EXPECT_EQ(standin_count("craft_navigate", d), 2);
     // The blink phase climbs by 1 + dt / 4 and drops to 0 past 127.
     d->update(tick);

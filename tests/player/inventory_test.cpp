@@ -40,6 +40,11 @@ TEST_F(Inventory, AnAdditionThatDoesNotFitAppliesWhatFitsAndRoundsTheRestUp) {
     EXPECT_EQ(int{g->bay_free[0]}, 2);
     EXPECT_EQ(int{g->change_item_count(83, -1)}, 0);
     EXPECT_EQ(int{g->bay_free[0]}, 7);
+    // A bay already over full refuses the whole addition and takes nothing.
+    g->bay_free[0] = -400;
+    const int full = g->items[83];
+    EXPECT_EQ(int{g->change_item_count(83, 1)}, 1);
+    EXPECT_EQ(int{g->items[83]}, full);
 }
 
 TEST_F(Inventory, FuelCapacitiesAndShortfalls) {

@@ -68,6 +68,19 @@ protected:
         return r;
     }
 
+    // The --input argument of a script in which the player holds the
+    // carrier still (throttle lever at 0) from the first tick.
+    static std::string hold_input(const std::string& name) {
+        const fs::path script = folder->path() / name;
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fputs("0 throttle 0\n", f);
+            std::fclose(f);
+        }
+        return "--input '" + script.string() + "'";
+    }
+
     static inline qvtest::TempDir* folder = nullptr;
     static inline fs::path work;
     static inline std::string player_log;
@@ -219,14 +232,7 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     const std::string carrier = "\"CSV Tarrant Reach\"", spire = "\"Skarn Spire\"";
     // The player brings the carrier to a stop (throttle lever at 0), so the
     // raiders can reach it: under way it outruns them.
-    const fs::path script = folder->path() / "hold.txt";
-    {
-        std::FILE* f = std::fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("0 throttle 0\n", f);
-        std::fclose(f);
-    }
-    const std::string hold = "--input '" + script.string() + "'";
+    const std::string hold = hold_input("hold.txt");
     const run_result early = run("qvrn", 100, "hunt_early", hold);
     const run_result middle = run("qvrn", 1000, "hunt_middle", hold);
     const run_result late = run("qvrn", 1500, "hunt_late", hold);
@@ -249,6 +255,45 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
     EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
     EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader Orrin#5"), std::string::npos);
+}
+
+// The bay slots line of an object's dump ("bays STATE:CRAFT ...").
+std::string bays_of(const std::string& dump, const std::string& title) {
+    const size_t at = dump.find(title);
+    if (at == std::string::npos) return {};
+    const size_t b = dump.find("     bays ", at);
+    const size_t next = dump.find("\n  #", at);
+    if (b == std::string::npos || (next != std::string::npos && b > next)) return {};
+    return dump.substr(b + 10, dump.find('\n', b) - b - 10);
+}
+
+TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem) {
+    const std::string spire = "\"Skarn Spire\"", carrier = "\"CSV Tarrant Reach\"";
+    const std::string hold = hold_input("hold_bays.txt");
+    const run_result early = run("qvrn", 100, "bays_early", hold);
+    const run_result out = run("qvrn", 1500, "bays_out", hold);
+    const run_result recalled = run("qvrn", 2500, "bays_recalled", hold);
+    ASSERT_EQ(recalled.code, 0) << recalled.log;
+    // The carrier, held 418 km out, is within the station's far range: two
+    // fighters leave its bays at the first search and the slots show them out.
+    EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 0 launched\n"), std::string::npos) << early.log;
+    EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 1 launched\n"), std::string::npos);
+    EXPECT_EQ(bays_of(out.dump, spire), "1:Orrin#6 1:Orrin#7 0:- 0:- 0:-") << out.dump;
+    // They pursue: nearer to the carrier than the station is, and closing.
+    const double station_to_carrier = distance_between(out.dump, spire, carrier);
+    const double early_gap = distance_between(early.dump, "Orrin#6 \"Skewer fighter\"", carrier);
+    const double gap = distance_between(out.dump, "Orrin#6 \"Skewer fighter\"", carrier);
+    EXPECT_GT(early_gap, 0);
+    EXPECT_LT(gap, early_gap - 50000);
+    EXPECT_LT(gap, station_to_carrier);
+    EXPECT_NE(out.log.find("EMP/INS Skewer fighter targetting"), std::string::npos);
+    // Recalled, the two break off for home: their bays are marked
+    // returning, and the station sends the next two out.
+    EXPECT_NE(recalled.log.find("Script action for EMP/INS Skarn Spire:fleetrtb"), std::string::npos);
+    EXPECT_EQ(bays_of(recalled.dump, spire), "2:Orrin#6 2:Orrin#7 1:Orrin#8 1:Orrin#9 0:-") << recalled.dump;
+    // The demo pod holds its items; two runs dump the same.
+    EXPECT_NE(recalled.dump.find("cargo 83x12 100x4"), std::string::npos);
+    EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);
 }
 
 TEST_F(WorldRun, BadCommandLinesAreRefused) {

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ai/ai.h"
 #include "tests/support/test_support.h"
 #include "tests/world/world_fixture.h"
 #include "world/losses.h"
@@ -449,6 +450,28 @@ TEST_F(SaveGame, StrayBytesBeforeAnEndMarkerAreSkipped) {
     ASSERT_EQ(save_read(image), "");
     EXPECT_NE(stop_log().find("Missing End Marker, attempting recovery"), std::string::npos);
     EXPECT_TRUE(find(space, 11));
+}
+
+TEST_F(SaveGame, AnAiPersonsItemsTravelAsPairsAndComeBackAsItsTable) {
+    load_region(space);
+    objdef_table[plain_class].class_type = 5;  // a person
+    dynamic* p = add(space, 11);
+    p->person_id = -1;
+    cargo_scratch_clear();
+    cargo_scratch[12] = 2;
+    cargo_scratch[300] = 1;
+    cargo_from_scratch(*p);
+    const std::vector<uint8_t> image = save_image();
+    flush();
+    ASSERT_EQ(save_read(image), "");
+    p = find(space, 11);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(int(p->cargo_kinds), 2);
+    cargo_scratch_clear();
+    cargo_to_scratch(*p);
+    EXPECT_EQ(cargo_scratch[12], 2);
+    EXPECT_EQ(cargo_scratch[300], 1);
+    objdef_table[plain_class].class_type = 0;
 }
 
 // Patches a saved world at a field found by its value.

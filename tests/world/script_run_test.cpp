@@ -15,6 +15,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "tests/support/cargo_text.h"
 #include "tests/world/world_fixture.h"
 #include "world/mission_objectives.h"
 #include "world/script_builder.h"
@@ -113,6 +114,7 @@ TEST_F(ScriptRun, SignalsRunUserHandlersOnceAndASelfSignalEndsWithItsLine) {
 
 TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     dynamic* other = add(space, 2049);
+    other->person_id = -1;
     other->shield_max = 200;
     other->armour_max = 1000;
     other->attack_announced = 1;
@@ -148,7 +150,10 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"acm_skip_enable", {1}, [&] { return mission_objectives.skip_allowed == 1; }},
         {"jump", {2049}, [&] { return script_deferred_calls.back() == "fly_to 2049"; }},
         {"hyperjump", {1}, [&] { return script_deferred_calls.back() == "goto_region 1"; }},
-        {"add_store", {2049, 2, 10, 3, 11}, [&] { return script_deferred_calls.back().rfind("add_store", 0) == 0; }},
+        // The stores actions move cargo; a count never goes below 0.
+        {"add_store", {2049, 10, 3, 11, 4}, [&] { return qvtest::cargo_text(*other) == "10x3 11x4"; }},
+        {"del_store", {2049, 10, 5, 500, 1}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
+        {"move_all_store", {4096, 2049}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
     };

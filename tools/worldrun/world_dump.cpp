@@ -1,7 +1,9 @@
 #include "tools/worldrun/world_dump.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <span>
 #include <string>
 
 #include "core/core.h"
@@ -36,6 +38,33 @@ std::string reference(const std::map<uint32_t, std::string>& names, platform::ha
 }
 
 std::string vec(const vec3d& v) { return format("(%.1f, %.1f, %.1f)", v.x, v.y, v.z); }
+
+// The bay slots (state:craft) and the cargo pairs (itemxcount) of an object
+// that has them, a line each.
+std::string bays_and_cargo(const std::map<uint32_t, std::string>& names, dynamic& d) {
+    std::string out;
+    const std::span<uint8_t> bays = block_bytes(d.bay_craft);
+    if (d.bay_capacity > 0 && !bays.empty()) {
+        out += "     bays";
+        for (size_t i = 0; i < size_t(d.bay_capacity) && (i + 1) * sizeof(bay_entry) <= bays.size(); ++i) {
+            bay_entry b;
+            std::memcpy(&b, bays.data() + i * sizeof b, sizeof b);
+            out += format(" %d:%s", int(b.state), reference(names, b.craft).c_str());
+        }
+        out += "\n";
+    }
+    const std::span<uint8_t> cargo = block_bytes(d.cargo);
+    if (d.cargo_kinds > 0 && !cargo.empty()) {
+        out += "     cargo";
+        for (size_t i = 0; i < d.cargo_kinds && 4 * i + 4 <= cargo.size(); ++i) {
+            int16_t pair[2];
+            std::memcpy(pair, cargo.data() + 4 * i, 4);
+            out += format(" %dx%d", int(pair[0]), int(pair[1]));
+        }
+        out += "\n";
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -76,6 +105,7 @@ std::string world_dump_text() {
             out += format("     target %s goal %s leader %s home %s orbit %s\n", reference(names, d->target).c_str(),
                           reference(names, d->goal).c_str(), reference(names, d->leader).c_str(),
                           reference(names, d->home).c_str(), reference(names, d->orbit_centre).c_str());
+            out += bays_and_cargo(names, *d);
         }
     }
     for (auto [title, queue] : {std::pair{"minute events", minute_event_queue}, std::pair{"timed events", timed_event_queue}}) {
