@@ -14,9 +14,8 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
-#include "dynamics/dynamics.h"
+#include "dynamics/dynamics.h"  // with the renderer's models and tags
 #include "gamedata/gamedata.h"
-#include "render/render.h"
 #include "tests/support/log_capture.h"
 #include "world/world.h"
 
