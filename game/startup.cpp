@@ -32,7 +32,6 @@ using namespace platform;
 
 int world_slot = -1;
 dynamic* player_craft = nullptr;
-uint8_t* contact_buffer = nullptr;
 uint16_t noise_table[97] = {};
 int reslib1_set = 0, reslib2_set = 0, reslib3_set = 0, reslib4_set = 0, reslib5_set = 0;
 bool resources_opened = false;
@@ -88,8 +87,7 @@ void close_resource_sets() { resfs_close_all(); }
 void free_game_tables() {
     planet_release();
     g2d_shutdown();
-    std::free(contact_buffer);
-    contact_buffer = nullptr;
+    contact_buffer_free();
     objdefs_free();
     connect_free();
     craft_records_free_targets();
@@ -230,8 +228,7 @@ void init() {
     for (uint16_t& n : noise_table) n = uint16_t(crt::rand() & 0xFFFF);
     // 11.
     log_printf("Misc allocations\n");
-    contact_buffer = static_cast<uint8_t*>(std::calloc(contact_buffer_bytes, 1));
-    if (!contact_buffer) memory_allocation_failed("startup", __LINE__);
+    contact_buffer_allocate();
     // 12.
     log_printf("Setup sin() table\n");
     sine_table_build();

@@ -13,8 +13,6 @@ struct dynamic;  // the object record
 // ---- globals (lifetime: game_main) ----
 extern int world_slot;          // profile number 0..9 whose world runs, -1 none
 extern dynamic* player_craft;   // the object the player controls, or null
-extern uint8_t* contact_buffer; // 250 radar contacts of 35 bytes
-constexpr int contact_buffer_bytes = 250 * 35;
 extern uint16_t noise_table[97];
 // The resource-set numbers of the archives init opens (0 when not open).
 extern int reslib1_set, reslib2_set, reslib3_set, reslib4_set, reslib5_set;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
@@ -107,7 +108,8 @@ const static_setup_step setup_steps[] = {
 // unless the craft is left alone (state 12).
 void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
-    craft_key_dispatch_standin();
+    radio_messages_step(tick_ms);
+    craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
 }
 
