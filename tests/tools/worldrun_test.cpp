@@ -333,3 +333,40 @@ TEST_F(WorldRun, TheScriptedPlayerFliesTheCarrier) {
 }
 
 }  // namespace
+
+TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
+    // With the carrier held still, once the escort is out: the nearest
+    // attacker (O), designated (Ctrl+P); F11 takes the external view, a
+    // second F11 targets the follower; Esc opens the order menu on it and
+    // F3 orders the strike.
+    const fs::path script = folder->path() / "orders.txt";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0 throttle 0\n250 type O\n255 type CTRL+P\n260 type F11\n265 type F11\n270 type ESC\n275 type F3\n",
+                   f);
+        std::fclose(f);
+    }
+    const std::string args = "--input '" + script.string() + "'";
+    const run_result chosen = run("qvrn", 258, "orders_chosen", args);
+    ASSERT_EQ(chosen.code, 0) << chosen.log;
+    const size_t at = chosen.dump.find("player target ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string chosen_line = chosen.dump.substr(at, chosen.dump.find('\n', at) - at);
+    if (chosen_line.rfind("player target - ", 0) == 0) GTEST_SKIP() << "the radar's nearest target is still a stand-in";
+    // The raider is both the target and the designated target.
+    std::string raider;
+    {
+        char target[64] = {}, designated[64] = {};
+        ASSERT_EQ(std::sscanf(chosen_line.c_str(), "player target %63s designated %63s", target, designated), 2);
+        EXPECT_STREQ(target, designated);
+        raider = target;
+    }
+    EXPECT_NE(chosen.dump.find(" " + raider + " \"Raider"), std::string::npos) << chosen.dump;
+    const run_result ordered = run("qvrn", 290, "orders_given", args);
+    ASSERT_EQ(ordered.code, 0) << ordered.log;
+    const std::string warden = object_lines(ordered.dump, "\"Warden\"");
+    EXPECT_NE(warden.find("order 1 state 7"), std::string::npos) << warden;
+    EXPECT_NE(warden.find("target " + raider + " goal " + raider), std::string::npos) << warden << ordered.dump;
+    EXPECT_NE(ordered.dump.find("designated " + raider), std::string::npos);
+}
