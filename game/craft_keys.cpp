@@ -4,10 +4,12 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/campaign.h"
 #include "game/chat_input.h"
 #include "game/command_line.h"
@@ -401,7 +403,7 @@ flow cloak() {
     if (c->cloak_state == 2) craft_cloak_off(*c);
     else if (c->cloak_state == 0) {
         if (c->tow_target) notice("MAINLOOP_CLOAK_AND_TRACTOR", nullptr, 250, 0);
-        else record("cloak_on", c);
+        else cloak_engage(*c);
     }
     return flow::next;
 }
@@ -462,7 +464,7 @@ flow turn_on_player() {
 
 flow test_hit() {
     object_core* t = dynamic_resolve(view_target) ? static_cast<object_core*>(dynamic_resolve(view_target)) : target_core();
-    if (t) record("object_hit ALT-W", t);
+    if (t) object_hit(t, 5, player_craft, "ALT-W", false, false);
     else if (player_craft) player_craft->damage(5, player_craft, "ALT-W", false, false);
     return flow::next;
 }
@@ -476,6 +478,24 @@ flow test_destroy_or_restore() {
     if (d->life == 126 && d->model && d->region) d->life = 0x80;
     if (d->life == 0x80) d->destroy(d, false, "ALT-X");
     else record("repair", d);
+    return flow::next;
+}
+
+// Every active object of the player's region of class type 20, and every other
+// active weapon (class flag 0x4000) but the player's own shots.
+flow debug_destroy_region() {
+    region* r = player_craft ? region_from_handle(player_craft->region) : nullptr;
+    if (!r) return flow::next;
+    std::vector<dynamic*> doomed;
+    for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next)) {
+        if (d->life != life_active || d == player_craft) continue;
+        const objdef* def = d->definition();
+        const bool type_20 = def && def->class_type == 20;
+        const bool weapon = def && (def->class_flags & 0x4000);
+        if (type_20 || (weapon && dynamic_resolve(d->home) != player_craft)) doomed.push_back(d);
+    }
+    for (dynamic* d : doomed) d->destroy(nullptr, false, "debug command");
+    contact_list_stale();
     return flow::next;
 }
 
@@ -585,7 +605,11 @@ const key_row rows[] = {
          }
          return flow::next;
      }},
-    {76, nullptr, [] { record("camera_reset"); return flow::next; }},
+    {76, nullptr, [] {
+         camera_distance = 2.0f;
+         camera_yaw = camera_pitch = camera_roll = 0;
+         return flow::next;
+     }},
     {87, nullptr, followers},
     // Shift keys.
     {101, is_client, [] { chat_state = 10; return flow::next; }},
@@ -664,7 +688,10 @@ const key_row rows[] = {
          return flow::end;
      }},
     {233, nullptr, nothing},
-    {234, [] { return local_game() && !instant_action(); }, [] { record("active_screen 25"); return flow::next; }},
+    {234, [] { return local_game() && !instant_action(); }, [] {
+         active_screen = 25;
+         return flow::next;
+     }},
     {235, nullptr, [] { transit_hyperspace_request(); return flow::next; }},
     {238, nullptr, [] { return view_mode == 0 ? screen(18) : flow::end; }},
     {245, nullptr, [] { return test_mode && !multiplayer_program ? test_destroy_or_restore() : flow::next; }},
@@ -693,11 +720,7 @@ const key_row rows[] = {
     // Shift+Alt keys.
     {325, log_open, [] { record("copilot_damage 10"); return flow::next; }},
     {331, log_open, [] { tacops_updates_paused = !tacops_updates_paused; return flow::next; }},
-    {332, log_open, [] {
-         record("debug_destroy_region");
-         contact_list_stale();
-         return flow::next;
-     }},
+    {332, log_open, debug_destroy_region},
     {334, log_open, [] { record("spawn_formation 1"); return flow::next; }},
     {335, log_open, [] { record("spawn_formation 17"); return flow::next; }},
     {336, nullptr, [] {
