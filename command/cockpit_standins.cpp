@@ -1,7 +1,10 @@
 #include "command/cockpit_standins.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
+
+#include "dynamics/dynamics.h"
 
 bool cockpit_call_recording = false;
 std::vector<std::string> cockpit_calls;
@@ -30,3 +33,15 @@ void crew_portrait_draw(int person, int, int, int x, int y, int, int, int, int) 
 }
 
 void perscan_draw() { cockpit_call_record("perscan_draw"); }
+
+int marker_label_mask = 0;
+
+void hud_cycle_missile(int direction) {
+    standin_record(("hud_cycle_missile " + std::to_string(direction)).c_str(), nullptr);
+}
+void perscan_open() { standin_record("perscan_open", nullptr); }
+bool perscan_active() { return false; }
+void target_list_push(int list, dynamic* object) {
+    standin_record(("target_list_push " + std::to_string(list)).c_str(), object);
+}
+void menu_open_portal_destination() { standin_record("menu_open_portal_destination", nullptr); }

@@ -23,3 +23,18 @@ void radio_messages_draw(int left, int right, int top, int bottom);
 void crew_portrait_draw(int person, int a, int b, int x, int y, int width, int height, int c, int d);
 // The personnel scanner screen in place of the carrier's cockpit (records "perscan_draw").
 void perscan_draw();
+
+// Stand-ins the craft keys call until the HUD's missile selection, the
+// personnel scanner and the target lists land; each records through
+// `standin_record` ("hud_cycle_missile 0", "perscan_open",
+// "target_list_push 2").
+void hud_cycle_missile(int direction);
+void perscan_open();
+// The personnel scanner is active (the stand-in's never is).
+bool perscan_active();
+struct dynamic;
+void target_list_push(int list, dynamic* object);
+// The HUD's marker labels shown (0..7).
+extern int marker_label_mask;
+// The jump-portal destination menu (records "menu_open_portal_destination").
+void menu_open_portal_destination();

@@ -1,11 +1,53 @@
 #include "command/radio.h"
 
+#include <deque>
+
 #include "core/core.h"
 
 int prompt_kind = 0;
+bool radio_recording = false;
+std::vector<radio_post> radio_posts;
 
-void radio_message_post(int channel, const char* text, const char*, const char*, int, int, int) {
+namespace {
+std::deque<radio_prompt_message> prompt_queue;
+
+// A message posted with a zero display time is due at once.
+void take_due() {
+    if (prompt_queue.empty()) return;
+    radio_prompt_message& m = prompt_queue.front();
+    if (!m.ending && m.remaining_ms <= 0) prompt_kind = m.kind;
+}
+}  // namespace
+
+void radio_message_post(int channel, const char* text, const char* voice1, const char*, int lifetime_ms, int colour,
+                        int kind) {
     log_printf("radio %d: %s\n", channel, text ? text : "");
+    if (radio_recording)
+        radio_posts.push_back({channel, text ? text : "", voice1 ? voice1 : "", lifetime_ms, colour, kind});
+    if (channel != 0 || kind == 0) return;
+    prompt_queue.push_back({text ? text : "", kind, lifetime_ms, false});
+    take_due();
 }
 
-void radio_messages_reset() { prompt_kind = 0; }
+void radio_messages_reset() {
+    prompt_kind = 0;
+    prompt_queue.clear();
+    radio_posts.clear();
+    radio_recording = false;
+}
+
+radio_prompt_message* radio_current_message() { return prompt_queue.empty() ? nullptr : &prompt_queue.front(); }
+
+void radio_message_end() {
+    if (!prompt_queue.empty()) prompt_queue.pop_front();
+    prompt_kind = 0;
+}
+
+void radio_message_release() { radio_message_end(); }
+
+void radio_messages_step(int frame_ms) {
+    if (prompt_queue.empty()) return;
+    radio_prompt_message& m = prompt_queue.front();
+    if (m.remaining_ms > 0) m.remaining_ms -= frame_ms;
+    take_due();
+}

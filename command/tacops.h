@@ -18,3 +18,11 @@ void hotspot_draw_tooltip();
 // The map's button bar: 0 closed, 1 open, 2 waypoints, 3 transporter,
 // 4 orbital weapon.
 extern int tacops_mode;
+
+// The map's key handler while it shows a region: returns the code the key
+// dispatcher goes on with (the stand-in records the call and passes the code).
+int tacops_handle_key(int code, int character);
+// Opens the tactical operations map (records "tacops_enter").
+void tacops_enter();
+// The display-update pause of the map's button.
+extern bool tacops_updates_paused;

@@ -1,6 +1,6 @@
 #pragma once
 // The contract of game/: the application (the shell, the command lines, the
-// key rings and the key queue, start-up and shutdown, the main loop and the
+// key rings and the key queue, the craft keys, chat and order entry, start-up and shutdown, the main loop and the
 // main menu). The programs include this header only.
 #include "game/shell.h"
 #include "game/command_line.h"
@@ -15,3 +15,5 @@
 #include "game/sound_game.h"
 #include "game/flight_control.h"
 #include "game/ship_keys.h"
+#include "game/chat_input.h"
+#include "game/craft_keys.h"

@@ -3,6 +3,7 @@
 #include "game/key_input.h"
 #include "command/command.h"
 #include "core/core.h"
+#include "game/chat_input.h"
 #include "game/command_line.h"
 #include "game/shell.h"
 #include "game/startup.h"
@@ -147,6 +148,11 @@ void input_hooks_install() {
         height = screen_height;
     };
     input_hooks.view_mode = [] { return view_mode; };
+    input_hooks.chat_state = [] { return chat_state; };
+    input_hooks.popup_has_focus = [] {
+        const popup_menu* head = popup_menu_head();
+        return head && head->keyboard_focus;
+    };
     input_hooks.twist_allowed = [] { return !joystick_twist_off; };
     // The popup menus and the chat input have not landed: nothing is open.
 }

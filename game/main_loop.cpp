@@ -1,5 +1,6 @@
 #include "game/main_loop.h"
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "platform/platform.h"
@@ -7,6 +8,7 @@
 #include "frontend/frontend.h"
 #include "game/campaign.h"
 #include "game/command_line.h"
+#include "game/craft_keys.h"
 #include "game/flight_control.h"
 #include "game/main_menu.h"
 #include "game/redraw.h"
@@ -252,10 +254,12 @@ int main_loop_frame() {
     // 7.
     if (in_game) {
         count_down_display_timers();
+        priority_cycle_ms = priority_cycle_ms > frame_ms ? priority_cycle_ms - frame_ms : 0;
+        radio_messages_step(frame_ms);
         tow_arrival_check();
         // The keys, then flight control, unless the craft is left alone.
         if (player_craft && player_craft->state != 12) {
-            craft_key_dispatch_standin();
+            craft_key_dispatch();
             if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, frame_ms);
         }
         screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;

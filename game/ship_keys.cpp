@@ -228,11 +228,3 @@ void ship_keys_install() {
         if (craft_record* c = player_record()) c->reactor_stop();
     };
 }
-
-void craft_key_dispatch_standin() {
-    while (const int code = key_next_code()) {
-        if (code >= 2 && code <= 11) throttle_key(code - 2);
-        else if (code == 20) radar_mode_key();
-        else if (code == 45) target_clear_key();
-    }
-}

@@ -1,8 +1,7 @@
 #pragma once
 // The throttle, target and ship-action keys the key dispatchers hand over:
 // number keys (throttle by percent, radar-mask bits, a ground vehicle's
-// guns), the radar mode key, clear target, the jump, the tow request, and the
-// stand-in dispatcher that feeds them until the craft keys land.
+// guns), the radar mode key, clear target, the jump and the tow request.
 
 // The speed the last number key chose (flight control reads it).
 extern double throttle_key_speed;
@@ -25,11 +24,6 @@ void tow_arrival_check();
 // Fills the command state's `player_reactor_stop` with
 // `craft_record::reactor_stop` on the player's craft.
 void ship_keys_install();
-
-// Until the craft key dispatcher lands: the key codes of the frame, each
-// number key to `throttle_key`, T to `radar_mode_key`, X to
-// `target_clear_key`; other codes are read and dropped.
-void craft_key_dispatch_standin();
 
 // Start values (tests).
 void ship_keys_reset();

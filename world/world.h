@@ -42,3 +42,4 @@
 #include "world/script_event_standins.h"
 #include "world/save_standins.h"
 #include "world/save_game.h"
+#include "world/transit_standins.h"

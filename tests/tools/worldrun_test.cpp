@@ -378,3 +378,62 @@ TEST_F(WorldRun, TheScriptedPlayerFliesTheCarrier) {
 }
 
 }  // namespace
+
+// The line of the dump that starts with `start`.
+std::string dump_line(const std::string& dump, const std::string& start) {
+    const size_t at = dump.find(start);
+    return at == std::string::npos ? std::string() : dump.substr(at, dump.find('\n', at) - at);
+}
+
+// Runs the keys of `keys` (one "FRAME type KEY" a line) with the carrier held still.
+std::string key_script(const fs::path& folder, const char* name, const char* keys) {
+    const fs::path script = folder / name;
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    if (!f) return {};
+    std::fputs("0 throttle 0\n", f);
+    std::fputs(keys, f);
+    std::fclose(f);
+    return "--input '" + script.string() + "'";
+}
+
+TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
+    // F11 takes the external view, a second F11 targets the follower (the
+    // escort is out after 20 s); Esc opens the order menu on it, F7 halts it.
+    const std::string args =
+        key_script(folder->path(), "halt.txt", "260 type F11\n265 type F11\n270 type ESC\n275 type F7\n");
+    const run_result before = run("qvrn", 272, "halt_before", args);
+    const run_result after = run("qvrn", 285, "halt_after", args);
+    ASSERT_EQ(after.code, 0) << after.log;
+    const std::string warden_ref = "Orrin#4";
+    ASSERT_NE(after.dump.find(" " + warden_ref + " \"Warden\""), std::string::npos) << after.dump;
+    EXPECT_EQ(dump_line(before.dump, "player target "), "player target " + warden_ref + " designated -");
+    EXPECT_NE(object_lines(before.dump, "\"Warden\"").find("order 3 state 7"), std::string::npos);
+    const std::string warden = object_lines(after.dump, "\"Warden\"");
+    EXPECT_NE(warden.find("order 12 state 14"), std::string::npos) << warden;
+}
+
+TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
+    // The nearest attacker (O) is designated (Ctrl+P); then the escort is
+    // targeted and F3 orders the strike.
+    const std::string args = key_script(folder->path(), "strike.txt",
+                                        "250 type O\n255 type CTRL+P\n260 type F11\n265 type F11\n270 type ESC\n"
+                                        "275 type F3\n");
+    const run_result chosen = run("qvrn", 258, "orders_chosen", args);
+    ASSERT_EQ(chosen.code, 0) << chosen.log;
+    const std::string chosen_line = dump_line(chosen.dump, "player target ");
+    ASSERT_FALSE(chosen_line.empty());
+    // The radar lists the demo craft once their classes carry its kind bits.
+    if (chosen_line.rfind("player target - ", 0) == 0) GTEST_SKIP() << "the radar lists no demo craft yet";
+    // The raider is both the target and the designated target.
+    char target[64] = {}, designated[64] = {};
+    ASSERT_EQ(std::sscanf(chosen_line.c_str(), "player target %63s designated %63s", target, designated), 2);
+    EXPECT_STREQ(target, designated);
+    const std::string raider = target;
+    EXPECT_NE(chosen.dump.find(" " + raider + " \"Raider"), std::string::npos) << chosen.dump;
+    const run_result ordered = run("qvrn", 290, "orders_given", args);
+    ASSERT_EQ(ordered.code, 0) << ordered.log;
+    const std::string warden = object_lines(ordered.dump, "\"Warden\"");
+    EXPECT_NE(warden.find("order 1 state 7"), std::string::npos) << warden;
+    EXPECT_NE(warden.find("target " + raider + " goal " + raider), std::string::npos) << warden;
+    EXPECT_NE(ordered.dump.find("designated " + raider), std::string::npos);
+}

@@ -83,11 +83,13 @@ std::optional<language_source> read_language(build_context& ctx, const std::file
     for (const source_field& f : doc->head) {
         std::string where = doc->where(f.line);
         // The game's keys are identifiers, but a few of its texts carry '&'
-        // (the fleet command's SYS_FLEETC&C_ keys).
+        // (the fleet command's SYS_FLEETC&C_ keys), and the questions the
+        // player answers end in '?' ("MAINLOOP_QUIT?").
         std::string plain = f.key;
         std::replace(plain.begin(), plain.end(), '&', '_');
+        if (!plain.empty() && plain.back() == '?') plain.pop_back();
         if (!is_identifier(plain)) {
-            ctx.diag.error(where, "\"" + f.key + "\" is no key: letters, digits, '_' and '&'");
+            ctx.diag.error(where, "\"" + f.key + "\" is no key: letters, digits, '_', '&' and a last '?'");
             continue;
         }
         if (f.values.size() != 1 || f.values[0].kind != token::quoted) {

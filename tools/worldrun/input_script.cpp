@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "core/core.h"
 #include "game/game.h"
@@ -26,6 +27,25 @@ int key_code(const std::string& text) {
     for (int i = 1; i < key_name_count; ++i)
         if (key_names[i][0] && strcasecmp(key_names[i], text.c_str()) == 0) return i;
     return 0;
+}
+
+// A typed key: a key with any of the prefixes "SHIFT+", "ALT+" and "CTRL+",
+// which add 100, 200 and 400 to its code as the key queue does.
+int typed_code(std::string text) {
+    int extra = 0;
+    for (bool again = true; again;) {
+        again = false;
+        for (const auto& [prefix, add] : {std::pair<const char*, int>{"SHIFT+", 100}, {"ALT+", 200}, {"CTRL+", 400}}) {
+            const size_t n = std::strlen(prefix);
+            if (text.size() > n && strncasecmp(text.c_str(), prefix, n) == 0 && !(extra & add)) {
+                extra |= add;
+                text.erase(0, n);
+                again = true;
+            }
+        }
+    }
+    const int code = key_code(text);
+    return code && code < 100 ? code + extra : extra ? 0 : code;
 }
 
 void attach_controller() {
@@ -64,7 +84,7 @@ bool input_script_parse(const std::string& text, std::vector<input_event>& out, 
             if (!(e.code = key_code(w[3]))) return fail("unknown key");
         } else if (w.size() == 3 && w[1] == "type") {
             e.kind = input_event::type;
-            if (!(e.code = key_code(w[2]))) return fail("unknown key");
+            if (!(e.code = typed_code(w[2]))) return fail("unknown key");
         } else if (w.size() == 4 && w[1] == "axis") {
             e.kind = input_event::axis;
             if (!number(w[2], 0, 3, v) || v == 2) return fail("axis 0, 1 or 3");

@@ -4,7 +4,9 @@
 //
 //   FRAME key down KEY     hold a key (until "key up")
 //   FRAME key up KEY       release it
-//   FRAME type KEY         one key press for the key dispatcher (its key code)
+//   FRAME type KEY         one key press for the key dispatcher (its key code);
+//                          "SHIFT+", "ALT+" and "CTRL+" before the key add
+//                          100, 200 and 400 ("CTRL+P" is 425)
 //   FRAME axis N VALUE     controller axis N (0 x, 1 y, 3 twist) at VALUE,
 //                          -500..500 as flight control reads it
 //   FRAME throttle VALUE   the controller's throttle lever, 0..99

@@ -23,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -96,6 +98,13 @@ bool parse(int argc, char** argv, options& o) {
 const static_setup_step setup_steps[] = {
     sqrt_table_setup_step,
     {"craft records", craft_records_static_build, craft_records_static_tear_down},
+    // The radar's contact list, which the target keys search.
+    {"radar contacts",
+     [] {
+         contact_buffer_allocate();
+         return 0;
+     },
+     contact_buffer_free},
     {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
     resource_sets_setup_step,
     config_setup_step,
@@ -107,7 +116,8 @@ const static_setup_step setup_steps[] = {
 // unless the craft is left alone (state 12).
 void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
-    craft_key_dispatch_standin();
+    radio_messages_step(tick_ms);
+    craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
 }
 

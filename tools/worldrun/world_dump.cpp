@@ -81,6 +81,8 @@ std::string world_dump_text() {
                       int(pc->current_speed), int(pc->throttle_percent), int(pc->engines_on), pc->flight_state & 1,
                       int(pc->flight_state_2), int(pc->control_axes[0]), int(pc->control_axes[1]),
                       int(pc->control_axes[2]), vec(forward).c_str());
+        out += format("player target %s designated %s\n", reference(names, pc->craft_target).c_str(),
+                      reference(names, designated_target).c_str());
     }
     for (int i = 0; i < region_count; ++i) {
         region& r = regions[i];

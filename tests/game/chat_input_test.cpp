@@ -1,0 +1,483 @@
+// Chat and order entry: the cutting of a sent line, the message line's keys
+// and its fit, the recipient kinds and masks with the previous recipient,
+// the player menus, the order menu's rows and keys, and the answers to every
+// prompt kind, with the pause.
+#include "tests/game/keys_fixture.h"
+
+
+namespace {
+
+using namespace keys_test;
+
+class Chat : public KeysFixture {
+protected:
+    void SetUp() override {
+        KeysFixture::SetUp();
+        multiplayer_program = true;
+        network_client = 1;
+        dedicated_server = 0;
+    }
+    // Opens the message line and types `text`.
+    static void type_line(const std::string& text) {
+        chat_input_open(0);
+        chat_input_step(0, 0);
+        for (char ch : text) chat_input_step(0x39, ch);  // a code, so the step acts
+    }
+    static void connect(int slot, int number, int race, int caste, int region_index, const char* name) {
+        mp_client& c = mp_clients[slot];
+        c.connected = true;
+        c.player_number = number;
+        c.race = race;
+        c.caste = caste;
+        c.region = region_index;
+        c.name = name;
+        c.second_name = "x";
+    }
+};
+
+TEST(ChatCut, LinesAreCutAtTheLastBlankFrom72DownTo53) {
+    const std::string blanks_at_53_110 = [] {
+        std::string s(128, 'a');
+        for (size_t i = 0; i < s.size(); ++i) s[i] = char('a' + i % 26);
+        s[53] = s[110] = ' ';
+        return s;
+    }();
+    const std::string hundred(100, 'b');
+    std::string blank_at_40(100, 'c');
+    blank_at_40[40] = ' ';  // below 53: cut at 72 without losing it
+    struct row {
+        std::string text;
+        std::vector<std::string> pieces;
+    };
+    const row rows[] = {
+        {std::string(72, 'z'), {std::string(72, 'z')}},
+        {hundred, {std::string(72, 'b') + "...", "..." + std::string(28, 'b')}},
+        {blanks_at_53_110,
+         {blanks_at_53_110.substr(0, 53) + "...", "..." + blanks_at_53_110.substr(54, 56) + "...",
+          "..." + blanks_at_53_110.substr(111)}},
+        {blank_at_40, {blank_at_40.substr(0, 72) + "...", "..." + blank_at_40.substr(72)}},
+        {"", {""}},
+    };
+    for (const row& r : rows) EXPECT_EQ(chat_cut(r.text), r.pieces) << r.text;
+}
+
+TEST_F(Chat, TextEntryKeysAndTheLineLimit) {
+    text_entry_key(0, true, 0);
+    EXPECT_STREQ(chat_line, "_");
+    struct row {
+        int code;
+        int result;
+    };
+    for (const row& r : {row{1, 2}, row{28, 1}, row{71, 3}, row{72, 4}, row{73, 5}, row{79, 6}, row{80, 7}, row{81, 8},
+                         row{58, 3}, row{83, 0}})
+        EXPECT_EQ(text_entry_key('q', false, r.code), r.result) << r.code;
+    qvtest::start_log();
+    EXPECT_EQ(text_entry_key(0, false, 83), 9);  // Delete only with the program log open
+    qvtest::stop_log();
+    EXPECT_STREQ(chat_line, "_");  // none of those typed a character
+    for (int i = 0; i < 130; ++i) text_entry_key('a' + i % 26, false, 30);
+    EXPECT_EQ(chat_length, chat_line_max);
+    EXPECT_EQ(std::strlen(chat_line), size_t(chat_line_max + 1));
+    EXPECT_EQ(chat_line[chat_line_max], '_');
+    text_entry_key(0, false, 14);  // Backspace
+    EXPECT_EQ(chat_length, chat_line_max - 1);
+    text_entry_key(0x07, false, 30);  // a control character is refused
+    text_entry_key(200, false, 30);   // so is anything outside ASCII
+    EXPECT_EQ(chat_length, chat_line_max - 1);
+    chat_line_full = 1;
+    text_entry_key('b', false, 48);
+    EXPECT_EQ(chat_length, chat_line_max - 1);
+}
+
+TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
+    type_line("hi");
+    EXPECT_EQ(chat_state, 2);
+    ASSERT_NE(popup_menu_head(), nullptr);
+    EXPECT_EQ(popup_menu_head()->title, "ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY");
+    EXPECT_EQ(popup_menu_head()->items.at(0).text, "hi_");
+    // The frame's code 0 in state 2 changes nothing.
+    chat_input_step(0, 0);
+    EXPECT_EQ(popup_menu_head()->items.at(0).text, "hi_");
+    // Enter on an empty line keeps it open.
+    chat_input_open(0);
+    chat_input_step(0, 0);
+    chat_input_step(28, 13);
+    EXPECT_EQ(chat_state, 2);
+    // Esc right after opening toggles the log panel and hides the priority list.
+    priority_cycle_ms = 3000;
+    chat_input_step(1, 27);
+    EXPECT_EQ(chat_state, 0);
+    EXPECT_EQ(chat_log_shown, 1);
+    EXPECT_EQ(priority_cycle_ms, 0);
+    EXPECT_TRUE(popup_menus.empty());
+    // After PageUp, Esc only closes the line.
+    chat_input_open(0);
+    chat_input_step(0, 0);
+    chat_input_step(73, 0);
+    EXPECT_EQ(chat_scrolled, 1);
+    chat_input_step(1, 27);
+    EXPECT_EQ(chat_log_shown, 1);
+    EXPECT_EQ(chat_state, 0);
+    EXPECT_EQ(calls(), (lines{"popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
+                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
+                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
+                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
+                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY", "chat_scroll 2"}));
+}
+
+TEST_F(Chat, ALineWiderThanTheScreenRefusesTypingUntilBackspace) {
+    popup_screen_width = 512;  // 480 pixels of room: 80 narrow characters
+    type_line(std::string(79, 'w'));
+    EXPECT_EQ(chat_line_full, 0);
+    EXPECT_TRUE(popup_menu_head()->items.at(0).narrow);
+    chat_input_step(0x39, 'w');  // 80 characters and the mark: too wide
+    EXPECT_EQ(chat_line_full, 1);
+    chat_input_step(0x39, 'w');
+    EXPECT_EQ(chat_length, 80);
+    chat_input_step(14, 8);  // Backspace rebuilds the menu and frees room
+    EXPECT_EQ(chat_line_full, 0);
+    EXPECT_EQ(chat_length, 79);
+}
+
+TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
+    craft_record& me = *craft_record_at(0);
+    me.race = 2;
+    me.caste = 3;
+    connect(1, 1, 2, 3, 0, "Ann");  // same team, same region
+    connect(2, 5, 2, 4, 0, "Bob");  // same region
+    connect(4, 9, 2, 3, 1, "Cy");   // same team, elsewhere
+    mp_clients[3].player_number = 3;  // not connected: never a recipient
+    struct row {
+        int key;  // in the recipient menu
+        uint32_t mask;
+        const char* previous;
+    };
+    // Enter before anything was sent goes to all.
+    for (const row& r : {row{28, 0x111, "ALL"}, row{19, 0x11, "ALL IN Sol"}, row{20, 0x101, "--- / --- TEAM"},
+                         row{28, 0x101, "--- / --- TEAM"}, row{30, 0x111, "ALL"}}) {
+        SCOPED_TRACE(r.key);
+        mp_chat_built.clear();
+        type_line("go");
+        chat_input_step(28, 13);
+        EXPECT_EQ(chat_state, 3);
+        chat_input_step(0, 0);
+        EXPECT_EQ(chat_state, 4);
+        chat_input_step(r.key, 0);
+        EXPECT_EQ(chat_state, 0);
+        ASSERT_EQ(mp_chat_built.size(), 1u);
+        EXPECT_EQ(mp_chat_built[0].text, "go");
+        EXPECT_EQ(mp_chat_built[0].mask, r.mask);
+        EXPECT_STREQ(chat_previous_text, r.previous);
+    }
+    // A client sends every piece to the server, reliably on channel 126.
+    ASSERT_EQ(mp_transmitted.size(), 5u);
+    EXPECT_TRUE(mp_transmitted[0].reliable);
+    EXPECT_EQ(mp_transmitted[0].channel, 126);
+    // The menu offers the previous recipient.
+    type_line("x");
+    chat_input_step(28, 13);
+    chat_input_step(0, 0);
+    EXPECT_EQ(popup_menu_head()->items.at(0).text, "(Enter) \tPrevious Recipient (ALL)");
+    EXPECT_EQ(popup_menu_head()->items.at(4).text, "(R)\tAll players in Sol");
+    chat_input_step(16, 0);  // any other key cancels
+    EXPECT_EQ(chat_state, 0);
+    EXPECT_TRUE(popup_menus.empty());
+}
+
+TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
+    connect(1, 1, 0, 0, 0, "Ann");
+    connect(3, 3, 0, 0, 0, "Bob");
+    connect(5, 7, 0, 0, 0, "Cy");
+    // P: the single-player menu with one row a connected slot.
+    type_line("hello");
+    chat_input_step(28, 13);
+    chat_input_step(0, 0);
+    chat_input_step(25, 0);
+    EXPECT_EQ(chat_state, 5);
+    chat_input_step(0, 0);
+    EXPECT_EQ(chat_state, 0);
+    popup_menu* m = popup_menu_head();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title, "Select Player...");
+    EXPECT_TRUE(m->keyboard_focus);
+    ASSERT_EQ(m->items.size(), 3u);
+    popup_menu_choose(m, 2);  // Bob, slot 3
+    ASSERT_EQ(mp_chat_built.size(), 1u);
+    EXPECT_EQ(mp_chat_built[0].mask, 0x4u);
+    EXPECT_EQ(chat_previous_kind, 4);
+    EXPECT_TRUE(popup_menus.empty());
+    // M: toggle Ann and Cy, then SEND; a second toggle of Bob takes him out again.
+    mp_chat_built.clear();
+    type_line("all");
+    chat_input_step(28, 13);
+    chat_input_step(0, 0);
+    chat_input_step(50, 0);
+    chat_input_step(0, 0);
+    m = popup_menu_head();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title, "Select Players...");
+    ASSERT_EQ(m->items.size(), 4u);
+    for (int row : {2, 3, 4, 3}) popup_menu_choose(m, row);
+    EXPECT_EQ(mp_clients[1].selected, 1);
+    EXPECT_EQ(mp_clients[3].selected, 0);
+    EXPECT_EQ(mp_clients[5].selected, 1);
+    EXPECT_EQ(popup_menu_head(), m);  // the menu stays open while toggling
+    popup_menu_choose(m, 1);
+    ASSERT_EQ(mp_chat_built.size(), 1u);
+    EXPECT_EQ(mp_chat_built[0].mask, 0x41u);
+    EXPECT_STREQ(chat_previous_text, "Multiple Recipients");
+}
+
+TEST_F(Chat, TheOnlineListClosesOnAKeyAndEscKeepsIt) {
+    chat_input_open(1);
+    EXPECT_EQ(chat_state, 10);
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
+    EXPECT_EQ(chat_state, 10);
+    EXPECT_TRUE(keys_to_popup_or_chat(16, 'q'));
+    EXPECT_EQ(chat_state, 0);
+    EXPECT_EQ(mp_online_menu_shown, 2);
+    EXPECT_FALSE(keys_to_popup_or_chat(16, 'q'));
+    chat_input_open(7);  // other modes nothing
+    EXPECT_EQ(chat_state, 0);
+}
+
+TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
+    multiplayer_program = false;
+    network_client = 0;
+    chat_state = 4;
+    prompt_kind = 0;
+    chat_input_step(30, 0);  // A would choose "all" in a multiplayer game
+    EXPECT_TRUE(mp_chat_built.empty());
+    EXPECT_EQ(chat_state, 4);
+}
+
+// ---- the order menu ----
+
+class Orders : public KeysFixture {};
+
+TEST_F(Orders, TheOrderMenuListsTheRowsWithTheDesignatedTarget) {
+    craft_record& escort = target(2);
+    (void)escort;
+    chat_state = 11;
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
+    EXPECT_EQ(chat_state, 12);
+    popup_menu* m = popup_menu_head();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title.rfind("ORDERS TO ", 0), 0u);
+    ASSERT_EQ(m->items.size(), 12u);
+    EXPECT_EQ(m->items[4].text, " F3 \tENGAGE/ATTACK ");
+    EXPECT_EQ(m->items[3].flags, popup_item_disabled);
+    EXPECT_EQ(m->items[10].text, " F9\tRESUME WAYPOINTS");
+    EXPECT_EQ(m->items[11].text, "< >\tCYCLE TARGETS");
+    // With a designated target its name fills F2 and F3.
+    designated_target = head_handle(craft_record_at(5));
+    popup_menu_close_all();
+    chat_state = 11;
+    chat_input_step(0, 0);
+    m = popup_menu_head();
+    EXPECT_EQ(m->items[4].text, std::string(" F3 \tENGAGE/ATTACK ") + full_name(craft_record_at(5)));
+    EXPECT_EQ(m->items[4].flags, 0);
+}
+
+TEST_F(Orders, FunctionKeysGiveTheirOrders) {
+    craft_record& me = *craft_record_at(0);
+    dynamic* enemy = craft_record_at(5);
+    struct row {
+        int code;
+        int order, state;  // -1: unchanged from the start values 99
+        const dynamic* leader;
+        const dynamic* target;
+    };
+    const row rows[] = {
+        {59, 3, 7, &me, &me},           // F1: escort me
+        {60, 3, 7, enemy, enemy},       // F2: escort the designated target
+        {61, 1, 7, nullptr, enemy},     // F3: strike it
+        {65, 12, 14, nullptr, nullptr},  // F7: halt
+        {67, -1, 6, nullptr, nullptr},   // F9: waypoints
+        {68, 99, 99, nullptr, nullptr},  // F10: no order
+        {87, 99, 99, nullptr, nullptr},  // F11
+        {88, 99, 99, nullptr, nullptr},  // F12
+        {159, 99, 99, nullptr, nullptr},  // Shift+F1 closes without an order
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.code);
+        craft_record& t = target(2, false);
+        t.leader = {};
+        t.order = t.state = 99;
+        set_target(t, nullptr);
+        designated_target = head_handle(enemy);
+        number_key_held = 0;
+        chat_state = 11;
+        chat_input_step(0, 0);
+        chat_input_step(r.code, 0);
+        EXPECT_EQ(chat_state, 0);
+        EXPECT_TRUE(popup_menus.empty());
+        if (r.order >= 0) {
+            EXPECT_EQ(int(t.order), r.order);
+        }
+        EXPECT_EQ(int(t.state), r.state);
+        if (r.leader) {
+            EXPECT_EQ(t.leader, head_handle(r.leader));
+        }
+        if (r.target) {
+            EXPECT_EQ(t.target, head_handle(r.target));
+        }
+        EXPECT_EQ(number_key_held, r.code == 159 ? 0 : 1);
+    }
+    // Without a designated target F2 and F3 give nothing.
+    craft_record& t = target(2);
+    t.order = t.state = 99;
+    designated_target = {};
+    for (int code : {60, 61}) {
+        chat_state = 11;
+        chat_input_step(0, 0);
+        chat_input_step(code, 0);
+        EXPECT_EQ(int(t.order), 99);
+    }
+}
+
+TEST_F(Orders, CommaAndPeriodRebuildForTheNextTargetAndOthersGetTheShortMenu) {
+    target(2);
+    chat_state = 11;
+    chat_input_step(0, 0);
+    chat_input_step(52, 0);
+    EXPECT_EQ(radar_calls, (lines{"cycle 2"}));
+    EXPECT_EQ(chat_state, 11);
+    // The cycled target (here a craft the player does not lead, not a full object) cannot take orders.
+    craft_record& other = target(7, false);
+    other.flags &= ~object_is_dynamic;
+    chat_input_step(0, 0);
+    EXPECT_EQ(chat_state, 13);
+    ASSERT_NE(popup_menu_head(), nullptr);
+    EXPECT_EQ(popup_menu_head()->title.rfind("CANNOT ISSUE ORDERS TO ", 0), 0u);
+    EXPECT_EQ(popup_menu_head()->items.size(), 3u);
+    chat_input_step(59, 0);  // F1 does nothing here
+    EXPECT_EQ(chat_state, 13);
+    chat_input_step(51, 0);
+    EXPECT_EQ(radar_calls, (lines{"cycle 2", "cycle 1"}));
+    EXPECT_EQ(chat_state, 11);
+    chat_input_step(0, 0);
+    chat_input_step(1, 0);
+    EXPECT_EQ(chat_state, 0);
+    EXPECT_TRUE(popup_menus.empty());
+    // No target: back to idle.
+    craft_record_at(0)->craft_target = {};
+    chat_state = 11;
+    chat_input_step(0, 0);
+    EXPECT_EQ(chat_state, 0);
+}
+
+// ---- prompts ----
+
+class Prompts : public KeysFixture {
+protected:
+    static void post(int kind) {
+        radio_message_post(0, "PROMPT", "BEEP12.WAV", nullptr, 0, 271, kind);
+        ASSERT_EQ(prompt_kind, kind);
+    }
+};
+
+TEST_F(Prompts, AnswersByKindAndKey) {
+    craft_record& t = target(2);
+    t.life = life_active;
+    struct row {
+        int kind;
+        int code;
+        bool dismissed;
+        std::vector<std::string> calls;
+        int exit_state;
+    };
+    const row rows[] = {
+        {1, 21, true, {}, 2},  // quit: the message runs on, the prompt is answered
+        {1, 49, true, {}, 0},
+        {1, 30, false, {}, 0},
+        {18, 121, true, {}, 3},  // Shift+Y is Y
+        {3, 21, true, {"transit_select_destination"}, 0},
+        {4, 30, true, {}, 0},
+        {4, 0, true, {}, 0},
+        {6, 21, true, {"transit_dock_confirm 1"}, 0},
+        {6, 49, true, {"transit_dock_confirm 0"}, 0},
+        {6, 30, false, {}, 0},
+        {7, 21, true, {"transfer_cargo 445 461"}, 0},
+        {8, 421, true, {"transit_player_eject 1"}, 0},
+        {8, 49, true, {}, 0},
+        {10, 21, true, {"transit_recover_target"}, 0},
+        {11, 0, true, {}, 0},
+        {13, 30, true, {}, 0},  // in space any key dismisses
+        {14, 49, true, {"transit_dock_cancel 0"}, 0},
+        {16, 22, true, {}, 0},
+        {17, 21, true, {"menu_open_portal_destination"}, 0},
+        {5, 21, false, {}, 0},
+        {9, 21, false, {}, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << r.kind << " code " << r.code);
+        radio_messages_reset();
+        standin_reset();
+        standin_recording = true;
+        loop_exit_state = 0;
+        post(r.kind);
+        EXPECT_TRUE(keys_to_popup_or_chat(r.code, 0));
+        EXPECT_EQ(prompt_kind == 0, r.dismissed);
+        EXPECT_EQ(radio_current_message() == nullptr, r.dismissed);
+        std::vector<std::string> got;
+        for (const std::string& c : calls())
+            if (c.rfind("popup_open", 0) != 0) got.push_back(c);
+        EXPECT_EQ(got, r.calls);
+        EXPECT_EQ(loop_exit_state, r.exit_state);
+        if (r.kind == 11) {
+            EXPECT_EQ(active_screen, 17);
+        }
+    }
+    // A client's quit ends with exit state 4.
+    multiplayer_program = true;
+    network_client = 1;
+    radio_messages_reset();
+    post(18);
+    keys_to_popup_or_chat(21, 0);
+    EXPECT_EQ(loop_exit_state, 4);
+}
+
+TEST_F(Prompts, TargetPromptsGoWithTheTargetAndWaitForTheirTime) {
+    craft_record& t = target(2);
+    for (int kind : {6, 7, 10, 14}) {
+        SCOPED_TRACE(kind);
+        target(2);
+        t.life = life_vanished;
+        post(kind);
+        keys_to_popup_or_chat(21, 0);
+        EXPECT_EQ(prompt_kind, 0);
+        EXPECT_FALSE(craft_record_at(0)->craft_target);
+        EXPECT_TRUE(calls().empty());
+    }
+    // A message still shown is not answered yet.
+    radio_message_post(0, "NOTICE", nullptr, nullptr, 500, 15, 4);
+    EXPECT_EQ(prompt_kind, 0);
+    EXPECT_FALSE(keys_to_popup_or_chat(21, 0));
+    radio_messages_step(400);
+    EXPECT_EQ(prompt_kind, 0);
+    radio_messages_step(100);
+    EXPECT_EQ(prompt_kind, 4);
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
+    EXPECT_EQ(prompt_kind, 0);
+}
+
+TEST_F(Prompts, ThePauseHoldsUntilAKeyAndUsesItUp) {
+    static int pumps = 0;
+    pumps = 0;
+    pause_pump = [] {
+        if (++pumps == 3) key_inject(30);
+    };
+    key_inject(17);  // queued before the pause: dropped
+    post(2);
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));  // the first step shows it
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(pause_counter, 1);
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));  // the second pauses
+    EXPECT_EQ(pumps, 3);
+    EXPECT_EQ(prompt_kind, 0);
+    EXPECT_EQ(pause_counter, 0);
+    EXPECT_EQ(key_next_code(), 0);  // neither the old key nor the one that ended it is left
+}
+
+}  // namespace

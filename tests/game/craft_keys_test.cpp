@@ -1,0 +1,321 @@
+// The craft key dispatcher: the frame's rules (the Alt tap, the personnel
+// scanner's swallow, number keys, a code without a row ending the frame with
+// the rest queued, the quit key in the tactical sub-mode, the radar zoom's
+// wrap, the cycling directions) and one table over the key rows with their
+// conditions both ways, the debug rows refused on a network client.
+#include <functional>
+
+#include "tests/game/keys_fixture.h"
+
+namespace {
+
+using namespace keys_test;
+
+class CraftKeys : public KeysFixture {
+protected:
+    static void press(std::initializer_list<int> codes) {
+        for (int c : codes) key_inject(c);
+        craft_key_dispatch();
+    }
+};
+
+TEST_F(CraftKeys, TappingAltAloneFlipsMouseFlight) {
+    input_state.controller = 2;
+    mouse_flight = 0;
+    platform::input_script_key(56, true);
+    craft_key_dispatch();
+    platform::input_script_key(56, false);
+    craft_key_dispatch();
+    EXPECT_EQ(mouse_flight, 1);
+    // Alt+P read while Alt is held: no flip.
+    platform::input_script_key(56, true);
+    press({225});
+    platform::input_script_key(56, false);
+    craft_key_dispatch();
+    EXPECT_EQ(mouse_flight, 1);
+    EXPECT_EQ(perscan_shown, 1);
+    // Without the mouse as the controller mouse flight is off.
+    input_state.controller = 0;
+    craft_key_dispatch();
+    EXPECT_EQ(mouse_flight, 0);
+}
+
+TEST_F(CraftKeys, TheScannerSwallowsTheFirstKeyButNotModifiers) {
+    perscan_shown = 1;
+    press({434, 37});  // Ctrl+G acts, K only closes the scanner
+    EXPECT_EQ(perscan_shown, 0);
+    EXPECT_TRUE(radar_calls.empty());
+    press({37});
+    EXPECT_EQ(radar_calls, (lines{"nearest 64"}));
+}
+
+TEST_F(CraftKeys, NumberKeysAndMinusGoToTheThrottle) {
+    craft_record& c = use(0);
+    press({10});  // key 9: full speed
+    EXPECT_EQ(int(c.current_speed), 1000);
+    press({12, 12, 74});  // '-' raises, keypad minus lowers
+    EXPECT_EQ(int(c.current_speed), 1001);
+    press({11});  // key 0: stop
+    EXPECT_EQ(int(c.current_speed), 0);
+    // A ground vehicle's minus keys do nothing.
+    craft_record& v = use(33);
+    press({12, 78});
+    EXPECT_EQ(int(v.current_speed), 0);
+}
+
+TEST_F(CraftKeys, ACodeWithoutARowEndsTheFrameAndTheRestWaits) {
+    press({544, 37});
+    EXPECT_TRUE(radar_calls.empty());
+    craft_key_dispatch();
+    EXPECT_EQ(radar_calls, (lines{"nearest 64"}));
+    // A screen key ends the frame too.
+    press({150, 37});
+    EXPECT_EQ(active_screen, 10);
+    EXPECT_EQ(radar_calls.size(), 1u);
+    craft_key_dispatch();
+    EXPECT_EQ(radar_calls.size(), 2u);
+}
+
+TEST_F(CraftKeys, AnOpenPromptTakesTheKeysOfTheFrame) {
+    radio_message_post(0, "Q", "BEEP12.WAV", nullptr, 0, 271, 1);
+    press({37});
+    EXPECT_TRUE(radar_calls.empty());  // K answers nothing and acts no further
+    EXPECT_EQ(prompt_kind, 1);
+    press({49, 37});  // N dismisses; the queued K then acts in the next frame
+    EXPECT_TRUE(radar_calls.empty());
+    EXPECT_EQ(prompt_kind, 0);
+    craft_key_dispatch();
+    EXPECT_EQ(radar_calls, (lines{"nearest 64"}));
+}
+
+TEST_F(CraftKeys, QuitKeyByLogLevelNetworkAndTheTacticalSubMode) {
+    press({216});
+    EXPECT_EQ(radio_posts.back().kind, 18);
+    radio_messages_reset();
+    radio_recording = true;
+    qvtest::start_log();
+    log_level = 2;
+    press({216});
+    EXPECT_EQ(radio_posts.back().kind, 1);
+    EXPECT_EQ(radio_posts.back().voice, "BEEP12.WAV");
+    EXPECT_EQ(radio_posts.back().colour, 271);
+    log_level = 0;
+    radio_messages_reset();
+    radio_recording = true;
+    view_submode = submode_tactical;
+    press({216});
+    EXPECT_TRUE(radio_posts.empty());
+    view_submode = 1;
+}
+
+TEST_F(CraftKeys, RadarZoomWrapsAndCyclingDirections) {
+    key_hud.radar_zoom = 1;
+    key_hud.radar_range = 14;
+    press({19});
+    EXPECT_EQ(key_hud.radar_zoom, 3);
+    EXPECT_EQ(key_hud.radar_range, 14);
+    press({19, 19});
+    EXPECT_EQ(key_hud.radar_zoom, 1);
+    EXPECT_EQ(key_hud.radar_range, 25);
+    press({51, 52, 151, 152});
+    EXPECT_EQ(radar_calls, (lines{"cycle 1", "cycle 2", "cycle 3", "cycle 3"}));
+}
+
+// ---- one row at a time ----
+
+struct key_case {
+    const char* name;
+    int code;
+    std::function<void()> setup;   // the condition's side
+    std::function<bool()> effect;  // what the key did
+};
+
+// The effect of a key that must do nothing: no radar call, stand-in call,
+// post or speed change, and the next key still acts.
+bool quiet() { return radar_calls.size() == 1 && radar_calls[0] == "nearest 64" && standin_calls.empty(); }
+bool called(const char* what) {
+    for (const standin_call& c : standin_calls)
+        if (c.what == what) return true;
+    return false;
+}
+bool radar(const lines& expected) { return radar_calls == expected; }
+bool posted(const char* text, int kind) {
+    for (const radio_post& p : radio_posts)
+        if (p.text == text && p.kind == kind) return true;
+    return false;
+}
+
+TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
+    craft_record* c = nullptr;
+    auto none = [] {};
+    auto log_on = [] { qvtest::start_log(); };
+    auto as_client = [] {
+        qvtest::start_log();
+        multiplayer_program = true;
+        network_client = 1;
+    };
+    auto with_target = [&] { target(2); };
+    const key_case cases[] = {
+        {"Esc local", 1, with_target, [] { return chat_state == 12 && radar_calls.empty(); }},
+        {"Esc client", 1, [] { multiplayer_program = true; network_client = 1; }, [] { return chat_state == 2; }},
+        {"Backspace", 14, none, [] { return called("hud_cycle_missile 0"); }},
+        {"Tab", 15, none, [] { return priority_cycle_ms == 4000; }},
+        {"T", 20, none, [] { return player_hud.radar_on == 1; }},
+        {"Y", 21, none, [] { return radar({"nearest 8", "nearest 64"}); }},
+        {"U", 22, none, [] { return radar({"nearest 18", "nearest 16", "nearest 64"}); }},
+        {"U found", 22, [] { radar_finds = {18}; }, [] { return radar({"nearest 18", "nearest 64"}); }},
+        {"O", 24, none, [] { return radar({"nearest 34", "nearest 2", "nearest 64", "nearest 64"}); }},
+        {"P no target", 25, none, [] { return radio_posts.empty(); }},
+        {"P", 25, with_target, [] { return called("target_list_push 2") && posted("SYS_PRIORITY_TARGET_ADDED", 4); }},
+        {"[", 26, [] { key_hud.radar_range = 25; }, [] { return key_hud.radar_range == 26; }},
+        {"[ at top", 26, [] { key_hud.radar_range = 26; }, [] { return key_hud.radar_range == 26; }},
+        {"]", 27, [] { key_hud.radar_range = 11; }, [] { return key_hud.radar_range == 10; }},
+        {"] at bottom", 27, [] { key_hud.radar_range = 10; }, [] { return key_hud.radar_range == 10; }},
+        {"Enter", 28, none, [] { return fire_primary_request == 1; }},
+        {"G", 34, none, quiet},
+        {"H", 35, [] { marker_label_mask = 7; }, [] { return marker_label_mask == 0; }},
+        {"K", 37, none, [] { return radar({"nearest 64", "nearest 64"}); }},
+        {"L", 38, none, [] { return radar({"nearest 3", "nearest 64", "nearest 64"}); }},
+        {";", 39, [] { key_hud.gun_power_level = 0; }, [] { return key_hud.gun_power_level == 0; }},
+        {"'", 40, [] { key_hud.gun_power_level = 10; }, [] { return key_hud.gun_power_level == 10; }},
+        {"\\ lock", 43, with_target, [] { return key_hud.target_locked == 1; }},
+        {"\\ vehicle", 43, [&] { use(33); target(2); }, [] { return key_hud.target_locked == 0; }},
+        {"extra key", 86, with_target, [] { return key_hud.target_locked == 1; }},
+        {"X", 45, with_target, [] { return !craft_record_at(0)->craft_target || craft_record_at(0)->targets().empty(); }},
+        {"V", 47, none, [] { return player_hud.hud_focus == 2 && player_hud.display_selected == 2; }},
+        {"N", 49, none, [] { return player_hud.hud_focus == 1 && key_hud.nav_on == 1; }},
+        {"M", 50, with_target, [] { return speed_match_target == head_handle(craft_record_at(2)); }},
+        {"M again", 50, [&] { target(2); speed_match_target = head_handle(craft_record_at(2)); },
+         [] { return !speed_match_target; }},
+        {"/", 53, none, [] { return radar({"ahead", "nearest 64"}); }},
+        {"Space", 57, [] { fire_secondary_latch = 1; },
+         [] { return fire_secondary_request == 1 && fire_secondary_latch == 0; }},
+        {"F2", 60, none, [] { return view_mode != -1; }},
+        {"F1 slot 2", 59, [] { craft_record_at(0)->slot_state = 2; view_mode = -1; }, [] { return view_mode == -1; }},
+        {"F7 nothing", 65, none, [] { return radar({"nearest 8", "nearest 64"}); }},
+        {"F8", 66, none, [] { return radar({"nearest 18", "nearest 16", "nearest 64"}); }},
+        {"NumLock", 69, none, [] { return posted("MAINLOOP_PAUSED", 2); }},
+        {"NumLock client", 69, [] { multiplayer_program = true; network_client = 1; },
+         [] { return !posted("MAINLOOP_PAUSED", 2); }},
+        {"keypad 5", 76, [] { camera_distance = 9.0f; camera_yaw = 5; },
+         [] { return camera_distance == 2.0f && camera_yaw == 0 && camera_pitch == 0 && camera_roll == 0; }},
+        {"Shift+Esc client", 101, [] { multiplayer_program = true; network_client = 1; },
+         [] { return mp_online_menu_shown == 1 && radar_calls.empty(); }},
+        {"Shift+Esc local", 101, none, [] { return chat_state == 0; }},
+        {"Shift+W", 117, none, quiet},
+        {"Shift+T", 120, none, [] { return player_hud.radar_on == 1; }},
+        {"Shift+H", 135, [] { craft_record_at(0)->hud_colour = 7; }, [] { return craft_record_at(0)->hud_colour == 0; }},
+        {"Shift+;", 139, [] { key_hud.turret_level = 1; }, [] { return key_hud.turret_level == 0; }},
+        {"Shift+'", 140, [] { key_hud.turret_level = 10; }, [] { return key_hud.turret_level == 10; }},
+        {"Shift+\\", 143, none, [] { return key_hud.region_detail == 1; }},
+        {"Shift+X fighter", 145, [&] { use(1); }, [] { return radar({"nearest 64"}); }},
+        {"Shift+X carrier", 145, none, [] { return radar({"cycle 0", "nearest 64"}); }},
+        {"Shift+V", 147, none, [] { return player_hud.vdd_on == 1; }},
+        {"Shift+N", 149, none, [] { return key_hud.nav_on == 1; }},
+        {"Alt+W without log", 217, none, quiet},
+        {"Alt+W client", 217, [&] { as_client(); craft_record_at(0)->armour = 1000; },
+         [] { return craft_record_at(0)->armour == 1000; }},
+        {"Alt+W", 217, [&] { log_on(); craft_record_at(0)->armour = 1000; },
+         [] { return craft_record_at(0)->armour < 1000; }},
+        {"Alt+E", 218, none, [] { return called("player_exit_craft 0 0"); }},
+        {"Alt+R", 219, none, [] { return active_screen == 11 && radar_calls.empty(); }},
+        {"Alt+T bridge", 220, [] { view_mode = 0; },
+         [] { return active_screen == 19 && posted("ZRV88DTO", 4) && radar_calls.empty(); }},
+        {"Alt+T elsewhere", 220, [] { view_mode = 1; }, [] { return active_screen != 19 && radar_calls.empty(); }},
+        {"Alt+Y", 221, none, quiet},
+        {"Alt+P", 225, none, [] { return called("perscan_open") && perscan_shown == 0 && radar_calls.empty(); }},
+        {"Alt+S", 231, [&] { use(1); }, [] { return called("tacops_enter"); }},
+        {"Alt+S carrier", 231, none,
+         [] { return posted("ZRV88BTO", 4) ? !called("tacops_enter") : posted("ZRV88CTO", 4) && called("tacops_enter"); }},
+        {"Alt+D", 232, none, [] { return called("transit_player_dock") && radar_calls.empty(); }},
+        {"Alt+H", 235, none, [] { return called("transit_hyperspace_request"); }},
+        {"Alt+X", 245, none, quiet},
+        {"Alt+C", 246, none, [] { return active_screen == 17 && posted("ZRV83ICM", 4); }},
+        {"Alt+M", 250, none, [] { return active_screen == 10; }},
+        {"Alt+/ client", 253, [&] { as_client(); target(2); }, [] { return craft_record_at(2)->race != 10; }},
+        {"Alt+/", 253, [&] { qvtest::start_log(); target(2); }, [] { return craft_record_at(2)->race == 10; }},
+        {"Alt+F1", 259, none, quiet},
+        {"Alt+Shift+S", 331, log_on, [] { return tacops_updates_paused; }},
+        {"Alt+Shift+S client", 331, as_client, [] { return !tacops_updates_paused; }},
+        {"Alt+Shift+D", 332, [] { qvtest::start_log(); }, [] { return radar_calls.size() == 1; }},
+        {"Alt+Shift+G", 334, log_on, [] { return called("spawn_formation 1"); }},
+        {"Alt+Shift+G client", 334, as_client, [] { return !called("spawn_formation 1"); }},
+        {"Alt+Shift+J", 336, none, quiet},
+        {"Ctrl+Q", 416, [] { qvtest::start_log(); log_level = 2; }, [] { return called("save_game"); }},
+        {"Ctrl+Q no log", 416, none, [] { return !called("save_game"); }},
+        {"Ctrl+R", 419, [] { craft_record_at(0)->reactor_on = 1; }, [] { return craft_record_at(0)->reactor_on == 0; }},
+        {"Ctrl+R fighter", 419, [&] { use(1); }, [] { return craft_record_at(1)->reactor_on == 1; }},
+        {"Ctrl+T", 420, none, [] { return key_hud.turrets_auto == 1 && posted("ZRV87PTO", 4); }},
+        {"Ctrl+T fighter", 420, [&] { use(1); }, [] { return key_hud.turrets_auto == 0; }},
+        {"Ctrl+P", 425, with_target,
+         [] { return designated_target == head_handle(craft_record_at(2)) && posted("SYS_TARGET_DESIGNATED", 4); }},
+        {"Ctrl+P no target", 425, none, [] { return !designated_target; }},
+        {"Ctrl+A", 430, [] { craft_record_at(0)->autopilot = 1; }, [] { return craft_record_at(0)->autopilot == 0; }},
+        {"Ctrl+S", 431, none, [] { return called("shockwave"); }},
+        {"Ctrl+F", 433, with_target, [] { return craft_record_at(0)->state == 7; }},
+        {"Ctrl+H", 435, [] { key_hud.hud_display_mode = 7; }, [] { return key_hud.hud_display_mode == 0; }},
+        {"Ctrl+J", 436, [] { stick_rolls = 0; }, [] { return stick_rolls == 1; }},
+        {"Ctrl+K", 437, log_on, [] { return key_hud.debug_display == 6; }},
+        {"Ctrl+K client", 437, as_client, [] { return key_hud.debug_display == 0; }},
+        {"Ctrl+L", 438, [] { qvtest::start_log(); key_hud.debug_display = 6; }, [] { return key_hud.debug_display == 0; }},
+        {"Ctrl+Z", 444, none, quiet},
+        {"Ctrl+C", 446, [] { craft_record_at(0)->cloak_state = 2; }, [] { return craft_record_at(0)->cloak_state != 2; }},
+        {"Ctrl+C towing", 446, [] { craft_record_at(0)->tow_target = head_handle(craft_record_at(3)); },
+         [] { return posted("MAINLOOP_CLOAK_AND_TRACTOR", 0); }},
+        {"Ctrl+V", 447, none, [] { return key_hud.world_timing == 1; }},
+        {"Ctrl+N", 449, none, [] { return key_hud.region_detail == 1; }},
+        {"Ctrl+M in space", 450, none, [] { return !called("altitude_hold"); }},
+        {"Ctrl+M surface", 450, [] { craft_record_at(0)->region = region_handle(1); }, [] { return called("altitude_hold"); }},
+        {"Ctrl+F4 client", 462, as_client, [] { return !called("debug_spawn_cargo_field"); }},
+        {"Ctrl+Shift+A", 530, none, [] { return craft_record_at(0)->autopilot == 3; }},
+        {"Ctrl+Shift+G", 534, none, quiet},
+        {"Ctrl+Alt+E", 618, none, [] { return posted("SYS_CONFIRM_EJECT", 8); }},
+        {"Ctrl+Alt+E refused", 618, [] { transit_eject_possible = false; },
+         [] { return !posted("SYS_CONFIRM_EJECT", 8); }},
+        {"Ctrl+Alt+A", 630, none, [] { return posted("SYS_ACM_NOT_ACTIVE", 0); }},
+        {"Ctrl+Alt+F client", 633, [&] { as_client(); target(2); craft_record_at(2)->owner_slot = -1; },
+         [] { return !called("flee 26"); }},
+        {"Ctrl+Alt+C", 646, none, [] { return posted("MAINLOOP_NO_ACM", 0); }},
+        {"Ctrl+Alt+Shift+R", 719, none, quiet},
+        {"Shift+9 planetfall", 110, [] {}, [] { return radar_calls.size() == 1; }},
+    };
+    for (const key_case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        c = craft_record_at(0);
+        view_mode = -1;
+        active_screen = 20;
+        tacops_updates_paused = false;
+        transit_eject_possible = true;
+        mission_objectives.phase = 0;
+        k.setup();
+        standin_reset();
+        standin_recording = true;
+        radio_posts.clear();
+        // The row's key, then K (which must still act unless the row ends the frame).
+        key_inject(k.code);
+        key_inject(37);
+        craft_key_dispatch();
+        EXPECT_TRUE(k.effect());
+        if (program_log) qvtest::stop_log();
+        log_level = 0;
+        multiplayer_program = false;
+        network_client = 0;
+        EXPECT_TRUE(craft_key_has_row(k.code) || k.code == 110) << k.code;
+    }
+    (void)c;
+}
+
+TEST_F(CraftKeys, TestModeAltXDestroysOrBringsBackOnlyAnObjectWithModelAndRegion) {
+    test_mode = true;
+    craft_record& t = target(2);
+    t.life = life_vanished;
+    t.region = {};
+    press({245});
+    EXPECT_EQ(t.life, life_vanished);
+    EXPECT_TRUE(called("repair"));
+    test_mode = false;
+}
+
+}  // namespace

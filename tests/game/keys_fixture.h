@@ -1,0 +1,151 @@
+// The fixture of the craft keys and the chat and order entry: the craft
+// records on two regions (space and a planet surface), the player at the
+// carrier, every stand-in recording, the radar operations replaced by a
+// recorder, and the start values of the key, chat and prompt state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
+#include "game/game.h"
+#include "gamedata/gamedata.h"
+#include "multiplayer/multiplayer.h"
+#include "player/player.h"
+#include "scene/scene.h"
+#include "tests/support/log_capture.h"
+#include "world/world.h"
+
+namespace keys_test {
+
+inline dynamic* flown = nullptr;
+// The radar calls in order: "nearest 34", "cycle 1", "ahead".
+inline std::vector<std::string> radar_calls;
+// The flags whose nearest search finds something (the others target nothing).
+inline std::vector<int> radar_finds;
+
+class KeysFixture : public ::testing::Test {
+protected:
+    enum : int { carrier_class, fighter_class, vehicle_class, class_total };
+
+    void SetUp() override {
+        std::vector<connect_region_desc> list(3);
+        list[0].names = {"Sol", "", "", "", ""};
+        list[1].names = {"Sol surface", "", "", "", ""};
+        list[1].surface_kind = 3;
+        list[2].names = {"NulSpace", "", "", "", ""};
+        std::optional<std::vector<uint8_t>> bytes = connect_file_bytes(list);
+        ASSERT_TRUE(bytes);
+        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
+        objdef_table.assign(class_total, objdef{});
+        objdef_table[carrier_class].max_speed = 1000;
+        objdef_table[fighter_class].max_speed = 500;
+        objdef_table[vehicle_class].max_speed = 100;
+        objdef_count = class_total;
+        ASSERT_EQ(craft_records_static_build(), 0);
+        for (int i = 0; i < craft_record_count; ++i) {
+            craft_record_setup(i);
+            craft_record& c = *craft_record_at(i);
+            c.objdef = c.core_def = objdef_handle(i == 0 ? carrier_class : i >= 33 && i <= 48 ? vehicle_class : fighter_class);
+            c.region = region_handle(0);
+            c.flags |= object_is_dynamic;
+            c.life = life_active;
+            c.reactor_on = 1;
+            c.power_store = 1000;
+        }
+        gamer_bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
+        std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
+        gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
+        use(0);
+        dynamics_import.player_craft = [] { return flown; };
+        player_hud = {};
+        ship_keys_reset();
+        main_loop_reset();
+        craft_keys_reset();
+        chat_input_reset();
+        radio_messages_reset();
+        radio_recording = true;
+        popup_menus_reset();
+        mp_chat_reset();
+        standin_reset();
+        standin_recording = true;
+        radar_calls.clear();
+        radar_finds.clear();
+        key_radar = {[](int flags) {
+                         radar_calls.push_back("nearest " + std::to_string(flags));
+                         for (int f : radar_finds)
+                             if (f == flags) return true;
+                         return false;
+                     },
+                     [](int mode) { radar_calls.push_back("cycle " + std::to_string(mode)); },
+                     [] { radar_calls.push_back("ahead"); }};
+        key_flush();
+        multiplayer_program = false;
+        network_client = 0;
+        dedicated_server = 0;
+    }
+    void TearDown() override {
+        if (program_log) qvtest::stop_log();
+        key_flush();
+        standin_recording = false;
+        standin_reset();
+        radio_messages_reset();
+        popup_menus_reset();
+        mp_chat_reset();
+        craft_keys_reset();
+        chat_input_reset();
+        program_mode_reset();
+        dynamics_import.player_craft = nullptr;
+        player_craft = flown = nullptr;
+        craft_records_free_targets();
+        craft_records_static_tear_down();
+        objdef_table.clear();
+        objdef_count = 0;
+        gamer = nullptr;
+        connect_free();
+        main_loop_reset();
+    }
+    static craft_record& use(int slot) {
+        player_craft = flown = craft_record_at(slot);
+        return *craft_record_at(slot);
+    }
+    // Makes `slot` the player's target; `follows` makes it take orders.
+    static craft_record& target(int slot, bool follows = true) {
+        craft_record& t = *craft_record_at(slot);
+        if (follows) t.leader = head_handle(player_craft);
+        craft_record_of(player_craft)->craft_target = head_handle(&t);
+        return t;
+    }
+    // The recorded stand-in calls, in order.
+    static std::vector<std::string> calls() {
+        std::vector<std::string> out;
+        for (const standin_call& c : standin_calls) out.push_back(c.what);
+        return out;
+    }
+    static std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        for (const auto& m : popup_menus) out.push_back(m->title);
+        return out;
+    }
+    // The texts of the radio posts since the last call.
+    static std::vector<std::string> posts() {
+        std::vector<std::string> out;
+        for (const radio_post& p : radio_posts) out.push_back(p.text);
+        radio_posts.clear();
+        return out;
+    }
+
+    std::unique_ptr<uint8_t[]> gamer_bytes;
+};
+
+using lines = std::vector<std::string>;
+
+}  // namespace keys_test
