@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "render/render.h"
+#include "scene/scene.h"
 
 class MemoryGfx : public GfxCon {
 public:
