@@ -46,7 +46,7 @@ struct node_effect_flare_vertex {
     float u, v;
 };
 static_assert(sizeof(node_effect_flare_vertex) == 24);
-struct zrVector;
+class zrVector;
 void node_effect_flare_quad(int B, const zrVector& origin, node_effect_flare_vertex out[4]);
 // The last ramp level written (process-wide).
 int node_effect_ramp_level();
