@@ -46,18 +46,6 @@ const static_setup_step setup_steps[] = {
     config_setup_step,
 };
 
-// Turns `object` so that its forward axis points along `forward` (unit).
-void face(dynamic& object, const vec3d& forward) {
-    const vec3d helper = std::fabs(forward.z) < 0.9 ? vec3d(0, 0, 1) : vec3d(1, 0, 0);
-    const double along = vec3d_dot(helper, forward);
-    const vec3d up = vec3d_normalize(vec3d(helper.x - forward.x * along, helper.y - forward.y * along,
-                                           helper.z - forward.z * along));
-    const vec3d left = vec3d_cross(up, forward);
-    object.transform.set_axis(0, forward.x, forward.y, forward.z);
-    object.transform.set_axis(1, left.x, left.y, left.z);
-    object.transform.set_axis(2, up.x, up.y, up.z);
-}
-
 // The console device that counts the draws, the meshes' indexed ones too:
 // the frame's CPU side without a driver.
 struct counting_gfx : MemoryGfx {
@@ -169,7 +157,7 @@ struct demo_game {
             if ((h->flags & object_is_dynamic) && h != player_craft) classes.push_back(static_cast<dynamic*>(h)->class_index);
         if (classes.empty()) classes.push_back(player_craft->class_index);
         const vec3d forward(1, 0, 0), back(-1, 0, 0);
-        face(*player_craft, forward);
+        obj_transform_set_direction(player_craft->transform, forward);
         const vec3d at = player_craft->position;
         for (int n = model_count(), i = 0; n < total; ++n, ++i) {
             const vec3d place(at.x + 600 + 150 * (i / 25), at.y + 60 * double(i % 5 - 2),

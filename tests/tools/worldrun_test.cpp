@@ -413,24 +413,23 @@ TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
 }
 
 TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
-    // The nearest attacker (O) is designated (Ctrl+P); then the escort is
-    // targeted and F3 orders the strike.
+    // The nearest attacker (O) is designated (Ctrl+P); once the designation's
+    // notice on the radio has passed, the escort is targeted and F3 orders
+    // the strike.
     const std::string args = key_script(folder->path(), "strike.txt",
-                                        "250 type O\n255 type CTRL+P\n260 type F11\n265 type F11\n270 type ESC\n"
-                                        "275 type F3\n");
+                                        "250 type O\n255 type CTRL+P\n300 type F11\n305 type F11\n310 type ESC\n"
+                                        "315 type F3\n");
     const run_result chosen = run("qvrn", 258, "orders_chosen", args);
     ASSERT_EQ(chosen.code, 0) << chosen.log;
     const std::string chosen_line = dump_line(chosen.dump, "player target ");
     ASSERT_FALSE(chosen_line.empty());
-    // The radar lists the demo craft once their classes carry its kind bits.
-    if (chosen_line.rfind("player target - ", 0) == 0) GTEST_SKIP() << "the radar lists no demo craft yet";
     // The raider is both the target and the designated target.
     char target[64] = {}, designated[64] = {};
     ASSERT_EQ(std::sscanf(chosen_line.c_str(), "player target %63s designated %63s", target, designated), 2);
     EXPECT_STREQ(target, designated);
     const std::string raider = target;
     EXPECT_NE(chosen.dump.find(" " + raider + " \"Raider"), std::string::npos) << chosen.dump;
-    const run_result ordered = run("qvrn", 290, "orders_given", args);
+    const run_result ordered = run("qvrn", 330, "orders_given", args);
     ASSERT_EQ(ordered.code, 0) << ordered.log;
     const std::string warden = object_lines(ordered.dump, "\"Warden\"");
     EXPECT_NE(warden.find("order 1 state 7"), std::string::npos) << warden;
