@@ -383,32 +383,15 @@ int carrier_jump_cost() {
     if (!gamer) return 0;
     for (int c : {2, 50, 51, 52, 54})
         if (condition_of(c) < 20) return 0;
-    // Installed types by their index, and what each adds to the cost.
-    static constexpr int drive_types[7] = {171, 185, 170, 242, 144, 251, 440};
-    static constexpr int reactor_types[5] = {232, 133, 138, 194, 193};
+    // What the installed drive and reactor add, by their index: drive types
+    // 171, 185, 170, 242, 144, 251, 440 and reactor types 232, 133, 138,
+    // 194, 193. An index past its table adds nothing.
+    static constexpr int drive_cost[7] = {30, 25, 20, 15, 10, 5, 0};
+    static constexpr int reactor_cost[5] = {25, 20, 15, 10, 5};
     const int drive = gamer->upgrade_levels[0], reactor = gamer->upgrade_levels[1];
     int cost = 0;
-    if (drive < 7) {
-        switch (drive_types[drive]) {
-        case 171: cost += 30; break;
-        case 170: cost += 20; break;
-        case 185: cost += 25; break;
-        case 144: cost += 10; break;
-        case 242: cost += 15; break;
-        case 251: cost += 5; break;
-        default: break;  // 440 costs nothing
-        }
-    }
-    if (reactor < 5) {
-        switch (reactor_types[reactor]) {
-        case 133: cost += 20; break;
-        case 138: cost += 15; break;
-        case 193: cost += 5; break;
-        case 194: cost += 10; break;
-        case 232: cost += 25; break;
-        default: break;
-        }
-    }
+    if (drive < 7) cost += drive_cost[drive];
+    if (reactor < 5) cost += reactor_cost[reactor];
     return cost;
 }
 

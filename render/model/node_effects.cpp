@@ -234,9 +234,12 @@ float node_effect_time(const zrModel* node) {
 
 void node_effect_clock_step(zrModel* root) {
     if (!root) return;
+    const int mode = root->effectMode;
+    // Most models have no effect running: leave before reading the clock,
+    // since the world tick steps every undrawn model.
+    if (mode != 1 && root->effectPhase == 0 && mode != 2 && mode != 4 && mode != 5) return;
     const uint32_t clock = now();
     float t = float(clock - uint32_t(root->effectStart)) * 0.001f;
-    const int mode = root->effectMode;
     const float duration = root->effectDuration;
     if (mode == 1) {
         if (root->effectStart == -1) {
@@ -246,7 +249,6 @@ void node_effect_clock_step(zrModel* root) {
         zrModel::fillAlphaRamp(root->getAlphaRampTexture(), ramp_level_at(t, duration), reverse_of(root));
         return;
     }
-    if (root->effectPhase == 0 && mode != 2 && mode != 4 && mode != 5) return;
     if (root->effectStart == -1) {
         t = 0.0f;
         root->effectStart = int32_t(clock);
