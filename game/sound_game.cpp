@@ -8,6 +8,7 @@
 #include "game/startup.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
+#include "world/world.h"
 
 // The entries the game already has; the world and the scene fill the rest.
 sound_world_view sound_world{
@@ -183,4 +184,9 @@ void sound_update_craft(const sound_craft_facts& craft) {
 void sound_wind(float level) { weather(sound_slot_wind, "WIND_HEAVY.WAV", level); }
 void sound_rain(float level) { weather(sound_slot_rain, "RAIN.WAV", level); }
 
-void sound_game_install() { sound_game = &game_services; }
+void sound_game_install() {
+    sound_game = &game_services;
+    // A slot keeps the object it sounds at and asks for its place every frame:
+    // an object that leaves the world must leave the slots at once.
+    world_import.sound_forget_object = [](object_core* object) { sound_forget_object(static_cast<dynamic*>(object)); };
+}

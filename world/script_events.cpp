@@ -386,7 +386,7 @@ void place(region* r, dynamic& object, std::span<const uint8_t> s, size_t at) {
         const objdef* def = object.definition();
         const int t = def ? def->class_type : -1;
         for (int ground : {3, 11, 14, 17, 18, 25, 27, 28, 32})
-            if (t == ground) order_standin_record(object, "sad -1 -1");
+            if (t == ground) order_sad(object, -1, -1);
         return;
     }
     case placement_circle:
@@ -412,13 +412,15 @@ void place(region* r, dynamic& object, std::span<const uint8_t> s, size_t at) {
         const uint32_t angle = uint32_t(int32_t(int8_t(s[o + 6]))) * 0x15550000u;
         const double radians = double(angle) / 4294967296.0 * 2.0 * 3.14159265358979323846;
         const vec3d v(std::cos(radians) * d, std::sin(radians) * d, 0);
-        object.formation_offset = v;
         const vec3d at_point = vec3d_add(anchor->position, obj_transform_rotate(v, anchor->transform));
         const vec3d ahead = anchor->transform.axis(0);
         object.place_facing(at_point, vec3d_add(at_point, vec3d(ahead.x * 1000, ahead.y * 1000, ahead.z * 1000)));
         clear_target_and_goal(object);
         object.leader = object.escorted = head_handle(anchor);
         if (dynamic* full = as_full_dynamic(anchor)) set_target(object, full);
+        // Stored after the target is set: every order's first step clears the
+        // formation offset, and this one is the object's place in the formation.
+        object.formation_offset = v;
         const objdef* def = object.definition();
         object.cruise_speed = def ? float(def->max_speed) : 0.0f;
         object.order = 3;
@@ -468,13 +470,14 @@ void script_run_nav_order(dynamic& object) {
         set_orbit(object, s, at + 1);
         return;
     case script_code::jump:
-        order_standin_record(object, "fly_to " + std::to_string(script_i16(s, at + 1)));
+        if (object_head* to = script_resolve_target(&object, script_i16(s, at + 1)))
+            order_fly_to(object, static_cast<object_core*>(to));
         return;
     case script_code::navigate_near: {
         set_target(object, nullptr);
         object.escorted = object.leader = object.goal = {};
         if (object_head* near = script_resolve_target(&object, script_i16(s, at + 3))) {
-            order_standin_record(object, "fly_to " + std::to_string(script_i16(s, at + 3)));
+            order_fly_to(object, static_cast<object_core*>(near));
             if (s[at + 5]) {
                 object.landing_point = near->position;
                 object.state = 15;
@@ -488,12 +491,12 @@ void script_run_nav_order(dynamic& object) {
         object.order = 13;
         return;
     case script_code::dock:
-        order_standin_record(object, "dock " + std::to_string(script_i16(s, at + 1)) + " " +
-                                         std::to_string(script_i32(s, at + 3)));
+        if (dynamic* station = script_resolve_dynamic(&object, script_i16(s, at + 1)))
+            order_dock(object, station, script_i32(s, at + 3), 0);
         return;
     case script_code::hyperjump:
         if (script_i16(s, at + 1) != region_count)
-            order_standin_record(object, "goto_region " + std::to_string(script_i16(s, at + 1)));
+            order_goto_region(object, script_i16(s, at + 1));
         return;
     default:
         return;

@@ -95,53 +95,90 @@ int32_t add_saturated(int32_t a, int64_t b) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The object a script names as the target of an order: any object for the
+// orders that fly to or act on it, a full object for those that need one.
+object_core* any_target(dynamic* self, int id) { return static_cast<object_core*>(script_resolve_target(self, id)); }
+
+// Takes `craft` in tow after breaking the tow it has; the arrival code says
+// what it does on delivery (the script codes of dock, escort and halt).
+void tow(dynamic& craft, object_core* towed, int mode, object_core* destination, int arrival_code) {
+    if (!towed) return;
+    if (dynamic* old = dynamic_resolve(craft.tow_target)) {
+        old->towed_by = {};
+        craft.tow_target = {};
+    }
+    const int arrival = arrival_code == 12 ? 3 : arrival_code == 17 ? 2 : arrival_code == 84 ? 1 : 0;
+    order_tow(craft, towed, mode, destination, arrival);
+}
+
+// Capture: the captor makes the target its goal and both turn hostile.
+void capture(dynamic& captor, dynamic* target) {
+    if (!target) return;
+    captor.goal = head_handle(target);
+    captor.state = 7;
+    const objdef* mine = captor.definition();
+    const objdef* theirs = target->definition();
+    const bool ship = mine && (mine->class_type == 23 || mine->class_type == 24);
+    captor.order = ship && theirs && theirs->class_type == 26 ? 2 : 1;
+    captor.add_relation(target, true);
+}
+
+// The hunting orders by script code (lay, sar, sweep, sad, sead, cap);
+// sar has no order operation of its own yet and is recorded.
+void hunt_order(dynamic& craft, int code, int region_index, int value) {
+    switch (code) {
+    case 75: order_lay(craft, region_index, value); return;
+    case 77: order_sweep(craft, region_index, value); return;
+    case 78: order_sad(craft, region_index, value); return;
+    case 79: order_sead(craft, region_index, value); return;
+    case 80: order_cap(craft, region_index, value); return;
+    default:
+        defer_order(&craft, "sar " + std::to_string(region_index) + " " + std::to_string(value));
+        return;
+    }
+}
+
 void launch_order(dynamic* self, dynamic* craft, int order, int16_t o1, int16_t o2, int16_t o3, int16_t o4) {
     switch (order) {
     case 12:
         if (dynamic* leader = script_resolve_dynamic(self, o1)) set_leader(*craft, leader);
         return;
     case 62:
-        defer_order(craft, "flee");
+        flee(*craft);
         return;
     case 10:
     case 14:
-        defer_order(craft, "fly_to " + std::to_string(o1));
+        if (object_core* to = any_target(self, o1)) order_fly_to(*craft, to);
         return;
     case 17:
-        defer_order(craft, "dock " + std::to_string(o1) + " " + std::to_string(o2));
+        if (dynamic* station = script_resolve_dynamic(self, o1)) order_dock(*craft, station, o2, 0);
         return;
     case 18:
-        defer_order(craft, "goto_region " + std::to_string(o1));
+        order_goto_region(*craft, o1);
         return;
-    case 73: {
-        const int mode = o2 == 169 ? 2 : o2 == 170 ? 1 : 0;
-        const int arrival = o4 == 12 ? 3 : o4 == 17 ? 2 : o4 == 84 ? 1 : 0;
-        defer_order(craft, "tow " + std::to_string(o1) + " " + std::to_string(mode) + " " + std::to_string(o3) + " " +
-                               std::to_string(arrival));
+    case 73:
+        tow(*craft, any_target(self, o1), o2 == 169 ? 2 : o2 == 170 ? 1 : 0, any_target(self, o3), o4);
         return;
-    }
     case 74:
-        defer_order(craft, "patrol " + std::to_string(o1));
+        order_patrol(*craft, o1);
         return;
-    case 75: case 76: case 77: case 78: case 79: case 80: {
-        static const char* const names[] = {"lay", "sar", "sweep", "sad", "sead", "cap"};
-        defer_order(craft, std::string(names[order - 75]) + " " + std::to_string(o1) + " " + std::to_string(o2));
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        hunt_order(*craft, order, o1, o2);
         return;
-    }
     case 82:
-        defer_order(craft, "strike " + std::to_string(o1));
+        if (object_core* target = any_target(self, o1)) order_strike(*craft, target);
         return;
     case 83:
-        defer_order(craft, "escort " + std::to_string(o1));
+        if (dynamic* other = script_resolve_dynamic(self, o1)) order_escort(*craft, other);
         return;
     case 84:
-        defer_order(craft, "stop");
+        order_stop(*craft);
         return;
     case 128:
-        defer_order(craft, "recover " + std::to_string(o1) + " " + std::to_string(o2));
+        if (object_core* target = any_target(self, o1)) order_recover(*craft, target, o2);
         return;
     case 130:
-        defer_order(craft, "capture " + std::to_string(o1));
+        capture(*craft, script_resolve_dynamic(self, o1));
         return;
     default:
         return;
@@ -214,8 +251,8 @@ void perform(action& a) {
             self->goal = {};
         }
         return;
-    case 14:
-        defer_order(self, "fly_to " + std::to_string(a.i16(1)));
+    case 14:  // jump: into a location, or after an object
+        if (object_core* to = any_target(self, a.i16(1))) order_fly_to(*self, to);
         return;
     case 15:
         if (dynamic* d = a.full(1)) {
@@ -228,14 +265,34 @@ void perform(action& a) {
         }
         return;
     case 17:
-        defer_order(self, "dock " + std::to_string(a.i16(1)) + " " + std::to_string(a.i32(3)));
+        if (dynamic* station = a.full(1)) order_dock(*self, station, a.i32(3), 0);
         return;
     case 18:
-        defer_order(self, "goto_region " + std::to_string(a.region_operand(1)));
+        order_goto_region(*self, a.region_operand(1));
         return;
-    case 52:
-        if (dynamic* craft = a.full(5); craft && a.full(7))
-            defer_order(craft, "dock " + std::to_string(a.i16(7)) + " " + std::to_string(a.i32(1)));
+    case 52:  // resupply: the craft docks at the station
+        if (dynamic *craft = a.full(5), *station = a.full(7); craft && station) order_dock(*craft, station, a.i32(1), a.u8(9));
+        return;
+    case 73:
+        tow(*self, any_target(self, a.i16(1)), 0, any_target(self, a.i16(4)), a.u8(6));
+        return;
+    case 74:
+        order_patrol(*self, a.region_operand(1));
+        return;
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        hunt_order(*self, code, a.region_operand(1), a.u8(3));
+        return;
+    case 82:
+        if (object_core* target = any_target(self, a.i16(1))) order_strike(*self, target);
+        return;
+    case 83:
+        if (dynamic* other = a.full(1)) order_escort(*self, other);
+        return;
+    case 128:
+        if (object_core* target = any_target(self, a.i16(1))) order_recover(*self, target, a.u8(3));
+        return;
+    case 146:  // dockwith: mode 2 stays for good
+        if (dynamic* station = a.full(1)) order_dock(*self, station, a.u8(3) == 2 ? -1 : 0, 0);
         return;
     case 54: {  // alliance: only the one direction, inside the table
         const int row = a.i16(1), column = a.i16(3);
@@ -274,7 +331,7 @@ void perform(action& a) {
         if (dynamic* d = a.full(1)) {
             const int mode = a.u8(7);
             if (mode == 2) {
-                defer_order(d, "flee");
+                flee(*d);
             } else {
                 d->lifetime = a.i32(3) + 1;
                 if (mode == 0) d->class_byte_1543 = 0;
@@ -282,7 +339,7 @@ void perform(action& a) {
         }
         return;
     case 62:
-        defer_order(self, "flee");
+        flee(*self);
         return;
     case 63: {  // launch
         region* r = region_from_handle(self->region);
@@ -516,14 +573,7 @@ void perform(action& a) {
     case 127:
         return;
     case 130:
-        if (dynamic* t = a.full(1)) {
-            self->goal = head_handle(t);
-            self->state = 7;
-            const objdef* mine = self->definition();
-            const objdef* theirs = t->definition();
-            self->order = mine && (mine->class_type == 23 || mine->class_type == 24) && theirs && theirs->class_type == 26 ? 2 : 1;
-            self->add_relation(t, true);
-        }
+        capture(*self, a.full(1));
         return;
     case 132:
         if (mission_local_player()) gamer->rank = a.u8(1);

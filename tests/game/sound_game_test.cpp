@@ -11,6 +11,7 @@
 
 #include "game/command_line.h"
 #include "platform/platform.h"
+#include "world/world.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wave.h"
 
@@ -197,6 +198,18 @@ TEST_F(GameSound, OtherObjectsSoundWhereTheCameraSeesThem) {
     // The velocity is the object's less the listener's (the player's object).
     EXPECT_FLOAT_EQ(v.x, -1);
     EXPECT_FLOAT_EQ(v.z, 7);
+}
+
+TEST_F(GameSound, AnObjectLeavingTheWorldLeavesItsSlots) {
+    sound_play("RAIN.WAV", nullptr, far_object, 0, 1, 0);
+    ASSERT_EQ(slot(7).object, far_object);
+    // The world forgets the object through its hook; the slot plays on without it
+    // and no later frame asks for the place of the freed object.
+    ASSERT_NE(world_import.sound_forget_object, nullptr);
+    world_import.sound_forget_object(reinterpret_cast<object_core*>(far_object));
+    EXPECT_EQ(slot(7).object, nullptr);
+    sound_world.camera_position = [](dynamic*) -> zrVector { ADD_FAILURE() << "a forgotten object was placed"; return {}; };
+    frame();
 }
 
 TEST_F(GameSound, ChatterRunsOnlyInTheCarrierOutsideTheExternalView) {

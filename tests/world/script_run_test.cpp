@@ -148,8 +148,6 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_weather", {9}, [&] { return script_weather == 2; }},
         {"set_playername", {1}, [&] { return std::string(gamer->name) == "Raiders at the gate."; }},
         {"acm_skip_enable", {1}, [&] { return mission_objectives.skip_allowed == 1; }},
-        {"jump", {2049}, [&] { return script_deferred_calls.back() == "fly_to 2049"; }},
-        {"hyperjump", {1}, [&] { return script_deferred_calls.back() == "goto_region 1"; }},
         // The stores actions move cargo; a count never goes below 0.
         {"add_store", {2049, 10, 3, 11, 4}, [&] { return qvtest::cargo_text(*other) == "10x3 11x4"; }},
         {"del_store", {2049, 10, 5, 500, 1}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
@@ -170,6 +168,56 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     }
     ag_enabled = 0;
     std::memset(race_relations, 0, sizeof race_relations);
+}
+
+// The order actions give the object its order through the order operations:
+// the order, state and links they leave are the operations' own.
+TEST_F(ScriptRun, OrderActionsGiveTheirOrders) {
+    dynamic* other = add(space, 2049);
+    const platform::handle32 other_handle = head_handle(other);
+    struct row {
+        const char* name;
+        std::vector<double> operands;
+        std::function<bool(dynamic& self)> effect;
+    };
+    const row table[] = {
+        {"jump", {2049}, [&](dynamic& d) { return d.target == other_handle && d.goal == other_handle && d.state == 7; }},
+        {"dock", {2049, 5}, [&](dynamic& d) {
+             return d.order == 0 && d.state == 2 && d.dock_station == other_handle && d.dock_stay_ms == 300000;
+         }},
+        {"dockwith", {2049, 2}, [&](dynamic& d) { return d.dock_station == other_handle && d.dock_stay_ms == -1; }},
+        {"resupply", {5, 2049, 2048, 0}, [&](dynamic& d) {
+             return other->dock_station == head_handle(&d) && other->dock_stay_ms == 300000;
+         }},
+        // Vega cannot be reached from Sol (no gates): the order is not given.
+        {"hyperjump", {1}, [&](dynamic& d) { return d.order == 0 && d.goal_region == 0; }},
+        {"patrol", {1}, [&](dynamic& d) { return d.order == 7 && d.goal_region == 1; }},
+        {"lay", {1, 3}, [&](dynamic& d) { return d.order == 8 && d.goal_region == 1; }},
+        {"minesweep", {1, 3}, [&](dynamic& d) { return d.order == 9; }},
+        {"sad", {1, 3}, [&](dynamic& d) { return d.order == 4 && d.goal_region == 1; }},
+        {"sead", {1, 3}, [&](dynamic& d) { return d.order == 5; }},
+        {"cap", {1, 3}, [&](dynamic& d) { return d.order == 6; }},
+        {"sar", {1, 3}, [&](dynamic& d) { return order_calls.object == &d && order_calls.last == "sar 1 3"; }},
+        {"attack", {2049}, [&](dynamic& d) { return d.order == 1 && d.state == 7 && d.goal == other_handle; }},
+        {"defend", {2049}, [&](dynamic& d) { return d.order == 3 && d.escorted == other_handle; }},
+        {"recover", {2049, 4}, [&](dynamic& d) { return d.order == 11 && d.order_value == 4 && d.goal == other_handle; }},
+        {"capture", {2049}, [&](dynamic& d) { return d.order == 1 && d.state == 7 && d.goal == other_handle; }},
+        {"tow", {2049, 0, 0, 17}, [&](dynamic& d) { return d.order == 27; }},
+        // An id that names nothing gives no order.
+        {"attack", {4000}, [&](dynamic& d) { return d.order == 0 && !d.goal; }},
+    };
+    for (const row& c : table) {
+        script_builder b;
+        b.block(0).handler(script_code::on_user_event, {5}).action(c.name, c.operands);
+        dynamic* self = add(space, 2048, b);
+        order_calls = {};
+        script_user_event(5);
+        EXPECT_TRUE(c.effect(*self)) << c.name << " " << c.operands[0];
+        regions[space].remove_dynamic(self, true);
+        self->release(false);
+        delete self;
+        other->dock_station = other->goal = other->target = {};
+    }
 }
 
 TEST_F(ScriptRun, EventsRunTheirHandlersForTheRightSelf) {
@@ -231,7 +279,7 @@ TEST_F(ScriptRun, PlacementAndTheNavigationList) {
     anchor->radius = 100;
     anchor->position = vec3d(1000, 0, 0);
     script_builder b;
-    b.start(0, placement_near, {2050, 2, 4096}).nav(14, {2050}).action("flee").nav(18, {1}).nav_end();
+    b.start(0, placement_near, {2050, 2, 4096}).nav(18, {1}).action("flee").nav(14, {2050}).nav_end();
     dynamic* d = add(space, 2048, b);
     crt::srand(7);
     script_init_object(&regions[space], d);
@@ -244,15 +292,24 @@ TEST_F(ScriptRun, PlacementAndTheNavigationList) {
     EXPECT_LT(std::fabs(d->position.y), along / 2);
     // One record per call; a record that is no navigation record is passed
     // over on its own call.
-    order_calls = {};
+    // One record per call. Vega has no route from Sol: no order, the list
+    // stays on the record. A record that is no navigation record is passed
+    // over on its own call.
     script_run_nav_order(*d);
-    EXPECT_EQ(order_calls.last, "fly_to 2050");
+    EXPECT_NE(int{d->order}, 26);
+    const uint32_t on_hyperjump = d->nav_cursor;
+    EXPECT_NE(on_hyperjump, 0u);
     script_run_nav_order(*d);
-    EXPECT_EQ(order_calls.calls, 1);
+    EXPECT_GT(uint32_t{d->nav_cursor}, on_hyperjump);
+    EXPECT_FALSE(d->goal);
+    // The fly-to order takes the object off its list.
     script_run_nav_order(*d);
-    EXPECT_EQ(order_calls.last, "goto_region 1");
-    script_run_nav_order(*d);
+    EXPECT_EQ(d->target, head_handle(anchor));
+    EXPECT_EQ(d->goal, head_handle(anchor));
+    EXPECT_EQ(int{d->state}, 7);
     EXPECT_EQ(uint32_t{d->nav_cursor}, 0u);
+    script_run_nav_order(*d);
+    EXPECT_EQ(d->goal, head_handle(anchor));
     // A delayed object stays hidden until it activates.
     script_builder late;
     late.start(5000, placement_random);
@@ -261,6 +318,54 @@ TEST_F(ScriptRun, PlacementAndTheNavigationList) {
     EXPECT_EQ(int{hidden->life}, int{life_deactivated});
     EXPECT_EQ(int{hidden->rebuild_countdown}, 5000);
     EXPECT_EQ(hidden->flags & object_active_from_start, 0u);
+}
+
+// The two placements without random draws: circling an anchor, and a place
+// in the anchor's formation at a bearing of steps just under 30 degrees.
+TEST_F(ScriptRun, CircleAndFormationPlacements) {
+    dynamic* anchor = add(space, 2050);
+    anchor->radius = 100;
+    anchor->position = vec3d(1000, 0, 0);
+    const platform::handle32 anchor_handle = head_handle(anchor);
+
+    script_builder circling;
+    circling.start(0, placement_circle, {2050, 400, 30, 5, 6}).nav_end();
+    dynamic* c = add(space, 2048, circling);
+    script_init_object(&regions[space], c);
+    EXPECT_DOUBLE_EQ(double{c->position.x}, 1000);
+    EXPECT_DOUBLE_EQ(double{c->position.y}, 500);  // distance + the anchor's radius
+    EXPECT_EQ(int32_t{c->orbit_radius}, 500);
+    EXPECT_EQ(c->orbit_centre, anchor_handle);
+    EXPECT_FLOAT_EQ(float{c->speed}, 30);
+    EXPECT_EQ(int{c->orbit_tilt[0]}, 5);
+    EXPECT_EQ(int{c->orbit_tilt[1]}, 6);
+    EXPECT_EQ(int{c->maneuver}, 5);
+    EXPECT_EQ(int{c->state}, 4);
+    EXPECT_EQ(int{c->order}, 15);
+
+    script_builder formation;
+    formation.start(0, placement_formation, {2050, 400, 3}).nav_end();
+    dynamic* f = add(space, 2051, formation);
+    script_init_object(&regions[space], f);
+    // d = 400 + 10 (own radius) + 100 (anchor's); bearing 3 is 3 x 0x1555 turns/65536.
+    const double turn = 3.0 * 0x15550000u / 4294967296.0 * 2 * M_PI;
+    EXPECT_NEAR(double{f->position.x}, 1000 + 510 * std::cos(turn), 1e-6);
+    EXPECT_NEAR(double{f->position.y}, 510 * std::sin(turn), 1e-6);
+    EXPECT_NEAR(double{f->formation_offset.y}, 510 * std::sin(turn), 1e-6);
+    EXPECT_EQ(f->leader, anchor_handle);
+    EXPECT_EQ(f->escorted, anchor_handle);
+    EXPECT_EQ(f->target, anchor_handle);
+    EXPECT_EQ(int{f->order}, 3);
+    EXPECT_EQ(int{f->state}, 5);
+    EXPECT_EQ(int{f->maneuver}, 2);
+
+    // Without its anchor a formation place is not taken.
+    script_builder lost;
+    lost.start(0, placement_formation, {4000, 400, 3}).nav_end();
+    dynamic* l = add(space, 2052, lost);
+    script_init_object(&regions[space], l);
+    EXPECT_EQ(int{l->order}, 0);
+    EXPECT_FALSE(l->leader);
 }
 
 }  // namespace
