@@ -567,6 +567,19 @@ void perform(action& a) {
             script_flags_clear(flag_picked_up, d->script_id_main);
         }
         return;
+    case 51:  // jettison_store: the cargo is emptied
+        if (dynamic* d = a.full(1)) {
+            cargo_scratch_clear();
+            cargo_from_scratch(*d);
+            d->bump_contents_revision();
+        }
+        return;
+    case 125:  // repair object
+        if (dynamic* d = as_full_dynamic(a.any(1))) repair(*d);
+        return;
+    case 145:
+        if (mission_local_player()) fleet_command_switch = a.u8(1) != 0;
+        return;
     case 122:  // fleetrtb
         recall_flight_group(a.i16(1));
         return;

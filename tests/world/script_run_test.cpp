@@ -152,6 +152,10 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"add_store", {2049, 10, 3, 11, 4}, [&] { return qvtest::cargo_text(*other) == "10x3 11x4"; }},
         {"del_store", {2049, 10, 5, 500, 1}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
         {"move_all_store", {4096, 2049}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
+        {"jettison_store", {2049}, [&] { return qvtest::cargo_text(*other).empty(); }},
+        {"damage object", {2049, 50, 25, -1, -1, -1, -1, -1}, [&] { return other->shield == 100; }},
+        {"repair object", {2049}, [&] { return other->shield == 200 && other->armour == 1000; }},
+        {"fleetcmd", {1}, [&] { return fleet_command_switch == 1; }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
     };
@@ -167,6 +171,7 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         delete self;
     }
     ag_enabled = 0;
+    fleet_command_switch = 0;
     std::memset(race_relations, 0, sizeof race_relations);
 }
 
