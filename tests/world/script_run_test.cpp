@@ -5,6 +5,7 @@
 // under a fixed seed and the navigation list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -223,6 +224,67 @@ TEST_F(ScriptRun, OrderActionsGiveTheirOrders) {
         delete self;
         other->dock_station = other->goal = other->target = {};
     }
+}
+
+// "launch" makes a formation of a class around self and gives each craft of
+// it the order of its order code.
+TEST_F(ScriptRun, LaunchedCraftTakeTheOrderOfTheirCode) {
+    // Object type 4: a fighter class (a type 0 is abstract).
+    const int fighter = class_total;
+    objdef fighter_def{};
+    fighter_def.class_type = 22;
+    fighter_def.class_flags = 0x28;
+    fighter_def.bottom_distance = -1;
+    fighter_def.turret_count = fighter_def.mount_count = fighter_def.tube_count = fighter_def.bay_count =
+        fighter_def.pod_count = -1;
+    objdef_table.push_back(fighter_def);
+    objdef_count = class_total + 1;
+    object_class_list.assign(size_t(class_total + 1), {"PLAIN.3D", "", 0});
+    const std::vector<class_desc> tree = {{"FIGHTER", 122, int16_t(fighter)}};
+    auto classes = class_file_bytes(tree);
+    ASSERT_TRUE(classes.has_value());
+    ASSERT_EQ(class_read(*classes, "objclass.dat"), "");
+    dynamic* other = add(space, 2049);
+    const platform::handle32 other_handle = head_handle(other);
+    struct row {
+        int order;
+        std::function<bool(dynamic& craft)> effect;
+    };
+    const row table[] = {
+        {82, [&](dynamic& c) { return c.order == 1 && c.state == 7 && c.goal == other_handle; }},
+        {10, [&](dynamic& c) { return c.goal == other_handle && c.state == 7; }},
+        {14, [&](dynamic& c) { return c.goal == other_handle && c.state == 7; }},
+        {83, [&](dynamic& c) { return c.order == 3 && c.escorted == other_handle; }},
+        {84, [&](dynamic& c) { return c.order == 12 && c.state == 14; }},
+        {74, [&](dynamic& c) { return c.order == 7; }},  // 2049 is no region: the goal region stays
+        {76, [&](dynamic&) { return order_calls.last == "sar 2049 0"; }},
+        {130, [&](dynamic& c) { return c.order == 1 && c.goal == other_handle; }},
+    };
+    for (const row& c : table) {
+        script_builder b;
+        b.block(0).handler(script_code::on_user_event, {5}).action("launch", {-1, double(fighter), 2, double(c.order), 2049, 0, 0, 0});
+        dynamic* self = add(space, 2048, b);
+        std::vector<dynamic*> before;
+        for (dynamic* d = dynamic_resolve(regions[space].objects); d; d = dynamic_resolve(d->next)) before.push_back(d);
+        order_calls = {};
+        script_user_event(5);
+        std::vector<dynamic*> made;
+        for (dynamic* d = dynamic_resolve(regions[space].objects); d; d = dynamic_resolve(d->next))
+            if (std::find(before.begin(), before.end(), d) == before.end()) made.push_back(d);
+        ASSERT_EQ(made.size(), 2u) << c.order;
+        for (dynamic* craft : made) {
+            EXPECT_TRUE(c.effect(*craft)) << "order code " << c.order;
+            EXPECT_EQ(dynamic_resolve(craft->home), self);  // the launcher is their home
+            regions[space].remove_dynamic(craft, true);
+            craft->release(false);
+            delete craft;
+        }
+        regions[space].remove_dynamic(self, true);
+        self->release(false);
+        delete self;
+    }
+    class_free_all();
+    object_class_list.clear();
 }
 
 TEST_F(ScriptRun, EventsRunTheirHandlersForTheRightSelf) {
