@@ -436,3 +436,24 @@ TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
     EXPECT_NE(warden.find("target " + raider + " goal " + raider), std::string::npos) << warden;
     EXPECT_NE(ordered.dump.find("designated " + raider), std::string::npos);
 }
+
+TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
+    // O targets the nearest attacker; test mode's Alt+X destroys it. Its
+    // destroyed handler signals 200, which Lantern Hold's script answers.
+    const std::string args =
+        key_script(folder->path(), "destroy.txt", "250 type O\n255 type ALT+X\n") + " --test-mode";
+    const run_result r = run("qvrn", 262, "raider_destroyed", args);
+    ASSERT_EQ(r.code, 0) << r.log;
+    const size_t destroyed = r.log.find(" destroyed by ");
+    ASSERT_NE(destroyed, std::string::npos) << r.log;
+    const size_t handler = r.log.find("Script action for EMP/INS Raider", destroyed);
+    ASSERT_NE(handler, std::string::npos) << r.log.substr(destroyed);
+    const size_t signal = r.log.find("signal...event 200", handler);
+    ASSERT_NE(signal, std::string::npos) << r.log.substr(handler);
+    EXPECT_NE(r.log.find("one raider down.", signal), std::string::npos) << r.log.substr(signal);
+    // Without test mode the key does nothing.
+    const std::string plain = key_script(folder->path(), "no_destroy.txt", "250 type O\n255 type ALT+X\n");
+    const run_result kept = run("qvrn", 262, "raider_kept", plain);
+    ASSERT_EQ(kept.code, 0);
+    EXPECT_EQ(kept.log.find("one raider down."), std::string::npos);
+}

@@ -1,5 +1,5 @@
 // qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
-//         [--input FILE]
+//         [--input FILE] [--test-mode]
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
@@ -13,7 +13,8 @@
 //
 // With an input script (input_script.h) every 100 ms frame runs, as the main
 // loop does, the script's events of the frame, the world tick, the key
-// dispatch and the player's flight control.
+// dispatch and the player's flight control. --test-mode turns on the
+// single-player program's test keys (its hidden command-line switch).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,12 +47,13 @@ struct options {
     bool save = false;
     bool load = false;
     std::string input;
+    bool test_mode = false;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
-                 "[--dump FILE] [--input FILE]\n");
+                 "[--dump FILE] [--input FILE] [--test-mode]\n");
     return 2;
 }
 
@@ -86,6 +88,8 @@ bool parse(int argc, char** argv, options& o) {
             o.dump = argv[++i];
         } else if (a == "--input" && has_value) {
             o.input = argv[++i];
+        } else if (a == "--test-mode") {
+            o.test_mode = true;
         } else if (a.empty() || a[0] == '-' || !o.working.empty()) {
             return false;
         } else {
@@ -150,6 +154,7 @@ int main(int argc, char** argv) {
     in_game = 1;
     dedicated_server = 0;
     log_level = o.log_level;
+    test_mode = o.test_mode && !o.multiplayer;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     program_log = stdout;
     if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
