@@ -366,9 +366,7 @@ hotspot_gates hotspot_gates_now() {
     const objdef* def = craft->definition();
     g.moves = def && def->max_speed != 0;
     g.cloak = craft->has_cloak();
-    // The EMD's readiness test (`dynamic::has_emd`) comes with the vessel
-    // systems; until then the EMD button stays unusable.
-    g.emd = false;
+    g.emd = craft->has_emd();
     g.guns = craft->has_guns();
     g.pods = craft->has_weapon_pods();
     g.mines = craft->can_lay_mines();

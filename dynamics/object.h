@@ -616,6 +616,12 @@ struct dynamic : object_core {
     bool has_weapon_pods() const;
     bool can_lay_mines() const;
     bool has_cloak() const;
+    // Whether the object can use an electromagnetic disruptor now: active,
+    // not surrendered, condition 50 or more, cloak off and a fighter, cruiser
+    // or carrier class; then the player's carrier by its weapons computer
+    // (asset system 13), a player fighter by its EMD (system 2), an AI
+    // object when it is a mission object or its caste's level is above 1.
+    bool has_emd() const;
     bool carrier_jump_drive_ready() const;
     // Whether the move towards the navigation reference is a jump (more
     // than 150,000 units beyond the approach point); the player's carrier

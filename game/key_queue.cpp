@@ -86,17 +86,20 @@ void first_hat_view_key(int direction) {
     key_inject(keys[direction]);
 }
 
+// The HUD settings the target hat sets are those of the player's craft
+// record, where the HUD reads them.
 void first_hat_target_key(int direction) {
-    if (!player_craft) return;
-    player_hud.vdd_page = 1;
-    if (player_hud.hud_focus == 2) player_hud.hud_focus = 0;
-    player_hud.vdd_on = 1;
+    craft_record* c = craft_record_of(player_craft);
+    if (!c) return;
+    vdd_page(*c) = 1;
+    if (active_display(*c) == 2) active_display(*c) = 0;
+    vdd_display_on(*c) = 1;
     switch (direction) {
         case 0: key_inject(51); break;  // previous target
-        case 1: player_hud.vdd_page = 0; break;
+        case 1: vdd_page(*c) = 0; break;
         case 2: key_inject(52); break;  // next target
         case 3:
-            ++player_hud.engaged;
+            c->engage();
             key_inject(14);
             break;
         default: break;
@@ -110,7 +113,7 @@ void joystick_hat_mode_toggle() {
     int next = input_state.hat_mode + 1;
     if (next != 0 && next != 1) next = 0;
     input_state.hat_mode = next;
-    if (player_craft) player_hud.vdd_page = uint8_t(next);
+    if (craft_record* c = craft_record_of(player_craft)) vdd_page(*c) = uint8_t(next);
     if (next == 1 && non_forward_cockpit_view(view_mode)) key_inject(59);
 }
 

@@ -317,6 +317,12 @@ void scene_hooks_install() {
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
     world_frame_hooks.cockpit_view_draw = cockpit_view_draw;
     hotspot_test_mode = &test_mode;
+    // The on-foot zoom reads the wheel of the last poll; a held right or
+    // middle button keeps it from zooming.
+    cockpit_hooks.mouse_wheel_delta = [] {
+        const platform::mouse_state& m = config.devices.mouse;
+        return (m.buttons[1] & 0x80) || (m.buttons[2] & 0x80) ? 0 : config.mouseWheel();
+    };
     damage_import.view_mode = [] { return view_mode; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
 }

@@ -47,9 +47,7 @@ void weapon_zoom_step(dynamic* craft) {
         return;
     }
     const float ms = float(scene_frame_ms());
-    // Until the shell keeps the window's wheel delta, the mouse device's wheel axis stands in.
-    const float wheel =
-        float(cockpit_hooks.mouse_wheel_delta ? *cockpit_hooks.mouse_wheel_delta : config.mouseWheel());
+    const float wheel = float(cockpit_hooks.mouse_wheel_delta ? cockpit_hooks.mouse_wheel_delta() : 0);
     if (key_down(0x47) || wheel <= -120) {
         if (zoom_sound_holdoff_ms == 0 && !zoom_out_latch) {
             zoom_out_latch = 1;

@@ -20,10 +20,11 @@ extern uint8_t zoom_in_latch, zoom_out_latch;
 extern int zoom_sound_holdoff_ms;
 
 // What the cockpit reads of the application above it, filled by start-up;
-// a null entry reads 0 (the wheel: the mouse device's wheel axis).
+// a null entry reads 0. The single-player program has no "not available"
+// notice, so it leaves `mp_notice_ms` null.
 struct cockpit_host_hook_table {
-    const int* mouse_wheel_delta = nullptr;  // this frame's wheel, 120 a notch forward
-    const int* mp_notice_ms = nullptr;       // how long "not available" still shows
+    int (*mouse_wheel_delta)() = nullptr;  // this frame's wheel, 120 a notch forward
+    const int* mp_notice_ms = nullptr;     // how long "not available" still shows
 };
 extern cockpit_host_hook_table cockpit_hooks;
 

@@ -10,7 +10,6 @@ uint8_t vision_on = 0;
 int vision_mode = 0;
 bool hud_standin_item_manager = false;
 int hud_standin_current_item = 0;
-bool hud_standin_gun_view = false;
 int hud_standin_gun_charge = 0;
 
 namespace {
@@ -50,6 +49,5 @@ void hud_blocks_reset() {
     vision_mode = 0;
     hud_standin_item_manager = false;
     hud_standin_current_item = 0;
-    hud_standin_gun_view = false;
     hud_standin_gun_charge = 0;
 }

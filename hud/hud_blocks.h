@@ -49,10 +49,8 @@ extern int vision_mode;
 // (the on-foot items issue; tests set them).
 extern bool hud_standin_item_manager;
 extern int hud_standin_current_item;
-// The gun view of a naval craft whose second barrel exists
-// (`craft_record::naval_second_barrel`, the vessel-systems issue) and its
-// gun charge; tests set them.
-extern bool hud_standin_gun_view;
+// The main gun's charge the gun-view gauge shows (0..30000; the main-gun
+// menu's issue); tests set it.
 extern int hud_standin_gun_charge;
 
 // Every stand-in value back to its start.

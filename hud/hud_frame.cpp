@@ -16,7 +16,6 @@
 
 uint8_t hud_panel_request = 0;
 uint8_t hud_readout_request[7] = {};
-uint8_t vehicle_gun_mode_a = 0;
 
 namespace {
 
@@ -134,7 +133,7 @@ void hud_draw(const obj_transform& camera, region*) {
         gfx->setState(GFX_STATE_ZENABLE, 0);
         gfx->setState(GFX_STATE_ZWRITEENABLE, 0);
     }
-    const bool gun_view = hud_standin_gun_view;
+    const bool gun_view = craft && craft->naval_second_barrel();
     // 3.
     if (!on_foot) {
         hud_view_rect = {w_units(190), h_units(110), w_units(450), h_units(325)};
@@ -184,5 +183,5 @@ void hud_draw(const obj_transform& camera, region*) {
 void hud_frame_reset() {
     hud_panel_request = 0;
     std::memset(hud_readout_request, 0, sizeof hud_readout_request);
-    vehicle_gun_mode_a = 0;
+    vehicle_gun_mode_a = vehicle_gun_mode_b = 0;
 }

@@ -18,9 +18,6 @@ extern uint8_t hud_panel_request;
 // guns, turrets, cloak, command), set by the hover pass for the block under
 // the pointer and cleared by the block when it draws.
 extern uint8_t hud_readout_request[7];
-// Gun mode A of the main-gun menu: the hotspots are not run (except on the
-// tactical map).
-extern uint8_t vehicle_gun_mode_a;
 
 // Draws the HUD; nothing while `hud_hidden` is set.
 void hud_draw(const obj_transform& camera, region* r);

@@ -244,6 +244,17 @@ struct craft_record : dynamic {
     // cannot fire (no power, power level 0, a reloading beam mount, too
     // little energy).
     int32_t shot_energy_cost();
+    // How well the craft's electromagnetic disruptor works (0..100): 0 when
+    // it cannot use one now (`dynamic::has_emd`); a fighter's own EMD
+    // component (slot 2); the carrier's tactical and weapons computers
+    // (components 12 and 13), their mean. Support craft and ground vehicles
+    // carry no EMD: 0.
+    int emd_efficiency();
+    // The gun view of a naval craft is on: a gun mode (`vehicle_gun_mode_a`
+    // or `_b`) of a ground vehicle of class type 17 whose selected gun mount
+    // (set `key_value_a`, barrel `key_value_b`) exists, and weapon set 0 has
+    // a second barrel.
+    bool naval_second_barrel() const;
     // The asset class of a player-owned object: a captured craft's kept
     // asset in slots 16, 32 and 48; the fleet's class while the carrier is
     // out; else the player's asset.

@@ -20,6 +20,7 @@
 #include "world/region_records.h"
 
 craft_store_imports craft_store_import;
+uint8_t vehicle_gun_mode_a = 0, vehicle_gun_mode_b = 0;
 
 namespace {
 
@@ -370,6 +371,35 @@ bool dynamic::can_lay_mines() const {
 
 bool dynamic::has_cloak() const { return owner_slot == 0 && asset_has(*this, 20); }
 
+bool dynamic::has_emd() const {
+    if (life != life_active || surrendered != 0 || condition < 50 || cloak_state != cloak_off) return false;
+    const ::objdef* def = definition();
+    if (!def || !def->is_fighter_cruiser_carrier()) return false;
+    if (owner_slot == 0) return asset_has(*this, 13);
+    if (is_player_fighter()) return asset_has(*this, 2);
+    if (owner_slot >= 17 && owner_slot <= 48) return false;  // support craft and ground vehicles
+    if (is_person()) return false;
+    if (script_id() != 0) return true;  // a mission object
+    return caste < alliance_castes && caste_levels[caste] > 1;
+}
+
+bool craft_record::naval_second_barrel() const {
+    if (!vehicle_gun_mode_a && !vehicle_gun_mode_b) return false;
+    const ::objdef* def = definition();
+    if (!kind_vehicle || !def || def->class_type != 17) return false;
+    const int set = key_value_a, barrel = key_value_b;
+    if (set < 0 || set > 2 || barrel < 0 || barrel > 3 || !gun_mounts[4 * set + barrel].present) return false;
+    return gun_mounts[1].present != 0;
+}
+
+int craft_record::emd_efficiency() {
+    if (!gamer || !has_emd()) return 0;
+    // The fighter's component slot 2 is its electromagnetic disruptor.
+    if (kind_fighter && owner_slot >= 1 && owner_slot <= 16) return gamer->fc[owner_slot - 1].components[2].condition;
+    if (kind_carrier) return (condition_of(12) + condition_of(13)) / 2;
+    return 0;
+}
+
 bool dynamic::carrier_jump_drive_ready() const {
     if (owner_slot != 0 || !gamer || gamer->items[441] == 0) return false;
     if (!aboard(first_officer) || !aboard(navigation_officer)) return false;
@@ -561,7 +591,7 @@ const char* player_flight_mode_text(const dynamic& craft) {
         if (!vehicle && craft.landed) return " TAXI ";
         if (craft.is_afloat()) return " FLOAT ";
     }
-    if (vehicle) return " C";
+    if (vehicle) return vehicle_gun_mode_a || vehicle_gun_mode_b ? " W" : " C";
     int mode = c ? c->flight_mode : 0;
     return mode == 1 ? " VTOL " : mode == 2 ? " TAXI " : "";
 }

@@ -52,10 +52,16 @@ const char* oc_asset_name(int n);
 // slot n (false while the player flies another craft).
 bool player_mounts_item(int n);
 
+// The gun views of the player's ground vehicle: gun modes A and B, flipped
+// together by the main-gun menu and the key handling. While mode A is set
+// the cockpit hotspots are not run (except on the tactical map).
+extern uint8_t vehicle_gun_mode_a, vehicle_gun_mode_b;
+
 // The HUD's flight-mode tag of the player's craft: " TOWED ", " OFF ",
 // " H/S ", " A/L " (debug log open, lifting off), on a planet surface " LAND ",
 // " TAXI " (not for ground vehicles) and " FLOAT ", then by the craft's
-// flight mode " VTOL " or " TAXI "; a ground vehicle " C".
+// flight mode " VTOL " or " TAXI "; a ground vehicle " W" in a gun view,
+// else " C".
 const char* player_flight_mode_text(const dynamic& craft);
 
 // The units of item 71 one jump of the player's carrier costs by its

@@ -304,7 +304,10 @@ void world_tick_updates(int32_t tick_ms) {
     if (dynamics_player_craft()) {
         for (int slot = 0; craft_records && slot < craft_record_count; ++slot) {
             craft_record* c = craft_record_at(slot);
-            if (c && c->slot_state != slot_aboard) craft_update(*c);
+            if (!c || c->slot_state == slot_aboard) continue;
+            // An EMD too weak to work switches itself off.
+            if ((c->event_bits & 0x80) && c->emd_efficiency() < 20) c->event_bits = uint8_t(c->event_bits & ~0x80);
+            craft_update(*c);
         }
     }
     // A server draws nothing, so nothing else ages its objects.

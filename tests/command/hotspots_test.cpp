@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "command/command.h"
 #include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
 
@@ -325,6 +328,44 @@ TEST_F(HotspotPlayer, GatesReadTheDisplaysAndStripsOfThePlayersCraft) {
     EXPECT_FALSE(g.carrier_in_use);
     EXPECT_FALSE(hotspot_usable(hotspots_fighter[9], g));  // a radar button
     EXPECT_TRUE(hotspot_usable(hotspots_fighter[13], g));  // a navigation button
+}
+
+// The EMD button (id 47, flag 0x1000) is usable while the player's craft can
+// use its electromagnetic disruptor: here a fighter whose asset has one.
+TEST_F(HotspotPlayer, TheEmdButtonFollowsTheCraftsEmd) {
+    objdef_table.assign(1, objdef{});
+    objdef_table[0].class_type = 22;
+    objdef_count = 1;
+    auto bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
+    std::memset(bytes.get(), 0, sizeof(GAMER_CLASS));
+    gamer = reinterpret_cast<GAMER_CLASS*>(bytes.get());
+    AssetClass asset;
+    gamer->asset_cache = asset_class_handles.insert(&asset);
+    craft_record& fighter = *craft_record_at(3);
+    fighter.objdef = objdef_handle(0);
+    fighter.life = life_active;
+    fighter.condition = 100;
+    player = &fighter;
+    const hotspot* emd = find(all(hotspots_fighter), 47);
+    ASSERT_NE(emd, nullptr);
+    ASSERT_NE(emd->flags & 0x1000, 0u);
+
+    hotspot_gates g = hotspot_gates_now();
+    EXPECT_TRUE(g.emd);
+    EXPECT_TRUE(hotspot_usable(*emd, g));
+    asset.system_excludes = {2};  // no EMD fitted
+    g = hotspot_gates_now();
+    EXPECT_FALSE(g.emd);
+    EXPECT_FALSE(hotspot_usable(*emd, g));
+    asset.system_excludes = {};
+    fighter.cloak_state = cloak_on;  // fitted, but not usable while cloaked
+    EXPECT_FALSE(hotspot_gates_now().emd);
+
+    fighter.cloak_state = cloak_off;
+    asset_class_handles.erase(gamer->asset_cache);
+    gamer = nullptr;
+    objdef_table.clear();
+    objdef_count = 0;
 }
 
 }  // namespace

@@ -217,27 +217,42 @@ TEST_F(HatViews, FirstHatInjectsViewKeysOncePerPress) {
     EXPECT_EQ(frame(0), (std::vector<int>{}));
 }
 
+// The target hat writes the HUD settings of the player's craft record, where
+// the HUD reads them, and engages the craft.
 TEST_F(HatViews, TargetModeActsOnThePlayersCraft) {
-    // Only whether a craft exists matters here; the stand-in HUD fields stand for its own.
-    alignas(16) static unsigned char craft[16];
-    player_craft = reinterpret_cast<dynamic*>(craft);
+    ASSERT_EQ(craft_records_static_build(), 0);
+    for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+    craft_record& fighter = *craft_record_at(3);
+    player_craft = &fighter;
     input_state.hat_mode = 1;
-    player_hud.hud_focus = 2;
+    active_display(fighter) = 2;
+    vdd_display_on(fighter) = 0;
+    fighter.weapons_engaged = 0;
     EXPECT_EQ(frame(27000), (std::vector<int>{51}));
-    EXPECT_EQ(player_hud.vdd_page, 1);
-    EXPECT_EQ(player_hud.hud_focus, 0);
-    EXPECT_EQ(player_hud.vdd_on, 1);
+    EXPECT_EQ(vdd_page(fighter), 1);
+    EXPECT_EQ(active_display(fighter), 0);
+    EXPECT_EQ(vdd_display_on(fighter), 1);
+    active_display(fighter) = 1;  // another display keeps its focus
     frame(pov_centred);
     EXPECT_EQ(frame(9000), (std::vector<int>{52}));
+    EXPECT_EQ(active_display(fighter), 1);
     frame(pov_centred);
     EXPECT_EQ(frame(18000), (std::vector<int>{}));
-    EXPECT_EQ(player_hud.vdd_page, 0);
+    EXPECT_EQ(vdd_page(fighter), 0);
     frame(pov_centred);
     EXPECT_EQ(frame(0), (std::vector<int>{14}));
-    EXPECT_EQ(player_hud.engaged, 1);
+    EXPECT_EQ(fighter.weapons_engaged, 1);
+    // The mode toggle shows the page of the new mode: view mode, system status.
+    joystick_hat_mode_toggle();
+    EXPECT_EQ(input_state.hat_mode, 0);
+    EXPECT_EQ(vdd_page(fighter), 0);
+    joystick_hat_mode_toggle();
+    EXPECT_EQ(vdd_page(fighter), 1);
     player_craft = nullptr;
     frame(pov_centred);
     EXPECT_EQ(frame(0), (std::vector<int>{}));  // no craft, no target keys
+    craft_records_free_targets();
+    craft_records_static_tear_down();
 }
 
 TEST_F(HatViews, SecondHatTakesAndLeavesTheExternalViews) {

@@ -1,7 +1,7 @@
 // The cockpit view on the recording device: what each view mode lays over
 // the 3D view, the captions of every view and sub-mode, the on-foot weapon
-// zoom with its sounds, hold-off and limits, the centre notices and the
-// landing-point marker.
+// zoom by the wheel and the keypad keys with its sounds, hold-off and limits,
+// the centre notices and the landing-point marker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/held_keys.h"
 
 namespace {
 
@@ -145,10 +146,15 @@ protected:
         view_mode = view_base_foot;
         hud_standin_item_manager = true;
         hud_standin_current_item = 5;  // up to 4.0
-        cockpit_hooks.mouse_wheel_delta = &wheel;
+        wheel = 0;
+        cockpit_hooks.mouse_wheel_delta = [] { return wheel; };
+    }
+    void TearDown() override {
+        qvtest::release_held_keys();
+        CockpitView::TearDown();
     }
     int sounds(const char* name) const { return count((std::string("sound ") + name).c_str()); }
-    int wheel = 0;
+    static inline int wheel = 0;
 };
 
 TEST_F(WeaponZoom, OneSoundPerPressAndTheHoldOff) {
@@ -178,6 +184,35 @@ TEST_F(WeaponZoom, OneSoundPerPressAndTheHoldOff) {
     EXPECT_EQ(sounds("WEAPON_ZOOM_OUT.WAV"), 1);
     EXPECT_FLOAT_EQ(weapon_zoom, 1.0f);
     EXPECT_EQ(zoom_sound_holdoff_ms, 1000);
+}
+
+// Keypad 1 zooms in and keypad 7 out while held, at 0.003 a millisecond,
+// with the same single sound per press as the wheel.
+TEST_F(WeaponZoom, TheKeypadKeysZoomWhileHeld) {
+    constexpr int keypad_7 = 0x47, keypad_1 = 0x4F;
+    qvtest::hold_key(keypad_1, true);
+    frame();
+    EXPECT_FLOAT_EQ(weapon_zoom, 1.3f);
+    frame();
+    EXPECT_FLOAT_EQ(weapon_zoom, 1.6f);
+    EXPECT_EQ(sounds("WEAPON_ZOOM_IN.WAV"), 1);
+    EXPECT_EQ(zoom_in_latch, 1);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_FLOAT_EQ(weapon_zoom, 4.0f);  // the item's limit
+    EXPECT_EQ(sounds("WEAPON_ZOOM_IN.WAV"), 1);
+    qvtest::hold_key(keypad_1, false);
+    frame();
+    EXPECT_EQ(zoom_in_latch, 0);
+    EXPECT_FLOAT_EQ(weapon_zoom, 4.0f);
+    qvtest::hold_key(keypad_7, true);
+    frame();
+    EXPECT_FLOAT_EQ(weapon_zoom, 3.7f);
+    EXPECT_EQ(sounds("WEAPON_ZOOM_OUT.WAV"), 1);
+    EXPECT_EQ(zoom_out_latch, 1);
+    // Both held: out, then in, in the same frame.
+    qvtest::hold_key(keypad_1, true);
+    frame();
+    EXPECT_FLOAT_EQ(weapon_zoom, 3.7f);
 }
 
 TEST_F(WeaponZoom, NoSoundAtTheLimits) {

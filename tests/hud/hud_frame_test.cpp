@@ -94,24 +94,39 @@ TEST_F(HudFrame, PanelsByVisibilityOrRequest) {
     }
 }
 
+// The gun view: a gun mode of a naval ground vehicle whose weapon set 0 has
+// a second barrel.
 TEST_F(HudFrame, GunViewDrawsTheGaugeAndChatButNoDisplaysOrHotspots) {
-    craft_record& craft = board(0);
-    hud_standin_gun_view = true;
+    objdef_table.assign(1, objdef{});
+    objdef_table[0].class_type = 17;
+    objdef_count = 1;
+    craft_record& craft = board(33);
+    craft.objdef = objdef_handle(0);
+    craft.gun_mounts[0].present = craft.gun_mounts[1].present = 1;
+    vehicle_gun_mode_b = 1;
     hud_standin_gun_charge = 15000;
     chat_log_visible = 1;
     const bool program = multiplayer_program;
     multiplayer_program = true;
     hud_draw(camera_frame, nullptr);
-    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "hud_draw_slot_strips", "hud_draw_gauge 320,240,40,50",
-                              "hud_draw_chat_log", "radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"}));
+    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "hud_draw_gauge 320,240,40,50", "hud_draw_chat_log",
+                              "radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"}));
     // Station 1 has no gauge; the single-player program has no chat log.
     cockpit_calls.clear();
     gun_view_station(craft) = 1;
     multiplayer_program = false;
     hud_draw(camera_frame, nullptr);
-    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "hud_draw_slot_strips", "radio_messages_draw 0,0,639,12",
-                              "hud_draw_gun_sight"}));
+    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"}));
     multiplayer_program = program;
+    // Without the second barrel the vehicle's cockpit HUD is back.
+    cockpit_calls.clear();
+    craft.gun_mounts[1].present = 0;
+    hud_draw(camera_frame, nullptr);
+    const Calls got = calls();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "hotspot_frame"), 1);  // mode B alone runs them
+    EXPECT_EQ(std::count(got.begin(), got.end(), "hud_draw_gauge 320,240,40,50"), 0);
+    objdef_table.clear();
+    objdef_count = 0;
 }
 
 TEST_F(HudFrame, GunModeAStopsTheHotspotsOutsideTheMap) {

@@ -1,7 +1,7 @@
 // The player's craft stores: slots by kind of craft, what feeds each mount,
 // emptying and launch kinds, the classes items launch, empty stores with dual
 // weapons, the mean component condition, the asset of player-owned objects,
-// the turret arrays and the personnel id ranges.
+// the turret arrays, the EMD and the personnel id ranges.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "tests/world/world_fixture.h"
 #include "world/craft_stores.h"
+#include "world/region_update.h"
 
 namespace {
 
@@ -304,6 +305,12 @@ TEST_F(CraftStores, FlightModeTagsInTheirOrder) {
         {"landed in space", &fighter, [](craft_record& c) { c.engines_on = 1; c.landed = 1; }, ""},
         {"ground vehicle landed", &vehicle,
          [](craft_record& c) { c.engines_on = 1; c.region = region_handle(surface); c.landed = 1; c.state = 15; }, " C"},
+        {"ground vehicle in gun mode A", &vehicle, [](craft_record& c) { c.engines_on = 1; vehicle_gun_mode_a = 1; },
+         " W"},
+        {"ground vehicle in gun mode B", &vehicle, [](craft_record& c) { c.engines_on = 1; vehicle_gun_mode_b = 1; },
+         " W"},
+        {"a gun mode is the vehicle's alone", &fighter, [](craft_record& c) { c.engines_on = 1; vehicle_gun_mode_a = 1; },
+         ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -312,10 +319,59 @@ TEST_F(CraftStores, FlightModeTagsInTheirOrder) {
         c.flight_mode = 0;
         c.towed_by = c.transit = c.region = {};
         c.state = c.landed = c.maneuver = 0;
+        vehicle_gun_mode_a = vehicle_gun_mode_b = 0;
         r.set(c);
         EXPECT_STREQ(player_flight_mode_text(c), r.tag);
     }
+    vehicle_gun_mode_a = vehicle_gun_mode_b = 0;
     fighter.transit = {};
+}
+
+// The naval gun view: a gun mode, a ground vehicle of class type 17, its
+// selected mount present and weapon set 0's second barrel present.
+TEST_F(CraftStores, TheNavalGunViewNeedsEachOfItsConditions) {
+    objdef_table[plain_class].class_type = 17;
+    craft_record& boat = *craft_record_at(34);
+    craft_record& fighter = *craft_record_at(3);
+    struct row {
+        const char* name;
+        craft_record* craft;
+        std::function<void(craft_record&)> set;
+        bool on;
+    };
+    const row rows[] = {
+        {"all met, mode A", &boat, [](craft_record&) {}, true},
+        {"mode B alone", &boat, [](craft_record&) { vehicle_gun_mode_a = 0; vehicle_gun_mode_b = 1; }, true},
+        {"no gun mode", &boat, [](craft_record&) { vehicle_gun_mode_a = 0; }, false},
+        {"not naval", &boat, [](craft_record&) { objdef_table[plain_class].class_type = 18; }, false},
+        {"no class", &boat, [](craft_record& c) { c.objdef = {}; }, false},
+        {"not a ground vehicle", &fighter, [](craft_record&) {}, false},
+        {"set 1 barrel 2 selected and present", &boat,
+         [](craft_record& c) {
+             c.key_value_a = 1;
+             c.key_value_b = 2;
+             c.gun_mounts[6].present = 1;
+         },
+         true},
+        {"the selected mount missing", &boat, [](craft_record& c) { c.key_value_a = 2; }, false},
+        {"a selection out of range", &boat, [](craft_record& c) { c.key_value_b = 4; }, false},
+        {"no second barrel in set 0", &boat, [](craft_record& c) { c.gun_mounts[1].present = 0; }, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (craft_record* c : {&boat, &fighter}) {
+            c->objdef = objdef_handle(plain_class);
+            for (gun_mount& m : c->gun_mounts) m.present = 0;
+            c->gun_mounts[0].present = c->gun_mounts[1].present = 1;
+            c->key_value_a = c->key_value_b = 0;
+        }
+        objdef_table[plain_class].class_type = 17;
+        vehicle_gun_mode_a = 1;
+        vehicle_gun_mode_b = 0;
+        r.set(*r.craft);
+        EXPECT_EQ(r.craft->naval_second_barrel(), r.on);
+    }
+    vehicle_gun_mode_a = vehicle_gun_mode_b = 0;
 }
 
 // The carrier's crew, stock, power and components set so that every
@@ -606,6 +662,155 @@ TEST_F(CarrierReadiness, PowerChecksAndTheCostOfAShot) {
     EXPECT_TRUE(player_mounts_item(12));
     controlled = fighter;
     EXPECT_FALSE(player_mounts_item(12));
+    dynamics_import.player_craft = nullptr;
+}
+
+// Who can use an electromagnetic disruptor: the carrier by its weapons
+// computer, a player fighter by its EMD, AI craft by mission or caste; each
+// general requirement fails alone for all of them.
+class EmdCheck : public CarrierReadiness {
+protected:
+    void SetUp() override {
+        CarrierReadiness::SetUp();
+        objdef_table[plain_class].class_type = 24;
+        for (craft_record* c : {carrier, craft_record_at(5), craft_record_at(20), craft_record_at(35)}) {
+            c->objdef = objdef_handle(plain_class);
+            c->life = life_active;
+            c->condition = 100;
+        }
+        ai = make(plain_class);
+        ai->condition = 100;
+        ai->caste = 3;
+        caste_levels[3] = 2;
+    }
+    void TearDown() override {
+        ai->release(false);
+        delete ai;
+        caste_levels[3] = 0;
+        CarrierReadiness::TearDown();
+    }
+
+public:
+    dynamic* ai = nullptr;
+};
+
+TEST_F(EmdCheck, EachRequirementByKindOfObject) {
+    struct row {
+        const char* name;
+        std::function<void(EmdCheck&, dynamic&)> set;
+        bool carrier, fighter, ai;
+    };
+    const row rows[] = {
+        {"all in order", [](EmdCheck&, dynamic&) {}, true, true, true},
+        {"destroyed", [](EmdCheck&, dynamic& d) { d.life = life_destroyed; }, false, false, false},
+        {"surrendered", [](EmdCheck&, dynamic& d) { d.surrendered = 1; }, false, false, false},
+        {"condition 49", [](EmdCheck&, dynamic& d) { d.condition = 49; }, false, false, false},
+        {"condition 50", [](EmdCheck&, dynamic& d) { d.condition = 50; }, true, true, true},
+        {"cloak engaging", [](EmdCheck&, dynamic& d) { d.cloak_state = cloak_engaging; }, false, false, false},
+        {"cloak disengaging", [](EmdCheck&, dynamic& d) { d.cloak_state = cloak_disengaging; }, false, false,
+         false},
+        {"class type 21", [](EmdCheck&, dynamic&) { objdef_table[plain_class].class_type = 21; }, false, false,
+         false},
+        {"class type 22", [](EmdCheck&, dynamic&) { objdef_table[plain_class].class_type = 22; }, true, true, true},
+        {"no class", [](EmdCheck&, dynamic& d) { d.objdef = {}; }, false, false, false},
+        {"asset without a weapons computer", [](EmdCheck& t, dynamic&) { t.asset.system_excludes = {13}; }, false,
+         true, true},
+        {"asset without a fighter EMD", [](EmdCheck& t, dynamic&) { t.asset.system_excludes = {2}; }, true, false,
+         true},
+        {"caste level 1", [](EmdCheck&, dynamic&) { caste_levels[3] = 1; }, true, true, false},
+        {"caste level 1, a mission object", [](EmdCheck&, dynamic& d) {
+             caste_levels[3] = 1;
+             d.script_id_main = 7;
+         }, true, true, true},
+        {"a caste outside the table", [](EmdCheck&, dynamic& d) { d.caste = 20; }, true, true, false},
+    };
+    dynamic* const objects[] = {carrier, craft_record_at(5), ai};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool want[] = {r.carrier, r.fighter, r.ai};
+        for (size_t i = 0; i < 3; ++i) {
+            dynamic& d = *objects[i];
+            r.set(*this, d);
+            EXPECT_EQ(d.has_emd(), want[i]) << i;
+            // Put everything back for the next object.
+            d.life = life_active;
+            d.surrendered = 0;
+            d.condition = 100;
+            d.cloak_state = cloak_off;
+            d.objdef = objdef_handle(plain_class);
+            d.caste = ai == &d ? 3 : 0;
+            d.script_id_main = 0;
+            objdef_table[plain_class].class_type = 24;
+            asset.system_excludes = {};
+            caste_levels[3] = 2;
+        }
+    }
+    // Support craft and ground vehicles of the player have none.
+    EXPECT_FALSE(craft_record_at(20)->has_emd());
+    EXPECT_FALSE(craft_record_at(35)->has_emd());
+}
+
+TEST_F(EmdCheck, EfficiencyByKindOfCraft) {
+    craft_record& fighter = *craft_record_at(5);
+    struct row {
+        const char* name;
+        std::function<void()> set;
+        int carrier, fighter;
+    };
+    const row rows[] = {
+        {"intact", [] {}, 100, 100},
+        {"the two computers' mean, rounded down",
+         [] {
+             gamer->components[12].condition = 80;
+             gamer->components[13].condition = 41;
+         },
+         60, 100},
+        {"the fighter's EMD slot", [] { gamer->fc[4].components[2].condition = 33; }, 100, 33},
+        {"other components do not count",
+         [] {
+             gamer->components[14].condition = 0;
+             gamer->fc[4].components[1].condition = 0;
+             gamer->fc[4].components[3].condition = 0;
+         },
+         100, 100},
+        {"no EMD at all: 0 whatever the components", [] { objdef_table[plain_class].class_type = 21; }, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        make_ready();
+        for (int i = 0; i < 16; ++i) gamer->fc[4].components[i].condition = 100;
+        objdef_table[plain_class].class_type = 24;
+        r.set();
+        EXPECT_EQ(carrier->emd_efficiency(), r.carrier);
+        EXPECT_EQ(fighter.emd_efficiency(), r.fighter);
+    }
+    objdef_table[plain_class].class_type = 24;
+    for (int slot : {20, 35, 50}) EXPECT_EQ(craft_record_at(slot)->emd_efficiency(), 0) << slot;
+}
+
+// Each world tick a manned craft whose EMD works below 20 per cent has it
+// switched off before its update.
+TEST_F(EmdCheck, TheWorldTickSwitchesAWeakEmdOff) {
+    static dynamic* flown = nullptr;
+    flown = carrier;
+    dynamics_import.player_craft = [] { return flown; };
+    craft_record& fighter = *craft_record_at(5);
+    craft_record& parked = *craft_record_at(6);  // not manned: not updated
+    parked.objdef = objdef_handle(plain_class);
+    for (craft_record* c : {carrier, &fighter, &parked}) c->event_bits = 0x80 | 0x08;
+    carrier->slot_state = fighter.slot_state = 1;
+    parked.slot_state = 0;
+    gamer->components[12].condition = 20;
+    gamer->components[13].condition = 21;  // mean 20: still works
+    for (int fc : {4, 5}) gamer->fc[fc].components[2].condition = 19;
+    world_tick_updates(100);
+    EXPECT_EQ(carrier->event_bits, 0x88);
+    EXPECT_EQ(fighter.event_bits, 0x08);
+    EXPECT_EQ(parked.event_bits, 0x88);
+    gamer->components[13].condition = 19;  // mean 19
+    world_tick_updates(100);
+    EXPECT_EQ(carrier->event_bits, 0x08);
+    carrier->slot_state = fighter.slot_state = 0;
     dynamics_import.player_craft = nullptr;
 }
 
