@@ -63,32 +63,31 @@ void class_panel(const objdef& def) {
     const int step = h_units(12);
     const int x = w_units(500);
     int y = h_units(479) - 18 * step;
-    char line[96];
-    auto put = [&] {
+    auto put = [&](const char* format, auto... values) {
+        char line[96];
+        std::snprintf(line, sizeof line, format, values...);
         g2d_text_pal(line, x, y, 0, 0, 15, false);
         y += step;
     };
     // Energy is the shield maximum, value the hit value; the speeds are the
     // top, slow and cruise speeds; the charge time is the refire time.
-    std::snprintf(line, sizeof line, "ENERGY %d", def.shield_base), put();
-    std::snprintf(line, sizeof line, "FLAGS %04X", unsigned(def.class_flags)), put();
-    std::snprintf(line, sizeof line, "CLASS %d", int(def.class_type)), put();
-    std::snprintf(line, sizeof line, "VALUE %d", def.blast_strength), put();
-    std::snprintf(line, sizeof line, "ACC %f", double(def.thrust_gain)), put();
-    std::snprintf(line, sizeof line, "DEC %f", double(def.nav_distance)), put();
-    std::snprintf(line, sizeof line, "VMAX %ld", long(def.max_speed)), put();
-    std::snprintf(line, sizeof line, "VMIN %ld", long(def.surface_speed)), put();
-    std::snprintf(line, sizeof line, "VCRS %ld", long(def.cruise_speed)), put();
-    std::snprintf(line, sizeof line, "SPIN %d,%d,%d", def.spin_rate[0], def.spin_rate[1], def.spin_rate[2]), put();
-    std::snprintf(line, sizeof line, "RATES %f,%f,%f", double(def.yaw_rate), double(def.roll_rate),
-                  double(def.pitch_rate)),
-        put();
-    std::snprintf(line, sizeof line, "GRANGE %ld", long(def.weapon_range)), put();
-    std::snprintf(line, sizeof line, "TGCHARGE %ld", long(def.reload_ms)), put();
-    std::snprintf(line, sizeof line, "TMRELOAD %ld", long(def.tube_reload_ms)), put();
-    std::snprintf(line, sizeof line, "TMACQ %ld", long(def.lock_count)), put();
-    std::snprintf(line, sizeof line, "MIN R %ld", long(def.min_range)), put();
-    std::snprintf(line, sizeof line, "MAX R %ld", long(def.max_range)), put();
+    put("ENERGY %d", def.shield_base);
+    put("FLAGS %04X", unsigned(def.class_flags));
+    put("CLASS %d", int(def.class_type));
+    put("VALUE %d", def.blast_strength);
+    put("ACC %f", double(def.thrust_gain));
+    put("DEC %f", double(def.nav_distance));
+    put("VMAX %ld", long(def.max_speed));
+    put("VMIN %ld", long(def.surface_speed));
+    put("VCRS %ld", long(def.cruise_speed));
+    put("SPIN %d,%d,%d", def.spin_rate[0], def.spin_rate[1], def.spin_rate[2]);
+    put("RATES %f,%f,%f", double(def.yaw_rate), double(def.roll_rate), double(def.pitch_rate));
+    put("GRANGE %ld", long(def.weapon_range));
+    put("TGCHARGE %ld", long(def.reload_ms));
+    put("TMRELOAD %ld", long(def.tube_reload_ms));
+    put("TMACQ %ld", long(def.lock_count));
+    put("MIN R %ld", long(def.min_range));
+    put("MAX R %ld", long(def.max_range));
 }
 
 // Step 10: the frame's viewport.
