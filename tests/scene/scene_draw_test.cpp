@@ -231,6 +231,14 @@ TEST_F(SceneDraw, LightsInSpace) {
     };
     EXPECT_EQ(rec.lights, expected);
     EXPECT_EQ(scene_planet_diffuse, 0xFFFFFFFFu);
+    // The shaders' light takes the sun's own direction (it negates it itself), normalised.
+    sun_direction = vec3d(0, 3, 4);
+    scene_draw_region(space());
+    const zrVector& shader_sun = zrDirLight::instance().direction;
+    EXPECT_NEAR(shader_sun.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(shader_sun.y, 0.6f, 1e-6f);
+    EXPECT_NEAR(shader_sun.z, 0.8f, 1e-6f);
+    sun_direction = vec3d(0, 0, 1);
 
     // Specular lighting off: the sun has none; nothing is made again.
     specular_lighting_fx = 0;
