@@ -4,4 +4,3 @@
 #include "effects/model_fx.h"
 #include "effects/shader_fx.h"
 #include "effects/skybox.h"
-#include "effects/sky_standin.h"

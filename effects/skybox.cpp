@@ -1,6 +1,7 @@
 #include "effects/skybox.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -168,12 +169,18 @@ bool zrSkyBox::load(const char* base, const char* extension, int format) {
     environmentMap = -1;
     build(size, colour);
     const std::string cube = stem + ".dds";
-    if (resource_set_with(cube.c_str()) == 0) {
+    const int set = resource_set_with(cube.c_str());
+    if (set == 0) {
         gfx_log.info("Cube Map %s not found!", cube.c_str());
         return true;
     }
-    // Our device has no cube textures: the reflection shaders go without
-    // the environment, as they do when the file is missing.
+    // Only the Direct3D renderer has a device to hold the cube; a file that
+    // is no cube of six square faces leaves the reflections without it, as a
+    // missing one does.
+    std::span<const uint8_t> image;
+    auto* d3d = dynamic_cast<GfxD3D*>(gfx);
+    if (d3d && resource_image(set, cube.c_str(), image))
+        environmentMap = d3d->createCubeTextureFromFileInMemory(image.data(), image.size());
     return true;
 }
 

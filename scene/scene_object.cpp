@@ -110,7 +110,8 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
     zrMatrix m;
     matrix_from_frame(m, frame);
     gfx->setMWM(&m);
-    zrModel* model = object ? zrModel::fromHandle(object->model) : nullptr;
+    // The object's own model instance, by the object code's table (the handle is no node handle).
+    zrModel* model = object ? model_handles().resolve(object->model) : nullptr;
     if (model && object) {
         const int life = int(int8_t(object->life));
         bool drawn = true;

@@ -2,7 +2,10 @@
 // cockpit layer and the frame-rate line.
 #include "scene/world_frame.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "command/command.h"
@@ -44,7 +47,48 @@ bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
 
 int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480); }
 
+int w_units(int n) { return float_muldiv(float(n), float(scene_screen_width()), 640); }
+
 void text_line(const char* text, int y, uint32_t colour) { g2d_text_pal(text, 0, 2 * y, 0, 0, colour, false); }
+
+// The name of an object's class: its entry of the class list, "?" without one.
+const char* class_name_of(const object_core* o) {
+    if (!o || o->class_index < 0 || size_t(o->class_index) >= object_class_list.size()) return "?";
+    const std::string& name = object_class_list[size_t(o->class_index)].name;
+    return name.empty() ? "?" : name.c_str();
+}
+
+// The class panel: the definition's values, one a line, in the right part of the screen.
+void class_panel(const objdef& def) {
+    const int step = h_units(12);
+    const int x = w_units(500);
+    int y = h_units(479) - 18 * step;
+    auto put = [&](const char* format, auto... values) {
+        char line[96];
+        std::snprintf(line, sizeof line, format, values...);
+        g2d_text_pal(line, x, y, 0, 0, 15, false);
+        y += step;
+    };
+    // Energy is the shield maximum, value the hit value; the speeds are the
+    // top, slow and cruise speeds; the charge time is the refire time.
+    put("ENERGY %d", def.shield_base);
+    put("FLAGS %04X", unsigned(def.class_flags));
+    put("CLASS %d", int(def.class_type));
+    put("VALUE %d", def.blast_strength);
+    put("ACC %f", double(def.thrust_gain));
+    put("DEC %f", double(def.nav_distance));
+    put("VMAX %ld", long(def.max_speed));
+    put("VMIN %ld", long(def.surface_speed));
+    put("VCRS %ld", long(def.cruise_speed));
+    put("SPIN %d,%d,%d", def.spin_rate[0], def.spin_rate[1], def.spin_rate[2]);
+    put("RATES %f,%f,%f", double(def.yaw_rate), double(def.roll_rate), double(def.pitch_rate));
+    put("GRANGE %ld", long(def.weapon_range));
+    put("TGCHARGE %ld", long(def.reload_ms));
+    put("TMRELOAD %ld", long(def.tube_reload_ms));
+    put("TMACQ %ld", long(def.lock_count));
+    put("MIN R %ld", long(def.min_range));
+    put("MAX R %ld", long(def.max_range));
+}
 
 // Step 10: the frame's viewport.
 void set_main_viewport(const region* r) {
@@ -107,7 +151,7 @@ int render_state_value(int state) {
 void object_debug_panel(dynamic* object, int y, const char* name) {
     if (!object) return;
     char line[256];
-    const char* class_name = "?";
+    const char* class_name = class_name_of(object);
     if (!object->is_full()) {
         text_line(name, y + 2, 14);
         y += h_units(10);
@@ -117,6 +161,7 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
         return;
     }
     if (y < 22) {
+        if (const objdef* def = object->definition()) class_panel(*def);
         object_debug_panel(dynamic_resolve(object->leader), y + h_units(62), "LEADER");
         object_core* reference = nav_reference(*object);
         dynamic* target = reference ? reference->as_dynamic() : nullptr;
@@ -145,9 +190,29 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
         text_line(line, y, 15);
         y += step;
     }
+    // The tracked objects, six a line.
+    const std::span<uint8_t> tracked = block_bytes(object->tracked);
+    const size_t count = std::min(size_t(object->tracked_count), tracked.size() / sizeof(platform::handle32));
+    for (size_t first = 0; first < count; first += 6) {
+        std::string list = "Tracking: ";
+        for (size_t i = first; i < std::min(count, first + 6); ++i) {
+            platform::handle32 h;
+            std::memcpy(&h, tracked.data() + i * sizeof h, sizeof h);
+            if (i > first) list += " ";
+            list += class_name_of(static_cast<const object_core*>(head_resolve(h)));
+        }
+        text_line(list.c_str(), y, 15);
+        y += step;
+    }
+    const objdef* def = object->definition();
     std::snprintf(line, sizeof line, "SIZE: %f HEIGHT ABOVE GROUND %f", double(object->radius),
-                  double(object->ground_height));
+                  double(def ? def->bottom_distance : 0.0f));
     text_line(line, y, 15);
+    y += step;
+    if (const dynamic* tower = dynamic_resolve(object->towed_by)) {
+        std::snprintf(line, sizeof line, "TRACTORED BY: %s", full_name(tower));
+        text_line(line, y, 15);
+    }
 }
 
 void viewport_whole_screen(GfxViewport& vp, int index, float fov, float nearZ, float farZ) {

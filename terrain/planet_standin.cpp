@@ -9,6 +9,7 @@
 
 vec3d planet_draw_origin;
 vec3d planet_draw_sun{1, 0, 0};
+std::vector<planet_draw_call>* planet_draw_calls = nullptr;
 
 namespace {
 
@@ -53,7 +54,8 @@ const unit_sphere& sphere() {
 
 }  // namespace
 
-void planet_draw(const object_core& planet, int, bool) {
+void planet_draw(const object_core& planet, int mesh, bool near) {
+    if (planet_draw_calls) planet_draw_calls->push_back({&planet, mesh, near});
     if (!gfx) return;
     const unit_sphere& s = sphere();
     const float radius = planet.radius;

@@ -3,6 +3,7 @@
 // a planet object is drawn as a sphere of its radius in one flat colour, lit
 // from the sun's side on the CPU, so the region's planet can be seen.
 #include <cstdint>
+#include <vector>
 
 #include "core/core.h"
 
@@ -21,6 +22,14 @@ inline constexpr uint32_t planet_standin_colour = 0x5A7896;
 // Draws the planet object at mesh level `mesh` (0 the coarsest; `near`
 // the near-mesh path). The stand-in draws one sphere whatever the level.
 void planet_draw(const object_core& planet, int mesh, bool near);
+// What the scene asked of the stand-in, for tests: when set, every
+// `planet_draw` appends its planet, mesh level and near flag.
+struct planet_draw_call {
+    const object_core* planet;
+    int mesh;
+    bool near;
+};
+extern std::vector<planet_draw_call>* planet_draw_calls;
 // The local time of day (minutes) at world (x, y) on a planet surface
 // region: 720 (noon) until planets have days.
 int planet_local_time(const region* r, double x, double y);

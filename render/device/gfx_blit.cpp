@@ -218,6 +218,31 @@ gpu::surface_id upload_argb_texture(gpu::device& d, const gpu::decoded_image& pi
     return id;
 }
 
+gpu::surface_id upload_cube_texture(gpu::device& d, int size, const uint32_t* faces) {
+    gpu::surface_id id = 0;
+    if (!faces || gpu::failed(d.create_cube_texture(size, 1, gpu::FMT_A8R8G8B8, gpu::pool::managed, &id))) return 0;
+    if (gpu::failed(d.write_cube(id, faces))) {
+        d.release(id);
+        return 0;
+    }
+    return id;
+}
+
+bool decode_cube_file(const uint8_t* data, size_t size, gpu::dds_image& cube, std::string* why) {
+    std::string reason;
+    if (!gpu::dds_read(data, size, cube, &reason)) {
+        if (why) *why = reason;
+        return false;
+    }
+    // Every face must be there: a cube of fewer faces would sample memory the file never filled.
+    if (cube.kind != gpu::dds_kind::cube || cube.faces != 6 || cube.width != cube.height ||
+        cube.argb.size() != size_t(6) * size_t(cube.width) * size_t(cube.height)) {
+        if (why) *why = cube.kind != gpu::dds_kind::cube ? "not a cube map" : "faces missing or not square";
+        return false;
+    }
+    return true;
+}
+
 gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, size_t size, int format,
                                             unsigned flags, int width_, int height_) {
     gpu::decoded_image picture;

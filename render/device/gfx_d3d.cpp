@@ -290,6 +290,8 @@ void GfxD3D::restoreDefaultPool() {
         gpu::surface_id object = 0;
         if (t.fromFile) {
             object = loadTextureFile(t);
+        } else if (t.cubeFaces) {
+            object = upload_cube_texture(*device, t.width, t.cubeFaces->data());
         } else if (t.flags & GFX_TEX_RENDER_TARGET) {
             device->create_render_target(t.width, t.height, t.format, &object);
         } else if (t.flags & GFX_TEX_SURFACE) {

@@ -40,6 +40,9 @@ struct GfxTextureInfo {
     unsigned lastUsed = 0;      // flip time when last bound, locked or created
     bool dbFlag1 = false, dbFlag2 = false, dbFlag3 = false;
     int dbValue = 0;
+    // A cube texture's six faces (+X, -X, +Y, -Y, +Z, -Z, each width x
+    // width, 0xAARRGGBB), kept so a device reset can make the cube again.
+    std::shared_ptr<const std::vector<uint32_t>> cubeFaces;
 };
 
 // Texture flags.
@@ -195,6 +198,12 @@ bool decode_texture_file(const uint8_t* data, size_t size, gpu::decoded_image& p
 // A managed A8R8G8B8 texture of `levels` levels (0: a whole chain) holding the
 // picture's first width x height pixels in its top level; 0 when it cannot be made.
 gpu::surface_id upload_argb_texture(gpu::device& d, const gpu::decoded_image& picture, int levels);
+// A managed A8R8G8B8 cube texture of one level holding six square faces of
+// `size` pixels (+X, -X, +Y, -Y, +Z, -Z); 0 when it cannot be made.
+gpu::surface_id upload_cube_texture(gpu::device& d, int size, const uint32_t* faces);
+// Reads a DDS cube file of six square faces into `cube`; false with the
+// reason in `why` when the bytes are anything else.
+bool decode_cube_file(const uint8_t* data, size_t size, gpu::dds_image& cube, std::string* why);
 
 class GfxD3D : public GfxTransformDevice {
 public:
@@ -228,9 +237,11 @@ public:
     int getTextureHeight(int handle) override;
     int getTextureSize(int handle) override;
     int getTextureFormat(int handle) override;
-    // A texture record for a device object made elsewhere (a cube map); the
-    // record owns it from then on. -1 for no object.
-    int adoptTexture(gpu::surface_id object) { return object ? registerTexture(object, 0) : -1; }
+    // A cube texture from the bytes of a DDS cube file of six square faces
+    // (what D3DX makes of a cube file in memory), as a texture record that
+    // binds like any other and is made again after a device reset;
+    // GFX_NONE when the bytes are no such cube or the device cannot make it.
+    int createCubeTextureFromFileInMemory(const void* data, size_t size);
     // The TextureDB.ini hints of a texture; false or 0 when it is not registered or not listed.
     bool textureDBFlag1(int handle);
     bool textureDBFlag2(int handle);

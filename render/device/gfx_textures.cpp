@@ -192,6 +192,22 @@ void GfxD3D::addTextureRef(int handle) {
     if (GfxTextureInfo* info = findRecord(handle)) ++info->refCount;
 }
 
+int GfxD3D::createCubeTextureFromFileInMemory(const void* data, size_t size) {
+    waitForDevice();
+    if (!device || !data) return GFX_NONE;
+    gpu::dds_image cube;
+    std::string why;
+    if (!decode_cube_file(static_cast<const uint8_t*>(data), size, cube, &why)) {
+        gfx_log.info("Cube texture refused: %s", why.c_str());
+        return GFX_NONE;
+    }
+    gpu::surface_id object = upload_cube_texture(*device, cube.width, cube.argb.data());
+    if (!object) return GFX_NONE;
+    int handle = registerTexture(object, GFX_TEX_NO_MIPMAPS);
+    textures[handle].cubeFaces = std::make_shared<const std::vector<uint32_t>>(std::move(cube.argb));
+    return handle;
+}
+
 void GfxD3D::releaseTexture(int handle) {
     if (handle < 0) return;
     GfxTextureInfo* info = findRecord(handle);

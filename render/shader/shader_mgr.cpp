@@ -34,18 +34,11 @@ gpu::surface_id cube_from_sets(gpu::device& d, const char* file) {
     if (!source_image(file, image)) return 0;
     gpu::dds_image cube;
     std::string why;
-    if (!gpu::dds_read(image.data(), image.size(), cube, &why) || cube.kind != gpu::dds_kind::cube ||
-        cube.faces != 6 || cube.width != cube.height) {
+    if (!decode_cube_file(image.data(), image.size(), cube, &why)) {
         log_printf("%s is no cube map of six square faces%s%s\n", file, why.empty() ? "" : ": ", why.c_str());
         return 0;
     }
-    gpu::surface_id id = 0;
-    if (gpu::failed(d.create_cube_texture(cube.width, 1, gpu::FMT_A8R8G8B8, gpu::pool::managed, &id))) return 0;
-    if (gpu::failed(d.write_cube(id, cube.argb.data()))) {
-        d.release(id);
-        return 0;
-    }
-    return id;
+    return upload_cube_texture(d, cube.width, cube.argb.data());
 }
 
 // A program with the manager's entries.

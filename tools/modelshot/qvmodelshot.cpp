@@ -188,7 +188,12 @@ int shoot(const options& o) {
         device.defaultTextureFormat = 21;
         ShaderMgr::instance()->init();
         shader_fx_register();
-        zrSkyBox* sky = o.sky.empty() ? nullptr : sky_box_with_cube(o.sky.c_str());
+        zrSkyBox* sky = nullptr;
+        if (!o.sky.empty()) {
+            // The sky box the world would make, with its environment cube, so the glow is on.
+            sky = new zrSkyBox(2000.0f, 0xFFFFFF);
+            sky->load(o.sky.c_str(), ".png", 0);
+        }
         {
             zrModel model(o.model.c_str());
             if (!model.getMesh()) {
