@@ -468,7 +468,7 @@ void script_run_nav_order(dynamic& object) {
         set_orbit(object, s, at + 1);
         return;
     case script_code::jump:
-        order_standin_record(object, "fly_to " + std::to_string(script_i16(s, at + 1)));
+        order_fly_to(object, static_cast<object_core*>(script_resolve_target(&object, script_i16(s, at + 1))));
         return;
     case script_code::navigate_near: {
         set_target(object, nullptr);
@@ -488,12 +488,10 @@ void script_run_nav_order(dynamic& object) {
         object.order = 13;
         return;
     case script_code::dock:
-        order_standin_record(object, "dock " + std::to_string(script_i16(s, at + 1)) + " " +
-                                         std::to_string(script_i32(s, at + 3)));
+        order_dock(object, script_resolve_dynamic(&object, script_i16(s, at + 1)), script_i32(s, at + 3), 0);
         return;
     case script_code::hyperjump:
-        if (script_i16(s, at + 1) != region_count)
-            order_standin_record(object, "goto_region " + std::to_string(script_i16(s, at + 1)));
+        if (script_i16(s, at + 1) != region_count) order_goto_region(object, script_i16(s, at + 1));
         return;
     default:
         return;

@@ -95,53 +95,78 @@ int32_t add_saturated(int32_t a, int64_t b) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+object_core* core_of(object_head* o) { return static_cast<object_core*>(o); }
+
+// The region orders of actions and launches 75-80 (lay, sar, minesweep,
+// sad, sead, cap). Search and rescue has no order of its own yet: recorded.
+void hunt_order(dynamic& d, int code, int region_index, int value) {
+    switch (code) {
+    case 75: order_lay(d, region_index, value); return;
+    case 77: order_sweep(d, region_index, value); return;
+    case 78: order_sad(d, region_index, value); return;
+    case 79: order_sead(d, region_index, value); return;
+    case 80: order_cap(d, region_index, value); return;
+    default: defer_order(&d, "sar " + std::to_string(region_index) + " " + std::to_string(value)); return;
+    }
+}
+
+// Capture: the goal is the target, PURSUE, order CAPTURE for a warship or
+// carrier against a station and STRIKE otherwise; the two become enemies.
+void capture_order(dynamic& self, dynamic* t) {
+    if (!t) return;
+    self.goal = head_handle(t);
+    self.state = 7;
+    const objdef* mine = self.definition();
+    const objdef* theirs = t->definition();
+    self.order = mine && (mine->class_type == 23 || mine->class_type == 24) && theirs && theirs->class_type == 26 ? 2 : 1;
+    self.add_relation(t, true);
+}
+
 void launch_order(dynamic* self, dynamic* craft, int order, int16_t o1, int16_t o2, int16_t o3, int16_t o4) {
+    auto target = [&](int16_t id) { return core_of(script_resolve_target(self, id)); };
     switch (order) {
     case 12:
         if (dynamic* leader = script_resolve_dynamic(self, o1)) set_leader(*craft, leader);
         return;
     case 62:
-        defer_order(craft, "flee");
+        flee(*craft);
         return;
     case 10:
     case 14:
-        defer_order(craft, "fly_to " + std::to_string(o1));
+        order_fly_to(*craft, target(o1));
         return;
     case 17:
-        defer_order(craft, "dock " + std::to_string(o1) + " " + std::to_string(o2));
+        order_dock(*craft, script_resolve_dynamic(self, o1), o2, 0);
         return;
     case 18:
-        defer_order(craft, "goto_region " + std::to_string(o1));
+        order_goto_region(*craft, o1);
         return;
     case 73: {
         const int mode = o2 == 169 ? 2 : o2 == 170 ? 1 : 0;
         const int arrival = o4 == 12 ? 3 : o4 == 17 ? 2 : o4 == 84 ? 1 : 0;
-        defer_order(craft, "tow " + std::to_string(o1) + " " + std::to_string(mode) + " " + std::to_string(o3) + " " +
-                               std::to_string(arrival));
+        order_tow(*craft, target(o1), mode, target(o3), arrival);
         return;
     }
     case 74:
-        defer_order(craft, "patrol " + std::to_string(o1));
+        order_patrol(*craft, o1);
         return;
-    case 75: case 76: case 77: case 78: case 79: case 80: {
-        static const char* const names[] = {"lay", "sar", "sweep", "sad", "sead", "cap"};
-        defer_order(craft, std::string(names[order - 75]) + " " + std::to_string(o1) + " " + std::to_string(o2));
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        hunt_order(*craft, order, o1, o2);
         return;
-    }
     case 82:
-        defer_order(craft, "strike " + std::to_string(o1));
+        order_strike(*craft, target(o1));
         return;
     case 83:
-        defer_order(craft, "escort " + std::to_string(o1));
+        order_escort(*craft, script_resolve_dynamic(self, o1));
         return;
     case 84:
-        defer_order(craft, "stop");
+        order_stop(*craft);
         return;
     case 128:
-        defer_order(craft, "recover " + std::to_string(o1) + " " + std::to_string(o2));
+        order_recover(*craft, target(o1), o2);
         return;
     case 130:
-        defer_order(craft, "capture " + std::to_string(o1));
+        capture_order(*craft, script_resolve_dynamic(self, o1));
         return;
     default:
         return;
@@ -215,7 +240,7 @@ void perform(action& a) {
         }
         return;
     case 14:
-        defer_order(self, "fly_to " + std::to_string(a.i16(1)));
+        order_fly_to(*self, core_of(a.any(1)));
         return;
     case 15:
         if (dynamic* d = a.full(1)) {
@@ -228,10 +253,10 @@ void perform(action& a) {
         }
         return;
     case 17:
-        defer_order(self, "dock " + std::to_string(a.i16(1)) + " " + std::to_string(a.i32(3)));
+        order_dock(*self, a.full(1), a.i32(3), 0);
         return;
     case 18:
-        defer_order(self, "goto_region " + std::to_string(a.region_operand(1)));
+        order_goto_region(*self, a.region_operand(1));
         return;
     case 52:
         if (dynamic* craft = a.full(5); craft && a.full(7))
@@ -274,7 +299,7 @@ void perform(action& a) {
         if (dynamic* d = a.full(1)) {
             const int mode = a.u8(7);
             if (mode == 2) {
-                defer_order(d, "flee");
+                flee(*d);
             } else {
                 d->lifetime = a.i32(3) + 1;
                 if (mode == 0) d->class_byte_1543 = 0;
@@ -282,7 +307,32 @@ void perform(action& a) {
         }
         return;
     case 62:
-        defer_order(self, "flee");
+        flee(*self);
+        return;
+    case 73: {
+        if (self->has_tow_link())
+            if (dynamic* towed = dynamic_resolve(self->tow_target)) {
+                towed->towed_by = {};
+                self->tow_target = {};
+            }
+        const int code = a.u8(6);
+        order_tow(*self, core_of(a.any(1)), 0, core_of(a.any(4)), code == 12 ? 3 : code == 17 ? 2 : code == 84 ? 1 : 0);
+        return;
+    }
+    case 74:
+        order_patrol(*self, a.region_operand(1));
+        return;
+    case 75: case 76: case 77: case 78: case 79: case 80:
+        hunt_order(*self, code, a.region_operand(1), a.u8(3));
+        return;
+    case 82:
+        order_strike(*self, core_of(a.any(1)));
+        return;
+    case 83:
+        order_escort(*self, a.full(1));
+        return;
+    case 128:
+        order_recover(*self, core_of(a.any(1)), a.u8(3));
         return;
     case 63: {  // launch
         region* r = region_from_handle(self->region);
@@ -516,14 +566,7 @@ void perform(action& a) {
     case 127:
         return;
     case 130:
-        if (dynamic* t = a.full(1)) {
-            self->goal = head_handle(t);
-            self->state = 7;
-            const objdef* mine = self->definition();
-            const objdef* theirs = t->definition();
-            self->order = mine && (mine->class_type == 23 || mine->class_type == 24) && theirs && theirs->class_type == 26 ? 2 : 1;
-            self->add_relation(t, true);
-        }
+        capture_order(*self, a.full(1));
         return;
     case 132:
         if (mission_local_player()) gamer->rank = a.u8(1);

@@ -148,8 +148,6 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_weather", {9}, [&] { return script_weather == 2; }},
         {"set_playername", {1}, [&] { return std::string(gamer->name) == "Raiders at the gate."; }},
         {"acm_skip_enable", {1}, [&] { return mission_objectives.skip_allowed == 1; }},
-        {"jump", {2049}, [&] { return script_deferred_calls.back() == "fly_to 2049"; }},
-        {"hyperjump", {1}, [&] { return script_deferred_calls.back() == "goto_region 1"; }},
         // The stores actions move cargo; a count never goes below 0.
         {"add_store", {2049, 10, 3, 11, 4}, [&] { return qvtest::cargo_text(*other) == "10x3 11x4"; }},
         {"del_store", {2049, 10, 5, 500, 1}, [&] { return qvtest::cargo_text(*other) == "11x4"; }},
@@ -170,6 +168,43 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     }
     ag_enabled = 0;
     std::memset(race_relations, 0, sizeof race_relations);
+}
+
+TEST_F(ScriptRun, OrderActionsGiveTheirOrders) {
+    dynamic* other = add(space, 2049);
+    struct row {
+        const char* name;
+        std::vector<double> operands;
+        int order, state;  // -1: as before (order 28, state 8)
+        bool targets_other;
+        int goal_region;
+    } rows[] = {
+        {"jump", {2049}, 4, 7, true, -1},
+        {"attack", {2049}, 1, 7, true, -1},
+        {"defend", {2049}, 3, 7, true, -1},
+        {"dock", {2049, 0}, 0, 2, true, -1},
+        {"hyperjump", {1}, 28, 8, false, -1},  // no route there: nothing
+        {"patrol ", {1}, 7, 8, false, 1},
+        {"sad", {1, 3}, 4, 8, false, 1},
+        {"cap", {1, 3}, 6, 8, false, 1},
+        {"lay", {9, 3}, 8, 8, false, -1},  // a bad region keeps the old goal region
+    };
+    for (const row& r : rows) {
+        script_builder b;
+        b.block(0).handler(script_code::on_user_event, {5}).action(r.name, r.operands);
+        dynamic* self = add(space, 2048, b);
+        self->order = 28;
+        self->state = 8;
+        self->goal_region = -1;
+        script_user_event(5);
+        EXPECT_EQ(int(self->order), r.order) << r.name;
+        EXPECT_EQ(int(self->state), r.state) << r.name;
+        EXPECT_EQ(head_resolve(self->target) == other, r.targets_other) << r.name;
+        EXPECT_EQ(int(self->goal_region), r.goal_region) << r.name;
+        regions[space].remove_dynamic(self, true);
+        self->release(false);
+        delete self;
+    }
 }
 
 TEST_F(ScriptRun, EventsRunTheirHandlersForTheRightSelf) {
@@ -244,13 +279,14 @@ TEST_F(ScriptRun, PlacementAndTheNavigationList) {
     EXPECT_LT(std::fabs(d->position.y), along / 2);
     // One record per call; a record that is no navigation record is passed
     // over on its own call.
-    order_calls = {};
     script_run_nav_order(*d);
-    EXPECT_EQ(order_calls.last, "fly_to 2050");
+    EXPECT_EQ(head_resolve(d->target), anchor);  // jump: it flies at the anchor
+    EXPECT_EQ(int(d->state), 7);
+    EXPECT_EQ(int(d->order), 4);
     script_run_nav_order(*d);
-    EXPECT_EQ(order_calls.calls, 1);
+    EXPECT_EQ(int(d->order), 4);  // the action record is passed over
     script_run_nav_order(*d);
-    EXPECT_EQ(order_calls.last, "goto_region 1");
+    EXPECT_EQ(int(d->order), 4);  // no route to region 1: the hyperjump gives no order
     script_run_nav_order(*d);
     EXPECT_EQ(uint32_t{d->nav_cursor}, 0u);
     // A delayed object stays hidden until it activates.
