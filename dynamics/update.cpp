@@ -428,6 +428,7 @@ void think_and_steer(dynamic& d, int32_t dt) {
         if (person(d)) {
             person_navigate(d, dt);
         } else {
+            fire_request = false;  // the navigation asks again each tick
             craft_navigate(d, dt);
             if (d.maneuver == 6) {
                 if (d.align_timer_ms == 0) d.align_timer_ms = 5000;

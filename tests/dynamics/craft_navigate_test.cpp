@@ -11,6 +11,8 @@ namespace {
 using qvtest::DamageFixture;
 
 int V(int v) { return v; }
+// Packed fields are read through a copy.
+double D(double v) { return v; }
 
 class CraftNavigate : public DamageFixture {
 protected:
@@ -98,8 +100,8 @@ TEST_F(CraftNavigate, AnOrderToAnotherRegionSteersAtTheJumpPointAndPassesThere) 
     EXPECT_EQ(head_resolve(d->route_gate), gate());
     EXPECT_EQ(steer_block.goal_set, 1);
     EXPECT_NEAR(steer_block.goal.x, 600000, 1);
-    EXPECT_NEAR(d->goal_distance, 600000, 1);
-    EXPECT_GT(d->speed, 0);  // the throttle opened
+    EXPECT_NEAR(D(d->goal_distance), 600000, 1);
+    EXPECT_GT(D(d->speed), 0);  // the throttle opened
     EXPECT_EQ(standin_count("transit_jump", d), 0);
     // Within the margin (radius + 100 with no target) the arrival passes the
     // jump point.
@@ -275,7 +277,7 @@ TEST_F(Waypoints, TheEndOfTheListAndARepeatSendTheCraftHome) {
         standin_reset();
         standin_recording = true;
         waypoints_reset_all();
-        command_calls.clear();
+        qvtest::command_calls.clear();
         dynamic* home = make(station);
         home->set_position(vec3d(0, 50000, 0));
         dynamic* d = craft_with_set({201, last, 200});
@@ -297,10 +299,14 @@ TEST_F(Waypoints, AWaypointWithAWaitTimeOnASurfaceLandsTheCraft) {
     dynamic* d = craft_with_set({245, 201, 200}, surface);
     ASSERT_EQ(waypoint_sets(1)->wait_time(), 10000);
     d->set_position(vec3d(9990, 0, 1524));
+    // With its engines off a player fighter on a surface does nothing.
+    navigate(*d);
+    EXPECT_EQ(V(d->state), 6);
+    static_cast<craft_record*>(d)->engines_on = 1;
     navigate(*d);
     EXPECT_EQ(V(d->state), 15);
     EXPECT_EQ(V(d->landing_pad), -1);
-    EXPECT_NEAR(d->landing_point.x, 10000, 1);
+    EXPECT_NEAR(D(d->landing_point.x), 10000, 1);
     EXPECT_EQ(V(waypoint_sets(1)->current), 0);  // landing ops carry the order out later
 }
 
@@ -332,12 +338,12 @@ TEST_F(CraftNavigate, TheThrottleEasesFromTopSpeedToCruise) {
         goal->velocity = vec3d(0, r.goal_speed, 0);
         hyperspace_jump(*d, goal, 100);
         if (r.expect_target < 0) {
-            EXPECT_EQ(d->speed, 100) << r.name;
+            EXPECT_EQ(D(d->speed), 100) << r.name;
             continue;
         }
         const double k = r.engines * 100 * 0.5 * 0.0001;
         const double target = r.engines > 24 ? r.expect_target * r.engines / 100 : 0;
-        EXPECT_NEAR(d->speed, (target - 100) * k, 0.5) << r.name;
+        EXPECT_NEAR(D(d->speed), (target - 100) * k, 0.5) << r.name;
         EXPECT_EQ(d->event_bits & event_towed, 0) << r.name;
     }
     // A carrier with a hyperdrive far from its goal would jump: the jump
@@ -353,7 +359,7 @@ TEST_F(CraftNavigate, TheThrottleEasesFromTopSpeedToCruise) {
     goal->set_position(vec3d(2000000, 0, 0));
     hyperspace_jump(*w, goal, 100);
     EXPECT_EQ(standin_count("hyperspace_jump jump", w), 1);
-    EXPECT_GT(w->speed, 0);
+    EXPECT_GT(D(w->speed), 0);
 }
 
 TEST_F(CraftNavigate, TheTowPointHangsBehindTheTugWhereTheFrameDrawsIt) {

@@ -437,9 +437,9 @@ TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
 }
 
 TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
-    // The nearest attacker (O) is designated (Ctrl+P); once the designation's
-    // notice on the radio has passed, the escort is targeted and F3 orders
-    // the strike.
+    // The nearest attacker (O), a hostile fighter, is designated (Ctrl+P);
+    // once the designation's notice on the radio has passed, the escort is
+    // targeted and F3 orders the strike.
     const std::string args = key_script(folder->path(), "strike.txt",
                                         "250 type O\n255 type CTRL+P\n300 type F11\n305 type F11\n310 type ESC\n"
                                         "315 type F3\n");
@@ -452,7 +452,10 @@ TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
     ASSERT_EQ(std::sscanf(chosen_line.c_str(), "player target %63s designated %63s", target, designated), 2);
     EXPECT_STREQ(target, designated);
     const std::string raider = target;
-    EXPECT_NE(chosen.dump.find(" " + raider + " \"Raider"), std::string::npos) << chosen.dump;
+    // A hostile fighter: a raider, or one the raiders' station sent out.
+    const std::string picked = object_lines(chosen.dump, " " + raider + " \"");
+    EXPECT_NE(picked.find("class SKEWER"), std::string::npos) << chosen.dump;
+    EXPECT_NE(picked.find(" caste 7 "), std::string::npos) << picked;
     const run_result ordered = run("qvrn", 330, "orders_given", args);
     ASSERT_EQ(ordered.code, 0) << ordered.log;
     const std::string warden = object_lines(ordered.dump, "\"Warden\"");

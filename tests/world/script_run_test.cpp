@@ -179,12 +179,12 @@ TEST_F(ScriptRun, OrderActionsGiveTheirOrders) {
         bool targets_other;
         int goal_region;
     } rows[] = {
-        {"jump", {2049}, 4, 7, true, -1},
+        {"jump", {2049}, 28, 7, true, -1},  // an order other than DOCK is kept
         {"attack", {2049}, 1, 7, true, -1},
         {"defend", {2049}, 3, 7, true, -1},
         {"dock", {2049, 0}, 0, 2, true, -1},
         {"hyperjump", {1}, 28, 8, false, -1},  // no route there: nothing
-        {"patrol ", {1}, 7, 8, false, 1},
+        {"patrol", {1}, 7, 8, false, 1},
         {"sad", {1, 3}, 4, 8, false, 1},
         {"cap", {1, 3}, 6, 8, false, 1},
         {"lay", {9, 3}, 8, 8, false, -1},  // a bad region keeps the old goal region
