@@ -2,7 +2,7 @@
 // craft of one region, half on each of two hostile sides, every one thinking
 // each iteration (the countdown forced to 0) so the attacker search walks
 // the whole region each time; then one tick of the region update
-// (`region_update_dynamics`, 100 ms: think as the timers say, the interim
+// (`region_update_dynamics`, 100 ms: think as the timers say, the craft
 // navigation, steering and motion) over the same craft, and the same tick
 // with every craft's target list in use. Goal: 2,000 active
 // objects per region tick within 10 ms on one core. The reference is

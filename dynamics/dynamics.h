@@ -34,6 +34,7 @@
 //              their call record
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/cloak.h"
+#include "dynamics/craft_navigate.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"
 #include "dynamics/factory.h"

@@ -33,6 +33,9 @@ struct dynamics_imports {
     // The world clock in milliseconds (creation stamps, animation starts); 0
     // while null.
     int32_t (*world_clock)() = nullptr;
+    // The drawing clock of the frame in milliseconds (where a network
+    // client draws moving objects); null: objects are drawn where they are.
+    int32_t (*frame_clock)() = nullptr;
     // The multiplayer program's network id for a new object (`mp_assign_id`);
     // the single-player program assigns none (null).
     int16_t (*mp_assign_id)(dynamic* object) = nullptr;

@@ -7,6 +7,7 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/cloak.h"
+#include "dynamics/craft_navigate.h"
 #include "dynamics/damage.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
@@ -410,7 +411,7 @@ void think_and_steer(dynamic& d, int32_t dt) {
         steer_block.goal = record->transit_position_3;
         steer_block.goal_set = 1;
         d.goal_distance = vec3d_length(vec3d_sub(record->transit_position_3, d.position));
-        hyperspace_jump(d, 0, dt);
+        hyperspace_jump(d, nullptr, dt);
         steer(d, float(dt) / 1000.0f);
         return;
     }
@@ -427,6 +428,7 @@ void think_and_steer(dynamic& d, int32_t dt) {
         if (person(d)) {
             person_navigate(d, dt);
         } else {
+            fire_request = false;  // the navigation asks again each tick
             craft_navigate(d, dt);
             if (d.maneuver == 6) {
                 if (d.align_timer_ms == 0) d.align_timer_ms = 5000;
@@ -582,7 +584,13 @@ vec3d tow_point(const dynamic& tug) {
     const dynamic* towed = dynamic_resolve(tug.tow_target);
     if (!towed) return tug.position;
     const double x = double(tug.radius) + towed->radius;
-    return vec3d_add(tug.position, obj_transform_rotate(vec3d(-0.866 * x, 0, -0.5 * x), tug.transform));
+    // A network client hangs the towed object behind the tug where the frame
+    // draws the tug (its own tow is not followed, so a loop of tows ends);
+    // a program that masters its objects uses the tug's position.
+    vec3d base = tug.position;
+    if (multiplayer_program && !dedicated_server && dynamics_import.frame_clock && !tug.orbit_centre)
+        base = tug.extrapolated_position(dynamics_import.frame_clock());
+    return vec3d_add(base, obj_transform_rotate(vec3d(-0.866 * x, 0, -0.5 * x), tug.transform));
 }
 
 void dynamic::advance_rebuild(int32_t ms) {

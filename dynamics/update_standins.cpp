@@ -28,41 +28,6 @@ void standin_reset() {
     standin_recording = false;
 }
 
-// Until the craft navigation lands: in COLLIDE, ESCORT, WAYFOLLOW and
-// PURSUE the craft steers at its navigation reference's goal position at its
-// class's cruise speed; HALT brakes; any other state holds as it is. No
-// arrival, attack passes or docking.
-void craft_navigate(dynamic& d, int32_t dt) {
-    standin_record("craft_navigate", &d);
-    switch (d.state) {
-    case 2: case 5: case 6: case 7: {
-        if (!nav_reference(d)) {
-            d.speed = 0;
-            return;
-        }
-        const vec3d goal = nav_goal_position(d, true);
-        steer_block.goal = goal;
-        steer_block.goal_set = 1;
-        steer_block.reference = goal;
-        d.goal_distance = vec3d_length(vec3d_sub(goal, steer_block.position));
-        const objdef* def = d.definition();
-        const double cruise = def ? double(def->cruise_speed) : 0.0;
-        // The update step zeroes `speed` after every motion step, so a thrust
-        // left in it would never reach the next one: the craft flies at
-        // cruise speed along its heading instead.
-        d.velocity = vec3d_scale(d.transform.axis(0), float(cruise));
-        d.speed = float(cruise);
-        steer(d, float(dt) * 0.001f);
-        break;
-    }
-    case 14:
-        d.velocity = vec3d_scale(d.velocity, 0.5f);
-        d.speed = 0;
-        break;
-    default:
-        break;
-    }
-}
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
 void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
 bool target_fits_order(const dynamic&, const dynamic&) { return true; }
@@ -86,7 +51,6 @@ void create_blast(dynamic& object) { standin_record("create_blast", &object); }
 void start_smoke_grenade(dynamic& object) { standin_record("start_smoke_grenade", &object); }
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }
 void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
-void hyperspace_jump(dynamic& object, int, int32_t) { standin_record("hyperspace_jump", &object); }
 void craft_update(dynamic& object) { standin_record("craft_update", &object); }
 void craft_launch(dynamic& object, int kind) {
     standin_record(kind == 1 ? "craft_launch 1" : kind == 3 ? "craft_launch 3" : "craft_launch 4", &object);

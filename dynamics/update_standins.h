@@ -26,8 +26,7 @@ void standin_record(const char* what, const void* object);
 int standin_count(const char* what, const void* object = nullptr);
 void standin_reset();
 
-// Navigation, orders and patrols (the navigation issue).
-void craft_navigate(dynamic& object, int32_t dt);
+// Person navigation and patrols (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
 // Whether the candidate suits the object's order (the gun-mount issue):
@@ -59,9 +58,7 @@ void expire_impact_marks(dynamic& object);
 void create_blast(dynamic& object);
 void start_smoke_grenade(dynamic& object);
 void start_white_flash(int32_t ms);
-// Hyperspace (the jump issue) and the player craft's record step (the
-// craft-energy issue).
-void hyperspace_jump(dynamic& object, int value, int32_t dt);
+// The player craft's record step (the craft-energy issue).
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
 // the jump issue.
 void anomaly_create(dynamic& object, int distance);

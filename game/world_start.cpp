@@ -91,6 +91,7 @@ void world_imports_install(bool multiplayer) {
     // The object code reads the world clock and, in the multiplayer program,
     // asks the network layer for the ids of new objects.
     dynamics_import.world_clock = [] { return int32_t(game_clock_ms); };
+    dynamics_import.frame_clock = [] { return int32_t(scene_frame_clock_ms()); };
     ship_keys_install();
     // The clock texts: the minute under way, its blink and the time compression
     // (no compression setting exists yet: always x1).

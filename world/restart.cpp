@@ -26,6 +26,7 @@
 #include "world/visitors.h"
 #include "world/waypoints.h"
 #include "world/wings.h"
+#include "world/world_services.h"
 
 using platform::handle32;
 
@@ -411,6 +412,7 @@ void launch_from_station(bool no_fallback, int choice) {
     dynamic* craft = current_player_craft();
     if (!craft) return;
     craft_record* rec = craft_record_of(craft);
+    transit_mode = 0;  // no transition sequence runs on from before the launch
     if (rec) rec->autopilot = 0;
     region* r = region_from_handle(craft->region);
     if (!restart_start_setup(craft, r, no_fallback, choice) && no_fallback) return;

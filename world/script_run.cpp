@@ -103,10 +103,11 @@ object_core* any_target(dynamic* self, int id) { return static_cast<object_core*
 // what it does on delivery (the script codes of dock, escort and halt).
 void tow(dynamic& craft, object_core* towed, int mode, object_core* destination, int arrival_code) {
     if (!towed) return;
-    if (dynamic* old = dynamic_resolve(craft.tow_target)) {
-        old->towed_by = {};
-        craft.tow_target = {};
-    }
+    if (craft.has_tow_link())
+        if (dynamic* old = dynamic_resolve(craft.tow_target)) {
+            old->towed_by = {};
+            craft.tow_target = {};
+        }
     const int arrival = arrival_code == 12 ? 3 : arrival_code == 17 ? 2 : arrival_code == 84 ? 1 : 0;
     order_tow(craft, towed, mode, destination, arrival);
 }

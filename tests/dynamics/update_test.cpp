@@ -401,7 +401,7 @@ TEST_F(Update, TheThinkStepRunsAtItsCountdownAndStartsTheBlink) {
     const int32_t drawn = d->think_countdown;
     d->update(tick);
     EXPECT_EQ(int(d->think_countdown), int(drawn - tick));  // no second think
-    EXPECT_EQ(standin_count("craft_navigate", d), 2);
+    EXPECT_EQ(int(d->maneuver), 2);  // the navigation ran: an idle craft follows (FOLLOW)
     // The blink phase climbs by 1 + dt / 4 and drops to 0 past 127.
     d->update(tick);
     EXPECT_EQ(d->blink_phase, 1 + 26 + 26);

@@ -257,6 +257,30 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader Orrin#5"), std::string::npos);
 }
 
+// The Courier of the demo, ordered from Calder to Orrin by its start
+// handler, steers at the Orrin Gate, its route's first leg: region 0 its
+// goal with the gate cached, the distance to the gate falling run by run.
+// (Idle without a home, its AI soon sends it home to Lantern Hold in
+// Orrin: the same leg.)
+TEST_F(WorldRun, ACourierOrderedToAnotherRegionSteersAtItsJumpPoint) {
+    const std::vector<double> gate = {-5500000, 0, -2000000};
+    std::vector<double> distances;
+    std::string last;
+    for (const int ticks : {20, 100, 300}) {
+        const run_result r = run("qvrn", ticks, "courier_" + std::to_string(ticks));
+        ASSERT_EQ(r.code, 0) << r.log;
+        const std::vector<double> p = position_after(r.dump, "\"Courier\"");
+        ASSERT_EQ(p.size(), 3u) << r.dump;
+        distances.push_back(std::sqrt((p[0] - gate[0]) * (p[0] - gate[0]) + (p[1] - gate[1]) * (p[1] - gate[1]) +
+                                      (p[2] - gate[2]) * (p[2] - gate[2])));
+        last = object_lines(r.dump, "\"Courier\"");
+        EXPECT_NE(r.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
+        EXPECT_NE(last.find("gate Calder@Orrin Gate goal_region 0"), std::string::npos) << last;
+    }
+    EXPECT_LT(distances[1], distances[0]);
+    EXPECT_LT(distances[2], distances[1] - 10000);  // 20 s at the courier's speeds
+}
+
 // The bay slots line of an object's dump ("bays STATE:CRAFT ...").
 std::string bays_of(const std::string& dump, const std::string& title) {
     const size_t at = dump.find(title);
@@ -413,9 +437,9 @@ TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
 }
 
 TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
-    // The nearest attacker (O) is designated (Ctrl+P); once the designation's
-    // notice on the radio has passed, the escort is targeted and F3 orders
-    // the strike.
+    // The nearest attacker (O), a hostile fighter, is designated (Ctrl+P);
+    // once the designation's notice on the radio has passed, the escort is
+    // targeted and F3 orders the strike.
     const std::string args = key_script(folder->path(), "strike.txt",
                                         "250 type O\n255 type CTRL+P\n300 type F11\n305 type F11\n310 type ESC\n"
                                         "315 type F3\n");
@@ -428,7 +452,10 @@ TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
     ASSERT_EQ(std::sscanf(chosen_line.c_str(), "player target %63s designated %63s", target, designated), 2);
     EXPECT_STREQ(target, designated);
     const std::string raider = target;
-    EXPECT_NE(chosen.dump.find(" " + raider + " \"Raider"), std::string::npos) << chosen.dump;
+    // A hostile fighter: a raider, or one the raiders' station sent out.
+    const std::string picked = object_lines(chosen.dump, " " + raider + " \"");
+    EXPECT_NE(picked.find("class SKEWER"), std::string::npos) << chosen.dump;
+    EXPECT_NE(picked.find(" caste 7 "), std::string::npos) << picked;
     const run_result ordered = run("qvrn", 330, "orders_given", args);
     ASSERT_EQ(ordered.code, 0) << ordered.log;
     const std::string warden = object_lines(ordered.dump, "\"Warden\"");

@@ -20,13 +20,17 @@ std::string format(const char* pattern, auto... values) {
     return text;
 }
 
-// Every object of every region by head handle: "REGION#n" with its walk order.
+// Every object of every region by head handle: "REGION#n" with its walk
+// order, and the static object of a location as "REGION@LOCATION".
 std::map<uint32_t, std::string> object_names() {
     std::map<uint32_t, std::string> names;
     for (int i = 0; i < region_count; ++i) {
         int n = 0;
         for (dynamic* d = dynamic_resolve(regions[i].objects); d; d = dynamic_resolve(d->next))
             names[head_handle(d).raw] = format("%s#%d", regions[i].name(), n++);
+        // A location's static object by the location's name.
+        for (const region_location& l : region_locations(regions[i]))
+            if (l.static_object) names[l.static_object.raw] = format("%s@%s", regions[i].name(), connect_string(l.name));
     }
     return names;
 }
@@ -104,9 +108,11 @@ std::string world_dump_text() {
                           int(d->order), int(d->state), unsigned(d->flags), unsigned(d->state_bits),
                           unsigned(d->event_bits), int(d->shield), int(d->shield_max), int(d->armour),
                           int(d->armour_max));
-            out += format("     target %s goal %s leader %s home %s orbit %s\n", reference(names, d->target).c_str(),
-                          reference(names, d->goal).c_str(), reference(names, d->leader).c_str(),
-                          reference(names, d->home).c_str(), reference(names, d->orbit_centre).c_str());
+            out += format("     target %s goal %s leader %s home %s orbit %s gate %s goal_region %d\n",
+                          reference(names, d->target).c_str(), reference(names, d->goal).c_str(),
+                          reference(names, d->leader).c_str(), reference(names, d->home).c_str(),
+                          reference(names, d->orbit_centre).c_str(), reference(names, d->route_gate).c_str(),
+                          int(d->goal_region));
             out += bays_and_cargo(names, *d);
         }
     }

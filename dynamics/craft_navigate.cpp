@@ -1,0 +1,890 @@
+// The craft navigation step, the arrival step, waypoint stepping, the
+// descent onto a planet and the throttle step (see craft_navigate.h).
+#include "dynamics/craft_navigate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "ai/ai.h"
+#include "core/core.h"
+#include "dynamics/factory.h"
+#include "dynamics/handles.h"
+#include "dynamics/imports.h"
+#include "dynamics/jink.h"
+#include "dynamics/motion.h"
+#include "dynamics/navigation.h"
+#include "dynamics/object.h"
+#include "dynamics/object_setup.h"
+#include "dynamics/orders.h"
+#include "dynamics/patrol.h"
+#include "dynamics/steering.h"
+#include "dynamics/update.h"
+#include "dynamics/update_standins.h"
+#include "gamedata/gamedata.h"
+#include "world/world.h"
+
+bool gun_tracking_disabled = false;
+
+namespace {
+
+constexpr uint8_t speed_hold = event_towed;  // the motion step keeps `speed` at 0 while set
+
+enum nav_state : uint8_t {
+    DRIFT = 0, BREAK = 1, COLLIDE = 2, ENTER_ORBIT = 3, ORBIT = 4, ESCORT = 5, WAYFOLLOW = 6, PURSUE = 7,
+    TARGET_SEARCH = 8, LEAVE_PLANET = 9, HALT = 14, LAND = 15,
+};
+
+object_core* resolve(platform::handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
+const region* region_of(const object_core& o) { return region_from_handle(o.region); }
+bool on_surface(const object_core& o) {
+    const region* r = region_of(o);
+    return r && r->surface_kind != 0;
+}
+int region_index_of(const object_core& o) {
+    const region* r = region_of(o);
+    return r ? r->index : -1;
+}
+float distance_to(const vec3d& goal) { return vec3d_length(vec3d_sub(goal, steer_block.position)); }
+void set_goal(const vec3d& goal) {
+    steer_block.goal = goal;
+    steer_block.goal_set = 1;
+}
+float arrival_distance(const objdef* def) { return def ? def->nav_distance : 0.0f; }
+
+// A planet or moon standing for a location of its region.
+bool is_planetary(const object_core* o) {
+    const dynamic* d = o ? o->as_dynamic() : nullptr;
+    const region_location* l = d ? d->location_record() : nullptr;
+    if (!l && o && !d) {
+        // A static object: find its location in its region.
+        if (const region* r = region_of(*o))
+            for (const region_location& at : region_locations(*r))
+                if (head_resolve(at.static_object) == o) l = &at;
+    }
+    return l && (l->kind == 1 || l->kind == 2);
+}
+
+float ground_height(const dynamic& d, const vec3d& at) {
+    const region* r = region_of(d);
+    float h = 0;
+    if (r && world_import.planet_surface_height && world_import.planet_surface_height(r, at.x, at.y, &h))
+        return std::max(h, 0.0f);
+    return 0;
+}
+
+craft_record* local_record(dynamic& d) { return &d == dynamics_player_craft() ? craft_record_of(&d) : nullptr; }
+bool flown_by_hand(dynamic& d) {
+    const craft_record* record = local_record(d);
+    return record && !(record->order_bits & 2);
+}
+bool has_waypoints(const dynamic& d) { return d.waypoint_set() != nullptr; }
+bool is_player_ground_vehicle(const dynamic& d) { return d.owner_slot >= 33 && d.owner_slot <= 48; }
+
+// The script path of the object: the point at its cursor, moving on, and a
+// new random path that starts at the first point of the old one.
+path_point* current_path_point(dynamic& d) {
+    const std::span<uint8_t> bytes = block_bytes(d.path_points);
+    const int count = std::min<int>(d.path_point_count, int(bytes.size() / sizeof(path_point)));
+    if (d.path_point_cursor < 0 || d.path_point_cursor >= count) return nullptr;
+    return reinterpret_cast<path_point*>(bytes.data()) + d.path_point_cursor;
+}
+bool has_path(const dynamic& d) { return d.path_point_count > 0 && !block_bytes(d.path_points).empty(); }
+void advance_path_point(dynamic& d) { d.path_point_cursor = int16_t(d.path_point_cursor + 1); }
+bool restart_patrol_path(dynamic& d, vec3d& first) {
+    const std::span<uint8_t> bytes = block_bytes(d.path_points);
+    if (bytes.size() < sizeof(path_point)) return false;
+    first = reinterpret_cast<const path_point*>(bytes.data())->position;
+    clear_path_points(d);
+    make_patrol_path(d);
+    const std::span<uint8_t> made = block_bytes(d.path_points);
+    if (made.size() < sizeof(path_point)) return false;
+    reinterpret_cast<path_point*>(made.data())->position = first;
+    return true;
+}
+int32_t game_minute() { return dynamics_game_clock().minute_counter; }
+void post_system_text(const char* key) {
+    if (world_import.radio_message_post)
+        world_import.radio_message_post(0, msgtree_lookup(key), "BEEP01.WAV", nullptr, 750, 15, 0);
+}
+bool ai_without_person(const dynamic& d) { return d.owner_slot < 0 && d.person_id < 0; }
+
+// One navigation call: the object, the tick and what the preamble found.
+struct nav_call {
+    dynamic& d;
+    int32_t dt;
+    bool by_hand = false;
+    float margin = 0;
+    const objdef* def = nullptr;
+
+    // Fly on: the throttle step while `liftoff_ms` is 0, then the steering
+    // while it is below 2000 (`tests` false: both always).
+    void fly_on(object_core* reference, bool tests = true) {
+        if (!tests || d.liftoff_ms == 0) hyperspace_jump(d, reference, dt);
+        if (!tests || d.liftoff_ms < 2000) steer(d, float(dt) * 0.001f);
+    }
+    // Tells the object's script it reached the reference's location and
+    // refreshes the working position.
+    void signal_reach(object_core* reference) {
+        if (reference) script_signal_reach(&d, region_location_id(region_of(d), reference), 0);
+        steer_block.position = d.position;
+    }
+    void fire_guns() {
+        if (!by_hand && !gun_tracking_disabled) fire_request = true;
+    }
+    void coast() { d.velocity = vec3d_scale(d.velocity, 1.0f - float(dt) * 0.0005f); }
+
+    void break_off();
+    void collide();
+    void orbit(bool entering);
+    void escort();
+    void wayfollow();
+    void pursue();
+    void target_search();
+    void leave_planet();
+    void crew_states(int state);
+};
+
+void nav_call::break_off() {
+    d.formation_offset = vec3d();
+    damp_reverse(d, dt);
+    object_core* target = resolve(d.target);
+    object_core* ref = nav_reference(d);
+    if ((!target || target->region == d.region) && ref) {
+        if (on_surface(d)) {
+            const float h = ground_height(d, d.break_point);
+            const bool vertical = def && (def->class_flags & 0x08);
+            d.break_point.z = vertical ? std::max(double(d.break_point.z), h + 45.72) : h;
+            if (vertical && d.landed) {
+                d.speed = 4800;
+                d.event_bits = uint8_t(d.event_bits & ~speed_hold);
+            }
+        }
+        steer_block.reference = ref->position;
+        d.goal_distance = distance_to(ref->position);
+        if (d.break_timer_ms == 0 && d.goal_distance > 8 * margin) {
+            d.state = PURSUE;
+            return;
+        }
+        vec3d goal = d.break_point;
+        if (on_surface(d)) goal.z = std::max(goal.z, steer_block.position.z);
+        set_goal(goal);
+        d.goal_distance = distance_to(goal);
+        if (d.goal_distance >= d.radius + 25) {
+            fly_on(nullptr, false);
+            return;
+        }
+    }
+    d.state = PURSUE;
+}
+
+void nav_call::collide() {
+    damp_reverse(d, dt);
+    object_core* ref = nav_reference(d);
+    if (!ref || ref == &d) {
+        if (ai_without_person(d)) {
+            d.state = TARGET_SEARCH;
+            if (d.order == 27) return_to_base(d);
+        } else if (has_waypoints(d)) {
+            d.state = WAYFOLLOW;
+        }
+        d.goal_distance = 0;
+        d.velocity = vec3d_scale(d.velocity, 0.5f);
+        return;
+    }
+    lift_off(d);
+    vec3d goal = nav_goal_position(d, true);
+    steer_block.reference = goal;
+    dynamic* full = ref->as_dynamic();
+    if (d.order == 2 && full && (!(full->surrendered & 1) || full->hit_timer_ms != 0)) {
+        d.dock_station = {};
+        d.state = PURSUE;
+        return;
+    }
+    dynamic* tow = dynamic_resolve(d.tow_target);
+    const bool tow_locked = tow && tow->towed_by == head_handle(&d);
+    if (d.order == 27 && tow && !tow_locked) {
+        const vec3d along = vec3d_add(tow->transform.axis(0), vec3d_scale(tow->transform.axis(1), 0.5f));
+        goal = vec3d_add(goal, vec3d_scale(along, tow->radius));
+    }
+    set_goal(goal);
+    d.goal_distance = distance_to(goal);
+    if (is_planetary(ref)) {
+        if (!enter_planet(d, ref, int32_t(d.goal_distance), nullptr)) fly_on(ref, false);
+        return;
+    }
+    const bool counts = d.order < 7 || (d.order > 8 && d.order != 10) || d.goal_region != -1;
+    bool reached = counts && d.goal_distance < margin;
+    if (d.order == 27 && (!tow_locked || ref == tow)) reached = false;
+    if (reached) {
+        arrive(d, ref == resolve(d.route_gate) ? ref : resolve(d.target));
+        signal_reach(ref);
+        return;
+    }
+    fly_on(ref);
+}
+
+void nav_call::orbit(bool entering) {
+    object_core* target = resolve(d.target);
+    if (entering == (target != nullptr)) {
+        d.state = HALT;
+        return;
+    }
+    if (entering) damp_reverse(d, dt);
+    object_core* ref = nav_reference(d);
+    const vec3d centre = ref ? ref->position : d.position;
+    d.goal_distance = distance_to(d.orbit_point);
+    if (d.goal_distance < (entering ? 1000.0f : 1000000.0f)) {
+        const vec3d moved = vec3d_add(d.orbit_point, vec3d_scale(d.transform.axis(0), d.goal_distance));
+        d.orbit_point = vec3d_add(centre, vec3d_scale(vec3d_normalize(vec3d_sub(moved, centre)), 8000.0f));
+    }
+    set_goal(d.orbit_point);
+    d.goal_distance = distance_to(d.orbit_point);
+    if (entering && d.goal_distance < arrival_distance(def)) {
+        d.event_bits = uint8_t(d.event_bits & ~speed_hold);
+        d.speed = 150;
+        d.state = ORBIT;
+        standin_record("transit_arrival_voice", &d);
+        signal_reach(ref);
+    }
+    hyperspace_jump(d, nullptr, dt);
+    steer(d, float(dt) * 0.001f);
+}
+
+void nav_call::escort() {
+    dynamic* leader = dynamic_resolve(d.leader);
+    if (!leader) {
+        d.state = TARGET_SEARCH;
+        return;
+    }
+    if (!d.target) {
+        // Plain links: the formation offset is kept.
+        d.target = d.leader;
+        dynamic* escorted = dynamic_resolve(d.escorted);
+        if (escorted && leader->region == d.region && escorted->region == d.region) d.target = d.escorted;
+    }
+    object_core* target = resolve(d.target);
+    const vec3d base = target ? target->collision_start : leader->collision_start;
+    const vec3d goal = vec3d_add(base, obj_transform_rotate(d.formation_offset, leader->transform));
+    set_goal(goal);
+    d.goal_distance = distance_to(goal);
+    hyperspace_jump(d, leader, dt);
+    steer(d, float(dt) * 0.001f);
+}
+
+void nav_call::wayfollow() {
+    waypoint_set* set = d.waypoint_set();
+    if (!set) {
+        d.goal_distance = 0;
+        if (vec3d_length(d.velocity) > 3200) d.velocity = vec3d_scale(d.velocity, 0.5f);
+        d.speed = 0;
+        if (ai_without_person(d)) d.state = TARGET_SEARCH;
+        return;
+    }
+    damp_reverse(d, dt);
+    const int start = set->current;
+    bool have_goal = false;
+    object_core* reference = nullptr;
+    for (int guard = 0; guard < 2 * waypoints_per_set + 2; ++guard) {
+        const int n = set->current;
+        if (n < 0 || n >= waypoints_per_set) break;
+        if (d.order == 16) {
+            if (!d.target) {
+                const region* there = set->region_at(n);
+                const region_location* down = there ? location_from_handle(there->planet_location) : nullptr;
+                if (down) set_target(d, resolve(down->static_object));
+            }
+            object_core* target = resolve(d.target);
+            const vec3d goal = nav_goal_position(d, true);
+            set_goal(goal);
+            d.goal_distance = distance_to(goal);
+            if (is_planetary(target)) {
+                if (enter_planet(d, target, int32_t(d.goal_distance), set)) return;
+                fly_on(target);
+            } else {
+                fly_on(nullptr);
+            }
+            return;
+        }
+        vec3d goal = set->position_at(n, d);
+        set_goal(goal);
+        d.goal_distance = distance_to(goal);
+        float reach = arrival_distance(def);
+        const int32_t wait = set->wait_time();
+        if (on_surface(d) && wait > 0 && vec3d_length(d.velocity) > d.goal_distance / 15) {
+            reach *= 4;
+            goal.z = ground_height(d, goal);
+            set_goal(goal);
+        }
+        have_goal = true;
+        if (d.goal_distance >= reach) {
+            reference = set->object_at(n);
+            break;
+        }
+        int answer;
+        if (wait == 0) {
+            answer = waypoint_action(d, *set);
+        } else if (!is_player_ground_vehicle(d)) {
+            d.landing_point = goal;
+            d.landing_pad = -1;
+            d.state = LAND;
+            break;
+        } else {
+            d.goal_distance = 0;
+            d.velocity = vec3d_scale(d.velocity, 0.5f);
+            have_goal = false;
+            answer = waypoint_action(d, *set);
+        }
+        if (answer == 0) break;
+        const int moved = next_waypoint(d, set, start);
+        if (moved == 0) return;
+        if (moved == 1 || !set) break;
+    }
+    if (!have_goal) {
+        coast();
+        return;
+    }
+    lift_off(d);
+    fly_on(reference);
+}
+
+void nav_call::pursue() {
+    damp_reverse(d, dt);
+    lift_off(d);
+    object_core* ref = nav_reference(d);
+    const vec3d ref_point = ref ? nav_goal_position(d, true) : d.position;
+    set_goal(ref_point);
+    steer_block.reference = ref_point;
+    const bool behind = vec3d_dot(vec3d_sub(ref_point, steer_block.position), d.transform.axis(0)) < 0;
+    d.goal_distance = distance_to(ref_point);
+    dynamic* full = ref ? ref->as_dynamic() : nullptr;
+    if (d.order == 2 && full && (full->surrendered & 1) && full->hit_timer_ms == 0) {
+        set_goal(full->position);
+        d.dock_station = head_handle(full);
+        d.state = COLLIDE;
+    } else if (d.order == 13) {
+        if (d.goal_distance < arrival_distance(def) || d.goal_distance < 3 * margin) {
+            signal_reach(ref);
+            run_nav_order(d);
+            object_core* next = nav_reference(d);
+            if (next) {
+                set_goal(nav_goal_position(d, true));
+                d.goal_distance = distance_to(steer_block.goal);
+            }
+            fly_on(next);
+            if (next && next != &d) return;
+        }
+    } else if (d.order == 16) {
+        if (!d.target)
+            if (waypoint_set* set = d.waypoint_set()) {
+                const region* there = set->region_at(set->current);
+                const region_location* down = there ? location_from_handle(there->planet_location) : nullptr;
+                if (down) set_target(d, resolve(down->static_object));
+            }
+        object_core* target = resolve(d.target);
+        if (target && enter_planet(d, target, int32_t(d.goal_distance), d.waypoint_set())) return;
+        fly_on(target, false);
+        return;
+    }
+    if (!d.target) {
+        d.state = has_waypoints(d) ? WAYFOLLOW : TARGET_SEARCH;
+        return;
+    }
+    const bool passes = def && (def->class_flags & 0x20) && !(def->class_flags & 0x4000);
+    float lead = 0;
+    bool pass_over = false;
+    if (passes && !is_planetary(ref)) {
+        dynamic* leader = dynamic_resolve(d.leader);
+        if (leader && leader->region != d.region && on_surface(d)) {
+            d.state = LEAVE_PLANET;
+            return;
+        }
+        const vec3d relative = full ? vec3d_sub(d.velocity, full->velocity) : d.velocity;
+        const float turn = std::max(def->pitch_rate > 0 ? 60.0f / def->pitch_rate : 0.0f,
+                                    def->roll_rate > 0 ? 60.0f / def->roll_rate : 0.0f);
+        lead = vec3d_length(relative) * turn + d.radius + (ref ? ref->radius : 0.0f);
+        if (d.goal_distance < lead) {
+            signal_reach(ref);
+            pass_over = true;
+        }
+    }
+    if (pass_over) {
+        pick_break_point(d);
+        steer_block.position = d.position;
+        d.state = BREAK;
+        d.break_timer_ms = 750;
+        set_goal(d.break_point);
+        d.goal_distance = distance_to(d.break_point);
+        fly_on(ref);
+        return;
+    }
+    bool skip_throttle = false;
+    if (!behind && full && full != &d && full->maneuver != 5) {
+        const vec3d aim = vec3d_add(full->position, obj_transform_rotate(d.formation_offset, full->transform));
+        const float own_forward = vec3d_dot(d.velocity, d.transform.axis(0));
+        double shot_speed = vec3d_length(d.velocity);
+        if (def && def->mount_count > 0) {
+            const std::span<uint8_t> bytes = block_bytes(d.mounts);
+            if (bytes.size() >= sizeof(mount_entry)) {
+                mount_entry m;
+                std::memcpy(&m, bytes.data(), sizeof m);
+                if (const objdef* weapon = objdef_from_handle(objdef_handle(m.weapon_class)))
+                    shot_speed = (weapon->class_flags & 0x20000) ? 1000000.0
+                                                                 : weapon->max_speed + std::max(0.0f, own_forward);
+            }
+        }
+        vec3d point;
+        double time = 0;
+        if (intercept_time(&point, time, aim, full->velocity, steer_block.position, shot_speed)) {
+            set_goal(point);
+            d.goal_distance = distance_to(point) - d.radius - full->radius;
+            if (d.goal_distance < 10000) {
+                d.formation_offset = vec3d_scale(d.formation_offset, 0.999f);
+                const float sum = d.radius + full->radius;
+                float near = std::clamp(sum * 100 * 0.3f, 50.0f, sum + 1500);
+                near = std::max(near, passes ? 4 * lead : 4 * d.radius);
+                const float far = 1.2f * near;
+                d.start_trail();
+                const float ref_forward = vec3d_dot(full->velocity, full->transform.axis(0));
+                if (ref_forward >= 0 && own_forward > 0) {
+                    float factor;
+                    if (d.goal_distance > far) {
+                        factor = 1.15f;
+                        d.formation_offset = vec3d_scale(d.formation_offset, 0.99f);
+                    } else if (d.goal_distance < near) {
+                        factor = 0.3f;
+                        d.formation_offset = vec3d_scale(d.formation_offset, 0.99f);
+                    } else {
+                        factor = 0.3f + (1.15f - 0.3f) * (d.goal_distance - near) / (far - near);
+                    }
+                    const float wanted = std::clamp(ref_forward * factor, float(def ? def->surface_speed : 0),
+                                                    float(def ? def->max_speed : 0));
+                    d.speed = (wanted - own_forward) * float(dt) * 0.001f;
+                    if (craft_record* record = local_record(d))
+                        record->current_speed = int32_t(vec3d_length(d.velocity));
+                    d.event_bits = uint8_t(d.event_bits & ~speed_hold);
+                    skip_throttle = true;
+                }
+            }
+        }
+    }
+    if (!skip_throttle && d.liftoff_ms == 0) hyperspace_jump(d, ref, dt);
+    if (d.liftoff_ms < 2000) steer(d, float(dt) * 0.001f);
+    fire_guns();
+}
+
+void nav_call::target_search() {
+    lift_off(d);
+    damp_reverse(d, dt);
+    if (!d.target) {
+        if (!ai_without_person(d) && has_waypoints(d)) {
+            d.state = WAYFOLLOW;
+            return;
+        }
+        if (path_point* point = has_path(d) ? current_path_point(d) : nullptr) {
+            const bool surface = on_surface(d);
+            vec3d goal = point->position;
+            if (surface) goal.z = steer_block.position.z;
+            set_goal(goal);
+            d.goal_distance = distance_to(goal);
+            const float reach = arrival_distance(def);
+            bool reached = d.goal_distance < reach;
+            if (surface && point->kind == 1) {
+                reached = false;
+                if (!d.landed && d.goal_distance < 6 * reach) {
+                    goal.z = ground_height(d, goal);
+                    set_goal(goal);
+                }
+                if (d.goal_distance < 4 * reach) {
+                    d.goal_distance = distance_to(goal) / 4;
+                    reached = true;
+                }
+            }
+            if (!reached) {
+                lift_off(d);
+                fly_on(nullptr);
+                return;
+            }
+            if (surface && point->kind == 1 && !is_player_ground_vehicle(d)) {
+                d.state = LAND;
+                d.landing_point = steer_block.goal;
+                d.landing_pad = point->key;
+                const int16_t key = point->key;
+                advance_path_point(d);
+                script_signal_reach(&d, key, 1);
+                if (!current_path_point(d)) return;
+                lift_off(d);
+                fly_on(nullptr);
+                return;
+            }
+            if (point->key < 0) {
+                advance_path_point(d);
+            } else {
+                script_signal_reach(&d, point->key, point->kind == 2 ? 0 : 1);
+            }
+            if (!has_path(d)) return;
+            if (path_point* next = current_path_point(d)) {
+                goal = next->position;
+            } else if (!restart_patrol_path(d, goal)) {
+                return;
+            }
+            if (surface) goal.z = steer_block.position.z;
+            set_goal(goal);
+            d.goal_distance = distance_to(goal);
+            lift_off(d);
+            fly_on(nullptr);
+            return;
+        }
+    }
+    set_goal(d.collision_start);
+    d.goal_distance = 0;
+    if (d.target) {
+        d.state = PURSUE;
+        return;
+    }
+    if (dynamic* leader = dynamic_resolve(d.leader)) {
+        const vec3d point = vec3d_add(leader->position, obj_transform_rotate(d.formation_offset, leader->transform));
+        if (distance_to(point) > d.radius + leader->radius + 160000) {
+            set_goal(point);
+            d.goal_distance = distance_to(point);
+            fly_on(leader);
+            return;
+        }
+    }
+    d.goal_distance = 0;
+    coast();
+}
+
+void nav_call::leave_planet() {
+    damp_reverse(d, dt);
+    set_goal(vec3d_add(steer_block.position, vec3d(3048, 0, 18288)));
+    lift_off(d);
+    if (steer_block.position.z >= 15240) {
+        d.state = TARGET_SEARCH;
+        standin_record("transit_object_to_region", &d);
+    }
+    fly_on(nullptr);
+}
+
+// The halt, landing, walking and crew branches come with their own issue:
+// HALT brakes, the others hold.
+void nav_call::crew_states(int state) {
+    if (state == HALT) {
+        d.velocity = vec3d_scale(d.velocity, 0.5f);
+        d.speed = 0;
+        d.goal_distance = 0;
+    } else {
+        standin_record("craft_crew_state", &d);
+    }
+}
+
+}  // namespace
+
+void craft_navigate(dynamic& d, int32_t dt) {
+    nav_call call{d, dt};
+    call.def = d.definition();
+    bool pass_over = false;
+    if (d.align_timer_ms < 0) {
+        d.align_timer_ms = 0;
+        pass_over = true;
+    }
+    call.by_hand = flown_by_hand(d);
+    static constexpr uint8_t go_to_goal[] = {0, 11, 14, 19, 20, 21, 26, 27};
+    if (std::find(std::begin(go_to_goal), std::end(go_to_goal), d.order) != std::end(go_to_goal) &&
+        d.state != LEAVE_PLANET)
+        d.state = COLLIDE;
+    int effective = d.state;
+    if (!dedicated_server && !call.by_hand && d.break_timer_ms > 100) {
+        const craft_record* player = craft_record_of(dynamics_player_craft());
+        if (!player || player->autopilot == 0) jink(d, float(dt) * 0.001f);
+    }
+    if (d.is_player_fighter() && on_surface(d)) {
+        const craft_record* record = craft_record_of(&d);
+        if (record && record->engines_on == 0) effective = DRIFT;
+    }
+    // Route legs: a goal or leader gone to another region is chased through
+    // the route there; a target here needs no gate.
+    if (d.goal_region == -1) {
+        if (!d.route_gate) {
+            object_core* goal = resolve(d.goal);
+            if (goal && goal->in_space() && goal->region != d.region) set_target(d, goal);
+            object_core* leader = resolve(d.leader);
+            if (leader && leader->in_space() && leader->region != d.region) set_target(d, leader);
+        }
+        object_core* target = resolve(d.target);
+        if (target && target->in_space()) {
+            if (target->region == d.region) d.route_gate = {};
+            else if (!d.route_gate) nav_reference(d);
+        }
+    } else if (d.goal_region == region_index_of(d)) {
+        d.goal_region = -1;
+    } else if (!d.route_gate) {
+        nav_reference(d);
+    }
+    if (d.route_gate && effective != HALT && effective != DRIFT) effective = COLLIDE;
+    if (d.derelict) effective = HALT;
+    else if ((d.hold_position & 1) && d.goal_region == -1) effective = HALT;
+    if (d.maneuver == 0 && effective != HALT && effective != LAND && !is_disabled(d)) d.maneuver = 2;
+    object_core* ref = nav_reference(d);
+    call.margin = d.radius + 100 + (d.target && ref ? ref->radius : 0.0f);
+    if (pass_over && effective == PURSUE && d.target) {
+        // A pass that has been aligning too long ends here.
+        pick_break_point(d);
+        steer_block.position = d.position;
+        d.state = BREAK;
+        d.break_timer_ms = 750;
+        set_goal(d.break_point);
+        d.goal_distance = distance_to(d.break_point);
+        call.fly_on(ref);
+        return;
+    }
+    switch (effective) {
+    case BREAK: call.break_off(); break;
+    case COLLIDE: call.collide(); break;
+    case ENTER_ORBIT: call.orbit(true); break;
+    case ORBIT: call.orbit(false); break;
+    case ESCORT: call.escort(); break;
+    case WAYFOLLOW: call.wayfollow(); break;
+    case PURSUE: call.pursue(); break;
+    case TARGET_SEARCH: call.target_search(); break;
+    case LEAVE_PLANET: call.leave_planet(); break;
+    case DRIFT: case 11: case 16: case 17: break;
+    default: call.crew_states(effective); break;
+    }
+}
+
+void arrive(dynamic& d, object_core* ref) {
+    if (!ref) return;
+    dynamic* full = ref->as_dynamic();
+    if (ref->life != life_active) {
+        const objdef* own = d.definition();
+        const objdef* theirs = full ? full->definition() : nullptr;
+        if (!(own && own->is_person() && theirs && theirs->wreck_minutes != 0)) return;
+    }
+    const bool at_gate = head_handle(ref) == d.route_gate;
+    const int order = at_gate ? 14 : d.order;
+    if (d.order == 9 && d.tow_mode() == 4) {
+        dynamic* target = dynamic_resolve(d.target);
+        if (!target) return;
+        const objdef* def = target->definition();
+        if (target->cargo_kinds != 0 || (def && def->class_type == 4)) transfer_cargo(*target, d, 445, 461);
+        return;
+    }
+    auto jump = [&] {
+        object_core* gate = resolve(d.route_gate);
+        if (!gate) gate = resolve(d.target);
+        const region_location* where = nullptr;
+        if (gate)
+            if (const region* r = region_of(*gate))
+                for (const region_location& l : region_locations(*r))
+                    if (head_resolve(l.static_object) == gate) where = &l;
+        if (!where || where->kind == 1 || where->kind == 2) return;
+        standin_record("transit_jump", &d);
+        if (order == 14 && head_handle(gate) == d.target) {
+            d.state = HALT;
+            set_target(d, nullptr);
+        }
+        d.route_gate = {};
+        nav_reference(d);
+    };
+    switch (order) {
+    case 2:
+    case 0:
+        if (!full) {
+            jump();
+            return;
+        }
+        standin_record("dock", &d);
+        return;
+    case 14:
+        jump();
+        return;
+    case 11: {
+        dynamic* target = dynamic_resolve(d.target);
+        if (!target) return;
+        const objdef* def = target->definition();
+        if (!(def && def->is_person())) {
+            if (target->cargo_kinds != 0 || (def && def->class_type == 4))
+                transfer_cargo(*target, d, 0, cargo_item_types - 1);
+            if (d.owner_slot >= 0 && d.order == 0) return;
+        } else {
+            return_to_base(d);
+        }
+        set_target(d, nullptr);
+        d.order = 28;
+        if (!is_disabled(d)) d.maneuver = 2;
+        d.state = WAYFOLLOW;
+        script_on_picked_up(target, &d);
+        steer_block.position = d.position;
+        if (target->owner_slot < 0 && d.order_value != 1) {
+            if (d.order_value == 0) target->vanish();
+            else target->deactivate();
+        }
+        return;
+    }
+    case 26: {
+        const region* to = region_from_handle(region_handle(d.goal_region));
+        if (d.goal_region < 0 || !to) {
+            if (!d.target) flee(d);
+            else d.vanish();
+            return;
+        }
+        standin_record("transit_object_to_region", &d);
+        d.goal_region = -1;
+        d.state = TARGET_SEARCH;
+        return;
+    }
+    case 27: {
+        dynamic* towed = dynamic_resolve(d.tow_target);
+        if (ref == resolve(d.tow_destination) && towed) {
+            if (d.tow_mode() != 1 && d.tow_mode() != 2) standin_record("tow_deliver", &d);
+            towed->towed_by = {};
+            d.tow_target = {};
+            switch (d.tow_after()) {
+            case 1: order_stop(d); break;
+            case 2: if (full) standin_record("dock", &d); break;
+            case 3:
+                if (full) {
+                    d.escorted = head_handle(full);
+                    set_leader(d, full);
+                }
+                break;
+            case 4:
+                ask_for_orders(d);
+                order_stop(d);
+                break;
+            default: return_to_base(d); break;
+            }
+            d.tow_destination = {};
+            d.order_value = 0;
+            return;
+        }
+        if (towed && towed->towed_by != head_handle(&d)) return;
+        if (d.owner_slot >= 0 && towed)
+            if (craft_record* record = craft_record_of(&d)) record->shields_down();
+        set_target(d, nullptr);
+        d.order = 28;
+        d.state = WAYFOLLOW;
+        if (!is_disabled(d)) d.maneuver = 2;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int waypoint_action(dynamic& d, waypoint_set& set) {
+    const int code = set.current_code();
+    if ((code >= 176 && code <= 199) || (code >= 218 && code <= 225)) {
+        standin_record(code <= 187 || (code >= 218 && code <= 221) ? "retrieve_drone" : "retrieve_oc", &d);
+        return 1;
+    }
+    switch (code) {
+    case 202: {
+        const int32_t minute = game_minute();
+        if (set.wait_stamp < minute) {
+            set.wait_stamp = minute + 1;
+            ask_for_orders(d);
+        }
+        return 0;
+    }
+    case 212: standin_record("jettison_cargo", &d); return 2;
+    case 213: standin_record("deliver_team", &d); return 2;
+    case 214: standin_record("deploy_drone", &d); return 2;
+    case 215: standin_record("deploy_oc", &d); return 2;
+    case 237:
+        d.state = HALT;
+        [[fallthrough]];
+    case 245:
+        d.goal_distance = 0;
+        d.velocity = vec3d_scale(d.velocity, 0.5f);
+        return 0;
+    default: return 1;
+    }
+}
+
+int next_waypoint(dynamic& d, waypoint_set*& set, int start) {
+    if (!set) return 0;
+    if (!set->advance() || set->current < 0) {
+        if (&d == dynamics_player_craft()) {
+            craft_record* record = craft_record_of(&d);
+            if (record && record->kind_carrier) {
+                post_system_text("SYS_NO_WAYPOINTS");
+                order_stop(d);
+            } else {
+                post_system_text("SYS_NO_WAYPOINTS_AP");
+                if (record) record->order_bits = 0;
+            }
+            return 0;
+        }
+        if (d.person_id < 0) {
+            return_to_base(d);
+            if (factory_import.pilot_radio_message)
+                factory_import.pilot_radio_message(d.owner_slot, msgtree_lookup("PILOT_RTB1"));
+        } else {
+            d.flags ^= object_evacuate;
+            order_stop(d);
+        }
+        return 1;
+    }
+    set_target(d, set->object_at(set->current));
+    return set->current == start ? 1 : 2;
+}
+
+int enter_planet(dynamic& d, object_core* planet, int32_t distance, waypoint_set*) {
+    if (!planet || planet->region != d.region || distance - d.radius - planet->radius >= 45000) return 0;
+    if (d.order == 26) {
+        d.vanish();
+        return 1;
+    }
+    // The passage to the surface region comes with the transit between
+    // regions; until then the craft stays in space.
+    standin_record("enter_planet", &d);
+    return 0;
+}
+
+void hyperspace_jump(dynamic& d, object_core* goal, int32_t) {
+    const objdef* def = d.definition();
+    if (transit_mode || !def || def->thrust_gain == 0) return;
+    if (!(d.maneuver == 0 || d.maneuver == 2 || (d.maneuver >= 13 && d.maneuver <= 15))) return;
+    const int e = engine_efficiency(d);
+    const double D = d.goal_distance;
+    if (goal && D != 0) {
+        if (D < 4) return;
+        const int c = std::min(2000, int(5 * d.radius + 2 * goal->radius));
+        const bool drive = def->jump_range != 0 && e >= 75 && (def->class_type >= 20 || def->class_type == 12);
+        if (!d.derelict && D > c * 50.0 + 320000 && !on_surface(d) && d.jump_countdown_ms == 0 && drive) {
+            // The anomaly and the jump sequence come with the jump issue:
+            // the craft flies on meanwhile, and nothing is paid.
+            standin_record("hyperspace_jump jump", &d);
+        }
+        if (vec3d_dot(vec3d_sub(goal->position, d.position), d.transform.axis(0)) < 0) return;
+    }
+    const int tow = towing_speed_percent(d);
+    double k = double(e) * tow * def->thrust_gain * 0.0001;
+    double target = 0;
+    if (e > 24 && d.maneuver != 14) {
+        double top = muldiv_sat(def->max_speed, tow * e, 10000);
+        double cruise = muldiv_sat(def->cruise_speed, e, 100);
+        const bool surface = on_surface(d);
+        if (surface && cruise > 500) {
+            const double altitude = std::max(500.0, double(d.position.z) - ground_height(d, d.position));
+            if (altitude < 1500) {
+                top *= altitude / 1500;
+                cruise *= altitude / 1500;
+            }
+        }
+        if ((def->class_flags & 0x08) && d.maneuver == 6) k *= 0.2;
+        const dynamic* full = goal ? goal->as_dynamic() : nullptr;
+        const double g = full ? 1.2 * vec3d_length(full->velocity) : 0.0;
+        cruise = std::min(std::max(cruise, g), top);
+        const double m = surface ? 100 : 10;
+        const double f = top > 0 ? std::clamp((D - def->nav_distance * m) / top, 0.0, 1.0) : 0.0;
+        target = cruise + (top - cruise) * f;
+    }
+    if (d.speed < target && d.maneuver == 2) d.start_trail();
+    d.speed = float((target - d.speed) * k);
+    d.event_bits = uint8_t(d.event_bits & ~speed_hold);
+}
