@@ -9,7 +9,7 @@
 struct region;
 struct object_core;
 struct obj_transform;
-struct zrMatrix;
+class zrMatrix;
 class zrModel;
 
 // The four damage textures (device handles, -1 until they are loaded).
