@@ -547,7 +547,7 @@ void craft_ground_step(craft_record& c, float dt) {
             for (const wheel& w : c.wheels) any = any || w.built;
             if (!any) {
                 int counter = 0;
-                c.collect_tires(zrModel::fromHandle(c.model), counter);
+                c.collect_tires(model_handles().resolve(c.model), counter);
             }
             for (wheel& w : c.wheels)
                 if (w.built) wheel_joint_update(w, dt * f, float(c.rate_applied.z));
