@@ -1,6 +1,7 @@
 // The on-foot key dispatcher and its key tables (see onfoot_keys.h).
 #include "game/onfoot_keys.h"
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -210,7 +211,8 @@ bool timer_blocks(int n, float seconds) {
 }
 bool timer_runs(int n) { return command_timers[n] > 0; }
 
-void toggle_posture(int posture) { fp_set_posture(*me(), items().getPosture() == posture ? 0 : posture); }
+// The posture is the record's (0 stand, 1 crouch, 2 prone, 3 jump, 8 prone dive).
+void toggle_posture(int posture) { fp_set_posture(*me(), fp_posture(*me()) == posture ? 0 : posture); }
 
 void die_mode_off() { fp_set_die_mode(*me(), false); }
 

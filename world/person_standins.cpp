@@ -21,11 +21,6 @@ void zrItemMgr::next_fire_mode() { record("next_fire_mode", this); }
 
 person_foot_state& person_state(const dynamic& person) { return persons[key_of(&person)]; }
 
-void fp_set_posture(dynamic& person, int posture) {
-    record("fp_set_posture " + std::to_string(posture), &person);
-    person_state(person).items.posture = posture;
-}
-
 void fp_gesture(dynamic& person, int gesture, int start) {
     record("fp_gesture " + std::to_string(gesture) + " " + std::to_string(start), &person);
 }

@@ -2,7 +2,7 @@
 // Stand-ins for the operations of a person on foot and its item manager that
 // the on-foot keys call, until the on-foot issues land (their operations
 // replace these here). Each operation records its call through
-// `standin_record` with its name and arguments ("fp_set_posture 2") and keeps
+// `standin_record` with its name and arguments ("fp_gesture 3 1") and keeps
 // the little state the keys read back, so a second press sees what the first
 // one did. The person's on-foot fields the object record does not hold yet
 // (the DIE display, the run/walk byte, the throw, the person's radar step and
@@ -14,21 +14,19 @@
 struct dynamic;
 struct object_core;
 
-// The on-foot item manager: what the person carries, the item in hand and
-// the posture.
+// The on-foot item manager: what the person carries and the item in hand.
+// (The posture is the record's `posture` byte, set by `fp_set_posture` of
+// ai/person_orders.h.)
 class zrItemMgr {
 public:
     // Item ids 0..63.
     bool has_item(int item) const { return item >= 0 && item < 64 && (carried >> item) & 1; }
     int current_item() const { return in_hand; }
-    // 0 stand, 1 crouch, 2 prone, 3 jump, 8 prone dive.
-    int getPosture() const { return posture; }
     bool item_ready(int item) const { return has_item(item) && ready; }
     void next_fire_mode();
 
     uint64_t carried = 0;  // bit n: item n is carried
     int in_hand = -1;      // -1 none
-    int posture = 0;
     bool ready = true;
 };
 
@@ -47,7 +45,6 @@ struct person_foot_state {
 person_foot_state& person_state(const dynamic& person);
 
 // The operations of the person (`dynamic::fp_*`).
-void fp_set_posture(dynamic& person, int posture);
 void fp_gesture(dynamic& person, int gesture, int start);
 // Draws `item` (-1 holsters); `mode` as the item code gives it.
 void fp_select_item(dynamic& person, int item, int mode);

@@ -32,6 +32,8 @@ protected:
         b.vision_mode = 1;
         b.landed = 1;
         b.maneuver = 0;
+        b.posture = 0;
+        last_posture = 0;
         view_mode = view_base_foot;
         return b;
     }
@@ -52,9 +54,14 @@ protected:
         held_scripted.push_back(scan_code);
     }
     static void release(int scan_code) { platform::input_script_key(scan_code, false); }
-    // The person calls recorded since the last look, then forgotten.
+    // The person calls recorded since the last look, then forgotten; a
+    // changed posture (the record's byte) comes first as "posture N".
     static lines person_calls() {
         lines out;
+        if (body().posture != last_posture) {
+            last_posture = body().posture;
+            out.push_back("posture " + std::to_string(last_posture));
+        }
         for (const standin_call& c : standin_calls)
             if (c.what.rfind("fp_", 0) == 0 || c.what.rfind("player_", 0) == 0 || c.what == "next_fire_mode")
                 out.push_back(c.what);
@@ -65,6 +72,7 @@ protected:
         for (int i : items) person().items.carried |= uint64_t(1) << i;
     }
     static inline std::vector<int> held_scripted;
+    static inline int last_posture = 0;
 };
 
 TEST_F(OnFootKeys, TheStationBlockIsCountedInTicksOfTheDispatcher) {
@@ -106,7 +114,7 @@ TEST_F(OnFootKeys, AHeldNumberKeyOnTheMaskPageKeepsItsCommandQuiet) {
     hold(4);
     config.devices.keyboard[4] = 0x80;
     press({4});
-    EXPECT_NE(body().radar_mask, mask);
+    EXPECT_NE(int32_t(body().radar_mask), mask);
     const int32_t toggled = body().radar_mask;
     EXPECT_TRUE(person_calls().empty());
     // Still held: the binding is read and dropped frame after frame.
@@ -115,7 +123,7 @@ TEST_F(OnFootKeys, AHeldNumberKeyOnTheMaskPageKeepsItsCommandQuiet) {
         on_foot_key_dispatch();
     }
     EXPECT_TRUE(person_calls().empty());
-    EXPECT_EQ(body().radar_mask, toggled);
+    EXPECT_EQ(int32_t(body().radar_mask), toggled);
     EXPECT_EQ(number_key_held, 1);
     // Let go: one frame clears the hold, then the binding acts again.
     release(4);
@@ -291,7 +299,7 @@ TEST_F(OnFootKeys, TheUseKeyAndTheMuzzleTeleport) {
     fp_muzzle_object = head_handle(craft_record_at(4));
     press({232, 53});
     EXPECT_EQ(person_calls(), (lines{"fp_weapon_muzzle", "player_teleport_to_target"}));
-    EXPECT_EQ(body().craft_target, head_handle(craft_record_at(4)));
+    EXPECT_TRUE(body().craft_target == head_handle(craft_record_at(4)));
     EXPECT_EQ(radar_calls, (lines{"interactive_ahead", "interactive_ahead", "interactive_ahead", "interactive_ahead"}));
 }
 
@@ -308,7 +316,12 @@ struct command_case {
 
 TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
     auto none = [] {};
-    auto posture = [](int p) { return [p] { person_state(*craft_record_at(body_slot)).items.posture = p; }; };
+    auto posture = [](int p) {
+        return [p] {
+            craft_record_at(body_slot)->posture = uint8_t(p);
+            last_posture = p;
+        };
+    };
     auto afloat = [] { craft_record_at(body_slot)->maneuver = 8; };
     auto die = [](int vision) {
         return [vision] {
@@ -320,12 +333,12 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
         {"FireWeapon", 32, none, {"fp_throw_item 0"}, -1, 0},
         {"FireWeapon worn item", 32, [] { person().items.in_hand = 26; }, {}, -1, 0},
         {"FireWeapon menu click", 32, [] { popup_pending_click = true; }, {}, -1, 0},
-        {"Crouch", 45, none, {"fp_set_posture 1"}, 1, 1.0f},
-        {"Crouch up", 45, posture(1), {"fp_set_posture 0"}, 1, 1.0f},
+        {"Crouch", 45, none, {"posture 1"}, 1, 1.0f},
+        {"Crouch up", 45, posture(1), {"posture 0"}, 1, 1.0f},
         {"Crouch afloat", 45, afloat, {}, 1, 1.0f},
-        {"Jump", 46, none, {"fp_set_posture 3"}, 3, 1.0f},
-        {"Prone", 47, none, {"fp_set_posture 2"}, 2, 1.0f},
-        {"Prone up", 47, posture(2), {"fp_set_posture 0"}, 2, 1.0f},
+        {"Jump", 46, none, {"posture 3"}, 3, 1.0f},
+        {"Prone", 47, none, {"posture 2"}, 2, 1.0f},
+        {"Prone up", 47, posture(2), {"posture 0"}, 2, 1.0f},
         {"RunWalkToggle", 49, none, {}, 5, 1.0f},
         {"Salute", 52, none, {"fp_gesture 3 1"}, -1, 0},
         {"Wave", 53, none, {"fp_gesture 6 1"}, -1, 0},
@@ -341,7 +354,7 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
         {"TDU/WDU", 91, none, {"fp_set_die_mode 0", "fp_select_item 32 0"}, -1, 0},
         {"TDU/WDU afloat", 91, afloat, {}, -1, 0},
         {"WeaponMode", 93, none, {"next_fire_mode"}, 0, 1.0f},
-        {"ProneDive", 94, none, {"fp_set_posture 8"}, 4, 1.0f},
+        {"ProneDive", 94, none, {"posture 8"}, 4, 1.0f},
         {"GrenadeFrag draws", 77, [] { carry({24}); }, {"fp_select_item 24 -1"}, 9, 1.0f},
         {"APM draws", 75, none, {"fp_select_item 28 -1"}, 9, 1.0f},
         {"grenade afloat", 78, afloat, {}, -1, 0},
@@ -416,15 +429,15 @@ TEST_F(OnFootKeys, HeldKeysFireAndChangePosture) {
     hold(74);  // keypad minus: prone, and up again once the timer ran out
     on_foot_key_dispatch();
     on_foot_key_dispatch();
-    EXPECT_EQ(person_calls(), (lines{"fp_set_posture 2"}));
+    EXPECT_EQ(person_calls(), (lines{"posture 2"}));
     command_timers[2] = 0;
     on_foot_key_dispatch();
-    EXPECT_EQ(person_calls(), (lines{"fp_set_posture 0"}));
+    EXPECT_EQ(person_calls(), (lines{"posture 0"}));
     release(74);
     hold(55);  // keypad *: jump, even afloat
     body().maneuver = 8;
     on_foot_key_dispatch();
-    EXPECT_EQ(person_calls(), (lines{"fp_set_posture 3"}));
+    EXPECT_EQ(person_calls(), (lines{"posture 3"}));
     release(55);
     // Off the ground, or in another view, the keypad keys do nothing.
     command_timers[1] = 0;
@@ -452,19 +465,19 @@ TEST_F(OnFootKeys, TheWheelIsKeptUnlessTheRightOrMiddleButtonIsHeld) {
 TEST_F(OnFootKeys, TestModeAltYHitsTheBodyWithTheDamageSwitchRestored) {
     body().armour = 1000;
     press({221});
-    EXPECT_EQ(body().armour, 1000);  // not in test mode
+    EXPECT_EQ(int32_t(body().armour), 1000);  // not in test mode
     test_mode = true;
     damage_off_switch = true;
     press({221});
-    EXPECT_LT(body().armour, 1000);
+    EXPECT_LT(int32_t(body().armour), 1000);
     EXPECT_TRUE(damage_off_switch);
     // With a target the target takes it.
     craft_record& t = target(2);
     t.armour = 1000;
     const int32_t mine = body().armour;
     press({221});
-    EXPECT_LT(t.armour, 1000);
-    EXPECT_EQ(body().armour, mine);
+    EXPECT_LT(int32_t(t.armour), 1000);
+    EXPECT_EQ(int32_t(body().armour), mine);
 }
 
 // ---- rows shared with the craft dispatcher ----
