@@ -104,7 +104,6 @@ template <flow (*act)()>
 flow on_die() {
     return die_display() ? act() : flow::next;
 }
-flow die_x() { return on_die<x_key>(); }
 flow vdd_on_foot() { return select_vdd(false); }
 flow nav_on_foot() { return select_nav(false); }
 flow previous_item() { return item(-1, true); }
@@ -125,7 +124,7 @@ const key_row rows[] = {
      }},
     {26, nullptr, [] { return display_level_or_range(-1); }},
     {27, nullptr, [] { return display_level_or_range(1); }},
-    {45, nullptr, die_x},
+    {45, nullptr, on_die<x_key>},
     {47, nullptr, on_die<vdd_on_foot>},
     {49, nullptr, on_die<nav_on_foot>},
     {50, nullptr, on_die<nav_on_foot>},
