@@ -14,6 +14,7 @@
 #include "game/chat_input.h"
 #include "game/command_line.h"
 #include "game/flight_control.h"
+#include "game/key_rows.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/redraw.h"
@@ -36,88 +37,9 @@ craft_key_hud key_hud;
 
 namespace {
 
-// What a row does to the rest of the frame.
-enum class flow { next, end };
-
-struct key_row {
-    int code;
-    bool (*when)();  // null: always
-    flow (*act)();
-};
-
-craft_record* rec() { return craft_record_of(player_craft); }
-object_core* target_core() {
-    craft_record* c = rec();
-    return c ? static_cast<object_core*>(head_resolve(c->craft_target)) : nullptr;
-}
-dynamic* target_full() {
-    object_core* t = target_core();
-    return t && t->is_full() ? t->as_dynamic() : nullptr;
-}
-void record(const std::string& what, const void* object = nullptr) { standin_record(what.c_str(), object); }
-
-bool local_game() { return !multiplayer_program || (!network_client && !dedicated_server); }
-bool client() { return multiplayer_program && network_client; }
-// The debug keys: the program log is open, and never from a client's keyboard.
-bool debug_allowed() { return program_log && !client(); }
-bool surface() {
-    const region* r = player_craft ? region_from_handle(player_craft->region) : nullptr;
-    return r && r->surface_kind != 0;
-}
-bool vehicle() { return rec() && rec()->kind_vehicle; }
-bool on_foot() { return rec() && rec()->kind_body; }
-bool carrier() { return rec() && rec()->kind_carrier; }
-bool in_hyperspace() { return rec() && rec()->transit; }
-bool instant_action() { return gamer && gamer->instant_action; }
-bool disabled() { return !rec() || rec()->life != 0x80; }
-
-void speak(int channel, const char* key, int lifetime_ms) {
-    const std::string voice = std::string(key) + ".WAV";
-    radio_message_post(channel, msgtree_lookup(key), voice.c_str(), nullptr, lifetime_ms, 15, 4);
-}
-void notice(const char* key, const char* voice, int lifetime_ms, int kind) {
-    radio_message_post(0, msgtree_lookup(key), voice, nullptr, lifetime_ms, 15, kind);
-}
-void prompt(const char* key, int kind) { radio_message_post(0, msgtree_lookup(key), "BEEP12.WAV", nullptr, 0, 271, kind); }
-void play_on_craft(const char* name) { sound_play(name, nullptr, player_craft, 0, 1.0f, 0); }
-
-void engage() {
-    if (craft_record* c = rec(); c && !c->weapons_engaged) c->engage();
-}
-// Nearest by the flags in turn, each tried when the one before targets nothing.
-void nearest_chain(std::initializer_list<int> flags) {
-    for (int f : flags)
-        if (key_radar.nearest(f)) return;
-}
-void contact_list_stale() {
-    if (world_import.contact_list_rebuild) world_import.contact_list_rebuild();
-}
+using namespace keys;
 
 // ---- actions named in the tables ----
-
-flow esc() {
-    if (local_game()) chat_state = 11;
-    else if (chat_state != 10) chat_state = 1;
-    return flow::next;
-}
-
-flow tab() {
-    if (priority_cycle_ms > 0) {
-        auto& list = save_globals.priority_targets;
-        const platform::handle32 current = rec() ? rec()->craft_target : platform::handle32{};
-        int at = -1;
-        for (int i = 0; i < int(list.size()); ++i)
-            if (current && list[size_t(i)] == current) at = i;
-        int pick = -1;
-        for (int i = at + 1; i < int(list.size()) && pick < 0; ++i)
-            if (list[size_t(i)]) pick = i;
-        for (int i = 0; i < int(list.size()) && pick < 0; ++i)
-            if (list[size_t(i)]) pick = i;
-        if (pick >= 0 && rec()) rec()->craft_target = list[size_t(pick)];
-    }
-    priority_cycle_ms = 4000;
-    return flow::next;
-}
 
 flow radar_zoom_key() {
     key_hud.radar_zoom = key_hud.radar_zoom == 1 ? 3 : uint8_t(key_hud.radar_zoom - 1);
@@ -143,13 +65,6 @@ flow vdd_pages() {
     return flow::next;
 }
 
-flow priority_add() {
-    target_list_push(2, target_full());
-    notice("SYS_PRIORITY_TARGET_ADDED", nullptr, 500, 4);
-    play_on_craft("BEEP1.WAV");
-    return flow::next;
-}
-
 flow lift_off() {
     craft_record* c = rec();
     if (!c) return flow::next;
@@ -171,13 +86,6 @@ flow lock_toggle() {
     return flow::next;
 }
 
-flow x_key() {
-    craft_record* c = rec();
-    if (player_hud.hud_focus == 1 && key_hud.nav_page == 1 && c && c->waypoint_set()) record("waypoints_delete_current");
-    else target_clear_key();
-    return flow::next;
-}
-
 flow tractor() {
     craft_record* c = rec();
     if (!c) return flow::next;
@@ -189,121 +97,6 @@ flow tractor() {
     record("tractor_engage", c);
     if (c->tow_target) craft_cloak_off(*c);
     else if (c->kind_carrier) notice("MAINLOOP_TRACTOR_FAIL", nullptr, 250, 0);
-    return flow::next;
-}
-
-flow select_vdd() {
-    player_hud.vdd_on = 1;
-    if (key_hud.page_preview) {
-        key_hud.page_preview = {};
-        return flow::next;
-    }
-    player_hud.display_selected = 2;
-    if (player_hud.hud_focus == 2) {
-        const int p = player_hud.vdd_page & 7;
-        key_hud.vdd_scroll[p] = key_hud.vdd_item[p] = 0;
-        player_hud.vdd_page = key_hud.vdd_page_shown = uint8_t(player_hud.vdd_page + 1);
-    } else {
-        player_hud.hud_focus = 2;
-    }
-    return flow::next;
-}
-
-flow select_nav() {
-    key_hud.nav_on = 1;
-    player_hud.display_selected = 1;
-    if (player_hud.hud_focus == 1) ++key_hud.nav_page;
-    else player_hud.hud_focus = 1;
-    return flow::next;
-}
-
-flow follow() {
-    const platform::handle32 before = speed_match_target;
-    speed_match_target = {};
-    craft_record* c = rec();
-    dynamic* t = target_full();
-    if (t && c && c->craft_target != before && !t->transit) speed_match_target = c->craft_target;
-    return flow::next;
-}
-
-// Comma (-1) and period (+1).
-flow item(int step) {
-    const int mode = step < 0 ? 1 : 2;
-    switch (player_hud.hud_focus) {
-        case 0: key_radar.cycle(mode); break;
-        case 1:
-            if (key_hud.nav_page == 3) key_hud.nav_item[3] = uint8_t(key_hud.nav_item[3] + step);
-            else if (key_hud.nav_page == 1) {
-                if (rec() && rec()->waypoint_set()) {
-                    record(step < 0 ? "waypoint_set_previous" : "waypoint_set_advance");
-                }
-            } else key_radar.cycle(mode);
-            break;
-        case 2: {
-            const int p = player_hud.vdd_page & 7;
-            if (player_hud.vdd_page == 1) key_radar.cycle(mode);
-            else key_hud.vdd_item[p] = uint8_t(key_hud.vdd_item[p] + step);
-            break;
-        }
-        default: break;
-    }
-    return flow::next;
-}
-
-flow item_by_class(int step) {
-    const int focus = player_hud.hud_focus;
-    if (focus == 0 || (focus == 1 && key_hud.nav_page == 0)) {
-        key_radar.cycle(3);
-    } else if (focus == 2) {
-        if (carrier() && player_hud.vdd_page == 5) return flow::next;
-        if (player_hud.vdd_page == 1) key_radar.cycle(3);
-        const int p = player_hud.vdd_page & 7;
-        key_hud.vdd_scroll[p] = uint8_t(key_hud.vdd_scroll[p] + step);
-        key_hud.vdd_item[p] = 0;
-    }
-    return flow::next;
-}
-
-flow followers() {
-    const craft_record* c = rec();
-    if (!c) return flow::next;
-    const platform::handle32 me = head_handle(player_craft);
-    if (dynamic* v = dynamic_resolve(view_target); v && v->leader != me) view_target = {};
-    dynamic* t = target_full();
-    if (!view_target && t && t->leader == me) {
-        view_target = c->craft_target;
-        camera_set_external_view(5, 2, 2.0f);
-        return flow::next;
-    }
-    region* r = region_from_handle(c->region);
-    if (r) {
-        platform::handle32 first, next;
-        bool after = false;
-        for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next)) {
-            if (d->leader != me) continue;
-            const platform::handle32 h = head_handle(d);
-            if (!first) first = h;
-            if (after && !next) next = h;
-            if (h == view_target) after = true;
-        }
-        view_target = next ? next : first;
-    }
-    if (view_target) {
-        if (view_mode == view_external) rec()->craft_target = view_target;
-        else camera_set_external_view(0, 2, 2.0f);
-    }
-    return flow::next;
-}
-
-flow screen(int n) {
-    set_screen(n, nullptr, 20);
-    return flow::end;
-}
-
-flow quit_key() {
-    if (view_submode == submode_tactical) return flow::next;
-    if (client()) prompt("MAINLOOP_QUIT?", 18);
-    else if (local_game()) prompt("MAINLOOP_QUIT?", program_log && log_level >= 2 ? 1 : 18);
     return flow::next;
 }
 
@@ -352,14 +145,6 @@ flow engines() {
     } else {
         c->engines_start();
     }
-    return flow::next;
-}
-
-flow designate() {
-    dynamic* t = target_full();
-    designated_target = head_handle(t);
-    notice("SYS_TARGET_DESIGNATED", nullptr, 500, 4);
-    play_on_craft("USE_TDU.WAV");
     return flow::next;
 }
 
@@ -445,10 +230,9 @@ flow tow() {
     if (!c) return flow::next;
     if (local_game()) {
         if (gamer && gamer->career == 0 && !disabled()) tow_request();
-    } else {
-        record("tow_request_flag", c);
+        return flow::next;
     }
-    return flow::next;
+    return tow_request_flip();
 }
 
 flow turn_on_player() {
@@ -459,25 +243,6 @@ flow turn_on_player() {
     t->goal = head_handle(player_craft);
     set_target(*t, player_craft);
     contact_list_stale();
-    return flow::next;
-}
-
-flow test_hit() {
-    object_core* t = dynamic_resolve(view_target) ? static_cast<object_core*>(dynamic_resolve(view_target)) : target_core();
-    if (t) object_hit(t, 5, player_craft, "ALT-W", false, false);
-    else if (player_craft) player_craft->damage(5, player_craft, "ALT-W", false, false);
-    return flow::next;
-}
-
-// Alt+X in test mode.
-flow test_destroy_or_restore() {
-    dynamic* d = dynamic_resolve(view_target);
-    if (!d) d = target_full();
-    if (!d) return flow::next;
-    // A vanished object comes back only while it still has its model and region.
-    if (d->life == 126 && d->model && d->region) d->life = 0x80;
-    if (d->life == 0x80) d->destroy(d, false, "ALT-X");
-    else record("repair", d);
     return flow::next;
 }
 
@@ -499,15 +264,9 @@ flow debug_destroy_region() {
     return flow::next;
 }
 
-flow nothing() { return flow::next; }
 template <int n>
 flow throttle_step() {
     if (craft_record* c = rec()) c->current_speed += n;
-    return flow::next;
-}
-template <int n>
-flow camera_view() {
-    camera_select_cockpit_view(n);
     return flow::next;
 }
 template <int flags>
@@ -518,11 +277,7 @@ flow nearest() {
 
 bool not_vehicle_or_foot() { return !vehicle() && !on_foot(); }
 bool not_vehicle() { return !vehicle(); }
-bool has_target() { return target_core() != nullptr; }
 bool slot_free() { return rec() && rec()->slot_state != 2; }
-bool is_local() { return local_game(); }
-bool is_client() { return client(); }
-bool log_open() { return debug_allowed(); }
 
 const key_row rows[] = {
     // Plain keys.
@@ -538,19 +293,13 @@ const key_row rows[] = {
     {22, nullptr, [] { nearest_chain({18, 16}); return flow::next; }},
     {23, nullptr, vdd_pages},
     {24, nullptr, [] { nearest_chain({34, 2, 64}); return flow::next; }},
-    {25, has_target, priority_add},
-    {26, nullptr, [] {
-         if (key_hud.radar_range < (surface() ? 19 : 26)) ++key_hud.radar_range;
-         return flow::next;
-     }},
-    {27, nullptr, [] {
-         if (key_hud.radar_range >= 11) --key_hud.radar_range;
-         return flow::next;
-     }},
+    {25, has_target, [] { return priority_add("BEEP1.WAV"); }},
+    {26, nullptr, radar_range_up},
+    {27, nullptr, radar_range_down},
     {28, nullptr, [] { fire_primary_request = 1; return flow::next; }},
     {33, not_vehicle, lift_off},
     {34, nullptr, nothing},
-    {35, nullptr, [] { marker_label_mask = (marker_label_mask + 1) % 8; return flow::next; }},
+    {35, nullptr, marker_label_step},
     {36, nullptr, [] { record("emd_switch"); return flow::next; }},
     {37, nullptr, nearest<64>},
     {38, nullptr, [] { nearest_chain({3, 64}); return flow::next; }},
@@ -566,12 +315,12 @@ const key_row rows[] = {
     {86, not_vehicle, lock_toggle},
     {45, nullptr, x_key},
     {46, nullptr, [] { return in_hyperspace() ? flow::end : tractor(); }},
-    {47, nullptr, select_vdd},
-    {49, nullptr, select_nav},
+    {47, nullptr, [] { return select_vdd(true); }},
+    {49, nullptr, [] { return select_nav(true); }},
     {50, nullptr, follow},
-    {51, nullptr, [] { return item(-1); }},
-    {52, nullptr, [] { return item(1); }},
-    {53, nullptr, [] { key_radar.ahead(); return flow::next; }},
+    {51, nullptr, [] { return item(-1, false); }},
+    {52, nullptr, [] { return item(1, false); }},
+    {53, nullptr, ahead},
     {57, nullptr, [] {
          fire_secondary_request = 1;
          fire_secondary_latch = 0;
@@ -591,12 +340,9 @@ const key_row rows[] = {
          if (key_radar.nearest(18) || key_radar.nearest(16)) camera_set_external_view(5, 5, 2.0f);
          return flow::next;
      }},
-    {67, nullptr, [] { camera_set_external_view(0, 8, 2.0f); return flow::next; }},
-    {68, nullptr, [] { camera_set_external_view(5, 8, 2.0f); return flow::next; }},
-    {69, is_local, [] {
-         radio_message_post(0, msgtree_lookup("MAINLOOP_PAUSED"), nullptr, nullptr, 0, 15, 2);
-         return flow::next;
-     }},
+    {67, nullptr, external_wide},
+    {68, nullptr, external_far},
+    {69, is_local, pause_prompt},
     {70, nullptr, [] {
          craft_record* c = rec();
          if (c && c->has_guns() && !c->kind_vehicle) {
@@ -605,14 +351,10 @@ const key_row rows[] = {
          }
          return flow::next;
      }},
-    {76, nullptr, [] {
-         camera_distance = 2.0f;
-         camera_yaw = camera_pitch = camera_roll = 0;
-         return flow::next;
-     }},
+    {76, nullptr, camera_reset},
     {87, nullptr, followers},
     // Shift keys.
-    {101, is_client, [] { chat_state = 10; return flow::next; }},
+    {101, is_client, online_list},
     {117, nullptr, nothing},
     {120, nullptr, [] { player_hud.radar_on ^= 1; return flow::next; }},
     {126, nullptr, [] { player_set_shields(3, 0); return flow::next; }},
@@ -629,7 +371,7 @@ const key_row rows[] = {
          if (key_hud.turret_level < 10) ++key_hud.turret_level;
          return flow::next;
      }},
-    {143, nullptr, [] { key_hud.region_detail ^= 1; return flow::next; }},
+    {143, nullptr, region_detail_flip},
     {145, carrier, [] {
          for (target_slot& s : rec()->targets()) s.clear();
          if (player_hud.hud_focus == 1 && key_hud.nav_page == 1) {
@@ -652,7 +394,7 @@ const key_row rows[] = {
     {152, nullptr, [] { return item_by_class(1); }},
     // Alt keys.
     {216, nullptr, quit_key},
-    {217, log_open, test_hit},
+    {217, log_open, [] { return test_hit(5); }},
     {218, [] { return !in_hyperspace(); }, [] {
          const region* r = region_from_handle(rec()->region);
          player_exit_craft(r && regions ? int(r - regions) : -1, 0);
@@ -665,7 +407,7 @@ const key_row rows[] = {
          return screen(19);
      }},
     {221, nullptr, nothing},
-    {224, nullptr, [] { record("ingame_options 0"); return flow::next; }},
+    {224, nullptr, ingame_options},
     {225, nullptr, [] {
          perscan_shown = !perscan_shown;
          if (!perscan_shown || !perscan_active()) perscan_open();
@@ -688,13 +430,10 @@ const key_row rows[] = {
          return flow::end;
      }},
     {233, nullptr, nothing},
-    {234, [] { return local_game() && !instant_action(); }, [] {
-         active_screen = 25;
-         return flow::next;
-     }},
+    {234, profile_allowed, profile_screen},
     {235, nullptr, [] { transit_hyperspace_request(); return flow::next; }},
     {238, nullptr, [] { return view_mode == 0 ? screen(18) : flow::end; }},
-    {245, nullptr, [] { return test_mode && !multiplayer_program ? test_destroy_or_restore() : flow::next; }},
+    {245, nullptr, test_destroy_or_restore_key},
     {246, nullptr, [] {
          speak(3, "ZRV83ICM", 500);
          return screen(17);
@@ -711,15 +450,15 @@ const key_row rows[] = {
          return flow::end;
      }},
     {250, nullptr, [] { return screen(10); }},
-    {251, nullptr, [] { music_previous(); return flow::next; }},
-    {252, nullptr, [] { music_next(); return flow::next; }},
+    {251, nullptr, music_back},
+    {252, nullptr, music_forward},
     {253, log_open, turn_on_player},
     {259, nullptr, nothing}, {260, nullptr, nothing}, {261, nullptr, nothing}, {262, nullptr, nothing},
     {263, nullptr, nothing}, {264, nullptr, nothing}, {265, nullptr, nothing}, {266, nullptr, nothing},
     {267, nullptr, nothing}, {268, nullptr, nothing}, {287, nullptr, nothing}, {288, nullptr, nothing},
     // Shift+Alt keys.
     {325, log_open, [] { record("copilot_damage 10"); return flow::next; }},
-    {331, log_open, [] { tacops_updates_paused = !tacops_updates_paused; return flow::next; }},
+    {331, log_open, tacops_pause_flip},
     {332, log_open, debug_destroy_region},
     {334, log_open, [] { record("spawn_formation 1"); return flow::next; }},
     {335, log_open, [] { record("spawn_formation 17"); return flow::next; }},
@@ -731,11 +470,7 @@ const key_row rows[] = {
          return flow::next;
      }},
     // Ctrl keys.
-    {416, [] { return local_game() && !instant_action() && program_log && log_level >= 2; }, [] {
-         record("save_game");
-         record("save_profile 0");
-         return flow::next;
-     }},
+    {416, quick_save_allowed, quick_save},
     {418, nullptr, engines},
     {419, carrier, [] {
          if (rec()->reactor_on) rec()->reactor_stop();
@@ -750,22 +485,19 @@ const key_row rows[] = {
          }
          return flow::next;
      }},
-    {425, [] { return target_full() != nullptr; }, designate},
+    {425, target_is_full, designate},
     {430, slot_free, autopilot},
     {431, nullptr, full_speed_or_stop},
     {433, [] { return has_target() && !disabled(); }, approach},
-    {434, nullptr, [] { request_screenshot(); return flow::next; }},
-    {435, nullptr, [] { key_hud.hud_display_mode = uint8_t((key_hud.hud_display_mode + 1) % 8); return flow::next; }},
+    {434, nullptr, screenshot},
+    {435, nullptr, hud_display_step},
     {436, nullptr, [] { stick_rolls ^= 1; return flow::next; }},
-    {437, log_open, [] {
-         key_hud.debug_display = key_hud.debug_display == 0 ? 6 : key_hud.debug_display - 1;
-         return flow::next;
-     }},
-    {438, log_open, [] { key_hud.debug_display = (key_hud.debug_display + 1) % 7; return flow::next; }},
+    {437, log_open, debug_display_down},
+    {438, log_open, debug_display_up},
     {444, nullptr, nothing},
     {446, [] { return carrier() && !in_hyperspace(); }, cloak},
-    {447, nullptr, [] { key_hud.world_timing ^= 1; return flow::next; }},
-    {449, nullptr, [] { key_hud.region_detail ^= 1; return flow::next; }},
+    {447, nullptr, world_timing_flip},
+    {449, nullptr, region_detail_flip},
     {450, [] { return surface() && rec() && !(rec()->autopilot & 1); }, [] { record("altitude_hold"); return flow::next; }},
     {462, log_open, [] { record("debug_spawn_cargo_field"); return flow::next; }},
     // Ctrl with Shift or Alt.
@@ -778,10 +510,7 @@ const key_row rows[] = {
          return flow::next;
      }},
     {534, nullptr, nothing}, {551, nullptr, nothing}, {552, nullptr, nothing},
-    {618, nullptr, [] {
-         if (transit_player_eject(false)) prompt("SYS_CONFIRM_EJECT", 8);
-         return flow::next;
-     }},
+    {618, nullptr, eject_prompt},
     {620, nullptr, tow},
     {625, [] { return log_open() && rec() && rec()->kind_fighter; }, [] { record("pilot_damage 10"); return flow::next; }},
     {630, nullptr, objectives_skip},
@@ -790,7 +519,7 @@ const key_row rows[] = {
          dynamic* t = target_full();
          return log_open() && t && !t->is_player_craft();
      }, [] { record("flee 26", target_full()); return flow::next; }},
-    {636, nullptr, [] { input_center(); return flow::next; }},
+    {636, nullptr, center_input},
     {646, nullptr, objectives_continue},
     {662, log_open, [] { record("debug_clear_cargo_pods"); return flow::next; }},
     {719, nullptr, nothing},
@@ -800,19 +529,6 @@ const key_row rows[] = {
          return flow::next;
      }},
 };
-
-const key_row* find_row(int code) {
-    for (const key_row& r : rows)
-        if (r.code == code) return &r;
-    return nullptr;
-}
-
-bool modifier(int code) {
-    switch (code) {
-        case 56: case 29: case 42: case 54: case 120: case 125: case 429: case 434: return true;
-        default: return false;
-    }
-}
 
 void mouse_step() {
     if (input_state.controller != 2) {
@@ -860,11 +576,16 @@ void command_step(int id) {
     }
 }
 
-bool window_active() { return !input_hooks.window_inactive || !input_hooks.window_inactive(); }
+// The jump key (Shift+9) comes before the tables.
+bool jump_code(int code, flow& out) {
+    if (code != 110) return false;
+    out = jump();
+    return true;
+}
 
 }  // namespace
 
-bool craft_key_has_row(int code) { return find_row(code) != nullptr; }
+bool craft_key_has_row(int code) { return find_row(rows, code) != nullptr; }
 
 void craft_keys_reset() {
     alt_was_down = key_since_alt = 0;
@@ -899,35 +620,5 @@ void craft_key_dispatch() {
     // 6.
     if (fire_secondary_latch && !fire_secondary_request) fire_secondary_latch = 0;
     // 7. The key loop.
-    for (;;) {
-        int code = key_next_code();
-        const int character = key_next_char();
-        if (code != 0) {
-            key_since_alt = 1;
-            if (!modifier(code)) {
-                if (perscan_shown) {
-                    perscan_shown = 0;
-                    continue;
-                }
-                popup_menu* head = popup_menu_head();
-                if (chat_state == 0 && head && !head->keyboard_focus) popup_menu_close_all();
-            }
-        }
-        if (keys_to_popup_or_chat(code, character)) return;
-        if (tacops_region) code = tacops_handle_key(code, character);
-        if (code == 0) return;
-        if (code >= 2 && code <= 11) {
-            throttle_key(code - 2);
-            continue;
-        }
-        if (code == 110) {
-            if (jump() == flow::end) return;
-            continue;
-        }
-        const key_row* row = find_row(code);
-        if (!row) return;
-        if (row->when && !row->when()) continue;
-        if (!rec() && code != 1) continue;
-        if (row->act() == flow::end) return;
-    }
+    key_loop({rows, true, jump_code});
 }

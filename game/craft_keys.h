@@ -47,6 +47,8 @@ struct craft_key_radar_ops {
     bool (*nearest)(int flags);
     void (*cycle)(int mode);
     void (*ahead)();
+    // What lies ahead of a person: 2 a station, 3 a jump pad.
+    int (*interactive_ahead)();
 };
 extern craft_key_radar_ops key_radar;
 craft_key_radar_ops craft_key_radar_defaults();

@@ -17,3 +17,4 @@
 #include "game/ship_keys.h"
 #include "game/chat_input.h"
 #include "game/craft_keys.h"
+#include "game/onfoot_keys.h"

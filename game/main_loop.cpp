@@ -9,6 +9,7 @@
 #include "game/campaign.h"
 #include "game/command_line.h"
 #include "game/craft_keys.h"
+#include "game/onfoot_keys.h"
 #include "game/flight_control.h"
 #include "game/main_menu.h"
 #include "game/redraw.h"
@@ -259,7 +260,9 @@ int main_loop_frame() {
         tow_arrival_check();
         // The keys, then flight control, unless the craft is left alone.
         if (player_craft && player_craft->state != 12) {
-            craft_key_dispatch();
+            const craft_record* own = craft_record_of(player_craft);
+            if (own && own->kind_body) on_foot_key_dispatch();
+            else craft_key_dispatch();
             if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, frame_ms);
         }
         screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;

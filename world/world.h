@@ -9,7 +9,8 @@
 // the script entry points the timed events call; the per-tick region
 // update with the impact view, the per-frame ageing and the world tick's
 // region steps; the script events of the object update (stand-ins); the
-// save game with its stand-in records. Other folders include this
+// save game with its stand-in records; the person's on-foot operations and
+// the player's actions on foot (stand-ins). Other folders include this
 // header only.
 #include "world/region.h"
 #include "world/connect.h"
@@ -43,3 +44,5 @@
 #include "world/save_standins.h"
 #include "world/save_game.h"
 #include "world/transit_standins.h"
+#include "world/foot_standins.h"
+#include "world/person_standins.h"

@@ -248,7 +248,10 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Ctrl+T", 420, none, [] { return key_hud.turrets_auto == 1 && posted("ZRV87PTO", 4); }},
         {"Ctrl+T fighter", 420, [&] { use(1); }, [] { return key_hud.turrets_auto == 0; }},
         {"Ctrl+P", 425, with_target,
-         [] { return designated_target == head_handle(craft_record_at(2)) && posted("SYS_TARGET_DESIGNATED", 4); }},
+         [] {
+             return designated_target == head_handle(craft_record_at(2)) && posted("SYS_TARGET_DESIGNATED", 4) &&
+                    designation_timer_of(*craft_record_at(2)) == 300000;
+         }},
         {"Ctrl+P no target", 425, none, [] { return !designated_target; }},
         {"Ctrl+A", 430, [] { craft_record_at(0)->autopilot = 1; }, [] { return craft_record_at(0)->autopilot == 0; }},
         {"Ctrl+S", 431, none, [] { return called("shockwave"); }},

@@ -31,10 +31,12 @@ inline dynamic* flown = nullptr;
 inline std::vector<std::string> radar_calls;
 // The flags whose nearest search finds something (the others target nothing).
 inline std::vector<int> radar_finds;
+// What lies ahead of a person (0 none, 2 a station, 3 a jump pad).
+inline int radar_interactive = 0;
 
 class KeysFixture : public ::testing::Test {
 protected:
-    enum : int { carrier_class, fighter_class, vehicle_class, class_total };
+    enum : int { carrier_class, fighter_class, vehicle_class, person_class, class_total };
 
     void SetUp() override {
         std::vector<connect_region_desc> list(3);
@@ -49,12 +51,16 @@ protected:
         objdef_table[carrier_class].max_speed = 1000;
         objdef_table[fighter_class].max_speed = 500;
         objdef_table[vehicle_class].max_speed = 100;
+        objdef_table[person_class].class_type = 5;
         objdef_count = class_total;
         ASSERT_EQ(craft_records_static_build(), 0);
         for (int i = 0; i < craft_record_count; ++i) {
             craft_record_setup(i);
             craft_record& c = *craft_record_at(i);
-            c.objdef = c.core_def = objdef_handle(i == 0 ? carrier_class : i >= 33 && i <= 48 ? vehicle_class : fighter_class);
+            c.objdef = c.core_def = objdef_handle(i == 0                ? carrier_class
+                                                  : i >= 33 && i <= 48 ? vehicle_class
+                                                  : i == 66            ? person_class
+                                                                       : fighter_class);
             c.region = region_handle(0);
             c.flags |= object_is_dynamic;
             c.life = life_active;
@@ -79,6 +85,10 @@ protected:
         standin_recording = true;
         radar_calls.clear();
         radar_finds.clear();
+        radar_interactive = 0;
+        person_standins_reset();
+        on_foot_keys_reset();
+        clear_commands();
         key_radar = {[](int flags) {
                          radar_calls.push_back("nearest " + std::to_string(flags));
                          for (int f : radar_finds)
@@ -86,7 +96,11 @@ protected:
                          return false;
                      },
                      [](int mode) { radar_calls.push_back("cycle " + std::to_string(mode)); },
-                     [] { radar_calls.push_back("ahead"); }};
+                     [] { radar_calls.push_back("ahead"); },
+                     [] {
+                         radar_calls.push_back("interactive_ahead");
+                         return radar_interactive;
+                     }};
         key_flush();
         multiplayer_program = false;
         network_client = 0;
@@ -101,6 +115,9 @@ protected:
         popup_menus_reset();
         mp_chat_reset();
         craft_keys_reset();
+        on_foot_keys_reset();
+        person_standins_reset();
+        clear_commands();
         chat_input_reset();
         program_mode_reset();
         dynamics_import.player_craft = nullptr;
@@ -112,6 +129,13 @@ protected:
         gamer = nullptr;
         connect_free();
         main_loop_reset();
+    }
+    // The configured commands: no binding, nothing held, every timer run out.
+    static void clear_commands() {
+        std::memset(config.key_map, 0, sizeof config.key_map);
+        std::memset(config.devices.keyboard, 0, sizeof config.devices.keyboard);
+        for (float& t : command_timers) t = 0;
+        number_key_held = 0;
     }
     static craft_record& use(int slot) {
         player_craft = flown = craft_record_at(slot);

@@ -1,0 +1,69 @@
+#include "world/person_standins.h"
+
+#include <map>
+#include <string>
+
+#include "dynamics/dynamics.h"
+
+platform::handle32 fp_muzzle_object;
+
+namespace {
+
+std::map<uint32_t, person_foot_state> persons;
+std::map<uint32_t, int> designations;
+
+uint32_t key_of(const object_head* object) { return head_handle(object).raw; }
+void record(const std::string& what, const void* object) { standin_record(what.c_str(), object); }
+
+}  // namespace
+
+void zrItemMgr::next_fire_mode() { record("next_fire_mode", this); }
+
+person_foot_state& person_state(const dynamic& person) { return persons[key_of(&person)]; }
+
+void fp_gesture(dynamic& person, int gesture, int start) {
+    record("fp_gesture " + std::to_string(gesture) + " " + std::to_string(start), &person);
+}
+
+void fp_select_item(dynamic& person, int item, int mode) {
+    record("fp_select_item " + std::to_string(item) + " " + std::to_string(mode), &person);
+    person_state(person).items.in_hand = item;
+}
+
+bool fp_throw_item(dynamic& person, int release) {
+    record("fp_throw_item " + std::to_string(release), &person);
+    person_foot_state& p = person_state(person);
+    if (release && p.throw_countdown_ms > 0) {
+        p.throw_countdown_ms = 0;
+        p.throw_item = -1;
+    }
+    return true;
+}
+
+void fp_set_die_mode(dynamic& person, bool on) {
+    record(std::string("fp_set_die_mode ") + (on ? "1" : "0"), &person);
+    person_state(person).die_mode = on ? 1 : 0;
+}
+
+void fp_use_station(dynamic& person, int ms) {
+    record("fp_use_station " + std::to_string(ms), &person);
+    person.station_service_ms = person.station_service_ms > ms ? person.station_service_ms - ms : 0;
+}
+
+object_core* fp_weapon_muzzle(dynamic& person) {
+    record("fp_weapon_muzzle", &person);
+    return dynamic_resolve(fp_muzzle_object);
+}
+
+void designation_timer_set(const object_core& object, int ms) { designations[key_of(&object)] = ms; }
+
+int designation_timer_of(const object_core& object) {
+    auto it = designations.find(key_of(&object));
+    return it == designations.end() ? 0 : it->second;
+}
+
+void person_standins_reset() {
+    persons.clear();
+    designations.clear();
+    fp_muzzle_object = {};
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Stand-ins for the operations of a person on foot and its item manager that
+// the on-foot keys call, until the on-foot issues land (their operations
+// replace these here). Each operation records its call through
+// `standin_record` with its name and arguments ("fp_gesture 3 1") and keeps
+// the little state the keys read back, so a second press sees what the first
+// one did. The person's on-foot fields the object record does not hold yet
+// (the DIE display, the run/walk byte, the throw, the person's radar step and
+// display level) live here, one set per person, until the record holds them.
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct dynamic;
+struct object_core;
+
+// The on-foot item manager: what the person carries and the item in hand.
+// (The posture is the record's `posture` byte, set by `fp_set_posture` of
+// ai/person_orders.h.)
+class zrItemMgr {
+public:
+    // Item ids 0..63.
+    bool has_item(int item) const { return item >= 0 && item < 64 && (carried >> item) & 1; }
+    int current_item() const { return in_hand; }
+    bool item_ready(int item) const { return has_item(item) && ready; }
+    void next_fire_mode();
+
+    uint64_t carried = 0;  // bit n: item n is carried
+    int in_hand = -1;      // -1 none
+    bool ready = true;
+};
+
+struct person_foot_state {
+    uint8_t die_mode = 0;  // the DIE helmet display is on
+    uint8_t run_mode = 0;  // run instead of walk
+    int throw_item = -1;   // the item armed for a throw, -1 none
+    int throw_countdown_ms = 0;
+    uint8_t person_radar_step = 0;     // 0..3
+    uint8_t person_display_level = 0;  // 0..3
+    zrItemMgr items;
+};
+
+// The person's state, made on first use (keyed by the object's handle, so a
+// reused record starts afresh).
+person_foot_state& person_state(const dynamic& person);
+
+// The operations of the person (`dynamic::fp_*`).
+void fp_gesture(dynamic& person, int gesture, int start);
+// Draws `item` (-1 holsters); `mode` as the item code gives it.
+void fp_select_item(dynamic& person, int item, int mode);
+// 0 fires or uses the item in hand; 1 finishes an armed throw.
+bool fp_throw_item(dynamic& person, int release);
+void fp_set_die_mode(dynamic& person, bool on);
+// Steps a station service by `ms` (the countdown runs down, not below 0).
+void fp_use_station(dynamic& person, int ms);
+// The object in the person's line of fire (`fp_muzzle_object` here).
+object_core* fp_weapon_muzzle(dynamic& person);
+extern platform::handle32 fp_muzzle_object;
+
+// The designation timer of an object (ms; the designate keys and the
+// designator set 300000). The object record has no field for it yet, so it
+// is kept here by the object's handle; 0 for an object never designated.
+void designation_timer_set(const object_core& object, int ms);
+int designation_timer_of(const object_core& object);
+
+// Forget every person's state and designation (tests and a new run).
+void person_standins_reset();
