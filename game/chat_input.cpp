@@ -308,7 +308,7 @@ void prompt_answer(int code) {
                 dismiss();
                 dynamic* t = player_target();
                 if (t && player_craft) transfer_cargo(*player_craft, *t, 445, 461);
-                player_hud.vdd_page = 1;
+                player_hud_settings().vdd_page = 1;
             } else if (no) {
                 dismiss();
             }

@@ -53,9 +53,9 @@ flow radar_zoom_key() {
 
 flow vdd_pages() {
     key_hud.page_preview = {};
-    player_hud.vdd_on = 1;
-    uint8_t& page = player_hud.vdd_page;
-    if (player_hud.hud_focus == 2) {
+    player_hud_settings().vdd_on = 1;
+    uint8_t& page = player_hud_settings().vdd_page;
+    if (player_hud_settings().focus == 2) {
         if (page == 1) page = key_hud.vdd_page_shown = 2;
         else if (page == 4) key_hud.crew_alternate_list ^= 1;
         else page = key_hud.vdd_page_shown = 1;
@@ -356,7 +356,7 @@ const key_row rows[] = {
     // Shift keys.
     {101, is_client, online_list},
     {117, nullptr, nothing},
-    {120, nullptr, [] { player_hud.radar_on ^= 1; return flow::next; }},
+    {120, nullptr, [] { player_hud_settings().radar_on ^= 1; return flow::next; }},
     {126, nullptr, [] { player_set_shields(3, 0); return flow::next; }},
     {127, nullptr, [] { player_set_shields(1, 0); return flow::next; }},
     {135, nullptr, [] {
@@ -374,7 +374,7 @@ const key_row rows[] = {
     {143, nullptr, region_detail_flip},
     {145, carrier, [] {
          for (target_slot& s : rec()->targets()) s.clear();
-         if (player_hud.hud_focus == 1 && key_hud.nav_page == 1) {
+         if (player_hud_settings().focus == 1 && key_hud.nav_page == 1) {
              record("nav_cancel_target");
          } else {
              if (!rec()->targets().empty()) rec()->targets()[0].clear();
@@ -385,7 +385,7 @@ const key_row rows[] = {
      }},
     {147, nullptr, [] {
          key_hud.page_preview = {};
-         player_hud.vdd_on ^= 1;
+         player_hud_settings().vdd_on ^= 1;
          return flow::next;
      }},
     {149, nullptr, [] { key_hud.nav_on ^= 1; return flow::next; }},

@@ -159,3 +159,10 @@ void input_hooks_install() {
     input_hooks.twist_allowed = [] { return !joystick_twist_off; };
     // The popup menus and the chat input have not landed: nothing is open.
 }
+
+player_hud_settings_refs player_hud_settings() {
+    static uint8_t spare[4];
+    if (craft_record* c = craft_record_of(player_craft))
+        return {vdd_page(*c), active_display(*c), vdd_display_on(*c), radar_display_on(*c)};
+    return {spare[0], spare[1], spare[2], spare[3]};
+}

@@ -4,6 +4,8 @@
 // read). Codes injected by the game come first, exactly as injected. The
 // controller's axes and hats are core/controls.h; here are the parts that
 // inject codes or move the camera.
+#include <cstdint>
+
 #include "platform/platform.h"
 
 constexpr int key_inject_capacity = 10;
@@ -34,3 +36,15 @@ void joystick_hat_mode_toggle();
 void joystick_hat_views();
 // Fills core's input_hooks from the shell's window state (start-up).
 void input_hooks_install();
+
+// The display settings of the player's craft record that the keys change and
+// the HUD shows: the visual-data page, the display last chosen (0 radar, 1
+// navigation, 2 visual data) and the visual-data and radar displays' switches.
+// Without a player craft record the keys change a spare set nobody shows.
+struct player_hud_settings_refs {
+    uint8_t& vdd_page;
+    uint8_t& focus;
+    uint8_t& vdd_on;
+    uint8_t& radar_on;
+};
+player_hud_settings_refs player_hud_settings();

@@ -205,24 +205,24 @@ flow radar_range_down() {
 
 flow x_key() {
     craft_record* c = rec();
-    if (player_hud.hud_focus == 1 && key_hud.nav_page == 1 && c && c->waypoint_set()) record("waypoints_delete_current");
+    if (player_hud_settings().focus == 1 && key_hud.nav_page == 1 && c && c->waypoint_set()) record("waypoints_delete_current");
     else target_clear_key();
     return flow::next;
 }
 
 flow select_vdd(bool switch_on) {
-    if (switch_on) player_hud.vdd_on = 1;
+    if (switch_on) player_hud_settings().vdd_on = 1;
     if (key_hud.page_preview) {
         key_hud.page_preview = {};
         return flow::next;
     }
     player_hud.display_selected = 2;
-    if (player_hud.hud_focus == 2) {
-        const int p = player_hud.vdd_page & 7;
+    if (player_hud_settings().focus == 2) {
+        const int p = player_hud_settings().vdd_page & 7;
         key_hud.vdd_scroll[p] = key_hud.vdd_item[p] = 0;
-        player_hud.vdd_page = key_hud.vdd_page_shown = uint8_t(player_hud.vdd_page + 1);
+        player_hud_settings().vdd_page = key_hud.vdd_page_shown = uint8_t(player_hud_settings().vdd_page + 1);
     } else {
-        player_hud.hud_focus = 2;
+        player_hud_settings().focus = 2;
     }
     return flow::next;
 }
@@ -230,8 +230,8 @@ flow select_vdd(bool switch_on) {
 flow select_nav(bool switch_on) {
     if (switch_on) key_hud.nav_on = 1;
     player_hud.display_selected = 1;
-    if (player_hud.hud_focus == 1) ++key_hud.nav_page;
-    else player_hud.hud_focus = 1;
+    if (player_hud_settings().focus == 1) ++key_hud.nav_page;
+    else player_hud_settings().focus = 1;
     return flow::next;
 }
 
@@ -246,7 +246,7 @@ flow follow() {
 
 flow item(int step, bool foot) {
     const int mode = step < 0 ? 1 : 2;
-    switch (player_hud.hud_focus) {
+    switch (player_hud_settings().focus) {
         case 0: key_radar.cycle(mode); break;
         case 1:
             if (foot) {
@@ -260,8 +260,8 @@ flow item(int step, bool foot) {
             }
             break;
         case 2: {
-            const int p = player_hud.vdd_page & 7;
-            if (player_hud.vdd_page == 1) key_radar.cycle(mode);
+            const int p = player_hud_settings().vdd_page & 7;
+            if (player_hud_settings().vdd_page == 1) key_radar.cycle(mode);
             else key_hud.vdd_item[p] = uint8_t(key_hud.vdd_item[p] + step);
             break;
         }
@@ -271,13 +271,13 @@ flow item(int step, bool foot) {
 }
 
 flow item_by_class(int step) {
-    const int focus = player_hud.hud_focus;
+    const int focus = player_hud_settings().focus;
     if (focus == 0 || (focus == 1 && key_hud.nav_page == 0)) {
         key_radar.cycle(3);
     } else if (focus == 2) {
-        if (carrier() && player_hud.vdd_page == 5) return flow::next;
-        if (player_hud.vdd_page == 1) key_radar.cycle(3);
-        const int p = player_hud.vdd_page & 7;
+        if (carrier() && player_hud_settings().vdd_page == 5) return flow::next;
+        if (player_hud_settings().vdd_page == 1) key_radar.cycle(3);
+        const int p = player_hud_settings().vdd_page & 7;
         key_hud.vdd_scroll[p] = uint8_t(key_hud.vdd_scroll[p] + step);
         key_hud.vdd_item[p] = 0;
     }

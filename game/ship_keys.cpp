@@ -67,7 +67,7 @@ bool throttle_key(int index) {
     if (index < 0 || index > 9) return false;
     craft_record* c = player_record();
     // 1. The radar target-mask page.
-    if (c && player_hud.vdd_page == mask_page) {
+    if (c && player_hud_settings().vdd_page == mask_page) {
         toggle_mask_bits(*c, index);
         contact_list_stale();
         return true;
@@ -112,10 +112,10 @@ void player_throttle_percent(int index) {
 void radar_mode_key() {
     craft_record* c = player_record();
     if (!c) return;
-    player_hud.radar_on = 1;
+    player_hud_settings().radar_on = 1;
     player_hud.display_selected = 0;
-    if (player_hud.hud_focus != 0) {
-        player_hud.hud_focus = 0;
+    if (player_hud_settings().focus != 0) {
+        player_hud_settings().focus = 0;
         return;
     }
     contact_list_stale();

@@ -73,6 +73,10 @@ protected:
         use(0);
         dynamics_import.player_craft = [] { return flown; };
         player_hud = {};
+        {
+            const player_hud_settings_refs hud = player_hud_settings();
+            hud.vdd_page = hud.focus = hud.vdd_on = hud.radar_on = 0;
+        }
         ship_keys_reset();
         main_loop_reset();
         craft_keys_reset();

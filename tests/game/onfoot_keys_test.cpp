@@ -108,7 +108,7 @@ TEST_F(OnFootKeys, TheStationBlockIsCountedInTicksOfTheDispatcher) {
 
 TEST_F(OnFootKeys, AHeldNumberKeyOnTheMaskPageKeepsItsCommandQuiet) {
     carry({12});
-    player_hud.vdd_page = 7;  // the radar-mask page
+    player_hud_settings().vdd_page = 7;  // the radar-mask page
     config.key_map[4][0] = 73;  // Weapon 3 on key 3, as by default
     const int32_t mask = body().radar_mask;
     hold(4);
@@ -215,16 +215,16 @@ struct die_case {
 
 TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
     auto none = [] {};
-    auto nav_page_0 = [] { player_hud.hud_focus = 1; key_hud.nav_page = 0; };
-    auto nav_page_2 = [] { player_hud.hud_focus = 1; key_hud.nav_page = 2; };
+    auto nav_page_0 = [] { player_hud_settings().focus = 1; key_hud.nav_page = 0; };
+    auto nav_page_2 = [] { player_hud_settings().focus = 1; key_hud.nav_page = 2; };
     auto level = [](int n) { return [n] { person_state(*craft_record_at(body_slot)).person_display_level = uint8_t(n); }; };
     auto level_is = [](int n) { return [n] { return person_state(*craft_record_at(body_slot)).person_display_level == n; }; };
     auto range_is = [](int n) { return [n] { return key_hud.radar_range == n; }; };
     const die_case cases[] = {
-        {"T with DIE", 20, 1, 1, none, [] { return player_hud.radar_on == 1 && person().person_radar_step == 0; }},
+        {"T with DIE", 20, 1, 1, none, [] { return player_hud_settings().radar_on == 1 && person().person_radar_step == 0; }},
         {"T without", 20, 0, 1, [] { person().person_radar_step = 3; },
-         [] { return player_hud.radar_on == 0 && person().person_radar_step == 0; }},
-        {"T in vision 2", 20, 1, 2, none, [] { return player_hud.radar_on == 0 && person().person_radar_step == 1; }},
+         [] { return player_hud_settings().radar_on == 0 && person().person_radar_step == 0; }},
+        {"T in vision 2", 20, 1, 2, none, [] { return player_hud_settings().radar_on == 0 && person().person_radar_step == 1; }},
         {"[ with DIE", 26, 1, 1, none, range_is(26)},
         {"[ without", 26, 0, 1, level(2), level_is(1)},
         {"[ without at 0", 26, 0, 1, level(0), level_is(0)},
@@ -234,11 +234,11 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         {"] without at 3", 27, 0, 1, level(3), level_is(3)},
         {"X with DIE", 45, 1, 1, [] { target(2); }, [] { return !body().craft_target; }},
         {"X without", 45, 0, 1, [] { target(2); }, [] { return bool(body().craft_target); }},
-        {"V with DIE", 47, 1, 1, none, [] { return player_hud.hud_focus == 2 && player_hud.vdd_on == 0; }},
-        {"V without", 47, 0, 1, none, [] { return player_hud.hud_focus == 0; }},
-        {"N with DIE", 49, 1, 1, none, [] { return player_hud.hud_focus == 1 && key_hud.nav_on == 0; }},
-        {"M with DIE", 50, 1, 1, none, [] { return player_hud.hud_focus == 1; }},
-        {"M in vision 3", 50, 1, 3, none, [] { return player_hud.hud_focus == 0; }},
+        {"V with DIE", 47, 1, 1, none, [] { return player_hud_settings().focus == 2 && player_hud_settings().vdd_on == 0; }},
+        {"V without", 47, 0, 1, none, [] { return player_hud_settings().focus == 0; }},
+        {"N with DIE", 49, 1, 1, none, [] { return player_hud_settings().focus == 1 && key_hud.nav_on == 0; }},
+        {"M with DIE", 50, 1, 1, none, [] { return player_hud_settings().focus == 1; }},
+        {"M in vision 3", 50, 1, 3, none, [] { return player_hud_settings().focus == 0; }},
         {", nav page 0", 51, 1, 1, nav_page_0, [] { return radar_calls == lines{"cycle 1"}; }},
         {", nav page 2", 51, 1, 1, nav_page_2, [] { return radar_calls.empty(); }},
         {". radar", 52, 1, 1, none, [] { return radar_calls == lines{"cycle 2"}; }},

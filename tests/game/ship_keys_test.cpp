@@ -60,6 +60,10 @@ protected:
         use(0);
         dynamics_import.player_craft = [] { return flown; };
         player_hud = {};
+        {
+            const player_hud_settings_refs hud = player_hud_settings();
+            hud.vdd_page = hud.focus = hud.vdd_on = hud.radar_on = 0;
+        }
         ship_keys_reset();
         main_loop_reset();
         standin_reset();
@@ -128,7 +132,7 @@ TEST_F(ShipKeys, NumberKeysSetTruncatedPercentsAndTheCarrierSpeaks) {
 
 TEST_F(ShipKeys, TheMaskPageTogglesRadarBits) {
     craft_record& c = use(0);
-    player_hud.vdd_page = 7;
+    player_hud_settings().vdd_page = 7;
     struct row {
         int mode, index;
         int32_t before, after;
@@ -164,11 +168,11 @@ TEST_F(ShipKeys, RadarModesCycleBySurfaceAndKind) {
     craft_record& c = use(0);
     c.region = region_handle(0);
     c.radar_mode = 2;
-    player_hud.hud_focus = 1;
+    player_hud_settings().focus = 1;
     radar_mode_key();
-    EXPECT_EQ(int(player_hud.hud_focus), 0);
+    EXPECT_EQ(int(player_hud_settings().focus), 0);
     EXPECT_EQ(int(c.radar_mode), 2);
-    EXPECT_EQ(int(player_hud.radar_on), 1);
+    EXPECT_EQ(int(player_hud_settings().radar_on), 1);
     radar_mode_key();
     EXPECT_EQ(int(c.radar_mode), 3);
 }

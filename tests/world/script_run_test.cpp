@@ -125,6 +125,9 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         std::vector<double> operands;
         std::function<bool()> effect;
     };
+    auto deferred = [](const char* name) {
+        return !script_deferred_calls.empty() && script_deferred_calls.back().rfind(name, 0) == 0;
+    };
     const row table[] = {
         {"invincible", {1, 2049}, [&] { return other->invulnerable == 1; }},
         {"ignore", {1, 2049}, [&] { return other->relation_filter == 1; }},
@@ -157,11 +160,24 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"damage object", {2049, 50, 25, -1, -1, -1, -1, -1}, [&] { return other->shield == 100; }},
         {"repair object", {2049}, [&] { return other->shield == 200 && other->armour == 1000; }},
         {"fleetcmd", {1}, [&] { return fleet_command_switch == 1; }},
+        // Actions of subsystems still to come record their call.
+        {"takeover", {2048, 2049}, [&] { return deferred("takeover"); }},
+        {"set_fc_loadout", {2}, [&] { return deferred("set_fc_loadout"); }},
+        {"damage system", {0, 5, 10}, [&] { return deferred("damage system"); }},
+        {"set_race", {1}, [&] { return deferred("set_race"); }},
+        {"set_caste", {1}, [&] { return deferred("set_caste"); }},
+        {"set_craft", {3}, [&] { return deferred("set_craft"); }},
+        {"set_region", {1, 1, 1, 10, 20, 500, 0}, [&] { return deferred("set_region"); }},
+        {"set_item", {1, 5, 3}, [&] { return deferred("set_item"); }},
+        {"set_tod", {1230}, [&] { return deferred("set_tod"); }},
+        {"destroy planet", {2}, [&] { return deferred("destroy planet"); }},
+        {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] { return deferred("navigate on planet"); }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
     };
     std::memset(race_relations, 0, sizeof race_relations);
     for (const row& c : table) {
+        script_deferred_calls.clear();
         script_builder b;
         b.block(0).handler(script_code::on_user_event, {5}).action(c.name, c.operands);
         dynamic* self = add(space, 2048, b);
