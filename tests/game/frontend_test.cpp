@@ -458,4 +458,39 @@ TEST_F(Frontend, TheOptionsScreenAppliesTheDisplayOptionsAgain) {
     }
 }
 
+TEST_F(Frontend, AMultiplayerStartEntersTheRosterOrTheServerBrowser) {
+    static GAMER_CLASS* made;
+    made = gamer;
+    gamer = nullptr;  // the entry destroys the gamer it finds
+    struct {
+        bool roster_first, makes_gamer;
+        int leaves_at;  // where the front end ends
+        std::vector<int> shown;
+        int active, back;
+    } rows[] = {
+        {true, true, 11, {11}, 20, 20},     // a profile chosen on the roster: into the game
+        {true, true, 99, {11}, 99, 99},     // the front end quits
+        {true, false, 11, {11}, 99, 99},    // no profile: quit
+        {false, false, 20, {29}, 20, 20},   // the server browser joined a game
+    };
+    for (const auto& r : rows) {
+        static bool makes;
+        static int leaves;
+        makes = r.makes_gamer;
+        leaves = r.leaves_at;
+        on_screen = [](int) {
+            if (makes) gamer = made;
+            active_screen = return_screen = int16_t(leaves);
+        };
+        fe_screens_run.clear();
+        gamer = nullptr;
+        frontend_enter(r.roster_first);
+        EXPECT_EQ(fe_screens_run, r.shown);
+        EXPECT_EQ(int(active_screen), r.active);
+        EXPECT_EQ(int(return_screen), r.back);
+        EXPECT_EQ(virtual_backbuffer_on, 0);
+    }
+    gamer = nullptr;
+}
+
 }  // namespace
