@@ -19,3 +19,4 @@ int tacops_handle_key(int code, int) {
 }
 
 void tacops_enter() { standin_record("tacops_enter", nullptr); }
+void tacops_store_camera() { standin_record("tacops_store_camera", nullptr); }

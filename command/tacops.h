@@ -24,5 +24,8 @@ extern int tacops_mode;
 int tacops_handle_key(int code, int character);
 // Opens the tactical operations map (records "tacops_enter").
 void tacops_enter();
+// Keeps the map's camera position for the next visit (records
+// "tacops_store_camera").
+void tacops_store_camera();
 // The display-update pause of the map's button.
 extern bool tacops_updates_paused;

@@ -21,3 +21,4 @@
 #include "core/sound.h"
 #include "core/sound_device.h"
 #include "core/static_setup.h"
+#include "core/version.h"

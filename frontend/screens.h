@@ -1,14 +1,20 @@
 #pragma once
 // Stand-in for the ship-computer front end until its screens land (they
-// replace fe_enter here): the screen ids the game loop switches by, and a
-// front end that goes straight to the 3D view.
+// replace fe_enter here): the screen ids the game loop switches by, the
+// flags the screens share with the game, and a front end that goes straight
+// to the 3D view.
 #include <cstdint>
+#include <vector>
 
 enum : int16_t {
+    screen_options = 7,
+    screen_navigation = 8,
     screen_mission = 10,
+    screen_roster = 11,
     screen_commlink = 17,
     screen_3d_view = 20,
     screen_profile_new = 27,
+    screen_server_browser = 29,
     screen_end_of_game = 98,
     screen_quit = 99,
 };
@@ -17,6 +23,20 @@ extern int16_t active_screen;  // the screen shown (20: the 3D view)
 extern int16_t return_screen;  // where the front end returns to
 extern char screen_message[64];
 
+// Set by the navigation screen when the player chose a course (the game
+// sets it on the way back to the 3D view).
+extern uint8_t pending_navigation;
+// The options screen was opened from the running game.
+extern uint8_t options_from_game;
+// Read by the profile screens: 1 when the menu asked for a roster.
+extern uint8_t roster_flag;
+
 // Runs the front end at `screen` until the player leaves it. The stand-in
-// leaves at once for the 3D view (active and return screen 20).
+// notes the screen in `fe_screens_run`, leaves for the 3D view (active and
+// return screen 20) and then calls `fe_stand_in_player` (when set), which
+// plays the part of the player on that screen.
 void fe_enter(int screen);
+extern std::vector<int> fe_screens_run;
+extern void (*fe_stand_in_player)(int screen);
+// The stand-in's state back to its start (tests).
+void fe_reset();

@@ -10,6 +10,7 @@
 #include "game/main_loop.h"
 #include "game/world_start.h"
 #include "game/main_menu.h"
+#include "game/frontend.h"
 #include "game/redraw.h"
 #include "game/campaign.h"
 #include "game/sound_game.h"

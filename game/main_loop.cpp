@@ -217,6 +217,11 @@ int main_loop_frame() {
                 world_slot = profile >= 0 && profile <= 9 ? profile : 0;
             }
             g2d_frame_open();
+            // The new world's player: the profile keys, then what the
+            // front end left to do in the 3D view.
+            gamer_store_profile();
+            apply_pending_navigation();
+            jettison_cargo_pod();
             const craft_record* rec = craft_record_of(player_craft);
             if (!player_craft || (rec && rec->slot_state == slot_aboard)) {
                 loop_exit_state = network_client ? 4 : 2;

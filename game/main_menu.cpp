@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "frontend/frontend.h"
+#include "game/command_line.h"
+#include "game/frontend.h"
 #include "game/key_queue.h"
 #include "game/shell.h"
 #include "game/startup.h"
@@ -16,7 +20,6 @@ const main_menu_button main_menu_button_table[8] = {
     {19, 8, 456, 60, 477},   {46, 71, 456, 111, 477},  {23, 120, 456, 260, 477}, {38, 270, 456, 344, 477},
     {31, 354, 456, 435, 477}, {50, 445, 456, 508, 477}, {24, 518, 456, 581, 477}, {16, 591, 456, 630, 477},
 };
-int roster_flag = 0;
 
 namespace {
 
@@ -48,7 +51,7 @@ int main_menu_buttons(int background, int overlay, const char* text) {
         g2d_fill_box_alpha(0, right, 0, bottom, uint32_t(overlay));
     } else {
         char version[32];
-        std::snprintf(version, sizeof version, "v %s", "1.00.05");
+        std::snprintf(version, sizeof version, "v %s", game_version);
         g2d_set_clip(0, 0, right, bottom);
         g2d_text_pal(version, screen_width - 16, screen_height - 40, 6, 0, 15, false);
     }
@@ -68,20 +71,75 @@ int main_menu_buttons(int background, int overlay, const char* text) {
     return hovered;
 }
 
-int main_menu_choice(int input) {
+namespace {
+
+// The overlay frame of a choice that takes a moment.
+void please_wait(int background) { main_menu_buttons(background, int(0xC0000018), msgtree_lookup("PLEASE_WAIT")); }
+
+}  // namespace
+
+std::string chat_client_folder;
+platform::process chat_client;
+
+bool start_chat_client(const std::string& folder) {
+    const std::string where = folder.empty() ? platform::program_folder() : folder;
+    // The window mode of this program goes with it (-w1 a captioned
+    // window, -w2 a window over the whole screen).
+    std::vector<std::string> argv = {where + "qvrnmp"};
+    if (window_mode == 2) argv.push_back("-w1");
+    if (window_mode == 1) argv.push_back("-w2");
+    argv.insert(argv.end(), {"-c", "-logchat"});
+    chat_client = platform::start_process(argv);
+    if (!chat_client.valid()) {
+        log_printf("The chat client %s could not be started\n", argv[0].c_str());
+        return false;
+    }
+    pump_messages();
+    return true;
+}
+
+int main_menu_choice(int input, int background) {
     roster_flag = 1;
     switch (input % 100) {
         case 1:
-        case 16: return 1;
-        case 19: return 2;
-        case 46: roster_flag = 0; return 2;
+        case 16:
+            main_menu_buttons(background, int(0xC0000018), nullptr);
+            return 1;
+        case 19: please_wait(background); return 2;
+        case 46:
+            please_wait(background);
+            roster_flag = 0;
+            return 2;
         case 23: return 5;
-        case 24: return 3;
-        case 31: return_screen = 26; return 4;
-        case 38:
-            if (gamer && gamer->status >= 2 && gamer->status <= 5) return 2;
+        case 24:
+            please_wait(background);
+            wait_for_buttons_released();
+            ingame_options(1);
+            return 3;
+        case 31:
+            please_wait(background);
+            return_screen = 26;
+            return 4;
+        case 38: {
+            main_menu_buttons(background, int(0xFF000000), msgtree_lookup("RESTORING_GAME"));
+            char line[48];
+            std::snprintf(line, sizeof line, "Resume Profile... %d", config.playerProfile());
+            log_printf("%s\n", line);
+            if (gamer) {
+                gamer->log_event("System", line);
+                if (gamer->status >= 2 && gamer->status <= 5) return 2;
+            }
             return_screen = screen_3d_view;
             return 4;
+        }
+        case 50:
+            if (multiplayer_program) return 0;
+            // The chat client takes over: this program quits whether or
+            // not it started.
+            please_wait(background);
+            roster_flag = 0;
+            start_chat_client(chat_client_folder);
+            return 1;
         default: return 0;
     }
 }
@@ -95,23 +153,16 @@ int main_menu_run(int background) {
     for (;;) {
         pump_messages();
         if (gfx) gfx->clear(GFX_CLEAR_TARGET);
+        music_step();
         if (screen_width != width || screen_height != height) return 3;
         int hovered = main_menu_buttons(background, 0, nullptr);
         int input = (mouse_buttons & 1) && hovered >= 0 ? hovered : key_next_code();
-        if (input == 0 || input < 0) {
+        if (input <= 0) {
             // Nothing happened: wait a little instead of spinning a core.
             platform::sleep_ms(5);
             continue;
         }
-        int choice = main_menu_choice(input);
-        if (choice == 0) continue;
-        if (choice == 1) main_menu_buttons(background, int(0xC0000018), nullptr);
-        if (choice == 3) {
-            // The options screen comes with the front end.
-            wait_for_buttons_released();
-        }
-        if (input % 100 == 38) log_printf("Resume Profile... %d\n", config.playerProfile());
-        return choice;
+        if (int choice = main_menu_choice(input, background)) return choice;
     }
 }
 
@@ -124,36 +175,13 @@ int main_menu() {
         choice = main_menu_run(background);
         wait_for_buttons_released();
         if (gfx && background >= 0) gfx->releaseTexture(background);
-        if (gfx) gfx->clear(GFX_CLEAR_TARGET);
+        if (gfx) {
+            g2d_texture_cache_clear();
+            gfx->clear(GFX_CLEAR_TARGET);
+        }
     } while (choice == 3);
     if (!player_craft) player_craft = craft;
+    // The popup menu's next check counts the view as changed.
+    last_view_mode = -1;
     return choice;
-}
-
-int frontend_dispatch() {
-    // The ship-computer screens come with the front end: its stand-in goes
-    // straight back to the 3D view.
-    if (log_level > 0) log_printf("Initializing frontend with %d\n", int(active_screen));
-    fe_enter(active_screen);
-    keyboard_open();
-    return 0;
-}
-
-void (*remember_player_region)() = nullptr;
-
-void save_profile() {
-    if (!gamer || gamer->mode == 2 || gamer->instant_action) return;
-    if (world_slot >= 0 && world_slot <= 9 && remember_player_region) remember_player_region();
-    return_screen = active_screen;
-    const int profile = config.playerProfile();
-    if (profile <= 9) {
-        char text[48];
-        std::snprintf(text, sizeof text, "Save Game Profile %d", profile);
-        gamer->log_event("System: ", text);
-        gamer_save_profile();
-        if (log_level > 0) log_printf("Player profile %d saved status(%d) \n", profile, int(gamer->status));
-    }
-    if (log_level > 0) log_printf("Writing qvconfig.ini with index %d\n", profile);
-    // The player's keys go into the configuration, which is then saved.
-    gamer_store_profile();
 }

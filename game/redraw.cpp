@@ -75,6 +75,10 @@ sound_craft_facts craft_facts(dynamic& object) {
 
 void request_screenshot() { screenshot_requested = 1; }
 
+void player_craft_sounds_update() {
+    if (player_craft) sound_update_craft(craft_facts(*player_craft));
+}
+
 void take_screenshot() {
     if (!screenshot_requested) return;
     screenshot_requested = 0;
@@ -102,6 +106,6 @@ void Redraw_The_World() {
         if (player_craft) draw_all();
     }
     take_screenshot();
-    if (player_craft) sound_update_craft(craft_facts(*player_craft));
+    player_craft_sounds_update();
     if (in_game) sound_update_listener();
 }

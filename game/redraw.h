@@ -18,6 +18,8 @@ extern int screenshot_number;
 // map), takes a requested screenshot and updates the player craft's sounds
 // and the listener.
 void Redraw_The_World();
+// The loops of the player's craft chosen again (nothing without a craft).
+void player_craft_sounds_update();
 void request_screenshot();
 // Saves the frame as SHOTS\PHOTOnnn.PNG under the first number from
 // `screenshot_number` on whose file does not exist (the folder is made when

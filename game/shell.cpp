@@ -369,7 +369,7 @@ int create_main_window(int) {
     key_event_ring = key_ring{};
 
     char title[160];
-    std::snprintf(title, sizeof title, "%s %s(Version %s%s of %s)", "QUORVEX", "", "1.00.05", "", __DATE__);
+    std::snprintf(title, sizeof title, "%s %s(Version %s%s of %s)", "QUORVEX", "", game_version, "", __DATE__);
 
     int width = 640, height = 480;
     configured_resolution(width, height);

@@ -14,6 +14,7 @@
 #include "frontend/frontend.h"
 #include "hud/hud.h"
 #include "game/command_line.h"
+#include "game/frontend.h"
 #include "game/game_text.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
@@ -381,7 +382,7 @@ void game_main() {
         music_start();
         int choice;
         if (multiplayer_program && (client_start || auto_connect)) {
-            fe_enter(auto_connect ? 11 : 29);
+            frontend_enter(auto_connect != 0);
             choice = 0;
             if (return_screen == screen_3d_view) {
                 choice = 6;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -19,6 +20,15 @@ process start_process(const std::vector<std::string>& argv) {
     pid_t pid = -1;
     if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return {};
     return process{pid};
+}
+
+std::string program_folder() {
+    std::vector<char> path(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return {};
+    std::string file(path.data(), size_t(n));
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
 int wait_process(process p) {

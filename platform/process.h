@@ -15,6 +15,10 @@ struct process {
 // an invalid process when it cannot be started.
 process start_process(const std::vector<std::string>& argv);
 
+// The folder of the running program's own file, with a trailing '/';
+// empty when the system cannot tell it.
+std::string program_folder();
+
 // Waits for the process to end; its exit code, or -1 when it could not be
 // waited for or ended by a signal.
 int wait_process(process p);

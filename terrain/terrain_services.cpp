@@ -12,6 +12,12 @@ void planet_terrain_stop() { terrain_running = false; }
 bool planet_terrain_running() { return terrain_running; }
 void planet_texture_cache_clear() {}
 
+int terrain_water_reflection = 0, terrain_cloud_quality = 2;
+void planet_terrain_set_quality(int water_reflection, int cloud_quality) {
+    terrain_water_reflection = water_reflection;
+    terrain_cloud_quality = cloud_quality;
+}
+
 ded2_planet* ded2_current_planet = nullptr;
 const char* planet_region_owner_text(const vec3d&, char, const ded2_planet*) { return "NONE"; }
 const char* planet_mzone_text(const vec3d&, const ded2_planet*) { return "NONE"; }

@@ -12,6 +12,11 @@ void planet_terrain_stop();
 bool planet_terrain_running();
 // Forgets the cached space-view planet textures.
 void planet_texture_cache_clear();
+// The terrain's water reflection level (0 none, 1 low, 2 medium, 3 high) and
+// cloud quality (0 low, 1 medium, 2 high), from the display options; the
+// stand-in keeps them.
+void planet_terrain_set_quality(int water_reflection, int cloud_quality);
+extern int terrain_water_reflection, terrain_cloud_quality;
 
 // The planet the terrain engine has loaded (none until it lands).
 struct ded2_planet;

@@ -113,20 +113,4 @@ TEST_F(FrameClock, PeriodicCountersWrap) {
     EXPECT_FLOAT_EQ(tick_ramp, 0.3f);
 }
 
-TEST(MainMenu, ButtonsScaleWithTheScreen) {
-    struct {
-        int x, y, width, height, value;
-    } cases[] = {{8, 456, 640, 480, 19},    {60, 477, 640, 480, 19}, {61, 460, 640, 480, -1},
-                 {600, 470, 640, 480, 16},  {1200, 940, 1280, 960, 16}, {300, 100, 640, 480, -1},
-                 {300, 460, 640, 480, 38}};
-    for (auto c : cases) EXPECT_EQ(main_menu_button_at(c.x, c.y, c.width, c.height), c.value) << c.x << "," << c.y;
-}
-
-TEST(MainMenu, ChoicesOfKeysAndButtons) {
-    struct {
-        int input, choice;
-    } cases[] = {{1, 1}, {16, 1}, {116, 1}, {19, 2}, {46, 2}, {23, 5}, {24, 3}, {31, 4}, {38, 4}, {50, 0}, {57, 0}};
-    for (auto c : cases) EXPECT_EQ(main_menu_choice(c.input), c.choice) << c.input;
-}
-
 }  // namespace

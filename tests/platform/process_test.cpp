@@ -30,6 +30,13 @@ TEST(Process, ExitCodesAndFailures) {
     EXPECT_EQ(platform::wait_process(platform::process{}), -1);
 }
 
+TEST(Process, TheProgramFolderHoldsTheRunningProgram) {
+    const std::string folder = platform::program_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(std::filesystem::path(folder + "platform_process_test"), std::filesystem::canonical("/proc/self/exe"));
+}
+
 TEST(MessageBox, NeverBlocksUnderTest) {
     ASSERT_FALSE(platform::message_box_can_show());
     testing::internal::CaptureStderr();
