@@ -13,6 +13,7 @@
 #include "game/command_line.h"
 #include "game/craft_keys.h"
 #include "game/flight_control.h"
+#include "game/frontend.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/redraw.h"
@@ -383,7 +384,8 @@ flow test_hit(int units) {
 }
 
 flow ingame_options() {
-    record("ingame_options 0");
+    return_screen = 20;
+    ::ingame_options(0);
     return flow::next;
 }
 
@@ -413,8 +415,8 @@ flow music_forward() {
 }
 
 flow quick_save() {
-    record("save_game");
-    record("save_profile 0");
+    save_game_write();
+    save_profile();
     return flow::next;
 }
 

@@ -123,7 +123,7 @@ void frame_rate_line() {
     char part[160];
     // Until the first period is measured there is no frame time to show: 0.0 ms.
     const float ms = fps_value > 0 ? 1000.0f / fps_value : 0.0f;
-    std::snprintf(part, sizeof part, "v%s%s, %2.1f ms,%2.1f FPS", "1.00.05", "", double(ms), double(fps_value));
+    std::snprintf(part, sizeof part, "v%s%s, %2.1f ms,%2.1f FPS", game_version, "", double(ms), double(fps_value));
     line += part;
     if (program_log) {
         std::snprintf(part, sizeof part, " LOD %d", 8 - planet_lod_bias);

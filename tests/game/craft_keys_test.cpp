@@ -9,6 +9,8 @@
 
 namespace {
 
+int saves_before = 0;  // the save games written before a quick-save row
+
 using namespace keys_test;
 
 class CraftKeys : public KeysFixture {
@@ -241,8 +243,9 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+Shift+G", 334, log_on, [] { return called("spawn_formation 1"); }},
         {"Alt+Shift+G client", 334, as_client, [] { return !called("spawn_formation 1"); }},
         {"Alt+Shift+J", 336, none, quiet},
-        {"Ctrl+Q", 416, [] { qvtest::start_log(); log_level = 2; }, [] { return called("save_game"); }},
-        {"Ctrl+Q no log", 416, none, [] { return !called("save_game"); }},
+        {"Ctrl+Q", 416, [] { qvtest::start_log(); log_level = 2; saves_before = save_game_calls; },
+         [] { return save_game_calls == saves_before + 1; }},
+        {"Ctrl+Q no log", 416, [] { saves_before = save_game_calls; }, [] { return save_game_calls == saves_before; }},
         {"Ctrl+R", 419, [] { craft_record_at(0)->reactor_on = 1; }, [] { return craft_record_at(0)->reactor_on == 0; }},
         {"Ctrl+R fighter", 419, [&] { use(1); }, [] { return craft_record_at(1)->reactor_on == 1; }},
         {"Ctrl+T", 420, none, [] { return key_hud.turrets_auto == 1 && posted("ZRV87PTO", 4); }},

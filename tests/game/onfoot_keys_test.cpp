@@ -10,6 +10,8 @@
 
 namespace {
 
+int saves_before = 0;  // the save games written before a quick-save row
+
 using namespace keys_test;
 
 constexpr int body_slot = 66;
@@ -260,6 +262,11 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         body().vision_mode = uint8_t(k.vision);
         body().radar_mode = 0;
         key_hud.radar_range = 25;
+        {
+            // The body's record starts with its displays on; the cases start with them off.
+            const player_hud_settings_refs hud = player_hud_settings();
+            hud.vdd_page = hud.focus = hud.vdd_on = hud.radar_on = 0;
+        }
         k.setup();
         radar_calls.clear();
         press({k.code});
@@ -514,10 +521,12 @@ TEST_F(OnFootKeys, SharedRowsActAlikeInACraftAndOnFoot) {
         {"markers H / Shift+H", 35, 135, [] { marker_label_mask = 7; }, [] { return marker_label_mask == 0; }},
         {"Shift+Esc client", 101, 101, as_client, [] { return mp_online_menu_shown == 1; }},
         {"Alt+Q", 216, 216, none, [posted] { return posted("MAINLOOP_QUIT?", 18); }},
-        {"Alt+O", 224, 224, none, [] { return standin_count("ingame_options 0") == 1; }},
+        {"Alt+O", 224, 224, [] { fe_screens_run.clear(); },
+         [] { return fe_screens_run.size() == 1 && fe_screens_run.back() == 7 && return_screen == 20; }},
         {"input centre", 636, 236, [] { input_state.controller = 1; }, [posted] { return posted("SYS_JOYSTICK_CENTERED", 4); }},
-        {"Ctrl+Q", 416, 416, [] { qvtest::start_log(); log_level = 2; }, [] { return standin_count("save_game") == 1; }},
-        {"Ctrl+Q no log", 416, 416, none, [] { return standin_count("save_game") == 0; }},
+        {"Ctrl+Q", 416, 416, [] { qvtest::start_log(); log_level = 2; saves_before = save_game_calls; },
+         [] { return save_game_calls == saves_before + 1; }},
+        {"Ctrl+Q no log", 416, 416, [] { saves_before = save_game_calls; }, [] { return save_game_calls == saves_before; }},
         {"eject", 618, 418, none, [posted] { return posted("SYS_CONFIRM_EJECT", 8); }},
         {"Ctrl+P", 425, 425, [] { target(2); },
          [] {

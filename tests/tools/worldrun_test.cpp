@@ -465,13 +465,20 @@ TEST_F(WorldRun, ThePlayerOrdersTheEscortToStrikeTheDesignatedRaider) {
 }
 
 TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
-    // O targets the nearest attacker; test mode's Alt+X destroys it. Its
-    // destroyed handler signals 200, which Lantern Hold's script answers.
+    // O targets the nearest attacker and test mode's Alt+X destroys it, four
+    // times over: the raiders are among the attackers with the station's
+    // fighters. A raider's destroyed handler signals 200, which Lantern
+    // Hold's script answers.
     const std::string args =
-        key_script(folder->path(), "destroy.txt", "250 type O\n255 type ALT+X\n") + " --test-mode";
-    const run_result r = run("qvrn", 262, "raider_destroyed", args);
+        key_script(folder->path(), "destroy.txt",
+                   "250 type O\n252 type ALT+X\n254 type O\n256 type ALT+X\n258 type O\n260 type ALT+X\n"
+                   "262 type O\n264 type ALT+X\n") +
+        " --test-mode";
+    const run_result r = run("qvrn", 270, "raider_destroyed", args);
     ASSERT_EQ(r.code, 0) << r.log;
-    const size_t destroyed = r.log.find(" destroyed by ");
+    const size_t destroyed = r.log.find("Raider One destroyed by ") != std::string::npos
+                                 ? r.log.find("Raider One destroyed by ")
+                                 : r.log.find("Raider Two destroyed by ");
     ASSERT_NE(destroyed, std::string::npos) << r.log;
     const size_t handler = r.log.find("Script action for EMP/INS Raider", destroyed);
     ASSERT_NE(handler, std::string::npos) << r.log.substr(destroyed);
@@ -480,7 +487,7 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
     EXPECT_NE(r.log.find("one raider down.", signal), std::string::npos) << r.log.substr(signal);
     // Without test mode the key does nothing.
     const std::string plain = key_script(folder->path(), "no_destroy.txt", "250 type O\n255 type ALT+X\n");
-    const run_result kept = run("qvrn", 262, "raider_kept", plain);
+    const run_result kept = run("qvrn", 270, "raider_kept", plain);
     ASSERT_EQ(kept.code, 0);
     EXPECT_EQ(kept.log.find("one raider down."), std::string::npos);
 }

@@ -168,7 +168,7 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_caste", {1}, [&] { return deferred("set_caste"); }},
         {"set_craft", {3}, [&] { return deferred("set_craft"); }},
         {"set_region", {1, 1, 1, 10, 20, 500, 0}, [&] { return deferred("set_region"); }},
-        {"set_item", {1, 5, 3}, [&] { return deferred("set_item"); }},
+        {"set_item", {5, 3}, [&] { return deferred("set_item"); }},
         {"set_tod", {1230}, [&] { return deferred("set_tod"); }},
         {"destroy planet", {2}, [&] { return deferred("destroy planet"); }},
         {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] { return deferred("navigate on planet"); }},
