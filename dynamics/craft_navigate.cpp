@@ -125,6 +125,16 @@ struct nav_call {
         if (!tests || d.liftoff_ms == 0) hyperspace_jump(d, reference, dt);
         if (!tests || d.liftoff_ms < 2000) steer(d, float(dt) * 0.001f);
     }
+    // Ends a pass: off to a break point in BREAK for 750 ms, flying on.
+    void start_break(object_core* reference) {
+        pick_break_point(d);
+        steer_block.position = d.position;
+        d.state = BREAK;
+        d.break_timer_ms = 750;
+        set_goal(d.break_point);
+        d.goal_distance = distance_to(d.break_point);
+        fly_on(reference);
+    }
     // Tells the object's script it reached the reference's location and
     // refreshes the working position.
     void signal_reach(object_core* reference) {
@@ -411,13 +421,7 @@ void nav_call::pursue() {
         }
     }
     if (pass_over) {
-        pick_break_point(d);
-        steer_block.position = d.position;
-        d.state = BREAK;
-        d.break_timer_ms = 750;
-        set_goal(d.break_point);
-        d.goal_distance = distance_to(d.break_point);
-        fly_on(ref);
+        start_break(ref);
         return;
     }
     bool skip_throttle = false;
@@ -631,13 +635,7 @@ void craft_navigate(dynamic& d, int32_t dt) {
     call.margin = d.radius + 100 + (d.target && ref ? ref->radius : 0.0f);
     if (pass_over && effective == PURSUE && d.target) {
         // A pass that has been aligning too long ends here.
-        pick_break_point(d);
-        steer_block.position = d.position;
-        d.state = BREAK;
-        d.break_timer_ms = 750;
-        set_goal(d.break_point);
-        d.goal_distance = distance_to(d.break_point);
-        call.fly_on(ref);
+        call.start_break(ref);
         return;
     }
     switch (effective) {

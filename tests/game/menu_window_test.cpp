@@ -1,6 +1,7 @@
 // The single-player game over a real window on the demo data: start-up, the
 // main menu, Escape, the orderly shutdown; and a run from the menu into the
-// 3D view, through a computer screen and back, left with Alt+Q and Y.
+// 3D view, through a computer screen and the options and back, left with Alt+Q
+// and Y.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -167,6 +168,18 @@ TEST(MenuWindow, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     EXPECT_EQ(int(active_screen), 20);
     EXPECT_EQ(loop_exit_state, 0);
     EXPECT_FALSE(frontend_entered);
+    ASSERT_NE(player_craft, nullptr);
+
+    // Alt+O: the options screen, and back to the 3D view.
+    fe_screens_run.clear();
+    platform::input_script_key(56, true);
+    tap(24);
+    ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
+    platform::input_script_key(56, false);
+    EXPECT_EQ(fe_screens_run, std::vector<int>{7});
+    EXPECT_EQ(main_loop_frame(), 1);
+    EXPECT_EQ(int(active_screen), 20);
+    EXPECT_EQ(loop_exit_state, 0);
     ASSERT_NE(player_craft, nullptr);
 
     // Alt+Q asks; Y (once the question has been heard) leaves the run.
