@@ -19,23 +19,7 @@ protected:
     static constexpr int vega = region_total;  // a second space region, one jump away
     enum : int { planet_location, jump_location };
 
-    void describe_regions(std::vector<connect_region_desc>& list) override {
-        list[surface].parent = space;
-        connect_location_desc planet;
-        planet.id = 0;
-        planet.kind = 1;
-        planet.name = "Orrin IV";
-        planet.links = {surface};
-        connect_location_desc jump;
-        jump.id = 1;
-        jump.kind = 4;
-        jump.name = "Gate";
-        jump.links = {vega};
-        list[space].locations = {planet, jump};
-        connect_region_desc other;
-        other.names = {"Vega", "", "", "", ""};
-        list.push_back(other);
-    }
+    void describe_regions(std::vector<connect_region_desc>& list) override { describe_planet_and_gate(list); }
 
     void SetUp() override {
         DamageFixture::SetUp();

@@ -161,6 +161,27 @@ protected:
     // Tests that need more of the region list (locations) add it here.
     virtual void describe_regions(std::vector<connect_region_desc>&) {}
 
+    // The navigation tests' region list: Sol's planet Orrin IV (location 0,
+    // the surface below it) and a gate (location 1) to a second space region,
+    // Vega (index `region_total`), which it appends.
+    static void describe_planet_and_gate(std::vector<connect_region_desc>& list) {
+        list[surface].parent = space;
+        connect_location_desc planet;
+        planet.id = 0;
+        planet.kind = 1;
+        planet.name = "Orrin IV";
+        planet.links = {surface};
+        connect_location_desc jump;
+        jump.id = 1;
+        jump.kind = 4;
+        jump.name = "Gate";
+        jump.links = {region_total};
+        list[space].locations = {planet, jump};
+        connect_region_desc other;
+        other.names = {"Vega", "", "", "", ""};
+        list.push_back(other);
+    }
+
     static void load(int index) {
         object_group* g = group_create(std::string(regions[index].name()) + ".3DC");
         group_link(g);
