@@ -67,13 +67,7 @@ bool is_planetary(const object_core* o) {
     return l && (l->kind == 1 || l->kind == 2);
 }
 
-float ground_height(const dynamic& d, const vec3d& at) {
-    const region* r = region_of(d);
-    float h = 0;
-    if (r && world_import.planet_surface_height && world_import.planet_surface_height(r, at.x, at.y, &h))
-        return std::max(h, 0.0f);
-    return 0;
-}
+float ground_height(const dynamic& d, const vec3d& at) { return ground_at(d, at.x, at.y); }
 
 craft_record* local_record(dynamic& d) { return &d == dynamics_player_craft() ? craft_record_of(&d) : nullptr; }
 bool flown_by_hand(dynamic& d) {

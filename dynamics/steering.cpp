@@ -355,16 +355,14 @@ void maneuver_steer(dynamic& object, float dt) {
     }
 }
 
-namespace {
-
-// The ground height at a point of the object's surface region: 0 where the
-// terrain knows none or it lies below 0.
 float ground_at(const dynamic& d, double x, double y) {
     const region* r = region_from_handle(d.region);
     float h = 0;
     if (!(r && world_import.planet_surface_height && world_import.planet_surface_height(r, x, y, &h))) return 0;
     return h < 0 ? 0 : h;
 }
+
+namespace {
 
 void hud_ground_proximity(float clearance) {
     if (dynamics_import.hud_set_ground_proximity) dynamics_import.hud_set_ground_proximity(clearance);

@@ -45,3 +45,6 @@ void steer(dynamic& object, float dt);
 void maneuver_steer(dynamic& object, float dt);
 // Terrain following of a flyer over a planet surface, for `ms` (50 at most).
 void terrain_follow(dynamic& object, int ms);
+// The ground height at a point of the object's surface region: 0 where the
+// terrain knows none or it lies below 0.
+float ground_at(const dynamic& object, double x, double y);

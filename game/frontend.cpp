@@ -47,13 +47,6 @@ platform::handle32 jettison_table_handle() {
     return jettison_handle;
 }
 
-void wait_for_buttons_released() {
-    while (mouse_buttons != 0 && window_alive(main_window)) {
-        pump_messages();
-        platform::sleep_ms(10);
-    }
-}
-
 // The options a front-end visit may change and the parts of the game that
 // must start again when one did.
 struct sound_options {
@@ -173,13 +166,6 @@ int lighting_quality_level(const char* text) {
     return 2;
 }
 
-int water_reflection_level(const char* text) {
-    if (!text) return 0;
-    if (std::strcmp(text, "MEDIUM") == 0) return 2;
-    if (std::strcmp(text, "HIGH") == 0) return 3;
-    if (std::strcmp(text, "LOW") == 0) return 1;
-    return 0;
-}
 
 }  // namespace
 
@@ -299,7 +285,8 @@ void ingame_options(int from_game) {
     fast_particles_set_hyperspace_fx(config.hyperspaceFX());
     ShaderMgr::instance()->setQuality(lighting_quality_level(config.lightingQuality()));
     const char* clouds = config.pteCloudQuality();
-    planet_terrain_set_quality(water_reflection_level(config.waterReflection()), lighting_quality_level(clouds));
+    const char* water = config.waterReflection();
+    planet_terrain_set_quality(config_parse_level(water ? water : ""), lighting_quality_level(clouds));
     const float gamma = gamma_option_value(config.gamma());
     auto* device = dynamic_cast<GfxD3D*>(gfx);
     if (gamma != gamma_before && device) device->setGamma(gamma);

@@ -23,13 +23,6 @@ const main_menu_button main_menu_button_table[8] = {
 
 namespace {
 
-void wait_for_buttons_released() {
-    while (mouse_buttons != 0 && window_alive(main_window)) {
-        pump_messages();
-        platform::sleep_ms(10);
-    }
-}
-
 }  // namespace
 
 int main_menu_button_at(int x, int y, int width, int height) {
@@ -83,6 +76,12 @@ platform::process chat_client;
 
 bool start_chat_client(const std::string& folder) {
     const std::string where = folder.empty() ? platform::program_folder() : folder;
+    // Without this program's own folder the bare name would be looked up on
+    // the search path: start nothing rather than some other qvrnmp.
+    if (where.empty()) {
+        log_printf("The chat client could not be started: this program's folder is unknown\n");
+        return false;
+    }
     // The window mode of this program goes with it (-w1 a captioned
     // window, -w2 a window over the whole screen).
     std::vector<std::string> argv = {where + "qvrnmp"};

@@ -250,6 +250,13 @@ int pump_messages() {
     return 1;
 }
 
+void wait_for_buttons_released() {
+    while (mouse_buttons != 0 && window_alive(main_window)) {
+        pump_messages();
+        platform::sleep_ms(10);
+    }
+}
+
 void pump_and_tick() {
     pump_messages();
     if (shell_hooks.pump_mp_tick) shell_hooks.pump_mp_tick();

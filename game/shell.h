@@ -61,6 +61,8 @@ intptr_t window_proc(platform::window_handle window, unsigned message, uintptr_t
 // Handles every waiting window message; a quit message ends the process.
 // Returns 1.
 int pump_messages();
+// Pumps the messages until no mouse button is held (or the window is gone).
+void wait_for_buttons_released();
 // pump_messages, then the multiplayer world tick.
 void pump_and_tick();
 

@@ -130,10 +130,6 @@ void labels(dynamic& object, const vec3d& viewer, int sx, int sy, int g, int col
     g2d_text_pal(text, sx, sy - g + 1, u + 10, 0, uint32_t(colour), true);
 }
 
-vec3d camera_point(const obj_transform& frame, const vec3d& position) {
-    return vec3d_add(obj_transform_rotate(vec3d_sub(position, render_origin), frame), frame.origin);
-}
-
 int marker_colour_of(dynamic& d) { return radar_contact_color(&d, d.class_flags()); }
 
 }  // namespace
@@ -253,7 +249,7 @@ void hud_draw_object_markers(const obj_transform& camera) {
             const objdef* def = d->definition();
             if (!def || !def->is_person()) continue;
         }
-        const vec3d c = camera_point(camera, d->position);
+        const vec3d c = view_from_world(camera, d->position);
         hud_draw_object_marker(d, p->position, c.x, c.y, c.z, marker_colour_of(*d), marker_name_tag, 0, 0, 0);
     }
     // 2. Tagged objects, and the target while the player flies.
@@ -263,7 +259,7 @@ void hud_draw_object_markers(const obj_transform& camera) {
     for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next)) {
         if (!d->is_full()) continue;
         if (object_tag_countdown_ms(*d) == 0 && !(flying && target == d)) continue;
-        const vec3d c = camera_point(camera_frame, d->position);
+        const vec3d c = view_from_world(camera_frame, d->position);
         hud_draw_object_marker(d, p->position, c.x, c.y, c.z, marker_colour_of(*d), marker_bracket, 1, 0, 0);
     }
 }

@@ -82,9 +82,9 @@ object_group* group_from_model(const char* file) {
     if (!file) return nullptr;
     for (object_group* g = group_list_newest; g; g = g->older)
         if (platform::equal_nocase(g->name.c_str(), file)) return g;
-    int count = 0, name_count = 0;
-    std::vector<zrModel*> instances = model_load_instances(file, &count);
-    const std::vector<std::string> names = model_load_instance_names(file, &name_count);
+    int count = 0;
+    std::vector<std::string> names;
+    std::vector<zrModel*> instances = model_load_instances(file, &count, &names);
     // The loaded, placed models are only read here.
     struct free_models {
         std::vector<zrModel*>& models;
@@ -96,7 +96,7 @@ object_group* group_from_model(const char* file) {
     object_group* group = group_create(file);
     if (!group) return nullptr;
     group->flags = group_from_model_list;
-    for (int i = 0; i < count && i < name_count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const zrModel* instance = instances[size_t(i)];
         if (!instance) continue;  // its model file is missing (the graphics log says which)
         bool is_class = false;

@@ -122,11 +122,13 @@ std::vector<std::string> model_load_instance_names(const char* file, int* count)
     return names;
 }
 
-std::vector<zrModel*> model_load_instances(const char* file, int* count) {
+std::vector<zrModel*> model_load_instances(const char* file, int* count, std::vector<std::string>* names) {
     std::vector<zrModel*> models;
+    if (names) names->clear();
     std::string text;
     if (group_file_text(file, text)) {
         for (const model_group_entry& e : model_group_parse(text, file)) {
+            if (names) names->push_back(e.file);
             if (!resfs_find(Gfx::primaryResourceSet(), e.file.c_str())) {
                 // An operator must see which model is missing: the program
                 // log gets the lines the graphics log drops.

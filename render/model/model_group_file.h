@@ -32,7 +32,8 @@ std::vector<model_group_entry> model_group_parse(std::string_view text, const ch
 // replacement texture, not optimised) and placed; a model file that is not
 // there gives a null entry and "Can't load instance" and its name in the
 // graphics log (and the program log). *count is the number of entries; a group file that is not
-// there gives none and 0. The caller owns the models.
-std::vector<zrModel*> model_load_instances(const char* file, int* count);
+// there gives none and 0. The caller owns the models. With `names`, the
+// entries' file names in the same order (one reading of the file for both).
+std::vector<zrModel*> model_load_instances(const char* file, int* count, std::vector<std::string>* names = nullptr);
 // The entries' file names, in order, without loading anything.
 std::vector<std::string> model_load_instance_names(const char* file, int* count);

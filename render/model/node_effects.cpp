@@ -409,10 +409,10 @@ void node_effect_draw(zrModel* node, bool opaquePass) {
     device_state(gpu::RS_ALPHAREF, 0);
     device_state(gpu::RS_ALPHAFUNC, CMP_GREATER);
 
-    const float t = node_effect_time(node);
-    const float duration = node->effectDuration;
+    // The effect's share run so far (an effect without a duration has run).
+    const float progress = node->effectProgress();
     switch (node->effectMode) {
-        case 6: mesh->drawSkinnedAlphaDissolve(t / duration); break;
+        case 6: mesh->drawSkinnedAlphaDissolve(progress); break;
         case 4:
         case 5:
             if (node->skinned) {
@@ -427,7 +427,7 @@ void node_effect_draw(zrModel* node, bool opaquePass) {
             break;
         case 2:
         case 3: {
-            const float v = node->effectMode == 2 ? 1.0f - t / duration : t / duration;
+            const float v = node->effectMode == 2 ? 1.0f - progress : progress;
             mesh->drawCloaked(v);
             queue_glow_sections(mesh, render_import.cloakGlowSetup, v);
             break;

@@ -1,7 +1,5 @@
 #include "render/model/preload.h"
 
-#include <cctype>
-
 #include "core/core.h"
 #include "platform/platform.h"
 #include "render/gfx.h"
@@ -24,8 +22,7 @@ namespace {
 
 // The corner names `file` upper-cased; none after the last file.
 void loading_screen(const char* file) {
-    std::string corner = file ? file : "";
-    for (char& c : corner) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string corner = platform::upper_ascii(file ? file : "");
     // The higher floors draw it; without them preloading runs unseen.
     if (render_import.showLoadingScreen)
         render_import.showLoadingScreen(msgtree_lookup("PRELOADING_MODELS"), file ? corner.c_str() : nullptr);
