@@ -326,6 +326,7 @@ void scene_hooks_install() {
     };
     damage_import.view_mode = [] { return view_mode; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
+    world_import.view_forget_object = [](object_core* object, bool full) { camera_forget_object(object, full); };
 }
 
 void game_start_up() {

@@ -114,6 +114,11 @@ void world_imports_install(bool multiplayer) {
     if (multiplayer) {
         dynamics_import.mp_send_damage = mp_send_damage;
         dynamics_import.mp_object_destroyed = mp_object_destroyed;
+        // An object forgotten for good leaves the other machines too (a
+        // shot is not announced: only full objects carry a network id).
+        world_import.mp_object_destroyed = [](object_core* object) {
+            if (object->is_full()) mp_object_destroyed(static_cast<dynamic*>(object), nullptr, 0);
+        };
     }
     // AG events generate their wings in the player's region; a dedicated
     // server would pick a random client's craft (none until the sessions

@@ -392,6 +392,19 @@ void camera_select_cockpit_view(int key) {
     }
 }
 
+void camera_forget_object(const object_core* object, bool full) {
+    if (!object) return;
+    const platform::handle32 h = head_handle(object);
+    if (camera_secondary == h) camera_secondary = {};
+    if (!full || view_target != h) return;
+    view_target = {};
+    if (tacops_mode == 0) return;
+    if (tacops_region)
+        view_mode = view_mode_tactical_map;
+    else if (object != player())
+        camera_select_cockpit_view(1);
+}
+
 void camera_set_external_view(int preset, int submode_key, float distance) {
     dynamic* own = player();
     dynamic* target = own ? dynamic_resolve(own->target) : nullptr;

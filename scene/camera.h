@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 
 struct dynamic;
+struct object_core;
 struct region;
 
 // View modes: a craft kind's base plus a station (+0 forward, +1 rear,
@@ -102,6 +103,12 @@ vec3d& vec3d_negate(vec3d& out, const vec3d& v);
 // The held-item eye offset for a person icon code and item; false when the
 // table has no entry.
 bool held_item_eye_offset(int icon_code, int item, vec3d& out);
+
+// An object leaves the world: the camera's references to it go. When it
+// was the followed object (and it leaves for good) an open tactical map
+// returns to its region view, or, with no region shown, the cockpit view
+// comes back unless the object was the player's own craft.
+void camera_forget_object(const object_core* object, bool full);
 
 // Every global back to its start value (tests, restart).
 void camera_reset();

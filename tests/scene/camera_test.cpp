@@ -118,6 +118,39 @@ TEST_F(Camera, LeavingTheExternalViewRebuildsTheStars) {
     EXPECT_EQ(view_mode, 9);
 }
 
+TEST_F(Camera, AnObjectLeavingTheWorldLeavesTheView) {
+    region map_region{};
+    struct {
+        bool full, followed_is_player, map_open, map_region;
+        bool target_kept;
+        int view;  // view_mode afterwards (12 before)
+    } cases[] = {
+        {false, false, true, true, true, 12},   // not for good: only the secondary goes
+        {true, false, false, false, false, 12}, // no map: the view stays
+        {true, false, true, true, false, 32},   // the map returns to its region
+        {true, false, true, false, false, 6},   // no region shown: the cockpit view
+        {true, true, true, false, false, 12},   // the player's own craft: no cockpit view
+    };
+    for (const auto& c : cases) {
+        dynamic& followed = c.followed_is_player ? player() : craft_records[5];
+        view_target = head_handle(&followed);
+        camera_secondary = head_handle(&followed);
+        tacops_mode = c.map_open ? 1 : 0;
+        tacops_region = c.map_region ? &map_region : nullptr;
+        view_mode = 12;
+        camera_forget_object(&followed, c.full);
+        EXPECT_EQ(bool(view_target), c.target_kept) << c.full << c.followed_is_player << c.map_open << c.map_region;
+        EXPECT_FALSE(camera_secondary);
+        EXPECT_EQ(view_mode, c.view) << c.full << c.followed_is_player << c.map_open << c.map_region;
+    }
+    // Another object leaving changes nothing.
+    view_target = head_handle(&craft_records[5]);
+    camera_forget_object(&craft_records[6], true);
+    EXPECT_TRUE(view_target);
+    tacops_mode = 0;
+    tacops_region = nullptr;
+}
+
 TEST_F(Camera, SubmodeCycle) {
     view_mode = 6;
     for (int kept : {1, 2, 5, 6}) {
