@@ -38,11 +38,6 @@ std::span<int16_t> table_of(dynamic& d) {
     return {reinterpret_cast<int16_t*>(bytes.data()), size_t(cargo_item_types)};
 }
 
-bool is_person_class(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def && def->is_person();
-}
-
 // Sums stay within an int16: a count never wraps to a negative one.
 void add_count(int item, int count) {
     if (item < 0 || item >= cargo_item_types) return;
@@ -140,7 +135,7 @@ void cargo_scratch_clear_range(int first, int last) {
     for (int i = first; i <= last; ++i) cargo_scratch[i] = 0;
 }
 
-bool is_npc_person(const dynamic& d) { return is_person_class(d) && d.person_id < 0; }
+bool is_npc_person(const dynamic& d) { return d.is_person() && d.person_id < 0; }
 
 void cargo_to_scratch(dynamic& d) {
     if (const drone_record* drone = d.drone_record()) {

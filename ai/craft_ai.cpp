@@ -31,10 +31,6 @@ uint32_t flags_of(const dynamic& d) {
     const objdef* def = d.definition();
     return def ? def->class_flags : 0;
 }
-bool person_class(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def && def->is_person();
-}
 // Ground and naval units that shoot while holding and keep their state
 // when they take a target.
 bool ground_or_naval(int type) { return type == 14 || type == 17 || type == 32 || type == 33; }
@@ -158,7 +154,7 @@ bool ends_by_order(dynamic& d) {
         if (!d.leader) {
             d.order = 4;
             set_order_value(d, -1);
-            if (d.leader_person > 0 && person_class(d)) order_stop(d);
+            if (d.leader_person > 0 && d.is_person()) order_stop(d);
         }
         return false;
     case 8: case 9: case 13: case 15: case 16: return true;

@@ -36,10 +36,6 @@ uint32_t flags_of(const dynamic& d) {
     const objdef* def = def_of(d);
     return def ? def->class_flags : 0;
 }
-bool person(const dynamic& d) {
-    const objdef* def = def_of(d);
-    return def && def->is_person();
-}
 bool person_type(int t) { return t == 5 || (t >= 7 && t <= 9) || (t >= 34 && t <= 37); }
 bool on_surface(const dynamic& d) {
     const region* r = region_from_handle(d.region);
@@ -116,7 +112,7 @@ bool envelope_reach(dynamic& d, const objdef& def, const dynamic& c, float dista
 bool trackable(dynamic& d, dynamic& x, bool thinker_person) {
     if (&x == &d || x.life != life_active) return false;
     if (d.keyed_record && x.keyed_record) return false;  // two placed terrain objects
-    const bool x_person = person(x);
+    const bool x_person = x.is_person();
     if (x_person && fp_concealed(x)) return false;
     if (x.cloak_state == cloak_on && !d.cloak_system_ready()) return false;
     if (x.state_bits & state_docked) return false;
@@ -153,7 +149,7 @@ void player_search(dynamic& d, craft_record& record, bool already_engaged) {
     for (handle32 h : tracked_slots(d)) {
         dynamic* x = dynamic_resolve(h);
         if (!x || !d.is_enemy(x, false)) continue;
-        (person(*x) ? hostile_persons : hostile_craft) = true;
+        (x->is_person() ? hostile_persons : hostile_craft) = true;
     }
     const objdef* def = def_of(d);
     const int32_t full_speed = def ? def->max_speed : 0;
@@ -181,7 +177,7 @@ int bay_objects_out(dynamic& d, bool persons) {
     int out = 0;
     for (const bay_entry& b : bay_slots(d)) {
         const dynamic* o = b.state == 1 ? dynamic_resolve(b.craft) : nullptr;
-        if (o && person(*o) == persons) ++out;
+        if (o && o->is_person() == persons) ++out;
     }
     return out;
 }
@@ -210,11 +206,11 @@ void ai_search(dynamic& d) {
     for (handle32 h : tracked_slots(d)) {
         dynamic* x = dynamic_resolve(h);
         if (!x || !d.is_enemy(x, false) || !within_far_range(d, *x)) continue;
-        (person(*x) ? hostile_persons : hostile_craft) = true;
+        (x->is_person() ? hostile_persons : hostile_craft) = true;
         if (hostile_persons && hostile_craft) break;
     }
     if (dynamics_network_client() || (!hostile_persons && !hostile_craft)) return;
-    if (person(d)) {
+    if (d.is_person()) {
         take_cover(d);
         return;
     }
@@ -306,14 +302,14 @@ const response_force* response_for(const dynamic& d, const dynamic& threat, bool
     const class_entry* c = class_tree_from_handle(d.class_entry);
     const char* name = c ? c->name.get() : nullptr;
     for (const response_row& row : response_rows)
-        if (row_matches(row, type_of(d), name, type_of(threat), person(threat), attacking)) return &row.force;
+        if (row_matches(row, type_of(d), name, type_of(threat), threat.is_person(), attacking)) return &row.force;
     return nullptr;
 }
 
 bool target_in_reach(dynamic& d, const dynamic& c, float distance) {
     if (!on_surface(d)) return true;
     if (distance > 250000.0f) return false;
-    if (!person(c) && !person(d) && distance < 500.0f) return false;
+    if (!c.is_person() && !d.is_person() && distance < 500.0f) return false;
     const objdef* def = def_of(d);
     const int type = def ? def->class_type : -1;
     if (type == 2) return false;
@@ -330,7 +326,7 @@ void build_target_list(dynamic& d) {
         distances[i] = unlisted;
     }
     const region* r = region_from_handle(d.region);
-    const bool thinker_person = person(d);
+    const bool thinker_person = d.is_person();
     // In space everything is in reach: the test is needed on a surface only.
     const bool reach_test = !thinker_person && r && r->surface_kind != 0;
     const size_t last = slots.size() - 1;
@@ -368,7 +364,7 @@ void search_targets(dynamic& d) {
     if (record) {
         for (handle32 h : tracked_slots(d)) {
             const dynamic* x = dynamic_resolve(h);
-            already_engaged = already_engaged || (x && !person(*x) && d.is_enemy(x, false));
+            already_engaged = already_engaged || (x && !x->is_person() && d.is_enemy(x, false));
         }
     }
     build_target_list(d);
@@ -378,7 +374,7 @@ void search_targets(dynamic& d) {
         const objdef* def = def_of(d);
         const bool can_launch = def && def->bay_count > 0 && d.bay_craft && !(d.bays_switch & 1) &&
                                 d.health_structure >= 15;
-        if (person(d) || can_launch) ai_search(d);
+        if (d.is_person() || can_launch) ai_search(d);
     }
     script_on_detection(&d);
 }
@@ -392,7 +388,7 @@ bool site_has_room(dynamic& d) {
     const region* r = region_from_handle(d.region);
     int standing = 0;
     for (dynamic* p = r ? dynamic_resolve(r->objects) : nullptr; p; p = dynamic_resolve(p->next)) {
-        if (!person(*p) || !p->is_friend(&d) || !targets_import.planet_site_contains(site, p->position)) continue;
+        if (!p->is_person() || !p->is_friend(&d) || !targets_import.planet_site_contains(site, p->position)) continue;
         if (++standing >= 8) return false;
     }
     return true;
@@ -464,7 +460,7 @@ dynamic* launch_bay_craft(dynamic& d, dynamic* target, int type, int class_index
         if (!o) continue;
         bays[i].craft = head_handle(o);
         bays[i].state = 1;
-        if (program_log) log_printf(person(*o) ? "%s marine %d launched\n" : "%s craft %d launched\n", full_name(&d), int(i));
+        if (program_log) log_printf(o->is_person() ? "%s marine %d launched\n" : "%s craft %d launched\n", full_name(&d), int(i));
         if (!leader) {
             leader = o;
             if (target) {
@@ -505,7 +501,7 @@ void recover_bay_craft(dynamic& d) {
         dynamic* shuttle = launch_bay_craft(d, nullptr, 20, 0, 1);
         if (!shuttle) continue;
         order_stop(*o);
-        if (person(*o)) order_recover(*shuttle, o, 0);
+        if (o->is_person()) order_recover(*shuttle, o, 0);
         else order_tow(*shuttle, o, 0, &d, 0);
     }
 }

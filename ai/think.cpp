@@ -15,11 +15,6 @@ void contact_list_stale() {
     if (world_import.contact_list_rebuild) world_import.contact_list_rebuild();
 }
 
-bool is_person_class(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def && def->is_person();
-}
-
 }  // namespace
 
 void settle_grudges(dynamic& object) {
@@ -59,7 +54,7 @@ void think_step(dynamic& d, int32_t elapsed_ms) {
     const platform::handle32 before = d.target;
     if (&d == dynamics_player_craft() && !(craft_record_of(&d) && (craft_record_of(&d)->order_bits & 2))) {
         build_target_list(d);
-    } else if (is_person_class(d)) {
+    } else if (d.is_person()) {
         fp_ai(d);
     } else {
         ai_think(d);

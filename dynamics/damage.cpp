@@ -96,11 +96,6 @@ int class_type(const dynamic& d) {
     return def ? def->class_type : -1;
 }
 
-bool is_person_class(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def && def->is_person();
-}
-
 // The carrier's drone slot holding this object, or -1.
 int drone_slot_of(const dynamic& d) {
     const craft_record* carrier = craft_record_at(0);
@@ -346,7 +341,7 @@ bool component_model(dynamic& d, int32_t amount, bool bypass) {
     dynamic* player = dynamics_player_craft();
     const int view = damage_import.view_mode ? damage_import.view_mode() : 0;
     if (&d == player && d.in_space() && view != 31 && damage_import.screen_flash) damage_import.screen_flash(0);
-    if (is_person_class(d)) return crew_person_model(d, amount, bypass);
+    if (d.is_person()) return crew_person_model(d, amount, bypass);
     if (!gamer) return false;
     const int slot = d.owner_slot;
     if (slot >= 1 && slot <= 16) return craft_model(d, amount, bypass, fighter_kind, slot - 1);
@@ -424,7 +419,7 @@ void dynamic::damage(int32_t amount, object_core* attacker, const char* attacker
     if (destroyed) {
         armour = 0;
         destroy(killer, owner_slot < 0, "Excessive Damage");
-    } else if (is_person_class(*this) && items &&
+    } else if (is_person() && items &&
                !(damage_import.death_finished && damage_import.death_finished(this))) {
         char pain[32];
         std::snprintf(pain, sizeof pain, "player_pain%d.wav", crt::rand() % 3 + 1);
@@ -476,6 +471,6 @@ void object_hit(object_core* object, int32_t amount, object_core* attacker, cons
             object->hit_points = uint8_t(left);
         }
     }
-    if (full && full == dynamics_player_craft() && !is_person_class(*full))
+    if (full && full == dynamics_player_craft() && !full->is_person())
         sound_play("HIT_NO_SHIELD1.WAV", nullptr, full, 0.0f, 1.0f, 0);
 }

@@ -20,11 +20,6 @@ namespace {
 constexpr int32_t expiry_ms = 300000;
 constexpr int32_t hidden_countdown = 0x7fffffff;
 
-bool is_person_class(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def && def->is_person();
-}
-
 // Neither the player's craft nor a mission object starts the countdown.
 bool expiry_exempt(const dynamic& d) { return d.is_player_craft() || d.script_id() != 0; }
 
@@ -33,10 +28,10 @@ bool expiry_exempt(const dynamic& d) { return d.is_player_craft() || d.script_id
 void dynamic::set_derelict(bool on) {
     derelict = on ? 1 : 0;
     if (!on) {
-        if (is_person_class(*this)) fp_set_posture(*this, 0);
+        if (is_person()) fp_set_posture(*this, 0);
         return;
     }
-    if (is_person_class(*this)) fp_set_posture(*this, 2);
+    if (is_person()) fp_set_posture(*this, 2);
     state_bits = uint8_t(state_bits & ~0x0C);
     set_target(*this, nullptr);
     tow_target = {};

@@ -46,10 +46,6 @@ int class_type_of(const dynamic& d) {
     const objdef* def = d.definition();
     return def ? def->class_type : -1;
 }
-bool person(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def && def->is_person();
-}
 void rebuild_contacts() {
     if (world_import.contact_list_rebuild) world_import.contact_list_rebuild();
 }
@@ -136,7 +132,7 @@ void end_rebuild(dynamic& d) {
         rearm_missiles(d);
         reset_bays(d);
         dynamic* station = dynamic_resolve(d.dock_station);
-        if (person(d) && station) {
+        if (d.is_person() && station) {
             d.dock_station = {};
             const vec3d point(-(double(station->radius) + d.radius), 0, 0);
             dynamic::place_at_local_offset(station, &d, point, vec3d(-1048576.0, 0, 0));
@@ -418,14 +414,14 @@ void think_and_steer(dynamic& d, int32_t dt) {
     if (is_disabled(d)) {
         if (d.landed) {
             d.velocity = vec3d_scale(d.velocity, 0.9f);
-            if (person(d)) fp_stop(d);
+            if (d.is_person()) fp_stop(d);
         }
         return;
     }
     think_step(d, dt);
     const bool navigates = &d != player || (record && (record->order_bits & 3)) || d.state == 12;
     if (navigates && !d.towed_by) {
-        if (person(d)) {
+        if (d.is_person()) {
             person_navigate(d, dt);
         } else {
             fire_request = false;  // the navigation asks again each tick
@@ -519,13 +515,13 @@ void tow_step(dynamic& d, int32_t dt) {
         return;
     }
     const vec3d hook = tow_point(d);
-    const int reach = person(d) ? person_tow_lock_distance : tow_lock_distance;
+    const int reach = d.is_person() ? person_tow_lock_distance : tow_lock_distance;
     const int distance = int(vec3d_length(vec3d_sub(target->position, hook)));
     if (distance >= reach || target->towed_by || tow_chain_loops(d) || !target->can_be_towed() ||
         (d.state_bits & state_docked))
         return;
-    if (person(*target) || crew_is_suicidal(*target)) {
-        if (!person(*target)) {
+    if (target->is_person() || crew_is_suicidal(*target)) {
+        if (!target->is_person()) {
             if (d.owner_slot == 0 && damage_import.damage_component) {
                 damage_import.damage_component(29, crt::rand() % 50);
             } else if (d.is_player_shuttle() && gamer) {
@@ -757,7 +753,7 @@ void dynamic::update(int32_t dt) {
     condition_step(d, dt);
     // 31.-33. Motion, gun mounts.
     if (!d.towed_by) {
-        if (person(d)) {
+        if (d.is_person()) {
             // A person moves by its own step.
             person_motion_step(d, dt);
         } else {
@@ -776,7 +772,7 @@ void dynamic::update(int32_t dt) {
     expire_impact_marks(d);
     // 34.-36.
     think_and_steer(d, dt);
-    if (person(d)) person_step(d, dt);
+    if (d.is_person()) person_step(d, dt);
     if (d.towed_by) follow_tug();
     if (d.event_bits & event_towed) d.speed = 0;
     commit_motion(d);
