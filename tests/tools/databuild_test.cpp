@@ -749,7 +749,9 @@ void expect_refused(std::span<const broken_source> cases) {
     }
 }
 
-TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
+// Each case is a whole build of the demo data: the cases are split by source
+// file so that they run side by side.
+TEST_F(DataBuilder, BrokenClassSourcesWriteNothing) {
     const broken_source cases[] = {
         {"unknown key", "objects.txt", "[definition X.3D]\nclass_type fighter\nmax_sped 5\n"},
         {"an animation moving no bone", "animations.txt", "[animations NEEDLE.3D]\nanim Spin 4 tail x 5\n"},
@@ -759,6 +761,12 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"class id taken", "objects.txt", "[class TWIN]\nid 1101\n"},
         {"abstract definition 0", "objects.txt", "[class ZERO]\nid 9\ndefinition NOTHING.3D\n"},
         {"bad variable", "objects.txt", "[class V]\nid 9\nvar 1 list [ number 1\n"},
+    };
+    expect_refused(cases);
+}
+
+TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"unterminated quote", "regions.txt", "[region \"Open\n"},
         {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n"},
         {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n"},
@@ -766,10 +774,16 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n"},
         {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
         {"non-ASCII text", "text/LANGUAGE.txt", "T_ACCENT \"caf\xc3\xa9\"\n"},
+        {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
+    };
+    expect_refused(cases);
+}
+
+TEST_F(DataBuilder, BrokenSetTableAndSoundSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"set names that hold each other", "setup.txt", "[set XRESLIB2]\nform folder\nabout \"x\"\n"},
         {"set name with a line word", "setup.txt", "[set ARCHIVE9]\nform folder\nabout \"x\"\n"},
         {"unknown form", "setup.txt", "[set EXTRA]\nform tarball\nabout \"x\"\n"},
-        {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
         {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
         {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
         {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n"},
@@ -779,6 +793,12 @@ TEST_F(DataBuilder, BrokenSourcesWriteNothing) {
         {"music of more than a minute", "sounds.txt", "[music X.OGG]\nnotes 440 30 440 31\n"},
         {"speech that is not ASCII", "sounds.txt", "[speech X.WAV]\ntext \"caf\xc3\xa9\"\n"},
         {"a sound for no set", "sounds.txt", "[tone X.WAV]\nset RESLIB9\nnotes 440 1\n"},
+    };
+    expect_refused(cases);
+}
+
+TEST_F(DataBuilder, BrokenModelSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"model of no definition", "models.txt", "[model GHOST.3D]\n[node A]\n"},
         {"model without nodes", "models.txt", "[model DUD.3D]\n"},
         {"node parent given later", "models.txt", "[model DUD.3D]\n[node A]\n[node B]\nparent C\n[node C]\n"},
