@@ -85,6 +85,11 @@ void restart_hooks_install() {
         planet_texture_cache_clear();
         palette_load(0);
     };
+    // The views belong to the camera: the view mode by craft kind, the chase
+    // view a launch ends in, and the body model's offset from the eye.
+    r.set_view_mode = [](int mode) { view_mode = mode; };
+    r.select_external_view = [] { camera_set_external_view(0, 1, 2.0f); };
+    r.set_body_model_offset = [](const vec3d& offset) { player_body_view_offset = offset; };
 }
 
 void world_imports_install(bool multiplayer) {

@@ -37,6 +37,14 @@ struct world_imports {
     // A dedicated server's regions that its clients observe get their
     // update marks (the multiplayer layer); null: every loaded region.
     void (*mark_observed_regions)() = nullptr;
+    // The terrain engine's update around a position of a planet surface
+    // (its tiles and heights there are made current).
+    void (*planet_surface_update)(const region* surface, double x, double y) = nullptr;
+    // The object of a planet surface region (`skip` passed over) whose
+    // collision model holds the point; null when none does or the terrain
+    // cannot tell.
+    object_core* (*planet_object_at)(const region* surface, double x, double y, double z,
+                                     const object_core* skip) = nullptr;
 };
 
 extern world_imports world_import;

@@ -16,6 +16,7 @@
 #include "world/connect.h"
 #include "world/craft_records.h"
 #include "world/group.h"
+#include "world/imports.h"
 #include "world/losses.h"
 #include "world/mission_file.h"
 #include "world/mission_objectives.h"
@@ -98,6 +99,21 @@ float placed_speed(const dynamic& craft) {
 bool is_ground_or_body(const dynamic& craft) {
     const craft_record* rec = craft_record_of(&craft);
     return rec && (rec->kind_vehicle || rec->kind_body);
+}
+
+// The commander starts on foot: his person record leaves the ship for the
+// planet (location 107, the region's planet location as his site) on a
+// surface, or for space (location 108, no site) elsewhere, away on duty
+// 859 with no mission. The move takes him out of whatever ship location he
+// is in, so he never stands in two at once.
+void commander_goes_ashore(const region* r) {
+    PERSON_CLASS* commander = gamer ? gamer->person(0) : nullptr;
+    if (!commander) return;
+    const region_location* planet = r && r->surface_kind != 0 ? location_from_handle(r->planet_location) : nullptr;
+    commander->site = planet ? planet->id : int16_t(0);
+    commander->set_duty(duty_code::away_at_site);
+    commander->mission = 0;
+    gamer->move_person(commander, r && r->surface_kind != 0 ? 107 : 108);
 }
 
 }  // namespace
@@ -249,7 +265,9 @@ void restart_setup_player_craft(craft_record* rec, region* r) {
         rec->person_id = 0;
         fp_init_inventory(*rec, 0, 0, 0);
         fp_select_best_weapon(*rec, 0);
+        commander_goes_ashore(r);
         order_stop(*rec);
+        player_crew_model_offset(rec);
     }
 }
 
@@ -408,6 +426,60 @@ bool restart_start_setup(dynamic* craft, region* r, bool no_fallback, int choice
     return start_in_space(craft, r, no_fallback, choice);
 }
 
+int restart_engine_component(const craft_record& rec) {
+    const int slot = rec.owner_slot;
+    if (rec.kind_carrier) return 52;
+    if (rec.kind_fighter && slot >= 1 && slot <= 16) return 65 + 16 * (slot - 1) + 7;
+    if (rec.kind_support && slot >= 17 && slot <= 32) return 321 + 12 * (slot - 17) + 4;
+    if (rec.kind_vehicle && slot >= 33 && slot <= 48) return 513 + 14 * (slot - 33) + 6;
+    return -1;
+}
+
+void player_crew_model_offset(dynamic* craft) {
+    static constexpr const char* models[] = {
+        "OFFICER_MCMDR.3D", "OFFICER_FCMDR.3D", "MARINE_INFANTRY.3D", "MARINE_EFORCE.3D",
+        "MARINE_AFORCE.3D", "MARINE_RFORCE.3D", "MARINE_ECORPS.3D",   "MARINE_MCORPS.3D",
+        "MARINE_SFORCE.3D", "PILOT_MALE.3D",    "PILOT_FEMALE.3D"};
+    if (!craft || !restart_import.set_body_model_offset) return;
+    const char* own = person_model_name(0);
+    for (const char* model : models)
+        if (platform::equal_nocase(own, model)) {
+            restart_import.set_body_model_offset(vec3d{-0.1, 0, 0});
+            return;
+        }
+}
+
+namespace {
+
+// After a launch on a planet surface the craft rests on the structure under
+// it, or else on the ground (afloat on water below sea level). Without the
+// terrain's answers (no object, no height) it stays where the start put it.
+void settle_on_surface(dynamic& craft, region* r) {
+    if (world_import.planet_surface_update) world_import.planet_surface_update(r, craft.position.x, craft.position.y);
+    object_core* under = world_import.planet_object_at
+                             ? world_import.planet_object_at(r, craft.position.x, craft.position.y, craft.position.z,
+                                                             &craft)
+                             : nullptr;
+    if (dynamic* structure = under ? under->as_dynamic() : nullptr) {
+        land_on(craft, structure, false);
+        return;
+    }
+    float ground = 0;
+    if (!world_import.planet_surface_height || !world_import.planet_surface_height(r, craft.position.x, craft.position.y, &ground))
+        return;
+    vec3d at = craft.position;
+    at.z = double(ground) + double(craft.model_bottom_offset());
+    const bool afloat = at.z < 0;  // below sea level
+    if (afloat) at.z = 0;
+    craft.set_position(at);
+    craft.ground_bits |= 1;
+    craft.landed = afloat ? 0 : 1;
+    craft.velocity = {};
+    craft.speed = 0;
+}
+
+}  // namespace
+
 void launch_from_station(bool no_fallback, int choice) {
     dynamic* craft = current_player_craft();
     if (!craft) return;
@@ -429,6 +501,19 @@ void launch_from_station(bool no_fallback, int choice) {
                          : rec->kind_vehicle ? 18 : 24;
         restart_import.set_view_mode(mode);
     }
+    // A craft leaves with what its engine can give: the power store and its
+    // top speed (the class's, so repeated launches do not compound) by the
+    // engine's condition in percent.
+    if (rec && gamer) {
+        const int index = restart_engine_component(*rec);
+        if (const component_record* engine = index >= 0 ? gamer->component(index) : nullptr) {
+            const int condition = engine->condition;
+            rec->power_store = muldiv_sat(rec->power_store, condition, 100);
+            if (const objdef* def = rec->definition()) rec->cruise_speed = float(muldiv_sat(def->max_speed, condition, 100));
+        }
+    }
+    if (restart_import.select_external_view) restart_import.select_external_view();
+    if (r && r->surface_kind != 0) settle_on_surface(*craft, r);
 }
 
 // ---- probes ----
@@ -614,8 +699,11 @@ void restart() {
         }
         show_loading_screen("LOADING_SCENARIO", msgtree_lookup("LOADING_COMPLETED"));
     }
-    // 7.
-    if (gfx) gfx->setLoadingMode(false);
+    // 7. The fog of the last region must not hang over the new one.
+    if (gfx) {
+        gfx->setLoadingMode(false);
+        gfx->setFog(GFX_FOG_LINEAR, 0.0f, 0.0f, 0.0f, 0, true);
+    }
     // 8.
     int32_t minutes = game_date_to_minutes(4, 4, 3035, 21, 0) + restart_time_of_day_offset;
     // 9.

@@ -58,6 +58,12 @@ struct restart_imports {
     // A planet-surface start: loads the terrain of the region (false when
     // the terrain engine cannot).
     bool (*load_planet)(region* r) = nullptr;
+    // A launch from a station ends in the external chase view around the
+    // player's craft (the camera's own preset, follow kind, distance 2).
+    void (*select_external_view)() = nullptr;
+    // The player's body model sits this far from the eye point (the camera
+    // keeps the offset for the on-foot view).
+    void (*set_body_model_offset)(const vec3d& offset) = nullptr;
 };
 extern restart_imports restart_import;
 
@@ -114,6 +120,14 @@ bool class_has_start_hardpoint(const class_entry* entry, const char* name, const
 // Puts the player's craft into space after a front-end visit or a launch
 // request.
 void launch_from_station(bool no_fallback, int choice);
+
+// The engine component of a player craft in the command state (the
+// carrier's ENGINE, a small craft's own engine slot); -1 for the body, a
+// team or a record outside the small-craft slots.
+int restart_engine_component(const craft_record& record);
+// The crew model offset of the player's body: (-0.1, 0, 0) for the
+// player's own person models that need it, else unchanged (nothing told).
+void player_crew_model_offset(dynamic* craft);
 
 // Re-creates the carrier's probe slots from the player object's pods.
 void probe_slots_reset();

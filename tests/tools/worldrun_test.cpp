@@ -154,6 +154,13 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
     const run_result r = run("qvrn", 3000, "minutes_a");
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.log.find("Firing one-off event"), std::string::npos);
+    // Skarn Spire's start signal (event 410, three game minutes on) fired
+    // and its handler sent the station's fleet home.
+    const size_t signal = r.log.find("signal...event 410");
+    ASSERT_NE(signal, std::string::npos);
+    const size_t fired = r.log.find("Firing one-off event at 04/04/3035 21:03\n", signal);
+    ASSERT_NE(fired, std::string::npos);
+    EXPECT_NE(r.log.find("Skarn Spire:fleetrtb", fired), std::string::npos);
     EXPECT_EQ(r.dump.find("one-off at 30"), std::string::npos);
     // The first objective went through its phases: its HQ lines, then the next one's.
     const size_t first = player_log.find("Raiders were sighted near the Calder Gate.");

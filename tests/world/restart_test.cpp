@@ -1,12 +1,18 @@
 // The world restart's pieces on a small world: placement beside a station
 // for several choices, the fallbacks (a carrier, an arrival point) and the
 // no-fallback flag, arrival points by location kind, probe slots after a
-// reset, the start tables, and what the world flush leaves.
+// reset, the start tables, what the world flush leaves, the launch from a
+// station (engine condition, views, settling on a planet surface), the
+// commander's start on foot and the renderer's fog after a restart.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "render/render.h"
+#include "tests/support/demo_tables.h"
 #include "tests/world/world_fixture.h"
 #include "world/mission_objectives.h"
 #include "world/restart.h"
@@ -15,7 +21,7 @@ namespace {
 
 class Restart : public qvtest::WorldFixture {
 protected:
-    enum : int { station_class = class_total, carrier_class, restart_class_total };
+    enum : int { station_class = class_total, carrier_class, craft_class, restart_class_total };
 
     void SetUp() override {
         WorldFixture::SetUp();
@@ -29,6 +35,7 @@ protected:
         list[space].locations[0].kind = 1;
         list[space].locations[0].name = "Sol III";
         list[space].locations[0].body_radius = 1;
+        list[space].locations[0].links = {surface};  // Sol III leads down to Sol surface
         list[space].locations[1].kind = 4;
         list[space].locations[1].name = "Gate";
         const double gate[3] = {50000, 0, 0};
@@ -44,6 +51,8 @@ protected:
         objdef_table.resize(restart_class_total);
         objdef_table[station_class].class_type = 26;
         objdef_table[carrier_class].class_type = 24;
+        objdef_table[craft_class].max_speed = 300;
+        objdef_table[craft_class].bottom_distance = 2.5f;
         objdef_count = restart_class_total;
         restart_import = {};
         restart_import.player_craft = [] { return the_player; };
@@ -71,14 +80,26 @@ protected:
         return d;
     }
 
-    craft_record& player(int slot) {
+    craft_record& player(int slot, int where = space) {
         craft_record& rec = craft_records[slot];
-        rec.region = region_handle(space);
+        rec.region = region_handle(where);
         rec.radius = 10;
-        regions[space].add_dynamic(&rec, nullptr);
+        rec.class_index = int16_t(craft_class);
+        rec.objdef = rec.core_def = objdef_handle(craft_class);
+        regions[where].add_dynamic(&rec, nullptr);
         the_player = &rec;
         return rec;
     }
+
+    // Counts the view hooks of a launch.
+    void record_views() {
+        view_modes.clear();
+        external_views = 0;
+        restart_import.set_view_mode = [](int mode) { view_modes.push_back(mode); };
+        restart_import.select_external_view = [] { ++external_views; };
+    }
+    static inline std::vector<int> view_modes;
+    static inline int external_views = 0;
 
     static inline dynamic* the_player = nullptr;
 };
@@ -258,6 +279,232 @@ TEST_F(Restart, TheFlushLeavesOnlyThePermanentRecords) {
     // The craft records keep their head handles and target-slot arrays.
     EXPECT_EQ(head_count(), size_t(craft_record_count));
     EXPECT_EQ(block_count(), size_t(craft_record_count));
+}
+
+TEST_F(Restart, ALaunchScalesPowerAndTopSpeedByItsEngineAndEndsInTheExternalView) {
+    add(station_class, {100000, 0, 0}, 100, "Depot");
+    record_views();
+    struct row {
+        int slot, engine, view, group, index;
+    } rows[] = {
+        {0, 52, 0, 0, 0},                      // the carrier's ENGINE
+        {1, 65 + 7, 6, 1, 0},                  // fighter 1's engine slot
+        {5, 65 + 4 * 16 + 7, 6, 1, 4},         // fighter 5's
+        {17, 321 + 4, 12, 2, 0},               // support craft 1's
+        {33, 513 + 6, 18, 3, 0},               // ground vehicle 1's
+        {66, -1, 24, 4, 0},                    // the body: no engine
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.slot);
+        craft_record& rec = player(r.slot);
+        EXPECT_EQ(restart_engine_component(rec), r.engine);
+        // Every other component reads 0: a wrong one would stop the craft.
+        if (r.engine >= 0) gamer->component(r.engine)->condition = 40;
+        rec.power_store = 1000000;
+        rec.cruise_speed = 999;
+        std::strcpy(gamer->dock_location, "Depot");
+        view_modes.clear();
+        external_views = 0;
+        launch_from_station(false, 0);
+        EXPECT_EQ(int(rec.power_store), r.engine >= 0 ? 400000 : 1000000);
+        EXPECT_FLOAT_EQ(float(rec.cruise_speed), r.engine >= 0 ? 120.0f : 999.0f);
+        EXPECT_EQ(view_modes, std::vector<int>{r.view});
+        EXPECT_EQ(external_views, 1);
+        EXPECT_EQ(int(rec.launch_state), 1);
+        EXPECT_EQ(int(gamer->craft_group), r.group);
+        EXPECT_EQ(int(gamer->craft_index), r.index);
+        EXPECT_EQ(gamer->dock_location[0], '\0');  // the start station is spent
+        if (r.engine >= 0) gamer->component(r.engine)->condition = 0;
+    }
+    // A second launch starts again from the class's top speed.
+    craft_record& carrier = craft_records[0];
+    the_player = &carrier;
+    gamer->component(52)->condition = 50;
+    launch_from_station(false, 0);
+    launch_from_station(false, 0);
+    EXPECT_FLOAT_EQ(float(carrier.cruise_speed), 150.0f);
+    // With the no-fallback flag and no station to start at, nothing happens.
+    std::strcpy(gamer->dock_location, "Nowhere");
+    carrier.power_store = 1000;
+    external_views = 0;
+    launch_from_station(true, 0);
+    EXPECT_EQ(int(carrier.power_store), 1000);
+    EXPECT_EQ(external_views, 0);
+    EXPECT_STREQ(gamer->dock_location, "Nowhere");
+}
+
+TEST_F(Restart, ALaunchOnAPlanetSurfaceSettlesOnTheStructureOrTheGround) {
+    load(surface);
+    dynamic* deck = make(plain_class);
+    deck->region = region_handle(surface);
+    deck->radius = 400;
+    regions[surface].add_dynamic(deck, nullptr);
+    deck->place_facing({0, 0, 0}, {1, 0, 0});
+    static dynamic* structure = nullptr;
+    static float ground = 0;
+    static int updates = 0;
+    struct row {
+        const char* name;
+        bool terrain;      // the terrain answers with a height
+        float height;
+        bool over_deck;    // the deck's collision model holds the craft
+        double z;
+        int landed;
+        bool on_deck;
+    } rows[] = {
+        {"no terrain: where the start put it", false, 0, false, 500, 0, false},
+        {"on the ground, its model's bottom on it", true, 120, false, 122.5, 1, false},
+        {"below sea level: afloat", true, -30, false, 0, 0, false},
+        {"over the deck: stands on it", true, 120, true, 500, 1, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        craft_record& rec = player(33, surface);
+        std::strcpy(gamer->dock_location, "MFB");  // the start leaves the craft where it is
+        rec.place_facing({1000, 2000, 500}, {2000, 2000, 500});
+        rec.landed = 0;
+        rec.ground_bits = 0;
+        ground = r.height;
+        structure = r.over_deck ? deck : nullptr;
+        updates = 0;
+        world_import.planet_surface_update = r.terrain ? +[](const region*, double, double) { ++updates; } : nullptr;
+        world_import.planet_surface_height =
+            r.terrain ? +[](const region*, double, double, float* h) { *h = ground; return true; } : nullptr;
+        world_import.planet_object_at = [](const region*, double x, double y, double, const object_core* skip) {
+            EXPECT_EQ(x, 1000);
+            EXPECT_EQ(y, 2000);
+            EXPECT_NE(skip, structure);
+            return static_cast<object_core*>(structure);
+        };
+        probe_standin = {};
+        probe_standin.hit = true;
+        probe_standin.height = 500;
+        launch_from_station(false, 0);
+        EXPECT_EQ(updates, r.terrain ? 1 : 0);
+        EXPECT_NEAR(rec.position.z, r.z, 1e-4);
+        EXPECT_EQ(int(rec.landed), r.landed);
+        EXPECT_EQ(dynamic_resolve(rec.standing_on) == deck, r.on_deck);
+        EXPECT_EQ(rec.ground_bits & 1, r.terrain && !r.on_deck ? 1 : 0);
+        if (rec.standing_on) {
+            remove_attached(*deck, rec);
+            rec.standing_on = rec.standing_on_2 = {};
+        }
+        regions[surface].remove_dynamic(&rec, false);
+    }
+    probe_standin = {};
+}
+
+TEST_F(Restart, TheRestartResetsTheFogAndStartsTheMinuteClock) {
+    struct fog_gfx : GfxCon {
+        void setFog(int mode, float start, float end, float density, int colour, bool force) override {
+            calls.push_back({mode, start, end, density, colour, force});
+        }
+        struct call {
+            int mode;
+            float start, end, density;
+            int colour;
+            bool force;
+        };
+        std::vector<call> calls;
+    } device;
+    device.setFog(GFX_FOG_EXP, 10, 20, 0.5f, 0x123456, false);  // the last region's fog
+    device.calls.clear();
+    Gfx* const kept = gfx;
+    gfx = &device;
+    // A multiplayer client with a saved game: neither the scenario nor the
+    // start of the player's craft runs here.
+    static std::vector<std::array<int32_t, 3>> clocks;
+    clocks.clear();
+    restart_import.runs_game = [] { return false; };
+    restart_import.load_game = [] { return 1; };
+    restart_import.set_clocks = [](int32_t minutes, int32_t countdown, int32_t clock) {
+        clocks.push_back({minutes, countdown, clock});
+    };
+    dynamics_import.network_client = [] { return true; };
+    restart();
+    dynamics_import.network_client = nullptr;
+    gfx = kept;
+    ASSERT_EQ(device.calls.size(), 1u);
+    EXPECT_EQ(device.calls[0].mode, GFX_FOG_LINEAR);
+    EXPECT_EQ(device.calls[0].start, 0.0f);
+    EXPECT_EQ(device.calls[0].end, 0.0f);
+    EXPECT_EQ(device.calls[0].density, 0.0f);
+    EXPECT_EQ(device.calls[0].colour, 0);
+    EXPECT_TRUE(device.calls[0].force);
+    EXPECT_FALSE(device.loadingMode);
+    // The first minute ends 30,000 ms of game time after the restart.
+    ASSERT_EQ(clocks.size(), 2u);
+    EXPECT_EQ(clocks[0], (std::array<int32_t, 3>{0, 30000, 0}));
+    EXPECT_EQ(clocks[1], (std::array<int32_t, 3>{game_date_to_minutes(4, 4, 3035, 21, 0), 30000, 0}));
+}
+
+// The commander's start on foot, over a new game's crew on the demo carrier.
+class RestartOnFoot : public Restart {
+protected:
+    void SetUp() override {
+        Restart::SetUp();
+        if (HasFatalFailure()) return;
+        qvtest::demo_tables_load(dir);
+        if (HasFatalFailure()) return;
+        state = std::make_unique<GAMER_CLASS>();
+        state->create_lists();
+        std::strcpy(state->asset_model, "Maravel fleet carrier");
+        gamer = state.get();
+        crt::srand(51);
+        state->new_game(1);
+        offsets.clear();
+        restart_import.set_body_model_offset = [](const vec3d& offset) { offsets.push_back(offset); };
+    }
+    void TearDown() override {
+        gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
+        state.reset();
+        qvtest::demo_tables_reset();
+        Restart::TearDown();
+    }
+    qvtest::TempDir dir;
+    std::unique_ptr<GAMER_CLASS> state;
+    static inline std::vector<vec3d> offsets;
+};
+
+TEST_F(RestartOnFoot, TheCommanderLeavesTheShipForThePlanetOrSpace) {
+    struct row {
+        int where;
+        int location, site;
+    } rows[] = {{surface, 107, 1000}, {space, 108, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.where);
+        PERSON_CLASS* commander = gamer->person(0);
+        ASSERT_NE(commander, nullptr);
+        ASSERT_TRUE(gamer->move_person(commander, 3));
+        commander->mission = 7;
+        LOCATION* aboard = commander->get_location();
+        craft_record& body = craft_records[66];
+        restart_setup_player_craft(&body, &regions[r.where]);
+        ASSERT_NE(commander->get_location(), nullptr);
+        EXPECT_EQ(commander->get_location()->get_id(), r.location);
+        EXPECT_EQ(int(commander->site), r.site);
+        EXPECT_EQ(int(commander->duty), duty_code::away_at_site);
+        EXPECT_EQ(int(commander->mission), 0);
+        // He stands in one place only.
+        for (int i = 0; i < aboard->persons().count(); ++i) EXPECT_NE(aboard->persons().item_at(i), commander);
+    }
+}
+
+TEST_F(RestartOnFoot, TheBodyModelOffsetByThePlayersOwnModel) {
+    struct row {
+        const char* model;
+        bool offset;
+    } rows[] = {{"MARINE_SFORCE.3D", true}, {"officer_fcmdr.3d", true}, {"PILOT_FEMALE.3D", true},
+                {"OFFICER_CE.3D", false}, {"", false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.model);
+        std::memset(gamer->self_model, 0, sizeof gamer->self_model);
+        std::strcpy(gamer->self_model, r.model);
+        offsets.clear();
+        restart_setup_player_craft(&craft_records[66], &regions[space]);
+        ASSERT_EQ(offsets.size(), r.offset ? 1u : 0u);
+        if (r.offset) expect_vec(offsets[0], -0.1, 0, 0);
+    }
 }
 
 }  // namespace
