@@ -317,6 +317,7 @@ void scene_hooks_install() {
     damage_import.screen_flash = screen_flash;
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
     world_frame_hooks.cockpit_view_draw = cockpit_view_draw;
+    objdef_models_install();
     hotspot_test_mode = &test_mode;
     // The on-foot zoom reads the wheel of the last poll; a held right or
     // middle button keeps it from zooming.

@@ -57,7 +57,7 @@ struct objdef {
     platform::handle32 bay_data;
     int16_t pod_count = 0;  // model tag type 2
     platform::handle32 pod_data;
-    platform::handle32 effect_texture;  // run time: the effect texture's name (the scene fills it)
+    mutable platform::handle32 effect_texture;  // run time: the effect texture's name, kept by effect_texture_name
     int32_t effect_model_value = 0;     // run time: a value of the effect model's record
     // The class's flash sprites (class variables 30, 31 and 32), computed on
     // first use while negative and kept here after.
@@ -92,12 +92,29 @@ struct objdef {
     int muzzle_flash_kind() const;
     float muzzle_flash_size() const;
     float turret_flash_size() const;
+    // The texture of the class's lasers and weapon flashes: the name of the
+    // last tag of kind 10 of the class's model (`objdef_models`), lower-cased,
+    // with ".tga" appended. Null when the class has no such tag (a class
+    // without an effect texture draws no such effects). Asked of the model
+    // layer once and kept, the absence too; while nothing fills the hook the
+    // answer is null and nothing is kept.
+    const char* effect_texture_name() const;
 };
 
 #pragma pack(pop)
 
 // Class types 29, 30, 38, 39 and 40.
 bool is_grenade_type(int class_type);
+
+// What the class values need of the model layer above the game data. Filled
+// by the scene at start-up; a null entry answers nothing.
+struct objdef_model_hooks {
+    // The name in the last tag of kind 10 (SINGLEFRAME) of the model of
+    // class-list entry `class_index` (its model group found or loaded); null
+    // when the class has no model or the model has no such tag.
+    const char* (*effect_tag_name)(int class_index) = nullptr;
+};
+extern objdef_model_hooks objdef_models;
 
 static_assert(std::is_trivially_copyable_v<objdef>);
 static_assert(sizeof(objdef) == 213);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "core/core.h"
 #include "gamedata/class_tree.h"
 #include "platform/platform.h"
 
+objdef_model_hooks objdef_models;
 std::vector<objdef> objdef_table;
 int objdef_count = 0;
 std::vector<object_class_entry> object_class_list;
@@ -29,6 +31,16 @@ std::string fault(const char* file_name, const std::string& what) {
 }
 
 std::string at(const char* what, size_t index) { return std::string(what) + " " + std::to_string(index); }
+
+// The effect texture names the definitions keep, by handle; they go with the
+// table they were made for.
+platform::handle_table<std::string> effect_name_handles;
+std::vector<std::unique_ptr<std::string>> effect_names;
+
+void effect_names_free() {
+    effect_name_handles.clear();
+    effect_names.clear();
+}
 
 }  // namespace
 
@@ -65,6 +77,7 @@ std::string objdefs_read(std::span<const uint8_t> image, const char* file_name) 
         return fault(file_name, "fallback class " + std::to_string(fallback) + " is not one of the " +
                                     std::to_string(count) + " definitions");
 
+    effect_names_free();
     objdef_table = std::move(table);
     object_class_list = std::move(classes);
     objdef_count = count;
@@ -88,6 +101,7 @@ void objdefs_load_buffer(std::span<const uint8_t> image, const char* file_name) 
 }
 
 void objdefs_free() {
+    effect_names_free();
     objdef_table.clear();
     object_class_list.clear();
     objdef_count = 0;
@@ -97,13 +111,21 @@ void objdefs_free() {
 
 namespace {
 
+// The definition's place in the table (its object type and class-list
+// index), or nothing for a definition outside it.
+std::optional<int> table_index(const objdef& def) {
+    const auto at = reinterpret_cast<uintptr_t>(&def), first = reinterpret_cast<uintptr_t>(objdef_table.data());
+    if (objdef_table.empty() || at < first || at >= first + objdef_table.size() * sizeof(objdef)) return std::nullopt;
+    return int((at - first) / sizeof(objdef));
+}
+
 // The class variable `number` of the definition's class as a number, or
 // nothing: a definition outside the table, an object type without a class,
 // no such variable or one that holds no number.
 std::optional<int32_t> flash_variable(const objdef& def, int number) {
-    const auto at = reinterpret_cast<uintptr_t>(&def), first = reinterpret_cast<uintptr_t>(objdef_table.data());
-    if (objdef_table.empty() || at < first || at >= first + objdef_table.size() * sizeof(objdef)) return std::nullopt;
-    const class_entry* entry = class_lookup_by_type(int((at - first) / sizeof(objdef)));
+    const std::optional<int> index = table_index(def);
+    if (!index) return std::nullopt;
+    const class_entry* entry = class_lookup_by_type(*index);
     const class_var_node* node = entry ? class_find_var(entry, number) : nullptr;
     if (!node || (node->var.tag != class_var_number && node->var.tag != class_var_integer)) return std::nullopt;
     return node->var.value;
@@ -129,4 +151,18 @@ float objdef::muzzle_flash_size() const {
 float objdef::turret_flash_size() const {
     if (turret_flash_size_cache < 0) turret_flash_size_cache = flash_size(*this, 32);
     return turret_flash_size_cache;
+}
+
+const char* objdef::effect_texture_name() const {
+    if (const std::string* kept = effect_name_handles.resolve(effect_texture)) return kept->empty() ? nullptr : kept->c_str();
+    const std::optional<int> index = table_index(*this);
+    if (!index || !objdef_models.effect_tag_name) return nullptr;
+    // An empty text keeps the answer that the class has none.
+    const char* tag = objdef_models.effect_tag_name(*index);
+    auto name = std::make_unique<std::string>(tag && *tag ? platform::lower_ascii(std::string(tag) + ".tga") : "");
+    effect_texture = effect_name_handles.insert(name.get());
+    if (!effect_texture) return nullptr;  // the table is full: asked again next time
+    effect_names.push_back(std::move(name));
+    const std::string& kept = *effect_names.back();
+    return kept.empty() ? nullptr : kept.c_str();
 }

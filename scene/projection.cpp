@@ -147,6 +147,18 @@ void model_node_placement(const zrModel& node, object_core& member) {
     member.transform = t;
 }
 
+void objdef_models_install() {
+    objdef_models.effect_tag_name = [](int class_index) -> const char* {
+        if (class_index < 0 || size_t(class_index) >= object_class_list.size()) return nullptr;
+        const object_group* group = group_find_or_load(object_class_list[size_t(class_index)].name.c_str());
+        const zrModel* model = group ? group_model(group) : nullptr;
+        const char* name = nullptr;
+        for (int i = 0; model && i < model->getTagCount(); ++i)
+            if (const zrTag* t = model->getTag(i); t && t->kind == TAG_SINGLEFRAME) name = t->animationName();
+        return name;
+    };
+}
+
 bool sphere_not_behind(const vec3d& position, float radius) { return position.z + radius >= 0; }
 
 void depth_range_include(double x, double y, double z, float radius) {

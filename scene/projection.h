@@ -65,6 +65,11 @@ void g2d_world_line(const obj_transform& view, vec3d p1, vec3d p2, uint32_t colo
 // the orientation, turned half a turn about its z axis.
 void model_node_placement(const zrModel& node, object_core& member);
 
+// Fills the class values' hook into the model layer (`objdef_models`): the
+// effect texture of a class comes from the last kind-10 tag of the model of
+// its group (found or loaded). Start-up runs it.
+void objdef_models_install();
+
 // ---- the scene's depth extent ----
 extern float scene_depth_near, scene_depth_far;
 // In camera space: not wholly behind the eye.

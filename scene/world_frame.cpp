@@ -43,6 +43,23 @@ namespace {
 
 bool fps_started = false;
 
+// The head flag of a trail marker (it has no model).
+constexpr uint32_t object_trail_marker = 0x100000u;
+
+// Hides and shows again the model of every placed object of the region:
+// hiding lets go of the models' tag effects, which would otherwise keep
+// running in the effect passes of another region's frame; showing them again
+// lets the effects attach afresh when the region is drawn next.
+void region_models_hide_and_show(region* r) {
+    for (object_head* h = r->first_object(); h; h = r->next_object()) {
+        if (!(h->flags & object_placed) || (h->flags & object_trail_marker)) continue;
+        zrModel* model = model_handles().resolve(static_cast<object_core*>(h)->model);
+        if (!model) continue;
+        model->setShown(false);
+        model->setShown(true);
+    }
+}
+
 bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
 
 int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480); }
@@ -105,6 +122,22 @@ void set_main_viewport(const region* r) {
 }
 
 
+// The network line of the frame-rate line. The merge counters count in
+// 42-byte units; a session that has not run a measurable time yet shows 0
+// a second instead of dividing by 0.
+std::string network_line(const session_stats& s) {
+    const long long merged[2] = {42LL * s.merge[0], 42LL * s.merge[1]};
+    const double per_second[2] = {s.session_s > 0 ? double(merged[0]) / s.session_s : 0.0,
+                                  s.session_s > 0 ? double(merged[1]) / s.session_s : 0.0};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Ping %.2fms Sent %.2f Recv %.2f Resent %d compd %lld merg %lld:%lld (%.2f:%.2f/sec) Lost %d",
+                  s.round_trip_s * 1000.0, s.send_rate, s.receive_rate, s.lost_packets,
+                  (long long)s.compression[0] - s.compression[1], merged[0], merged[1], per_second[0], per_second[1],
+                  s.lost_packets);
+    return text;
+}
+
 // Step 18.
 void frame_rate_line() {
     const uint32_t t = platform::time_ms();
@@ -130,7 +163,11 @@ void frame_rate_line() {
         line += part;
     }
     g2d_text_pal(line.c_str(), scene_screen_width(), 0, 4, 0, 15, false);
-    if (!multiplayer_program && camera_debug_hooks.debug_view_offset) {
+    session_stats stats;
+    if (multiplayer_program) {
+        if (world_frame_hooks.session_statistics && world_frame_hooks.session_statistics(stats))
+            g2d_text_pal(network_line(stats).c_str(), scene_screen_width(), 16, 4, 0, 15, false);
+    } else if (camera_debug_hooks.debug_view_offset) {
         const vec3d& o = *camera_debug_hooks.debug_view_offset;
         std::snprintf(part, sizeof part, "offset_add: %5.2f %5.2f %5.2f", o.x, o.y, o.z);
         g2d_text_pal(part, scene_screen_width(), 20, 4, 0, 15, false);
@@ -172,8 +209,8 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     y += h_units(8);
     const int step = h_units(6);
     std::snprintf(line, sizeof line, "%s(%s)id:%d,way:%d,state:%s,%s,%s,RANGE: %f Km", full_name(object), class_name,
-                  0, int(object->route_position), object->order_name(), object->state_name(), object->maneuver_name(),
-                  double(object->goal_distance) / 1000.0);
+                  int(object->script_id()), int(object->route_position), object->order_name(), object->state_name(),
+                  object->maneuver_name(), double(object->goal_distance) / 1000.0);
     text_line(line, y, 15);
     y += step;
     if (planet_surface(region_from_handle(object->region)))
@@ -190,6 +227,19 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
         text_line(line, y, 15);
         y += step;
     }
+    // Where it comes from, what it hit last and where it is going.
+    const auto named_line = [&](const char* format, const char* text) {
+        if (!text) return;
+        std::snprintf(line, sizeof line, format, text);
+        text_line(line, y, 15);
+        y += step;
+    };
+    if (const object_core* launcher = static_cast<const object_core*>(head_resolve(object->home)))
+        named_line("LAUNCH PLATFORM: %s", full_name(launcher));
+    if (const object_core* hit = static_cast<const object_core*>(head_resolve(object->grace_object)))
+        named_line("Last collided with:%s", full_name(hit));
+    if (const region* goal = region_from_handle(region_handle(object->goal_region)))
+        named_line("Navigating to %s", goal->name());
     // The tracked objects, six a line.
     const std::span<uint8_t> tracked = block_bytes(object->tracked);
     const size_t count = std::min(size_t(object->tracked_count), tracked.size() / sizeof(platform::handle32));
@@ -209,6 +259,26 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
                   double(def ? def->bottom_distance : 0.0f));
     text_line(line, y, 15);
     y += step;
+    // The turrets' targets, on a line of its own further down.
+    const std::span<uint8_t> turret_bytes = block_bytes(object->turrets);
+    const size_t turrets = def && def->turret_count > 0
+                               ? std::min(size_t(def->turret_count), turret_bytes.size() / turret_entry_bytes)
+                               : 0;
+    if (turrets) {
+        std::snprintf(line, sizeof line, "Turrets (%d): ", int(def->turret_count));
+        std::string list = line;
+        for (size_t i = 0; i < turrets; ++i) {
+            platform::handle32 h;
+            std::memcpy(&h, turret_bytes.data() + i * turret_entry_bytes + turret_target_offset, sizeof h);
+            if (const object_core* target = static_cast<const object_core*>(head_resolve(h))) {
+                list += full_name(target);
+                list += " ";
+            }
+        }
+        y += h_units(12);
+        text_line(list.c_str(), y, 15);
+        y += step;
+    }
     if (const dynamic* tower = dynamic_resolve(object->towed_by)) {
         std::snprintf(line, sizeof line, "TRACTORED BY: %s", full_name(tower));
         text_line(line, y, 15);
@@ -242,9 +312,12 @@ void draw_all() {
     if (region* placed = camera_place(r)) r = placed;
     // 4. Device coordinates stay small: the origin jumps to the anchor.
     if (vec3d_sub(camera_anchor, render_origin).longer_than(30000.0f)) render_origin = camera_anchor;
-    // 5. The tag effects of the previous region's models go with the node
-    // effects; here the palette comes back.
-    if (r != last_drawn_region) palette_load(0);
+    // 5. A region change brings the palette back and lets go of the tag
+    // effects of the models the tactical map drew last.
+    if (r != last_drawn_region) {
+        palette_load(0);
+        if (last_drawn_region) region_models_hide_and_show(last_drawn_region);
+    }
     // 6-7.
     camera_finalise();
     g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);

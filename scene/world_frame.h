@@ -33,10 +33,25 @@ extern int last_view_mode;
 // The terrain detail bias of space-view planets (the frame-rate line shows 8 - it).
 extern int planet_lod_bias;
 
-// What the frame calls on the floor above the scene: the cockpit layer
-// (the HUD stands on the scene). Filled by the shell; a null entry is skipped.
+// The statistics of a network session that the frame-rate line's network
+// line shows.
+struct session_stats {
+    double round_trip_s = 0;  // round-trip time, seconds
+    double send_rate = 0;
+    double receive_rate = 0;
+    int lost_packets = 0;     // shown as resent and as lost
+    int compression[2] = {};  // the compression statistics' two counters
+    int merge[2] = {};        // the merge statistics' two counters
+    double session_s = 0;     // how long the session has run, seconds
+};
+
+// What the frame calls on the floors above the scene: the cockpit layer
+// (the HUD stands on the scene) and the multiplayer session's statistics.
+// Filled by the shell; a null entry is skipped.
 struct world_frame_hook_table {
     void (*cockpit_view_draw)(region* r, const obj_transform& camera) = nullptr;
+    // The running session's statistics; false while no session exists.
+    bool (*session_statistics)(session_stats& out) = nullptr;
 };
 extern world_frame_hook_table world_frame_hooks;
 

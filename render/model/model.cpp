@@ -301,6 +301,17 @@ void zrModel::addTag(const zrTag* record) {
     ++tagCount;
 }
 
+void zrModel::setShown(bool on) {
+    shown = on;
+    if (!on)
+        for (zrTag* t = tags; t; t = t->next) {
+            if (t->effect != 0 && tag_release_effect) tag_release_effect(t->effect);
+            t->effect = 0;
+        }
+    for (int i = 0; i < childCount; ++i)
+        if (children[i]) children[i]->setShown(on);
+}
+
 // ---- preparation ---------------------------------------------------------------------------
 
 void zrModel::prepare(bool optimise) {

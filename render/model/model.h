@@ -86,6 +86,13 @@ public:
     int getTagCount() const { return tagCount; }
     zrTag* getTag(int n) const;
     void addTag(const zrTag* record);
+    // For the node and then every child: `shown` = on. Hiding also releases
+    // the effect attached to each of the node's tags (`tag_release_effect`)
+    // and clears it; shown again, the tag effects attach afresh at their next
+    // draw. The drawing of the meshes does not read `shown`.
+    void setShown(bool on);
+    // False keeps the tag effects' spotlights out (the tag effects pass reads it).
+    bool shown = true;
 
     // ---- animation (render/model/model_animation.cpp) ----
     // The full reader of the list file and the frames (root only, run by the

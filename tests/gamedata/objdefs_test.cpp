@@ -157,6 +157,52 @@ TEST_F(Objdefs, StartUpReadsTheFileFromTheDataSet) {
               "Loading objdefs.dat\nLoading missing.dat\nERROR_LOADING missing.dat\n");
 }
 
+// The effect texture name: the last kind-10 tag's name of the class model,
+// lower-cased with ".tga"; asked of the model layer once per class (the
+// absence kept too), never kept while no model layer answers, and gone with
+// the table it was made for.
+TEST_F(Objdefs, EffectTextureNameIsAskedOnceAndKept) {
+    static std::vector<int> asked;
+    asked.clear();
+    ASSERT_EQ(objdefs_read(bytes_of(sample(), 0), "objdefs.dat"), "");
+    EXPECT_EQ(objdef_table[0].effect_texture_name(), nullptr);  // nothing answers yet
+    objdef_models.effect_tag_name = [](int index) -> const char* {
+        asked.push_back(index);
+        const char* names[] = {"Laser_RED", nullptr, "", "Bolt.7", "x"};
+        return names[index];
+    };
+    struct {
+        int index;
+        const char* name;
+    } cases[] = {
+        {0, "laser_red.tga"},
+        {1, nullptr},  // no model or no such tag
+        {2, nullptr},  // a tag without a name
+        {3, "bolt.7.tga"},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            const char* name = objdef_table[size_t(c.index)].effect_texture_name();
+            if (c.name)
+                EXPECT_STREQ(name, c.name) << c.index;
+            else
+                EXPECT_EQ(name, nullptr) << c.index;
+        }
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));  // the second round asked nothing
+    const objdef loose = objdef_table[4];  // a copy outside the table has no class
+    EXPECT_EQ(loose.effect_texture_name(), nullptr);
+    EXPECT_EQ(asked.size(), 4u);
+
+    // A new table asks afresh; the old handles lead nowhere.
+    const platform::handle32 old = objdef_table[0].effect_texture;
+    ASSERT_EQ(objdefs_read(bytes_of(sample(), 0), "objdefs.dat"), "");
+    objdef_table[1].effect_texture = old;
+    EXPECT_STREQ(objdef_table[0].effect_texture_name(), "laser_red.tga");
+    EXPECT_EQ(objdef_table[1].effect_texture_name(), nullptr);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+    objdef_models = {};
+}
+
 TEST(ObjdefsWriter, RefusesWhatTheFormatCannotHold) {
     std::vector<objdefs_file_entry> long_name(1);
     long_name[0].name.assign(32768, 'A');

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
+
+#include "render/model/model.h"
 
 namespace {
 
@@ -151,6 +154,44 @@ TEST(Tags, ACopyCarriesNoEffectObjects) {
         EXPECT_EQ(copy.kind, TAG_ENGINE);
     }
     EXPECT_EQ(released, 1);
+    tag_release_effect = nullptr;
+}
+
+// Hiding a model tree lets go of every tag's attached effect, in the node and
+// its children; showing it again keeps what is attached and releases nothing.
+TEST(Tags, HidingAModelReleasesItsTagEffects) {
+    static std::vector<int32_t> released;
+    released.clear();
+    tag_release_effect = [](int32_t e) { released.push_back(e); };
+    {
+        zrModel root;
+        auto* child = new zrModel;
+        root.addChild(child);
+        for (const char* text : {"/SPOTLIGHT", "/STROBE:RED"}) {
+            zrTag t = parsed(text);
+            root.addTag(&t);
+        }
+        zrTag engine = parsed("/ENGINE");
+        child->addTag(&engine);
+        root.getTag(0)->effect = 11;  // the strobe has none attached
+        child->getTag(0)->effect = 12;
+
+        root.setShown(true);
+        EXPECT_TRUE(released.empty());
+        EXPECT_EQ(root.getTag(0)->effect, 11);
+
+        root.setShown(false);
+        EXPECT_EQ(released, (std::vector<int32_t>{11, 12}));
+        EXPECT_FALSE(root.shown);
+        EXPECT_FALSE(child->shown);
+        EXPECT_EQ(root.getTag(0)->effect, 0);
+        EXPECT_EQ(child->getTag(0)->effect, 0);
+
+        root.setShown(true);
+        EXPECT_TRUE(root.shown && child->shown);
+        EXPECT_EQ(released.size(), 2u);
+    }
+    EXPECT_EQ(released.size(), 2u);  // deleting the tree found nothing more to release
     tag_release_effect = nullptr;
 }
 

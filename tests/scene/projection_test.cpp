@@ -267,3 +267,49 @@ TEST_F(Projection, ModelNodePlacementOnADemoNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The class values' model hook: the last kind-10 tag of the class's group
+// model names the effect texture; a class whose model has none, or whose
+// index lies outside the class list, has none.
+TEST(ClassValues, EffectTextureFromTheLastSingleFrameTagOfTheModel) {
+    objdef_models_install();
+    zrModel model;
+    for (const char* text : {"SINGLEFRAME-FIRST,1", "/STROBE:RED", "SINGLEFRAME-LASER_GREEN,2", "/ENGINE"}) {
+        zrTag t;
+        parseTag(&t, text);
+        model.addTag(&t);
+    }
+    ASSERT_EQ(model.getTag(2)->kind, TAG_SINGLEFRAME);
+    const std::string wanted = model.getTag(2)->animationName();
+    ASSERT_FALSE(wanted.empty());
+    object_group* group = group_create("LASER.3D");
+    group->model = model_handles().insert(&model);
+    group_link(group);
+    object_group* bare = group_create("BARE.3D");  // a model without tags
+    zrModel plain;
+    bare->model = model_handles().insert(&plain);
+    group_link(bare);
+    object_class_list.resize(2);
+    object_class_list[0].name = "LASER.3D";
+    object_class_list[1].name = "BARE.3D";
+    objdef_table.assign(2, objdef{});
+
+    EXPECT_EQ(objdef_models.effect_tag_name(0), wanted);
+    EXPECT_EQ(objdef_models.effect_tag_name(1), nullptr);
+    EXPECT_EQ(objdef_models.effect_tag_name(2), nullptr);
+    EXPECT_EQ(objdef_models.effect_tag_name(-1), nullptr);
+    EXPECT_EQ(objdef_table[0].effect_texture_name(), platform::lower_ascii(wanted + ".tga"));
+
+    for (object_group* g : {group, bare}) {
+        model_handles().erase(g->model);
+        g->model = {};
+    }
+    while (group_flush_one()) {
+    }
+    objdefs_free();
+    objdef_models = {};
+}
+
+}  // namespace

@@ -2,8 +2,11 @@
 // backdrop's sun, stars, flares and sky box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "command/command.h"
@@ -29,8 +32,26 @@ public:
     };
     void setViewport(int index, const GfxViewport* v) override {
         viewports.push_back({index, v->fov, v->nearZ, v->farZ, v->width, v->height});
+        note("viewport");
+    }
+    void clear(unsigned flags) override {
+        RecordingGfx::clear(flags);
+        note("clear");
+    }
+    int drawPrimitives(int buffer, int start, int count, int type) override {
+        note("draw");
+        return RecordingGfx::drawPrimitives(buffer, start, count, type);
+    }
+    int drawPrimitivesUP(const void* vertices, int count, int stride, int fvf, int type) override {
+        note("draw");
+        return RecordingGfx::drawPrimitivesUP(vertices, count, stride, fvf, type);
+    }
+    // The kinds of call in order, a run of one kind noted once.
+    void note(const char* kind) {
+        if (order.empty() || order.back() != kind) order.push_back(kind);
     }
     std::vector<Viewport> viewports;
+    std::vector<std::string> order;
 };
 
 // One sprite draw: the top-left corner drawn and the colour.
@@ -85,6 +106,7 @@ protected:
         skybox_release();
         bitmap_free_all();
         dynamics_import.player_craft = nullptr;
+        world_frame_hooks = {};
         frame_player = nullptr;
         tacops_region = nullptr;
         view_services_reset();
@@ -151,6 +173,39 @@ TEST_F(WorldFrame, ViewportPerView) {
     }
 }
 
+// The frame in space: its viewport, the clear, the backdrop and scene, then
+// the cockpit layer on top. With the personnel scanner up in the carrier's
+// cockpit the screen is cleared and the cockpit layer drawn, nothing else.
+TEST_F(WorldFrame, CallOrderInSpaceAndUnderThePersonnelScanner) {
+    static FrameGfx* log = nullptr;
+    log = &rec;
+    world_frame_hooks.cockpit_view_draw = [](region*, const obj_transform&) { log->note("cockpit"); };
+    stars_init();
+    stars_ready = 1;
+    dynamic_stars_fx = 1;
+    view_mode = 0;
+    draw_all();
+    const auto at = [&](const char* kind) {
+        return size_t(std::find(rec.order.begin(), rec.order.end(), kind) - rec.order.begin());
+    };
+    ASSERT_LT(at("draw"), rec.order.size()) << "the stars at least";
+    EXPECT_LT(at("viewport"), at("clear"));
+    EXPECT_LT(at("clear"), at("draw"));
+    EXPECT_EQ(rec.order.back(), "cockpit");
+
+    rec.order.clear();
+    perscan_view_on = 1;
+    draw_all();
+    EXPECT_EQ(rec.order, (std::vector<std::string>{"viewport", "clear", "cockpit"}));
+
+    // The scanner covers only the carrier's cockpit view.
+    rec.order.clear();
+    view_mode = 1;
+    draw_all();
+    EXPECT_LT(at("draw"), rec.order.size());
+    dynamic_stars_fx = 0;
+}
+
 TEST_F(WorldFrame, RenderOriginJumpsOnlyPast30000) {
     craft_record& c = fly(0, 0);
     c.position = c.transform.origin = vec3d(29000, 0, 0);
@@ -169,6 +224,152 @@ TEST_F(WorldFrame, RenderOriginJumpsOnlyPast30000) {
 TEST_F(WorldFrame, NoRegionIsFatal) {
     frame_player = nullptr;
     EXPECT_EXIT(draw_all(), ::testing::ExitedWithCode(1), "");
+}
+
+// Drawing another region than the one the tactical map drew last hides and
+// shows again the models of the map's region: their tag effects are let go
+// and the models stay shown. Objects that are not placed, and trail markers,
+// are left alone; so is everything while the map drew the frame's region.
+TEST_F(WorldFrame, ARegionChangeLetsGoOfTheMapRegionsTagEffects) {
+    static std::vector<int32_t> released;
+    released.clear();
+    tag_release_effect = [](int32_t e) { released.push_back(e); };
+    region* vega = region_from_handle(region_handle(2));
+    struct {
+        int slot;
+        uint32_t flags;
+        int32_t effect;
+    } objects[] = {
+        {3, object_placed | object_is_dynamic, 31},
+        {4, object_is_dynamic, 41},                        // not placed
+        {5, object_placed | object_is_dynamic | 0x100000u, 51},  // the trail-marker bit
+        {6, object_placed | object_is_dynamic, 0},         // no model
+    };
+    std::vector<std::unique_ptr<zrModel>> models;
+    for (const auto& o : objects) {
+        dynamic& d = craft_records[size_t(o.slot)];
+        d.flags = o.flags;
+        if (o.effect) {
+            auto m = std::make_unique<zrModel>();
+            zrTag light;
+            parseTag(&light, "/SPOTLIGHT");
+            m->addTag(&light);
+            m->getTag(0)->effect = o.effect;
+            d.model = model_handles().insert(m.get());
+            models.push_back(std::move(m));
+        }
+        vega->add_dynamic(&d, nullptr);
+    }
+    last_drawn_region = vega;
+    draw_all();  // the player's craft is in Sol
+    EXPECT_EQ(released, (std::vector<int32_t>{31}));
+    EXPECT_TRUE(models[0]->shown);
+    EXPECT_EQ(models[0]->getTag(0)->effect, 0);
+    EXPECT_EQ(models[1]->getTag(0)->effect, 41);
+    EXPECT_EQ(models[2]->getTag(0)->effect, 51);
+
+    models[0]->getTag(0)->effect = 32;
+    last_drawn_region = region_from_handle(region_handle(0));
+    draw_all();
+    EXPECT_EQ(released.size(), 1u);
+
+    tag_release_effect = nullptr;
+    for (const auto& o : objects) {
+        model_handles().erase(craft_records[size_t(o.slot)].model);
+        craft_records[size_t(o.slot)].model = {};
+    }
+    vega->objects = {};
+    vega->dynamic_count = 0;
+}
+
+// The object panel's lines about the object's links: its group number, the
+// platform it came from, what it hit last, the region it heads for and its
+// turrets' targets; without those links the lines are left out.
+TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
+    const auto drawn = [&](const std::string& start) {
+        for (const auto& t : rec.texts)
+            if (t.text.rfind(start, 0) == 0) return t.text;
+        return std::string();
+    };
+    dynamic& d = craft_records[3];
+    dynamic& launcher = craft_records[4];
+    dynamic& hit = craft_records[5];
+    for (dynamic* o : {&d, &launcher, &hit}) o->flags = object_placed | object_is_dynamic;
+    objdef def;
+    def.turret_count = 2;
+    objdef_table.assign(1, def);
+    d.objdef = objdef_handle(0);
+    d.script_id_main = 7;
+    d.home = head_handle(&launcher);
+    d.grace_object = head_handle(&hit);
+    d.goal_region = 2;
+    d.turrets = block_alloc(2 * turret_entry_bytes, "test", 1);
+    const platform::handle32 target = head_handle(&hit);
+    std::memcpy(block_bytes(d.turrets).data() + turret_entry_bytes + turret_target_offset, &target, sizeof target);
+
+    object_debug_panel(&d, 30, "SHIP");
+    EXPECT_NE(drawn(full_name(&d)).find(")id:7,"), std::string::npos);
+    EXPECT_EQ(drawn("LAUNCH"), std::string("LAUNCH PLATFORM: ") + full_name(&launcher));
+    EXPECT_EQ(drawn("Last"), std::string("Last collided with:") + full_name(&hit));
+    EXPECT_EQ(drawn("Navigating"), std::string("Navigating to ") + region_from_handle(region_handle(2))->name());
+    EXPECT_EQ(drawn("Turrets"), std::string("Turrets (2): ") + full_name(&hit) + " ");
+
+    d.home = d.grace_object = {};
+    d.goal_region = -1;
+    block_free(d.turrets);
+    rec.texts.clear();
+    object_debug_panel(&d, 30, "SHIP");
+    for (const char* gone : {"LAUNCH", "Last", "Navigating", "Turrets"}) EXPECT_EQ(drawn(gone), "") << gone;
+    EXPECT_NE(drawn("SIZE"), "");
+    d.objdef = {};
+    objdef_table.clear();
+}
+
+// In the multiplayer program the frame-rate line has a network line below it
+// while a session exists; its merge counters count 42-byte units.
+TEST_F(WorldFrame, NetworkLineWhileASessionExists) {
+    static bool session = false;
+    static double seconds = 4;
+    session = false;
+    world_frame_hooks.session_statistics = [](session_stats& s) {
+        s.round_trip_s = 0.0425;
+        s.send_rate = 1.5;
+        s.receive_rate = 2.25;
+        s.lost_packets = 3;
+        s.compression[0] = 10;
+        s.compression[1] = 4;
+        s.merge[0] = 2;
+        s.merge[1] = 5;
+        s.session_s = seconds;
+        return session;
+    };
+    // The line itself, drawn after its shadow.
+    const auto ping = [&]() -> const RecordingGfx::Text* {
+        const RecordingGfx::Text* last = nullptr;
+        for (const auto& t : rec.texts)
+            if (t.text.rfind("Ping", 0) == 0) last = &t;
+        return last;
+    };
+    multiplayer_program = true;
+    fps_display = 1;
+    draw_all();
+    EXPECT_EQ(ping(), nullptr);
+
+    session = true;
+    rec.texts.clear();
+    draw_all();
+    ASSERT_NE(ping(), nullptr);
+    EXPECT_EQ(ping()->text, "Ping 42.50ms Sent 1.50 Recv 2.25 Resent 3 compd 6 merg 84:210 (21.00:52.50/sec) Lost 3");
+    EXPECT_EQ(ping()->y, 16);
+
+    seconds = 0;  // no measurable session time yet: nothing divided by it
+    rec.texts.clear();
+    draw_all();
+    ASSERT_NE(ping(), nullptr);
+    EXPECT_NE(ping()->text.find("(0.00:0.00/sec)"), std::string::npos);
+
+    multiplayer_program = false;
+    world_frame_hooks = {};
 }
 
 TEST_F(WorldFrame, FlaresForASunAtTheCentreAndOffIt) {
