@@ -280,4 +280,24 @@ TEST_F(ShipKeys, TowRequestsWaitLongerEachTime) {
     EXPECT_EQ(int(gamer->tow_requests), 2);
 }
 
+// Stepping a waypoint set back: from the finished state to the last
+// waypoint, one back otherwise, and refused (index kept) before the first
+// waypoint, onto an empty one or in an empty set.
+TEST(WaypointSetPrevious, StepsBackOrKeepsTheIndex) {
+    struct row {
+        int used;      // waypoints 0..used-1 are points
+        int current;
+        bool moved;
+        int after;
+    };
+    for (const row& r : {row{3, -1, true, 2}, row{3, 2, true, 1}, row{3, 1, true, 0}, row{3, 0, false, 0},
+                         row{8, -1, true, 7}, row{0, -1, false, -1}, row{3, 5, false, 5}, row{1, -1, true, 0}}) {
+        waypoint_set set;
+        for (int i = 0; i < r.used; ++i) set.kinds[i] = waypoint_point;
+        set.current = int8_t(r.current);
+        EXPECT_EQ(waypoint_set_previous(set), r.moved) << r.used << " from " << r.current;
+        EXPECT_EQ(int(set.current), r.after) << r.used << " from " << r.current;
+    }
+}
+
 }  // namespace
