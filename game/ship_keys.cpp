@@ -6,6 +6,7 @@
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "game/craft_keys.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/startup.h"
@@ -65,6 +66,7 @@ bool throttle_key(int index) {
     if (c && player_hud_settings().vdd_page == mask_page) {
         toggle_mask_bits(*c, index);
         contact_list_stale();
+        if (key_radar.cycle) key_radar.cycle(0);  // the target again under the new mask
         return true;
     }
     // 2.

@@ -130,9 +130,13 @@ TEST_F(ShipKeys, NumberKeysSetTruncatedPercentsAndTheCarrierSpeaks) {
     EXPECT_FALSE(throttle_key(3));
 }
 
+int target_refreshes = 0;
+
 TEST_F(ShipKeys, TheMaskPageTogglesRadarBits) {
     craft_record& c = use(0);
     player_hud_settings().vdd_page = 7;
+    target_refreshes = 0;
+    key_radar.cycle = [](int mode) { target_refreshes += mode == 0 ? 1 : 100; };
     struct row {
         int mode, index;
         int32_t before, after;
@@ -145,6 +149,8 @@ TEST_F(ShipKeys, TheMaskPageTogglesRadarBits) {
         EXPECT_EQ(c.radar_mask, r.after) << r.mode << " key " << r.index;
     }
     EXPECT_EQ(int(c.current_speed), 0);  // the throttle is not touched
+    EXPECT_EQ(target_refreshes, 8);      // every key refreshes the target, key 0 in mode 3 too
+    key_radar = craft_key_radar_defaults();
 }
 
 TEST_F(ShipKeys, RadarModesCycleBySurfaceAndKind) {
