@@ -27,6 +27,10 @@ struct popup_menu {
     bool keyboard_focus = false;
     popup_handler handler = nullptr;
     int current = 0;  // the row under the cursor (1..), 0 none
+    // The check state of the current row (1 checked); 0 without one.
+    int current_check_state() const {
+        return current >= 1 && current <= int(items.size()) && items[size_t(current - 1)].checked ? 1 : 0;
+    }
     // Width in pixels of the laid-out menu: 8 pixels a character, 6 in the
     // narrow style.
     int width() const;

@@ -39,6 +39,7 @@
 #include "dynamics/events.h"
 #include "dynamics/factory.h"
 #include "dynamics/fleet.h"
+#include "dynamics/gun_mounts.h"
 #include "dynamics/handles.h"
 #include "dynamics/image.h"
 #include "dynamics/imports.h"

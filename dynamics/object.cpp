@@ -33,7 +33,7 @@ gun_mount& gun_mount::operator=(const gun_mount& source) {
     yaw_node = source.yaw_node;
     pitch_node = source.pitch_node;
     for (int i = 0; i < 8; ++i) vectors[i] = source.vectors[i];
-    reserved_168 = source.reserved_168;
+    point_count = source.point_count;
     yaw = source.yaw;
     pitch = source.pitch;
     pitch_min = source.pitch_min;

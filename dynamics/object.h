@@ -92,11 +92,15 @@ struct wheel {
     uint8_t built = 0;             // 1 once found on the model
 };
 
+class zrModel;
+
+// One barrel of a weapon set: the turret node turns about its y axis, the
+// barrel node below it elevates; angles in degrees.
 struct gun_mount {
-    platform::handle32 yaw_node;
-    platform::handle32 pitch_node;
-    stored_vector vectors[8];  // the mount's joint and muzzle vectors
-    int32_t reserved_168 = 0;
+    platform::handle32 yaw_node;    // the turret node
+    platform::handle32 pitch_node;  // the barrel node, which carries the muzzles
+    stored_vector vectors[8];  // the barrel's child nodes' offsets (point_count of them)
+    int32_t point_count = 0;
     float yaw = 0;
     float pitch = 0;
     float pitch_min = 0;
@@ -109,6 +113,20 @@ struct gun_mount {
     gun_mount() = default;
     // Every member in record order; the result equals the source byte for byte.
     gun_mount& operator=(const gun_mount& source);
+
+    // (dynamics/gun_mounts.cpp) A mount on `turret` and `barrel` with the
+    // weapon tag type: angles 0, pitch limits 0..45, the barrel's points.
+    void init(zrModel* turret, zrModel* barrel, int tag_type);
+    // The offsets of `node`'s descendants (depth first, eight at most) from
+    // their parents become the mount's points.
+    void collect_points(zrModel* node);
+    // A quarter of the way towards the demanded pitch and yaw (degrees) per
+    // call, pitch kept within the limits; the model nodes follow. Nothing
+    // when both demands are 0.
+    void steer(float pitch_demand, float yaw_demand);
+    // Places `node`'s descendants at their points turned by the mount's yaw;
+    // `counter` walks the points.
+    void apply_points(zrModel* node, int& counter);
 };
 
 struct dynamic;
@@ -116,7 +134,6 @@ struct relation_node;
 struct region;        // a region of the world (world/region.h)
 struct region_location;
 struct object_group;  // a cached model group (world/group.h)
-class zrModel;
 struct drone_record;  // the player's drone record (player/)
 struct waypoint_set;  // a craft's waypoint set (world/)
 
@@ -574,6 +591,14 @@ struct dynamic : object_core {
     // most; `counter` counts the records filled). True when `node` is itself
     // a tire (its parent records it).
     bool collect_tires(zrModel* node, int& counter);
+    // (dynamics/gun_mounts.cpp) Whether barrel `barrel` (0..3) of weapon set
+    // `set` (0..2) exists; the first call builds all twelve mounts from the
+    // model (tag types 8, 6, 3 for the sets).
+    bool gun_mount_present(int set, int barrel);
+    // Mounts [set][count...] from the "turret" nodes below `node` whose
+    // children carry the weapon tag; four at most. True when `node` is
+    // itself a turret (its parent collects it).
+    bool collect_turret_mounts(zrModel* node, int& count, int set, int tag_type);
     // Attaches the trail effect of the object's kind; a stand-in until the
     // trail effects exist: nothing, 0.
     int start_trail();
@@ -766,7 +791,7 @@ static_assert(offsetof(wheel, radius_factor) == 52 && offsetof(wheel, tire_node)
 static_assert(offsetof(wheel, built) == 60);
 static_assert(sizeof(gun_mount) == 195);
 static_assert(offsetof(gun_mount, pitch_node) == 4 && offsetof(gun_mount, vectors) == 8);
-static_assert(offsetof(gun_mount, reserved_168) == 168 && offsetof(gun_mount, yaw) == 172);
+static_assert(offsetof(gun_mount, point_count) == 168 && offsetof(gun_mount, yaw) == 172);
 static_assert(offsetof(gun_mount, pitch) == 176 && offsetof(gun_mount, pitch_min) == 180);
 static_assert(offsetof(gun_mount, pitch_max) == 184 && offsetof(gun_mount, present) == 188);
 static_assert(offsetof(gun_mount, built) == 189 && offsetof(gun_mount, reserved_190) == 190);

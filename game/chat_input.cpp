@@ -666,5 +666,5 @@ void chat_select_players_menu(popup_menu* menu, int row) {
     if (row < 2 || row > int(menu->items.size()) || row - 2 >= mp_client_slots) return;
     menu->current = row;
     popup_menu_toggle_current(menu);
-    mp_clients[multiple_rows[row - 2]].selected = menu->items[size_t(row - 1)].checked ? 1 : 0;
+    mp_clients[multiple_rows[row - 2]].selected = uint8_t(menu->current_check_state());
 }

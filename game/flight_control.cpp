@@ -173,6 +173,39 @@ void external_camera_keys(int frame_ms) {
     if (camera_distance < floor) camera_distance = floor;
 }
 
+// Step 17 for a ground vehicle with the selected mount: the aim (degrees)
+// comes from the cursor or the controller, the selected mount turns towards
+// it and the others towards rest.
+void vehicle_gun_aim(craft_record& c) {
+    float& yaw = flight_state.aim_yaw;
+    float& pitch = flight_state.aim_pitch;
+    const bool joystick = input_state.controller == 1;
+    if (mouse_flight) {
+        const int half_w = scene_screen_width() / 2;
+        const int half_h = scene_screen_height() / 2;
+        yaw = half_w ? float(cursor_x - half_w) * -180.0f / float(half_w) : 0.0f;
+        pitch = half_h ? float(cursor_y - half_h) * 45.0f / float(half_h) : 0.0f;
+    } else if (alt_control) {
+        yaw = -180.0f * 0.002f * float(input_has_twist_axis() ? input_axis(3) : input_axis(0));
+        pitch = -45.0f * 0.002f * float(input_axis(1));
+        if (input_has_throttle_axis()) pitch += -60.0f * 0.01f * float(c.throttle_percent);
+    } else {
+        yaw = joystick && input_has_twist_axis() ? -180.0f * 0.002f * float(input_axis(3)) : 0.0f;
+        if (joystick && c.throttle_percent >= 1 && input_has_throttle_axis())
+            pitch = -60.0f * 0.01f * float(c.throttle_percent);
+    }
+    const float pitch_demand_deg = input_state.mouse_invert_y ? pitch : -pitch;
+    const int selected = 4 * c.key_value_a + c.key_value_b;
+    for (int set = 0; set < 3; ++set) {
+        for (int barrel = 0; barrel < 4; ++barrel) {
+            if (!c.gun_mount_present(set, barrel)) continue;
+            gun_mount& mount = c.gun_mounts[4 * set + barrel];
+            if (4 * set + barrel == selected) mount.steer(pitch_demand_deg, yaw);
+            else mount.steer(0, 0);
+        }
+    }
+}
+
 // Step 17: the gun aim.
 void gun_aim(craft_record& c, int frame_ms) {
     if (!vehicle(c) && !c.key_state) {
@@ -183,8 +216,12 @@ void gun_aim(craft_record& c, int frame_ms) {
         flight_state.aim_pitch = flight_state.aim_yaw = 0;
         return;
     }
-    // The ground vehicle's own gun mounts are steered by the gun-mount code;
-    // until it lands every craft aims with its demands.
+    if (vehicle(c) && c.gun_mount_present(c.key_value_a, c.key_value_b)) {
+        vehicle_gun_aim(c);
+        return;
+    }
+    // The controller aims the guns, or a ground vehicle without the selected
+    // mount: the demands move the aim.
     auto follow = [frame_ms](float& aim, int16_t demand) {
         aim += float(muldiv_sat(int(float(demand) * 1048576.0f - aim), frame_ms, 500));
         aim = std::clamp(aim, -536870912.0f, 536870912.0f);
@@ -528,14 +565,16 @@ void craft_ground_step(craft_record& c, float dt) {
             if (flags & 0x80000) {
                 tilt /= 4;
                 bank /= 4;
-                // On water (ground at or below 0) the rocking is calmer still;
-                // the drift the water gives belongs to the water motion.
+                // On water (ground at or below 0) the rocking is calmer still,
+                // and the water holds the craft back: the drift (`push`, taken
+                // once by the next water motion step) is against the velocity.
                 float ground = 1;
                 const region* r = region_from_handle(c.region);
                 if (r && world_import.planet_surface_height &&
                     !world_import.planet_surface_height(r, c.position.x, c.position.y, &ground))
                     ground = 1;
                 if (ground <= 0) {
+                    c.push = vec3d_scale(c.velocity, dt * -0.1f);
                     tilt /= 5;
                     bank /= 5;
                 }

@@ -255,7 +255,10 @@ flow item(int step, bool foot) {
             } else if (key_hud.nav_page == 3) {
                 key_hud.nav_item[3] = uint8_t(key_hud.nav_item[3] + step);
             } else if (key_hud.nav_page == 1) {
-                if (rec() && rec()->waypoint_set()) record(step < 0 ? "waypoint_set_previous" : "waypoint_set_advance");
+                if (waypoint_set* set = rec() ? rec()->waypoint_set() : nullptr) {
+                    if (step < 0) waypoint_set_previous(*set);
+                    else set->advance();
+                }
             } else {
                 key_radar.cycle(mode);
             }

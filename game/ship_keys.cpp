@@ -6,6 +6,7 @@
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "game/craft_keys.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/startup.h"
@@ -54,11 +55,6 @@ void toggle_mask_bits(craft_record& c, int index) {
     }
 }
 
-bool gun_mount_present(const dynamic& d, int set, int barrel) {
-    if (set < 0 || set > 2 || barrel < 0 || barrel > 3) return false;
-    return d.gun_mounts[4 * set + barrel].present != 0;
-}
-
 }  // namespace
 
 void ship_keys_reset() { throttle_key_speed = 0; }
@@ -70,6 +66,7 @@ bool throttle_key(int index) {
     if (c && player_hud_settings().vdd_page == mask_page) {
         toggle_mask_bits(*c, index);
         contact_list_stale();
+        if (key_radar.cycle) key_radar.cycle(0);  // the target again under the new mask
         return true;
     }
     // 2.
@@ -87,9 +84,9 @@ bool throttle_key(int index) {
     int& set = c->key_value_a;
     int& barrel = c->key_value_b;
     if (index == set) {
-        if (gun_mount_present(*c, set, barrel + 1)) barrel = barrel + 1;
-        else if (gun_mount_present(*c, set, 0)) barrel = 0;
-    } else if (gun_mount_present(*c, index, 0)) {
+        if (c->gun_mount_present(set, barrel + 1)) barrel = barrel + 1;
+        else if (c->gun_mount_present(set, 0)) barrel = 0;
+    } else if (c->gun_mount_present(index, 0)) {
         set = index;
         barrel = 0;
     }
@@ -221,6 +218,21 @@ void tow_arrival_check() {
     }
     gamer->tow_due_minute = 0;
     gamer->tow_state = 0;
+}
+
+bool waypoint_set_previous(waypoint_set& set) {
+    const int old = set.current;
+    int index = old - 1;
+    if (old < 0) {
+        index = 0;
+        while (index + 1 < waypoints_per_set && set.kinds[index + 1] != waypoint_none) ++index;
+    }
+    if (index < 0 || index >= waypoints_per_set || set.kinds[index] == waypoint_none) {
+        set.current = int8_t(old);
+        return false;
+    }
+    set.current = int8_t(index);
+    return true;
 }
 
 void ship_keys_install() {

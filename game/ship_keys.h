@@ -3,6 +3,8 @@
 // number keys (throttle by percent, radar-mask bits, a ground vehicle's
 // guns), the radar mode key, clear target, the jump and the tow request.
 
+struct waypoint_set;
+
 // The speed the last number key chose (flight control reads it).
 extern double throttle_key_speed;
 
@@ -21,6 +23,10 @@ void jump_key();
 void tow_request();
 // The main loop's watch of the tug's arrival minute.
 void tow_arrival_check();
+// Steps the set back one waypoint: from the finished state (a negative
+// index) to the last waypoint of the list. False, with the index kept, when
+// the waypoint stepped to is empty (or there is none before the first).
+bool waypoint_set_previous(waypoint_set& set);
 // Fills the command state's `player_reactor_stop` with
 // `craft_record::reactor_stop` on the player's craft.
 void ship_keys_install();

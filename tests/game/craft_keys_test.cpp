@@ -123,6 +123,30 @@ TEST_F(CraftKeys, RadarZoomWrapsAndCyclingDirections) {
     EXPECT_EQ(radar_calls, (lines{"cycle 1", "cycle 2", "cycle 3", "cycle 3"}));
 }
 
+// On the navigation display's waypoint page the previous and next item keys
+// step the craft's waypoint set; without a set nothing happens.
+TEST_F(CraftKeys, CommaAndPeriodStepTheWaypointsOnTheWaypointPage) {
+    use(1);
+    player_hud_settings().focus = 1;
+    key_hud.nav_page = 1;
+    waypoint_set& set = *waypoint_sets(1);
+    for (int i = 0; i < 3; ++i) set.kinds[i] = waypoint_point;
+    set.current = -1;  // finished
+    press({51});
+    EXPECT_EQ(int(set.current), 2);
+    press({51, 51});
+    EXPECT_EQ(int(set.current), 0);
+    press({51});  // nothing before the first
+    EXPECT_EQ(int(set.current), 0);
+    press({52, 52, 52});  // no further than the last
+    EXPECT_EQ(int(set.current), 2);
+    EXPECT_TRUE(radar_calls.empty());
+    waypoints_reset_all();
+    press({51, 52});
+    EXPECT_EQ(int(set.current), -1);
+    EXPECT_TRUE(radar_calls.empty());
+}
+
 // ---- one row at a time ----
 
 struct key_case {

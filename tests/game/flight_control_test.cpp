@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/core.h"
@@ -320,6 +322,113 @@ TEST_F(Flight, TheAlternativeSmoothingStaysBounded) {
     EXPECT_GT(yaw, 0.0);
     EXPECT_NEAR(double(c.rate_applied.z), yaw, std::fabs(yaw) * 0.01);
     EXPECT_NEAR(double(c.rate_applied.z), 2.0 * double(c.rate_damped.z), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The ground vehicle's own mounts: the cursor (mouse flight) aims in degrees,
+// the selected mount turns a quarter of the way (pitch negated unless the
+// mouse is inverted), the others are left at rest, and the vehicle's own
+// demands stay its own. Without a controller the yaw returns to 0 and the
+// pitch keeps its value. Without the selected mount the demands aim.
+TEST_F(Flight, AGroundVehicleSteersItsSelectedGunMount) {
+    struct row {
+        uint8_t mouse_flight;
+        int invert;
+        float aim_yaw, aim_pitch;     // degrees
+        float mount_yaw, mount_pitch; // the selected mount after one frame
+    };
+    for (const row& r : {row{1, 0, -90.0f, -22.5f, -22.5f, 5.625f}, row{1, 1, -90.0f, -22.5f, -22.5f, 0.0f},
+                         row{0, 0, 0.0f, 12.0f, 0.0f, 0.0f}}) {
+        craft_record& c = craft(33);
+        for (gun_mount& m : c.gun_mounts) m = gun_mount();
+        c.has_gun_mounts = 1;
+        c.gun_mounts[4 * 1 + 0].present = 1;  // set 1, barrel 0: selected
+        c.gun_mounts[4 * 1 + 1].present = 1;
+        c.gun_mounts[4 * 1 + 1].yaw = 7.0f;
+        c.key_value_a = 1;
+        c.key_value_b = 0;
+        c.autopilot = 1;
+        c.control_axes[0] = c.control_axes[2] = 0;
+        mouse_flight = r.mouse_flight;
+        input_state.mouse_invert_y = r.invert;
+        cursor_x = 480;  // of 640 x 480
+        cursor_y = 120;
+        flight_state.aim_pitch = 12.0f;
+        fly(c, 1);
+        SCOPED_TRACE(int(r.mouse_flight) * 10 + r.invert);
+        EXPECT_FLOAT_EQ(flight_state.aim_yaw, r.aim_yaw);
+        EXPECT_FLOAT_EQ(flight_state.aim_pitch, r.aim_pitch);
+        EXPECT_FLOAT_EQ(float(c.gun_mounts[4].yaw), r.mount_yaw);
+        EXPECT_FLOAT_EQ(float(c.gun_mounts[4].pitch), r.mount_pitch);
+        EXPECT_FLOAT_EQ(float(c.gun_mounts[5].yaw), 7.0f);  // steered towards 0, 0: left alone
+        EXPECT_EQ(int(c.control_axes[0]), 0);
+        EXPECT_EQ(int(flight_state.aim_active), 0);
+    }
+    mouse_flight = 0;
+
+    // The selected barrel missing: the vehicle aims with its demands.
+    craft_record& c = craft(33);
+    c.key_value_b = 2;
+    flight_state = {};
+    hold(key_lshift);
+    hold(key_s);  // pitch up
+    fly(c, 1);
+    EXPECT_EQ(int(flight_state.aim_active), 1);
+    EXPECT_NEAR(flight_state.aim_pitch, 500.0f * 1048576.0f * 0.2f, 1e3f);
+    EXPECT_EQ(int(c.control_axes[0]), 500);  // a vehicle is not steered towards the aim
+    EXPECT_FLOAT_EQ(float(c.gun_mounts[4].pitch), 0.0f);
+}
+
+float surface_height = 0;
+
+// On water (surface height at most 0) a landed amphibious wheeled craft is
+// held back: its drift (`push`) is -0.1 x its velocity x dt. Not on land, not
+// without the amphibious flag, not in the air.
+TEST_F(Flight, OnWaterTheAmphibianDriftsAgainstItsVelocity) {
+    std::vector<connect_region_desc> list(2);
+    list[0].names = {"Shore", "", "", "", ""};
+    list[0].surface_kind = 3;
+    list[1].names = {"NulSpace", "", "", "", ""};
+    std::optional<std::vector<uint8_t>> bytes = connect_file_bytes(list);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
+    world_import.planet_surface_height = [](const region*, double, double, float* h) {
+        *h = surface_height;
+        return true;
+    };
+    struct row {
+        uint32_t flags;
+        float height;
+        uint8_t landed;
+        bool drifts;
+    };
+    for (const row& r : {row{0x80020, -3.0f, 1, true}, row{0x80020, 0.0f, 1, true}, row{0x80020, 2.0f, 1, false},
+                         row{0x20, -3.0f, 1, false}, row{0x80020, -3.0f, 0, false}}) {
+        objdef_table[vehicle_class].class_flags = r.flags;
+        surface_height = r.height;
+        craft_record& c = craft(33);
+        c.region = region_handle(0);
+        c.landed = r.landed;
+        c.transform.reset();
+        c.velocity = vec3d(10, 0, 0);
+        c.push = vec3d();
+        c.autopilot = 0;
+        fly(c, 1);
+        SCOPED_TRACE(std::to_string(r.flags) + " at " + std::to_string(r.height) + " landed " +
+                     std::to_string(r.landed));
+        if (r.drifts) {
+            EXPECT_NEAR(double(c.push.x), double(c.velocity.x) * 0.1 * -0.1, 1e-6);
+            EXPECT_LT(double(c.push.x), 0.0);
+        } else {
+            EXPECT_EQ(double(c.push.x), 0.0);
+        }
+        EXPECT_EQ(double(c.push.y), 0.0);
+    }
+    world_import.planet_surface_height = nullptr;
+    connect_free();
 }
 
 }  // namespace

@@ -130,9 +130,13 @@ TEST_F(ShipKeys, NumberKeysSetTruncatedPercentsAndTheCarrierSpeaks) {
     EXPECT_FALSE(throttle_key(3));
 }
 
+int target_refreshes = 0;
+
 TEST_F(ShipKeys, TheMaskPageTogglesRadarBits) {
     craft_record& c = use(0);
     player_hud_settings().vdd_page = 7;
+    target_refreshes = 0;
+    key_radar.cycle = [](int mode) { target_refreshes += mode == 0 ? 1 : 100; };
     struct row {
         int mode, index;
         int32_t before, after;
@@ -145,6 +149,8 @@ TEST_F(ShipKeys, TheMaskPageTogglesRadarBits) {
         EXPECT_EQ(c.radar_mask, r.after) << r.mode << " key " << r.index;
     }
     EXPECT_EQ(int(c.current_speed), 0);  // the throttle is not touched
+    EXPECT_EQ(target_refreshes, 8);      // every key refreshes the target, key 0 in mode 3 too
+    key_radar = craft_key_radar_defaults();
 }
 
 TEST_F(ShipKeys, RadarModesCycleBySurfaceAndKind) {
@@ -278,6 +284,26 @@ TEST_F(ShipKeys, TowRequestsWaitLongerEachTime) {
     use(1);
     tow_request();
     EXPECT_EQ(int(gamer->tow_requests), 2);
+}
+
+// Stepping a waypoint set back: from the finished state to the last
+// waypoint, one back otherwise, and refused (index kept) before the first
+// waypoint, onto an empty one or in an empty set.
+TEST(WaypointSetPrevious, StepsBackOrKeepsTheIndex) {
+    struct row {
+        int used;      // waypoints 0..used-1 are points
+        int current;
+        bool moved;
+        int after;
+    };
+    for (const row& r : {row{3, -1, true, 2}, row{3, 2, true, 1}, row{3, 1, true, 0}, row{3, 0, false, 0},
+                         row{8, -1, true, 7}, row{0, -1, false, -1}, row{3, 5, false, 5}, row{1, -1, true, 0}}) {
+        waypoint_set set;
+        for (int i = 0; i < r.used; ++i) set.kinds[i] = waypoint_point;
+        set.current = int8_t(r.current);
+        EXPECT_EQ(waypoint_set_previous(set), r.moved) << r.used << " from " << r.current;
+        EXPECT_EQ(int(set.current), r.after) << r.used << " from " << r.current;
+    }
 }
 
 }  // namespace
