@@ -80,7 +80,11 @@ void restart_hooks_install() {
         show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
     };
     r.radio_messages_free_all = radio_messages_reset;
-    r.flush_subsystems = [] { hud_reset_navigation(); };
+    r.flush_subsystems = [] {
+        hud_reset_navigation();
+        view_target = {};
+        camera_secondary = {};
+    };
     r.region_palette = [](const region*) {
         planet_texture_cache_clear();
         palette_load(0);

@@ -171,6 +171,8 @@ void restart_flush_world() {
     // 10.
     for (int i = 0; i <= 48; ++i)
         if (craft_record* rec = craft_record_at(i)) block_free(rec->missile_stock);
+    // 11. The last launched object (the view globals went with the views above).
+    last_launched = {};
 }
 
 // ---- the start class ----

@@ -264,7 +264,9 @@ TEST_F(Restart, TheFlushLeavesOnlyThePermanentRecords) {
     event_post(event_one_off, nullptr, 30, minute_event_queue, 0, 300, 0);
     event_post(event_one_off, nullptr, 3000, timed_event_queue, 0, 301, 0);
     mission_objectives_set({mission_objective{}});
+    last_launched = head_handle(&rec);
     restart_flush_world();
+    EXPECT_FALSE(last_launched);
     EXPECT_FALSE(region_from_handle(loaded_regions));
     for (int i = 0; i < region_count; ++i) {
         EXPECT_EQ(int(regions[i].loaded), 0);
