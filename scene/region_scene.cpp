@@ -80,9 +80,10 @@ void lights_setup(region* r) {
     if (scene_sun_light < 0) return;
     const int sun = scene_sun_light;
     gfx->setLightType(sun, light_directional);
-    zrVector towards{float(-sun_direction.x), float(-sun_direction.y), float(-sun_direction.z)};
-    if (towards.x == 0 && towards.y == 0 && towards.z == 0) towards = {0, 0, 1};
-    gfx->setLightDirection(sun, &towards);
+    // The way the light travels: away from the sun.
+    zrVector travel{float(-sun_direction.x), float(-sun_direction.y), float(-sun_direction.z)};
+    if (travel.x == 0 && travel.y == 0 && travel.z == 0) travel = {0, 0, 1};
+    gfx->setLightDirection(sun, &travel);
     gfx->setLightRange(sun, std::sqrt(float_max));
     if (r->surface_flag) {
         int minutes = 720;
@@ -108,7 +109,10 @@ void lights_setup(region* r) {
     gfx->setLightPosition(sun, &origin);
     gfx->setLightFalloff(sun, 0);
     gfx->enableLight(sun, true);
-    zrDirLight::instance().setDirection({float(sun_direction.x), float(sun_direction.y), float(sun_direction.z)});
+    // The shader light takes the direction the light travels, as the
+    // device's light does (the demo shaders light a surface by N . -L): the
+    // way from the sun, not towards it.
+    zrDirLight::instance().setDirection(travel);
     if (scene_planet_light >= 0) {
         const int planet = scene_planet_light;
         gfx->setLightType(planet, light_point);

@@ -91,7 +91,9 @@ void planet_draw(const object_core& planet, int mesh, bool near) {
     gfx->popMWM();
 }
 
-int planet_local_time(const region*, double, double) { return 720; }
+int planet_standin_minutes = 720;
+
+int planet_local_time(const region*, double, double) { return planet_standin_minutes; }
 
 float planet_near_depth(const object_core&, int, const obj_transform&) { return -1.0f; }
 

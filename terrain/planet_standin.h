@@ -31,8 +31,10 @@ struct planet_draw_call {
 };
 extern std::vector<planet_draw_call>* planet_draw_calls;
 // The local time of day (minutes) at world (x, y) on a planet surface
-// region: 720 (noon) until planets have days.
+// region: `planet_standin_minutes` everywhere until planets have days.
 int planet_local_time(const region* r, double x, double y);
+// What the stand-in's clock reads: 720 (noon) unless a test sets another time.
+extern int planet_standin_minutes;
 // The depth of the planet's nearest visible surface point in the camera
 // frame, -1 when unknown (always, until the planet meshes land).
 float planet_near_depth(const object_core& planet, int level, const obj_transform& camera);

@@ -1,7 +1,8 @@
 // The single-player game's 3D view over a real window on the demo data: the
 // world restarts, the frames draw the space backdrop from the player's
 // cockpit, and the screenshot key saves what the player sees: the sky, the
-// sun and the planet, and the radar's blips and the target's marker.
+// sun and the planet, the demo craft parked ahead of the carrier, and the
+// radar's blips and the target's marker.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -277,6 +278,85 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
     const int before = colour_pixels(plain, colour, w / 2 - box, h / 2 - box, w / 2 + box, h / 2 + box);
     const int after = colour_pixels(marked, colour, w / 2 - box, h / 2 - box, w / 2 + box, h / 2 + box);
     EXPECT_GT(after, before + 8) << "colour " << colour;
+}
+
+}  // namespace
+
+namespace {
+
+// The demo craft parked ahead of the carrier's start, by name, with the
+// colour their hull shows most of (SKEWER red, DRAYMAN tan).
+struct parked_craft {
+    const char* name;
+    bool red;
+};
+constexpr parked_craft parked[] = {
+    {"Picket One", true}, {"Tender", false}, {"Skarn Scout", true}, {"Skarn Lookout", true}};
+
+dynamic* craft_named(const char* name) {
+    region* r = player_craft ? region_from_handle(player_craft->region) : nullptr;
+    for (dynamic* d = r ? dynamic_resolve(r->objects) : nullptr; d; d = dynamic_resolve(d->next))
+        if (std::string(d->display_name(false)) == name) return d;
+    return nullptr;
+}
+
+TEST_F(WorldFrameWindow, TheDemoCraftStandLitAheadOfTheCarriersStart) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    player_craft->speed = 0;
+    camera_select_cockpit_view(1);
+    // Looking where the carrier points as it starts.
+    const vec3d ahead = player_craft->transform.axis(0);
+    const picture shown = shot_facing(ahead);
+    ASSERT_GT(shown.width, 0);
+    // Where each craft stands on the picture, from the frame's camera.
+    struct spot {
+        dynamic* craft;
+        int x, y, reach;
+        bool red;
+    };
+    std::vector<spot> spots;
+    for (const parked_craft& p : parked) {
+        dynamic* d = craft_named(p.name);
+        ASSERT_NE(d, nullptr) << p.name;
+        const vec3d v = view_from_world(camera_frame, d->position);
+        ASSERT_GT(v.z, 0) << p.name << " is behind the camera";
+        int x = 0, y = 0;
+        g2d_project(v.x, v.y, v.z, x, y);
+        x = x * shown.width / scene_screen_width();
+        y = y * shown.height / scene_screen_height();
+        // Well inside the view, above the cockpit's displays.
+        EXPECT_GT(x, shown.width / 8) << p.name;
+        EXPECT_LT(x, shown.width * 7 / 8) << p.name;
+        EXPECT_GT(y, shown.height / 4) << p.name;
+        EXPECT_LT(y, shown.height * 2 / 3) << p.name;
+        const int radius = int(std::ceil(double(d->radius) * g2d_projection.m[0] * shown.width / 2 / v.z));
+        spots.push_back({d, x, y, radius + 3, p.red});
+    }
+    // The same view with the craft hidden: only the sky behind them.
+    for (const spot& s : spots) s.craft->life = 127;
+    const picture hidden = shot_facing(ahead);
+    for (const spot& s : spots) s.craft->life = life_active;
+    ASSERT_EQ(hidden.width, shown.width);
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const spot& s = spots[i];
+        SCOPED_TRACE(parked[i].name);
+        // Around its place the craft's hull: pixels brighter than the sky
+        // behind them, in the hull's hue.
+        int hull = 0, changed = 0;
+        for (int y = std::max(0, s.y - s.reach); y <= std::min(shown.height - 1, s.y + s.reach); ++y)
+            for (int x = std::max(0, s.x - s.reach); x <= std::min(shown.width - 1, s.x + s.reach); ++x) {
+                const uint32_t a = shown.at(x, y), b = hidden.at(x, y);
+                int lift = 0;
+                for (int shift : {16, 8, 0}) lift = std::max(lift, channel(a, shift) - channel(b, shift));
+                if (lift <= 12) continue;
+                ++changed;
+                const int r = channel(a, 16), g = channel(a, 8), bl = channel(a, 0);
+                hull += s.red ? r > g + 12 && r > bl + 12 : r >= bl + 8 && g >= bl;
+            }
+        EXPECT_GT(changed, 0) << "nothing drawn at " << s.x << "," << s.y;
+        EXPECT_GT(hull, 0) << "no hull colour at " << s.x << "," << s.y;
+    }
 }
 
 }  // namespace

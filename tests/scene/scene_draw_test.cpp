@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,8 @@ protected:
         model.reset();
         objdef_table.clear();
         planet_draw_calls = nullptr;
+        ded2_current_planet = nullptr;
+        planet_standin_minutes = 720;
         dynamics_import.player_craft = nullptr;
         player = nullptr;
         view_mode = 0;
@@ -148,6 +151,12 @@ protected:
         return d;
     }
     region* space() { return region_from_handle(region_handle(0)); }
+    // The space region without objects again.
+    void emptySpace() {
+        space()->objects = {};
+        space()->dynamic_count = 0;
+        planetTail = nullptr;
+    }
     region* surface() { return region_from_handle(region_handle(1)); }
 
     // Craft record `i` listed in region `r` at `at`, with the box model.
@@ -176,8 +185,10 @@ protected:
         // Locations are no dynamics: linked by hand at the end of the walk.
         d.next = {};
         const platform::handle32 h = head_handle(&d);
-        if (planetTail)
-            planetTail->next = h;
+        object_head* tail = planetTail ? planetTail : head_resolve(space()->objects);
+        while (tail && tail->next) tail = head_resolve(tail->next);
+        if (tail)
+            tail->next = h;
         else
             space()->objects = h;
         planetTail = &d;
@@ -231,13 +242,14 @@ TEST_F(SceneDraw, LightsInSpace) {
     };
     EXPECT_EQ(rec.lights, expected);
     EXPECT_EQ(scene_planet_diffuse, 0xFFFFFFFFu);
-    // The shaders' light takes the sun's own direction (it negates it itself), normalised.
+    // The shaders' light travels the same way as the device's (away from
+    // the sun), normalised: the shaders light a surface by N . -L.
     sun_direction = vec3d(0, 3, 4);
     scene_draw_region(space());
     const zrVector& shader_sun = zrDirLight::instance().direction;
     EXPECT_NEAR(shader_sun.x, 0.0f, 1e-6f);
-    EXPECT_NEAR(shader_sun.y, 0.6f, 1e-6f);
-    EXPECT_NEAR(shader_sun.z, 0.8f, 1e-6f);
+    EXPECT_NEAR(shader_sun.y, -0.6f, 1e-6f);
+    EXPECT_NEAR(shader_sun.z, -0.8f, 1e-6f);
     sun_direction = vec3d(0, 0, 1);
 
     // Specular lighting off: the sun has none; nothing is made again.
@@ -264,6 +276,96 @@ TEST_F(SceneDraw, LightsOnASurfaceAtNoon) {
     EXPECT_EQ(rec.lights.at(20), "enable 1 0");
     EXPECT_NEAR(zrDirLight::instance().ambient[0], 63 * 2.01f / 255, 1e-6f);
     EXPECT_NEAR(zrDirLight::instance().ambient[1], 63 * 1.98f / 255, 1e-6f);
+}
+
+TEST_F(SceneDraw, SunLightOnASurfaceByLocalTime) {
+    // With a planet loaded the sun follows the local time under the camera
+    // (the stand-in planet is never looked into).
+    alignas(16) static unsigned char loaded[16];
+    ded2_current_planet = reinterpret_cast<ded2_planet*>(loaded);
+    struct {
+        int minutes;
+        bool specular;
+        const char *ambient, *diffuse, *specular_line;
+        int shader_ambient;
+    } cases[] = {
+        {0, true, "ambient 0 FF101010", "diffuse 0 FF000000", "specular 0 00000000", 16},       // night
+        {390, true, "ambient 0 FF282828", "diffuse 0 FF7F7F7E", "specular 0 007F7F7E", 40},     // dawn
+        {390, false, "ambient 0 FF282828", "diffuse 0 FF7F7F7E", "specular 0 00000000", 40},    // no specular
+        {720, true, "ambient 0 FF3F3F3E", "diffuse 0 FFFFFFFE", "specular 0 00FFFFFE", 63},     // noon
+        {1170, true, "ambient 0 FF282828", "diffuse 0 FF7F7F7E", "specular 0 007F7F7E", 40},    // dusk
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minutes) + (c.specular ? " specular" : ""));
+        planet_standin_minutes = c.minutes;
+        specular_lighting_fx = c.specular ? 1 : 0;
+        rec.lights.clear();
+        scene_draw_region(surface());
+        std::vector<std::string> sun;
+        for (const std::string& l : rec.lights)
+            for (const char* what : {"ambient 0 ", "diffuse 0 ", "specular 0 "})
+                if (l.rfind(what, 0) == 0) sun.push_back(l);
+        EXPECT_EQ(sun, (std::vector<std::string>{c.ambient, c.diffuse, c.specular_line}));
+        EXPECT_NEAR(zrDirLight::instance().ambient[0], float(c.shader_ambient) * 2.01f / 255, 1e-6f);
+        EXPECT_NEAR(zrDirLight::instance().ambient[2], float(c.shader_ambient) * 1.98f / 255, 1e-6f);
+    }
+}
+
+TEST_F(SceneDraw, DepthRangesOfNearAndFarObjects) {
+    // Objects straight ahead of the camera at depth z (box radius 2, ranged
+    // with 1.3 radii), planets of radius 1000; "player" is the player's craft.
+    struct placed {
+        const char* kind;
+        double z;
+    };
+    struct {
+        const char* what;
+        std::vector<placed> objects;
+        int external;
+        float near, far;            // the objects' range
+        float location_near, location_far;  // 0: no location seen
+    } cases[] = {
+        {"one craft", {{"craft", 2000}}, 0, 2000 - 2.6f - 500, 2002.6f + 500, 0, 0},
+        {"a near and a far craft", {{"craft", 8000}, {"craft", 2000}}, 0, 1497.4f, 8502.6f, 0, 0},
+        {"one behind the camera", {{"craft", 2000}, {"craft", -100}}, 0, 1497.4f, 2502.6f, 0, 0},
+        {"one beyond the far limit", {{"craft", 2000}, {"craft", 3000000}}, 0, 1497.4f, 2502.6f, 0, 0},
+        {"very near: at least 1", {{"craft", 300}}, 0, 1, 802.6f, 0, 0},
+        {"the own craft in the cockpit", {{"player", 300}, {"craft", 2000}}, 0, 1497.4f, 2502.6f, 0, 0},
+        {"the own craft in an external view", {{"player", 300}, {"craft", 2000}}, 1, 1, 2502.6f, 0, 0},
+        {"only a planet", {{"planet", 10000}}, 0, 0.1f, 500, 4500, 11000},
+        {"a craft and a planet", {{"craft", 2000}, {"planet", 10000}}, 0, 1497.4f, 2502.6f, 4500, 11000},
+        {"a planet close by", {{"planet", 1500}}, 0, 0.1f, 500, 250, 2500},
+        {"a planet very close: at least 100", {{"planet", 1100}}, 0, 0.1f, 500, 100, 2100},
+    };
+    obj_transform camera;
+    sqrt_table_build();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptySpace();
+        player = nullptr;
+        external_view_active = c.external;
+        view_mode = c.external ? view_external : 1;
+        int record = 1, location = 0;
+        for (const placed& p : c.objects) {
+            if (std::string(p.kind) == "planet") {
+                planet(40 + location, location, vec3d(0, 0, p.z));
+                ++location;
+                continue;
+            }
+            dynamic& d = craft(space(), record++, vec3d(0, 0, p.z));
+            if (std::string(p.kind) == "player") player = &d;
+        }
+        scene_depth_ranges(space(), camera);
+        // Distances go through the square root of seven mantissa bits.
+        EXPECT_NEAR(scene_depth_near, c.near, c.near > 1 ? (c.near + 500) / 128 : 0.0f);
+        EXPECT_NEAR(scene_depth_far, c.far, c.far / 128);
+        if (c.location_far > 0) {
+            EXPECT_NEAR(location_depth_near, c.location_near, c.location_near * 1e-3f);
+            EXPECT_NEAR(location_depth_far, c.location_far, c.location_far * 1e-3f);
+        } else {
+            EXPECT_EQ(location_depth_far, 0.0f);
+        }
+    }
 }
 
 TEST_F(SceneDraw, ThePlanetLightIsMadeOnlyWithTheSunsLight) {
@@ -405,6 +507,59 @@ TEST_F(SceneDraw, DamageOverlayStagesAndFactor) {
     EXPECT_TRUE(meshesDrawn(d, 1));
     EXPECT_TRUE(rec.factors.empty());
     for (const auto& b : rec.binds) EXPECT_NE(b, (std::array<int, 2>{1, 77}));
+}
+
+TEST_F(SceneDraw, ExtremePointsOfASmallModel) {
+    // A unit box with an arm (turned so that its z runs along the root's x,
+    // 4 out along z) and a tip 3 out along the arm's z. Drawn, the tip lies
+    // at x 2..4, z 3..5 of the root; placing it by the parents' pivots first
+    // would put it at z 6..8.
+    model_desc desc;
+    desc.root = qvtest::box_node("Hull", 1);
+    model_node_desc arm = qvtest::box_node("Arm", 1, {0, 0, 4});
+    arm.pivot = {0, 0, -1, 0, 1, 0, 1, 0, 0, 0, 0, 4};
+    arm.children.push_back(qvtest::box_node("Tip", 1, {0, 0, 3}));
+    desc.root.children.push_back(arm);
+    std::unique_ptr<zrModel> small = qvtest::load_model(desc, "small.3D");
+    ASSERT_TRUE(small && small->getChildCount() == 1 && small->getChild(0)->getChildCount() == 1);
+    small->updateTransforms(0);
+    // Every vertex as drawn, in game axes ((x, y, z) of the model is (z, -x, y)).
+    std::vector<vec3d> drawn;
+    std::function<void(zrModel*)> collect = [&](zrModel* node) {
+        zrMatrix world;
+        node->getWorldMatrix(&world);
+        for (const zrVertex& v : node->getMesh()->vertices) {
+            const zrVector q = world.transformPoint(zrVector{v.x, v.y, v.z});
+            drawn.push_back(vec3d(q.z, -q.x, q.y));
+        }
+        for (int i = 0; i < node->getChildCount(); ++i) collect(node->getChild(i));
+    };
+    collect(small.get());
+
+    object_group* group = group_create("SMALL.3D");
+    dynamic& d = craft_records[1];
+    d.group = group->handle;
+    group->flags = group_bounds_computed | group_bounds_valid;
+    model_extreme_points(d, small.get(), nullptr);
+    const std::array<vec3d, 8> e = group->extreme_points;
+    EXPECT_EQ(group->flags, group_extremes_computed);  // the box is computed again next time
+    EXPECT_DOUBLE_EQ(e[0].x, 5);   // the largest x: the arm's and the tip's far end
+    EXPECT_DOUBLE_EQ(e[1].x, -1);  // the smallest: the hull's back
+    for (int i = 0; i < 7; ++i) {
+        bool on_model = false;
+        for (const vec3d& p : drawn) on_model |= p.x == e[size_t(i)].x && p.y == e[size_t(i)].y && p.z == e[size_t(i)].z;
+        EXPECT_TRUE(on_model) << i << ": " << e[size_t(i)].x << " " << e[size_t(i)].y << " " << e[size_t(i)].z;
+    }
+    EXPECT_TRUE(e[7].x == 0 && e[7].y == 0 && e[7].z == 0);
+    // Kept until the flag goes: a second call changes nothing.
+    group->extreme_points[0] = vec3d(99, 0, 0);
+    model_extreme_points(d, small.get(), nullptr);
+    EXPECT_DOUBLE_EQ(group->extreme_points[0].x, 99);
+    group->flags = 0;
+    model_extreme_points(d, small.get(), nullptr);
+    EXPECT_DOUBLE_EQ(group->extreme_points[0].x, 5);
+    d.group = {};
+    group_free(group);
 }
 
 TEST_F(SceneDraw, ObjectPanelWithTheClassPanelFromTheTopOnly) {

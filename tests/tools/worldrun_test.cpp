@@ -127,7 +127,7 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The player's carrier beside the station, where choice 0 puts it:
         // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
         // the station's position (it circles nothing).
-        EXPECT_NE(r.dump.find("player craft: Orrin#5 (record 0)"), std::string::npos);
+        EXPECT_NE(r.dump.find("player craft: Orrin#9 (record 0)"), std::string::npos);
         const std::vector<double> s = position_after(r.dump, "\"Lantern Hold\"");
         const std::vector<double> c = position_after(r.dump, "\"CSV Tarrant Reach\" class MARAVEL");
         ASSERT_EQ(s.size(), 3u);
@@ -261,7 +261,7 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     // The escort turns on the carrier's attackers.
     EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
     EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
-    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader Orrin#5"), std::string::npos);
+    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader Orrin#9"), std::string::npos);
 }
 
 // The Courier of the demo, ordered from Calder to Orrin by its start
@@ -309,11 +309,11 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     // fighters leave its bays at the first search and the slots show them out.
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 0 launched\n"), std::string::npos) << early.log;
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 1 launched\n"), std::string::npos);
-    EXPECT_EQ(bays_of(out.dump, spire), "1:Orrin#6 1:Orrin#7 0:- 0:- 0:-") << out.dump;
+    EXPECT_EQ(bays_of(out.dump, spire), "1:Orrin#10 1:Orrin#11 0:- 0:- 0:-") << out.dump;
     // They pursue: nearer to the carrier than the station is, and closing.
     const double station_to_carrier = distance_between(out.dump, spire, carrier);
-    const double early_gap = distance_between(early.dump, "Orrin#6 \"Skewer fighter\"", carrier);
-    const double gap = distance_between(out.dump, "Orrin#6 \"Skewer fighter\"", carrier);
+    const double early_gap = distance_between(early.dump, "Orrin#10 \"Skewer fighter\"", carrier);
+    const double gap = distance_between(out.dump, "Orrin#10 \"Skewer fighter\"", carrier);
     EXPECT_GT(early_gap, 0);
     EXPECT_LT(gap, early_gap - 50000);
     EXPECT_LT(gap, station_to_carrier);
@@ -321,7 +321,7 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     // Recalled, the two break off for home: their bays are marked
     // returning, and the station sends the next two out.
     EXPECT_NE(recalled.log.find("Script action for EMP/INS Skarn Spire:fleetrtb"), std::string::npos);
-    EXPECT_EQ(bays_of(recalled.dump, spire), "2:Orrin#6 2:Orrin#7 1:Orrin#8 1:Orrin#9 0:-") << recalled.dump;
+    EXPECT_EQ(bays_of(recalled.dump, spire), "2:Orrin#10 2:Orrin#11 1:Orrin#12 1:Orrin#13 0:-") << recalled.dump;
     // The demo pod holds its items; two runs dump the same.
     EXPECT_NE(recalled.dump.find("cargo 83x12 100x4"), std::string::npos);
     EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);

@@ -1,0 +1,193 @@
+// The region scene on Mesa's software renderer with the demo data's shader
+// programs and a demo ship: the sun lights the ship from its own side. The
+// ship's hull is turned half a right angle off the line of sight, so
+// two of its sides face the camera, one on each half of its picture; the sun
+// comes from one side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "effects/effects.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "tests/support/demo_working.h"
+#include "tests/support/gl_fixture.h"
+#include "world/world.h"
+
+namespace {
+
+int screen_w = 800, screen_h = 600;
+constexpr double ship_depth = 40;  // metres ahead of the camera
+
+class RegionSceneGl : public qvgl::DeviceFixture {
+protected:
+    void SetUp() override {
+        const std::filesystem::path work = qvtest::demo_working();
+        std::ifstream setup(work / "qvsetup.ini", std::ios::binary);
+        ASSERT_TRUE(setup) << "the demo data did not build";
+        std::stringstream text;
+        text << setup.rdbuf();
+        resfs_parse_setup_text(text.str(), work.string());
+        qvgl::DeviceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        saved = ::gfx;
+        ::gfx = gfx.get();
+        ShaderMgr::instance()->init();
+        shader_fx_register();
+        scene_host_hooks = {};
+        scene_host_hooks.screen_width = &screen_w;
+        scene_host_hooks.screen_height = &screen_h;
+
+        std::vector<connect_region_desc> list(2);
+        list[0].names = {"Orrin", "Orrin", "orrin", "", ""};
+        list[1].names = {"NulSpace", "", "", "", ""};
+        auto bytes = connect_file_bytes(list);
+        ASSERT_TRUE(bytes);
+        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
+        ASSERT_EQ(craft_records_static_build(), 0);
+        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        region_scene_reset();
+        scene_sun_light = -1;
+        camera_frame.reset();
+        render_origin = vec3d(0, 0, 0);
+        objdef_table.assign(1, objdef{});
+
+        ship = std::make_unique<zrModel>("SKEWER.3D");
+        ASSERT_NE(ship->getMesh(), nullptr) << "no SKEWER.3D in the demo sets";
+        // The class's group with its own copy of the model, as the world
+        // loads it: each draw starts from the group model's transform.
+        shared = std::make_unique<zrModel>("SKEWER.3D");
+        group = group_create("SKEWER.3D");
+        group->model = model_handles().insert(shared.get());
+        dynamic& d = craft_records[1];
+        d.flags = object_placed | object_is_dynamic;
+        d.life = life_active;
+        d.position = d.transform.origin = vec3d(0, 0, ship_depth);
+        d.radius = 6;
+        d.objdef = d.core_def = objdef_handle(0);
+        d.group = group->handle;
+        // Nose away from the camera and to the right, its top up: the
+        // stern on the picture's left half, the starboard side on its right.
+        const double s = std::sqrt(0.5);
+        d.transform.set_axis(0, s, 0, s);
+        d.transform.set_axis(1, s, 0, -s);
+        d.transform.set_axis(2, 0, 1, 0);
+        model = d.model = model_handles().insert(ship.get());
+        region_from_handle(region_handle(0))->add_dynamic(&d, nullptr);
+    }
+    void TearDown() override {
+        if (region* r = region_from_handle(region_handle(0))) r->objects = {}, r->dynamic_count = 0;
+        if (model) model_handles().erase(model);
+        craft_records[1].model = {};
+        craft_records[1].group = {};
+        if (group) {
+            model_handles().erase(group->model);
+            group->model = {};
+            group_free(group);
+        }
+        if (gfx) {
+            ship.reset();
+            shared.reset();
+            ShaderMgr::instance()->releaseShaders();
+            SkinnedShaderSet::instance()->release();
+            g2d_current_material = nullptr;
+            ::gfx = saved;
+        }
+        objdef_table.clear();
+        scene_sun_light = -1;
+        region_scene_reset();
+        scene_host_hooks = {};
+        craft_records_free_targets();
+        craft_records_static_tear_down();
+        qvgl::DeviceFixture::TearDown();
+        resfs_close_all();
+    }
+
+    // One frame of the region on black; the back buffer read back.
+    std::vector<uint32_t> frame() {
+        const int black = int(0xFF000000u);
+        const float far = 1.0f;
+        gfx->setClearValue(GFX_CLEAR_VALUE_COLOUR, &black);
+        gfx->setClearValue(GFX_CLEAR_VALUE_DEPTH, &far);
+        gfx->beginScene();
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        gfx->setState(GFX_STATE_ZENABLE, 1);
+        gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
+        const zrMatrix identity;
+        gfx->setWVM(&identity);
+        gfx->setMWM(&identity);
+        scene_fade_level = -128;
+        scene_draw_region(region_from_handle(region_handle(0)));
+        ShaderMgr::instance()->finishFrame();
+        gfx->endScene();
+        std::vector<uint32_t> out(size_t(screen_w) * size_t(screen_h), 0);
+        gpu::device* dev = gfx->getDevice();
+        gpu::rect all{0, 0, screen_w, screen_h};
+        gpu::locked_rect locked;
+        if (gpu::failed(dev->lock_rect(dev->back_buffer(), &all, gpu::LOCK_READONLY, &locked))) return {};
+        gpu::surface_desc desc;
+        dev->describe(dev->back_buffer(), &desc);
+        for (int y = 0; y < screen_h; ++y)
+            for (int x = 0; x < screen_w; ++x)
+                out[size_t(y) * size_t(screen_w) + size_t(x)] = gpu::pixel_to_argb(
+                    desc.format, static_cast<const uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch) + size_t(x) * 4);
+        dev->unlock_rect(dev->back_buffer());
+        return out;
+    }
+
+    Gfx* saved = nullptr;
+    std::unique_ptr<zrModel> ship, shared;
+    object_group* group = nullptr;
+    platform::handle32 model;
+};
+
+// The mean of each channel over the ship's pixels (anything not black) of
+// the picture's left or right half, and how many there were.
+struct half_mean {
+    double channel[3] = {0, 0, 0};
+    int pixels = 0;
+};
+
+half_mean mean_of_half(const std::vector<uint32_t>& picture, bool right) {
+    half_mean m;
+    for (int y = 0; y < screen_h; ++y)
+        for (int x = right ? screen_w / 2 : 0; x < (right ? screen_w : screen_w / 2); ++x) {
+            const uint32_t p = picture[size_t(y) * size_t(screen_w) + size_t(x)];
+            if ((p & 0xFFFFFFu) == 0) continue;
+            ++m.pixels;
+            for (int c = 0; c < 3; ++c) m.channel[c] += double((p >> (16 - 8 * c)) & 255);
+        }
+    for (double& c : m.channel) c /= std::max(1, m.pixels);
+    return m;
+}
+
+TEST_F(RegionSceneGl, TheShipsSunwardSideReadsBrighterThanItsFarSide) {
+    // The sun on the camera's right, then on its left, each a little beyond
+    // the ship (camera space: x right, y up, z ahead).
+    for (const double side : {1.0, -1.0}) {
+        SCOPED_TRACE(side > 0 ? "the sun on the right" : "the sun on the left");
+        sun_direction = vec3d_normalize(vec3d(side, 0.2, 0.3));
+        const std::vector<uint32_t> picture = frame();
+        ASSERT_FALSE(picture.empty());
+        const half_mean sunward = mean_of_half(picture, side > 0), far = mean_of_half(picture, side < 0);
+        // The ship stands across the middle of the view, on both halves.
+        ASSERT_GT(sunward.pixels, 500);
+        ASSERT_GT(far.pixels, 500);
+        // The hull's own colour (red, the texture's) reads clearly brighter
+        // on the sun's side. The side turned away takes a grey highlight of
+        // the shader set, so only the hull's channel is compared.
+        EXPECT_GT(sunward.channel[0], far.channel[0] * 1.3 + 10)
+            << sunward.channel[0] << " " << sunward.channel[1] << " " << sunward.channel[2] << " / " << far.channel[0]
+            << " " << far.channel[1] << " " << far.channel[2];
+        EXPECT_GT(sunward.channel[0], sunward.channel[1] + 20);
+    }
+}
+
+}  // namespace
