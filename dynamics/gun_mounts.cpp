@@ -3,9 +3,12 @@
 #include "dynamics/gun_mounts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "dynamics/handles.h"
+#include "dynamics/launch_services.h"
+#include "dynamics/model_tags.h"
 #include "dynamics/object.h"
 #include "render/render.h"
 
@@ -37,7 +40,91 @@ void set_turn(platform::handle32 handle, float degrees, bool about_y) {
     node->setLocalMatrix(&m);
 }
 
+// The node's placement in the model: its own placement, then each parent's
+// up to the root (or up to a node that ignores its parent's), as the model's
+// update builds its world matrix, but from the placements themselves, so
+// that it holds before the first draw.
+zrMatrix placement_in_model(const zrModel* node) {
+    zrMatrix m = node_matrix(*node);
+    for (const zrModel* n = node; n->parent && !(n->nodeFlags & 1); n = n->parent)
+        m = matrix_then(m, node_matrix(*n->parent));
+    return m;
+}
+
+// Yaw back within -180..180 after a step past either end.
+float wrapped_yaw(float yaw) {
+    if (yaw > 180.0f) return yaw - 360.0f;
+    if (yaw < -180.0f) return yaw + 360.0f;
+    return yaw;
+}
+
 }  // namespace
+
+bool gun_mount_tag_vectors(dynamic& object, int mount, int muzzle, vec3d& position, vec3d& direction) {
+    if (mount < 0 || mount >= 12 || muzzle < 0) return false;
+    gun_mount& m = object.gun_mounts[mount];
+    const zrModel* barrel = zrModel::fromHandle(m.pitch_node);
+    if (!barrel) return false;
+    const int32_t key = m.tag_key;
+    int seen = 0;
+    const zrTag* tag = nullptr;
+    for (const zrTag* t = barrel->tags; t && !tag; t = t->next)
+        if (t->kind == key && seen++ == muzzle) tag = t;
+    if (!tag) return false;
+    const zrMatrix placement = placement_in_model(barrel);
+    const vec3d p = tag_point_to_world(tag->points[0], placement);
+    const vec3d q = tag_point_to_world(tag->points[1], placement);
+    if (!m.reserved_190) {
+        // The pitch limits count from a level barrel: a barrel modelled
+        // raised or lowered has that elevation taken off both, once.
+        m.reserved_190 = 1;
+        if (p.z != q.z) {
+            const vec3d along = vec3d_sub(q, p);
+            const vec3d level{along.x, along.y, 0};
+            const double cosine =
+                std::clamp(double(vec3d_dot(vec3d_normalize(along), vec3d_normalize(level))), -1.0, 1.0);
+            const float degrees = float(std::acos(cosine) * 180.0 / M_PI);
+            m.pitch_min = m.pitch_min - degrees;
+            m.pitch_max = m.pitch_max - degrees;
+        }
+    }
+    position = p;
+    direction = q;
+    return true;
+}
+
+void aim_gun_mounts(dynamic& object, dynamic* target, int set, int mount) {
+    if (!object.gun_mount_present(set, mount)) return;
+    const int index = 4 * set + mount;
+    gun_mount& m = object.gun_mounts[index];
+    bool aimed = false;
+    for (int k = 0; k < 4; ++k) {
+        if (!target) {
+            m.steer(0, 0.1f);
+            continue;
+        }
+        vec3d p, q;
+        if (!gun_mount_tag_vectors(object, index, k, p, q)) continue;
+        if (p.z < 0 && m.pitch_max > 0) {
+            // A mount hanging under the hull swings below it, not above.
+            m.pitch_min = -float(m.pitch_max);
+            m.pitch_max = 0;
+        }
+        if (aimed) continue;
+        aimed = true;
+        const vec3d d = vec3d_normalize(vec3d_sub(q, p));
+        const vec3d muzzle_offset = obj_transform_rotate(p, object.transform);
+        const vec3d to_target = obj_transform_unrotate(
+            vec3d_sub(vec3d_sub(target->position, object.position), muzzle_offset), object.transform);
+        const vec3d across = vec3d_cross(vec3d_normalize({to_target.x, to_target.y, 0}), d);
+        m.steer(m.pitch, m.yaw + 100.0f * float(across.z));
+        vec3d up = vec3d_cross(vec3d_normalize({to_target.x, 0, to_target.z}), d);
+        // Facing rearwards, the barrel elevates the other way round.
+        if (std::fabs(float(m.yaw)) >= 90.0f) up = vec3d_scale(up, -1.0f);
+        m.steer(m.pitch + 100.0f * float(up.y), m.yaw);
+        m.yaw = wrapped_yaw(m.yaw);
+    }
+}
 
 bool node_has_weapon_tag(const zrModel* node, int tag_type) {
     if (!node) return false;

@@ -20,10 +20,5 @@ void add_muzzle_flash(dynamic&, const vec3d&, const vec3d&, float size, int kind
     record(text);
 }
 
-bool gun_mount_tag_vectors(dynamic&, int mount, int muzzle, vec3d&, vec3d&) {
-    record("gun_mount " + std::to_string(mount) + " " + std::to_string(muzzle));
-    return false;
-}
-
 void place_on_ground(dynamic&) { record("place_on_ground"); }
 

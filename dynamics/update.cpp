@@ -9,6 +9,7 @@
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
 #include "dynamics/damage.h"
+#include "dynamics/gun_mounts.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 #include "dynamics/motion.h"

@@ -42,7 +42,6 @@ void unguided_flight_step(dynamic& object, float) { standin_record("unguided_fli
 void gun_fire_control(dynamic& object) { standin_record("gun_fire_control", &object); }
 void turret_fire_control(dynamic& object) { standin_record("turret_fire_control", &object); }
 void tube_fire_control(dynamic& object) { standin_record("tube_fire_control", &object); }
-void aim_gun_mounts(dynamic& object, dynamic*, int, int) { standin_record("aim_gun_mounts", &object); }
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void damage_smoke(dynamic& object) { standin_record("damage_smoke", &object); }

@@ -44,11 +44,10 @@ void shot_update(object_core& shot, int32_t dt);
 void grenade_flight_step(dynamic& object, float seconds);
 void guided_flight_step(dynamic& object, int32_t dt);
 void unguided_flight_step(dynamic& object, float seconds);
-// Fire controls and gun mounts (the fire-control issue).
+// Fire controls (the fire-control issue).
 void gun_fire_control(dynamic& object);
 void turret_fire_control(dynamic& object);
 void tube_fire_control(dynamic& object);
-void aim_gun_mounts(dynamic& object, dynamic* target, int set, int value);
 // Trail markers, gas, smoke, impact marks and blasts (the environment and
 // effects issues).
 void drop_trail_marker(dynamic& object);
