@@ -56,7 +56,7 @@ void vs_main() {
 #ifdef VIEW_LIGHT
     // Lit per vertex, for the fixed-function pixel stage.
     float diffuse = max(dot(n, -dlightPos.xyz), 0.0);
-    float highlight = pow(max(dot(reflect(dlightPos.xyz, n), normalize(-v)), 0.0), specularPower);
+    float highlight = diffuse > 0.0 ? pow(max(dot(reflect(dlightPos.xyz, n), normalize(-v)), 0.0), specularPower) : 0.0;
     gl_FrontColor = vec4(vec3(diffuse), 1.0);
     gl_FrontSecondaryColor = vec4(vec3(highlight), 0.0);
 #endif
@@ -78,8 +78,16 @@ vec3 surface_normal() { return normalize(gl_TexCoord[2].xyz); }
 // Towards the eye, in view space.
 vec3 eye_direction() { return normalize(-gl_TexCoord[3].xyz); }
 float diffuse_of(vec3 n) { return max(dot(n, -dlightPos.xyz), 0.0); }
-// Phong: the light's reflection against the eye, to `power`.
+// Phong: the light's reflection against the eye, to `power`; none on a side
+// the light does not reach, where the reflection of light passing behind the
+// surface would otherwise still meet the eye.
 float highlight_of(vec3 n, vec3 eye, float power) {
+    if (dot(n, -dlightPos.xyz) <= 0.0) return 0.0;
+    return pow(max(dot(reflect(dlightPos.xyz, n), eye), 0.0), power);
+}
+// The same without the guard, for the additive pass of the 1.1 set, whose
+// normal comes quantised through the normaliser cube.
+float unguarded_highlight_of(vec3 n, vec3 eye, float power) {
     return pow(max(dot(reflect(dlightPos.xyz, n), eye), 0.0), power);
 }
 // The base colour under the ambient and the light's diffuse share.

@@ -180,13 +180,16 @@ TEST_F(RegionSceneGl, TheShipsSunwardSideReadsBrighterThanItsFarSide) {
         // The ship stands across the middle of the view, on both halves.
         ASSERT_GT(sunward.pixels, 500);
         ASSERT_GT(far.pixels, 500);
-        // The hull's own colour (red, the texture's) reads clearly brighter
-        // on the sun's side. The side turned away takes a grey highlight of
-        // the shader set, so only the hull's channel is compared.
-        EXPECT_GT(sunward.channel[0], far.channel[0] * 1.3 + 10)
-            << sunward.channel[0] << " " << sunward.channel[1] << " " << sunward.channel[2] << " / " << far.channel[0]
-            << " " << far.channel[1] << " " << far.channel[2];
+        // Every channel reads clearly brighter on the sun's side: the side
+        // turned away has the ambient alone, no grey-white highlight of light
+        // passing behind it.
+        for (int c = 0; c < 3; ++c)
+            EXPECT_GT(sunward.channel[c], far.channel[c] * 1.3 + 5)
+                << "channel " << c << ": " << sunward.channel[0] << " " << sunward.channel[1] << " "
+                << sunward.channel[2] << " / " << far.channel[0] << " " << far.channel[1] << " " << far.channel[2];
+        // The hull's own colour (red, the texture's) shows on both sides.
         EXPECT_GT(sunward.channel[0], sunward.channel[1] + 20);
+        EXPECT_GT(far.channel[0], far.channel[1] + 10);
     }
 }
 
