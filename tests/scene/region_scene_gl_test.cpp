@@ -17,6 +17,7 @@
 #include "effects/effects.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/scene/regions_fixture.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
 #include "world/world.h"
@@ -48,11 +49,7 @@ protected:
         std::vector<connect_region_desc> list(2);
         list[0].names = {"Orrin", "Orrin", "orrin", "", ""};
         list[1].names = {"NulSpace", "", "", "", ""};
-        auto bytes = connect_file_bytes(list);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        ASSERT_NO_FATAL_FAILURE(qvtest::load_regions_and_craft(list));
         region_scene_reset();
         scene_sun_light = -1;
         camera_frame.reset();

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "scene/scene.h"
+#include "tests/scene/regions_fixture.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
@@ -72,11 +73,7 @@ protected:
         std::vector<connect_region_desc> list(2);
         list[0].names = {"Sol", "SolSystem", "sky\\sol", "", ""};
         list[1].names = {"NulSpace", "", "", "", ""};
-        auto bytes = connect_file_bytes(list);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        ASSERT_NO_FATAL_FAILURE(qvtest::load_regions_and_craft(list));
         dynamics_import.player_craft = [] { return player; };
         view_mode = 0;
         external_view_active = 0;

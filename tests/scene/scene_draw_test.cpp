@@ -16,6 +16,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "tests/scene/regions_fixture.h"
 #include "tests/support/box_node.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
@@ -104,11 +105,7 @@ protected:
         list[1].surface_kind = 1;
         list[1].surface_flag = 1;
         list[2].names = {"NulSpace", "", "", "", ""};
-        auto bytes = connect_file_bytes(list);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        ASSERT_NO_FATAL_FAILURE(qvtest::load_regions_and_craft(list));
         dynamics_import.player_craft = [] { return player; };
         view_mode = 0;
         external_view_active = 0;

@@ -14,6 +14,7 @@
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "scene/scene.h"
+#include "tests/scene/regions_fixture.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
@@ -85,11 +86,7 @@ protected:
         list[1].surface_kind = 3;
         list[2].names = {"Vega", "VegaSystem", "sky\\vega", "", ""};
         list[3].names = {"NulSpace", "", "", "", ""};
-        auto bytes = connect_file_bytes(list);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        ASSERT_NO_FATAL_FAILURE(qvtest::load_regions_and_craft(list));
         region_from_handle(region_handle(1))->surface_flag = 1;
         dynamics_import.player_craft = [] { return frame_player; };
         view_services_reset();
