@@ -2,7 +2,9 @@
 // cloak (see orders.h).
 #include "dynamics/orders.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "ai/ai.h"
 #include "core/core.h"
@@ -169,7 +171,9 @@ void order_dock(dynamic& d, dynamic* station, int stay, int value) {
     d.goal = head_handle(set_target(d, station));
     d.dock_station = head_handle(station);
     cruise_from_class(d);
-    d.dock_stay_ms = stay < 1 ? stay : stay * 60000;
+    // A stay is given in minutes; a script's huge stay waits as long as the
+    // field holds rather than wrapping round to a negative time.
+    d.dock_stay_ms = stay < 1 ? stay : int32_t(std::min<int64_t>(int64_t(stay) * 60000, INT32_MAX));
     d.order = 0;
     if (on_surface(d) && !on_surface(*station)) {
         d.landing_point = d.position;

@@ -38,6 +38,7 @@ TEST_F(Orders, DockingStaysAndWhereTheCraftStarts) {
     } rows[] = {{"vanish on docking", space, space, 0, 0, 2},
                 {"stay for good", space, space, -1, -1, 2},
                 {"ten minutes", space, space, 10, 600000, 2},
+                {"a stay past the field's range holds at its top", space, space, 536881664, 2147483647, 2},
                 {"from a surface to a station in space", surface, space, 0, 0, 9},
                 {"on the surface to a surface station", surface, surface, 0, 0, 2}};
     for (const row& r : rows) {
