@@ -51,7 +51,7 @@ stage "packages"
 bash tools/install-deps.sh
 source tools/env.sh
 
-jobs=$(nproc)
+jobs="${QV_JOBS:-$(nproc)}"
 # Several working copies of the build can live side by side (QV_BUILD_ROOT).
 build_root="${QV_BUILD_ROOT:-build}"
 fuzz_seconds="${QV_FUZZ_SECONDS:-5}"
