@@ -27,7 +27,10 @@ stage() {
   echo "== $1"
 }
 report_times() {
-  local now i
+  # The report must not change the command's result: head closing the pipe
+  # early (SIGPIPE) would otherwise fail a green run.
+  local status=$? now i
+  set +e +o pipefail
   now=$(date +%s)
   stage_seconds+=($((now - stage_started)))
   echo "== stage times (wall)"
@@ -44,6 +47,7 @@ report_times() {
     echo "== ccache"
     ccache -s 2>/dev/null | grep -E '^(Cacheable calls|  Hits|  Misses|Hits|Misses)' | sed 's/^/  /' || true
   fi
+  exit "$status"
 }
 trap report_times EXIT
 
