@@ -3,6 +3,7 @@
 // the lookups, the release, the demo texts and the end of a missing file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -240,6 +241,10 @@ TEST_F(TerrainDefinitions, PlanetKeysAndTheirEdgeCases) {
         {"type Destroyed", [](const ded2Planet& p) { EXPECT_EQ(p.destroyed, 1); }},
         {"type lava", [](const ded2Planet& p) { EXPECT_STREQ(p.type->name, "ROCK"); }},
         {"clouds 7", [](const ded2Planet& p) { EXPECT_EQ(p.clouds, 1); }},
+        {"fog 3", [](const ded2Planet& p) { EXPECT_EQ(p.fog, 3); }},
+        {"waterlevel 90", [](const ded2Planet& p) { EXPECT_EQ(p.waterlevel, 90); }},
+        {"gasmap swirl", [](const ded2Planet& p) { EXPECT_STREQ(p.gasmap, "swirl"); }},
+        {"planetbitmap globe", [](const ded2Planet& p) { EXPECT_STREQ(p.planetbitmap, "globe"); }},
         {"clouds 0", [](const ded2Planet& p) { EXPECT_EQ(p.clouds, 0); }},
         {"tintcolor 1 2 300", [](const ded2Planet& p) { EXPECT_EQ(p.tintcolor[2], 300 & 0xFF); }},
         {"name a_name_far_too_long_for_it", [](const ded2Planet& p) { EXPECT_STREQ(p.name, "a_name_far_too_"); }},
@@ -410,6 +415,60 @@ TEST_F(TerrainDefinitions, TypeListsClimatesAndTheirLimits) {
     EXPECT_EQ(c.treeSets->next->treeCount, 0);
     EXPECT_EQ(c.flockSets->flocks[0], crows);
     EXPECT_EQ(ded2PlanetTypes[1].gaseous, 1);
+}
+
+TEST_F(TerrainDefinitions, CrLfAndLfTextsReadAlike) {
+    auto lf = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    ded2ParseObjects(lf(read_source("pteObjects.ini")));
+    read(lf(read_source("ptetypes.ini")), lf(read_source("ptedefs.ini")), lf(read_source("pteScene.ini")));
+    const ded2Planet* p = ded2FindPlanet("OrrinPrime");
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->gheightmap, "orrin_prime");
+    EXPECT_STREQ(p->type->name, "TERRAN");
+    EXPECT_STREQ(p->type->textureWords[0], "sea");
+    EXPECT_STREQ(p->type->climates[0].treeSets->trees[1]->name, "fir");
+    EXPECT_EQ(p->planetday, 1310);
+    EXPECT_STREQ(ded2MZoneSite(p->mzones, 0)->caste, "Military");
+    EXPECT_EQ(ded2SceneObject(ded2FindScene("SCENE_OUTPOST"), 1)->groundLayer, 128);
+}
+
+TEST_F(TerrainDefinitions, SurplusEntriesAreDroppedAndUnendedBlocksRunToTheEnd) {
+    std::string types = "[sitetextures]\r\n300 far\r\n-1 neg\r\n129 pad\r\n[endsitetextures]\r\n[decalsystem]\r\n";
+    for (int i = 0; i < 40; ++i) types += "d" + std::to_string(i) + "\r\n";
+    types += "[enddecalsystem]\r\n[cratersystem]\r\n";
+    for (int i = 0; i < 40; ++i) types += "c" + std::to_string(i) + "\r\n";
+    types += "[endcratersystem]\r\n[treelist]\r\nt 1 0 1 1\r\n[endtreelist]\r\n[flocklist]\r\nf M 0\r\n[endflocklist]\r\n"
+             "[planettype]\r\ntype FIRST\r\n[climate]\r\n[treeset]\r\ntexture";
+    for (int i = 0; i < 20; ++i) types += " " + std::to_string(i);
+    types += "\r\ntrees";
+    for (int i = 0; i < 20; ++i) types += " t";
+    types += "\r\n[endtreeset]\r\n[flockset]\r\nflocks";
+    for (int i = 0; i < 40; ++i) types += " f";
+    types += "\r\n[endflockset]\r\n[endclimate]\r\n"
+             // no end line: the next header's lines are read into this block
+             "[planettype]\r\ntype SECOND\r\n";
+    std::string scene = "[scene]\r\nname S\r\n";
+    for (int i = 0; i < 40; ++i) scene += "texture 0 0 1 1\r\n";
+    read(types, "", scene + "[endscene]\r\n");
+    EXPECT_EQ(ded2Engine.siteLayerCount, 1) << "numbers outside the layer table are dropped";
+    EXPECT_STREQ(ded2Engine.layers[129].name, "pad");
+    EXPECT_EQ(ded2DecalCount, 32);
+    EXPECT_EQ(ded2CraterSystemCount, 32);
+    EXPECT_STREQ(ded2CraterSystems[31].name, "c31");
+    ASSERT_EQ(ded2PlanetTypeCount, 2);
+    EXPECT_STREQ(ded2PlanetTypes[0].name, "SECOND") << "the unended block read the next one's type line";
+    EXPECT_STREQ(ded2PlanetTypes[1].name, "") << "counted but unfilled: its defaults";
+    EXPECT_EQ(ded2PlanetTypes[1].climateCount, 0);
+    const ded2TreeSet* trees = ded2PlanetTypes[0].climates[0].treeSets;
+    ASSERT_NE(trees, nullptr);
+    EXPECT_EQ(trees->textureCount, 16);
+    EXPECT_EQ(trees->treeCount, 16);
+    EXPECT_EQ(ded2PlanetTypes[0].climates[0].flockSets->flockCount, 32);
+    EXPECT_EQ(ded2FindScene("S")->textureCount, 32);
+    EXPECT_EQ(ded2FindPlanetType("X"), &ded2PlanetTypes[0]) << "an unnamed type names nothing";
 }
 
 TEST_F(TerrainDefinitions, ObjectAndSceneKeysAndTheirEdgeCases) {
