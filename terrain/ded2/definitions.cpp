@@ -373,15 +373,17 @@ void ded2ReadDefs(ded2TextStream& in) {
     ded2FreePlanets();
     ded2Planets = count > 0 ? new ded2Planet[size_t(count)] : nullptr;
     ded2PlanetCount = count;
-    in.rewind();
-    for (int32_t i = 0; i < count && ded2SeekSection("[planet]", in) == 1; ++i) {
+    // Every counted record has its defaults and its index, also one that a
+    // block without its end line leaves unfilled.
+    for (int32_t i = 0; i < count; ++i) {
         ded2Planet& p = ded2Planets[i];
         p.index = i;
         std::strcpy(p.gasmap, "Skyplane");
         p.clouds = 1;
         p.planetday = 1440;
-        ded2ReadPlanet(in, p);
     }
+    in.rewind();
+    for (int32_t i = 0; i < count && ded2SeekSection("[planet]", in) == 1; ++i) ded2ReadPlanet(in, ded2Planets[i]);
     ded2CurrentPlanet = nullptr;
 }
 

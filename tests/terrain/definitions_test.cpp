@@ -452,7 +452,13 @@ TEST_F(TerrainDefinitions, SurplusEntriesAreDroppedAndUnendedBlocksRunToTheEnd) 
              "[planettype]\r\ntype SECOND\r\n";
     std::string scene = "[scene]\r\nname S\r\n";
     for (int i = 0; i < 40; ++i) scene += "texture 0 0 1 1\r\n";
-    read(types, "", scene + "[endscene]\r\n");
+    read(types, "[planet]\r\nname a\r\n[planet]\r\nname b\r\n", scene + "[endscene]\r\n");
+    ASSERT_EQ(ded2PlanetCount, 2);
+    EXPECT_STREQ(ded2Planets[0].name, "b");
+    EXPECT_STREQ(ded2Planets[1].name, "");
+    EXPECT_EQ(ded2Planets[1].index, 1) << "an unfilled record keeps its index and defaults";
+    EXPECT_EQ(ded2Planets[1].planetday, 1440);
+    EXPECT_STREQ(ded2Planets[1].gasmap, "Skyplane");
     EXPECT_EQ(ded2Engine.siteLayerCount, 1) << "numbers outside the layer table are dropped";
     EXPECT_STREQ(ded2Engine.layers[129].name, "pad");
     EXPECT_EQ(ded2DecalCount, 32);
