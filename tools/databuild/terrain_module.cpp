@@ -608,7 +608,10 @@ private:
     // from one unless what lies there is held too (an edge held covers its
     // two corners).
     void check_masks() {
-        for (const auto& [file, atlas] : {std::pair{"trans.raw", &masks_}, std::pair{"transcoast.raw", &coast_masks_}}) {
+        for (const auto& mask_file : {std::pair{"trans.raw", &masks_}, std::pair{"transcoast.raw", &coast_masks_}}) {
+            // Named copies: a lambda may not capture a structured binding in every compiler here.
+            const char* file = mask_file.first;
+            const auto* atlas = mask_file.second;
             for (size_t r = 0; r < ded2TransitionRows.size(); ++r) {
                 const ded2TransitionRow& row = ded2TransitionRows[r];
                 if (row.mask > 15) continue;  // two opposite corners: made of the corner mask
