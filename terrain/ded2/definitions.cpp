@@ -447,6 +447,34 @@ ded2Site* ded2MZoneSite(ded2MZone* zone, int32_t index) {
     return nullptr;
 }
 
+// The tree and flock lists and their sets share one shape: appended at
+// the tail, the list numbered from 0, an entry found by a part of its name.
+template <typename Entry>
+void ded2DefsAppendIndexed(Entry*& head, Entry* entry) {
+    Entry** tail = &head;
+    while (*tail) {
+        entry->index = (*tail)->index + 1;
+        tail = &(*tail)->next;
+    }
+    *tail = entry;
+}
+
+// The first entry whose name holds `word`; the first of the list when none
+// does (null for an empty list).
+template <typename Entry>
+Entry* ded2DefsFindByPart(Entry* head, const char* word) {
+    for (Entry* e = head; e; e = e->next)
+        if (std::strstr(e->name, word)) return e;
+    return head;
+}
+
+template <typename Set>
+Set* ded2DefsAppendSet(Set*& head) {
+    Set** tail = &head;
+    while (*tail) tail = &(*tail)->next;
+    return *tail = new Set;
+}
+
 void ded2AddTree(const char* name, const char* name2, int32_t cell, float size, float value) {
     auto* t = new ded2Tree;
     ded2CopyName(t->name, sizeof t->name, name, "tree name");
@@ -454,25 +482,15 @@ void ded2AddTree(const char* name, const char* name2, int32_t cell, float size, 
     t->cell = cell;
     t->size = size;
     t->value = value;
-    ded2Tree** tail = &ded2TreeList;
-    while (*tail) {
-        t->index = (*tail)->index + 1;
-        tail = &(*tail)->next;
-    }
-    *tail = t;
+    ded2DefsAppendIndexed(ded2TreeList, t);
 }
 
 ded2Tree* ded2FindTree(const char* word) {
-    for (ded2Tree* t = ded2TreeList; t; t = t->next)
-        if (std::strstr(t->name, word)) return t;
-    return ded2TreeList;
+    return ded2DefsFindByPart(ded2TreeList, word);
 }
 
 ded2TreeSet* ded2AddTreeSet(ded2Climate* climate) {
-    auto* set = new ded2TreeSet;
-    ded2TreeSet** tail = &climate->treeSets;
-    while (*tail) tail = &(*tail)->next;
-    return *tail = set;
+    return ded2DefsAppendSet(climate->treeSets);
 }
 
 void ded2AddFlock(const char* name, const char* model, int32_t kind, float f1, float f2, float f3, int32_t i1,
@@ -483,25 +501,15 @@ void ded2AddFlock(const char* name, const char* model, int32_t kind, float f1, f
     f->kind = kind;
     f->f1 = f1, f->f2 = f2, f->f3 = f3;
     f->i1 = i1, f->i2 = i2, f->i3 = i3, f->i4 = i4, f->i5 = i5;
-    ded2Flock** tail = &ded2FlockList;
-    while (*tail) {
-        f->index = (*tail)->index + 1;
-        tail = &(*tail)->next;
-    }
-    *tail = f;
+    ded2DefsAppendIndexed(ded2FlockList, f);
 }
 
 ded2Flock* ded2FindFlock(const char* word) {
-    for (ded2Flock* f = ded2FlockList; f; f = f->next)
-        if (std::strstr(f->name, word)) return f;
-    return ded2FlockList;
+    return ded2DefsFindByPart(ded2FlockList, word);
 }
 
 ded2FlockSet* ded2AddFlockSet(ded2Climate* climate) {
-    auto* set = new ded2FlockSet;
-    ded2FlockSet** tail = &climate->flockSets;
-    while (*tail) tail = &(*tail)->next;
-    return *tail = set;
+    return ded2DefsAppendSet(climate->flockSets);
 }
 
 void ded2FreePlanets() {
