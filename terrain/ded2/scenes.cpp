@@ -194,7 +194,8 @@ ded2Scene* ded2AddScene(const char* name) {
 int32_t ded2NextSceneId() {
     int32_t largest = 0;
     for (const ded2Scene* s = ded2Scenes; s; s = s->next) largest = std::max(largest, s->id);
-    return largest + 1;
+    // An "id" line may give the largest number there is: the next holds there.
+    return largest == INT32_MAX ? INT32_MAX : largest + 1;
 }
 
 int32_t ded2SceneObjectCount(const ded2Scene* scene) {

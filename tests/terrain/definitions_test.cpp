@@ -537,6 +537,11 @@ TEST_F(TerrainDefinitions, ObjectAndSceneKeysAndTheirEdgeCases) {
     EXPECT_DOUBLE_EQ(added->x1, -100);
     EXPECT_EQ(added->addItem("HUT", 0, 0, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(ded2LastScene, added);
+
+    // The largest id there is: the scenes after it hold there.
+    ded2ParseScenes("[scene]\r\nname A\r\nid 2147483647\r\n[endscene]\r\n[scene]\r\nname B\r\n[endscene]\r\n");
+    EXPECT_EQ(ded2NextSceneId(), INT32_MAX);
+    EXPECT_EQ(ded2AddScene("C")->id, INT32_MAX);
 }
 
 TEST_F(TerrainDefinitions, ReadingFreeingAndReadingAgainLeavesNothingBehind) {
