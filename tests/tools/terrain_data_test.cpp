@@ -188,6 +188,27 @@ TEST(TerrainGenerator, ClimateBandsTakeTheirClimateBlendTheGapsAndHoldBeyondTheE
     EXPECT_LT(bands[62].scale, bands[68].scale);
 }
 
+TEST(TerrainGenerator, TheMaskCheckRefusesAMaskTurnedOrWornAway) {
+    const std::vector<uint8_t> atlas = tg::mask_atlas();
+    auto bit = [](int dx, int dz) { return uint16_t(1u << (3 * (dz + 1) + (dx + 1))); };
+    // The top edge's mask, as it is and turned a quarter towards +x; both edges.
+    const tg::transition_row rows[] = {{bit(0, 1), 1, 0}, {bit(1, 0), 1, 1}, {uint16_t(bit(0, 1) | bit(0, -1)), 13, 0}};
+    EXPECT_TRUE(tg::mask_atlas_faults(atlas, rows).empty());
+
+    const tg::transition_row turned[] = {{bit(0, 1), 1, 2}};
+    std::vector<tg::mask_fault> faults = tg::mask_atlas_faults(atlas, turned);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].text, "weighs 0 towards the neighbour (0, 1) it holds");
+    EXPECT_NE(faults[1].text.find("across from the neighbour (0, 1)"), std::string::npos) << faults[1].text;
+
+    std::vector<uint8_t> worn = atlas;
+    for (int y = 0; y < 32; ++y) std::fill_n(worn.begin() + y * 128 + 32, 32, uint8_t(0));  // mask 1
+    faults = tg::mask_atlas_faults(worn, rows);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ(faults[0].row, 0u);
+    EXPECT_EQ(faults[1].row, 1u);
+}
+
 TEST(TerrainGenerator, TheSkyTableFollowsTheDay) {
     tg::sky_keys k{{0x000010, 0x000020}, {0x800000, 0x400000}, {0xFFFFFF, 0x80C0FF}, {0x804000, 0x402000}};
     std::vector<uint8_t> table = tg::sky_table(k);

@@ -603,41 +603,17 @@ private:
         }
     }
 
-    // Each row of the transition rule, seen through its mask and
-    // orientation: full weight at every neighbour the row holds, none across
-    // from one unless what lies there is held too (an edge held covers its
-    // two corners).
+    // The masks agree with the engine's transition rule (tg::mask_atlas_faults).
     void check_masks() {
-        for (const auto& mask_file : {std::pair{"trans.raw", &masks_}, std::pair{"transcoast.raw", &coast_masks_}}) {
-            // Named copies: a lambda may not capture a structured binding in every compiler here.
-            const char* file = mask_file.first;
-            const auto* atlas = mask_file.second;
-            for (size_t r = 0; r < ded2TransitionRows.size(); ++r) {
-                const ded2TransitionRow& row = ded2TransitionRows[r];
-                if (row.mask > 15) continue;  // two opposite corners: made of the corner mask
-                auto held = [&](int dx, int dz) { return (row.positions & ded2Neighbour(dx, dz)) != 0; };
-                auto covered = [&](int dx, int dz) {
-                    return held(dx, dz) || (dx != 0 && dz != 0 && (held(dx, 0) || held(0, dz)));
-                };
-                auto weight = [&](int dx, int dz) {
-                    // The cell's point towards the neighbour: x with dx, y against dz.
-                    auto at = [](int d, bool against) { return d == 0 ? 15 : ((d > 0) != against ? 31 : 0); };
-                    return tg::mask_lookup(*atlas, row.mask, row.orientation, at(dx, false), at(dz, true));
-                };
-                for (int dz = -1; dz <= 1; ++dz)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if ((dx == 0 && dz == 0) || !held(dx, dz)) continue;
-                        std::string where = std::string(file) + ": transition row " + std::to_string(r + 1) + " (mask " +
-                                            std::to_string(row.mask) + ", orientation " + std::to_string(row.orientation) + ")";
-                        if (weight(dx, dz) < 192)
-                            ctx_.diag.error(where, "weighs " + std::to_string(weight(dx, dz)) + " towards the neighbour (" +
-                                                       std::to_string(dx) + ", " + std::to_string(dz) + ") it holds");
-                        if (!covered(-dx, -dz) && weight(-dx, -dz) != 0)
-                            ctx_.diag.error(where, "weighs " + std::to_string(weight(-dx, -dz)) + " across from the neighbour (" +
-                                                       std::to_string(dx) + ", " + std::to_string(dz) + ")");
-                    }
+        std::vector<tg::transition_row> rows;
+        for (const ded2TransitionRow& r : ded2TransitionRows) rows.push_back({r.positions, r.mask, r.orientation});
+        for (const auto& [file, atlas] : {std::pair{"trans.raw", &masks_}, std::pair{"transcoast.raw", &coast_masks_}})
+            for (const tg::mask_fault& f : tg::mask_atlas_faults(*atlas, rows)) {
+                const ded2TransitionRow& row = ded2TransitionRows[f.row];
+                ctx_.diag.error(std::string(file) + ": transition row " + std::to_string(f.row + 1) + " (mask " +
+                                    std::to_string(row.mask) + ", orientation " + std::to_string(row.orientation) + ")",
+                                f.text);
             }
-        }
     }
 
     build_context& ctx_;

@@ -3,6 +3,8 @@
 // the gas map, the crater profile and the transition masks.
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "tools/terraingen/noise.h"
@@ -245,6 +247,51 @@ inline int mask_lookup(const std::vector<uint8_t>& atlas, int mask, int rotation
     }
     mask &= 15;
     return atlas[size_t(32 * (mask / 4) + row) * mask_atlas_px + size_t(32 * (mask % 4) + col)];
+}
+
+// One row of a transition rule, as the atlas check sees it: the neighbour
+// positions a cell must have (bit 3 (dz + 1) + (dx + 1) of its 3 x 3
+// neighbourhood), the mask that blends them and its orientation.
+struct transition_row {
+    uint16_t positions = 0;
+    uint8_t mask = 0, orientation = 0;
+};
+
+// One disagreement of a mask with its row: the row (0-based) and what is wrong.
+struct mask_fault {
+    size_t row = 0;
+    std::string text;
+};
+
+// Each row seen through its mask and orientation: full weight at every
+// neighbour the row holds, none across from one unless what lies there is
+// held too (an edge held covers its two corners). Rows of a mask past 15
+// (two opposite corners, made of the corner mask) are not checked here.
+inline std::vector<mask_fault> mask_atlas_faults(const std::vector<uint8_t>& atlas, std::span<const transition_row> rows) {
+    std::vector<mask_fault> faults;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const transition_row& row = rows[r];
+        if (row.mask > 15) continue;
+        auto held = [&](int dx, int dz) { return (row.positions & (1u << (3 * (dz + 1) + (dx + 1)))) != 0; };
+        auto covered = [&](int dx, int dz) { return held(dx, dz) || (dx != 0 && dz != 0 && (held(dx, 0) || held(0, dz))); };
+        auto weight = [&](int dx, int dz) {
+            // The cell's point towards the neighbour: x with dx, y against dz.
+            auto at = [](int d, bool against) { return d == 0 ? 15 : ((d > 0) != against ? 31 : 0); };
+            return mask_lookup(atlas, row.mask, row.orientation, at(dx, false), at(dz, true));
+        };
+        auto neighbour = [](int dx, int dz) { return "(" + std::to_string(dx) + ", " + std::to_string(dz) + ")"; };
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dz == 0) || !held(dx, dz)) continue;
+                if (weight(dx, dz) < 192)
+                    faults.push_back({r, "weighs " + std::to_string(weight(dx, dz)) + " towards the neighbour " +
+                                             neighbour(dx, dz) + " it holds"});
+                if (!covered(-dx, -dz) && weight(-dx, -dz) != 0)
+                    faults.push_back({r, "weighs " + std::to_string(weight(-dx, -dz)) + " across from the neighbour " +
+                                             neighbour(dx, dz)});
+            }
+    }
+    return faults;
 }
 
 }  // namespace terraingen
