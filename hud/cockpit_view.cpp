@@ -150,9 +150,9 @@ void caption_block() {
     const char* region_name = r ? r->name() : nullptr;
     char line[512];
     std::snprintf(line, sizeof line, "%s:%s/%s/%s/%s", msgtree_lookup("REGION"), region_name ? region_name : "",
-                  planet_region_owner_text(target->position, '-', ded2_current_planet),
-                  planet_mzone_text(target->position, ded2_current_planet),
-                  planet_site_text(target->position, ded2_current_planet));
+                  planet_region_owner_text(target->position, '-', ded2CurrentPlanet),
+                  planet_mzone_text(target->position, ded2CurrentPlanet),
+                  planet_site_text(target->position, ded2CurrentPlanet));
     g2d_text_pal(line, 1, h_units(456), 0, 0, colour, false);
     g2d_text_pal(heading_line(*target, r).c_str(), 1, h_units(468), 0, 0, colour, false);
     if (program_log) {

@@ -87,7 +87,7 @@ void lights_setup(region* r) {
     gfx->setLightRange(sun, std::sqrt(float_max));
     if (r->surface_flag) {
         int minutes = 720;
-        if (ded2_current_planet) {
+        if (ded2CurrentPlanet) {
             const vec3d at = camera_world_point();
             minutes = planet_local_time(r, at.x, at.y);
         }

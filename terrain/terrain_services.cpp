@@ -18,7 +18,6 @@ void planet_terrain_set_quality(int water_reflection, int cloud_quality) {
     terrain_cloud_quality = cloud_quality;
 }
 
-ded2_planet* ded2_current_planet = nullptr;
-const char* planet_region_owner_text(const vec3d&, char, const ded2_planet*) { return "NONE"; }
-const char* planet_mzone_text(const vec3d&, const ded2_planet*) { return "NONE"; }
-const char* planet_site_text(const vec3d&, const ded2_planet*) { return "NONE"; }
+const char* planet_region_owner_text(const vec3d&, char, const ded2Planet*) { return "NONE"; }
+const char* planet_mzone_text(const vec3d&, const ded2Planet*) { return "NONE"; }
+const char* planet_site_text(const vec3d&, const ded2Planet*) { return "NONE"; }

@@ -18,13 +18,11 @@ void planet_texture_cache_clear();
 void planet_terrain_set_quality(int water_reflection, int cloud_quality);
 extern int terrain_water_reflection, terrain_cloud_quality;
 
-// The planet the terrain engine has loaded (none until it lands).
-struct ded2_planet;
-extern ded2_planet* ded2_current_planet;
 // What lies at a position of a planet surface: the owner of the region
 // (with its separator), the mission zone and the site. The stand-ins read
 // "NONE", as outside such an area.
 struct vec3d;
-const char* planet_region_owner_text(const vec3d& position, char separator, const ded2_planet* planet);
-const char* planet_mzone_text(const vec3d& position, const ded2_planet* planet);
-const char* planet_site_text(const vec3d& position, const ded2_planet* planet);
+struct ded2Planet;
+const char* planet_region_owner_text(const vec3d& position, char separator, const ded2Planet* planet);
+const char* planet_mzone_text(const vec3d& position, const ded2Planet* planet);
+const char* planet_site_text(const vec3d& position, const ded2Planet* planet);

@@ -249,8 +249,13 @@ std::vector<uint8_t> dds_file_bytes(const dds_image& image) {
     put(108, 0x1000 | (image.kind != dds_kind::flat ? 0x8 : 0));  // texture, complex
     if (image.kind == dds_kind::cube) put(112, caps2_cube | 0xFC00);
     if (image.kind == dds_kind::volume) put(112, caps2_volume);
-    for (uint32_t p : image.argb)
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(p >> (8 * i)));
+    // Sized once and written in place: the data builder writes megabytes of these.
+    out.resize(header_end + image.argb.size() * 4);
+    uint8_t* px = out.data() + header_end;
+    for (uint32_t p : image.argb) {
+        px[0] = uint8_t(p), px[1] = uint8_t(p >> 8), px[2] = uint8_t(p >> 16), px[3] = uint8_t(p >> 24);
+        px += 4;
+    }
     return out;
 }
 

@@ -38,9 +38,11 @@ std::vector<uint8_t> tga_file_bytes(int width, int height, const uint32_t* argb,
     out[15] = uint8_t(height >> 8);
     out[16] = 32;
     out[17] = 0x28;  // 8 attribute bits, top row first
-    out.reserve(out.size() + size_t(width) * size_t(height) * 4 + 26);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-        for (int shift : {0, 8, 16, 24}) out.push_back(uint8_t(argb[i] >> shift));
+    // Sized once and written in place: the data builder writes megabytes of these.
+    out.resize(18 + size_t(width) * size_t(height) * 4);
+    uint8_t* px = out.data() + 18;
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i, px += 4)
+        px[0] = uint8_t(argb[i]), px[1] = uint8_t(argb[i] >> 8), px[2] = uint8_t(argb[i] >> 16), px[3] = uint8_t(argb[i] >> 24);
     if (footer) {
         out.insert(out.end(), 8, 0);
         static const char signature[] = "TRUEVISION-XFILE.";

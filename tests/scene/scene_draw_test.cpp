@@ -131,7 +131,7 @@ protected:
         model.reset();
         objdef_table.clear();
         planet_draw_calls = nullptr;
-        ded2_current_planet = nullptr;
+        ded2CurrentPlanet = nullptr;
         planet_standin_minutes = 720;
         dynamics_import.player_craft = nullptr;
         player = nullptr;
@@ -279,7 +279,7 @@ TEST_F(SceneDraw, SunLightOnASurfaceByLocalTime) {
     // With a planet loaded the sun follows the local time under the camera
     // (the stand-in planet is never looked into).
     alignas(16) static unsigned char loaded[16];
-    ded2_current_planet = reinterpret_cast<ded2_planet*>(loaded);
+    ded2CurrentPlanet = reinterpret_cast<ded2Planet*>(loaded);
     struct {
         int minutes;
         bool specular;

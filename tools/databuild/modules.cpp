@@ -23,6 +23,9 @@ constexpr module_entry module_table[] = {
     {"shaders", build_shaders},
     // After the tables: new game reads them.
     {"profiles", build_profiles},
+    // After every module that makes what the terrain's definitions name
+    // (models, object groups) and after the regions and objects it checks.
+    {"terrain", build_terrain},
 };
 
 }  // namespace

@@ -51,5 +51,6 @@ void build_art(build_context& ctx);        // art/: the HUD icon sheets, flare s
 void build_shaders(build_context& ctx);    // shaders/: the shader programs and the textures they sample
 void build_profiles(build_context& ctx);   // profiles.txt: save\playerN.sgd by new game
 void build_missions(build_context& ctx);   // missions/*.txt: the scenarios' .MIS and .DAT files
+void build_terrain(build_context& ctx);    // terrain.txt, terrain/: the planets' surfaces for the terrain engine
 
 }  // namespace databuild
