@@ -85,6 +85,11 @@ float highlight_of(vec3 n, vec3 eye, float power) {
     if (dot(n, -dlightPos.xyz) <= 0.0) return 0.0;
     return pow(max(dot(reflect(dlightPos.xyz, n), eye), 0.0), power);
 }
+// The same without the guard, for the additive pass of the 1.1 set, whose
+// normal comes quantised through the normaliser cube.
+float unguarded_highlight_of(vec3 n, vec3 eye, float power) {
+    return pow(max(dot(reflect(dlightPos.xyz, n), eye), 0.0), power);
+}
 // The base colour under the ambient and the light's diffuse share.
 vec3 lit(vec3 base, vec3 n) { return base * (ambient.rgb + dlightColor.rgb * diffuse_of(n)); }
 #endif

@@ -12,7 +12,7 @@ uniform float specularPower;
 void ps_main() {
     vec3 n = texture(tex1, gl_TexCoord[2].xyz).rgb * 2.0 - 1.0;
     vec3 eye = eye_direction();
-    float highlight = highlight_of(n, eye, specularPower);
+    float highlight = unguarded_highlight_of(n, eye, specularPower);
     // The specular environment map read as a sphere map by the reflection.
     vec3 tint = texture(tex0, reflect(-eye, n).xy * 0.5 + 0.5).rgb;
     vec3 add = dlightColor.rgb * highlight * tint * clamp(1.0 - ambient.rgb, 0.0, 1.0);
