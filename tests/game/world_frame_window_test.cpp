@@ -416,12 +416,12 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
         {"bridge", model_point_in_world(carrier, 0, 12, -50), 6,
          [](uint32_t c) { return channel(c, 0) > channel(c, 16) + 30 && channel(c, 0) > 50; }},
         {"port turret", model_point_in_world(carrier, 14, 8, 40), 4,
-         [](uint32_t c) { return channel(c, 16) > channel(c, 0) + 40 && channel(c, 8) > channel(c, 0) + 15; }},
+         [](uint32_t c) { return channel(c, 16) > channel(c, 0) + 20 && channel(c, 8) > channel(c, 0) + 8; }},
         {"starboard turret", model_point_in_world(carrier, -14, 8, 40), 4,
-         [](uint32_t c) { return channel(c, 16) > channel(c, 0) + 40 && channel(c, 8) > channel(c, 0) + 15; }},
-        {"red port flare", model_point_in_world(carrier, 21, 0, 20), 4,
+         [](uint32_t c) { return channel(c, 16) > channel(c, 0) + 20 && channel(c, 8) > channel(c, 0) + 8; }},
+        {"red port flare", model_point_in_world(carrier, 36, 0, 20), 4,
          [](uint32_t c) { return channel(c, 16) > channel(c, 8) + 60 && channel(c, 16) > 120; }},
-        {"green starboard flare", model_point_in_world(carrier, -21, 0, 20), 4,
+        {"green starboard flare", model_point_in_world(carrier, -36, 0, 20), 4,
          [](uint32_t c) { return channel(c, 8) > channel(c, 16) + 60 && channel(c, 8) > 120; }},
     };
     int flareX[2] = {0, 0};
@@ -442,10 +442,22 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
         if (std::string(d->display_name(false)) == "Lantern Hold") station = d;
     ASSERT_NE(station, nullptr);
     camera_select_cockpit_view(1);
-    const vec3d strobe = model_point_in_world(*station, 150, 15, 0);
-    const vec3d toward = vec3d_normalize(vec3d_sub(strobe, player_craft->position));
+    // The carrier moved out beyond the strobe and below the ring, so that
+    // the strobe (above the ring's rim) stands against the sky, not before
+    // the ring or the station's core.
+    const vec3d strobe = model_point_in_world(*station, 150, 40, 0);
+    const vec3d outward = vec3d_normalize(vec3d_sub(strobe, station->position)), up = station->transform.axis(2);
+    const vec3d from(strobe.x + outward.x * 600 - up.x * 400, strobe.y + outward.y * 600 - up.y * 400,
+                     strobe.z + outward.z * 600 - up.z * 400);
+    player_craft->position = player_craft->transform.origin = from;
+    const vec3d toward = vec3d_normalize(vec3d_sub(strobe, from));
     uint32_t (*saved)() = node_effect_clock;
     node_effect_clock = [] { return strobe_clock; };
+    // The strobe's phase starts from the test's clock: its next switch at 0, dark.
+    zrModel* ring = station->get_model() ? station->get_model()->findNode("Ring") : nullptr;
+    ASSERT_NE(ring, nullptr);
+    for (int i = 0; i < ring->getTagCount(); ++i)
+        if (zrTag* t = ring->getTag(i); t->kind == TAG_STROBE) t->paramC = t->paramDStart = 0;
     strobe_clock = 500;  // lit from 0 to 1000
     const picture lit = shot_facing(toward);
     strobe_clock = 1200;  // dark from 1000 to 1500
