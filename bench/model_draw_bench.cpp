@@ -117,29 +117,29 @@ double bare_frame_seconds(const zrMatrix& viewProjection) {
     return (platform::seconds_now() - start) / frames;
 }
 
-void BM_ModelDrawFiftySheets(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
-    static demo_data demo;
-    if (demo.dir.empty()) return state.SkipWithError("the demo data did not build");
-    resfs_archive_defs.push_back({"reslib4", {{(demo.dir / "reslib4").string() + "/", false, {"*"}}}});
-    resfs_archive_defs.push_back({"reslib2", {{(demo.dir / "reslib2").string() + "/", false, {"*"}}}});
-    std::string error;
-    if (!platform::video_start(&error)) return state.SkipWithError("no video");
-    const zrMatrix view = camera();
-    const double bare = bare_frame_seconds(perspective(fov, float(width) / float(height), nearZ, farZ) * view);
-    platform::window_handle window =
-        platform::create_window("bench", width, height, platform::window_style::captioned, false, quiet, nullptr);
-    auto device = std::make_unique<GfxD3D>();
-    gfx = device.get();
-    if (device->createDevice(nullptr, window) != 1) return state.SkipWithError("no device");
-    device->defaultTextureFormat = 21;
-    ShaderMgr::instance()->init();
-    {
-        zrModel model("SHEET.3D");
-        if (!model.getMesh() || model.getMesh()->vertices.empty()) return state.SkipWithError("no sheet");
-        model.updateTransforms(0);
+// The demo's model and picture sets, named for the benchmark's run.
+struct demo_sets {
+    explicit demo_sets(const fs::path& dir) {
+        resfs_archive_defs.push_back({"reslib4", {{(dir / "reslib4").string() + "/", false, {"*"}}}});
+        resfs_archive_defs.push_back({"reslib2", {{(dir / "reslib2").string() + "/", false, {"*"}}}});
+    }
+    ~demo_sets() { resfs_archive_defs.resize(resfs_archive_defs.size() - 2); }
+};
 
+// A window with the drawing device and its shader manager, viewport 0 set
+// up and selected with the benchmark's camera; all released in turn.
+struct drawing_device {
+    platform::window_handle window = nullptr;
+    std::unique_ptr<GfxD3D> device;
+    bool ready = false;
+    drawing_device() {
+        window = platform::create_window("bench", width, height, platform::window_style::captioned, false, quiet,
+                                         nullptr);
+        device = std::make_unique<GfxD3D>();
+        gfx = device.get();
+        if (device->createDevice(nullptr, window) != 1) return;
+        device->defaultTextureFormat = 21;
+        ShaderMgr::instance()->init();
         GfxViewport vp;
         vp.width = width;
         vp.height = height;
@@ -148,8 +148,37 @@ void BM_ModelDrawFiftySheets(benchmark::State& state) {
         vp.farZ = farZ;
         device->setViewport(0, &vp);
         device->selectViewport(0);
+        const zrMatrix view = camera();
         device->loadWVM(&view);
+        ready = true;
+    }
+    ~drawing_device() {
+        if (ready) {
+            ShaderMgr::instance()->releaseShaders();
+            SkinnedShaderSet::instance()->release();
+        }
+        gfx = nullptr;
+        device.reset();
+        platform::destroy_window(window);
+    }
+};
 
+void BM_ModelDrawFiftySheets(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    static demo_data demo;
+    if (demo.dir.empty()) return state.SkipWithError("the demo data did not build");
+    const demo_sets sets(demo.dir);
+    std::string error;
+    if (!platform::video_start(&error)) return state.SkipWithError("no video");
+    const double bare = bare_frame_seconds(perspective(fov, float(width) / float(height), nearZ, farZ) * camera());
+    drawing_device d;
+    if (!d.ready) return state.SkipWithError("no device");
+    GfxD3D* device = d.device.get();
+    {
+        zrModel model("SHEET.3D");
+        if (!model.getMesh() || model.getMesh()->vertices.empty()) return state.SkipWithError("no sheet");
+        model.updateTransforms(0);
         auto frame = [&] {
             device->beginScene();
             device->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
@@ -170,12 +199,6 @@ void BM_ModelDrawFiftySheets(benchmark::State& state) {
         state.counters["bare_ms"] = bare * 1000;
         state.counters["ratio_to_bare"] = bare > 0 ? seconds / bare : 0;
     }
-    ShaderMgr::instance()->releaseShaders();
-    SkinnedShaderSet::instance()->release();
-    gfx = nullptr;
-    device.reset();
-    platform::destroy_window(window);
-    resfs_archive_defs.resize(resfs_archive_defs.size() - 2);
 }
 
 BENCHMARK(BM_ModelDrawFiftySheets)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -239,32 +262,17 @@ void BM_TaggedModelDraw(benchmark::State& state) {
         std::ofstream(demo.dir / "reslib4" / (tags ? "TAGGED.3D" : "UNTAGGED.3D"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    resfs_archive_defs.push_back({"reslib4", {{(demo.dir / "reslib4").string() + "/", false, {"*"}}}});
-    resfs_archive_defs.push_back({"reslib2", {{(demo.dir / "reslib2").string() + "/", false, {"*"}}}});
+    const demo_sets sets(demo.dir);
     std::string error;
     if (!platform::video_start(&error)) return state.SkipWithError("no video");
-    platform::window_handle window =
-        platform::create_window("bench", width, height, platform::window_style::captioned, false, quiet, nullptr);
-    auto device = std::make_unique<GfxD3D>();
-    gfx = device.get();
-    if (device->createDevice(nullptr, window) != 1) return state.SkipWithError("no device");
-    device->defaultTextureFormat = 21;
-    ShaderMgr::instance()->init();
+    drawing_device d;
+    if (!d.ready) return state.SkipWithError("no device");
+    GfxD3D* device = d.device.get();
     {
         zrModel tagged("TAGGED.3D"), untagged("UNTAGGED.3D");
         if (!tagged.getMesh() || tagged.getTagCount() != 40) return state.SkipWithError("no tagged model");
         tagged.updateTransforms(0);
         untagged.updateTransforms(0);
-        GfxViewport vp;
-        vp.width = width;
-        vp.height = height;
-        vp.fov = fov;
-        vp.nearZ = nearZ;
-        vp.farZ = farZ;
-        device->setViewport(0, &vp);
-        device->selectViewport(0);
-        const zrMatrix view = camera();
-        device->loadWVM(&view);
         auto frame = [&](zrModel& model) {
             device->beginScene();
             device->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
@@ -292,12 +300,6 @@ void BM_TaggedModelDraw(benchmark::State& state) {
         state.counters["untagged_ms"] = plain * 1000;
         state.counters["ratio_to_untagged"] = plain > 0 ? seconds / plain : 0;
     }
-    ShaderMgr::instance()->releaseShaders();
-    SkinnedShaderSet::instance()->release();
-    gfx = nullptr;
-    device.reset();
-    platform::destroy_window(window);
-    resfs_archive_defs.resize(resfs_archive_defs.size() - 2);
 }
 
 BENCHMARK(BM_TaggedModelDraw)->Unit(benchmark::kMillisecond)->Iterations(10);

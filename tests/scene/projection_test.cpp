@@ -281,12 +281,7 @@ TEST_F(Projection, ModelNodePlacementOnADemoNode) {
 // the nodes stand, apart from each other: the bridge aft and up, the two
 // turrets forward on either side, the engine at the stern.
 TEST_F(Projection, DemoCarrierNodesPlaceTheirMembersApart) {
-    const std::filesystem::path work = qvtest::demo_working();
-    std::ifstream setup(work / "qvsetup.ini", std::ios::binary);
-    ASSERT_TRUE(setup) << "the demo data did not build";
-    std::stringstream text;
-    text << setup.rdbuf();
-    resfs_parse_setup_text(text.str(), work.string());
+    ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
     const int set = resfs_open("RESLIB4.RES");
     std::span<const uint8_t> image;
     ASSERT_TRUE(resource_image(set, "MARAVEL.3D", image));

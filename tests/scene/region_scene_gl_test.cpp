@@ -32,12 +32,7 @@ constexpr double ship_depth = 40;  // metres ahead of the camera
 class RegionSceneGl : public qvgl::DeviceFixture {
 protected:
     void SetUp() override {
-        const std::filesystem::path work = qvtest::demo_working();
-        std::ifstream setup(work / "qvsetup.ini", std::ios::binary);
-        ASSERT_TRUE(setup) << "the demo data did not build";
-        std::stringstream text;
-        text << setup.rdbuf();
-        resfs_parse_setup_text(text.str(), work.string());
+        ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
         qvgl::DeviceFixture::SetUp();
         if (HasFatalFailure()) return;
         saved = ::gfx;
