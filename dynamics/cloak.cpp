@@ -101,7 +101,7 @@ void cloak_interrupt(dynamic& object) {
     if (state == cloak_on && world_import.contact_list_rebuild) world_import.contact_list_rebuild();
     if (object.cloak_flicker_ms == 0) {
         object.cloak_flicker_ms = 500;
-        node_effect_flag(model_of(object), 1);
+        if (zrModel* model = model_of(object)) model->setNodeEffectFlag(true);
     }
     decloak_to_fire(object);
 }
@@ -140,7 +140,7 @@ void cloak_update(dynamic& object, int32_t tick_ms) {
         if ((crt::rand() & 3) == 0) set_flicker_indicator(object, player);
         if (object.cloak_flicker_ms <= 0) {
             object.cloak_flicker_ms = 0;
-            node_effect_flag(model, 0);
+            if (model) model->setNodeEffectFlag(false);
         }
     }
     const ::objdef* def = object.definition();
@@ -153,7 +153,7 @@ void cloak_update(dynamic& object, int32_t tick_ms) {
     if (object.cloak_detect_ms < 1500 && (crt::rand() & 7) == 0 && object.cloak_flicker_ms == 0 &&
         !cloak_fully_ready(object)) {
         object.cloak_flicker_ms = 50;
-        node_effect_flag(model, 1);
+        if (model) model->setNodeEffectFlag(true);
         set_flicker_indicator(object, player);
     }
 }

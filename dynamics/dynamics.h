@@ -44,6 +44,7 @@
 #include "dynamics/image.h"
 #include "dynamics/imports.h"
 #include "dynamics/object.h"
+#include "dynamics/model_effects.h"
 #include "dynamics/model_tags.h"
 #include "dynamics/jink.h"
 #include "dynamics/launch_services.h"

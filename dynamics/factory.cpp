@@ -267,7 +267,7 @@ object_core* fire_gun(region* r, int index, object_core* target, dynamic& launch
     mark_local(*shot, launcher);
     const int flash = weapon->muzzle_flash_kind();
     const float size = weapon->muzzle_flash_size();
-    if (flash > 0 && size > 0) add_muzzle_flash(launcher, tag.position, tag.direction, size * 0.1f, flash + 3);
+    if (flash > 0 && size > 0) launcher.add_muzzle_flash(tag.position, tag.direction, size * 0.1f, int16_t(flash + 3));
     if (is_local_player(&launcher) && index == 0)
         if (const char* sound = gun_sound(launcher)) play_launch(&launcher, sound);
     if (program_log && log_level > 2) log_printf("%s gunfire\n", full_name(&launcher));
@@ -335,7 +335,7 @@ object_core* fire_turret(region* r, int kind, int index, object_core* target, dy
     link_shot(r, shot);
     const int flash = weapon->muzzle_flash_kind();
     const float size = weapon->turret_flash_size();
-    if (flash > 0 && size > 0) add_muzzle_flash(launcher, muzzle, shot->position, size * 0.1f, flash + 3);
+    if (flash > 0 && size > 0) launcher.add_muzzle_flash(muzzle, shot->position, size * 0.1f, int16_t(flash + 3));
     if (program_log && log_level > 1) log_printf("%s turret open fire\n", full_name(&launcher));
     cloak_interrupt(launcher);
     return shot;
@@ -502,7 +502,7 @@ object_core* fire_hand(region* r, int kind, int index, object_core* target, dyna
         if (factory_import.player_aim_point(aim)) muzzle.direction = aim;
     }
     if (index != 0)
-        add_muzzle_flash(launcher, muzzle.position, muzzle.direction, flash_scale, (index - 1) % 6 + 4);
+        launcher.add_muzzle_flash(muzzle.position, muzzle.direction, flash_scale, int16_t((index - 1) % 6 + 4));
     const objdef* weapon = objdef_from_handle(objdef_handle(class_index));
     if (kind == launch_hand_aimed || kind == launch_hand_shot) {
         object_core* shot = new_shot(r, class_index, launcher, 2364);

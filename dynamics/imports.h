@@ -7,6 +7,15 @@
 
 struct sfx_record;
 struct dynamic;
+struct region;
+struct zrTag;
+class zrFastParticles;
+class zrModel;
+class zrVector;
+
+// The object's release of its model's effect attachments
+// (`dynamic::release_model_effects`, dynamics/model_effects.cpp).
+void release_model_effects_of(dynamic* object);
 
 // What the main loop's clock shows: game minutes elapsed, milliseconds left
 // in the running minute, the blink switch of the clock display and the
@@ -28,8 +37,25 @@ struct dynamics_imports {
     // Removes an effect from the effect manager (an object's shockwave, a
     // shot's sound effect).
     void (*sfx_remove)(int32_t effect) = nullptr;
-    // Removes the effect attachments of an object's model.
-    void (*release_model_effects)(dynamic* object) = nullptr;
+    // Removes the effect attachments of an object's model: the object
+    // code's own release unless a caller replaces it.
+    void (*release_model_effects)(dynamic* object) = release_model_effects_of;
+    // The record (model key, effect, mod) of the effect tunables, or null.
+    const sfx_record* (*sfx_find_mod)(const char* model, const char* effect, const char* mod) = nullptr;
+    // The trail effects of a model's effect tags (null: nothing is made):
+    // a particle contrail bound to the node and tag, added to the
+    // fast-particle manager; a smoke (or dust) trail and a beam, added to the
+    // effects manager, following the node, their tunables read for (kind,
+    // tag name); each gives its system or effect handle (0 none).
+    zrFastParticles* (*trail_contrail)(zrModel* node, zrTag* tag, const char* texture, float size,
+                                       const zrVector& base, int flag) = nullptr;
+    int32_t (*trail_smoke)(zrModel* node, const zrVector& base, const zrVector& direction, bool dust,
+                           const char* kind, const char* mod) = nullptr;
+    int32_t (*trail_beam)(zrModel* node, const zrVector& from, const zrVector& to, const char* kind,
+                          const char* mod) = nullptr;
+    // The region the player looks at (the tactical map's when it shows one,
+    // else the player craft's); null: the player craft's.
+    region* (*viewed_region)() = nullptr;
     // The world clock in milliseconds (creation stamps, animation starts); 0
     // while null.
     int32_t (*world_clock)() = nullptr;

@@ -14,11 +14,5 @@ void record(const std::string& what) {
 }
 }  // namespace
 
-void add_muzzle_flash(dynamic&, const vec3d&, const vec3d&, float size, int kind) {
-    char text[48];
-    std::snprintf(text, sizeof text, "muzzle_flash %d %.2f", kind, double(size));
-    record(text);
-}
-
 void place_on_ground(dynamic&) { record("place_on_ground"); }
 

@@ -599,9 +599,17 @@ struct dynamic : object_core {
     // children carry the weapon tag; four at most. True when `node` is
     // itself a turret (its parent collects it).
     bool collect_turret_mounts(zrModel* node, int& count, int set, int tag_type);
-    // Attaches the trail effect of the object's kind; a stand-in until the
-    // trail effects exist: nothing, 0.
+    // --- model effects (dynamics/model_effects.cpp) ---
+    // Attaches the trail of the object's kind to its model's effect tags
+    // (state bit 0x01; bit 0x02 when the model has none for the kind): -1
+    // for a class without a trail kind, else 0.
     int start_trail();
+    // Releases the trail when it is attached (bit 0x01 goes, 0x02 stays).
+    void release_model_effects();
+    // Two muzzle-flash records at the end of the impact-mark list, 125 ms each.
+    void add_muzzle_flash(const vec3d& position, const vec3d& aim, float size, int16_t kind);
+    // Ages every impact mark by dt ms and frees those at 0 or below.
+    void expire_impact_marks(int32_t dt);
     // The air a person starts with, ms: 1,800,000, or 3,540,000 with the
     // debug log open.
     static int32_t air_supply_ms();

@@ -324,8 +324,6 @@ int eject_pod_class() {
 
 int32_t dynamic::air_supply_ms() { return program_log ? 3540000 : 1800000; }
 
-int dynamic::start_trail() { return 0; }
-
 bool dynamic::collect_tires(zrModel* node, int& counter) {
     if (counter >= 8 || !node) return false;
     const char* name = node->getMeshName();

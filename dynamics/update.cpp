@@ -170,7 +170,7 @@ bool lifetime_step(dynamic& d, int32_t dt) {
         d.lifetime = def ? def->lifetime_ms : 0;
         d.destroy(nullptr, false, "Self-Detonation");
     }
-    expire_impact_marks(d);
+    d.expire_impact_marks(dt);
     return true;
 }
 
@@ -675,12 +675,12 @@ void dynamic::update(int32_t dt) {
     // 13. Rebuild.
     if (d.rebuild_countdown != 0) {
         if (uint32_t(d.rebuild_countdown) == 0x80000000u) {
-            expire_impact_marks(d);
+            d.expire_impact_marks(dt);
             return;
         }
         d.rebuild_countdown -= dt;
         if (d.rebuild_countdown > 0) {
-            expire_impact_marks(d);
+            d.expire_impact_marks(dt);
             wreck_sink(d);
             return;
         }
@@ -766,7 +766,7 @@ void dynamic::update(int32_t dt) {
         aim_gun_mounts(d, dynamic_resolve(record->craft_target), d.gun_weapon_set, d.gun_mount_value);
     }
     if (!on_planet_surface(d)) planet_proximity(d, dt);
-    expire_impact_marks(d);
+    d.expire_impact_marks(dt);
     // 34.-36.
     think_and_steer(d, dt);
     if (d.is_person()) person_step(d, dt);

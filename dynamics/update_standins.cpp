@@ -45,7 +45,6 @@ void tube_fire_control(dynamic& object) { standin_record("tube_fire_control", &o
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void damage_smoke(dynamic& object) { standin_record("damage_smoke", &object); }
-void expire_impact_marks(dynamic& object) { standin_record("expire_impact_marks", &object); }
 void create_blast(dynamic& object) { standin_record("create_blast", &object); }
 void start_smoke_grenade(dynamic& object) { standin_record("start_smoke_grenade", &object); }
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }

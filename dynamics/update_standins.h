@@ -48,12 +48,11 @@ void unguided_flight_step(dynamic& object, float seconds);
 void gun_fire_control(dynamic& object);
 void turret_fire_control(dynamic& object);
 void tube_fire_control(dynamic& object);
-// Trail markers, gas, smoke, impact marks and blasts (the environment and
+// Trail markers, gas, smoke and blasts (the environment and
 // effects issues).
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
 void damage_smoke(dynamic& object);
-void expire_impact_marks(dynamic& object);
 void create_blast(dynamic& object);
 void start_smoke_grenade(dynamic& object);
 void start_white_flash(int32_t ms);

@@ -4,3 +4,4 @@
 #include "effects/model_fx.h"
 #include "effects/shader_fx.h"
 #include "effects/skybox.h"
+#include "effects/tag_fx.h"

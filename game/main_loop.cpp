@@ -132,6 +132,7 @@ void power_balance_check() {
 }
 
 void world_tick() {
+    ++world_tick_count;
     // 1.-3. The particles' focus and the missions; the crew checks of the
     // fighters need the craft records' crews and the carrier's missiles the
     // object factory.

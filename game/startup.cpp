@@ -338,6 +338,20 @@ void game_start_up() {
     mesh_config_bool = [](const char* key) { return config.getBool(key); };
     model_fx_register();
     shader_fx_register();
+    tag_fx_register();
+    // The object code's trails and effect tunables are the effects'; a
+    // trail starts only in the region the player looks at.
+    dynamics_import.sfx_find_mod = sfx_find_mod;
+    dynamics_import.sfx_get_param = sfx_get_param;
+    dynamics_import.sfx_remove = tag_fx_remove;
+    dynamics_import.trail_contrail = trail_fx_contrail;
+    dynamics_import.trail_smoke = trail_fx_smoke;
+    dynamics_import.trail_beam = trail_fx_beam;
+    dynamics_import.viewed_region = []() -> region* {
+        if (tacops_region) return tacops_region;
+        const dynamic* craft = dynamics_player_craft();
+        return craft ? region_from_handle(craft->region) : nullptr;
+    };
     // The planet technique asks whether the space backdrop has its sky box.
     render_import.backdropSkyBox = [] { return skybox_object != nullptr; };
     render_import.showLoadingScreen = show_loading_screen;

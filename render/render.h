@@ -23,6 +23,7 @@
 #include "render/model/node_effects.h"
 #include "render/model/preload.h"
 #include "render/model/tag.h"
+#include "render/model/tag_effects.h"
 #include "render/services.h"
 #include "render/shader/gfx_shader.h"
 #include "render/shader/shader_mgr.h"

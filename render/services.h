@@ -13,6 +13,7 @@ class zrAnomalyFX;
 class zrMesh;
 class zrFastParticles;
 class GfxShader;
+struct zrTag;
 
 struct render_services {
     void (*createParticleShaders)() = nullptr;         // zrFastParticleManager::createShaders
@@ -44,6 +45,36 @@ struct render_services {
     void (*hyperjumpGlowSetup)(float value, zrMesh* mesh, zrMatrix matrix) = nullptr;  // a glow section's set-up
     void (*drawBeams)(int glowMode) = nullptr;               // the frame's beams
     void (*drawAnomalyGlow)(zrAnomalyFX* effect) = nullptr;  // an anomaly effect's glow draw
+    // What the tag effects (render/model/tag_effects.h) ask of the effects
+    // and the fast-particle manager. Effects are handles of the effects
+    // manager (0 none; `tag_release_effect` removes one); each entry made
+    // here is added to its manager by the effects, which also attach it.
+    zrFastParticles* (*createTagExplosion)(zrModel* node, zrTag* tag, bool large) = nullptr;  // zrFastExplosion
+    zrFastParticles* (*createPlanetfall)(zrModel* node, int particles, int flag) = nullptr;   // zrFastPlanetfall
+    void (*deleteFastParticles)(zrFastParticles* system) = nullptr;  // out of the manager, then deleted
+    void (*markDead)(zrFastParticles* system) = nullptr;            // zrFastParticleManager::markDead
+    int (*particlesLeft)(const zrFastParticles* system) = nullptr;  // the live particles; 0 used up
+    // kind 2 shockwave, 3 3D shockwave, 4 smoke, 5 sparks at `centre` in the
+    // node's space, its tunables read with (model, mod), attached to the node.
+    int32_t (*createTagEffect)(int kind, zrModel* node, const zrVector& centre, const char* model,
+                               const char* mod) = nullptr;
+    // A zrLight ("flare3.bmp", type 9) at `at` shining along `direction`.
+    int32_t (*createSpotlight)(zrModel* node, const zrVector& at, const zrVector& direction, float coneAngle,
+                               float value, uint32_t colour, bool flag) = nullptr;
+    // A zrElectricity (type 10) from `from` to `to` in the node's space with
+    // the beam texture; attached through the node's effect anchor when it
+    // has one, else to the node.
+    int32_t (*createElectricity)(zrModel* node, const zrVector& from, const zrVector& to, float thickness,
+                                 float alphaSpeed, float spread, float animStrength, const char* texture) = nullptr;
+    // The numbered-frame sequences and videos, cached by name.
+    bool (*frameSequenceCached)(const char* name) = nullptr;
+    bool (*frameSequenceLoad)(const char* name, int frames) = nullptr;  // false: no first frame
+    int (*frameSequenceFrame)(const char* name, int frame) = nullptr;   // a texture handle, -1 none
+    bool (*videoIsOpen)(const char* name) = nullptr;
+    bool (*videoOpen)(const char* name) = nullptr;                      // AviTexture::open
+    bool (*videoSize)(const char* name, int* width, int* height) = nullptr;
+    void (*videoCopyFrame)(const char* name, int texture, int frame) = nullptr;
+    int (*boltTexture)() = nullptr;  // the device texture of "bolt.png"; 0 none
     // The loading screen (text centred, corner text bottom right) that the
     // model preloading shows between loads; the game's start-up fills it.
     void (*showLoadingScreen)(const char* text, const char* corner) = nullptr;

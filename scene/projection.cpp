@@ -133,11 +133,9 @@ void model_node_placement(const zrModel& node, object_core& member) {
     zrMatrix local, pivot;
     node.getLocalMatrix(&local);
     node.getPivotMatrix(&pivot);
-    const float* m = local.m;
-    const float* n = pivot.m;
-    double p[3];
-    for (int i = 0; i < 3; ++i) p[i] = double(m[12]) * n[i] + double(m[13]) * n[4 + i] + double(m[14]) * n[8 + i];
-    const vec3d at(-p[2], p[0], p[1] * 0.99);
+    const zrMatrix placement = pivot * local;  // local x pivot: the local matrix first
+    const float* m = placement.m;
+    const vec3d at(-double(m[14]), double(m[12]), double(m[13]) * 0.99);
     member.position = at;
     obj_transform t = member.transform;
     const float o[9] = {m[0], m[8], m[4], m[2], m[10], m[6], m[1], m[9], m[5]};

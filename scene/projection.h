@@ -59,10 +59,12 @@ vec3d view_from_world(const obj_transform& view, const vec3d& p);
 // towards the eye to that depth (it keeps its direction from the eye).
 void g2d_world_line(const obj_transform& view, vec3d p1, vec3d p2, uint32_t colour, bool limit);
 
-// Places a group member at a node of its model: the node's local
-// translation turned by the node's pivot rotation p gives the position
-// (-p.z, p.x, 0.99 p.y) (object and frame origin), and the local matrix
-// the orientation, turned half a turn about its z axis.
+// Places a group member at a node of its model. The node's whole placement
+// P = local x pivot (the local matrix applied first, translations
+// included; a node's place in the file is its pivot's translation) gives
+// the position p = P's translation as (-p.z, p.x, 0.99 p.y) (object and
+// frame origin) and, from P's rotation, the orientation, turned half a turn
+// about its z axis.
 void model_node_placement(const zrModel& node, object_core& member);
 
 // Fills the class values' hook into the model layer (`objdef_models`): the

@@ -572,6 +572,7 @@ void restart() {
     // 1.
     restart_in_progress = true;
     restart_time_of_day_offset = 0;
+    world_tick_count = 0;
     crt::srand(0);
     if (restart_import.set_clocks) restart_import.set_clocks(0, 30000, 0);
     station_capture_count = 0;

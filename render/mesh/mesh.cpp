@@ -215,6 +215,15 @@ const int faces[20][3] = {
     {11, 6, 7}, {11, 7, 8}, {11, 8, 9}, {11, 9, 10}, {11, 10, 6},
 };
 
+// The points between the icosahedron's vertices are the flat subdivision of
+// each edge and face pushed out onto the sphere. The format's reference rows
+// from entry 12 on (tests/render/mesh_test.cpp) lie between these and points
+// of equal arc, and no construction tried gives them exactly: along the edge
+// from vertex 0 to vertex 1 the first reference point stands 10.44 % of the
+// arc from vertex 0 and the last 10.57 % from vertex 1, which no rule
+// symmetric in an edge's two ends (flat, equal arc, two rounds of thirds)
+// gives. Every model file here is written against this table, so it stays
+// one and the same in every build.
 std::array<vec3f, NORMAL_TABLE_SIZE> build_normal_table() {
     std::array<vec3f, NORMAL_TABLE_SIZE> table{};
     auto v = icosahedron();

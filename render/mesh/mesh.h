@@ -314,6 +314,15 @@ size_t mesh_cache_size();
 // reads as its table default, true.
 extern bool (*mesh_config_bool)(const char* key);
 
+// --- untextured materials ------------------------------------------------------
+// A material that names no base texture shows its colour: on a drawing
+// device its base slot holds a one-texel texture of the colour (word 8),
+// shared by name between the materials of one colour and reference-counted
+// like a loaded texture. -1 on a device that draws nothing.
+int material_colour_texture(uint32_t colour);
+// True for a texture made by material_colour_texture.
+bool is_material_colour_texture(int handle);
+
 // --- packing and the normal table ---------------------------------------------
 constexpr int NORMAL_TABLE_SIZE = 812;
 // The 812 unit vectors of the geodesic sphere of frequency 9.

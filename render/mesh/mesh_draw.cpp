@@ -330,8 +330,19 @@ void zrMesh::drawFixedFunction() {
     for (size_t i = 0; i < count; ++i) {
         if (sections[i].primitiveCount <= 0) continue;
         bind_base(materials[i]);
-        stage(0, gpu::TSS_COLOROP, gpu::TOP_SELECTARG1);
+        // A textured material shows its texture as it stands; one that names
+        // no texture shows its colour under the device's lights (a white
+        // material modulating the colour texel), as the lit path shades it.
+        const bool colourOnly = is_material_colour_texture(materials[i].textures[0]);
+        if (colourOnly) {
+            GfxMaterial white;
+            for (int c = 0; c < 4; ++c) white.diffuse[c] = white.ambient[c] = 1;
+            gfx->setMaterial(&white);
+        }
+        gfx->setState(GFX_STATE_LIGHTING, colourOnly ? 1 : 0);
+        stage(0, gpu::TSS_COLOROP, colourOnly ? gpu::TOP_MODULATE : gpu::TOP_SELECTARG1);
         stage(0, gpu::TSS_COLORARG1, gpu::TA_TEXTURE);
+        stage(0, gpu::TSS_COLORARG2, gpu::TA_DIFFUSE);
         stage(1, gpu::TSS_COLOROP, gpu::TOP_DISABLE);
         draw_section(*this, sections[i], false);
     }

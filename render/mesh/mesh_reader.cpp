@@ -3,8 +3,10 @@
 // sized by it, and every index against the table it names, so a damaged mesh
 // is refused instead of read past.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "render/device/gfx_d3d.h"
 #include "render/gfx.h"
 #include "render/mesh/mesh.h"
 
@@ -26,6 +28,8 @@ bool is_null_bmp(const std::string& name) {
 }
 
 bool loads_texture(const std::string& name) { return name != "NULLSTRING" && !name.empty() && !is_null_bmp(name); }
+
+constexpr char colour_texture_prefix[] = "(colour) ";
 
 uint32_t swap_red_blue(uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu); }
 
@@ -77,12 +81,33 @@ std::string zrMesh::readMaterials(byte_reader& in, const zrMeshReadOptions& opti
                 m.textures[slot] = gfx->loadTexture(options.textureOverride ? options.textureOverride : texture.c_str(),
                                                     0, 0, 0, 0);
         }
+        if (!loads_texture(textureNames[i][0])) m.textures[0] = material_colour_texture(m.colours[0]);
         if (textureNames[i][2] != "NULLSTRING") m.flags |= MATERIAL_SPECULAR_MAP;
         if (textureNames[i][4] != "NULLSTRING") m.flags |= MATERIAL_GLOW_MAP;
         if (!specular) m.flags &= ~MATERIAL_SPECULAR_MAP;
         if (!glow) m.flags &= ~MATERIAL_GLOW_MAP;
     }
     return {};
+}
+
+int material_colour_texture(uint32_t colour) {
+    if (!gfx || !gfx->isD3D()) return -1;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%06X", colour_texture_prefix, colour & 0xFFFFFFu);
+    int handle = gfx->findTexture(name, false, 1, 1, -1);
+    if (handle >= 0) {
+        gfx->addTextureRef(handle);
+        return handle;
+    }
+    constexpr int a8r8g8b8 = 21;
+    handle = gfx->createTexture(1, 1, name, a8r8g8b8, 0);
+    if (handle >= 0) gfx->fillTexture(handle, int(0xFF000000u | colour));
+    return handle;
+}
+
+bool is_material_colour_texture(int handle) {
+    const GfxTextureInfo* info = handle >= 0 && gfx ? gfx->getTextureInfo(handle) : nullptr;
+    return info && std::strncmp(info->name, colour_texture_prefix, sizeof colour_texture_prefix - 1) == 0;
 }
 
 std::string zrMesh::readBones(byte_reader& in) {

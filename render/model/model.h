@@ -139,6 +139,40 @@ public:
     static void fillAlphaRamp(int texture, int level, bool reverse);
     static void fillAlphaUniform(int texture, float f);
 
+    // ---- tag effects (render/model/tag_effects.cpp) ----
+    // The per-node pass the model draw runs at the end of a visible node:
+    // the quads of sprites, strobes and flares, the contrails, spotlights,
+    // the one-shot effects of timed tags and the node's electric sparks.
+    void drawTagEffects(bool drawEffects);
+    // The quad of one tag; `modelView` is the model-to-view product.
+    void drawTagQuad(zrTag* tag, const zrMatrix& modelView);
+    void drawContrail(zrTag* tag, const zrMatrix& modelView);
+    // `sparking` of the subtree (the cloak sets it while it is not ready).
+    void setNodeEffectFlag(bool on);
+    // The particle emitter at the first /COCKPIT tag of the tree (pre-order,
+    // a node's tags before its children): started on a drawing device,
+    // stopped and deleted.
+    void startTagEmitter();
+    void stopTagEmitter();
+    // The node's list of attached fast-particle systems.
+    void addFastParticles(zrFastParticles* system);
+    void removeFastParticles(zrFastParticles* system);
+    // One frame of electric sparks (nine frames in ten make none).
+    void sparkingStep();
+    bool sparking = false;                 // electric sparks crawl over the node
+    std::string beamTexture = "beam19.tga";  // the sparks' texture
+    // The break-up's clock and the origin of its timed tags (milliseconds; a
+    // clock of 0 shows no timed tag), and its large-explosion flag.
+    uint32_t breakupClock = 0;
+    uint32_t tagTimeOrigin = 0;
+    bool largeExplosion = false;
+
+    // ---- lightning (render/model/lightning.cpp) ----
+    // The node's bolt between two of its mesh positions while
+    // `lightningEffect` is on; also drawn into the glow.
+    void drawLightning();
+    zrVector boltPoints[22];  // node space; 0 the start, 20 the end
+
     platform::handle32 handle() const { return handle_; }
     static zrModel* fromHandle(platform::handle32 h);
     static size_t liveNodes();
@@ -249,11 +283,11 @@ extern void (*model_node_update)(zrModel* node);
 // Rebuilds `boxPoints` from the node's worldMatrix and its mesh's bounds.
 void model_box_points(zrModel* node);
 
-// What the model drawing calls in the node effects and the parts that come
-// later (break-up, lightning, tag effects). The first four are the node
-// effects (render/model/node_effects.h); each later entry has a stand-in
-// that does nothing (not breaking up, no bolt); tests and those parts
-// replace them.
+// What the model drawing calls in the node effects, the break-up, the
+// lightning and the tag effects. The first four are the node effects
+// (render/model/node_effects.h), the last two the bolt and the tag pass
+// (render/model/tag_effects.h); the break-up's entry is a stand-in (not
+// breaking up) until the break-up replaces it. Tests replace any of them.
 struct model_draw_hooks {
     void (*advanceEffectClock)(zrModel* root);       // the per-frame transition clock, roots only
     float (*effectTime)(const zrModel* node);         // seconds since the node's effect started

@@ -8,6 +8,7 @@
 #include "render/mesh/mesh.h"
 #include "render/model/model.h"
 #include "render/model/node_effects.h"
+#include "render/model/tag_effects.h"
 #include "render/services.h"
 #include "render/shader/gfx_shader.h"
 #include "render/shader/shader_mgr.h"
@@ -24,8 +25,8 @@ const model_draw_hooks standins = {
     node_effect_ramp_coordinates,
     node_effect_draw,
     [](zrModel*, zrMatrix*) { return false; },
-    [](zrModel*) {},
-    [](zrModel*, bool) {},
+    lightning_pass,
+    tag_effects_pass,
 };
 
 // `m` into sceneMatrix of every tagged node of the subtree.

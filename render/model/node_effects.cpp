@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 #include "render/gfx.h"
 #include "render/mesh/mesh.h"
@@ -75,11 +74,6 @@ void queue_glow_sections(zrMesh* mesh, void (*setup)(float, zrMesh*, zrMatrix), 
     for (size_t i = 0; i < mesh->materials.size(); ++i)
         if (mesh->materials[i].textures[4] != -1)
             ShaderMgr::instance()->queueGlowSectionCallback(mesh, int(i), toView, setup, value);
-}
-
-std::unordered_map<uint32_t, int>& flags() {
-    static std::unordered_map<uint32_t, int> table;
-    return table;
 }
 
 }  // namespace
@@ -457,27 +451,7 @@ void node_effects_release(zrModel* node) {
     node->shareEffectAnchor(false);
 }
 
-// ---- the flicker flag ----
-
-void node_effect_flag(zrModel* model, int flag) {
-    if (!model) return;
-    auto& table = flags();
-    // Entries of deleted models go when a flag is set.
-    for (auto it = table.begin(); it != table.end();) {
-        if (!zrModel::fromHandle(platform::handle32{it->first})) it = table.erase(it);
-        else ++it;
-    }
-    table[model->handle().raw] = flag;
-}
-
-int node_effect_flag_of(const zrModel* model) {
-    if (!model || !zrModel::fromHandle(model->handle())) return 0;
-    auto it = flags().find(model->handle().raw);
-    return it == flags().end() ? 0 : it->second;
-}
-
 void node_effects_reset() {
-    flags().clear();
     rampLevel = 0;
     rampTexturesMade = 0;
 }

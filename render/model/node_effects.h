@@ -53,9 +53,5 @@ int node_effect_ramp_level();
 // The root's part of the destructor: the ramp texture and the anchor go.
 void node_effects_release(zrModel* node);
 
-// The per-node flicker flag the cloak sets while it is not ready; kept by
-// model handle until the tag effects bring the node's own field.
-void node_effect_flag(zrModel* model, int flag);
-int node_effect_flag_of(const zrModel* model);
-// Forgets every flag and the ramp counters (tests).
+// Forgets the ramp counters (tests).
 void node_effects_reset();

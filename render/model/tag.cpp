@@ -26,8 +26,10 @@ zrTag::zrTag(const zrTag& other)
       state1(other.state1),
       state2(other.state2),
       state3(other.state3),
-      state4(other.state4) {
+      state4(other.state4),
+      fired(other.fired) {
     std::memcpy(label, other.label, sizeof label);
+    std::memcpy(effectModel, other.effectModel, sizeof effectModel);
     std::memcpy(number, other.number, sizeof number);
     for (int i = 0; i < 4; ++i) points[i] = other.points[i];
 }
@@ -36,6 +38,14 @@ zrTag::~zrTag() {
     if (effect != 0 && tag_release_effect) tag_release_effect(effect);
     if (emitter && tag_release_emitter) tag_release_emitter(emitter);
 }
+
+int32_t zrTag::effectKind() const {
+    int32_t k;
+    std::memcpy(&k, &flareScale, 4);
+    return k;
+}
+
+void zrTag::setEffectKind(int32_t kind) { std::memcpy(&flareScale, &kind, 4); }
 
 int32_t zrTag::getNumber() const {
     int32_t n;

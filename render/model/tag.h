@@ -78,7 +78,16 @@ struct zrTag {
     int32_t state2 = -1;
     int32_t state3 = -1;
     int32_t state4 = 0;
+    // Tags that the explosion definitions add: the model part of the effect
+    // name (up to 31 characters), and whether the tag's one-shot effect has
+    // fired (the break-up's reset clears it).
+    char effectModel[32] = {};
+    uint8_t fired = 0;
 
+    // The explosion definitions keep the one-shot effect in the `flareScale`
+    // word: 0 none, 2 shockwave, 3 3D shockwave, 4 smoke, 5 sparks.
+    int32_t effectKind() const;
+    void setEffectKind(int32_t kind);
     int32_t getNumber() const;
     void setNumber(int32_t n);
     const char* animationName() const { return number; }

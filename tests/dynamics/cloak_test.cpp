@@ -149,12 +149,12 @@ TEST_F(Cloak, HitsMakeTheCloakFlicker) {
     rebuilds = 0;
     d->damage(1, nullptr, "test", false, false);
     EXPECT_EQ(int64_t(d->cloak_flicker_ms), 500);
-    EXPECT_EQ(node_effect_flag_of(model_handles().resolve(d->model)), 1);
+    EXPECT_TRUE(model_handles().resolve(d->model)->sparking);
     EXPECT_EQ(rebuilds, 1);
     d->cloak_detect_ms = 100000;  // no detection and no random flicker now
     tick(*d, 600);
     EXPECT_EQ(int64_t(d->cloak_flicker_ms), 0);
-    EXPECT_EQ(node_effect_flag_of(model_handles().resolve(d->model)), 0);
+    EXPECT_FALSE(model_handles().resolve(d->model)->sparking);
 
     dynamic* off = cloaker();  // an object without a cloak is not disturbed
     cloak_interrupt(*off);

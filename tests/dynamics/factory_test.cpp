@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -191,6 +192,16 @@ protected:
             ++n;
         return n;
     }
+    // The muzzle flashes on a launcher's impact-mark list: "kind size".
+    static std::vector<std::string> flashes(const dynamic* d) {
+        std::vector<std::string> out;
+        for (const impact_mark* m = impact_mark_from_handle(d->impact_marks); m; m = impact_mark_from_handle(m->next)) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%d %.2f", int(m->kind), double(m->size / d->radius));
+            out.push_back(text);
+        }
+        return out;
+    }
     static std::vector<std::string> voices() {
         std::vector<std::string> out;
         for (voice_entry* v = sound_voice_queue; v; v = v->next) out.push_back(v->text);
@@ -268,7 +279,8 @@ TEST_F(Factory, AShotFlashesAtTheMuzzleWhenItsClassHasAFlashOfSomeSize) {
     gun.turret_flash_size_cache = 0.0f;  // turret shots of this class show none
     ASSERT_NE(launch(launch_gunfire, 0), nullptr);
     ASSERT_NE(launch(launch_turret_ahead, 1), nullptr);
-    EXPECT_EQ(launch_service_calls, std::vector<std::string>{"muzzle_flash 5 0.50"});
+    // One flash of the class's kind + 3 and its companion 6 kinds on.
+    EXPECT_EQ(flashes(carrier_object), (std::vector<std::string>{"5 0.50", "11 0.50"}));
 }
 
 TEST_F(Factory, ABeamMountStartsItsBeamAndFiresNoShot) {
@@ -399,7 +411,7 @@ TEST_F(Factory, ThrownItemsLeaveFromTheEyesWithoutAHeldItem) {
     EXPECT_NEAR(V(thrown->position.z), person->radius, 1e-4);
     EXPECT_GT(V(thrown->velocity.x), 0);
     EXPECT_EQ(dynamic_resolve(V(thrown->as_dynamic()->target)), target);
-    EXPECT_EQ(launch_service_calls, std::vector<std::string>{"muzzle_flash 5 0.50"});
+    EXPECT_EQ(flashes(person), (std::vector<std::string>{"5 0.50", "11 0.50"}));
     EXPECT_EQ(radio_lines, std::vector<std::string>{"pilot 5 PILOT_DETECT_INCOMING"});
 }
 

@@ -360,3 +360,114 @@ TEST_F(WorldFrameWindow, TheDemoCraftStandLitAheadOfTheCarriersStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A point of a model's space (x to port, y up, z ahead) in the world, for an
+// object standing at its position with its frame.
+vec3d model_point_in_world(const dynamic& d, double x, double y, double z) {
+    const vec3d a0 = d.transform.axis(0), a1 = d.transform.axis(1), a2 = d.transform.axis(2);
+    // Model (x, y, z) is the object's (z, -x, y).
+    return vec3d(d.position.x + a0.x * z - a1.x * x + a2.x * y, d.position.y + a0.y * z - a1.y * x + a2.y * y,
+                 d.position.z + a0.z * z - a1.z * x + a2.z * y);
+}
+
+// Where a world point lands on the saved picture; false behind the camera.
+bool on_picture(const picture& p, const vec3d& world, int& x, int& y) {
+    const vec3d v = view_from_world(camera_frame, world);
+    if (v.z <= 1) return false;
+    g2d_project(v.x, v.y, v.z, x, y);
+    x = x * p.width / scene_screen_width();
+    y = y * p.height / scene_screen_height();
+    return x >= 0 && y >= 0 && x < p.width && y < p.height;
+}
+
+// How many pixels within `reach` of (x, y) pass `is`.
+template <typename Pick>
+int pixels_near(const picture& p, int x, int y, int reach, Pick is) {
+    int n = 0;
+    for (int j = std::max(0, y - reach); j <= std::min(p.height - 1, y + reach); ++j)
+        for (int i = std::max(0, x - reach); i <= std::min(p.width - 1, x + reach); ++i) n += is(p.at(i, j));
+    return n;
+}
+
+uint32_t strobe_clock = 0;
+
+// The carrier seen from its chase camera: the bridge and the turrets in
+// their own colours (they name no texture), the red flare where the port
+// wing tip projects and the green one where the starboard tip does; then
+// Lantern Hold from the cockpit, its ring strobe lit in its lit second and
+// dark in its half-second dark.
+TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    player_craft->speed = 0;
+    camera_set_external_view(0, 1, 2.0f);  // the chase camera, behind the carrier
+    const vec3d ahead = player_craft->transform.axis(0);
+    const picture outside = shot_facing(ahead);
+    ASSERT_GT(outside.width, 0);
+    const dynamic& carrier = *player_craft;
+    struct mark {
+        const char* what;
+        vec3d at;
+        int reach;
+        bool (*is)(uint32_t);
+    } marks[] = {
+        {"bridge", model_point_in_world(carrier, 0, 12, -50), 6,
+         [](uint32_t c) { return channel(c, 0) > channel(c, 16) + 30 && channel(c, 0) > 50; }},
+        {"port turret", model_point_in_world(carrier, 14, 8, 40), 4,
+         [](uint32_t c) { return channel(c, 16) > channel(c, 0) + 20 && channel(c, 8) > channel(c, 0) + 8; }},
+        {"starboard turret", model_point_in_world(carrier, -14, 8, 40), 4,
+         [](uint32_t c) { return channel(c, 16) > channel(c, 0) + 20 && channel(c, 8) > channel(c, 0) + 8; }},
+        {"red port flare", model_point_in_world(carrier, 36, 0, 20), 4,
+         [](uint32_t c) { return channel(c, 16) > channel(c, 8) + 60 && channel(c, 16) > 120; }},
+        {"green starboard flare", model_point_in_world(carrier, -36, 0, 20), 4,
+         [](uint32_t c) { return channel(c, 8) > channel(c, 16) + 60 && channel(c, 8) > 120; }},
+    };
+    int flareX[2] = {0, 0};
+    for (const mark& m : marks) {
+        SCOPED_TRACE(m.what);
+        int x = 0, y = 0;
+        ASSERT_TRUE(on_picture(outside, m.at, x, y));
+        EXPECT_GT(pixels_near(outside, x, y, m.reach, m.is), 0) << "at " << x << "," << y;
+        if (std::string(m.what).find("flare") != std::string::npos) flareX[m.what[0] == 'g'] = x;
+    }
+    // Seen from behind, port is on the left.
+    EXPECT_LT(flareX[0], flareX[1]);
+
+    // Lantern Hold's ring strobe: 1 s lit, 0.5 s dark.
+    region* r = region_from_handle(player_craft->region);
+    dynamic* station = nullptr;
+    for (dynamic* d = r ? dynamic_resolve(r->objects) : nullptr; d; d = dynamic_resolve(d->next))
+        if (std::string(d->display_name(false)) == "Lantern Hold") station = d;
+    ASSERT_NE(station, nullptr);
+    camera_select_cockpit_view(1);
+    // The carrier moved out beyond the strobe and below the ring, so that
+    // the strobe (above the ring's rim) stands against the sky, not before
+    // the ring or the station's core.
+    const vec3d strobe = model_point_in_world(*station, 150, 40, 0);
+    const vec3d outward = vec3d_normalize(vec3d_sub(strobe, station->position)), up = station->transform.axis(2);
+    const vec3d from(strobe.x + outward.x * 600 - up.x * 400, strobe.y + outward.y * 600 - up.y * 400,
+                     strobe.z + outward.z * 600 - up.z * 400);
+    player_craft->position = player_craft->transform.origin = from;
+    const vec3d toward = vec3d_normalize(vec3d_sub(strobe, from));
+    uint32_t (*saved)() = node_effect_clock;
+    node_effect_clock = [] { return strobe_clock; };
+    // The strobe's phase starts from the test's clock: its next switch at 0, dark.
+    zrModel* ring = station->get_model() ? station->get_model()->findNode("Ring") : nullptr;
+    ASSERT_NE(ring, nullptr);
+    for (int i = 0; i < ring->getTagCount(); ++i)
+        if (zrTag* t = ring->getTag(i); t->kind == TAG_STROBE) t->paramC = t->paramDStart = 0;
+    strobe_clock = 500;  // lit from 0 to 1000
+    const picture lit = shot_facing(toward);
+    strobe_clock = 1200;  // dark from 1000 to 1500
+    const picture dark = shot_facing(toward);
+    node_effect_clock = saved;
+    int x = 0, y = 0;
+    ASSERT_TRUE(on_picture(lit, strobe, x, y));
+    auto bright = [](uint32_t c) { return channel(c, 16) > 200 && channel(c, 8) > 200 && channel(c, 0) > 200; };
+    EXPECT_GT(pixels_near(lit, x, y, 3, bright), 0) << "lit at " << x << "," << y;
+    EXPECT_EQ(pixels_near(dark, x, y, 3, bright), 0) << "dark at " << x << "," << y;
+}
+
+}  // namespace

@@ -600,7 +600,8 @@ TEST(NormalTable, TellingRows) {
         EXPECT_NEAR(t[i].z, exact[i][2], 2e-6f) << i;
     }
     // The subdivided points: on their edge or face, in the table's order (the
-    // flat subdivision spaces them slightly differently from the shipped rows).
+    // flat subdivision spaces them slightly differently from the reference
+    // rows; see build_normal_table).
     const std::pair<int, std::array<float, 3>> near[] = {
         {12, {0.115307f, -0.993330f, 0.000000f}},  {19, {0.836085f, -0.548600f, 0.000000f}},
         {20, {0.035632f, -0.993330f, 0.109664f}},  {252, {0.161463f, -0.979882f, 0.117310f}},

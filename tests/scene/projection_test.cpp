@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "dynamics/dynamics.h"
 #include "scene/scene.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/demo_working.h"
 #include "world/world.h"
 
 namespace {
@@ -238,12 +242,19 @@ TEST_F(Projection, ModelNodePlacementOnADemoNode) {
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
          {-30, 10, 19.8},
          {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
-        // A node turned a quarter about its z axis under a turned pivot whose
-        // own translation is not added.
+        // A node turned a quarter about its z axis under a pivot turned the
+        // same way: the local translation turns with the pivot, the pivot's
+        // own translation is added and the two turns make half a turn.
         {{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1},
          {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 100, 100, 100, 1},
-         {-30, -20, 9.9},
-         {0, 0, -1, 0, -1, 0, -1, 0, 0}},
+         {-130, 80, 108.9},
+         {1, 0, 0, 0, -1, 0, 0, 0, -1}},
+        // A node whose place is its pivot's translation alone (as the model
+        // files give it) and whose local matrix is the identity.
+        {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -14, 8, 40, 1},
+         {-40, -14, 7.92},
+         {-1, 0, 0, 0, -1, 0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         zrModel node;
@@ -264,6 +275,40 @@ TEST_F(Projection, ModelNodePlacementOnADemoNode) {
         std::memcpy(r, member->transform.r, sizeof r);
         for (int i = 0; i < 9; ++i) EXPECT_NEAR(r[i], c.r[i], 1e-6) << i;
     }
+}
+
+// The members of a group built from the demo carrier's nodes stand where
+// the nodes stand, apart from each other: the bridge aft and up, the two
+// turrets forward on either side, the engine at the stern.
+TEST_F(Projection, DemoCarrierNodesPlaceTheirMembersApart) {
+    ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
+    const int set = resfs_open("RESLIB4.RES");
+    std::span<const uint8_t> image;
+    ASSERT_TRUE(resource_image(set, "MARAVEL.3D", image));
+    const std::vector<uint8_t> bytes(image.begin(), image.end());
+    {
+        zrModel carrier;
+        byte_reader in(bytes);
+        carrier.load(in, "MARAVEL.3D", nullptr, false);
+        ASSERT_NE(carrier.getMesh(), nullptr);
+        struct {
+            const char* node;
+            vec3d at;
+        } cases[] = {
+            {"Bridge", {50, 0, 11.88}}, {"Turret1", {-40, -14, 7.92}}, {"Turret2", {-40, 14, 7.92}}, {"Engine", {87, 0, 0}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.node);
+            zrModel* node = carrier.findNode(c.node);
+            ASSERT_NE(node, nullptr);
+            auto member = std::make_unique<object_core>();
+            model_node_placement(*node, *member);
+            EXPECT_NEAR(member->position.x, c.at.x, 1e-4);
+            EXPECT_NEAR(member->position.y, c.at.y, 1e-4);
+            EXPECT_NEAR(member->position.z, c.at.z, 1e-4);
+        }
+    }
+    resfs_close_all();
 }
 
 }  // namespace

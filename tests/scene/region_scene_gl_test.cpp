@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/scene/regions_fixture.h"
+#include "tests/support/box_node.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
 #include "world/world.h"
@@ -30,12 +32,7 @@ constexpr double ship_depth = 40;  // metres ahead of the camera
 class RegionSceneGl : public qvgl::DeviceFixture {
 protected:
     void SetUp() override {
-        const std::filesystem::path work = qvtest::demo_working();
-        std::ifstream setup(work / "qvsetup.ini", std::ios::binary);
-        ASSERT_TRUE(setup) << "the demo data did not build";
-        std::stringstream text;
-        text << setup.rdbuf();
-        resfs_parse_setup_text(text.str(), work.string());
+        ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
         qvgl::DeviceFixture::SetUp();
         if (HasFatalFailure()) return;
         saved = ::gfx;
@@ -188,6 +185,100 @@ TEST_F(RegionSceneGl, TheShipsSunwardSideReadsBrighterThanItsFarSide) {
         EXPECT_GT(sunward.channel[0], sunward.channel[1] + 20);
         EXPECT_GT(far.channel[0], far.channel[1] + 10);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A model of the game's winding: a closed hull box with a core box inside,
+// a marker on the port side (model +x: the frame matrix puts a model's +x
+// to port) and one above. Seen from behind, by a camera looking along the
+// craft's heading with its top up, the marker must stand on the left, the
+// top one above, and the hull must show its near outside, hiding the core,
+// under the mesh drawing's culling. The hull names no texture: it shows its
+// material colour, lit, on the shader path and on the fixed-function path.
+class WindingGl : public RegionSceneGl {
+protected:
+    std::unique_ptr<zrModel> marked() {
+        model_desc desc;
+        desc.root = qvtest::box_node("Hull", 3);
+        desc.root.mesh.materials[0].record.colours[0] = 0x00C8783C;  // 0xRRGGBB 3C78C8, stored blue first
+        desc.root.children.push_back(qvtest::box_node("Core", 1));
+        desc.root.children.push_back(qvtest::box_node("Port", 0.5f, {5, 0, 0}));
+        desc.root.children.push_back(qvtest::box_node("Top", 0.5f, {0, 5, 0}));
+        std::unique_ptr<zrModel> m = qvtest::load_model(desc, "marked.3D");
+        const uint32_t colours[3] = {0xFF00FF00, 0xFFFF0000, 0xFF0000FF};
+        for (int i = 0; i < 3; ++i) {
+            const int t = gfx->createTexture(4, 4, nullptr, 0, 0);
+            writeTexture(t, std::vector<uint32_t>(16, colours[i]));
+            m->getChild(i)->mesh->materials[0].textures[0] = t;
+        }
+        m->prepare(false);
+        m->updateTransforms(0);
+        return m;
+    }
+};
+
+struct blob {
+    int pixels = 0;
+    double x = 0, y = 0;
+};
+
+// The centre of the pixels that `is` picks.
+template <typename Pick>
+blob find_blob(const std::vector<uint32_t>& p, Pick is) {
+    blob b;
+    for (int y = 0; y < screen_h; ++y)
+        for (int x = 0; x < screen_w; ++x)
+            if (is(p[size_t(y) * size_t(screen_w) + size_t(x)])) ++b.pixels, b.x += x, b.y += y;
+    if (b.pixels) b.x /= b.pixels, b.y /= b.pixels;
+    return b;
+}
+
+int red_of(uint32_t c) { return int(c >> 16 & 255); }
+int green_of(uint32_t c) { return int(c >> 8 & 255); }
+int blue_of(uint32_t c) { return int(c & 255); }
+
+TEST_F(WindingGl, APortMarkerLandsOnTheLeftAndTheHullShowsItsOutsideInItsColour) {
+    std::unique_ptr<zrModel> m = marked(), base = marked();
+    model_handles().erase(model);
+    model_handles().erase(group->model);
+    model = craft_records[1].model = model_handles().insert(m.get());
+    group->model = model_handles().insert(base.get());
+    dynamic& d = craft_records[1];
+    d.transform.reset();  // heading along world x, local y across, z up
+    d.position = d.transform.origin = vec3d(40, 0, 0);
+    // The camera behind it, as the camera places one: its rows are the
+    // frame's axes 1, 2 and 0 (across, up, ahead).
+    const float rows[9] = {0, 1, 0, 0, 0, 1, 1, 0, 0};
+    std::memcpy(camera_frame.r, rows, sizeof rows);
+    sun_direction = vec3d_normalize(vec3d(-1, 0.2, 0.3));  // behind the camera: the near face is lit
+    for (const bool shaders : {true, false}) {
+        SCOPED_TRACE(shaders ? "shader path" : "fixed-function path");
+        static_cast<GfxD3D*>(gfx.get())->pixelShadersOn = shaders;
+        const std::vector<uint32_t> p = frame();
+        ASSERT_FALSE(p.empty());
+        const blob port = find_blob(p, [](uint32_t c) { return red_of(c) > 100 && green_of(c) < 60 && blue_of(c) < 60; });
+        const blob top = find_blob(p, [](uint32_t c) { return blue_of(c) > 100 && red_of(c) < 40 && green_of(c) < 40; });
+        const blob core = find_blob(p, [](uint32_t c) { return green_of(c) > 40 && red_of(c) < 20 && blue_of(c) < 20; });
+        ASSERT_GT(port.pixels, 20);
+        ASSERT_GT(top.pixels, 20);
+        EXPECT_LT(port.x, screen_w / 2 - 40) << "the port marker stands left of the hull";
+        EXPECT_NEAR(port.y, screen_h / 2, 10);
+        EXPECT_LT(top.y, screen_h / 2 - 40) << "the top marker stands above";
+        EXPECT_NEAR(top.x, screen_w / 2, 10);
+        EXPECT_EQ(core.pixels, 0) << "the core shows through the hull";
+        // The hull's near face, in its material colour (blue over red), lit.
+        const uint32_t centre = p[size_t(screen_h / 2) * size_t(screen_w) + size_t(screen_w / 2)];
+        EXPECT_GT(blue_of(centre), 120) << std::hex << centre;
+        EXPECT_GT(blue_of(centre), red_of(centre) + 60) << std::hex << centre;
+    }
+    // The fixture's models back in place for its tear-down.
+    model_handles().erase(model);
+    model_handles().erase(group->model);
+    model = craft_records[1].model = model_handles().insert(ship.get());
+    group->model = model_handles().insert(shared.get());
 }
 
 }  // namespace

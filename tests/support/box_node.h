@@ -24,8 +24,9 @@ inline model_node_desc box_node(const std::string& name, float half, vec3f at = 
     for (int i = 0; i < 8; ++i) m.positions.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
     m.normals = m.positions;
     m.uvs.assign(8, {0.f, 0.f});
-    const int tris[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                             {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    // Counter-clockwise seen from outside, as the game's models are wound.
+    const int tris[12][3] = {{0, 3, 1}, {0, 2, 3}, {4, 7, 6}, {4, 5, 7}, {0, 5, 4}, {0, 1, 5},
+                             {2, 7, 3}, {2, 6, 7}, {0, 6, 2}, {0, 4, 6}, {1, 7, 5}, {1, 3, 7}};
     for (int f = 0; f < 12; ++f) {
         const uint16_t a = uint16_t(tris[f][0]), b = uint16_t(tris[f][1]), c = uint16_t(tris[f][2]);
         m.faces.push_back({{a, b, c}, {a, b, c}, uint16_t(f % materials)});

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/resfs.h"
 #include "tests/support/test_support.h"
 
 namespace qvtest {
@@ -35,6 +36,15 @@ inline const std::filesystem::path& demo_working() {
         EXPECT_TRUE(copy_demo_working(work)) << built_demo_working();
     }
     return work;
+}
+
+// The resource sets of the working copy's qvsetup.ini, its folders made
+// absolute against the copy; false when the demo data did not build.
+inline bool parse_demo_setup() {
+    const std::filesystem::path work = demo_working();
+    if (!std::filesystem::is_regular_file(work / "qvsetup.ini")) return false;
+    resfs_parse_setup_text(read_file(work / "qvsetup.ini"), work.string());
+    return true;
 }
 
 }  // namespace qvtest

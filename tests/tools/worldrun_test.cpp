@@ -177,7 +177,9 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
 // the object's set-up except for the scenario start's "active from start" and
 // the craft-record kind flag, and event bits 0 and 1 are the set-up's too;
 // bit 0x10 marks a motion step of the running tick, which the file does not
-// carry.
+// carry; state bits 0x01 and 0x02 say whether the trail effects are attached
+// (and whether the model has any), which the next motion step after a load
+// finds out again.
 std::string as_saved(const std::string& dump) {
     std::string out;
     size_t at = 0;
@@ -188,7 +190,8 @@ std::string as_saved(const std::string& dump) {
         at = end + 1;
         if (line.rfind("clock:", 0) == 0) continue;
         for (const auto& [field, mask] : {std::pair{std::string(" flags 0x"), ~0x01800000u},
-                                         std::pair{std::string(" events 0x"), ~0x13u}}) {
+                                         std::pair{std::string(" events 0x"), ~0x13u},
+                                         std::pair{std::string(" bits 0x"), ~0x03u}}) {
             const size_t f = line.find(field);
             if (f == std::string::npos) continue;
             const size_t v = f + field.size();

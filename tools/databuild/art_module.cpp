@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -232,6 +234,25 @@ std::string bmp_bytes(const picture& p) {
 
 uint8_t channel(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
+// The file's bytes by its extension: a 24-bit BMP, a TGA with the
+// brightest channel as alpha, or a PNG of the same.
+std::string sprite_file_bytes(const std::string& file, picture p) {
+    auto ends = [&](const char* ext) {
+        const size_t n = std::strlen(ext);
+        if (file.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(file[file.size() - n + i])) != ext[i]) return false;
+        return true;
+    };
+    if (ends(".bmp")) return bmp_bytes(p);
+    for (uint32_t& c : p.px) {
+        const uint32_t a = std::max({c >> 16 & 255, c >> 8 & 255, c & 255});
+        c = a << 24 | (c & 0xFFFFFFu);
+    }
+    if (ends(".png")) return as_text(gpu::png_file_bytes(p.w, p.h, p.px.data()));
+    return as_text(gpu::tga_file_bytes(p.w, p.h, p.px.data()));
+}
+
 void build_flares(build_context& ctx, const std::string& source) {
     art_reader r(ctx, "flares.txt");
     if (!r.doc) return;
@@ -243,21 +264,32 @@ void build_flares(build_context& ctx, const std::string& source) {
         }
         const int size = int(f.integer("size", 2, 1024, 32, true));
         std::vector<double> glow = f.reals("glow", 2, true), ringv = f.reals("ring", 3), tint = f.reals("tint", 3);
+        const std::string set = f.text("set", "RESLIB3");
+        const std::string shape = f.text("shape", "round");
+        const int cells = int(f.integer("cells", 1, 8, 1));
+        if (shape != "round" && shape != "band") f.error("shape is round or band");
         f.finish();
         if (glow.size() != 2) continue;
         if (tint.size() != 3) tint = {1, 1, 1};
         picture p(size, size);
-        const double half = size / 2.0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const double d = std::min(1.0, std::hypot(x + 0.5 - half, y + 0.5 - half) / half);
+        // A sheet of cells x cells pictures, each the glow at its own
+        // strength: cell k of n rises and falls once across the sheet.
+        const int cell = size / cells;
+        const double half = cell / 2.0;
+        for (int y = 0; y < cells * cell; ++y)
+            for (int x = 0; x < cells * cell; ++x) {
+                const int k = (y / cell) * cells + x / cell, n = cells * cells;
+                const double pulse = n == 1 ? 1.0 : 0.25 + 0.75 * std::sin(3.14159265358979 * (k + 0.5) / n);
+                const double cx = x % cell + 0.5 - half, cy = y % cell + 0.5 - half;
+                const double d = std::min(1.0, (shape == "band" ? std::fabs(cx) : std::hypot(cx, cy)) / half);
                 double v = glow[0] * std::pow(1 - d, glow[1]);
                 if (ringv.size() == 3) v += ringv[2] * std::exp(-std::pow((d - ringv[0]) / ringv[1], 2));
+                v *= pulse;
                 p.px[size_t(y) * size_t(size) + size_t(x)] =
                     0xFF000000u | uint32_t(channel(v * tint[0])) << 16 | uint32_t(channel(v * tint[1])) << 8 |
                     channel(v * tint[2]);
             }
-        ctx.out.add_to_set("RESLIB3", block.header[0].text, bmp_bytes(p), source);
+        ctx.out.add_to_set(set, block.header[0].text, sprite_file_bytes(block.header[0].text, p), source);
     }
 }
 

@@ -89,10 +89,11 @@ model_mesh_desc box_mesh(const node_source& node) {
     };
     for (const side& s : sides) {
         const int* c = s.corners;
-        // Wound against the corners' order: the meshes of the game turn
-        // counter-clockwise on the screen when seen from outside (the lit
-        // mesh draw culls clockwise triangles).
-        for (const auto& tri : {std::array<int, 3>{0, 2, 1}, std::array<int, 3>{0, 3, 2}}) {
+        // Wound as the corners go round the outward normal: counter-clockwise
+        // seen from outside in the model's own axes, which the game's frame
+        // matrix turns counter-clockwise on the screen (the lit mesh draw
+        // culls clockwise triangles).
+        for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
             zrFace f{};
             for (int k = 0; k < 3; ++k) {
                 f.position[k] = static_cast<uint16_t>(c[tri[k]]);
@@ -131,8 +132,8 @@ model_mesh_desc sphere_mesh(const node_source& node) {
     for (int j = 0; j < stacks; ++j)
         for (int i = 0; i < slices; ++i) {
             // Counter-clockwise seen from outside, like the box's sides.
-            const uint16_t quad[2][3] = {{at(i, j), at(i + 1, j + 1), at(i + 1, j)},
-                                         {at(i, j), at(i, j + 1), at(i + 1, j + 1)}};
+            const uint16_t quad[2][3] = {{at(i, j), at(i + 1, j), at(i + 1, j + 1)},
+                                         {at(i, j), at(i + 1, j + 1), at(i, j + 1)}};
             for (int t = 0; t < 2; ++t) {
                 if ((t == 0 && j == 0) || (t == 1 && j == stacks - 1)) continue;  // empty at the poles
                 zrFace f{};

@@ -4,8 +4,9 @@
 // Draws one model of a working folder (the demo folder of the data builder)
 // offscreen, so the models can be looked at: the resource sets of the
 // folder's qvsetup.ini, the OpenGL device on SDL's offscreen driver, the
-// shader manager's programs, then the model through zrModel::draw with a
-// camera that frames its box from ahead, to the right and above, lit by the
+// shader manager's programs, then the model through zrModel::draw (its x
+// mirrored, as the game's frame matrix places a model) with a camera that
+// frames its box from ahead, to the starboard side and above, lit by the
 // directional light (by default from the camera's upper left; --light gives
 // the direction the light travels). --animation and --frame pose an animated
 // model. The picture goes to OUT.png; standard output gets one line,
@@ -211,7 +212,13 @@ int shoot(const options& o) {
                 zrVector lo, hi;
                 bool any = false;
                 grow_box(&model, lo, hi, any);
-                const zrVector centre = (lo + hi) * 0.5f;
+                // The model stands in the world as the game's frame matrix
+                // puts it: its own x (to port) mirrored, so the faces it
+                // shows under the mesh draw's culling are its outsides.
+                zrMatrix mirror;
+                mirror.m[0] = -1;
+                const zrVector boxCentre = (lo + hi) * 0.5f;
+                const zrVector centre(-boxCentre.x, boxCentre.y, boxCentre.z);
                 const float radius = std::max((hi - lo).length() * 0.5f, 0.01f);
                 const float distance = radius / std::sin(fov_degrees * 0.5f * 3.14159265f / 180.0f) * 1.1f;
                 zrVector toEye{0.6f, 0.5f, 1.0f};
@@ -228,7 +235,7 @@ int shoot(const options& o) {
                 device.selectViewport(0);
                 const zrMatrix view = look_at(eye, centre);
                 device.loadWVM(&view);
-                device.identityMWM();
+                device.loadMWM(&mirror);
 
                 zrVector light = o.light;
                 if (!o.light_given) {

@@ -1,0 +1,3 @@
+#include "core/world_ticks.h"
+
+int world_tick_count = 0;

@@ -1,0 +1,192 @@
+#include "effects/tag_fx.h"
+
+#include <algorithm>
+
+#include "render/render.h"
+
+tag_fx_record tag_fx_log;
+std::vector<zrFastParticles*> tag_fx_systems;
+std::vector<zrFastParticles*> tag_fx_dead;
+
+namespace {
+
+int32_t last_handle = 0;
+
+// The latest 256 calls.
+void note(const std::string& what) {
+    auto& calls = tag_fx_log.calls;
+    if (calls.size() >= 256) calls.erase(calls.begin());
+    calls.push_back(what);
+}
+
+int32_t make_effect(tag_fx_effect e) {
+    e.handle = ++last_handle;
+    tag_fx_log.live.push_back(e);
+    return e.handle;
+}
+
+zrFastParticles* make_system(const char* kind, zrModel* node, zrTag* tag, int particles) {
+    auto* system = new zrFastParticles(kind, node, tag, particles);
+    tag_fx_systems.push_back(system);
+    note(std::string(kind) + " made");
+    return system;
+}
+
+void delete_system(zrFastParticles* system) {
+    if (!system) return;
+    auto& s = tag_fx_systems;
+    s.erase(std::remove(s.begin(), s.end(), system), s.end());
+    auto& d = tag_fx_dead;
+    d.erase(std::remove(d.begin(), d.end(), system), d.end());
+    note(system->kind + " deleted");
+    delete system;
+}
+
+// The bolt of the device that asked last; a new device loads its own.
+int bolt_texture() {
+    static uint64_t serial = 0;
+    static gpu::surface_id bolt = 0;
+    gpu::device* d = shader_device();
+    if (!d) return 0;
+    if (d->serial() != serial) {
+        serial = d->serial();
+        bolt = shader_texture_from_sets(*d, "bolt.png");
+    }
+    return int(bolt);
+}
+
+}  // namespace
+
+zrFastParticles::zrFastParticles(const char* k, zrModel* n, zrTag* t, int count)
+    : kind(k), node(n), tag(t), particles(count) {}
+
+zrFastParticles::~zrFastParticles() {
+    if (tag) {
+        tag->emitter = nullptr;
+        tag->state4 = 1;
+    } else if (node) {
+        node->removeFastParticles(this);
+    }
+}
+
+void tag_fx_remove(int32_t handle) {
+    auto& live = tag_fx_log.live;
+    auto it = std::find_if(live.begin(), live.end(), [&](const tag_fx_effect& e) { return e.handle == handle; });
+    if (it == live.end()) return;
+    live.erase(it);
+    tag_fx_log.removed.push_back(handle);
+}
+
+void tag_fx_reset() {
+    while (!tag_fx_systems.empty()) delete_system(tag_fx_systems.back());
+    tag_fx_dead.clear();
+    tag_fx_log = {};
+}
+
+void tag_fx_register() {
+    tag_release_effect = tag_fx_remove;
+    tag_release_emitter = delete_system;
+    render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) {
+        return make_system("explosion", node, tag, large ? 1250 : 100);
+    };
+    render_import.createPlanetfall = [](zrModel* node, int particles, int) {
+        return make_system("planetfall", node, nullptr, particles);
+    };
+    render_import.deleteFastParticles = delete_system;
+    render_import.markDead = [](zrFastParticles* system) {
+        if (std::find(tag_fx_dead.begin(), tag_fx_dead.end(), system) == tag_fx_dead.end()) tag_fx_dead.push_back(system);
+    };
+    render_import.particlesLeft = [](const zrFastParticles* system) { return system ? system->particles : 0; };
+    render_import.captureCamera = [](zrFastParticles* system) { ++system->cameras; };
+    render_import.drawTree = [](zrFastParticles* system) {
+        if (system->skipOnce) system->skipOnce = false;
+        else ++system->draws;
+    };
+    render_import.ownCamera = [](const zrFastParticles* system) { return system->ownCamera; };
+    render_import.setOwnCamera = [](zrFastParticles* system, bool on) { system->ownCamera = on; };
+    render_import.skipNextDraw = [](zrFastParticles* system) { system->skipOnce = true; };
+    render_import.createTagEffect = [](int kind, zrModel* node, const zrVector& centre, const char* model,
+                                       const char* mod) {
+        static const char* const names[] = {"", "", "shockwave", "shockwave3d", "smoke", "sparks"};
+        tag_fx_effect e;
+        e.kind = kind >= 2 && kind <= 5 ? names[kind] : "unknown";
+        e.node = node;
+        e.at = centre;
+        e.model = model ? model : "";
+        e.mod = mod ? mod : "";
+        e.texture = kind == 4 ? "particle_smoke1.tga" : kind == 5 ? "particle_fire1.tga" : "shock7.tga";
+        return make_effect(e);
+    };
+    render_import.createSpotlight = [](zrModel* node, const zrVector& at, const zrVector& direction, float cone,
+                                       float value, uint32_t colour, bool flag) {
+        tag_fx_effect e;
+        e.kind = "spotlight";
+        e.node = node;
+        e.at = at;
+        e.to = direction;
+        e.values[0] = cone;
+        e.values[1] = value;
+        e.colour = colour;
+        e.flag = flag;
+        e.texture = "flare3.bmp";
+        return make_effect(e);
+    };
+    render_import.createElectricity = [](zrModel* node, const zrVector& from, const zrVector& to, float thickness,
+                                         float alphaSpeed, float spread, float strength, const char* texture) {
+        tag_fx_effect e;
+        e.kind = "electricity";
+        e.node = node;
+        e.at = from;
+        e.to = to;
+        e.values[0] = thickness, e.values[1] = alphaSpeed, e.values[2] = spread, e.values[3] = strength;
+        e.texture = texture ? texture : "";
+        e.handle = ++last_handle;
+        tag_fx_log.lastSpark = e;
+        ++tag_fx_log.sparks;
+        return e.handle;
+    };
+    // No frame sequences or videos yet: a tag that names one finds none.
+    render_import.frameSequenceCached = [](const char*) { return false; };
+    render_import.frameSequenceLoad = [](const char* name, int) {
+        note(std::string("sequence ") + name);
+        return false;
+    };
+    render_import.videoIsOpen = [](const char*) { return false; };
+    render_import.videoOpen = [](const char* name) {
+        note(std::string("video ") + name);
+        return false;
+    };
+    render_import.boltTexture = bolt_texture;
+}
+
+zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float, const zrVector&, int) {
+    zrFastParticles* system = make_system("contrail", node, tag, 1000);
+    system->kind = std::string("contrail ") + (texture ? texture : "");
+    return system;
+}
+
+namespace {
+
+int32_t trail_effect(const char* what, zrModel* node, const zrVector& at, const zrVector& to, const char* texture,
+                     const char* kind, const char* mod) {
+    tag_fx_effect e;
+    e.kind = what;
+    e.node = node;
+    e.at = at;
+    e.to = to;
+    e.texture = texture;
+    e.model = kind ? kind : "";
+    e.mod = mod ? mod : "";
+    return make_effect(e);
+}
+
+}  // namespace
+
+int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& direction, bool dust, const char* kind,
+                       const char* mod) {
+    return trail_effect(dust ? "trail dust" : "trail smoke", node, base, direction, "particle_smoke1.tga", kind, mod);
+}
+
+int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod) {
+    return trail_effect("trail beam", node, from, to, "beam7.tga", kind, mod);
+}

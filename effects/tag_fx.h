@@ -1,0 +1,80 @@
+#pragma once
+// Stand-ins for the effect objects that the tag effects, the sparking, the
+// lightning and the trails make (explosion, planetfall and contrail
+// particle systems, shockwaves, smoke, sparks, spotlights, electric sparks,
+// beams), for the fast-particle manager that holds the systems, and for the
+// frame sequences and videos of animated tags. They record what was made
+// and removed and draw nothing; the special-effects issues replace them
+// behind render/services.h and the object code's imports. The quads of
+// sprites, strobes and flares are the renderer's own and show without them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+
+class zrModel;
+struct zrTag;
+
+// A fast-particle system: bound to a node (or a node and a tag), with a
+// particle count that the stand-in never spends. Its end lets go of its
+// binding: a tag's emitter is cleared (and the tag marked used up), a
+// node's list loses it.
+class zrFastParticles {
+public:
+    zrFastParticles(const char* kind, zrModel* node, zrTag* tag, int particles);
+    ~zrFastParticles();
+    zrFastParticles(const zrFastParticles&) = delete;
+    zrFastParticles& operator=(const zrFastParticles&) = delete;
+
+    std::string kind;  // "explosion", "planetfall", "contrail"
+    zrModel* node;
+    zrTag* tag;
+    int particles;
+    bool ownCamera = true;
+    bool skipOnce = false;
+    int draws = 0;      // drawn at once
+    int cameras = 0;    // cameras taken for the scene's effects pass
+};
+
+// One effect of the effects manager.
+struct tag_fx_effect {
+    int32_t handle = 0;
+    std::string kind;        // "shockwave", "shockwave3d", "smoke", "sparks", "spotlight", "electricity",
+                             // "trail smoke", "trail dust", "trail beam"
+    zrModel* node = nullptr;
+    zrVector at, to;         // the place and the direction or end point, in the node's space
+    float values[4] = {};    // spotlight: cone, value; electricity: thickness, alpha speed, spread, strength
+    uint32_t colour = 0;
+    bool flag = false;
+    std::string texture, model, mod;
+};
+
+struct tag_fx_record {
+    std::vector<tag_fx_effect> live;   // in the order made
+    std::vector<int32_t> removed;      // handles, in the order removed
+    std::vector<std::string> calls;    // systems made and ended, sequences and videos asked for; the latest 256
+    // Electric sparks live a moment and follow nothing that lets them go:
+    // only the last is kept, and a count.
+    tag_fx_effect lastSpark;
+    int sparks = 0;
+};
+extern tag_fx_record tag_fx_log;
+// The systems the fast-particle manager holds, and those marked dead.
+extern std::vector<zrFastParticles*> tag_fx_systems;
+extern std::vector<zrFastParticles*> tag_fx_dead;
+
+// Fills the tag effects' entries of render_import and the tag record's
+// release hooks (start-up does this once).
+void tag_fx_register();
+// Removes an effect from the effects manager (unknown handles: nothing).
+void tag_fx_remove(int32_t handle);
+// Deletes every system and forgets every effect (tests, shutdown).
+void tag_fx_reset();
+
+// The trail effects the object code asks for (start-up puts them into its imports).
+zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float size, const zrVector& base,
+                                   int flag);
+int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& direction, bool dust, const char* kind,
+                       const char* mod);
+int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod);
