@@ -15,10 +15,6 @@ bool region_index_enabled = true;
 
 namespace {
 
-// Cell coordinates stay well inside 32 bits, so ring arithmetic never
-// overflows: the cell size grows with the farthest object.
-constexpr double region_index_coordinate_limit = double(1 << 28);
-
 // One region's index and whether its tick is running and the index is
 // current. Only one region ticks at a time, but a tick may search another
 // region's list (which then has no open index and is walked).
@@ -50,114 +46,114 @@ const region* region_index_ticking = nullptr;
 
 }  // namespace
 
-uint64_t region_index::cell_hash(const int32_t c[3]) {
-    uint64_t h = uint64_t(uint32_t(c[0])) * 0x9E3779B97F4A7C15ull;
-    h ^= uint64_t(uint32_t(c[1])) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-    h ^= uint64_t(uint32_t(c[2])) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-    return h ^ (h >> 29);
-}
-
-int32_t region_index::coordinate(double v) const {
-    const double scaled = std::floor(v * inverse_size_);
-    if (!(scaled > -region_index_coordinate_limit)) return int32_t(-region_index_coordinate_limit);
-    if (!(scaled < region_index_coordinate_limit)) return int32_t(region_index_coordinate_limit);
-    return int32_t(scaled);
-}
-
-double region_index::outside_cell(const vec3d& p, const int32_t c[3]) const {
+double region_index::box_distance(const node& n, const vec3d& p) {
     const double v[3] = {p.x, p.y, p.z};
     double squared = 0;
     for (int a = 0; a < 3; ++a) {
-        const double low = double(c[a]) * cell_size_, high = low + cell_size_;
-        const double out = v[a] < low ? low - v[a] : v[a] > high ? v[a] - high : 0.0;
+        const double out = v[a] < n.low[a] ? n.low[a] - v[a] : v[a] > n.high[a] ? v[a] - n.high[a] : 0.0;
         squared += out * out;
     }
-    // A position that is not a number is nowhere: the index cannot hold it.
+    // A position that is not a number is nowhere: no box holds it.
     return std::isnan(squared) ? HUGE_VAL : std::sqrt(squared);
 }
 
-const region_index::cell_range* region_index::find_cell(const int32_t c[3]) const {
-    const size_t mask = cells_.size() - 1;
-    for (size_t i = size_t(cell_hash(c)) & mask;; i = (i + 1) & mask) {
-        const cell_range& slot = cells_[i];
-        if (slot.begin == slot.end) return nullptr;
-        if (slot.cell[0] == c[0] && slot.cell[1] == c[1] && slot.cell[2] == c[2]) return &slot;
+// A leaf holds at most this many objects.
+constexpr uint32_t region_index_leaf_size = 8;
+
+int32_t region_index::build_node(uint32_t begin, uint32_t end, int depth) {
+    const int32_t at = int32_t(nodes_.size());
+    nodes_.push_back({});
+    node n{};
+    n.begin = begin;
+    n.end = end;
+    for (int a = 0; a < 3; ++a) {
+        n.low[a] = HUGE_VAL;
+        n.high[a] = -HUGE_VAL;
     }
+    for (uint32_t i = begin; i < end; ++i) {
+        const vec3d& p = entries_[i].object->position;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            n.low[a] = std::min(n.low[a], v[a]);
+            n.high[a] = std::max(n.high[a], v[a]);
+        }
+    }
+    // The stack of a search holds two nodes a level: the depth stays within it.
+    if (end - begin > region_index_leaf_size && depth < 30) {
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
+        const uint32_t middle = begin + (end - begin) / 2;
+        auto coordinate = [axis](const entry& e) {
+            const vec3d& p = e.object->position;
+            return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        };
+        std::nth_element(entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
+                         [&](const entry& a, const entry& b) { return coordinate(a) < coordinate(b); });
+        n.left = build_node(begin, middle, depth + 1);
+        n.right = build_node(middle, end, depth + 1);
+    } else {
+        for (uint32_t i = begin; i < end; ++i) entries_[i].leaf = uint32_t(at);
+    }
+    nodes_[size_t(at)] = n;
+    return at;
 }
 
 void region_index::build(region& r) {
     entries_.clear();
     strays_.clear();
+    nodes_.clear();
     index_of_.clear();
     targeted_by_.clear();
     drift_ = 0;
     max_radius_ = 0;
-    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     uint32_t order = 0;
     for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) {
-        const double v[3] = {d->position.x, d->position.y, d->position.z};
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(d->radius)) {
-            strays_.push_back({d, order++, {}});
+        const vec3d& p = d->position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(d->radius)) {
+            strays_.push_back({d, order++});
             continue;
         }
-        entries_.push_back({d, order++, {}});
-        for (int a = 0; a < 3; ++a) {
-            low[a] = std::min(low[a], v[a]);
-            high[a] = std::max(high[a], v[a]);
+        entries_.push_back({d, order++});
+    }
+    // A few large hulls (stations, carriers) would widen every search
+    // between hulls by their radius: every search visits them instead, and
+    // the rest widen by the largest of theirs.
+    if (!entries_.empty()) {
+        std::vector<float> radii;
+        radii.reserve(entries_.size());
+        for (const entry& e : entries_) radii.push_back(e.object->radius);
+        auto ninth = radii.begin() + std::ptrdiff_t(radii.size() * 9 / 10);
+        std::nth_element(radii.begin(), ninth, radii.end());
+        const float large = std::max(4.0f * *ninth, 1.0f);
+        size_t kept = 0;
+        for (const entry& e : entries_) {
+            if (e.object->radius > large) strays_.push_back(e);
+            else entries_[kept++] = e;
         }
-        max_radius_ = std::max(max_radius_, d->radius);
+        entries_.resize(kept);
     }
-    // Cells of about the volume per object, so a cell holds a few; never so
-    // small that the farthest object's cell leaves the coordinate range.
-    double extent_volume = 1.0, farthest = 1.0, longest = 1.0;
-    for (int a = 0; a < 3; ++a) {
-        if (low[a] > high[a]) low[a] = high[a] = 0;
-        const double extent = high[a] - low[a];
-        extent_volume *= std::max(extent, 1.0);
-        longest = std::max(longest, extent);
-        farthest = std::max({farthest, std::fabs(low[a]), std::fabs(high[a])});
+    for (const entry& e : entries_) max_radius_ = std::max(max_radius_, e.object->radius);
+    if (entries_.empty()) return;
+    nodes_.reserve(2 * entries_.size() / region_index_leaf_size + 2);
+    build_node(0, uint32_t(entries_.size()), 0);
+    // Built again once an object left its box by more than a typical leaf
+    // is wide: the searches would pass over too little.
+    std::vector<double> widths;
+    for (const node& n : nodes_) {
+        if (n.left >= 0) continue;
+        double w = 0;
+        for (int a = 0; a < 3; ++a) w = std::max(w, n.high[a] - n.low[a]);
+        widths.push_back(w);
     }
-    const double count = double(std::max<size_t>(entries_.size(), 1));
-    cell_size_ = std::max({std::cbrt(extent_volume / count), longest / count, farthest / (region_index_coordinate_limit / 2), 1.0});
-    inverse_size_ = 1.0 / cell_size_;
-    for (entry& e : entries_) {
-        e.cell[0] = coordinate(e.object->position.x);
-        e.cell[1] = coordinate(e.object->position.y);
-        e.cell[2] = coordinate(e.object->position.z);
-    }
-    std::sort(entries_.begin(), entries_.end(), [](const entry& a, const entry& b) {
-        if (a.cell[0] != b.cell[0]) return a.cell[0] < b.cell[0];
-        if (a.cell[1] != b.cell[1]) return a.cell[1] < b.cell[1];
-        if (a.cell[2] != b.cell[2]) return a.cell[2] < b.cell[2];
-        return a.order < b.order;
-    });
-    size_t buckets = 16;
-    while (buckets < 2 * entries_.size()) buckets *= 2;
-    cells_.assign(buckets, cell_range{{0, 0, 0}, 0, 0});
+    auto half = widths.begin() + std::ptrdiff_t(widths.size() / 2);
+    std::nth_element(widths.begin(), half, widths.end());
+    drift_limit_ = std::max(2 * *half, 500.0);
     index_of_.reserve(entries_.size());
-    for (int a = 0; a < 3; ++a) {
-        low_[a] = entries_.empty() ? 0 : INT32_MAX;
-        high_[a] = entries_.empty() ? 0 : INT32_MIN;
-    }
-    for (uint32_t i = 0; i < entries_.size();) {
-        const entry& first = entries_[i];
-        uint32_t end = i + 1;
-        while (end < entries_.size() && std::equal(first.cell, first.cell + 3, entries_[end].cell)) ++end;
-        for (size_t b = size_t(cell_hash(first.cell)) & (buckets - 1);; b = (b + 1) & (buckets - 1)) {
-            if (cells_[b].begin != cells_[b].end) continue;
-            cells_[b] = {{first.cell[0], first.cell[1], first.cell[2]}, i, end};
-            break;
-        }
-        for (int a = 0; a < 3; ++a) {
-            low_[a] = std::min(low_[a], first.cell[a]);
-            high_[a] = std::max(high_[a], first.cell[a]);
-        }
-        for (uint32_t k = i; k < end; ++k) {
-            index_of_.emplace(entries_[k].object, k);
-            entries_[k].listed_target = entries_[k].object->target.raw;
-            if (entries_[k].listed_target) targeted_by_[entries_[k].listed_target].push_back(k);
-        }
-        i = end;
+    for (uint32_t k = 0; k < entries_.size(); ++k) {
+        index_of_.emplace(entries_[k].object, k);
+        entries_[k].listed_target = entries_[k].object->target.raw;
+        if (entries_[k].listed_target) targeted_by_[entries_[k].listed_target].push_back(k);
     }
 }
 
@@ -192,8 +188,8 @@ bool region_index::moved(const object_core& object) {
     const entry& e = entries_[it->second];
     if (!std::isfinite(object.radius)) return false;
     max_radius_ = std::max(max_radius_, object.radius);
-    drift_ = std::max(drift_, outside_cell(object.position, e.cell));
-    return drift_ <= cell_size_;
+    drift_ = std::max(drift_, box_distance(nodes_[e.leaf], object.position));
+    return drift_ <= drift_limit_;
 }
 
 const region_index* region_index_of(region& r) {

@@ -31,24 +31,23 @@ public:
     struct entry {
         dynamic* object;
         uint32_t order;  // place in the region's list
-        int32_t cell[3];
+        uint32_t leaf = 0;  // the tree's leaf that holds it
         uint32_t listed_target = 0;  // the target it is listed under in `targeted_by_`
     };
 
     // Builds the index from the region's list.
     void build(region& r);
     // The object's position changed; false when the index must be built
-    // again (it moved more than a cell from where the index holds it).
+    // again (it moved far out of the box the index holds it in).
     bool moved(const object_core& object);
-    // The largest radius of a listed object (searches between hulls widen by it).
+    // The largest radius of an indexed object (searches between hulls widen by it).
     float max_radius() const { return max_radius_; }
     size_t size() const { return entries_.size(); }
 
-    // Visits listed objects, nearest cells first, with their place in the
-    // list. Before each ring of cells, `cutoff()` gives the distance beyond
-    // which nothing is wanted any more; the visit stops once every object
-    // left is farther from `centre` than that. Objects in the same ring come
-    // in no particular order.
+    // Visits listed objects, nearer boxes first, with their place in the
+    // list. Before each box, `cutoff()` gives the distance beyond which
+    // nothing is wanted any more; boxes wholly farther from `centre` than
+    // that are passed over. Objects come in no particular order.
     template <class Cutoff, class Visit>
     void visit_near(const vec3d& centre, Cutoff&& cutoff, Visit&& visit) const;
     // Visits the listed objects whose target is `target` (and maybe a few
@@ -59,21 +58,22 @@ public:
     void retargeted(const object_core& object);
 
 private:
-    struct cell_range {
-        int32_t cell[3];
-        uint32_t begin, end;  // into entries_; begin == end: an empty slot
+    // A node of the tree: the box of its objects; a leaf holds entries
+    // [begin, end), an inner node two children.
+    struct node {
+        double low[3], high[3];
+        uint32_t begin, end;
+        int32_t left = -1, right = -1;
     };
-    const cell_range* find_cell(const int32_t c[3]) const;
-    int32_t coordinate(double v) const;
-    // How far the position lies outside the cell (0 inside).
-    double outside_cell(const vec3d& p, const int32_t c[3]) const;
-    static uint64_t cell_hash(const int32_t c[3]);
+    int32_t build_node(uint32_t begin, uint32_t end, int depth);
+    // The distance from the point to the box (0 inside).
+    static double box_distance(const node& n, const vec3d& p);
 
-    std::vector<entry> entries_;  // sorted by cell
-    // Objects whose position or radius is not a finite number: no cell
-    // bounds their distance, so every search visits them.
+    std::vector<entry> entries_;  // in the tree's order
+    // Objects whose position or radius is not a finite number, and the few
+    // much larger than the rest: every search visits them.
     std::vector<entry> strays_;
-    std::vector<cell_range> cells_;  // open addressing, power-of-two size
+    std::vector<node> nodes_;  // nodes_[0] is the root
     std::unordered_map<const object_core*, uint32_t> index_of_;  // into entries_
     // Entries by the target they are listed under; an entry whose target
     // changed is listed again under the new one (and left in the old list,
@@ -83,11 +83,9 @@ private:
     // `target` is listed under it: a target changed without a report would
     // make a search miss it.
     void check_targeting(platform::handle32 target) const;
-    double cell_size_ = 1.0;
-    double inverse_size_ = 1.0;
-    double drift_ = 0.0;  // how far any object has left its cell since the build
+    double drift_ = 0.0;  // how far any object has left its leaf's box since the build
+    double drift_limit_ = 0.0;  // past it the index is built again
     float max_radius_ = 0.0f;
-    int32_t low_[3] = {}, high_[3] = {};  // the occupied cells' box
 };
 
 // The index of the region while its tick runs, built (again) when needed;
@@ -136,57 +134,28 @@ void region_index::visit_targeting(platform::handle32 target, Visit&& visit) con
 template <class Cutoff, class Visit>
 void region_index::visit_near(const vec3d& centre, Cutoff&& cutoff, Visit&& visit) const {
     for (const entry& e : strays_) visit(*e.object, e.order);
-    if (entries_.empty()) return;
+    if (nodes_.empty()) return;
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) {
         for (const entry& e : entries_) visit(*e.object, e.order);
         return;
     }
-    const int64_t c[3] = {coordinate(centre.x), coordinate(centre.y), coordinate(centre.z)};
-    // The cells of ring k lie k cells away (Chebyshev) from the centre's
-    // cell; only those in the occupied box can hold anything.
-    int64_t reach = 0;
-    for (int a = 0; a < 3; ++a) reach = std::max({reach, c[a] - low_[a], high_[a] - c[a]});
-    size_t visited = 0;
-    for (int64_t k = 0; k <= reach; ++k) {
-        // Anything in ring k is at least k - 1 whole cells away, less what
-        // objects moved out of their cells (and a margin for rounding).
-        const double lower = (double(k - 1) * cell_size_ - drift_) * (1.0 - 1e-6) - 1e-3;
-        if (k > 1 && lower > cutoff()) return;
-        int64_t from[3], to[3];
-        int64_t cells = 1, inner = 1;
-        for (int a = 0; a < 3; ++a) {
-            from[a] = std::max<int64_t>(low_[a], c[a] - k);
-            to[a] = std::min<int64_t>(high_[a], c[a] + k);
-            cells *= std::max<int64_t>(0, to[a] - from[a] + 1);
-            const int64_t in_from = std::max<int64_t>(low_[a], c[a] - (k - 1));
-            const int64_t in_to = std::min<int64_t>(high_[a], c[a] + (k - 1));
-            inner *= k == 0 ? 0 : std::max<int64_t>(0, in_to - in_from + 1);
+    // Depth first, the nearer child first; a box is passed over when even
+    // its nearest point (less how far objects left their boxes, and a
+    // margin for rounding) lies beyond the cutoff.
+    int32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const node& n = nodes_[size_t(stack[--top])];
+        const double lower = (box_distance(n, centre) - drift_) * (1.0 - 1e-6) - 1e-3;
+        if (lower > 0 && lower > cutoff()) continue;
+        if (n.left < 0) {
+            for (uint32_t i = n.begin; i < n.end; ++i) visit(*entries_[i].object, entries_[i].order);
+            continue;
         }
-        // A ring of more cells than objects left is cheaper as one pass over
-        // what is left.
-        if (cells - inner > int64_t(2 * (entries_.size() - visited) + 8)) {
-            for (const entry& e : entries_) {
-                int64_t ring = 0;
-                for (int a = 0; a < 3; ++a) ring = std::max<int64_t>(ring, std::llabs(e.cell[a] - c[a]));
-                if (ring >= k) visit(*e.object, e.order);
-            }
-            return;
-        }
-        for (int64_t x = from[0]; x <= to[0]; ++x) {
-            const bool x_face = std::llabs(x - c[0]) == k;
-            for (int64_t y = from[1]; y <= to[1]; ++y) {
-                // Inside the ring's x and y faces only its two z faces belong to it.
-                const bool face = x_face || std::llabs(y - c[1]) == k;
-                const int64_t step = face ? 1 : 2 * k;
-                for (int64_t z = face ? from[2] : c[2] - k; z <= (face ? to[2] : c[2] + k); z += step) {
-                    if (z < from[2] || z > to[2]) continue;
-                    const int32_t key[3] = {int32_t(x), int32_t(y), int32_t(z)};
-                    const cell_range* cell = find_cell(key);
-                    if (!cell) continue;
-                    for (uint32_t i = cell->begin; i < cell->end; ++i) visit(*entries_[i].object, entries_[i].order);
-                    visited += cell->end - cell->begin;
-                }
-            }
-        }
+        const double to_left = box_distance(nodes_[size_t(n.left)], centre);
+        const double to_right = box_distance(nodes_[size_t(n.right)], centre);
+        stack[top++] = to_left <= to_right ? n.right : n.left;
+        stack[top++] = to_left <= to_right ? n.left : n.right;
     }
 }
