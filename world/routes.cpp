@@ -52,11 +52,6 @@ object_core* first_gate_object(const region_route& route) {
     return l ? static_cast<object_core*>(head_resolve(l->static_object)) : nullptr;
 }
 
-int class_type_of(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def ? def->class_type : -1;
-}
-
 // The route the iterative deepening of `route_search_depth` finds, found in
 // time linear in the chart. Deepening finds the fewest hops d first, and at
 // that depth its walk takes, at every region, the first jump point (in
