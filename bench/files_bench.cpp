@@ -27,8 +27,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "core/core.h"
 #include "platform/platform.h"
 
@@ -255,21 +253,9 @@ int read_member_once(const char* root) {
     return set > 0 && resfs_load(set, "big.dat") ? 0 : 3;
 }
 
-// The CPU time (user and system) of the waited-for children so far.
-double children_cpu_seconds() {
-    rusage use{};
-    getrusage(RUSAGE_CHILDREN, &use);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(use.ru_utime) + seconds(use.ru_stime);
-}
-
-// The wall time of one run, and its CPU time in `cpu` (on a busy machine
-// the wall time holds the waits for a core, the CPU time does not).
-double process_seconds(const std::vector<std::string>& argv, double& cpu) {
-    const double cpu_before = children_cpu_seconds();
+double process_seconds(const std::vector<std::string>& argv) {
     const auto start = steady::now();
     const int code = platform::wait_process(platform::start_process(argv));
-    cpu = children_cpu_seconds() - cpu_before;
     return code == 0 ? seconds_since(start) : -1;
 }
 
@@ -282,10 +268,9 @@ double median(std::vector<double> v) {
 // the ratio are the medians.
 void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
                       const char* counter) {
-    std::vector<double> mine, theirs, mine_cpu, theirs_cpu;
+    std::vector<double> mine, theirs;
     for (auto _ : state) {
-        double a_cpu = 0, b_cpu = 0;
-        const double a = process_seconds(ours, a_cpu), b = process_seconds(tool, b_cpu);
+        const double a = process_seconds(ours), b = process_seconds(tool);
         if (a < 0 || b < 0) {
             state.SkipWithError("a run failed");
             return;
@@ -293,16 +278,10 @@ void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& o
         state.SetIterationTime(a);
         mine.push_back(a);
         theirs.push_back(b);
-        mine_cpu.push_back(a_cpu);
-        theirs_cpu.push_back(b_cpu);
     }
     state.counters["ours_median_ms"] = median(mine) * 1000;
     state.counters[std::string(counter) + "_median_ms"] = median(theirs) * 1000;
     state.counters[std::string("speed_vs_") + counter] = median(theirs) / median(mine);
-    state.counters["ours_cpu_median_ms"] = median(mine_cpu) * 1000;
-    state.counters[std::string(counter) + "_cpu_median_ms"] = median(theirs_cpu) * 1000;
-    state.counters[std::string("cpu_speed_vs_") + counter] =
-        median(mine_cpu) > 0 ? median(theirs_cpu) / median(mine_cpu) : 0;
 }
 
 void BM_ProcessReadWholeAndCheck256MiB(benchmark::State& state) {
