@@ -264,9 +264,18 @@ dynamic* find_attacker(dynamic& d, dynamic& centre, int range, int filter) {
     const handle32 centre_handle = head_handle(&centre);
     const handle32 self = head_handle(&d);
     dynamic* best = nullptr;
+    uint32_t best_order = 0;
     double best_distance = double(1 << 30);
-    for_each_in_region(d, [&](dynamic& c) {
+    // The nearest candidate; of equal distances the first in the list.
+    // Filters 2 and 4 want the objects targeting the centre or this object:
+    // that test comes first, it turns nearly all of them away.
+    const bool wants_target = (filter & 6) != 0;
+    const handle32 wanted_target = (filter & 2) ? centre_handle : self;
+    auto consider = [&](dynamic& c, uint32_t order) {
+        if (wants_target && c.target != wanted_target) return;
         if (c.life != life_active || is_disabled(c) || (c.state_bits & state_docked)) return;
+        const double dist = distance(centre, c);
+        if (!(dist < best_distance || (dist == best_distance && best && order < best_order))) return;
         const objdef* def = c.definition();
         const bool c_person = def && def->is_person();
         if (c_person && fp_concealed(c)) return;
@@ -277,18 +286,28 @@ dynamic* find_attacker(dynamic& d, dynamic& centre, int range, int filter) {
         if (c.towed_by) return;
         if (own_type != 26 && alliance_class_relation(own_type, def ? def->class_type : -1) == 0) return;
         if (!target_fits_order(d, c)) return;
-        if (!d.is_enemy(&c, false)) return;
         if ((filter & 2) && c.target != centre_handle) return;
         if ((filter & 4) && c.target != self) return;
-        const double dist = distance(centre, c);
+        if (!d.is_enemy(&c, false)) return;
         if (range != 0 && dist > range) return;
         if (surface && dist > 250000.0) return;
         if (own && own->weapon_kind == 9 && dist > own->max_range) return;
-        if (!(dist < best_distance)) return;
         if (!target_in_reach(d, c, float(dist))) return;
         best = &c;
+        best_order = order;
         best_distance = dist;
-    });
+    };
+    region* r = region_from_handle(d.region);
+    if (!r) return nullptr;
+    if (const region_index* index = region_index_of(*r)) {
+        // Whom an object targets is not indexed: those searches pass over
+        // the region once.
+        if (wants_target) index->visit_targeting(wanted_target, consider);
+        else index->visit_near(centre.position, [&] { return best_distance; }, consider);
+    } else {
+        uint32_t order = 0;
+        for (dynamic* o = dynamic_resolve(r->objects); o; o = dynamic_resolve(o->next)) consider(*o, order++);
+    }
     return best;
 }
 

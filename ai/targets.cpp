@@ -2,6 +2,7 @@
 #include "ai/targets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -309,32 +310,43 @@ bool target_in_reach(dynamic& d, const dynamic& c, float distance) {
 
 void build_target_list(dynamic& d) {
     const std::span<handle32> slots = tracked_slots(d);
-    float distances[max_tracked];
-    for (size_t i = 0; i < slots.size(); ++i) {
-        slots[i] = {};
-        distances[i] = unlisted;
-    }
-    const region* r = region_from_handle(d.region);
+    // The slots by distance, then by place in the list: what inserting each
+    // object of the list in turn behind the equal distances gives.
+    struct tracked {
+        float distance;
+        uint32_t order;
+        dynamic* object;
+        bool operator<(const tracked& o) const { return distance < o.distance || (distance == o.distance && order < o.order); }
+    };
+    tracked kept[max_tracked];
+    size_t count = 0;
+    region* r = region_from_handle(d.region);
     const bool thinker_person = d.is_person();
     // In space everything is in reach: the test is needed on a surface only.
     const bool reach_test = !thinker_person && r && r->surface_kind != 0;
-    const size_t last = slots.size() - 1;
-    for (dynamic* x = r ? dynamic_resolve(r->objects) : nullptr; x && !slots.empty(); x = dynamic_resolve(x->next)) {
-        const float dist = std::max(0.0f, float(centre_distance(d, *x)) - x->radius - d.radius);
+    auto cutoff = [&] { return count < slots.size() ? unlisted : kept[count - 1].distance; };
+    auto consider = [&](dynamic& x, uint32_t order) {
+        const float dist = std::max(0.0f, float(centre_distance(d, x)) - x.radius - d.radius);
         // Beyond the last slot nothing enters: the cheap test first.
-        if (!(distances[last] > dist)) continue;
-        if (!trackable(d, *x, thinker_person)) continue;
-        if (reach_test && !target_in_reach(d, *x, dist)) continue;
-        size_t at = 0;
-        while (at < slots.size() && !(distances[at] > dist)) ++at;
-        if (at == slots.size()) continue;
-        for (size_t k = slots.size() - 1; k > at; --k) {
-            slots[k] = slots[k - 1];
-            distances[k] = distances[k - 1];
-        }
-        slots[at] = head_handle(x);
-        distances[at] = dist;
+        const tracked candidate{dist, order, &x};
+        if (!(dist < unlisted) || (count == slots.size() && !(candidate < kept[count - 1]))) return;
+        if (!trackable(d, x, thinker_person)) return;
+        if (reach_test && !target_in_reach(d, x, dist)) return;
+        size_t at = std::upper_bound(kept, kept + count, candidate) - kept;
+        if (count < slots.size()) ++count;
+        for (size_t k = count - 1; k > at; --k) kept[k] = kept[k - 1];
+        kept[at] = candidate;
+    };
+    const region_index* index = r && !slots.empty() && std::isfinite(d.radius) ? region_index_of(*r) : nullptr;
+    if (index) {
+        // Hulls: an object is nearer than its centre by up to the largest radius.
+        const double widen = double(index->max_radius()) + double(d.radius);
+        index->visit_near(d.position, [&] { return double(cutoff()) + widen; }, consider);
+    } else if (r && !slots.empty()) {
+        uint32_t order = 0;
+        for (dynamic* x = dynamic_resolve(r->objects); x; x = dynamic_resolve(x->next)) consider(*x, order++);
     }
+    for (size_t i = 0; i < slots.size(); ++i) slots[i] = i < count ? head_handle(kept[i].object) : handle32{};
     const std::span<turret_entry> turrets = turret_slots(d);
     for (size_t t = 0; t < turrets.size(); ++t) {
         for (handle32 h : slots) {
@@ -463,6 +475,7 @@ dynamic* launch_bay_craft(dynamic& d, dynamic* target, int type, int class_index
             o->leader = head_handle(leader);
         }
         o->target = head_handle(target);
+        region_index_retargeted(*o);
         o->goal = head_handle(target);
         ++launched;
     }

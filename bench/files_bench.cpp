@@ -7,9 +7,16 @@
 //   a load that keeps the image;
 // - qvsetup.ini with 100,000 archive lines, read and parsed;
 // - a 10,000-file folder set opened from qvsetup.ini, with the system calls
-//   it costs per file counted by `strace -c` (the goal is at most 2).
+//   it costs per file counted by `strace -c` (the goal is at most 2);
+// - whole processes, for the paths that are a one-time load: this program
+//   started to read and check the 256 MiB table into a fresh buffer against
+//   `md5sum`, to open the folder set against `find -type f`, to open a set
+//   over a zip of 100,000 members against Python's zipfile listing it, and
+//   to read a deflated member of 64 MiB against `unzip -p` (the medians of
+//   the runs; speed_vs_*: their time over ours).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +25,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
@@ -100,6 +108,16 @@ void BM_CheckSignedFile256MiB(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CheckSignedFile256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same into a buffer kept from one load to the next, never cleared first.
+void BM_ReadWholeIntoKeptBufferThenHash256MiB(benchmark::State& state) {
+    platform::file_buffer buffer;
+    versus_md5sum(state, [&buffer](const fs::path& file) {
+        return platform::read_whole_file(file.string(), hash_file_size + 33, buffer) &&
+               digest_check_buffer(buffer.data(), buffer.size()) == 33;
+    });
+}
+BENCHMARK(BM_ReadWholeIntoKeptBufferThenHash256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadWholeThenHash256MiB(benchmark::State& state) {
     versus_md5sum(state, [](const fs::path& file) {
@@ -211,11 +229,120 @@ void BM_OpenFolderSetOf10000(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFolderSetOf10000)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------
+// Whole processes against the system's tools
+
+// The child runs: each does the game's one-time load and exits.
+int read_whole_and_check_once(const char* file) {
+    platform::file_buffer buffer;
+    if (!platform::read_whole_file(file, hash_file_size + 33, buffer)) return 2;
+    return digest_check_buffer(buffer.data(), buffer.size()) == 33 ? 0 : 3;
+}
+
+int open_zip_set_once(const char* root) {
+    fs::current_path(root);
+    if (resfs_parse_setup("qvsetup.ini") != 0) return 2;
+    const int set = resfs_open("zipped.res");
+    return set > 0 && resource_sets[set - 1].entries.size() == 100000 ? 0 : 3;
+}
+
+int read_member_once(const char* root) {
+    fs::current_path(root);
+    if (resfs_parse_setup("qvsetup.ini") != 0) return 2;
+    const int set = resfs_open("member.res");
+    return set > 0 && resfs_load(set, "big.dat") ? 0 : 3;
+}
+
+double process_seconds(const std::vector<std::string>& argv) {
+    const auto start = steady::now();
+    const int code = platform::wait_process(platform::start_process(argv));
+    return code == 0 ? seconds_since(start) : -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration runs our child and the tool's once; the reported time and
+// the ratio are the medians.
+void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
+                      const char* counter) {
+    std::vector<double> mine, theirs;
+    for (auto _ : state) {
+        const double a = process_seconds(ours), b = process_seconds(tool);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(a);
+        mine.push_back(a);
+        theirs.push_back(b);
+    }
+    state.counters["ours_median_ms"] = median(mine) * 1000;
+    state.counters[std::string(counter) + "_median_ms"] = median(theirs) * 1000;
+    state.counters[std::string("speed_vs_") + counter] = median(theirs) / median(mine);
+}
+
+void BM_ProcessReadWholeAndCheck256MiB(benchmark::State& state) {
+    fs::path folder = scratch("process-hash");
+    fs::path file = make_signed_file(folder);
+    ours_versus_tool(state, {self_path, "--read-whole-and-check", file.string()},
+                     {"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}, "md5sum");
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ProcessReadWholeAndCheck256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void BM_ProcessOpenFolderSetOf10000(benchmark::State& state) {
+    fs::path root = scratch("process-set");
+    make_folder_set(root, files_per_folder);
+    ours_versus_tool(state, {self_path, "--open-folder-set", root.string()},
+                     {"sh", "-c", "exec find \"$1\" -type f >/dev/null", "sh", (root / "data").string()}, "find");
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ProcessOpenFolderSetOf10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+
+void BM_ProcessOpenZipSetOf100000Members(benchmark::State& state) {
+    fs::path root = scratch("process-zip");
+    std::vector<platform::zip_new_member> members;
+    for (int i = 0; i < 100000; ++i) members.push_back({"data/member_" + std::to_string(i) + ".ini", "x=1\n"});
+    platform::write_file_atomic((root / "many.zip").string(), platform::zip_archive_bytes(members).value_or(""));
+    std::ofstream(root / "qvsetup.ini") << "[resource]\narchive=zipped.res\ndirectory=many.zip\ninclude=*.*\n";
+    ours_versus_tool(state, {self_path, "--open-zip-set", root.string()},
+                     {"python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).infolist()",
+                      (root / "many.zip").string()},
+                     "python_zipfile");
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ProcessOpenZipSetOf100000Members)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+
+void BM_ProcessReadZipMember(benchmark::State& state) {
+    fs::path root = scratch("process-member");
+    const size_t size = static_cast<size_t>(state.range(0)) << 20;
+    std::string bytes;
+    bytes.reserve(size);
+    std::mt19937 random(7);
+    static const char* const words[] = {"vertex ", "normal ", "0.125 ", "-3.5 ", "texture ", "hull ", "1024 ", "\n"};
+    while (bytes.size() < size) bytes += words[random() % 8];
+    bytes.resize(size);
+    platform::write_file_atomic((root / "big.zip").string(),
+                                platform::zip_archive_bytes({{"terrain/big.dat", bytes}}).value_or(""));
+    std::ofstream(root / "qvsetup.ini") << "[resource]\narchive=member.res\ndirectory=big.zip\ninclude=*.*\n";
+    ours_versus_tool(state, {self_path, "--read-member", root.string()},
+                     {"sh", "-c", "exec unzip -p \"$1\" terrain/big.dat >/dev/null", "sh", (root / "big.zip").string()},
+                     "unzip_p");
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ProcessReadZipMember)->Arg(64)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     self_path = fs::canonical("/proc/self/exe").string();
     if (argc == 3 && std::strcmp(argv[1], "--open-folder-set") == 0) return open_folder_set_once(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--read-whole-and-check") == 0) return read_whole_and_check_once(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--open-zip-set") == 0) return open_zip_set_once(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--read-member") == 0) return read_member_once(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,9 @@
 // iteration (speed_vs_unzip_p: the restart's time over the tool's).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,11 +38,24 @@ struct grown_demo {
         const fs::path data = root / "data";
         fs::create_directories(root);
         fs::copy(fs::path(QV_BENCH_SOURCE_DIR) / "data", data, fs::copy_options::recursive);
-        // The demo has three objects in Orrin and one in Calder (ids 2048-2051).
-        std::ofstream mission(data / "missions" / "orrin.txt", std::ios::app);
-        int id = 2052;
-        for (auto [name, have] : {std::pair{"Orrin", 3}, std::pair{"Calder", 1}})
-            for (int i = have; i < per_region; ++i)
+        // Fillers take the ids after the demo's own and bring each space
+        // region up to `per_region` objects.
+        const fs::path file = data / "missions" / "orrin.txt";
+        std::map<std::string, int> have;
+        int id = 0;
+        {
+            std::ifstream in(file);
+            for (std::string line; std::getline(in, line);) {
+                int n = 0;
+                char where[64] = {};
+                if (std::sscanf(line.c_str(), "[object %d \"%63[^\"]\"]", &n, where) != 2) continue;
+                ++have[where];
+                id = std::max(id, n + 1);
+            }
+        }
+        std::ofstream mission(file, std::ios::app);
+        for (const char* name : {"Orrin", "Calder"})
+            for (int i = have[name]; i < per_region; ++i)
                 mission << "\n[object " << id++ << " \"" << name << "\"]\nclass SKEWER\nname \"Filler " << i
                         << "\"\n\n[script]\nstart 0 random\nnav_end\n";
         mission.close();

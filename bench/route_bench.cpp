@@ -141,6 +141,38 @@ void search(benchmark::State& state, shape kind, bool cached) {
     state.counters["ratio_to_bfs"] = reference > 0 ? seconds / reference : 0;
 }
 
+// The earlier form as the reference: the iterative deepening itself
+// (`route_search_depth` from 1 hop up), cold.
+void BM_ReferenceDeepeningGridCold(benchmark::State& state) {
+    const int count = int(state.range(0));
+    if (!load_connect(neighbours(shape::grid, count))) return state.SkipWithError("connect.dat did not read back");
+    for (auto _ : state) {
+        route_clear_marks();
+        region_route route;
+        for (int depth = 1; depth <= route_search_limit; ++depth)
+            if (route_search_depth(route, 0, depth, 0, count - 1)) break;
+        benchmark::DoNotOptimize(route.hops);
+    }
+    connect_free();
+}
+BENCHMARK(BM_ReferenceDeepeningGridCold)->Arg(9)->Arg(16)->Arg(36);
+
+// A region no jump point leads to, beside a grid of 64 to 1,024: the search
+// answers "no route" after one count of the chart.
+void BM_RouteGridUnreachable(benchmark::State& state) {
+    const int count = int(state.range(0));
+    std::vector<std::vector<int>> links = neighbours(shape::grid, count);
+    links.emplace_back();  // the lone region
+    if (!load_connect(links)) return state.SkipWithError("connect.dat did not read back");
+    for (auto _ : state) {
+        region_route* found = route_between(0, count);
+        if (found) state.SkipWithError("a route to the lone region");
+        route_release(found);
+    }
+    connect_free();
+}
+BENCHMARK(BM_RouteGridUnreachable)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
 void BM_RouteChainCold(benchmark::State& state) { search(state, shape::chain, false); }
 void BM_RouteGridCold(benchmark::State& state) { search(state, shape::grid, false); }
 void BM_RouteGridCached(benchmark::State& state) { search(state, shape::grid, true); }

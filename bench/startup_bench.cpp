@@ -1,7 +1,11 @@
-// Start-up of the dedicated server on the demo data, from process start to
-// "init() completed" in its log, against starting and ending /bin/true.
+// Start-up on the demo data, from process start to "init() completed" in
+// the program log: the dedicated server, and the single-player program in a
+// window (`qvrn -w1`, on SDL's offscreen video and Mesa's software GL unless
+// SDL_VIDEODRIVER says otherwise), against starting and ending /bin/true.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -69,6 +73,41 @@ void BM_server_startup_to_init_completed(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_server_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The single-player program: its window, the GL device, the shaders, the
+// fonts and the data, until init() completes (goal: 0.5 s, the median).
+void BM_qvrn_startup_to_init_completed(benchmark::State& state) {
+    const fs::path& dir = demo_folder();
+    if (dir.empty()) {
+        state.SkipWithError("the demo data could not be built");
+        return;
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "2", 0);
+    fs::current_path(dir);
+    std::string program = (build_folder() / "programs/qvrn").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(dir / "qvdebug.log");
+        state.ResumeTiming();
+        platform::process p = platform::start_process({program, "-w1", "-d1", "-x"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!log_says_ready(dir / "qvdebug.log")) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                platform::request_quit(p);
+                platform::wait_process(p);
+                state.SkipWithError("qvrn did not complete init() within a minute");
+                return;
+            }
+            platform::sleep_ms(1);
+        }
+        state.PauseTiming();
+        platform::request_quit(p);
+        platform::wait_process(p);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_qvrn_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 // Reference: a process that does nothing, started and waited for.
 void BM_reference_true(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "core/digest.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -16,8 +17,9 @@ uint32_t rotate_left(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 // The four rounds' auxiliary functions and their step; every step is written
 // out with its constant word index, shift and sine constant, which lets the
 // compiler keep the state in registers.
-inline uint32_t md5_f(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t md5_g(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
+// F and G as selections by xor: the same bits in fewer instructions.
+inline uint32_t md5_f(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t md5_g(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
 inline uint32_t md5_h(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t md5_i(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
@@ -29,9 +31,9 @@ inline void md5_step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x
 // One 64-byte block into the state.
 void md5_transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i)
-        x[i] = uint32_t(block[4 * i]) | uint32_t(block[4 * i + 1]) << 8 | uint32_t(block[4 * i + 2]) << 16 |
-               uint32_t(block[4 * i + 3]) << 24;
+    // The words are little-endian, as this machine's are.
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(x, block, sizeof x);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     md5_step<md5_f>(a, b, c, d, x[0], 7, 0xd76aa478);

@@ -228,9 +228,39 @@ resource_set* slot(int set) {
     return &resource_sets[set - 1];
 }
 
+// The memory of a freed read buffer, kept for the next one: the shared
+// buffer is freed as a close must free it (its pointer and capacity gone),
+// but the pages stay mapped, so the next read is not paid again in pages the
+// system clears first. Returned to the system at tear-down.
+struct spare_read_memory {
+    unsigned char* data = nullptr;
+    size_t size = 0;
+    size_t buffer_size = 0;  // of the block the shared buffer holds now
+};
+spare_read_memory spare_read;
+
+// Keeps the larger of two blocks as the spare, frees the other.
+void keep_spare(unsigned char* data, size_t size) {
+    if (!data) return;
+    if (spare_read.data && spare_read.size >= size) {
+        std::free(data);
+        return;
+    }
+    std::free(spare_read.data);
+    spare_read.data = data;
+    spare_read.size = size;
+}
+
 void free_read_buffer() {
-    std::free(resfs_read_buffer.data);
+    keep_spare(resfs_read_buffer.data, spare_read.buffer_size);
+    spare_read.buffer_size = 0;
     resfs_read_buffer = {};
+}
+
+void free_spare_read_memory() {
+    free_read_buffer();
+    std::free(spare_read.data);
+    spare_read = {};
 }
 
 void reset_slot(resource_set& s) {
@@ -243,6 +273,19 @@ void reset_slot(resource_set& s) {
     s.open = false;
 }
 
+// A folder file's length and time, read once when first needed (a folder is
+// listed by the kinds its listing gives, without a status call per file).
+// False when the file cannot be read any more.
+bool read_status(const resource_set& s, resource_entry& e) {
+    if (e.has_status) return true;
+    if (e.source < 0 || static_cast<size_t>(e.source) >= s.folders.size()) return false;
+    int64_t mtime = 0;
+    if (!platform::file_status(s.folders[static_cast<size_t>(e.source)] + e.name, &e.listed_size, &mtime)) return false;
+    e.time = filetime_from_time_t(mtime);
+    e.has_status = true;
+    return true;
+}
+
 // A folder file beats a zip member whatever their times; between two of the
 // same kind the newer one wins, and at equal times the first one found stays.
 void add_entry(resource_set& s, std::string key, resource_entry entry) {
@@ -252,9 +295,13 @@ void add_entry(resource_set& s, std::string key, resource_entry entry) {
     bool old_folder = it->second.source < resfs_zip_source;
     if (new_folder != old_folder) {
         if (new_folder) it->second = std::move(entry);
-    } else if (filetime_less(it->second.time, entry.time)) {
-        it->second = std::move(entry);
+        return;
     }
+    // A file whose status cannot be read counts as of time 0, as one the
+    // listing could not describe never got in.
+    if (!read_status(s, it->second)) it->second.time = 0;
+    if (!read_status(s, entry)) return;
+    if (filetime_less(it->second.time, entry.time)) it->second = std::move(entry);
 }
 
 // The key of a zip member: the name after its last separator, a separator
@@ -413,9 +460,9 @@ void add_folder_source(resource_set& s, const resfs_directory_source& src) {
     int32_t source = static_cast<int32_t>(s.folders.size());
     s.folders.push_back(folder);
     if (src.includes.empty()) return;
-    // One listing with each file's size and time: finding a file later needs
-    // no further call.
-    std::vector<platform::folder_entry> listing = platform::list_folder(folder);
+    // One listing by the kinds it gives: a file's length and time are read
+    // when it is found (or when two folders hold it).
+    std::vector<platform::folder_entry> listing = platform::list_folder_kinds(folder);
     std::vector<std::string> patterns = distinct_patterns(src.includes);
     std::vector<uint32_t> first(listing.size(), not_admitted);
     std::unordered_multimap<std::string, uint32_t> by_lower_name;  // for patterns without wildcards
@@ -440,7 +487,7 @@ void add_folder_source(resource_set& s, const resfs_directory_source& src) {
             log_printf("Resource file %s%s skipped: not a regular file\n", folder.c_str(), e.name.c_str());
             return;
         }
-        resource_entry entry{e.name, source, 0, filetime_from_time_t(e.mtime), 0, e.size};
+        resource_entry entry{e.name, source, 0, filetime_from_time_t(e.mtime), 0, e.size, e.has_status};
         add_entry(s, platform::lower_ascii(e.name), std::move(entry));
     });
 }
@@ -488,7 +535,7 @@ bool fill_size(resource_set& s, resource_entry& e) {
         if (!za) return false;
         size = za->members()[e.member].size;
     } else {
-        if (!folder_of(s, e)) return false;
+        if (!folder_of(s, e) || !read_status(s, e)) return false;
         size = e.listed_size;
     }
     if (size > resfs_file_cap) {
@@ -505,9 +552,23 @@ bool reserve_read_buffer(size_t size) {
     if (size == 0) size = 1;
     if (resfs_read_buffer.data && resfs_read_buffer.capacity >= size) return true;
     free_read_buffer();
+    // The buffer's capacity is exactly the entry's size, whatever block
+    // holds it.
+    if (spare_read.data && spare_read.size >= size) {
+        resfs_read_buffer.data = spare_read.data;
+        spare_read.buffer_size = spare_read.size;
+        spare_read.data = nullptr;
+        spare_read.size = 0;
+        resfs_read_buffer.capacity = size;
+        return true;
+    }
+    std::free(spare_read.data);
+    spare_read.data = nullptr;
+    spare_read.size = 0;
     resfs_read_buffer.data = static_cast<unsigned char*>(std::malloc(size));
     if (!resfs_read_buffer.data) return false;
     platform::advise_huge_pages(resfs_read_buffer.data, size);
+    spare_read.buffer_size = size;
     resfs_read_buffer.capacity = size;
     return true;
 }
@@ -637,6 +698,6 @@ int resfs_static_build() {
 
 void resfs_static_tear_down() {
     resfs_close_all();
-    free_read_buffer();
+    free_spare_read_memory();
     resfs_archive_defs.clear();
 }

@@ -39,7 +39,8 @@ struct resource_entry {
     int32_t size = 0;     // bytes; 0 until resfs_find first fills it
     uint64_t time = 0;    // file time: 100 ns units since 1601
     uint32_t member = 0;  // index of a zip member in its archive
-    uint64_t listed_size = 0;  // a folder file's length as its folder's listing gave it
+    uint64_t listed_size = 0;  // a folder file's length, read when first needed
+    bool has_status = true;    // false: a folder file whose length and time are not read yet
 };
 
 // The largest qvsetup.ini read; real ones hold a few kilobytes.

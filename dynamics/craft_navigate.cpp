@@ -268,6 +268,7 @@ void nav_call::escort() {
         d.target = d.leader;
         dynamic* escorted = dynamic_resolve(d.escorted);
         if (escorted && leader->region == d.region && escorted->region == d.region) d.target = d.escorted;
+        region_index_retargeted(d);
     }
     object_core* target = resolve(d.target);
     const vec3d base = target ? target->collision_start : leader->collision_start;

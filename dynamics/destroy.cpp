@@ -523,4 +523,7 @@ void dynamic::swap_contents(dynamic& a, dynamic& b) {
     b.next = b_next;
     a.owner_slot = a_slot;
     b.owner_slot = b_slot;
+    // Each now stands where the other stood.
+    region_index_moved(a);
+    region_index_moved(b);
 }

@@ -2,6 +2,8 @@
 #include "dynamics/events.h"
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <new>
 #include <string>
 
@@ -44,6 +46,52 @@ void log_firing(const event& e) {
     log_printf("Firing %s event at %s\n", event_type_name(e.type), format_game_date(game_clock_minutes()));
 }
 
+// The time index of one of the world's two queues: the last event of each
+// fire time, so an insertion finds the event it goes behind in logarithmic
+// time instead of walking the queue. The queue stays the linked list the
+// save game, the scripts and the tests read; the index follows every change
+// made here, and is built again from the list when the head is not the one
+// it last saw (a queue read from a save, emptied or replaced). A queue that
+// is not in time order (a damaged save keeps its order) is walked as before.
+struct event_time_index {
+    const event* head = nullptr;
+    bool ordered = true;
+    std::map<int32_t, event*> last_of_time;
+
+    void rebuild(event* queue) {
+        head = queue;
+        ordered = true;
+        last_of_time.clear();
+        for (event* e = queue; e; e = e->next) {
+            if (e->next && e->next->time < e->time) ordered = false;
+            last_of_time[e->time] = e;
+        }
+        if (!ordered) last_of_time.clear();
+    }
+    // `removed` was unlinked from behind `before` (null: it was the head).
+    void unlinked(const event* removed, event* before, event* queue) {
+        head = queue;
+        if (!ordered) return;
+        auto it = last_of_time.find(removed->time);
+        if (it == last_of_time.end() || it->second != removed) return;
+        if (before && before->time == removed->time) it->second = before;
+        else last_of_time.erase(it);
+    }
+};
+
+event_time_index minute_queue_index, timed_queue_index;
+
+// The index of a queue, brought up to date; null for a queue of no index
+// or one out of time order.
+event_time_index* time_index(event* const& queue) {
+    event_time_index* index = &queue == &minute_event_queue ? &minute_queue_index
+                              : &queue == &timed_event_queue ? &timed_queue_index
+                                                             : nullptr;
+    if (!index) return nullptr;
+    if (index->head != queue) index->rebuild(queue);
+    return index->ordered ? index : nullptr;
+}
+
 // A period that is not positive would make the event due again at once, and
 // it would fire without end within one pass: such an event fires once.
 bool repeats(int32_t period) { return period > 0; }
@@ -57,6 +105,17 @@ const char* event_type_name(int32_t type) {
 }
 
 void event::insert(event*& queue) {
+    if (event_time_index* index = time_index(queue)) {
+        // Behind the last event of the latest earlier time, so ahead of the
+        // events of its own time.
+        auto later = index->last_of_time.lower_bound(time);
+        event** link = later == index->last_of_time.begin() ? &queue : &std::prev(later)->second->next;
+        next = *link;
+        *link = this;
+        if (later == index->last_of_time.end() || later->first != time) index->last_of_time.emplace_hint(later, time, this);
+        index->head = queue;
+        return;
+    }
     event** link = &queue;
     while (*link && (*link)->time < time) link = &(*link)->next;
     next = *link;
@@ -167,6 +226,7 @@ int events_fire_due(event*& queue, int32_t now) {
     // waits for the next pass instead of firing without end in this one.
     // Due is compared signed like the insertion: compared unsigned, a
     // negative fire time would never be due and would block the queue.
+    event_time_index* index = time_index(queue);
     event* due = nullptr;
     event** tail = &due;
     while (queue && now >= queue->time) {
@@ -175,6 +235,11 @@ int events_fire_due(event*& queue, int32_t now) {
         queue = queue->next;
     }
     *tail = nullptr;
+    if (index) {
+        // In time order the due events are exactly the times up to now.
+        index->last_of_time.erase(index->last_of_time.begin(), index->last_of_time.upper_bound(now));
+        index->head = queue;
+    }
     int fired = 0;
     while (due) {
         event* e = due;
@@ -194,6 +259,7 @@ void events_free_all(event*& queue) {
         queue = e->next;
         event_delete(e);
     }
+    if (event_time_index* index = time_index(queue)) index->rebuild(nullptr);
 }
 
 bool event_id_pending(const event* queue, int16_t key) {
@@ -205,13 +271,17 @@ bool event_id_pending(const event* queue, int16_t key) {
 void events_forget_pointer(event*& queue, const object_core* object) {
     if (!object) return;
     const platform::handle32 h = head_handle(object);
+    event_time_index* index = time_index(queue);
+    event* before = nullptr;
     event** link = &queue;
     while (*link) {
         event* e = *link;
         if (e->object && e->object == h) {
             *link = e->next;
+            if (index) index->unlinked(e, before, queue);
             event_delete(e);
         } else {
+            before = e;
             link = &e->next;
         }
     }

@@ -17,37 +17,42 @@ struct owned_block {
     uint8_t* bytes;
 };
 
-// A start-up table's handles, given out again whenever the table was loaded
-// anew (its storage or its length changed): every earlier handle is then stale.
+// A start-up table's handles (see handles_detail::startup_epoch): given out
+// anew, and every earlier one stale, whenever the table was loaded anew.
 template <typename T>
 class startup_handles {
 public:
+    explicit startup_handles(handles_detail::startup_epoch& state) : state_(state) {}
     handle32 handle(std::vector<T>& table, int index) {
         sync(table);
-        if (index < 0 || size_t(index) >= handles_.size()) return {};
-        return handles_[size_t(index)];
+        if (index < 0 || size_t(index) >= state_.size || size_t(index) >= platform::handle_table_base::max_slots)
+            return {};
+        return handle32{(state_.epoch << platform::handle_table_base::slot_bits) | uint32_t(index + 1)};
     }
     T* resolve(std::vector<T>& table, handle32 h) {
         sync(table);
-        return handles_table_.resolve(h);
+        return state_.resolve(table, h);
     }
     void reset() {
-        handles_table_.clear();
-        handles_.clear();
-        data_ = nullptr;
+        state_.data = nullptr;
+        state_.size = 0;
+        advance();
     }
 
 private:
     void sync(std::vector<T>& table) {
-        if (table.data() == data_ && table.size() == handles_.size()) return;
-        reset();
-        data_ = table.data();
-        handles_.reserve(table.size());
-        for (T& entry : table) handles_.push_back(handles_table_.insert(&entry));
+        if (state_.current(table)) return;
+        state_.data = table.data();
+        state_.size = table.size();
+        advance();
     }
-    platform::handle_table<T> handles_table_;
-    std::vector<handle32> handles_;
-    const T* data_ = nullptr;
+    // The epoch takes the handle's generation bits and is never 0, so the
+    // null handle never resolves.
+    void advance() {
+        constexpr uint32_t limit = 1u << (32 - platform::handle_table_base::slot_bits);
+        state_.epoch = (state_.epoch + 1) % limit == 0 ? 1 : state_.epoch + 1;
+    }
+    handles_detail::startup_epoch& state_;
 };
 
 struct tables {
@@ -60,19 +65,29 @@ struct tables {
     platform::handle_table<zrModel> models;
     platform::handle_table<object_group> groups;
     platform::handle_table<ti_tag> ti_tags;
-    startup_handles<objdef> objdefs;
-    startup_handles<object_class_entry> class_list;
-    startup_handles<class_entry> class_tree;
+    handles_detail::startup_epoch class_list_epoch, class_tree_epoch;
+    startup_handles<objdef> objdefs{handles_detail::objdef_epoch};
+    startup_handles<object_class_entry> class_list{class_list_epoch};
+    startup_handles<class_entry> class_tree{class_tree_epoch};
 };
 
 // Never destroyed: records with static storage (the craft records) forget
 // their handles in their destructors, whenever those run at exit.
 tables& t() {
-    static tables* instance = new tables;
+    static tables* instance = [] {
+        auto* made = new tables;
+        handles_detail::heads = &made->heads;
+        return made;
+    }();
     return *instance;
 }
 
 }  // namespace
+
+platform::handle_table<object_head>* handles_detail::heads = nullptr;
+handles_detail::startup_epoch handles_detail::objdef_epoch;
+
+const objdef* handles_detail::objdef_from_handle_sync(handle32 h) { return t().objdefs.resolve(objdef_table, h); }
 
 void (*model_release)(zrModel* model) = nullptr;
 void (*items_release)(handle32 items, zrModel* own_model) = nullptr;
@@ -88,14 +103,6 @@ handle32 head_handle(const object_head* record) {
         }
     }
     return it->second;
-}
-
-object_head* head_resolve(handle32 h) { return t().heads.resolve(h); }
-
-dynamic* dynamic_resolve(handle32 h) {
-    object_head* record = head_resolve(h);
-    if (!record || !(record->flags & object_is_dynamic)) return nullptr;
-    return static_cast<dynamic*>(static_cast<object_core*>(record));
 }
 
 void head_forget(const object_head* record) {
@@ -162,7 +169,6 @@ platform::handle_table<object_group>& group_handles() { return t().groups; }
 platform::handle_table<ti_tag>& ti_tag_handles() { return t().ti_tags; }
 
 handle32 objdef_handle(int index) { return t().objdefs.handle(objdef_table, index); }
-const objdef* objdef_from_handle(handle32 h) { return t().objdefs.resolve(objdef_table, h); }
 handle32 class_list_handle(int index) { return t().class_list.handle(object_class_list, index); }
 const object_class_entry* class_list_from_handle(handle32 h) { return t().class_list.resolve(object_class_list, h); }
 

@@ -16,7 +16,35 @@
 #include <span>
 
 #include "dynamics/object.h"
+#include "gamedata/gamedata.h"
 #include "platform/platform.h"
+
+// What the inline resolves below read; owned by handles.cpp.
+namespace handles_detail {
+// The head table; null until the first record is named.
+extern platform::handle_table<object_head>* heads;
+// A start-up table's handles: slot index + 1 in the low bits and the
+// table's epoch above them. The epoch moves on whenever the table was loaded
+// anew (its storage or its length changed), so every earlier handle is stale.
+struct startup_epoch {
+    const void* data = nullptr;
+    size_t size = 0;
+    uint32_t epoch = 0;
+    template <typename T>
+    T* resolve(std::vector<T>& table, platform::handle32 h) const {
+        const uint32_t index = (h.raw & platform::handle_table_base::slot_mask) - 1;
+        if ((h.raw >> platform::handle_table_base::slot_bits) != epoch || index >= size) return nullptr;
+        return table.data() + index;
+    }
+    template <typename T>
+    bool current(const std::vector<T>& table) const {
+        return table.data() == data && table.size() == size;
+    }
+};
+extern startup_epoch objdef_epoch;
+// Brings the epoch up to date with the table, then resolves.
+const objdef* objdef_from_handle_sync(platform::handle32 h);
+}  // namespace handles_detail
 
 // --- the head table -------------------------------------------------------------
 
@@ -24,9 +52,16 @@
 // table.
 platform::handle32 head_handle(const object_head* record);
 // The record a handle names; null for the null handle and for a freed record.
-object_head* head_resolve(platform::handle32 h);
+inline object_head* head_resolve(platform::handle32 h) {
+    const auto* table = handles_detail::heads;
+    return table ? table->resolve(h) : nullptr;
+}
 // A full record (`object_is_dynamic`) or null.
-dynamic* dynamic_resolve(platform::handle32 h);
+inline dynamic* dynamic_resolve(platform::handle32 h) {
+    object_head* record = head_resolve(h);
+    if (!record || !(record->flags & object_is_dynamic)) return nullptr;
+    return static_cast<dynamic*>(static_cast<object_core*>(record));
+}
 // The record is being freed: its handle (if any) becomes stale.
 void head_forget(const object_head* record);
 // Number of records with a handle.
@@ -69,7 +104,11 @@ extern void (*items_release)(platform::handle32 items, zrModel* own_model);
 
 // Handle of object definition `index` (null outside the table).
 platform::handle32 objdef_handle(int index);
-const objdef* objdef_from_handle(platform::handle32 h);
+inline const objdef* objdef_from_handle(platform::handle32 h) {
+    const handles_detail::startup_epoch& e = handles_detail::objdef_epoch;
+    if (e.current(objdef_table)) return e.resolve(objdef_table, h);
+    return handles_detail::objdef_from_handle_sync(h);
+}
 // Handle of class-list entry `index` (null outside the list).
 platform::handle32 class_list_handle(int index);
 const struct object_class_entry* class_list_from_handle(platform::handle32 h);

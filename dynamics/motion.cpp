@@ -197,6 +197,7 @@ void commit_motion(dynamic& object) {
 void update_position(dynamic& object, const vec3d& position) {
     object.position = position;
     object.transform.origin = position;
+    region_index_moved(object);
 }
 
 void reset_position(dynamic& object, const vec3d& position) {

@@ -208,6 +208,7 @@ float object_core::model_bottom_offset() {
 void object_core::set_position(const vec3d& p) {
     position = p;
     transform.origin = p;
+    region_index_moved(*this);
     if (flags & (object_is_shot | object_is_dynamic)) {
         collision_start = p;
         tick_start = p;

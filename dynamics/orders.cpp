@@ -161,6 +161,7 @@ object_core* set_target(dynamic& d, object_core* other) {
         clear_path_points(d);
     }
     d.target = head_handle(other);
+    region_index_retargeted(d);
     d.route_gate = {};
     return other;
 }
@@ -290,6 +291,7 @@ void order_tow(dynamic& d, object_core* other, int mode, object_core* destinatio
     if (current == towed && dynamic_resolve(towed->towed_by) == &d) {
         d.tow_destination = head_handle(destination);
         d.target = head_handle(destination);
+        region_index_retargeted(d);
         d.state = 2;
         d.order = 27;
         d.set_tow_mode(0);
@@ -392,6 +394,7 @@ void resume_waypoints(dynamic& d) {
     const int n = set->current;
     object_core* next = set->object_at(n);
     d.target = head_handle(next);
+    region_index_retargeted(d);
     const region* there = region_from_handle(set->regions[n]);
     if (!there || set->regions[n] == d.region) return;
     d.escorted = d.goal = {};
@@ -403,6 +406,7 @@ void resume_waypoints(dynamic& d) {
         d.order = 16;
         const region_location* down = location_from_handle(there->planet_location);
         d.target = down ? down->static_object : platform::handle32{};
+        region_index_retargeted(d);
     } else {
         d.goal_region = there->index;
     }
@@ -445,6 +449,7 @@ void return_to_base(dynamic& d) {
     d.leader = {};
     d.order = 0;
     d.dock_station = d.goal = d.target = head_handle(home);
+    region_index_retargeted(d);
     d.route_gate = {};
     d.state = 2;
     if (!here && on_surface(d) && flies(d)) {

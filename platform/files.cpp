@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -228,32 +229,88 @@ bool input_file::read_at(uint64_t offset, void* out, size_t count) const {
     return true;
 }
 
-std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t max_bytes, read_error* why) {
+namespace {
+
+// The read of a whole file into whatever `room(n)` gives: a pointer to at
+// least n bytes that keeps the first bytes read so far.
+template <typename Room>
+bool read_whole_into(std::string_view game_path, uint64_t max_bytes, read_error* why, size_t& total, Room room) {
     read_error error = read_error::none;
     if (why) *why = read_error::none;
     input_file f = input_file::open(resolve_path(game_path), &error);
-    auto fail = [why](read_error e) -> std::optional<std::string> {
+    auto fail = [why](read_error e) {
         if (why) *why = e;
-        return std::nullopt;
+        return false;
     };
     if (!f.is_open()) return fail(error);
     if (f.size() > max_bytes) return fail(read_error::too_large);
-    std::string bytes;
     size_t size = static_cast<size_t>(f.size());
-    bytes.reserve(size + 1);
-    advise_huge_pages(bytes.data(), size);
-    bytes.resize(size);
-    if (!f.read_exact(bytes.data(), size)) return fail(read_error::failed);
+    char* data = room(size);
+    if (!data || !f.read_exact(data, size)) return fail(read_error::failed);
+    total = size;
     // A file that grew since the open is read on, as far as the cap allows.
     char more[4096];
     for (;;) {
         long n = f.read_some(more, sizeof more);
         if (n < 0) return fail(read_error::failed);
         if (n == 0) break;
-        if (bytes.size() + static_cast<size_t>(n) > max_bytes) return fail(read_error::too_large);
-        bytes.append(more, static_cast<size_t>(n));
+        if (total + static_cast<size_t>(n) > max_bytes) return fail(read_error::too_large);
+        data = room(total + static_cast<size_t>(n));
+        if (!data) return fail(read_error::failed);
+        std::memcpy(data + total, more, static_cast<size_t>(n));
+        total += static_cast<size_t>(n);
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t max_bytes, read_error* why) {
+    std::string bytes;
+    size_t total = 0;
+    const bool read = read_whole_into(game_path, max_bytes, why, total, [&bytes](size_t n) {
+        if (bytes.capacity() < n + 1) {
+            bytes.reserve(n + 1);
+            advise_huge_pages(bytes.data(), n);
+        }
+        bytes.resize(n);
+        return bytes.data();
+    });
+    if (!read) return std::nullopt;
     return bytes;
+}
+
+void file_buffer::free_bytes::operator()(char* p) const { std::free(p); }
+
+bool file_buffer::reserve(size_t count) {
+    if (count <= capacity_ && bytes_) return true;
+    // Grows by half again, so a file read on past its first size is no
+    // quadratic copy.
+    const size_t want = std::max(count, capacity_ + capacity_ / 2);
+    char* grown = static_cast<char*>(std::realloc(bytes_.get(), std::max<size_t>(want, 1)));
+    if (!grown) return false;
+    (void)bytes_.release();
+    bytes_.reset(grown);
+    capacity_ = std::max<size_t>(want, 1);
+    advise_huge_pages(grown, capacity_);
+    return true;
+}
+
+void file_buffer::release() {
+    bytes_.reset();
+    size_ = capacity_ = 0;
+}
+
+bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, read_error* why) {
+    size_t total = 0;
+    out.resize_uncleared(0);
+    const bool read = read_whole_into(game_path, max_bytes, why, total, [&out](size_t n) -> char* {
+        if (!out.reserve(n)) return nullptr;
+        out.resize_uncleared(n);
+        return out.data();
+    });
+    if (!read) out.resize_uncleared(0);
+    return read;
 }
 
 namespace {
@@ -380,6 +437,7 @@ std::vector<folder_entry> list_entries(std::string_view game_path, bool with_sta
             e.is_regular = S_ISREG(st.st_mode);
             e.size = static_cast<uint64_t>(st.st_size);
             e.mtime = static_cast<int64_t>(st.st_mtime);
+            e.has_status = true;
         } else {
             e.is_folder = type == DT_DIR;
             e.is_regular = type == DT_REG;
@@ -395,6 +453,15 @@ std::vector<folder_entry> list_entries(std::string_view game_path, bool with_sta
 }  // namespace
 
 std::vector<folder_entry> list_folder(std::string_view game_path) { return list_entries(game_path, true); }
+
+bool file_status(const std::string& path, uint64_t* size, int64_t* mtime) {
+    struct stat st;
+    // A dangling link describes itself, as in a listing.
+    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    if (mtime) *mtime = static_cast<int64_t>(st.st_mtime);
+    return true;
+}
 
 std::vector<folder_entry> list_folder_kinds(std::string_view game_path) { return list_entries(game_path, false); }
 

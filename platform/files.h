@@ -4,6 +4,7 @@
 // to case. Every function here accepts such a path.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,34 @@ std::string read_error_text(read_error why, uint64_t max_bytes);
 // is sized from the file's length and filled in one read.
 std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t max_bytes,
                                            read_error* why = nullptr);
+
+// A read buffer that keeps its memory from one read to the next and is never
+// cleared before a read: a whole file read into it costs the read alone
+// (fresh memory costs the kernel a cleared page each, every time).
+class file_buffer {
+public:
+    const char* data() const { return bytes_.get(); }
+    char* data() { return bytes_.get(); }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {bytes_.get(), size_}; }
+    // Room for `count` bytes (the contents are kept only up to the old size);
+    // false when the memory cannot be had.
+    bool reserve(size_t count);
+    void resize_uncleared(size_t count) { size_ = count <= capacity_ ? count : size_; }
+    // Gives the memory back.
+    void release();
+
+private:
+    struct free_bytes {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char[], free_bytes> bytes_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// read_whole_file into `out` (its earlier contents replaced); false with the
+// reason as read_whole_file gives it.
+bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, read_error* why = nullptr);
 
 // A regular file open for reading, opened the same way as read_whole_file.
 // Closed with the object.
@@ -106,7 +135,13 @@ struct folder_entry {
     bool is_regular = false;  // a regular file (or a link to one)
     uint64_t size = 0;
     int64_t mtime = 0;     // seconds since 1970
+    bool has_status = false;  // size and time were read (list_folder always reads them)
 };
+
+// Size and time of a file (a symbolic link followed), as list_folder reads
+// them; false when it cannot be read. `os_path` is a path on this system
+// (resolve_path already applied).
+bool file_status(const std::string& os_path, uint64_t* size, int64_t* mtime);
 
 // The entries of one folder (without "." and ".."), in byte order of their names;
 // empty when the folder cannot be read. One status call per entry (two for a

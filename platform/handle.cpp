@@ -30,11 +30,6 @@ handle32 handle_table_base::insert(void* object) {
     return handle32{(slots_[index].generation << slot_bits) | index};
 }
 
-void* handle_table_base::resolve(handle32 h) const {
-    uint32_t index;
-    return decode(h, index) ? slots_[index].object : nullptr;
-}
-
 bool handle_table_base::erase(handle32 h) {
     uint32_t index;
     if (!decode(h, index)) return false;

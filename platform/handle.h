@@ -26,7 +26,14 @@ public:
     static constexpr uint32_t max_slots = slot_mask;  // slot 0 is never used
 
     handle32 insert(void* object);        // null handle when the table is full or object is null
-    void* resolve(handle32 h) const;      // null for the null handle and stale handles
+    // Null for the null handle and stale handles. Inline: the world tick
+    // resolves links for every object it visits.
+    void* resolve(handle32 h) const {
+        const uint32_t index = h.raw & slot_mask;
+        if (index >= slots_.size()) return nullptr;  // also the null handle's slot 0 (never live)
+        const slot& s = slots_[index];
+        return s.generation == (h.raw >> slot_bits) ? s.object : nullptr;
+    }
     bool erase(handle32 h);               // false for a stale handle
     void clear();                         // every handle given out becomes stale
     size_t size() const { return live_; }

@@ -33,7 +33,28 @@ struct cd_record {
     uint64_t position = 0;      // of the record in the archive
     uint64_t local_offset = 0;  // of the member's local header; 0xffffffff when in a zip64 field
     std::string raw_name;
+    uint64_t size = 0;          // uncompressed
+    bool size_known = false;    // false: a zip64 size this scan did not find
 };
+
+// The uncompressed size of a central-directory record `r` (46 bytes, then
+// the name, the extra fields and the comment): the 32-bit field, or the
+// zip64 extra field's when that one is full.
+bool record_size(const char* r, size_t name_len, size_t extra_len, uint64_t& size) {
+    size = get32(r + 24);
+    if (size != 0xffffffff) return true;
+    const char* extra = r + 46 + name_len;
+    for (size_t at = 0; at + 4 <= extra_len;) {
+        const size_t id = get16(extra + at), length = get16(extra + at + 2);
+        if (at + 4 + length > extra_len) return false;
+        if (id == 0x0001 && length >= 8) {
+            size = get64(extra + at + 4);
+            return true;
+        }
+        at += 4 + length;
+    }
+    return false;
+}
 
 using read_at_fn = std::function<bool(uint64_t offset, size_t count, char* out)>;
 
@@ -83,8 +104,9 @@ std::optional<std::vector<cd_record>> scan_central_directory(uint64_t archive_si
         size_t name_len = get16(r + 28), extra_len = get16(r + 30), comment_len = get16(r + 32);
         size_t total = 46 + name_len + extra_len + comment_len;
         if (cd.size() - pos < total) return std::nullopt;
-        records.push_back({get16(r + 12), get16(r + 14), cd_offset + pos, get32(r + 42),
-                           std::string(r + 46, name_len)});
+        cd_record record{get16(r + 12), get16(r + 14), cd_offset + pos, get32(r + 42), std::string(r + 46, name_len)};
+        record.size_known = record_size(r, name_len, extra_len, record.size);
+        records.push_back(std::move(record));
         pos += total;
     }
     return records;
@@ -229,19 +251,32 @@ bool zip_archive::load_directory(std::string* error) {
     bool raw_stamps = records && records->size() == static_cast<size_t>(count);
     std::vector<time_t> local_stamps;
     members_.reserve(static_cast<size_t>(count));
+    for (zip_int64_t i = 0; raw_stamps && i < count; ++i) {
+        const char* raw = zip_get_name(impl_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!raw || (*records)[static_cast<size_t>(i)].raw_name != raw) raw_stamps = false;
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_member m;
+        // While the directory read here is libzip's, the name and size come
+        // without zip_stat, whose date conversion asks the time zone (a
+        // status call of /etc/localtime) for every member.
+        const char* name = raw_stamps && (*records)[static_cast<size_t>(i)].size_known
+                               ? zip_get_name(impl_->archive, index, 0)
+                               : nullptr;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !st.name ||
-            !(st.valid & ZIP_STAT_SIZE)) {
+        if (name) {
+            m.name = name;
+            m.size = (*records)[static_cast<size_t>(i)].size;
+            st.valid = 0;
+        } else if (zip_stat_index(impl_->archive, index, 0, &st) != 0 || !st.name || !(st.valid & ZIP_STAT_SIZE)) {
             set_error(error, "damaged directory entry");
             return false;
+        } else {
+            m.name = st.name;
+            m.size = st.size;
         }
-        const char* raw = zip_get_name(impl_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (raw_stamps && (!raw || (*records)[static_cast<size_t>(i)].raw_name != raw)) raw_stamps = false;
-        zip_member m;
-        m.name = st.name;
-        m.size = st.size;
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(impl_->archive, static_cast<zip_uint64_t>(i), 0, &system,

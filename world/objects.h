@@ -2,6 +2,8 @@
 // The world's object-list operations beyond one region: the list of loaded
 // regions, finding a region by name, flushing the world, and forgetting an
 // object that leaves it.
+#include <span>
+
 #include "platform/platform.h"
 #include "world/region.h"
 
@@ -30,6 +32,11 @@ void region_unload_all();
 // region, the object factory's globals, and the references of every object
 // and shot of every loaded region.
 void forget_dynamic(object_core* object, bool full);
+// forget_dynamic (`full`) of each object in turn, as a purge unlinks them
+// one after the other (each still listed after the ones before it are
+// gone), with one walk over the loaded regions for all of them. The objects
+// are no longer listed.
+void forget_dynamics(std::span<object_core* const> objects);
 
 // Removes every reference to an object that a script hides for a while (it
 // is no longer active): its sounds, waypoints naming it, the factory's

@@ -15,6 +15,7 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region.h"
+#include "world/region_index.h"
 #include "world/region_records.h"
 
 using platform::handle32;
@@ -34,6 +35,57 @@ object_core* core_resolve(handle32 h) { return static_cast<object_core*>(head_re
 
 // Craft records (slots 0..66) live in the craft table, never on the heap.
 bool is_craft_record(const dynamic& object) { return object.owner_slot >= 0 && object.owner_slot <= last_craft_slot; }
+
+// What the object list keeps beside the region record (whose layout is
+// fixed): the last object, so an append takes constant time, and how much
+// the list changed since its cycle check.
+struct region_list_side {
+    handle32 tail;
+    int32_t adds_unchecked = 0;
+    int32_t purges_unchecked = 0;
+};
+std::vector<region_list_side>& list_sides() {
+    static std::vector<region_list_side> sides;
+    return sides;
+}
+region_list_side& list_side(const region& r) {
+    std::vector<region_list_side>& sides = list_sides();
+    const size_t at = r.index < 0 ? 0 : size_t(r.index);
+    if (at >= sides.size()) sides.resize(at + 1);
+    return sides[at];
+}
+
+// The list's last object. The remembered one is trusted only while it still
+// ends this region's list (code that relinks objects by hand, like the
+// standing list, can move it); otherwise the list is walked.
+dynamic* list_tail(region& r, region_list_side& side) {
+    dynamic* tail = dynamic_resolve(side.tail);
+    if (tail && !tail->next && tail->region == region_handle(r.index)) return tail;
+    tail = dynamic_resolve(r.objects);
+    while (tail && tail->next) tail = dynamic_resolve(tail->next);
+    return tail;
+}
+
+// Unlinks a listed object that follows `before` (null: the first) and, with
+// `forget`, forgets it (`full`).
+void unlink_listed(region& r, dynamic* before, dynamic* object, bool full, bool forget = true) {
+    const handle32 h = head_handle(object);
+    r.probe_coverage = 0;
+    region_index_list_changed(r);
+    --r.dynamic_count;
+    if (object_group* g = group_from_handle(r.group)) --g->object_count;
+    if (before) before->next = object->next;
+    else r.objects = object->next;
+    if (region_list_side& side = list_side(r); side.tail == h) side.tail = head_handle(before);
+    object->next = {};
+    if (forget) forget_dynamic(object, full);
+    contact_list_rebuild();
+}
+
+// A full cycle check when the list changed as much as it is long (adds) or
+// every 32 purges: the check walks the list once, so it costs a constant
+// share of each add and of each tick.
+constexpr int32_t purges_per_cycle_check = 32;
 
 }  // namespace
 
@@ -76,6 +128,7 @@ dynamic* region::add_dynamic(dynamic* object, dynamic* anchor) {
     if (!object) return nullptr;
     probe_coverage = 0;
     contact_list_rebuild();
+    region_index_list_changed(*this);
     ++dynamic_count;
     object_group* g = group_from_handle(group);
     if (g) ++g->object_count;
@@ -86,24 +139,27 @@ dynamic* region::add_dynamic(dynamic* object, dynamic* anchor) {
         object->home_region = object->region;
     }
     handle32 h = head_handle(object);
-    if (anchor && anchor->is_full()) {
-        for (dynamic* d = dynamic_resolve(objects); d; d = dynamic_resolve(d->next)) {
-            if (d != anchor) continue;
-            object->next = anchor->next;
-            anchor->next = h;
-            return object;
-        }
+    region_list_side& side = list_side(*this);
+    dynamic* tail = objects ? list_tail(*this, side) : nullptr;
+    // A listed object of this region either links on or ends the list.
+    if (anchor && anchor->is_full() && anchor != object && anchor->region == object->region && (anchor->next || anchor == tail)) {
+        object->next = anchor->next;
+        anchor->next = h;
+        if (!object->next) side.tail = h;
+        return object;
     }
     // Appended: the object's own link must not drag another chain along.
+    // Appending an object that is listed here already closes a cycle: the
+    // check must see it now, before any walk loops on it.
+    const bool listed_here = tail == object || objects == h || (object->next && object->region == region_handle(index));
     object->next = {};
     if (!objects) {
         objects = h;
-    } else {
-        dynamic* tail = dynamic_resolve(objects);
-        while (tail && tail->next) tail = dynamic_resolve(tail->next);
-        if (tail) tail->next = h;
+    } else if (tail) {
+        tail->next = h;
     }
-    check_cycles();
+    side.tail = h;
+    if (program_log && (listed_here || ++side.adds_unchecked >= std::max<int32_t>(16, dynamic_count))) check_cycles();
     return nullptr;
 }
 
@@ -117,13 +173,7 @@ void region::remove_dynamic(dynamic* object, bool full) {
         while (before && before->next != h) before = dynamic_resolve(before->next);
         if (!before) return;
     }
-    --dynamic_count;
-    if (object_group* g = group_from_handle(group)) --g->object_count;
-    if (before) before->next = object->next;
-    else objects = object->next;
-    object->next = {};
-    forget_dynamic(object, full);
-    contact_list_rebuild();
+    unlink_listed(*this, before, object, full);
 }
 
 void region::add_shot(object_core* shot) {
@@ -173,6 +223,7 @@ void strip_craft_record(dynamic& d) {
 }  // namespace
 
 void region::purge_dead(bool keep_wrecks) {
+    std::vector<object_core*> gone;
     dynamic* before = nullptr;
     dynamic* d = dynamic_resolve(objects);
     while (d) {
@@ -196,14 +247,24 @@ void region::purge_dead(bool keep_wrecks) {
             continue;
         }
         if (tag && minutes == 0) tag->flags |= ti_tag_gone;
-        remove_dynamic(d, true);
-        if (is_craft_record(*d)) {
-            strip_craft_record(*d);
-        } else {
-            d->release(false);
-            delete d;
+        // Unlinked now (the walk knows the object before it), forgotten
+        // with the others below: one walk of the world for all of them.
+        dynamic* after = dynamic_resolve(d->next);
+        unlink_listed(*this, before, d, true, false);
+        gone.push_back(d);
+        d = after;
+    }
+    if (!gone.empty()) {
+        forget_dynamics(gone);
+        for (object_core* o : gone) {
+            dynamic* dead = o->as_dynamic();
+            if (is_craft_record(*dead)) {
+                strip_craft_record(*dead);
+            } else {
+                dead->release(false);
+                delete dead;
+            }
         }
-        d = dynamic_resolve(before ? before->next : objects);
     }
 
     object_core* shot_before = nullptr;
@@ -223,7 +284,7 @@ void region::purge_dead(bool keep_wrecks) {
         delete shot;
         shot = core_resolve(shot_before ? shot_before->next : shots);
     }
-    check_cycles();
+    if (program_log && ++list_side(*this).purges_unchecked >= purges_per_cycle_check) check_cycles();
 }
 
 // --- release and the cycle check ------------------------------------------------
@@ -265,20 +326,27 @@ void region::release() {
 
 void region::check_cycles() {
     if (!program_log) return;
-    // The list is cyclic when some object's successor is one already passed
-    // (or the object itself).
-    std::unordered_set<uint32_t> passed;
-    for (object_head* p = head_resolve(objects); p; p = head_resolve(p->next)) {
-        passed.insert(head_handle(p).raw);
-        if (p->next && passed.count(p->next.raw)) {
-            static const char text[] = "Cyclic Dynamic List suspected\n";
-            log_printf("%s", text);
-            objects = {};
-            fatal_error(text);
-            if (game_shutdown_hook) game_shutdown_hook();
-            std::exit(1);
-        }
+    region_list_side& side = list_side(*this);
+    side.adds_unchecked = side.purges_unchecked = 0;
+    // Two walkers, one twice as fast: they meet only on a cycle (or an
+    // object linked to itself). No memory, one pass over the list.
+    object_head* slow = head_resolve(objects);
+    object_head* fast = slow;
+    while (fast) {
+        fast = head_resolve(fast->next);
+        if (!fast) return;
+        fast = head_resolve(fast->next);
+        slow = head_resolve(slow->next);
+        if (fast && fast == slow) break;
     }
+    if (!fast) return;
+    static const char text[] = "Cyclic Dynamic List suspected\n";
+    log_printf("%s", text);
+    objects = {};
+    side.tail = {};
+    fatal_error(text);
+    if (game_shutdown_hook) game_shutdown_hook();
+    std::exit(1);
 }
 
 // --- trail markers --------------------------------------------------------------

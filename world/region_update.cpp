@@ -12,6 +12,7 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region.h"
+#include "world/region_index.h"
 #include "world/region_records.h"
 
 impact_view_state impact_view;
@@ -106,6 +107,7 @@ void carry_riders(dynamic& d, const obj_transform& before) {
             rider->transform.set_axis(i, turned.x, turned.y, turned.z);
         }
         rider->transform.rotated = 1;
+        region_index_moved(*rider);
     }
 }
 
@@ -234,9 +236,12 @@ void region_update_dynamics(int32_t dt, region& r, bool drawn) {
     const bool graphics = !dedicated_server;
     const bool in_view = !graphics || viewed_region() == &r;
     first_pass(r, drawn, in_view);
+    const region_index_scope indexed(r);
     for (dynamic* d = dynamic_resolve(r.objects); d;) {
         const handle32 next = d->next;
         update_object(*d, dt, graphics);
+        // Also what the network layer or a tow wrote straight into it.
+        region_index_moved(*d);
         // An object that left the region during its update hands on the
         // link it had; otherwise its own link (objects it linked after
         // itself are updated in this tick too).

@@ -2,9 +2,12 @@
 // routes.h).
 #include "world/routes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -13,6 +16,7 @@
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/objects.h"
+#include "world/region_index.h"
 
 region_route* route_cache = nullptr;
 int32_t route_length = 0;
@@ -46,6 +50,70 @@ region_location* location_by_id(int region_index, int id) {
 object_core* first_gate_object(const region_route& route) {
     const region_location* l = location_by_id(route.hops[0][1], route.hops[0][0]);
     return l ? static_cast<object_core*>(head_resolve(l->static_object)) : nullptr;
+}
+
+// The route the iterative deepening of `route_search_depth` finds, found in
+// time linear in the chart. Deepening finds the fewest hops d first, and at
+// that depth its walk takes, at every region, the first jump point (in
+// array order) from which the target is still d - k - 1 hops away: a
+// breadth-first count of hops to the target over the regions the walk may
+// enter (neither marked before the search nor the start) gives that test
+// directly. The marks end as the walk leaves them: the route's regions but
+// the target marked on success, the start's mark cleared on failure.
+bool route_search_breadth(region_route& route, int from, int to, int limit, int& hops) {
+    const int deepest = std::min(limit - 1, route_search_limit);
+    if (deepest < 1) return false;
+    const size_t count = size_t(region_count);
+    std::vector<uint8_t> marked_before(count);
+    for (size_t i = 0; i < count; ++i) marked_before[i] = (regions[i].flags & visited) != 0;
+    // The jump points into each region, as (from region, location index).
+    std::vector<std::vector<std::pair<int, int>>> into(count);
+    for (int r = 0; r < region_count; ++r) {
+        const std::span<region_location> locations = region_locations(regions[r]);
+        for (size_t l = 0; l < locations.size(); ++l) {
+            if (!is_jump_point(locations[l])) continue;
+            const int next = leads_to(locations[l]);
+            if (region_at(next)) into[size_t(next)].push_back({r, int(l)});
+        }
+    }
+    constexpr int far = 1 << 30;
+    std::vector<int> to_target(count, far);
+    if (!marked_before[size_t(to)]) {
+        to_target[size_t(to)] = 0;
+        std::vector<int> frontier{to};
+        for (size_t at = 0; at < frontier.size(); ++at) {
+            const int v = frontier[at];
+            for (auto [u, l] : into[size_t(v)]) {
+                (void)l;
+                // The start is never entered again; marked regions never.
+                if (to_target[size_t(u)] != far || (marked_before[size_t(u)] && u != from)) continue;
+                to_target[size_t(u)] = to_target[size_t(v)] + 1;
+                if (u != from) frontier.push_back(u);
+            }
+        }
+    }
+    const int shortest = from == to ? far : to_target[size_t(from)];
+    if (shortest > deepest) {
+        regions[from].flags = int16_t(regions[from].flags & ~visited);
+        return false;
+    }
+    int here = from;
+    for (int depth = 0; depth < shortest; ++depth) {
+        regions[here].flags = int16_t(regions[here].flags | visited);
+        const std::span<region_location> locations = region_locations(regions[here]);
+        for (const region_location& l : locations) {
+            if (!is_jump_point(l)) continue;
+            const int next = leads_to(l);
+            if (!region_at(next) || next == from) continue;
+            const bool last = depth == shortest - 1;
+            if (last ? next != to : (next == to || to_target[size_t(next)] != shortest - depth - 1)) continue;
+            route_hop_set(route.hops[depth], l.id, here, next);
+            here = next;
+            break;
+        }
+    }
+    hops = shortest;
+    return true;
 }
 
 void radio(const char* key) {
@@ -105,8 +173,8 @@ region_route* route_find(int from, int to, const char* label, int limit) {
         memory_allocation_failed("Connect", 103);
         return nullptr;
     }
-    for (int depth = 1; depth < limit && depth <= route_search_limit; ++depth) {
-        if (!route_search_depth(*route, 0, depth, from, to)) continue;
+    int depth = 0;
+    if (route_search_breadth(*route, from, to, limit, depth)) {
         route->references = 1;
         route->from = int16_t(from);
         route->to = int16_t(to);
@@ -185,6 +253,7 @@ void route_autopilot_to(int current, const char* name) {
     const region_location* hop = location_by_id(route->hops[0][1], route->hops[0][0]);
     object_core* gate = hop ? static_cast<object_core*>(head_resolve(hop->static_object)) : nullptr;
     player->target = head_handle(gate);
+    region_index_retargeted(*player);
     if (craft_record* record = craft_record_of(player)) {
         record->craft_target = head_handle(gate);
         record->radar_filter = 1;

@@ -20,7 +20,7 @@ using platform::handle32;
 
 namespace {
 
-constexpr char stem[] = "Loadsave";
+constexpr char save_objects_stem[] = "Loadsave";
 std::bitset<craft_record_count> craft_slots_read;
 
 // --- one field operation for both directions ----------------------------------------
@@ -93,7 +93,7 @@ template <typename T>
 T* realloc_block(handle32& h, size_t count, int line) {
     block_free(h);
     if (count == 0) return nullptr;
-    h = block_alloc(count * sizeof(T), stem, line);
+    h = block_alloc(count * sizeof(T), save_objects_stem, line);
     size_t n = 0;
     return block_of<T>(h, n);
 }
@@ -118,7 +118,7 @@ void text_in(save_in& in, handle32& block) {
     }
     if (bytes.size() < text.size() + 1) {
         block_free(block);
-        block = block_alloc(text.size() + 1, stem, __LINE__);
+        block = block_alloc(text.size() + 1, save_objects_stem, __LINE__);
         bytes = block_bytes(block);
     }
     std::memset(bytes.data(), 0, bytes.size());
@@ -240,7 +240,7 @@ void rows_head(IO& io, dynamic& d, const region& r) {
         block_free_chain(d.attached);
         handle32* link = &d.attached;
         for (int32_t i = 0; i < attached && io.ok(); ++i) {
-            *link = block_alloc(sizeof(attachment_node), stem, __LINE__);
+            *link = block_alloc(sizeof(attachment_node), save_objects_stem, __LINE__);
             auto* node = reinterpret_cast<attachment_node*>(block_bytes(*link).data());
             io.ref(node->object);
             io.vec(node->offset);
@@ -386,7 +386,7 @@ void rows_tables(IO& io, dynamic& d) {
         if (!count_fits(io.s, relations, 13)) return void(io.fail("Save file Corrupt, invalid relation count"));
         d.free_relations();
         for (int i = 0; i < relations && io.ok(); ++i) {
-            handle32 h = block_alloc(sizeof(relation_node), stem, __LINE__);
+            handle32 h = block_alloc(sizeof(relation_node), save_objects_stem, __LINE__);
             auto* node = reinterpret_cast<relation_node*>(block_bytes(h).data());
             node->next = d.relations;
             d.relations = h;
@@ -530,7 +530,7 @@ void rows_tail(IO& io, dynamic& d) {
     const size_t kept = kept_block_bytes(d.kept_record_kind);
     if (kept) {
         if constexpr (IO::reading) {
-            d.kept_record = block_alloc(kept, stem, __LINE__);
+            d.kept_record = block_alloc(kept, save_objects_stem, __LINE__);
             io.raw(block_bytes(d.kept_record).data(), kept);
         } else {
             std::vector<uint8_t> bytes(kept);
@@ -856,7 +856,7 @@ bool save_read_contents(save_in& in, region& r) {
     if (!in.ok()) return false;
     if (!count_fits(in, anomalies, 62)) return in.fail("Save file Corrupt, invalid anomaly count");
     for (int i = 0; i < anomalies; ++i) {
-        handle32 h = block_alloc(sizeof(hyperspace_anomaly), stem, __LINE__);
+        handle32 h = block_alloc(sizeof(hyperspace_anomaly), save_objects_stem, __LINE__);
         reinterpret_cast<hyperspace_anomaly*>(block_bytes(h).data())->next = r.anomalies;
         r.anomalies = h;
     }

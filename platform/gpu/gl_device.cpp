@@ -206,20 +206,29 @@ bool gl_device::make_surface(gl_surface& s) {
     glGenTextures(1, &s.texture);
     glBindTexture(target, s.texture);
     int w = s.desc.width, h = s.desc.height, d = s.desc.depth;
-    // New surfaces start black and transparent, never with stale memory.
-    std::vector<uint32_t> zeros(size_t(w) * size_t(h) * size_t(d), 0);
+    // New surfaces start black and transparent, never with stale memory. The
+    // driver clears its own storage where it can (no image of zeros made,
+    // converted and copied for every level and face); else zeros are sent.
+    static const bool driver_clears = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
+    std::vector<uint32_t> zeros;
+    if (!driver_clears) zeros.assign(size_t(w) * size_t(h) * size_t(d), 0);
+    const void* initial = driver_clears ? nullptr : zeros.data();
     for (int level = 0; level < s.desc.levels; ++level) {
         if (target == GL_TEXTURE_CUBE_MAP)
             for (int face = 0; face < 6; ++face)
                 glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GL_RGBA8, w, h, 0, GL_BGRA,
-                             GL_UNSIGNED_BYTE, zeros.data());
+                             GL_UNSIGNED_BYTE, initial);
         else if (target == GL_TEXTURE_3D)
-            glTexImage3D(target, level, GL_RGBA8, w, h, d, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+            glTexImage3D(target, level, GL_RGBA8, w, h, d, 0, GL_BGRA, GL_UNSIGNED_BYTE, initial);
         else
-            glTexImage2D(target, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, zeros.data());
+            glTexImage2D(target, level, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, initial);
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
         d = std::max(1, d / 2);
+    }
+    if (driver_clears) {
+        const uint32_t zero = 0;
+        for (int level = 0; level < s.desc.levels; ++level) glClearTexImage(s.texture, level, GL_BGRA, GL_UNSIGNED_BYTE, &zero);
     }
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, s.desc.levels - 1);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, s.desc.levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
@@ -428,10 +437,21 @@ result gl_device::unlock_rect(surface_id id) {
     gl_surface* s = find(id);
     if (!s || !s->locked) return ERR_INVALIDCALL;
     if (!s->lockReadOnly) {
-        int bytes = format_bytes(s->desc.format);
-        std::vector<uint32_t> argb(s->lockBits.size() / size_t(bytes));
-        for (size_t i = 0; i < argb.size(); ++i) argb[i] = pixel_to_argb(s->desc.format, &s->lockBits[i * bytes]);
-        write_argb(*s, s->lockArea, argb);
+        const rect& area = s->lockArea;
+        if (s->desc.format == FMT_A8R8G8B8 || s->desc.format == FMT_A4R4G4B4) {
+            // Bytes the driver takes as they are: 8-bit channels, or 4-bit
+            // ones it widens as the conversion would (v * 17).
+            const GLenum type = s->desc.format == FMT_A8R8G8B8 ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_SHORT_4_4_4_4_REV;
+            glBindTexture(GL_TEXTURE_2D, s->texture);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                            GL_BGRA, type, s->lockBits.data());
+            rebind_stage0(GL_TEXTURE_2D);
+        } else {
+            int bytes = format_bytes(s->desc.format);
+            std::vector<uint32_t> argb(s->lockBits.size() / size_t(bytes));
+            for (size_t i = 0; i < argb.size(); ++i) argb[i] = pixel_to_argb(s->desc.format, &s->lockBits[i * bytes]);
+            write_argb(*s, area, argb);
+        }
     }
     s->locked = false;
     s->lockBits.clear();
@@ -483,11 +503,41 @@ result gl_device::color_fill(surface_id id, const rect* area, uint32_t colour) {
 result gl_device::generate_mipmaps(surface_id id) {
     gl_surface* s = find(id);
     if (!s) return ERR_INVALIDCALL;
-    if (s->desc.levels > 1) {
-        glBindTexture(s->target(), s->texture);
+    if (s->desc.levels <= 1) return OK;
+    glBindTexture(s->target(), s->texture);
+    if (s->target() != GL_TEXTURE_2D) {
         glGenerateMipmap(s->target());
-        rebind_stage0(s->target());
+    } else {
+        // A box filter here: a software driver would first compile a blit
+        // program of its own for a few small textures.
+        int w = s->desc.width, h = s->desc.height;
+        std::vector<uint32_t> level(size_t(w) * size_t(h)), next;
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, level.data());
+        for (int l = 1; l < s->desc.levels && (w > 1 || h > 1); ++l) {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            next.assign(size_t(nw) * size_t(nh), 0);
+            for (int y = 0; y < nh; ++y) {
+                for (int x = 0; x < nw; ++x) {
+                    const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                    const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                    const uint32_t p[4] = {level[size_t(y0) * size_t(w) + size_t(x0)], level[size_t(y0) * size_t(w) + size_t(x1)],
+                                           level[size_t(y1) * size_t(w) + size_t(x0)], level[size_t(y1) * size_t(w) + size_t(x1)]};
+                    uint32_t out = 0;
+                    for (int c = 0; c < 32; c += 8) {
+                        uint32_t sum = 2;
+                        for (uint32_t v : p) sum += (v >> c) & 255u;
+                        out |= (sum / 4) << c;
+                    }
+                    next[size_t(y) * size_t(nw) + size_t(x)] = out;
+                }
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, nw, nh, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, next.data());
+            level.swap(next);
+            w = nw;
+            h = nh;
+        }
     }
+    rebind_stage0(s->target());
     return OK;
 }
 

@@ -399,16 +399,22 @@ result gl_device::write_cube(surface_id id, const uint32_t* argb) {
     gl_surface* s = find(id);
     if (!s || s->desc.kind != surface_kind::cube || !argb) return ERR_INVALIDCALL;
     size_t face = size_t(s->desc.width) * size_t(s->desc.height);
-    std::vector<uint32_t> kept(face);
+    std::vector<uint32_t> kept(s->desc.format == FMT_A8R8G8B8 ? 0 : face);
     uint8_t pixel[4];
     glBindTexture(GL_TEXTURE_CUBE_MAP, s->texture);
+    // A8R8G8B8 keeps every bit: its faces go as they are.
+    const bool as_given = s->desc.format == FMT_A8R8G8B8;
     for (int f = 0; f < 6; ++f) {
-        for (size_t i = 0; i < face; ++i) {
-            argb_to_pixel(s->desc.format, argb[size_t(f) * face + i], pixel);
-            kept[i] = pixel_to_argb(s->desc.format, pixel);
+        const uint32_t* source = argb + size_t(f) * face;
+        if (!as_given) {
+            for (size_t i = 0; i < face; ++i) {
+                argb_to_pixel(s->desc.format, source[i], pixel);
+                kept[i] = pixel_to_argb(s->desc.format, pixel);
+            }
+            source = kept.data();
         }
         glTexSubImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, 0, 0, s->desc.width, s->desc.height, GL_BGRA,
-                        GL_UNSIGNED_INT_8_8_8_8_REV, kept.data());
+                        GL_UNSIGNED_INT_8_8_8_8_REV, source);
     }
     rebind_stage0(GL_TEXTURE_CUBE_MAP);
     return OK;

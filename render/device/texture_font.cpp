@@ -87,10 +87,11 @@ namespace {
 struct glyph_place {
     int x, y, width, height;
 };
-bool lay_out(const platform::font& font, int size, glyph_place (&places)[TextureFont::kGlyphCount]) {
+using glyph_extents = platform::font::extent[TextureFont::kGlyphCount];
+bool lay_out(const glyph_extents& extents, int size, glyph_place (&places)[TextureFont::kGlyphCount]) {
     int x = 0, y = 0;
     for (int i = 0; i < TextureFont::kGlyphCount; ++i) {
-        platform::font::extent e = font.measure(uint8_t(TextureFont::kFirstChar + i));
+        const platform::font::extent& e = extents[i];
         if (x + e.width + 1 > size) {
             x = 0;
             y += e.height + 1;
@@ -138,8 +139,11 @@ bool TextureFont::initDeviceObjects(gpu::device* d, const char** error) {
 
     // The size the height asks for holds 224 glyphs only of the narrower
     // faces; the texture grows until they fit rather than lose the last rows.
+    // Each glyph is measured once, whatever the number of sizes tried.
+    glyph_extents extents;
+    for (int i = 0; i < kGlyphCount; ++i) extents[i] = font->measure(uint8_t(kFirstChar + i));
     glyph_place places[kGlyphCount];
-    while (!lay_out(*font, size, places)) {
+    while (!lay_out(extents, size, places)) {
         if (size * 2 > std::min(maxWidth, kLargestTexture)) return fail("the glyphs do not fit the font texture");
         size *= 2;
     }
@@ -147,26 +151,33 @@ bool TextureFont::initDeviceObjects(gpu::device* d, const char** error) {
     if (gpu::failed(d->create_texture(size, size, 1, gpu::FMT_A4R4G4B4, gpu::pool::managed, &texture)))
         return fail("the glyph texture cannot be made");
 
-    std::vector<uint32_t> dib(size_t(size) * size_t(size), 0);
+    // The alpha rule: the top four bits of the coverage; covered texels are white.
+    // Every texel is written: the texture's old contents are not read back.
+    gpu::locked_rect locked;
+    if (gpu::failed(d->lock_rect(texture, nullptr, gpu::LOCK_DISCARD, &locked)))
+        return fail("the glyph texture cannot be locked");
+    for (int row = 0; row < size; ++row)
+        std::memset(reinterpret_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch), 0, size_t(size) * 2);
+    // Each glyph is drawn into a bitmap of its own cell (the cells do not
+    // overlap), so no image of the whole texture is made.
+    std::vector<uint32_t> cell;
     for (int i = 0; i < kGlyphCount; ++i) {
         const glyph_place& p = places[i];
-        font->draw(uint8_t(kFirstChar + i), p.x, p.y, dib.data(), size, size);
         float* g = glyphs[i];
         g[0] = float(p.x) / float(size);
         g[1] = float(p.y) / float(size);
         g[2] = float(p.x + p.width) / float(size);
         g[3] = float(p.y + p.height) / float(size);
-    }
-
-    // The alpha rule: the top four bits of the coverage; covered texels are white.
-    gpu::locked_rect locked;
-    if (gpu::failed(d->lock_rect(texture, nullptr, 0, &locked))) return fail("the glyph texture cannot be locked");
-    for (int row = 0; row < size; ++row) {
-        auto* out = reinterpret_cast<uint8_t*>(locked.bits) + size_t(row) * size_t(locked.pitch);
-        for (int col = 0; col < size; ++col) {
-            unsigned a = (dib[size_t(row) * size_t(size) + size_t(col)] & 0xFFu) >> 4;
-            uint16_t texel = a ? uint16_t(a * 4096 + 4095) : 0;
-            std::memcpy(out + size_t(col) * 2, &texel, 2);
+        if (p.width <= 0 || p.height <= 0) continue;
+        cell.assign(size_t(p.width) * size_t(p.height), 0);
+        font->draw(uint8_t(kFirstChar + i), 0, 0, cell.data(), p.width, p.height);
+        for (int row = 0; row < p.height && p.y + row < size; ++row) {
+            auto* out = reinterpret_cast<uint8_t*>(locked.bits) + size_t(p.y + row) * size_t(locked.pitch);
+            for (int col = 0; col < p.width && p.x + col < size; ++col) {
+                unsigned a = (cell[size_t(row) * size_t(p.width) + size_t(col)] & 0xFFu) >> 4;
+                uint16_t texel = a ? uint16_t(a * 4096 + 4095) : 0;
+                std::memcpy(out + size_t(p.x + col) * 2, &texel, 2);
+            }
         }
     }
     d->unlock_rect(texture);

@@ -2,6 +2,7 @@
 // resupply, forgetting an object, and the save record with its faults.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,46 @@ TEST_F(Events, DamagedSavesAreRefusedWithNothingKept) {
     EXPECT_EQ(timed_event_queue->sound_name, "aaa");
     // The program's load ends it as a failure.
     EXPECT_EXIT(events_load(ag(sol, 9), minute_event_queue), testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The world's queues keep a time index; a queue of no index is walked. The
+// same random posts, firings and forgettings on both give the same queue.
+TEST_F(Events, TheIndexedQueueMatchesAWalkedOne) {
+    std::mt19937 random(17);
+    std::vector<dynamic*> owners = {make(1), make(2), make(3)};
+    event* walked = nullptr;
+    auto listed = [](const event* queue) {
+        std::vector<std::pair<int32_t, int>> out;
+        for (; queue; queue = queue->next) out.push_back({queue->time, queue->id});
+        return out;
+    };
+    int16_t id = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int pick = int(random() % 10);
+        if (pick < 6) {
+            const int32_t time = int32_t(random() % 200) - 20;
+            dynamic* owner = random() % 3 == 0 ? owners[random() % owners.size()] : nullptr;
+            ++id;
+            event_post(event_region_update, owner, time, minute_event_queue, 0, id, 0);
+            event_post(event_region_update, owner, time, walked, 0, id, 0);
+        } else if (pick < 8) {
+            const int32_t now = int32_t(random() % 200) - 20;
+            ASSERT_EQ(events_fire_due(minute_event_queue, now), events_fire_due(walked, now));
+        } else if (pick < 9) {
+            dynamic* owner = owners[random() % owners.size()];
+            events_forget_pointer(minute_event_queue, owner);
+            events_forget_pointer(walked, owner);
+        } else if (random() % 20 == 0) {
+            events_free_all(minute_event_queue);
+            events_free_all(walked);
+        }
+        ASSERT_EQ(listed(minute_event_queue), listed(walked)) << "step " << step;
+    }
+    events_free_all(walked);
 }
 
 }  // namespace

@@ -96,3 +96,44 @@ TEST(Wildcard, MatchesWithBacktrackingAndWithoutCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept buffer takes each file whole, its memory kept from one read to the
+// next (a shorter file after a longer one reads as itself), and refuses
+// what the string form refuses, leaving nothing read.
+TEST(Files, AKeptBufferReadsEachFileWhole) {
+    qvtest::TempDir dir;
+    const std::string big(100000, 'b');
+    dir.write("big.bin", big);
+    dir.write("small.bin", "small");
+    dir.write("empty.bin", "");
+    std::filesystem::create_directories(dir.path() / "folder");
+    platform::file_buffer buffer;
+    ASSERT_TRUE(platform::read_whole_file(dir.str() + "/big.bin", 1 << 20, buffer));
+    EXPECT_EQ(buffer.view(), big);
+    const char* memory = buffer.data();
+    ASSERT_TRUE(platform::read_whole_file(dir.str() + "/small.bin", 1 << 20, buffer));
+    EXPECT_EQ(buffer.view(), "small");
+    EXPECT_EQ(buffer.data(), memory);
+    ASSERT_TRUE(platform::read_whole_file(dir.str() + "/empty.bin", 1 << 20, buffer));
+    EXPECT_EQ(buffer.size(), 0u);
+    struct refused {
+        const char* name;
+        uint64_t cap;
+        platform::read_error why;
+    } cases[] = {
+        {"/big.bin", 99999, platform::read_error::too_large},
+        {"/none.bin", 1 << 20, platform::read_error::missing},
+        {"/folder", 1 << 20, platform::read_error::not_regular},
+    };
+    for (const refused& c : cases) {
+        ASSERT_TRUE(platform::read_whole_file(dir.str() + "/small.bin", 1 << 20, buffer));
+        platform::read_error why = platform::read_error::none;
+        EXPECT_FALSE(platform::read_whole_file(dir.str() + c.name, c.cap, buffer, &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+        EXPECT_EQ(buffer.size(), 0u) << c.name;
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -666,6 +667,67 @@ TEST_F(RegionObjects, GroupsFlushOldestFirstAndSkipKeptOnes) {
     EXPECT_TRUE(group_flush_one());
     EXPECT_EQ(group_list_oldest, nullptr);
     group_free(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The purge forgets its dead in one walk of the world; that leaves every
+// reference as removing them one after the other does.
+TEST_F(RegionObjects, APurgeForgetsAsRemovingEachDeadObjectInTurn) {
+    objdef_table[no_class].class_type = 5;  // persons keep a wreck as home
+    std::vector<std::vector<int>> results[2];
+    for (int run = 0; run < 2; ++run) {
+        load(sol);
+        load(vega);
+        std::mt19937 random(41);
+        std::vector<dynamic*> all;
+        for (int i = 0; i < 120; ++i) {
+            const int kinds[] = {no_class, no_wreck, fighter_2min};
+            dynamic* d = make(kinds[random() % 3]);
+            at(random() % 4 ? sol : vega).add_dynamic(d, nullptr);
+            all.push_back(d);
+        }
+        for (dynamic* d : all) {
+            auto any = [&] { return head_handle(all[random() % all.size()]); };
+            d->target = any();
+            d->goal = any();
+            d->leader = any();
+            d->home = any();
+            d->dock_station = any();
+            d->orbit_centre = any();
+            for (int r = 0; r < 3; ++r) d->add_relation(all[random() % all.size()], random() % 2);
+            if (d->region == region_handle(sol) && random() % 3 == 0) d->lifetime = -1;
+        }
+        if (run == 0) {
+            at(sol).purge_dead(false);
+        } else {
+            for (dynamic* d : listed(at(sol))) {
+                if (d->lifetime >= 0) continue;
+                at(sol).remove_dynamic(d, true);
+                d->release(false);
+                delete d;
+            }
+        }
+        std::vector<dynamic*> kept = listed(at(sol));
+        for (dynamic* d : listed(at(vega))) kept.push_back(d);
+        auto place = [&](handle32 h) {
+            const auto it = std::find(kept.begin(), kept.end(), dynamic_resolve(h));
+            return h ? (it == kept.end() ? -2 : int(it - kept.begin())) : -1;
+        };
+        for (dynamic* d : kept) {
+            std::vector<int> row{place(d->target), place(d->goal), place(d->leader), place(d->home),
+                                 place(d->dock_station), place(d->orbit_centre)};
+            for (handle32 h = d->relations; relation_node* n = relation_from_handle(h); h = n->next)
+                row.push_back(place(n->object));
+            results[run].push_back(row);
+        }
+        region_unload_all();
+        while (group_flush_one()) {
+        }
+    }
+    EXPECT_EQ(results[0], results[1]);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // course and the nearest reachable platform.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,3 +235,77 @@ TEST_F(Routes, TheNearestPlatformIsTheFewestHopsAway) {
 }
 
 }  // namespace
+
+// The route search gives the deepening walk's answer (the same hops, length
+// and marks) on random charts: repeated and self links, gates of kind 5,
+// regions marked before the search, limits below the route's length.
+class RouteCharts : public testing::Test {
+protected:
+    void TearDown() override {
+        route_cache_free();
+        connect_free();
+    }
+    // The search as the deepening walk runs it.
+    static region_route* deepening(int from, int to, int limit, int32_t& length) {
+        auto* route = new region_route;
+        for (int depth = 1; depth < limit && depth <= route_search_limit; ++depth) {
+            if (!route_search_depth(*route, 0, depth, from, to)) continue;
+            length = depth;
+            return route;
+        }
+        delete route;
+        length = route_not_found;
+        return nullptr;
+    }
+    static std::vector<int16_t> flags() {
+        std::vector<int16_t> out;
+        for (int i = 0; i < region_count; ++i) out.push_back(regions[i].flags);
+        return out;
+    }
+};
+
+TEST_F(RouteCharts, TheSearchMatchesTheDeepeningWalk) {
+    std::mt19937 random(23);
+    for (int chart = 0; chart < 60; ++chart) {
+        const int count = 2 + int(random() % 12);
+        std::vector<connect_region_desc> list(size_t(count) + 1);
+        for (int i = 0; i <= count; ++i) {
+            list[size_t(i)].names = {i == count ? "nulspace" : "R" + std::to_string(i), "", "", "", ""};
+            list[size_t(i)].location_base = int16_t(100 + 40 * i);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int gates = int(random() % 4);
+            for (int g = 0; g < gates; ++g) {
+                connect_location_desc l;
+                l.id = int16_t(list[size_t(i)].location_base + int16_t(list[size_t(i)].locations.size()));
+                const int kinds[] = {4, 4, 6, 5, 1};
+                l.kind = int16_t(kinds[random() % 5]);
+                l.name = "gate";
+                l.links = {int16_t(random() % count)};
+                list[size_t(i)].locations.push_back(l);
+            }
+        }
+        ASSERT_EQ(connect_read(*connect_file_bytes(list), "connect.dat"), "");
+        for (int search = 0; search < 30; ++search) {
+            const int from = int(random() % count), to = int(random() % count);
+            const int limit = random() % 4 == 0 ? int(random() % 4) : 32;
+            std::vector<int16_t> marks(static_cast<size_t>(region_count));
+            for (int16_t& m : marks) m = random() % 6 == 0 ? 1 : 0;
+            for (int i = 0; i < region_count; ++i) regions[i].flags = marks[size_t(i)];
+            int32_t expected_length = 0;
+            region_route* expected = deepening(from, to, limit, expected_length);
+            const std::vector<int16_t> expected_marks = flags();
+            for (int i = 0; i < region_count; ++i) regions[i].flags = marks[size_t(i)];
+            region_route* found = route_find(from, to, "", limit);
+            ASSERT_EQ(found != nullptr, expected != nullptr) << chart << " " << from << " " << to;
+            EXPECT_EQ(route_length, expected_length);
+            EXPECT_EQ(flags(), expected_marks);
+            if (found) {
+                EXPECT_EQ(std::memcmp(found->hops, expected->hops, sizeof found->hops), 0);
+                route_release(found);
+            }
+            delete expected;
+        }
+        connect_free();
+    }
+}

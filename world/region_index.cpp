@@ -1,0 +1,239 @@
+// The spatial index of a region's objects (see region_index.h).
+#include "world/region_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "dynamics/dynamics.h"
+#include "world/connect.h"
+#include "world/region.h"
+
+bool region_index_enabled = true;
+
+namespace {
+
+// One region's index and whether its tick is running and the index is
+// current. Only one region ticks at a time, but a tick may search another
+// region's list (which then has no open index and is walked).
+struct region_index_slot {
+    region_index index;
+    bool open = false;
+    bool current = false;
+};
+
+std::vector<std::unique_ptr<region_index_slot>>& region_index_slots() {
+    static std::vector<std::unique_ptr<region_index_slot>> slots;
+    return slots;
+}
+
+region_index_slot* region_index_slot_of(int index, bool make) {
+    auto& slots = region_index_slots();
+    if (index < 0) return nullptr;
+    if (size_t(index) >= slots.size()) {
+        if (!make) return nullptr;
+        slots.resize(size_t(index) + 1);
+    }
+    auto& slot = slots[size_t(index)];
+    if (!slot && make) slot = std::make_unique<region_index_slot>();
+    return slot.get();
+}
+
+// The region whose tick is running (its slot is open), or null.
+const region* region_index_ticking = nullptr;
+
+}  // namespace
+
+double region_index::box_distance(const node& n, const vec3d& p) {
+    const double v[3] = {p.x, p.y, p.z};
+    double squared = 0;
+    for (int a = 0; a < 3; ++a) {
+        const double out = v[a] < n.low[a] ? n.low[a] - v[a] : v[a] > n.high[a] ? v[a] - n.high[a] : 0.0;
+        squared += out * out;
+    }
+    // A position that is not a number is nowhere: no box holds it.
+    return std::isnan(squared) ? HUGE_VAL : std::sqrt(squared);
+}
+
+// A leaf holds at most this many objects.
+constexpr uint32_t region_index_leaf_size = 8;
+
+int32_t region_index::build_node(uint32_t begin, uint32_t end, int depth) {
+    const int32_t at = int32_t(nodes_.size());
+    nodes_.push_back({});
+    node n{};
+    n.begin = begin;
+    n.end = end;
+    for (int a = 0; a < 3; ++a) {
+        n.low[a] = HUGE_VAL;
+        n.high[a] = -HUGE_VAL;
+    }
+    for (uint32_t i = begin; i < end; ++i) {
+        const vec3d& p = entries_[i].object->position;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            n.low[a] = std::min(n.low[a], v[a]);
+            n.high[a] = std::max(n.high[a], v[a]);
+        }
+    }
+    // The stack of a search holds two nodes a level: the depth stays within it.
+    if (end - begin > region_index_leaf_size && depth < 30) {
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
+        const uint32_t middle = begin + (end - begin) / 2;
+        auto coordinate = [axis](const entry& e) {
+            const vec3d& p = e.object->position;
+            return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        };
+        std::nth_element(entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
+                         [&](const entry& a, const entry& b) { return coordinate(a) < coordinate(b); });
+        n.left = build_node(begin, middle, depth + 1);
+        n.right = build_node(middle, end, depth + 1);
+    } else {
+        for (uint32_t i = begin; i < end; ++i) entries_[i].leaf = uint32_t(at);
+    }
+    nodes_[size_t(at)] = n;
+    return at;
+}
+
+void region_index::build(region& r) {
+    entries_.clear();
+    strays_.clear();
+    nodes_.clear();
+    index_of_.clear();
+    targeted_by_.clear();
+    drift_ = 0;
+    max_radius_ = 0;
+    uint32_t order = 0;
+    for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) {
+        const vec3d& p = d->position;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(d->radius)) {
+            strays_.push_back({d, order++});
+            continue;
+        }
+        entries_.push_back({d, order++});
+    }
+    // A few large hulls (stations, carriers) would widen every search
+    // between hulls by their radius: every search visits them instead, and
+    // the rest widen by the largest of theirs.
+    if (!entries_.empty()) {
+        std::vector<float> radii;
+        radii.reserve(entries_.size());
+        for (const entry& e : entries_) radii.push_back(e.object->radius);
+        auto ninth = radii.begin() + std::ptrdiff_t(radii.size() * 9 / 10);
+        std::nth_element(radii.begin(), ninth, radii.end());
+        const float large = std::max(4.0f * *ninth, 1.0f);
+        size_t kept = 0;
+        for (const entry& e : entries_) {
+            if (e.object->radius > large) strays_.push_back(e);
+            else entries_[kept++] = e;
+        }
+        entries_.resize(kept);
+    }
+    for (const entry& e : entries_) max_radius_ = std::max(max_radius_, e.object->radius);
+    if (entries_.empty()) return;
+    nodes_.reserve(2 * entries_.size() / region_index_leaf_size + 2);
+    build_node(0, uint32_t(entries_.size()), 0);
+    // Built again once an object left its box by more than a typical leaf
+    // is wide: the searches would pass over too little.
+    std::vector<double> widths;
+    for (const node& n : nodes_) {
+        if (n.left >= 0) continue;
+        double w = 0;
+        for (int a = 0; a < 3; ++a) w = std::max(w, n.high[a] - n.low[a]);
+        widths.push_back(w);
+    }
+    auto half = widths.begin() + std::ptrdiff_t(widths.size() / 2);
+    std::nth_element(widths.begin(), half, widths.end());
+    drift_limit_ = std::max(2 * *half, 500.0);
+    index_of_.reserve(entries_.size());
+    for (uint32_t k = 0; k < entries_.size(); ++k) {
+        index_of_.emplace(entries_[k].object, k);
+        entries_[k].listed_target = entries_[k].object->target.raw;
+        if (entries_[k].listed_target) targeted_by_[entries_[k].listed_target].push_back(k);
+    }
+}
+
+void region_index::retargeted(const object_core& object) {
+    const dynamic* d = object.as_dynamic();
+    const auto it = index_of_.find(&object);
+    if (!d || it == index_of_.end()) return;
+    entry& e = entries_[it->second];
+    if (e.listed_target == d->target.raw) return;
+    e.listed_target = d->target.raw;
+    if (e.listed_target) targeted_by_[e.listed_target].push_back(it->second);
+}
+
+void region_index::check_targeting(platform::handle32 target) const {
+#ifndef NDEBUG
+    for (const entry& e : entries_) {
+        if (e.object->target == target && e.listed_target != target.raw) {
+            std::fprintf(stderr, "region index: an object's target changed without a report\n");
+            std::abort();
+        }
+    }
+#else
+    (void)target;
+#endif
+}
+
+bool region_index::moved(const object_core& object) {
+    retargeted(object);
+    const auto it = index_of_.find(&object);
+    // Strays are visited by every search wherever they are.
+    if (it == index_of_.end()) return true;
+    const entry& e = entries_[it->second];
+    if (!std::isfinite(object.radius)) return false;
+    max_radius_ = std::max(max_radius_, object.radius);
+    drift_ = std::max(drift_, box_distance(nodes_[e.leaf], object.position));
+    return drift_ <= drift_limit_;
+}
+
+const region_index* region_index_of(region& r) {
+    if (!region_index_enabled || region_index_ticking != &r) return nullptr;
+    region_index_slot* slot = region_index_slot_of(r.index, false);
+    if (!slot || !slot->open) return nullptr;
+    if (!slot->current) {
+        slot->index.build(r);
+        slot->current = true;
+    }
+    return &slot->index;
+}
+
+void region_index_moved(const object_core& object) {
+    if (!region_index_ticking || object.region != region_handle(region_index_ticking->index)) return;
+    region_index_slot* slot = region_index_slot_of(region_index_ticking->index, false);
+    if (slot && slot->current && !slot->index.moved(object)) slot->current = false;
+}
+
+void region_index_retargeted(const object_core& object) {
+    if (!region_index_ticking || object.region != region_handle(region_index_ticking->index)) return;
+    region_index_slot* slot = region_index_slot_of(region_index_ticking->index, false);
+    if (slot && slot->current) slot->index.retargeted(object);
+}
+
+void region_index_list_changed(const region& r) {
+    if (region_index_slot* slot = region_index_slot_of(r.index, false)) slot->current = false;
+}
+
+region_index_scope::region_index_scope(region& r) : previous_(region_index_ticking) {
+    region_index_slot* slot = region_index_slot_of(r.index, true);
+    if (slot) {
+        slot->open = true;
+        slot->current = false;
+    }
+    region_index_ticking = &r;
+}
+
+region_index_scope::~region_index_scope() {
+    if (region_index_ticking) {
+        if (region_index_slot* slot = region_index_slot_of(region_index_ticking->index, false)) {
+            slot->open = false;
+            slot->current = false;
+        }
+    }
+    region_index_ticking = previous_;
+}
