@@ -1,7 +1,10 @@
 // The sky box's faces, loading and drawing, and the sky colour table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,48 @@ TEST(SkyColours, ParseTable) {
     EXPECT_TRUE(cut.colours.count("abc"));
     cut.parse(nullptr, 10);
     EXPECT_EQ(cut.colours.size(), 1u);
+}
+
+// The table as the C library's scan of every line stores it ("%255s %d %d
+// %d" from each line's start, running on across line feeds, ending at a NUL).
+std::map<std::string, uint32_t> scanned_per_line(const std::string& text) {
+    std::map<std::string, uint32_t> colours;
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    char name[256] = {};
+    int red = 0, green = 0, blue = 0;
+    while (p < end) {
+        const int read = std::sscanf(p, "%255s %d %d %d", name, &red, &green, &blue);
+        if (read >= 1) colours[name] = (uint32_t(red & 0xFF) << 16) | (uint32_t(green & 0xFF) << 8) | uint32_t(blue & 0xFF);
+        while (p < end && *p != '\n') ++p;
+        if (p < end) ++p;
+    }
+    return colours;
+}
+
+// The line reader reads in one pass what the scan per line read, quirks and
+// all: lines short of numbers take them from later lines or keep the last
+// ones, runs of blank lines, NULs, long names and numbers past any range.
+TEST(SkyColours, TheLinearReaderStoresWhatTheScanOfEveryLineStored) {
+    const std::vector<std::string> pieces = {
+        "sol",  "Nebula", "12",   "-7", "+3", "300", "99999999999999999999", "-", "x1", std::string(300, 'n'),
+        " ",    "\t",     "\n",   "\n", "\r\n", "\n\n\n", std::string("\0", 1), "\v", "0", "255"};
+    std::mt19937 random(12103);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = int(random() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()] + (random() % 3 ? " " : "");
+        SkyboxParser p;
+        p.parse(text.data(), text.size());
+        ASSERT_EQ(p.colours, scanned_per_line(text)) << "round " << round;
+    }
+    // 200,000 blank lines before a colour: each line's scan would cross all
+    // the rest; the reader crosses them once.
+    std::string blank(200000, '\n');
+    blank += "deep 1 2 3\n";
+    SkyboxParser deep;
+    deep.parse(blank.data(), blank.size());
+    EXPECT_EQ(deep.colourOf("deep"), 0x010203u);
 }
 
 }  // namespace
