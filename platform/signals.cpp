@@ -64,8 +64,10 @@ bool quit_signal_received() { return quit_requested != 0; }
 
 void clear_quit_signal() {
     // The program took the signal: it ends in order, however long that takes.
-    if (quit_requested) set_quit_timer(0);
+    // The flag goes first, so a timer that fires meanwhile finds nothing to end.
+    const bool pending = quit_requested != 0;
     quit_requested = 0;
+    if (pending) set_quit_timer(0);
 }
 
 }  // namespace platform

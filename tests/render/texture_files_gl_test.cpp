@@ -92,6 +92,16 @@ protected:
         auto volumeBytes = gpu::dds_file_bytes(volume);
         primary.write("boom.dds", std::string(volumeBytes.begin(), volumeBytes.end()));
         primary.write("TextureDB.ini", "quad.tga true false true 42\nquad.bmp f t f 3");
+        // A small PNG whose header names 16384 x 16384 pixels, and the quadrants
+        // with opaque black in the first pixel, for the colour key.
+        std::vector<uint8_t> bomb = gpu::png_file_bytes(1, 1, std::vector<uint32_t>{kRed}.data());
+        const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};  // IHDR's width and height
+        std::memcpy(bomb.data() + 16, size, sizeof size);
+        primary.write("bomb.png", std::string(bomb.begin(), bomb.end()));
+        std::vector<uint32_t> keyed = quadrants();
+        keyed[0] = 0xFF000000u;
+        const std::vector<uint8_t> png = gpu::png_file_bytes(4, 4, keyed.data());
+        primary.write("keyed.png", std::string(png.begin(), png.end()));
         supplemental.write("quad.bmp", qvimg::bmp(4, 4, 24, rgb));
         supplemental.write("broken.tga", "not an image at all");
         portraits.write("player_img.tga", qvimg::tga32(64, 64, std::vector<uint32_t>(64 * 64, kRed)));
@@ -159,14 +169,6 @@ TEST_F(TextureFilesTest, FilesFromEitherSetDrawAsTexturedQuads) {
 // refused by its header, with a line naming it; a picture decodes straight
 // into its texture, colour key and all.
 TEST_F(TextureFilesTest, APictureNamingAHugeSizeIsRefusedByItsHeader) {
-    std::vector<uint8_t> bomb = gpu::png_file_bytes(1, 1, std::vector<uint32_t>{kRed}.data());
-    const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};  // IHDR: 16384 by 16384
-    std::memcpy(bomb.data() + 16, size, sizeof size);
-    primary.write("bomb.png", std::string(bomb.begin(), bomb.end()));
-    std::vector<uint32_t> keyed = quadrants();
-    keyed[0] = 0xFF000000u;
-    const std::vector<uint8_t> png = gpu::png_file_bytes(4, 4, keyed.data());
-    primary.write("keyed.png", std::string(png.begin(), png.end()));
     LogCapture log;
     EXPECT_EQ(gfx->loadTexture("bomb.png", 0, 0, 0, 0), GFX_NONE);
     EXPECT_TRUE(log.contains("Texture bomb.png refused: its 16384 x 16384 pixels are more than")) << log.text();
