@@ -382,9 +382,12 @@ sound_sample* sound_system::create_stream(std::string_view path) {
     const std::string os_path = resolve_path(path);
     input_file file = input_file::open(os_path, &why);
     if (!file.is_open()) {
-        if (why != read_error::missing) {
+        // Said once: the music asks for the same track again every frame.
+        static std::string last_refused;
+        if (why != read_error::missing && os_path != last_refused) {
             const std::string line = "Sound file " + os_path + " " + read_error_text(why, 0) + ": not played\n";
             report(line.c_str());
+            last_refused = os_path;
         }
         return nullptr;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -285,6 +287,8 @@ protected:
         for (const char* name : {"a.ogg", "MAIN_THEME.OGG", "b.ogg", "c.ogg"})
             dir.write(std::string("soundfx/music/") + name, qvtest::sine_wave(0.3, 2));
         dir.write("soundfx/music/notes.txt", "not music");
+        // A FIFO named like a track is no track: opening it would wait for a writer.
+        EXPECT_EQ(::mkfifo((dir.path() / "soundfx/music/fifo.ogg").c_str(), 0644), 0);
     }
     std::string playing_track() const {
         int n = music_order[static_cast<size_t>(music_track_index)];

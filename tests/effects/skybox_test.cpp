@@ -1,7 +1,6 @@
 // The sky box's faces, loading and drawing, and the sky colour table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -11,6 +10,7 @@
 #include "effects/effects.h"
 #include "render/render.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/skybox_scan.h"
 
 namespace {
 
@@ -157,23 +157,6 @@ TEST(SkyColours, ParseTable) {
     EXPECT_EQ(cut.colours.size(), 1u);
 }
 
-// The table as the C library's scan of every line stores it ("%255s %d %d
-// %d" from each line's start, running on across line feeds, ending at a NUL).
-std::map<std::string, uint32_t> scanned_per_line(const std::string& text) {
-    std::map<std::string, uint32_t> colours;
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    char name[256] = {};
-    int red = 0, green = 0, blue = 0;
-    while (p < end) {
-        const int read = std::sscanf(p, "%255s %d %d %d", name, &red, &green, &blue);
-        if (read >= 1) colours[name] = (uint32_t(red & 0xFF) << 16) | (uint32_t(green & 0xFF) << 8) | uint32_t(blue & 0xFF);
-        while (p < end && *p != '\n') ++p;
-        if (p < end) ++p;
-    }
-    return colours;
-}
-
 // The line reader reads in one pass what the scan per line read, quirks and
 // all: lines short of numbers take them from later lines or keep the last
 // ones, runs of blank lines, NULs, long names and numbers past any range.
@@ -188,7 +171,7 @@ TEST(SkyColours, TheLinearReaderStoresWhatTheScanOfEveryLineStored) {
         for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()] + (random() % 3 ? " " : "");
         SkyboxParser p;
         p.parse(text.data(), text.size());
-        ASSERT_EQ(p.colours, scanned_per_line(text)) << "round " << round;
+        ASSERT_EQ(p.colours, qvtest::skybox_scanned_per_line(text.data(), text.size())) << "round " << round;
     }
     // 200,000 blank lines before a colour: each line's scan would cross all
     // the rest; the reader crosses them once.
