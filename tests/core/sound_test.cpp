@@ -318,6 +318,33 @@ TEST_F(Music, ThePlaylistStartsWithTheMainThemeAndRunsOn) {
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 3, 0}));
 }
 
+// A track that does not open is passed over for the next one and not read
+// again until the next play list, even once it would open.
+TEST_F(Music, ATrackThatDoesNotOpenIsPassedOverAndNotTriedAgain) {
+    sound_init();
+    ASSERT_EQ(music_order.size(), 4u);
+    const std::string first = music_tracks[static_cast<size_t>(music_order[0])];
+    const std::string name = first.substr(first.find_last_of("\\/") + 1);
+    dir.write("soundfx/music/" + name, "");  // no sound at all
+    EXPECT_EQ(music_step(), 0);
+    ASSERT_NE(music_stream, nullptr);
+    EXPECT_EQ(music_track_index, 1);
+    dir.write("soundfx/music/" + name, qvtest::sine_wave(0.3, 2));
+    for (int i = 0; i < 6; ++i) {
+        music_next();
+        ASSERT_NE(music_stream, nullptr);
+        EXPECT_NE(playing_track(), name);
+    }
+    music_playlist();  // a new play list tries every track again
+    bool played = false;
+    for (size_t i = 0; i < music_order.size(); ++i) {
+        music_next();
+        ASSERT_NE(music_stream, nullptr);
+        played = played || playing_track() == name;
+    }
+    EXPECT_TRUE(played);
+}
+
 TEST_F(Music, PreviousStepsBackAndPauseSilences) {
     sound_init();
     music_step();
