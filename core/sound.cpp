@@ -331,9 +331,14 @@ void music_playlist() {
     music_refused_tracks.clear();
     // The working folder is the process's current folder.
     std::string folder = platform::current_folder() + "\\soundfx\\music\\";
-    for (const platform::folder_entry& e : platform::list_folder(folder))
+    for (const platform::folder_entry& e : platform::list_folder(folder)) {
+        if (e.is_folder || !platform::wildcard_match("*.ogg", e.name)) continue;
         // Files only: a FIFO or a device named like a track is no music.
-        if (e.is_regular && platform::wildcard_match("*.ogg", e.name)) music_tracks.push_back(folder + e.name);
+        if (e.is_regular)
+            music_tracks.push_back(folder + e.name);
+        else
+            log_printf("Music file %s%s is not a regular file: left out\n", folder.c_str(), e.name.c_str());
+    }
     int n = static_cast<int>(music_tracks.size());
     std::vector<bool> taken(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {

@@ -1,5 +1,6 @@
 // The sound manager and the music over the loopback output: the tests mix
 // frames themselves and measure the samples.
+#include "core/log.h"
 #include "core/sound.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,19 @@ TEST_F(Music, ATrackThatDoesNotOpenIsPassedOverAndNotTriedAgain) {
         played = played || playing_track() == name;
     }
     EXPECT_TRUE(played);
+}
+
+TEST_F(Music, AFifoNamedLikeATrackIsLeftOutWithALine) {
+    std::FILE* log = std::tmpfile();
+    program_log = log;
+    sound_init();
+    program_log = nullptr;
+    EXPECT_EQ(music_tracks.size(), 4u);
+    std::rewind(log);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), log));
+    std::fclose(log);
+    EXPECT_NE(text.find("fifo.ogg is not a regular file: left out"), std::string::npos) << text;
 }
 
 TEST_F(Music, PreviousStepsBackAndPauseSilences) {
