@@ -409,7 +409,10 @@ int program_main(std::span<const static_setup_step> setup_steps, const command_l
                  char** argv) {
     install_quit_signal_handler();
     int code = static_setup_run(setup_steps);
-    if (code == static_setup_quit) return 0;
+    if (code == static_setup_quit) {
+        clear_quit_signal();  // taken: the set-up ended in order
+        return 0;
+    }
     if (code != 0) return code;
     code = WinMain(program, join_arguments(argc, argv).c_str(), 1);
     static_teardown();

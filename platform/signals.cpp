@@ -12,14 +12,13 @@ namespace {
 // The signal that asked to quit, 0 while none is pending.
 volatile std::sig_atomic_t quit_requested = 0;
 
-// How long the program has to take a quit signal on its own thread before
-// the signal ends it at once: a start-up step that waits on something
-// (a file, a device, a library) never keeps the program from ending.
-constexpr suseconds_t quit_grace_us = 900'000;
-
-void set_quit_timer(suseconds_t us) {
+// A start-up step that waits on something (a file, a device, a library)
+// never keeps the program from ending: the timer ends it quit_grace_ms after
+// a signal it did not take.
+void set_quit_timer(int ms) {
     itimerval timer{};
-    timer.it_value.tv_usec = us;
+    timer.it_value.tv_sec = ms / 1000;
+    timer.it_value.tv_usec = suseconds_t(ms % 1000) * 1000;
     ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
@@ -27,7 +26,7 @@ void set_quit_timer(suseconds_t us) {
 void on_quit_timer(int) {
     const int signal = quit_requested;
     if (!signal) return;
-    static const char line[] = "The quit signal was not taken within a second: the program ends at once\n";
+    static const char line[] = "The quit signal was not taken in time: the program ends at once\n";
     if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
         // Nothing more can be said.
     }
@@ -39,7 +38,7 @@ void on_quit_timer(int) {
 void on_quit_signal(int signal) {
     const bool first = quit_requested == 0;
     quit_requested = signal;
-    if (first) set_quit_timer(quit_grace_us);
+    if (first) set_quit_timer(quit_grace_ms);
 }
 
 }  // namespace

@@ -215,9 +215,9 @@ int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>
 }
 
 // A signal that comes while the program is still starting: it ends in order
-// (0) where it takes the signal in time, else the signal itself ends it a
-// second later (creating the device takes longer than that under the
-// sanitizers and a software OpenGL).
+// (0) where it takes the signal in time, else the signal itself ends it
+// once platform::quit_grace_ms is over (creating the device can take that
+// long under the sanitizers and a software OpenGL on a busy machine).
 bool ended_on_sigterm(int code) { return code == 0 || code == 128 + SIGTERM; }
 
 class Programs : public ::testing::Test {

@@ -3,7 +3,6 @@
 // for real (the key queue, the shutdown that runs once).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -151,8 +150,8 @@ TEST_F(DemoPrograms, StartUpFailuresEndWithTheirTextAndCode) {
 
 // FIFOs in place of the side files a server writes (the settings, the
 // alliance table, the data tables' fault log, the chat log): each is
-// refused with a line naming it, the server runs, and SIGTERM ends it
-// within a second.
+// refused with a line naming it, the server runs, and SIGTERM ends it in
+// order (exit 0: the server took the signal, the timer did not end it).
 TEST_F(DemoPrograms, FifosInPlaceOfSideFilesNeitherHangTheServerNorItsEnd) {
     std::filesystem::remove(dir.path() / "qvconfig.ini");
     for (const char* name : {"qvconfig.ini", "qv_alliance.log", "FatalError.log", "mpchatserver.log"})
@@ -170,9 +169,7 @@ TEST_F(DemoPrograms, FifosInPlaceOfSideFilesNeitherHangTheServerNorItsEnd) {
     }
     EXPECT_TRUE(ready);
     kill(p.pid, SIGTERM);
-    const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(wait_process(p), 0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count(), 1.0);
     const std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
     for (const char* name : {"qvconfig.ini is not a regular file", "qv_alliance.log is not a regular file"})
         EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;

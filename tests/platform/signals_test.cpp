@@ -1,6 +1,6 @@
 // SIGINT and SIGTERM: the program takes them on its own thread and ends in
 // order; one that it cannot take (a call that blocks and retries) is ended
-// within a second anyway.
+// once its grace is over anyway.
 #include "platform/signals.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ int run_child(Body body, int delay_ms, double& seconds_after_signal) {
     return status;
 }
 
-TEST(QuitSignal, ACallThatBlocksAndRetriesIsEndedWithinASecond) {
+TEST(QuitSignal, ACallThatBlocksAndRetriesIsEndedOnceTheGraceIsOver) {
     qvtest::TempDir dir;
     const std::string fifo = dir.str() + "/music.ogg";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -57,7 +57,8 @@ TEST(QuitSignal, ACallThatBlocksAndRetriesIsEndedWithinASecond) {
         300, seconds);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_LT(seconds, 1.5);
+    // Not a timing: without the timer the child would wait for good.
+    EXPECT_LT(seconds, platform::quit_grace_ms / 1000.0 + 10.0);
 }
 
 TEST(QuitSignal, ASignalTheProgramTakesLetsItEndInItsOwnTime) {
@@ -67,7 +68,7 @@ TEST(QuitSignal, ASignalTheProgramTakesLetsItEndInItsOwnTime) {
             platform::install_quit_signal_handler();
             while (!platform::quit_signal_received()) platform::sleep_ms(5);
             platform::clear_quit_signal();
-            platform::sleep_ms(1500);  // an orderly shutdown that takes its time
+            platform::sleep_ms(platform::quit_grace_ms + 500);  // an orderly shutdown that takes its time
             return 7;
         },
         200, seconds);
