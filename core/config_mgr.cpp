@@ -245,6 +245,13 @@ bool ConfigMgr::open(const char* file_name, const key_binding* key_defs, int key
 bool ConfigMgr::load() {
     platform::read_error why = platform::read_error::none;
     std::optional<std::string> bytes = platform::read_whole_file(path, platform::profile_file_cap, &why);
+    std::string fault;
+    if (!bytes && why != platform::read_error::missing)
+        fault = "Settings file " + path + " " + platform::read_error_text(why, platform::profile_file_cap) +
+                ": the game runs on its defaults and leaves the file as it is\n";
+    // Said once, not at every reload of the same file.
+    if (!fault.empty() && fault != load_fault) platform::report(fault.c_str());
+    load_fault = fault;
     platform::profile_document doc(bytes.value_or(std::string{}));
     auto read = [&](const std::string& section, const std::string& key, const std::string& fallback) {
         std::string v = doc.get(section, key).value_or(fallback);

@@ -173,6 +173,10 @@ public:
     bool modifiers = true;
     std::vector<key_binding> keys;
     std::string path;
+    // Why the last load found the file there but could not read it (a FIFO,
+    // a device, a folder, one past the cap), as one log line; empty otherwise.
+    // The settings then read as defaults and the file is never replaced.
+    std::string load_fault;
     std::vector<config_option> options;
     bool changed = false;
     config_device_state devices;

@@ -95,6 +95,11 @@ bool resource_image(int set, const char* file_name, std::span<const uint8_t>& im
     return true;
 }
 
+std::string resource_access_fault(int set, const char* file_name, const char* shown_name, bool empty) {
+    return std::string("unable to access ") + (shown_name ? shown_name : "") + ": " +
+           (empty ? std::string("it is empty") : resfs_read_fault(set, file_name));
+}
+
 bool resource_read_or_exit(int set, const char* file_name, binary_reader read) {
     std::span<const uint8_t> image;
     if (!resource_image(set, file_name, image)) return false;

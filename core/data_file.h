@@ -70,6 +70,10 @@ private:
 // when the set lacks it. The image lies in the sets' shared read buffer: it
 // stays valid only until the next read or close of any set.
 bool resource_image(int set, const char* file_name, std::span<const uint8_t>& image);
+// The fault text of a data file that resource_image did not give (or gave
+// empty): "unable to access SHOWN: " and why, naming the file at fault (the
+// damaged archive, the set's skipped sources).
+std::string resource_access_fault(int set, const char* file_name, const char* shown_name, bool empty = false);
 
 // A binary reader's first layer: the fault found in `image`, empty when none.
 using binary_reader = std::string (*)(std::span<const uint8_t> image, const char* file_name);

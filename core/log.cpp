@@ -58,7 +58,9 @@ bool move_log_aside(const std::string& name) {
 // (a rotation cut short between its link and its unlink, by an older
 // version); a FIFO or a device in the log's place is not opened at all.
 FILE* open_unbuffered(const std::string& name, const char* mode) {
-    if (mode[0] == 'w' && !platform::prepare_fresh_file(name)) return nullptr;
+    // A regular file that prepare_fresh_file could not free stays as it is;
+    // anything else in the log's place is refused, with a line, by open_file.
+    if (mode[0] == 'w' && !platform::prepare_fresh_file(name) && platform::file_exists(name)) return nullptr;
     FILE* f = platform::open_file(name, mode);
     if (f) std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
@@ -76,8 +78,14 @@ void log_printf(const char* fmt, ...) {
 
 const char* log_stem() { return dedicated_server ? "qvsdebug" : "qvdebug"; }
 
-// Lines that the platform layer reports (refused files) go to the program log.
-void report_to_log(const char* line) { log_printf("%s", line); }
+// Lines that the platform layer reports (refused files) go to the program
+// log, or to standard error while there is none.
+void report_to_log(const char* line) {
+    if (program_log)
+        log_printf("%s", line);
+    else
+        std::fputs(line, stderr);
+}
 
 void debug_log_open() {
     platform::set_report_hook(report_to_log);

@@ -17,8 +17,9 @@ int msgtree_language = -1;
 
 namespace {
 
-const char* const language_files[] = {"LANGUAGE.LNG", "GERMAN.LNG", "FRENCH.LNG", "SPANISH.LNG", "ITALIAN.LNG",
-                                      "RUSSIAN.LNG",  "LANG6.LNG",  "LANG7.LNG",  "LANG8.LNG",   "LANG9.LNG"};
+const char* const language_files[language_file_count] = {
+    "LANGUAGE.LNG", "GERMAN.LNG", "FRENCH.LNG", "SPANISH.LNG", "ITALIAN.LNG",
+    "RUSSIAN.LNG",  "LANG6.LNG",  "LANG7.LNG",  "LANG8.LNG",   "LANG9.LNG"};
 
 // A logical line holds at most this many characters; the bytes after it begin
 // the next logical line.

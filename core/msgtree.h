@@ -31,6 +31,8 @@ void msgtree_reset();
 // opened is fatal: "Cannot load %s" through fatal_error, and the program ends
 // with exit code -1.
 void msgtree_load_language(int index);
+// The language files of the table above.
+inline constexpr int language_file_count = 10;
 
 // The largest language file read; real ones hold well under a megabyte.
 inline constexpr uint64_t language_file_cap = 64u << 20;

@@ -267,9 +267,11 @@ void reset_slot(resource_set& s) {
     s.entries.clear();
     s.folders.clear();
     s.archives.clear();
+    s.archive_paths.clear();
     s.enum_pattern.clear();
     s.enum_position = s.entries.end();
     s.name.clear();
+    s.skipped.clear();
     s.open = false;
 }
 
@@ -401,6 +403,7 @@ void add_zip_source(resource_set& s, const resfs_directory_source& src) {
     auto archive = platform::zip_archive::open_file(src.path, &error);
     if (!archive) {
         log_printf("Resource archive %s skipped: %s\n", src.path.c_str(), error.c_str());
+        s.skipped.push_back(src.path + ": " + error);
         return;
     }
     const auto& members = archive->members();
@@ -440,6 +443,7 @@ void add_zip_source(resource_set& s, const resfs_directory_source& src) {
     if (irregular)
         log_printf("Resource archive %s: %zu members skipped: not regular files\n", src.path.c_str(), irregular);
     s.archives.push_back(std::move(archive));
+    s.archive_paths.push_back(src.path);
 }
 
 // The folder search's own pattern rule: a trailing ".*" also matches names
@@ -626,6 +630,22 @@ resource_entry* resfs_find(int set, const char* file_name) {
     return &e;
 }
 
+namespace {
+
+// The last failed read: the entry's key and why, naming the file at fault.
+struct resfs_failed_read {
+    std::string key;
+    std::string why;
+};
+resfs_failed_read last_failed_read;
+
+const unsigned char* read_failed(const resource_entry& e, std::string why) {
+    last_failed_read = {platform::lower_ascii(member_key(platform::lower_ascii(e.name))), std::move(why)};
+    return nullptr;
+}
+
+}  // namespace
+
 const unsigned char* resfs_read(int set, resource_entry* entry) {
     resource_set* s = slot(set);
     if (!s || !s->open || !entry || entry->size < 0) return nullptr;
@@ -633,8 +653,15 @@ const unsigned char* resfs_read(int set, resource_entry* entry) {
     if (entry->source >= resfs_zip_source) {
         platform::zip_archive* za = archive_of(*s, *entry);
         // The member is read whole, so its size must be the one the buffer is made for.
-        if (!za || za->members()[entry->member].size != size || !reserve_read_buffer(size)) return nullptr;
-        if (za->read(entry->member, resfs_read_buffer.data) != platform::zip_read_status::ok) return nullptr;
+        if (!za || za->members()[entry->member].size != size) return nullptr;
+        if (!reserve_read_buffer(size)) return read_failed(*entry, "no memory for " + entry->name);
+        const platform::zip_read_status status = za->read(entry->member, resfs_read_buffer.data);
+        if (status != platform::zip_read_status::ok)
+            return read_failed(*entry, "the archive " + s->archive_paths[size_t(entry->source - resfs_zip_source)] +
+                                           " is damaged: its member " + entry->name +
+                                           (status == platform::zip_read_status::crc_failed
+                                                ? " fails its check"
+                                                : " cannot be read"));
         return resfs_read_buffer.data;
     }
     const std::string* folder = folder_of(*s, *entry);
@@ -643,12 +670,42 @@ const unsigned char* resfs_read(int set, resource_entry* entry) {
     platform::read_error why = platform::read_error::none;
     platform::input_file f = platform::input_file::open(path, &why);
     if (!f.is_open()) {
-        if (why == platform::read_error::not_regular)
-            log_printf("Resource file %s %s\n", path.c_str(), platform::read_error_text(why, 0).c_str());
-        return nullptr;
+        const std::string text = platform::read_error_text(why, 0);
+        if (why == platform::read_error::not_regular) log_printf("Resource file %s %s\n", path.c_str(), text.c_str());
+        return read_failed(*entry, "the file " + path + " " + text);
     }
-    if (!reserve_read_buffer(size) || !f.read_exact(resfs_read_buffer.data, size)) return nullptr;
+    if (!reserve_read_buffer(size) || !f.read_exact(resfs_read_buffer.data, size))
+        return read_failed(*entry, "the file " + path + " cannot be read whole");
     return resfs_read_buffer.data;
+}
+
+std::string resfs_open_fault(const char* archive_name) {
+    const std::string name = platform::lower_ascii(archive_name ? archive_name : "");
+    for (const resfs_archive_def& d : resfs_archive_defs)
+        if (name.find(d.name) != std::string::npos)
+            return d.sources.empty() ? "its definition in qvsetup.ini names no folder or archive" : "";
+    return "qvsetup.ini defines no set of that name";
+}
+
+std::string resfs_read_fault(int set, const char* file_name) {
+    resource_set* s = slot(set);
+    if (!s || !s->open) return "no resource set " + std::to_string(set) + " is open";
+    const char* base = file_name ? std::strrchr(file_name, '\\') : nullptr;
+    const std::string key = platform::lower_ascii(base ? base + 1 : file_name ? file_name : "");
+    auto it = s->entries.find(key);
+    if (it != s->entries.end()) {
+        if (last_failed_read.key == key) return last_failed_read.why;
+        const resource_entry& e = it->second;
+        const platform::zip_archive* za = archive_of(*s, e);
+        const uint64_t size = za ? za->members()[e.member].size : e.listed_size;
+        const std::string where = za ? "the archive " + s->archive_paths[size_t(e.source - resfs_zip_source)]
+                                     : "its folder";
+        if (size > resfs_file_cap) return "it is larger than " + std::to_string(resfs_file_cap) + " bytes in " + where;
+        return "it cannot be read from " + where;
+    }
+    std::string text = "it is in no folder or archive of the set " + s->name;
+    for (size_t i = 0; i < s->skipped.size(); ++i) text += (i ? "; " : ", which left out ") + s->skipped[i];
+    return text;
 }
 
 const unsigned char* resfs_load(int set, const char* file_name) {

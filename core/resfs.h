@@ -56,9 +56,14 @@ struct resource_set {
     resfs_entry_map entries;
     std::vector<std::string> folders;  // as found on this system, each ending with '/'
     std::vector<std::unique_ptr<platform::zip_archive>> archives;
+    std::vector<std::string> archive_paths;  // beside `archives`: where each came from
     resfs_entry_map::const_iterator enum_position;
     std::string enum_pattern;
     std::string name;  // lower case: the archive name the set was opened by
+    // Sources left out while the set was built, each "PATH: reason" (an
+    // archive that would not open), so that a file missing from the set can
+    // be blamed on the file that is damaged.
+    std::vector<std::string> skipped;
 };
 
 constexpr int resfs_set_count = 16;
@@ -107,6 +112,14 @@ const unsigned char* resfs_read(int set, resource_entry* entry);
 
 // resfs_find, then resfs_read.
 const unsigned char* resfs_load(int set, const char* file_name);
+
+// Why resfs_open(archive_name) finds nothing to open, naming the setup file
+// that lacks the definition; empty when a definition with sources exists.
+std::string resfs_open_fault(const char* archive_name);
+// Why `file_name` could not be read from `set`, naming the file at fault: the
+// archive or folder file whose read failed, or, for a file the set lacks,
+// the set's sources that were skipped as damaged.
+std::string resfs_read_fault(int set, const char* file_name);
 
 // The keys of a set matching a wildcard pattern, in byte order; each call gives
 // the next key (valid while the set stays open), null at the end.

@@ -125,8 +125,13 @@ sndBuffer* sound_manager_t::get_buffer(const char* name, bool positional) {
         if (platform::equal_nocase((*it)->name, std::string_view(name).substr(0, sizeof((*it)->name) - 1)))
             return *it;
     if (!sound_device) return nullptr;
+    for (const std::string& r : refused)
+        if (platform::equal_nocase(r, name)) return nullptr;
     sndBuffer* b = sound_device->load(name, positional ? snd_load_positional : 0);
-    if (!b) return nullptr;
+    if (!b) {
+        if (refused.size() < 4096) refused.emplace_back(name);
+        return nullptr;
+    }
     if (positional) {
         b->set_min_distance(default_min_distance);
         b->set_max_distance(default_max_distance);
@@ -312,13 +317,28 @@ void sound_update_listener() {
 
 // ---- music ----
 
+namespace {
+
+// Tracks (numbers into music_tracks) that did not open: never opened again
+// until the next play list, so a damaged track costs one try, not one a frame.
+std::vector<bool> music_refused_tracks;
+
+}  // namespace
+
 void music_playlist() {
     music_tracks.clear();
     music_order.clear();
+    music_refused_tracks.clear();
     // The working folder is the process's current folder.
     std::string folder = platform::current_folder() + "\\soundfx\\music\\";
-    for (const platform::folder_entry& e : platform::list_folder(folder))
-        if (!e.is_folder && platform::wildcard_match("*.ogg", e.name)) music_tracks.push_back(folder + e.name);
+    for (const platform::folder_entry& e : platform::list_folder(folder)) {
+        if (e.is_folder || !platform::wildcard_match("*.ogg", e.name)) continue;
+        // Files only: a FIFO or a device named like a track is no music.
+        if (e.is_regular)
+            music_tracks.push_back(folder + e.name);
+        else
+            log_printf("Music file %s%s is not a regular file: left out\n", folder.c_str(), e.name.c_str());
+    }
     int n = static_cast<int>(music_tracks.size());
     std::vector<bool> taken(static_cast<size_t>(n), false);
     for (int i = 0; i < n; ++i) {
@@ -341,9 +361,18 @@ void music_open() {
     music_stream = nullptr;
     if (music_order.empty() || !sound_device) return;
     int n = static_cast<int>(music_order.size());
-    music_track_index = ((music_track_index % n) + n) % n;
-    const std::string& path = music_tracks[static_cast<size_t>(music_order[static_cast<size_t>(music_track_index)])];
-    music_stream = sound_device->load(path.c_str(), snd_load_stream);
+    music_refused_tracks.resize(music_tracks.size(), false);
+    // From the track at the index on, the first that opens plays.
+    for (int tries = 0; tries < n && !music_stream; ++tries) {
+        music_track_index = ((music_track_index % n) + n) % n;
+        const size_t track = static_cast<size_t>(music_order[static_cast<size_t>(music_track_index)]);
+        if (track < music_refused_tracks.size() && !music_refused_tracks[track]) {
+            music_stream = sound_device->load(music_tracks[track].c_str(), snd_load_stream);
+            if (music_stream) break;
+            music_refused_tracks[track] = true;
+        }
+        ++music_track_index;
+    }
     if (!music_stream) return;
     music_stream->play(false);
     music_stream->set_volume(1.0f);

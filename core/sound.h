@@ -56,8 +56,9 @@ public:
     sound_manager_t(const sound_manager_t&) = delete;
     sound_manager_t& operator=(const sound_manager_t&) = delete;
 
-    // The loaded buffer of that name (compared without case), or a new one.
-    // A buffer keeps the 3D flag of its first load.
+    // The loaded buffer of that name (compared without case), or a new one;
+    // null for a name that did not load before. A buffer keeps the 3D flag
+    // of its first load.
     sndBuffer* get_buffer(const char* name, bool positional);
     // The first effect slot (7..99) that is not playing, -1 when none or
     // when effects are off.
@@ -72,6 +73,9 @@ public:
 
     int initialised = 0;
     std::vector<sndBuffer*> loaded;  // owned; the newest last
+    // Names that did not load, not read again while the manager lives: a
+    // damaged file played every few frames would cost a decode each time.
+    std::vector<std::string> refused;
     sound_channel slots[sound_slot_count];
 };
 

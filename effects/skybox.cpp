@@ -1,6 +1,7 @@
 #include "effects/skybox.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -184,20 +185,86 @@ bool zrSkyBox::load(const char* base, const char* extension, int format) {
     return true;
 }
 
+namespace {
+
+// The scan of one skybox.ini line, "%255s %d %d %d" as the C library reads
+// it, over [p, end) where a NUL also ends the text: blanks (line feeds
+// among them) are skipped before each field, the name stops after 255
+// characters, a number is an optional sign and digits and keeps what the
+// library's long conversion would, cut to int. Each call costs only the
+// bytes it reads, so a file parses in linear time.
+struct skybox_scan {
+    const char* p;
+    const char* end;
+
+    static bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    bool at_end() const { return p == end || *p == '\0'; }
+    void skip_blanks() {
+        while (!at_end() && blank(*p)) ++p;
+    }
+    bool name(char* out, size_t most) {
+        skip_blanks();
+        if (at_end()) return false;
+        size_t n = 0;
+        while (!at_end() && !blank(*p) && n < most) out[n++] = *p++;
+        out[n] = '\0';
+        return true;
+    }
+    bool number(int& out) {
+        skip_blanks();
+        const char* q = p;
+        bool negative = false;
+        if (q != end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+        if (q == end || *q < '0' || *q > '9') return false;
+        // The library saturates at the long's limits before the int cut.
+        constexpr unsigned long long limit = 1ull << 63;
+        unsigned long long value = 0;
+        for (; q != end && *q >= '0' && *q <= '9'; ++q) {
+            const unsigned digit = unsigned(*q - '0');
+            value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+        }
+        long long full = negative ? (value >= limit ? INT64_MIN : -static_cast<long long>(value))
+                                  : (value >= limit ? INT64_MAX : static_cast<long long>(value));
+        out = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(full)));
+        p = q;
+        return true;
+    }
+};
+
+}  // namespace
+
 void SkyboxParser::parse(const char* text, size_t length) {
     if (!text) return;
-    // A terminated copy: the scan may run to the end of the buffer, never past it.
-    const std::string buffer(text, length);
-    const char* p = buffer.c_str();
-    const char* end = p + buffer.size();
+    const char* p = text;
+    const char* const end = text + length;
     char name[256] = {};
     int red = 0, green = 0, blue = 0;
     while (p < end) {
-        const int read = std::sscanf(p, "%255s %d %d %d", name, &red, &green, &blue);
+        // A scan from a line of blanks only reaches the first field of a later
+        // line and reads what a scan from that line reads: the lines in between
+        // are taken at once, so a run of empty lines is crossed once.
+        skybox_scan scan{p, end};
+        scan.skip_blanks();
+        const char* first = scan.p;
+        int read = 0;
+        if (scan.name(name, 255)) {
+            read = 1;
+            if (scan.number(red)) {
+                ++read;
+                if (scan.number(green)) {
+                    ++read;
+                    if (scan.number(blue)) ++read;
+                }
+            }
+        }
         // Each channel kept to its byte, so a number out of range cannot spill into the others.
         if (read >= 1) colours[name] = (uint32_t(red & 0xFF) << 16) | (uint32_t(green & 0xFF) << 8) | uint32_t(blue & 0xFF);
-        while (p < end && *p != '\n') ++p;
-        if (p < end) ++p;
+        const char* from = first > p ? first : p;
+        const char* line_end = static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)));
+        // The scan started on a later line: that line's own scan is the same one.
+        const char* own_end = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!own_end || !line_end) break;
+        p = (first > own_end ? line_end : own_end) + 1;
     }
 }
 

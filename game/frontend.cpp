@@ -301,21 +301,23 @@ void ingame_options(int from_game) {
     }
 }
 
-void save_profile() {
-    if (!gamer || gamer->mode == 2 || gamer->instant_action) return;
+bool save_profile() {
+    if (!gamer || gamer->mode == 2 || gamer->instant_action) return true;
     if (world_slot >= 0 && world_slot <= 9) remember_player_region();
     return_screen = active_screen;
     const int profile = config.playerProfile();
+    bool written = true;
     if (profile <= 9) {
         char text[48];
         std::snprintf(text, sizeof text, "Save Game Profile %d", profile);
         gamer->log_event("System: ", text);
-        gamer_save_profile();
+        written = gamer->save_game(profile) == 0;
         if (log_level > 0) log_printf("Player profile %d saved status(%d) \n", profile, int(gamer->status));
     }
     if (log_level > 0) log_printf("Writing qvconfig.ini with index %d\n", profile);
     // The player's keys go into the configuration, which is then saved.
     gamer_store_profile();
+    return written;
 }
 
 void apply_pending_navigation() {

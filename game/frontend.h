@@ -25,8 +25,10 @@ void frontend_enter(bool roster_first);
 int frontend_dispatch();
 // The options screen; from_game is handed to the configuration screen.
 void ingame_options(int from_game);
-// Saves the player-state file and the configuration (not in instant action).
-void save_profile();
+// Saves the player-state file, with the world's save game after it, and the
+// configuration (not in instant action). False when a file could not be
+// written (the log says which): the profile and the save game then still agree.
+bool save_profile();
 
 // Steps on the way back to the 3D view (and after a restart).
 void apply_pending_navigation();

@@ -418,8 +418,8 @@ flow music_forward() {
 }
 
 flow quick_save() {
-    save_game_write();
-    save_profile();
+    // The save game is written by the profile that carries it: both or neither.
+    if (!save_profile()) notice("SYS_SAVE_FAILED", "BEEP12.WAV", 5000, 4);
     return flow::next;
 }
 

@@ -409,7 +409,10 @@ int program_main(std::span<const static_setup_step> setup_steps, const command_l
                  char** argv) {
     install_quit_signal_handler();
     int code = static_setup_run(setup_steps);
-    if (code == static_setup_quit) return 0;
+    if (code == static_setup_quit) {
+        clear_quit_signal();  // taken: the set-up ended in order
+        return 0;
+    }
     if (code != 0) return code;
     code = WinMain(program, join_arguments(argc, argv).c_str(), 1);
     static_teardown();
@@ -433,7 +436,7 @@ void program_hooks_install(bool multiplayer) {
     // The player-state file keeps the front end's return screen.
     player_state_hooks.return_screen = [] { return return_screen; };
     player_state_hooks.set_return_screen = [](int16_t screen) { return_screen = screen; };
-    player_state_hooks.write_save_game = [] { save_game(); };
+    player_state_hooks.save_game_image = save_game_take;
 }
 
 int WinMain(const command_line_table& program, const char* command_line, int show_command) {
@@ -442,6 +445,8 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     program_hooks_install(program.multiplayer);
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
+    // The configuration was read before the log could exist.
+    if (!config.load_fault.empty()) log_printf("%s", config.load_fault.c_str());
     if (!program.multiplayer) play_logo_movie();
 
     full_screen = window_mode == 0 || window_mode == 1;

@@ -176,6 +176,15 @@ void graphics_kernel_init(window_handle window) {
 
 void init() {
     // 1. The chosen language, merged over language 0 (game_main loaded it).
+    // A number outside the table of language files is refused as a missing
+    // language file is (it also kept language_number + 1 from overflowing).
+    if (language_number < 0 || language_number >= language_file_count) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Cannot load language %d (the languages are 0 to %d)", language_number,
+                      language_file_count - 1);
+        fatal_error(text);
+        std::exit(-1);
+    }
     if (language_number != 0) select_language(language_number + 1);
     // 2.
     gamedata_remember_cwd();
@@ -201,6 +210,9 @@ void init() {
         *a.set = resfs_open(a.name);
         if (*a.set == 0) {
             std::string text = std::string(msgtree_lookup("ZRFLIGHT_MFS_ERR1")) + " " + a.name;
+            // The file at fault: the setup file when it lacks the set.
+            const std::string why = resfs_open_fault(a.name);
+            if (!why.empty()) text += ": " + why;
             fatal_end(text.c_str(), 1);
         }
     }
@@ -428,10 +440,9 @@ void game_main() {
         }
         choice = main_loop();
         sound_shutdown();
-        if (choice != 3 && gamer && gamer->mode != 2 && !network_client && in_game) {
-            save_game_write();
-            save_profile();
-        }
+        // The profile carries the save game and writes it after itself
+        // (GAMER_CLASS::save_game), so a disk that refuses one keeps both as they were.
+        if (choice != 3 && gamer && gamer->mode != 2 && !network_client && in_game) save_profile();
         world_slot = -1;
         world_flush();
         if (choice == 1) break;

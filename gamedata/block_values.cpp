@@ -110,7 +110,7 @@ int block_table_read(std::string_view image, const char* shown_name, Parseable& 
 int block_table_load(int set, const char* file_name, const char* shown_name, Parseable& parser, std::string& fault) {
     std::span<const uint8_t> image;
     if (!resource_image(set, file_name, image) || image.empty()) {
-        fault = std::string("unable to access ") + shown_name;
+        fault = resource_access_fault(set, file_name, shown_name, image.data() && image.empty());
         return -1;
     }
     int result = block_table_read({reinterpret_cast<const char*>(image.data()), image.size()}, shown_name, parser,

@@ -305,8 +305,9 @@ std::string read_signed_table(std::string_view image, const char* upper_name, bo
 
 int16_t load_signed_table(int set, const char* upper_name, body_parser parse) {
     std::span<const uint8_t> image;
-    if (!resource_image(set, platform::lower_ascii(upper_name).c_str(), image) || image.empty()) {
-        gamedata_fault = std::string("unable to access ") + upper_name;
+    const std::string file_name = platform::lower_ascii(upper_name);
+    if (!resource_image(set, file_name.c_str(), image) || image.empty()) {
+        gamedata_fault = resource_access_fault(set, file_name.c_str(), upper_name, image.data() && image.empty());
     } else {
         // A private copy: the set's shared read buffer is reused by the next read.
         std::string copy(reinterpret_cast<const char*>(image.data()), image.size());

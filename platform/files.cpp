@@ -74,8 +74,48 @@ std::string resolve_path(std::string_view game_path) {
     return resolved;
 }
 
-FILE* open_file(std::string_view game_path, const char* mode) {
-    return std::fopen(resolve_path(game_path).c_str(), mode);
+FILE* open_file(std::string_view game_path, const char* mode, read_error* why) {
+    const std::string path = resolve_path(game_path);
+    const bool update = mode && std::strchr(mode, '+');
+    int flags = update ? O_RDWR : O_WRONLY;
+    const char kind = mode ? mode[0] : '\0';
+    if (kind == 'r')
+        flags = update ? O_RDWR : O_RDONLY;
+    else if (kind == 'w' || kind == 'a')
+        flags |= O_CREAT | (kind == 'a' ? O_APPEND : 0);
+    read_error error = kind == 'r' || kind == 'w' || kind == 'a' ? read_error::none : read_error::failed;
+    FILE* stream = nullptr;
+    struct stat st;
+    // A name that is there but is no regular file is not opened at all: a
+    // FIFO would wait for its other end, a device would take the bytes.
+    if (error == read_error::none && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        error = read_error::not_regular;
+    if (error == read_error::none) {
+        int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            // ENXIO: a FIFO without a reader, opened for writing after the check.
+            error = errno == ENOENT || errno == ENOTDIR ? read_error::missing
+                    : errno == ENXIO                    ? read_error::not_regular
+                                                        : read_error::failed;
+        } else if (::fstat(fd, &st) != 0) {
+            error = read_error::failed;
+        } else if (!S_ISREG(st.st_mode)) {
+            error = read_error::not_regular;
+        } else if (kind == 'w' && ::ftruncate(fd, 0) != 0) {
+            error = read_error::failed;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            stream = ::fdopen(fd, mode);
+            if (!stream) error = read_error::failed;
+        }
+        if (!stream && fd >= 0) ::close(fd);
+    }
+    if (error == read_error::not_regular) {
+        const std::string line = "File " + path + " is not a regular file: not opened\n";
+        report(line.c_str());
+    }
+    if (why) *why = error;
+    return stream;
 }
 
 bool file_exists(std::string_view game_path) {
@@ -138,7 +178,11 @@ void advise_huge_pages(void* data, size_t size) {
 void set_report_hook(void (*hook)(const char* line)) { report_hook = hook; }
 
 void report(const char* line) {
-    if (report_hook) report_hook(line);
+    if (!line) return;
+    if (report_hook)
+        report_hook(line);
+    else
+        std::fputs(line, stderr);
 }
 
 std::string read_error_text(read_error why, uint64_t max_bytes) {

@@ -21,8 +21,16 @@ namespace platform {
 // the name the game gave it.
 std::string resolve_path(std::string_view game_path);
 
-// fopen on the resolved path.
-FILE* open_file(std::string_view game_path, const char* mode);
+// Why a read of a whole file, or an open, gave nothing.
+enum class read_error { none, missing, not_regular, too_large, failed };
+
+// The stdio stream of a game path, opened like fopen with `mode` ("r", "w",
+// "a", each with "+", "b" or "t"), but without blocking and only onto a
+// regular file: a FIFO, a device or a folder in its place is refused before
+// anything waits on it or writes into it, and "w" empties the file only once
+// it is known to be one. A refused file is reported (`report`) with its name;
+// null then, with the reason in `why`.
+FILE* open_file(std::string_view game_path, const char* mode, read_error* why = nullptr);
 
 bool file_exists(std::string_view game_path);    // a regular file
 bool folder_exists(std::string_view game_path);  // a folder
@@ -40,8 +48,6 @@ bool move_file_no_replace(std::string_view from, std::string_view to);
 // file (a FIFO would block the open, a device would take the writes).
 bool prepare_fresh_file(std::string_view game_path);
 
-// Why a read of a whole file gave nothing.
-enum class read_error { none, missing, not_regular, too_large, failed };
 // For the log: "does not exist", "is not a regular file", "is larger than N bytes", ...
 std::string read_error_text(read_error why, uint64_t max_bytes);
 
@@ -121,7 +127,8 @@ bool write_file_atomic(std::string_view game_path, std::string_view bytes);
 void advise_huge_pages(void* data, size_t size);
 
 // Lines about files that platform functions refuse (a profile that cannot be
-// read, ...) go to this hook, which the program log installs; dropped while null.
+// read, ...) go to this hook, which the program log installs; to standard
+// error while it is null.
 void set_report_hook(void (*hook)(const char* line));
 void report(const char* line);
 

@@ -14,6 +14,13 @@
 
 namespace platform {
 
+// libsndfile reading a file that the game opened itself, so that a stream
+// is opened like every other file (without blocking, a regular file only).
+struct sound_disk_file {
+    input_file file;
+    sf_count_t pos = 0;
+};
+
 namespace {
 
 sound_output chosen_output = sound_output::device;
@@ -56,6 +63,23 @@ sf_count_t mem_read(void* ptr, sf_count_t count, void* user) {
     return n;
 }
 sf_count_t mem_write(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t disk_length(void* user) { return static_cast<sf_count_t>(static_cast<sound_disk_file*>(user)->file.size()); }
+sf_count_t disk_seek(sf_count_t offset, int whence, void* user) {
+    auto* f = static_cast<sound_disk_file*>(user);
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : disk_length(user);
+    if (base + offset < 0) return -1;
+    f->pos = base + offset;
+    return f->pos;
+}
+sf_count_t disk_read(void* ptr, sf_count_t count, void* user) {
+    auto* f = static_cast<sound_disk_file*>(user);
+    sf_count_t n = std::max<sf_count_t>(0, std::min(count, disk_length(user) - f->pos));
+    if (n == 0 || !f->file.read_at(static_cast<uint64_t>(f->pos), ptr, static_cast<size_t>(n))) return 0;
+    f->pos += n;
+    return n;
+}
+sf_count_t disk_tell(void* user) { return static_cast<sound_disk_file*>(user)->pos; }
 
 // libsndfile writing into a growing block of memory.
 struct memory_out {
@@ -139,6 +163,7 @@ public:
     ALuint buffer = 0;
     // A stream: the open file and its queue.
     SNDFILE* file = nullptr;
+    std::unique_ptr<sound_disk_file> disk;  // what `file` reads; closed after it
     SF_INFO info{};
     ALuint stream_buffers[stream_buffer_count] = {};
     bool at_end = false;
@@ -202,6 +227,7 @@ struct sound_system::impl {
             alDeleteBuffers(stream_buffer_count, s.stream_buffers);
             sf_close(s.file);
             s.file = nullptr;
+            s.disk.reset();
         }
         s.buffer = 0;
     }
@@ -303,14 +329,15 @@ std::unique_ptr<sound_system> sound_system::create(int channel_count, std::strin
     return std::unique_ptr<sound_system>(new sound_system(std::move(p)));
 }
 
-sound_sample* sound_system::create_sample(const void* bytes, size_t size, bool positional) {
-    if (!bytes || size == 0) return nullptr;
+bool sound_decode(const void* bytes, size_t size, bool mono, decoded_sound& out) {
+    out = decoded_sound{};
+    if (!bytes || size == 0) return false;
     memory_file mem{static_cast<const unsigned char*>(bytes), static_cast<sf_count_t>(size)};
     SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
     SF_INFO info{};
     SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &mem);
-    if (!f) return nullptr;
-    std::vector<short> pcm;
+    if (!f) return false;
+    std::vector<short>& pcm = out.samples;
     bool fits = info.channels >= 1 && info.channels <= 2 && info.samplerate > 0 && info.frames > 0 &&
                 info.frames <= max_sample_values / info.channels;
     if (fits) {
@@ -319,19 +346,27 @@ sound_sample* sound_system::create_sample(const void* bytes, size_t size, bool p
         pcm.resize(static_cast<size_t>(std::max<sf_count_t>(info.frames, 0) * info.channels));
     }
     sf_close(f);
-    if (pcm.empty()) return nullptr;
-    int channels = info.channels;
-    if (positional && channels == 2) {
+    if (pcm.empty()) return false;
+    out.channels = info.channels;
+    out.rate = info.samplerate;
+    if (mono && out.channels == 2) {
         for (size_t i = 0; i < pcm.size() / 2; ++i) pcm[i] = static_cast<short>((pcm[2 * i] + pcm[2 * i + 1]) / 2);
         pcm.resize(pcm.size() / 2);
-        channels = 1;
+        out.channels = 1;
     }
+    return true;
+}
+
+sound_sample* sound_system::create_sample(const void* bytes, size_t size, bool positional) {
+    decoded_sound sound;
+    if (!sound_decode(bytes, size, positional, sound)) return nullptr;
+    const std::vector<short>& pcm = sound.samples;
     alcMakeContextCurrent(impl_->context);
     auto s = std::make_unique<sound_sample>();
     s->positional = positional;
     alGenBuffers(1, &s->buffer);
-    alBufferData(s->buffer, al_format(channels), pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)),
-                 info.samplerate);
+    alBufferData(s->buffer, al_format(sound.channels), pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(short)),
+                 sound.rate);
     if (alGetError() != AL_NO_ERROR) {
         impl_->free_sample_data(*s);
         return nullptr;
@@ -341,8 +376,26 @@ sound_sample* sound_system::create_sample(const void* bytes, size_t size, bool p
 }
 
 sound_sample* sound_system::create_stream(std::string_view path) {
+    // Opened like every file the game reads: a FIFO or a device in the
+    // music's place is refused at once instead of waiting for a writer.
+    read_error why = read_error::none;
+    const std::string os_path = resolve_path(path);
+    input_file file = input_file::open(os_path, &why);
+    if (!file.is_open()) {
+        // Said once: the music asks for the same track again every frame.
+        static std::string last_refused;
+        if (why != read_error::missing && os_path != last_refused) {
+            const std::string line = "Sound file " + os_path + " " + read_error_text(why, 0) + ": not played\n";
+            report(line.c_str());
+            last_refused = os_path;
+        }
+        return nullptr;
+    }
+    auto disk = std::make_unique<sound_disk_file>();
+    disk->file = std::move(file);
+    SF_VIRTUAL_IO io{disk_length, disk_seek, disk_read, mem_write, disk_tell};
     SF_INFO info{};
-    SNDFILE* f = sf_open(resolve_path(path).c_str(), SFM_READ, &info);
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, disk.get());
     if (!f) return nullptr;
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0) {
         sf_close(f);
@@ -351,6 +404,7 @@ sound_sample* sound_system::create_stream(std::string_view path) {
     alcMakeContextCurrent(impl_->context);
     auto s = std::make_unique<sound_sample>();
     s->file = f;
+    s->disk = std::move(disk);
     s->info = info;
     alGenBuffers(stream_buffer_count, s->stream_buffers);
     impl_->samples.push_back(std::move(s));

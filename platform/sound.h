@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace platform {
@@ -112,6 +113,17 @@ struct sound_file_info {
     int channels = 0;
 };
 bool sound_file_probe(const void* bytes, size_t size, sound_file_info& info);
+
+// A sound file's samples as 16-bit values (interleaved when two channels),
+// decoded from its bytes without a sound system; `mono` mixes two channels
+// into one. False when the bytes are no sound file of one or two channels, or
+// one that would decode to more than 64 Mi values.
+struct decoded_sound {
+    std::vector<short> samples;
+    int channels = 0;
+    int rate = 0;
+};
+bool sound_decode(const void* bytes, size_t size, bool mono, decoded_sound& out);
 
 // An Ogg Vorbis file of 16-bit samples (interleaved when two channels), for
 // the data builder. The encoder numbers its stream at random; the stream

@@ -130,7 +130,8 @@ public:
 
     // --- the player-state file
     // Profile 99 writes nothing and gives 1; otherwise 0 once the file is
-    // written, 1 when it could not be.
+    // written, 1 when it could not be. The world's save game that it carries
+    // (player_state_hooks) is written after it, only when it was written.
     int16_t save_game(int profile);
     // The state part of the file: the record (handles as 0), the crew
     // messages, the checks, the locations with their links, the crew and the

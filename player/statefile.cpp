@@ -365,11 +365,21 @@ int16_t GAMER_CLASS::save_game(int number) {
     platform::make_folder(under_game_folder(""));
     byte_writer body;
     write_head_and_state(*this, state_program_tag(), body);
-    if (player_state_hooks.write_save_game) player_state_hooks.write_save_game();
+    std::string fresh;
+    const bool have_fresh = player_state_hooks.save_game_image && player_state_hooks.save_game_image(fresh);
     const std::string log = platform::read_whole_file(player_log_path(), player_state_file_cap).value_or("");
-    const std::string sav = platform::read_whole_file(player_save_game_path(), player_state_file_cap).value_or("");
+    const std::string sav =
+        have_fresh ? fresh : platform::read_whole_file(player_save_game_path(), player_state_file_cap).value_or("");
+    // The profile first: the next start puts the profile's copy of the save
+    // game back, so a save game newer than its profile would be lost. When
+    // the profile cannot be written (a full disk), neither file changes.
     if (!platform::write_file_atomic(player_state_path(number), signed_with_tail(body, log, sav))) {
-        log_printf("Could not write %s\n", player_state_path(number).c_str());
+        log_printf("Could not write %s: the save game stays as it was\n", player_state_path(number).c_str());
+        return 1;
+    }
+    if (have_fresh && !platform::write_file_atomic(player_save_game_path(), fresh)) {
+        log_printf("Could not write %s (the profile %s holds it)\n", player_save_game_path().c_str(),
+                   player_state_path(number).c_str());
         return 1;
     }
     return 0;

@@ -40,8 +40,9 @@ struct player_state_import {
     // The front end's return screen, kept in the record across a save.
     int16_t (*return_screen)();
     void (*set_return_screen)(int16_t screen);
-    // Writes the world's current save game to "save\player.sav".
-    void (*write_save_game)();
+    // The world's current save game, built but not written; false when none
+    // is to be saved (the file then stays as it is).
+    bool (*save_game_image)(std::string& bytes);
 };
 extern player_state_import player_state_hooks;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The contract of render/: the graphics device interface, the console
 // device, the Direct3D device (`GfxD3D`, which the programs create) with its
-// texture records, and the graphics log. The transform device under GfxD3D
+// texture records, the pixel-shader assembly translator, and the graphics log. The transform device under GfxD3D
 // belongs to the folder. Meshes: the mesh record, its cache and the .3D mesh
 // reader; the .3D file writer; model nodes, their loader and their tags;
 // model group files, model preloading and the node effects (a stand-in).
@@ -11,6 +11,7 @@
 // Other folders include this header only.
 #include "render/bitmap.h"
 #include "render/device/gfx_d3d.h"
+#include "render/device/ps_assembly.h"
 #include "render/gfx.h"
 #include "render/gfx_con.h"
 #include "render/gfx_log.h"

@@ -90,7 +90,8 @@ public:
             if (names_model(sub_name)) {
                 object_group* model = resolve_ ? resolve_(sub_name.c_str()) : nullptr;
                 if (!model) {
-                    fault_ = std::string(msgtree_lookup("ERROR_LOADING")) + " " + sub_name;
+                    // The scene that names the model is the file to mend.
+                    fault_ = std::string(msgtree_lookup("ERROR_LOADING")) + " " + sub_name + " (named in " + file_ + ")";
                     return nullptr;
                 }
                 group->sub_groups.push_back(model);

@@ -477,6 +477,11 @@ std::string save_move_aside(const std::string& path) {
 }
 
 bool save_game() {
+    std::string bytes;
+    return save_game_bytes(bytes) && save_game_store(bytes);
+}
+
+bool save_game_bytes(std::string& bytes) {
     if (!gamer || gamer->instant_action) return false;
     const int profile = config.playerProfile();
     if (profile < 0 || profile > 9) {
@@ -486,12 +491,17 @@ bool save_game() {
         return false;
     }
     if (save_game_import.before_save) save_game_import.before_save();
+    if (program_log) log_printf("saving %s\n", player_save_game_path().c_str());
+    const std::vector<uint8_t> image = save_image();
+    bytes.assign(reinterpret_cast<const char*>(image.data()), image.size());
+    return true;
+}
+
+bool save_game_store(std::string_view bytes) {
     const std::string path = player_save_game_path();
-    if (program_log) log_printf("saving %s\n", path.c_str());
-    const std::vector<uint8_t> bytes = save_image();
     const size_t cut = path.find_last_of('\\');
     if (cut != std::string::npos) platform::make_folder(path.substr(0, cut));
-    if (!platform::write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    if (!platform::write_file_atomic(path, bytes)) {
         log_printf("Could not write %s\n", path.c_str());
         return false;
     }

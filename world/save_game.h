@@ -30,6 +30,11 @@ std::string save_read(std::span<const uint8_t> image);
 // a profile number outside 0..9 (a log line; the player's craft is kept).
 // The old file stays whole when the write fails. True when written.
 bool save_game();
+// The two halves of save_game: the file's bytes (false, with its log line,
+// when no save game is to be written) and their write (false, with a log
+// line, when the file could not be replaced; the old one then stays whole).
+bool save_game_bytes(std::string& bytes);
+bool save_game_store(std::string_view bytes);
 // 1 when a saved world was read, 0 when there is none to read (a network
 // client, no gamer, no file or an empty one): the restart builds a fresh
 // world. A damaged file is moved aside to "save\player.sav.bad" (numbered

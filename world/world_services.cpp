@@ -25,6 +25,11 @@ void save_game_write() {
     save_game();
 }
 
+bool save_game_take(std::string& bytes) {
+    ++save_game_calls;
+    return save_game_bytes(bytes);
+}
+
 void mission_objectives_step() { mission_objectives_tick(); }
 
 

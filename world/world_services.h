@@ -2,6 +2,7 @@
 // The world services start-up, the game loop and the main loop call: the
 // world restart and flush (world/restart.h) and the save game
 // (world/save_game.h).
+#include <string>
 
 // The world restart of the main loop (`restart`): true when the player has a
 // craft afterwards.
@@ -10,6 +11,9 @@ bool world_restart();
 void world_flush();
 // Writes the save game of the running world (save_game).
 void save_game_write();
+// The save game of the running world, built but not written (save_game_bytes):
+// the profile that carries a copy of it is written first.
+bool save_game_take(std::string& bytes);
 // One step of the mission objectives (mission_objectives_tick).
 void mission_objectives_step();
 // Counts of the calls above (tests).

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gpu/image_file.h"
+
 namespace gpu {
 
 namespace {
@@ -209,6 +211,9 @@ bool dds_read(const uint8_t* data, size_t size, dds_image& out, std::string* err
     // below it may be missing from a file cut short.
     uint64_t needed = chain * uint64_t(faces - 1) + top * depth;
     if (needed > available) return fail(error, "DDS file cut short");
+    // Compressed blocks expand eightfold: the file's size alone does not bound the pixels.
+    if (uint64_t(width) * height * uint64_t(faces) * depth > picture_pixel_cap)
+        return fail(error, "DDS picture has more pixels than a picture may have");
 
     out.kind = kind;
     out.width = int(width);

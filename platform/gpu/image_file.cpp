@@ -4,28 +4,64 @@
 #include <stb_image_write.h>
 
 #include <climits>
+#include <cstdio>
+
+#include "platform/files.h"
 
 namespace gpu {
 
-bool decode_image(const uint8_t* data, size_t size, decoded_image& out, std::string* error) {
-    if (!data || size == 0 || size > size_t(INT_MAX)) {
-        if (error) *error = "no image data";
-        return false;
+bool image_size(const uint8_t* data, size_t size, int& width, int& height) {
+    width = height = 0;
+    int comps = 0;
+    if (!data || size == 0 || size > size_t(INT_MAX)) return false;
+    return stbi_info_from_memory(data, int(size), &width, &height, &comps) != 0 && width > 0 && height > 0;
+}
+
+namespace {
+
+bool image_fail(std::string* error, const char* why) {
+    if (error) *error = why;
+    return false;
+}
+
+// The library's own RGBA rows into 0xAARRGGBB rows.
+void rgba_to_argb(const stbi_uc* rgba, int width, int height, uint8_t* rows, size_t pitch) {
+    for (int y = 0; y < height; ++y) {
+        const stbi_uc* in = rgba + size_t(y) * size_t(width) * 4;
+        auto* out = reinterpret_cast<uint32_t*>(rows + size_t(y) * pitch);
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
     }
+}
+
+}  // namespace
+
+bool decode_image_into(const uint8_t* data, size_t size, int width, int height, void* rows, size_t pitch,
+                       std::string* error) {
     int w = 0, h = 0, comps = 0;
+    if (!rows || !image_size(data, size, w, h)) return image_fail(error, "no image data");
+    if (w != width || h != height || uint64_t(w) * uint64_t(h) > picture_pixel_cap)
+        return image_fail(error, "not the size asked for");
     stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &comps, 4);
-    if (!rgba) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "cannot decode";
-        return false;
+    if (!rgba) return image_fail(error, stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
+    const bool same = w == width && h == height;
+    if (same) rgba_to_argb(rgba, w, h, static_cast<uint8_t*>(rows), pitch);
+    stbi_image_free(rgba);
+    return same || image_fail(error, "not the size asked for");
+}
+
+bool decode_image(const uint8_t* data, size_t size, decoded_image& out, std::string* error) {
+    int w = 0, h = 0;
+    if (!image_size(data, size, w, h)) {
+        if (!data || size == 0 || size > size_t(INT_MAX)) return image_fail(error, "no image data");
+        return image_fail(error, stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
     }
+    if (uint64_t(w) * uint64_t(h) > picture_pixel_cap) return image_fail(error, "more pixels than a picture may have");
+    std::vector<uint32_t> argb(size_t(w) * size_t(h));
+    if (!decode_image_into(data, size, w, h, argb.data(), size_t(w) * 4, error)) return false;
     out.width = w;
     out.height = h;
-    out.argb.resize(size_t(w) * size_t(h));
-    for (size_t i = 0; i < out.argb.size(); ++i) {
-        const stbi_uc* p = rgba + i * 4;
-        out.argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    stbi_image_free(rgba);
+    out.argb = std::move(argb);
     return true;
 }
 
@@ -51,6 +87,15 @@ std::vector<uint8_t> tga_file_bytes(int width, int height, const uint32_t* argb,
     return out;
 }
 
+namespace {
+
+void append_png_bytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+}  // namespace
+
 bool write_png(const char* path, int width, int height, const uint32_t* argb, bool alpha) {
     int comps = alpha ? 4 : 3;
     std::vector<uint8_t> bytes(size_t(width) * size_t(height) * size_t(comps));
@@ -61,7 +106,14 @@ bool write_png(const char* path, int width, int height, const uint32_t* argb, bo
         p[2] = uint8_t(argb[i]);
         if (alpha) p[3] = uint8_t(argb[i] >> 24);
     }
-    return stbi_write_png(path, width, height, comps, bytes.data(), width * comps) != 0;
+    std::vector<uint8_t> file;
+    if (!path || !stbi_write_png_to_func(append_png_bytes, &file, width, height, comps, bytes.data(), width * comps))
+        return false;
+    // Through the checked open: a FIFO or a device in the picture's place is refused.
+    FILE* f = platform::open_file(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 std::vector<uint8_t> png_file_bytes(int width, int height, const uint32_t* argb) {
@@ -74,11 +126,7 @@ std::vector<uint8_t> png_file_bytes(int width, int height, const uint32_t* argb)
         p[3] = uint8_t(argb[i] >> 24);
     }
     std::vector<uint8_t> out;
-    auto append = [](void* context, void* data, int size) {
-        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    };
-    if (!stbi_write_png_to_func(append, &out, width, height, 4, rgba.data(), width * 4)) out.clear();
+    if (!stbi_write_png_to_func(append_png_bytes, &out, width, height, 4, rgba.data(), width * 4)) out.clear();
     return out;
 }
 

@@ -14,8 +14,24 @@ struct decoded_image {
     std::vector<uint32_t> argb;  // 0xAARRGGBB, top row first
 };
 
-// False (with the library's reason in `error`) when the data is no image it knows.
+// The most pixels a picture may have (16 Mi: 64 MiB as A8R8G8B8, four times
+// a 2048 x 2048 texture): a small file can name a size that would take
+// gigabytes to decode, so the size is read and checked before decoding.
+inline constexpr uint64_t picture_pixel_cap = uint64_t{1} << 24;
+
+// The size a picture's header gives, without decoding it; false when the
+// data is no picture the library knows.
+bool image_size(const uint8_t* data, size_t size, int& width, int& height);
+
+// False (with the library's reason in `error`) when the data is no image it
+// knows or one of more than picture_pixel_cap pixels.
 bool decode_image(const uint8_t* data, size_t size, decoded_image& out, std::string* error);
+
+// Decodes a picture of the size image_size gave straight into `rows` (`pitch`
+// bytes apart, 0xAARRGGBB pixels), such as a locked texture; false when it
+// does not decode to that size.
+bool decode_image_into(const uint8_t* data, size_t size, int width, int height, void* rows, size_t pitch,
+                       std::string* error);
 
 // Writes 0xAARRGGBB pixels (top row first) as a PNG file; false when it cannot be written.
 bool write_png(const char* path, int width, int height, const uint32_t* argb, bool alpha);

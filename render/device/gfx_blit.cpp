@@ -185,7 +185,10 @@ gpu::surface_id GfxD3D::loadTextureFile(const char* name, int format, unsigned f
                 resource_image(supplementalResourceSet(), name, image);
     if (!found) return 0;
     gpu::surface_id object = textureFromFileData(name, image.data(), image.size(), format, flags, width_, height_);
-    if (!object) gfx_log.errorText("Failed to load texture from file: ", name);
+    if (!object) {
+        gfx_log.errorText("Failed to load texture from file: ", name);
+        log_printf("Texture %s could not be loaded\n", name);
+    }
     return object;
 }
 
@@ -243,35 +246,93 @@ bool decode_cube_file(const uint8_t* data, size_t size, gpu::dds_image& cube, st
     return true;
 }
 
-gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, size_t size, int format,
-                                            unsigned flags, int width_, int height_) {
-    gpu::decoded_image picture;
-    int depth = 1;
-    if (!decode_texture_file(data, size, picture, &depth)) return 0;
-    // Colour key: opaque black becomes transparent black.
-    if (flags & GFX_TEX_COLOUR_KEY)
-        for (uint32_t& p : picture.argb)
-            if (p == 0xFF000000u) p = 0;
-    int levels = (flags & (GFX_TEX_NO_MIPMAPS | GFX_TEX_SURFACE)) ? 1 : 0;
-    if (flags & GFX_TEX_VOLUME) {
-        // Volume textures are kept as R5G6B5, whatever the file holds.
-        gpu::surface_id volume = 0;
-        if (failed(device->create_volume_texture(picture.width, picture.height, depth, levels, gpu::FMT_R5G6B5,
-                                                 gpu::pool::managed, &volume)))
-            return 0;
-        if (failed(device->write_volume(volume, picture.argb.data()))) {
-            device->release(volume);
-            return 0;
-        }
-        device->generate_mipmaps(volume);
-        return volume;
+namespace {
+
+// A picture file (not DDS) decoded straight into a new A8R8G8B8 texture of
+// its own size: no copy of the pixels stands between the decoder and the device.
+gpu::surface_id upload_picture_file(gpu::device& d, const uint8_t* data, size_t size, int width, int height,
+                                    int levels, bool colourKey) {
+    gpu::surface_id id = 0;
+    if (gpu::failed(d.create_texture(width, height, levels, gpu::FMT_A8R8G8B8, gpu::pool::managed, &id))) return 0;
+    gpu::locked_rect locked;
+    if (gpu::failed(d.lock_rect(id, nullptr, gpu::LOCK_DISCARD, &locked))) {
+        d.release(id);
+        return 0;
     }
-    // A 2D texture takes the first face or slice of a DDS file.
-    picture.argb.resize(size_t(picture.width) * size_t(picture.height));
-    // The picture at its own size, as A8R8G8B8.
+    const bool decoded = gpu::decode_image_into(data, size, width, height, locked.bits, size_t(locked.pitch), nullptr);
+    // Colour key: opaque black becomes transparent black.
+    for (int y = 0; decoded && colourKey && y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch));
+        for (int x = 0; x < width; ++x)
+            if (row[x] == 0xFF000000u) row[x] = 0;
+    }
+    d.unlock_rect(id);
+    if (!decoded) {
+        d.release(id);
+        return 0;
+    }
+    return id;
+}
+
+// The device's largest texture and the pixel cap bound every picture; a
+// refused one is named in the log.
+bool picture_fits_device(const gpu::device& d, const char* name, int width, int height) {
+    const int largest = d.max_texture_width();
+    const bool fits = uint64_t(width) * uint64_t(height) <= gpu::picture_pixel_cap &&
+                      (largest <= 0 || (width <= largest && height <= largest));
+    if (!fits)
+        log_printf("Texture %s refused: its %d x %d pixels are more than the device's largest texture (%d) or "
+                   "%llu pixels\n",
+                   name ? name : "", width, height, largest, static_cast<unsigned long long>(gpu::picture_pixel_cap));
+    return fits;
+}
+
+}  // namespace
+
+gpu::surface_id GfxD3D::textureFromFileData(const char* name, const uint8_t* data, size_t size, int format,
+                                            unsigned flags, int width_, int height_) {
+    int levels = (flags & (GFX_TEX_NO_MIPMAPS | GFX_TEX_SURFACE)) ? 1 : 0;
     bool surface = (flags & GFX_TEX_SURFACE) != 0;
-    gpu::surface_id full = upload_argb_texture(*device, picture, surface ? 1 : levels);
-    if (!full) return 0;
+    gpu::surface_id full = 0;
+    int fileWidth = 0, fileHeight = 0;
+    // The size first: a small file can name a picture that takes gigabytes to decode.
+    if (!gpu::is_dds(data, size) && gpu::image_size(data, size, fileWidth, fileHeight)) {
+        if (!picture_fits_device(*device, name, fileWidth, fileHeight)) return 0;
+    }
+    if (fileWidth > 0 && !(flags & GFX_TEX_VOLUME)) {
+        full = upload_picture_file(*device, data, size, fileWidth, fileHeight, surface ? 1 : levels,
+                                   (flags & GFX_TEX_COLOUR_KEY) != 0);
+        if (!full) return 0;
+    } else {
+        gpu::decoded_image picture;
+        int depth = 1;
+        if (!decode_texture_file(data, size, picture, &depth)) return 0;
+        if (!picture_fits_device(*device, name, picture.width, picture.height)) return 0;
+        // Colour key: opaque black becomes transparent black.
+        if (flags & GFX_TEX_COLOUR_KEY)
+            for (uint32_t& p : picture.argb)
+                if (p == 0xFF000000u) p = 0;
+        if (flags & GFX_TEX_VOLUME) {
+            // Volume textures are kept as R5G6B5, whatever the file holds.
+            gpu::surface_id volume = 0;
+            if (failed(device->create_volume_texture(picture.width, picture.height, depth, levels, gpu::FMT_R5G6B5,
+                                                     gpu::pool::managed, &volume)))
+                return 0;
+            if (failed(device->write_volume(volume, picture.argb.data()))) {
+                device->release(volume);
+                return 0;
+            }
+            device->generate_mipmaps(volume);
+            return volume;
+        }
+        // A 2D texture takes the first face or slice of a DDS file.
+        picture.argb.resize(size_t(picture.width) * size_t(picture.height));
+        // The picture at its own size, as A8R8G8B8.
+        full = upload_argb_texture(*device, picture, surface ? 1 : levels);
+        if (!full) return 0;
+        fileWidth = picture.width;
+        fileHeight = picture.height;
+    }
     if (!surface) {
         device->generate_mipmaps(full);
         return full;
@@ -281,15 +342,15 @@ gpu::surface_id GfxD3D::textureFromFileData(const char*, const uint8_t* data, si
     gpu::surface_desc target;
     device->describe(device->render_target(), &target);
     int surfaceFormat = (flags & GFX_TEX_KEEP_FORMAT) ? format : target.format;
-    int w = width_ > 0 && height_ > 0 ? width_ : picture.width;
-    int h = width_ > 0 && height_ > 0 ? height_ : picture.height;
+    int w = width_ > 0 && height_ > 0 ? width_ : fileWidth;
+    int h = width_ > 0 && height_ > 0 ? height_ : fileHeight;
     gpu::surface_id plain = 0;
     if (failed(device->create_offscreen_plain_surface(w, h, surfaceFormat, gpu::pool::default_pool, &plain))) {
         device->release(full);
         return 0;
     }
     device->color_fill(plain, nullptr, 0xFF000000u);
-    gpu::result r = device->stretch_rect(full, nullptr, plain, nullptr, w != picture.width || h != picture.height);
+    gpu::result r = device->stretch_rect(full, nullptr, plain, nullptr, w != fileWidth || h != fileHeight);
     device->release(full);
     if (failed(r)) {
         device->release(plain);

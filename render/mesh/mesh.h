@@ -187,6 +187,9 @@ public:
     // log; nothing is written past the storage).
     int readFrames(byte_reader& in, int n);
     int readSkinnedFrames(byte_reader& in, int n);
+    // The fewest bytes one frame of this mesh takes in an animation file, so
+    // that the storage is sized by what a file can really hold.
+    size_t frameFileBytes() const;
     // The pose between two frames (blend 0: frameA, 1: frameB).
     void setFrame(int frameA, int frameB, float blend);
     void setSkeletonFrame(int frameA, int frameB, float blend, bool force);

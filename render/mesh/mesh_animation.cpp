@@ -120,6 +120,14 @@ bool zrMesh::allocateAnimations(int slots, int frames) {
     return true;
 }
 
+size_t zrMesh::frameFileBytes() const {
+    const bool named = name.empty() || name[0] != '~';
+    if (skinned) return 48 + (named ? 24 : 0) + size_t(std::max(boneCount, 0)) * 28;
+    // Packed positions (4 bytes) and indexed normals (2) are the smallest a file may hold.
+    const bool data = (flags & MESH_VERTEX_ANIMATED) && named;
+    return 48 + (data ? 24 + size_t(std::max(vertexCount, 0)) * 6 + 12 : 0);
+}
+
 int zrMesh::readSkinnedFrames(byte_reader& in, int n) {
     if (n <= 0 || animationCount >= animationSlots || n > frameCapacity - framesRead) {
         log_printf("Mesh %s: %d frames do not fit the animation storage\n", name.c_str(), n);

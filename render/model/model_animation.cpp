@@ -106,6 +106,17 @@ void allocate(zrModel* node, int slots, int frames, bool& ok) {
     for (int c = 0; c < node->childCount; ++c) allocate(node->children[c], slots, frames, ok);
 }
 
+// The fewest bytes one frame of the whole model takes in an animation file:
+// every node with a mesh reads its part of each frame.
+uint64_t frame_file_bytes(const zrModel* node) {
+    uint64_t bytes = node->mesh ? node->mesh->frameFileBytes() : 0;
+    for (int c = 0; c < node->childCount; ++c) bytes += frame_file_bytes(node->children[c]);
+    return bytes;
+}
+
+// The first word of a list line: the stem of an animation's own file.
+std::string entry_stem(const std::string& line) { return line.substr(0, line.find_first_of(" \t")); }
+
 }  // namespace
 
 // One animation's data (after the combined file's chunk size) into animation i.
@@ -182,6 +193,8 @@ void zrModel::readAnimations(const char* file) {
         ++n;
     }
     listEntries = 0;
+    std::vector<std::string> stems;  // each entry's own file, when there is no combined one
+    uint64_t entryBytes = 0;
     for (; n < lines.size(); ++n) {
         const std::string& l = lines[n];
         if (l.empty() || l[0] == ';' || l[0] == '\r') continue;
@@ -190,7 +203,7 @@ void zrModel::readAnimations(const char* file) {
             continue;
         }
         if (listMode) {
-            const std::string stem = l.substr(0, l.find_first_of(" \t"));
+            const std::string stem = entry_stem(l);
             std::vector<uint8_t> image;
             if (!model_animation_files(stem + ".3D", image)) {
                 log_printf("Animation file does not exist: %s\n", (stem + ".3D").c_str());
@@ -202,10 +215,35 @@ void zrModel::readAnimations(const char* file) {
                 continue;
             }
             frameTotal += frames;
+            entryBytes += image.size();
+        } else {
+            stems.push_back(entry_stem(l));
         }
         ++listEntries;
     }
     if (frameTotal <= 0 || listEntries <= 0) return;
+    std::vector<uint8_t> combinedBytes;
+    const bool haveCombined = model_animation_files(combined, combinedBytes);
+
+    // What the animation files hold bounds the storage, which is made for
+    // every node before any frame is read: each frame takes at least
+    // frame_file_bytes of them, each animation at least one frame. A short
+    // list can ask for the most frames a mesh takes, for hundreds of nodes.
+    if (!haveCombined)
+        for (const std::string& stem : stems) {
+            std::vector<uint8_t> image;
+            if (model_animation_files(stem + ".3D", image)) entryBytes += image.size();
+        }
+    const uint64_t held = haveCombined ? combinedBytes.size() : entryBytes;
+    const int64_t heldFrames = int64_t(held / std::max<uint64_t>(frame_file_bytes(this), 1));
+    if (frameTotal > heldFrames || listEntries > heldFrames) {
+        log_printf("Animation list %s: %d frames of %d animations asked for, its animation files hold at most "
+                   "%lld frames\n",
+                   listName.c_str(), frameTotal, listEntries, static_cast<long long>(heldFrames));
+        frameTotal = int(std::min<int64_t>(frameTotal, heldFrames));
+        listEntries = int(std::min<int64_t>(listEntries, heldFrames));
+        if (frameTotal <= 0 || listEntries <= 0) return;
+    }
     bool sized = true;
     allocate(this, listEntries, frameTotal, sized);
     if (!sized) {
@@ -215,8 +253,6 @@ void zrModel::readAnimations(const char* file) {
 
     // Pass 2: the words, with the frames from the combined file or each
     // entry's own file.
-    std::vector<uint8_t> combinedBytes;
-    const bool haveCombined = model_animation_files(combined, combinedBytes);
     size_t chunkAt = 0;
     const std::vector<word> words = words_of(lines);
     size_t w = 0;

@@ -307,10 +307,28 @@ TEST_F(Config, SaveNeedsAnOpenManagerAndAWritableFolder) {
 TEST_F(Config, AnOddFileInPlaceOfTheConfigurationIsNeitherReadNorReplaced) {
     ASSERT_EQ(::mkfifo((dir.path() / "test.ini").c_str(), 0644), 0);
     ConfigMgr c;
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(open_in_dir(c));  // no hang: the defaults hold
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(c.getInt("Volume"), 7);
     EXPECT_FALSE(c.save());
     EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "test.ini"));
+    // One line names the file and the reason, before the log exists and for it.
+    EXPECT_NE(c.load_fault.find("test.ini is not a regular file: the game runs on its defaults"), std::string::npos)
+        << c.load_fault;
+    EXPECT_EQ(said, c.load_fault);
+
+    // Past the cap, the same; a readable file clears it.
+    std::filesystem::remove(dir.path() / "test.ini");
+    dir.write("test.ini", std::string(platform::profile_file_cap + 1, ';'));
+    ConfigMgr big;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(open_in_dir(big));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(big.load_fault.find("is larger than"), std::string::npos) << big.load_fault;
+    dir.write("test.ini", "[config]\n");
+    EXPECT_TRUE(big.load());
+    EXPECT_EQ(big.load_fault, "");
 }
 
 TEST_F(Config, WriteHeaderStartsWithItsCommentLine) {

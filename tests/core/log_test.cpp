@@ -104,10 +104,20 @@ TEST_F(Logs, NextStartNeverEmptiesTheLogAnotherNameHolds) {
     EXPECT_EQ(file("qvsdebug.log"), "");
 }
 
+// Every file the logs open: a FIFO in its place is not opened (it would wait
+// for a reader for ever) and a line on standard error names it.
 TEST_F(Logs, AFifoInTheLogsPlaceIsNotOpened) {
-    ASSERT_EQ(::mkfifo((dir.path() / "qvdebug.log").c_str(), 0644), 0);
-    single_player_log_open();  // would wait for a reader for ever
+    for (const char* name : {"qvdebug.log", "mpchatserver.log", "qvFatalError.log"})
+        ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0) << name;
+    testing::internal::CaptureStderr();
+    single_player_log_open();
+    chat_log_open();
+    fatal_error("Graphics Kernel Init Failed!");
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(program_log, nullptr);
+    EXPECT_EQ(chat_log, nullptr);
+    for (const char* name : {"qvdebug.log", "mpchatserver.log", "qvFatalError.log"})
+        EXPECT_NE(said.find(std::string(name) + " is not a regular file"), std::string::npos) << name << ": " << said;
 }
 
 TEST_F(Logs, RefusedFilesAreReportedToTheLog) {

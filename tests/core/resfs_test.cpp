@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_file.h"
 #include "core/log.h"
 #include "core/static_setup.h"
 #include "platform/platform.h"
@@ -408,6 +409,28 @@ TEST_F(ResourceSets, DamagedArchivesAreSkippedAndTheRestBuilds) {
         EXPECT_EQ(log.find(name, first + 1), std::string::npos) << name;
     }
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+
+    // A file that did not read names the file that is damaged: the archive
+    // of a bad member, or the skipped archives for a file the set lacks.
+    const std::string crc_path = (dir.path() / "crc.zip").string();
+    EXPECT_EQ(resfs_read_fault(set, "BAD.TXT"), "the archive " + crc_path + " is damaged: its member bad.txt fails its check");
+    const std::string lacking = resfs_read_fault(set, "data\\assets.ini");
+    EXPECT_EQ(lacking.rfind("it is in no folder or archive of the set r, which left out ", 0), 0u) << lacking;
+    for (const char* name : {"missing.zip", "truncated.zip", "garbage.zip", "empty.zip"})
+        EXPECT_NE(lacking.find(name), std::string::npos) << name << ": " << lacking;
+    EXPECT_EQ(resource_access_fault(set, "bad.txt", "BAD.TXT").rfind("unable to access BAD.TXT: the archive ", 0), 0u);
+    EXPECT_EQ(resource_access_fault(set, "good.txt", "GOOD.TXT", true), "unable to access GOOD.TXT: it is empty");
+}
+
+// A set that the archive list does not define, or defines without a source,
+// is blamed on the list.
+TEST_F(ResourceSets, ASetThatCannotOpenBlamesTheArchiveList) {
+    setup("[resource]\narchive=reslib2.res\narchive=reslib3.res\ndirectory=d\\\ninclude=*.*\n");
+    EXPECT_EQ(resfs_open("RESLIB1A.RES"), 0);
+    EXPECT_EQ(resfs_open_fault("RESLIB1A.RES"), "qvsetup.ini defines no set of that name");
+    EXPECT_EQ(resfs_open("RESLIB2.RES"), 0);
+    EXPECT_EQ(resfs_open_fault("RESLIB2.RES"), "its definition in qvsetup.ini names no folder or archive");
+    EXPECT_EQ(resfs_open_fault("RESLIB3.RES"), "");
 }
 
 // A FIFO or a device in a set's folder, or in an archive's place, is refused

@@ -1,8 +1,11 @@
 // The sound manager and the music over the loopback output: the tests mix
 // frames themselves and measure the samples.
+#include "core/log.h"
 #include "core/sound.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -285,6 +288,8 @@ protected:
         for (const char* name : {"a.ogg", "MAIN_THEME.OGG", "b.ogg", "c.ogg"})
             dir.write(std::string("soundfx/music/") + name, qvtest::sine_wave(0.3, 2));
         dir.write("soundfx/music/notes.txt", "not music");
+        // A FIFO named like a track is no track: opening it would wait for a writer.
+        EXPECT_EQ(::mkfifo((dir.path() / "soundfx/music/fifo.ogg").c_str(), 0644), 0);
     }
     std::string playing_track() const {
         int n = music_order[static_cast<size_t>(music_track_index)];
@@ -312,6 +317,46 @@ TEST_F(Music, ThePlaylistStartsWithTheMainThemeAndRunsOn) {
         if (music_track_index != played.back()) played.push_back(music_track_index);
     }
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 3, 0}));
+}
+
+// A track that does not open is passed over for the next one and not read
+// again until the next play list, even once it would open.
+TEST_F(Music, ATrackThatDoesNotOpenIsPassedOverAndNotTriedAgain) {
+    sound_init();
+    ASSERT_EQ(music_order.size(), 4u);
+    const std::string first = music_tracks[static_cast<size_t>(music_order[0])];
+    const std::string name = first.substr(first.find_last_of("\\/") + 1);
+    dir.write("soundfx/music/" + name, "");  // no sound at all
+    EXPECT_EQ(music_step(), 0);
+    ASSERT_NE(music_stream, nullptr);
+    EXPECT_EQ(music_track_index, 1);
+    dir.write("soundfx/music/" + name, qvtest::sine_wave(0.3, 2));
+    for (int i = 0; i < 6; ++i) {
+        music_next();
+        ASSERT_NE(music_stream, nullptr);
+        EXPECT_NE(playing_track(), name);
+    }
+    music_playlist();  // a new play list tries every track again
+    bool played = false;
+    for (size_t i = 0; i < music_order.size(); ++i) {
+        music_next();
+        ASSERT_NE(music_stream, nullptr);
+        played = played || playing_track() == name;
+    }
+    EXPECT_TRUE(played);
+}
+
+TEST_F(Music, AFifoNamedLikeATrackIsLeftOutWithALine) {
+    std::FILE* log = std::tmpfile();
+    program_log = log;
+    sound_init();
+    program_log = nullptr;
+    EXPECT_EQ(music_tracks.size(), 4u);
+    std::rewind(log);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), log));
+    std::fclose(log);
+    EXPECT_NE(text.find("fifo.ogg is not a regular file: left out"), std::string::npos) << text;
 }
 
 TEST_F(Music, PreviousStepsBackAndPauseSilences) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "effects/effects.h"
 #include "render/render.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/skybox_scan.h"
 
 namespace {
 
@@ -152,6 +155,31 @@ TEST(SkyColours, ParseTable) {
     EXPECT_TRUE(cut.colours.count("abc"));
     cut.parse(nullptr, 10);
     EXPECT_EQ(cut.colours.size(), 1u);
+}
+
+// The line reader reads in one pass what the scan per line read, quirks and
+// all: lines short of numbers take them from later lines or keep the last
+// ones, runs of blank lines, NULs, long names and numbers past any range.
+TEST(SkyColours, TheLinearReaderStoresWhatTheScanOfEveryLineStored) {
+    const std::vector<std::string> pieces = {
+        "sol",  "Nebula", "12",   "-7", "+3", "300", "99999999999999999999", "-", "x1", std::string(300, 'n'),
+        " ",    "\t",     "\n",   "\n", "\r\n", "\n\n\n", std::string("\0", 1), "\v", "0", "255"};
+    std::mt19937 random(12103);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int count = int(random() % 40);
+        for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()] + (random() % 3 ? " " : "");
+        SkyboxParser p;
+        p.parse(text.data(), text.size());
+        ASSERT_EQ(p.colours, qvtest::skybox_scanned_per_line(text.data(), text.size())) << "round " << round;
+    }
+    // 200,000 blank lines before a colour: each line's scan would cross all
+    // the rest; the reader crosses them once.
+    std::string blank(200000, '\n');
+    blank += "deep 1 2 3\n";
+    SkyboxParser deep;
+    deep.parse(blank.data(), blank.size());
+    EXPECT_EQ(deep.colourOf("deep"), 0x010203u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Animation list and animation files of any shape onto fixed models on the
-// console device: the readers stay inside the storage the list sized, and
-// the clock and the poses run on whatever was read. Input: byte 0 picks the
-// model (bit 0: the skinned person, else the vertex-animated beacon; bit 1:
-// the beacon packed with indexed normals), bytes 1-2 the list text's length,
-// then the list text, then the animation bytes (the combined file and every
-// entry's own file).
+// console device: the readers stay inside the storage the list sized, the
+// storage stays within what the animation bytes can hold (a short list asks
+// for the most frames a mesh takes, for every node), and the clock and the
+// poses run on whatever was read. Input: byte 0 picks the model (bit 0: the
+// skinned person, else the vertex-animated beacon; bit 1: the beacon packed
+// with indexed normals; bit 2: the beacon with 96 animated lamps), bytes 1-2
+// the list text's length, then the list text, then the animation bytes (the
+// combined file and every entry's own file).
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -48,9 +50,13 @@ std::vector<uint8_t> model_bytes(int kind) {
     } else {
         const uint32_t extra = (kind & 2) ? uint32_t(MESH_PACKED | MESH_INDEXED_NORMALS) : 0u;
         d.root.mesh = cube("Beacon", MESH_VERTEX_ANIMATED | extra);
-        model_node_desc lamp;
-        lamp.mesh = cube("Lamp", 0);
-        d.root.children.push_back(lamp);
+        // Each lamp a mesh of its own name: meshes of one name share their storage.
+        for (int n = 0; n < ((kind & 4) ? 96 : 1); ++n) {
+            model_node_desc lamp;
+            lamp.mesh = cube(n ? "Lamp" + std::to_string(n) : std::string("Lamp"),
+                             (kind & 4) ? uint32_t(MESH_VERTEX_ANIMATED) : 0u);
+            d.root.children.push_back(lamp);
+        }
     }
     return model_file_bytes(d).value();
 }
@@ -61,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     static GfxCon console;
     gfx = &console;
-    const int kind = data[0] & 3;
+    const int kind = data[0] & 7;
     const size_t listSize = std::min<size_t>(size - 3, size_t(data[1]) | size_t(data[2]) << 8);
     const std::vector<uint8_t> list(data + 3, data + 3 + listSize);
     const std::vector<uint8_t> frames(data + 3 + listSize, data + size);
@@ -85,6 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const zrAnimation& a = mesh->animations[size_t(i)];
             if (a.firstFrame < 0 || a.endFrame > mesh->frameCapacity || a.firstFrame > a.endFrame) std::abort();
         }
+        // Every frame of storage stands for bytes the animation file holds.
+        uint64_t frame_bytes = 0;
+        for (int c = -1; c < model.childCount; ++c) {
+            const zrMesh* m = c < 0 ? mesh : model.children[c]->getMesh();
+            if (m) frame_bytes += m->frameFileBytes();
+        }
+        if (uint64_t(mesh->frameCapacity) * frame_bytes > frames.size()) std::abort();
         const int count = mesh->animationCount;
         for (int i = -1; i <= count; ++i) {
             model.setAnimation(i, i & 1);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/game/keys_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -267,8 +268,14 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+Shift+G", 334, log_on, [] { return called("spawn_formation 1"); }},
         {"Alt+Shift+G client", 334, as_client, [] { return !called("spawn_formation 1"); }},
         {"Alt+Shift+J", 336, none, quiet},
-        {"Ctrl+Q", 416, [] { qvtest::start_log(); log_level = 2; saves_before = save_game_calls; },
-         [] { return save_game_calls == saves_before + 1; }},
+        {"Ctrl+Q", 416,
+         [] {
+             qvtest::start_log();
+             log_level = 2;
+             saves_before = save_game_calls;
+             player_state_hooks.save_game_image = save_game_take;
+         },
+         [] { return save_game_calls == saves_before + 1 && !posted("SYS_SAVE_FAILED", 4); }},
         {"Ctrl+Q no log", 416, [] { saves_before = save_game_calls; }, [] { return save_game_calls == saves_before; }},
         {"Ctrl+R", 419, [] { craft_record_at(0)->reactor_on = 1; }, [] { return craft_record_at(0)->reactor_on == 0; }},
         {"Ctrl+R fighter", 419, [&] { use(1); }, [] { return craft_record_at(1)->reactor_on == 1; }},
@@ -335,6 +342,24 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         EXPECT_TRUE(craft_key_has_row(k.code) || k.code == 110) << k.code;
     }
     (void)c;
+}
+
+// A quick save the disk refuses (here a file where the save folder should
+// be) leaves the profile and the save game as they were and says so.
+TEST_F(CraftKeys, AQuickSaveTheDiskRefusesIsToldOnScreen) {
+    qvtest::TempDir dir;
+    dir.write("save", "a file where the save folder should be");
+    const std::string kept_folder = game_folder;
+    game_folder = dir.str();
+    player_state_hooks.save_game_image = save_game_take;
+    qvtest::start_log();
+    log_level = 2;
+    radio_posts.clear();
+    press({416});
+    EXPECT_TRUE(posted("SYS_SAVE_FAILED", 4));
+    EXPECT_EQ(qvtest::read_file(dir.path() / "save"), "a file where the save folder should be");
+    game_folder = kept_folder;
+    log_level = 0;
 }
 
 TEST_F(CraftKeys, TestModeAltXDestroysOrBringsBackOnlyAnObjectWithModelAndRegion) {

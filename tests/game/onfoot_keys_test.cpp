@@ -524,7 +524,13 @@ TEST_F(OnFootKeys, SharedRowsActAlikeInACraftAndOnFoot) {
         {"Alt+O", 224, 224, [] { fe_screens_run.clear(); },
          [] { return fe_screens_run.size() == 1 && fe_screens_run.back() == 7 && return_screen == 20; }},
         {"input centre", 636, 236, [] { input_state.controller = 1; }, [posted] { return posted("SYS_JOYSTICK_CENTERED", 4); }},
-        {"Ctrl+Q", 416, 416, [] { qvtest::start_log(); log_level = 2; saves_before = save_game_calls; },
+        {"Ctrl+Q", 416, 416,
+         [] {
+             qvtest::start_log();
+             log_level = 2;
+             saves_before = save_game_calls;
+             player_state_hooks.save_game_image = save_game_take;
+         },
          [] { return save_game_calls == saves_before + 1; }},
         {"Ctrl+Q no log", 416, 416, [] { saves_before = save_game_calls; }, [] { return save_game_calls == saves_before; }},
         {"eject", 618, 418, none, [posted] { return posted("SYS_CONFIRM_EJECT", 8); }},

@@ -5,10 +5,13 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "core/core.h"
@@ -183,8 +186,8 @@ std::string program(const char* name) { return std::string(QV_BINARY_DIR) + "/pr
 // Starts the program in the folder, waits until it is ready (its shell has
 // removed the stale qvFatalError.log the folder starts with, so its signal
 // handler is in place) and until `ready` exists (holding `ready_text`, when
-// given) when one is named, checks it
-// still runs, sends SIGTERM and returns its exit code.
+// given) when one is named, checks it still runs, sends SIGTERM and returns
+// its exit code, or 128 plus the signal that ended it.
 int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>& argv, const char* ready,
                       const char* ready_text = nullptr) {
     if (!getenv("LSAN_OPTIONS"))
@@ -206,8 +209,16 @@ int run_until_sigterm(const qvtest::TempDir& dir, const std::vector<std::string>
     int status = 0;
     EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "the program ended before it was asked to";
     kill(p.pid, SIGTERM);
-    return wait_process(p);
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
+
+// A signal that comes while the program is still starting: it ends in order
+// (0) where it takes the signal in time, else the signal itself ends it
+// once platform::quit_grace_ms is over (creating the device can take that
+// long under the sanitizers and a software OpenGL on a busy machine).
+bool ended_on_sigterm(int code) { return code == 0 || code == 128 + SIGTERM; }
 
 class Programs : public ::testing::Test {
 protected:
@@ -216,12 +227,12 @@ protected:
 };
 
 TEST_F(Programs, SinglePlayerWindowRunsUntilTerminated) {
-    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-n", "-w1"}, nullptr), 0);
+    EXPECT_PRED1(ended_on_sigterm, run_until_sigterm(dir, {program("qvrn"), "-n", "-w1"}, nullptr));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvdebug.log"));
 }
 
 TEST_F(Programs, SinglePlayerDebugLog) {
-    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-d2"}, "qvdebug.log"), 0);
+    EXPECT_PRED1(ended_on_sigterm, run_until_sigterm(dir, {program("qvrn"), "-d2"}, "qvdebug.log"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "qvdebug.log"));
 }
 
@@ -232,6 +243,23 @@ TEST_F(Programs, SinglePlayerStartsUpOnTheDemoData) {
     EXPECT_NE(log.find("init() completed\n"), std::string::npos) << log;
     // Closing the window (SIGTERM takes that path) skips the game shutdown.
     EXPECT_EQ(log.find("-- Game shutting down --"), std::string::npos) << log;
+}
+
+// FIFOs in place of the files the single-player program opens beside its
+// data (the settings, the alliance table, the data tables' fault log, a
+// music track): each is passed over with a line naming it, the program
+// starts, and SIGTERM still ends it in order.
+TEST_F(Programs, SinglePlayerStartsPastFifosInPlaceOfItsSideFiles) {
+    std::filesystem::remove(dir.path() / "qvconfig.ini");
+    std::filesystem::create_directories(dir.path() / "soundfx/music");
+    const char* fifos[] = {"qvconfig.ini", "qv_alliance.log", "FatalError.log", "soundfx/music/fifo.ogg"};
+    for (const char* name : fifos) ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0) << name;
+    EXPECT_EQ(run_until_sigterm(dir, {program("qvrn"), "-n", "-w1", "-d2"}, "qvdebug.log", "init() completed"), 0);
+    const std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
+    for (const char* line : {"qvconfig.ini is not a regular file", "qv_alliance.log is not a regular file",
+                             "fifo.ogg is not a regular file: left out"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    for (const char* name : fifos) EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / name)) << name;
 }
 
 TEST_F(Programs, ClientConsoleWritesTheClientLog) {

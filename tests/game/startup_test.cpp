@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "core/core.h"
@@ -119,13 +120,17 @@ TEST_F(DemoPrograms, StartUpFailuresEndWithTheirTextAndCode) {
     const failure_case cases[] = {
         // The text of ZRFLIGHT_MFS_ERR1 and the archive's name; the chosen
         // language's text wins over language 0's.
-        {"missing first archive", "reslib1a.res", nullptr, {}, 1, "Cannot open the resource set RESLIB1A.RES"},
+        {"missing first archive", "reslib1a.res", nullptr, {}, 1,
+         "Cannot open the resource set RESLIB1A.RES: qvsetup.ini defines no set of that name"},
         {"missing later archive", "reslib4.res", nullptr, {}, 1, "Cannot open the resource set RESLIB4.RES"},
         {"-L4 opens RESLIB1E", "reslib1e.res", nullptr, {"-L4"}, 1,
          "Impossibile aprire l'insieme di risorse RESLIB1E.RES"},
         {"-L4 opens RESLIB5E", "reslib5e.res", nullptr, {"-L4"}, 1,
          "Impossibile aprire l'insieme di risorse RESLIB5E.RES"},
         {"missing language file", nullptr, "ITALIAN.LNG", {"-L4"}, 255, "Cannot load ITALIAN.LNG"},
+        // A language outside the table, never the number plus one.
+        {"-L past the table", nullptr, nullptr, {"-L2147483647"}, 255, "Cannot load language 2147483647"},
+        {"-L below the table", nullptr, nullptr, {"-L-3"}, 255, "Cannot load language -3"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +146,35 @@ TEST_F(DemoPrograms, StartUpFailuresEndWithTheirTextAndCode) {
         std::string log = qvtest::read_file(run.path() / "qvsdebug.log");
         EXPECT_EQ(log.find("init() completed"), std::string::npos);
     }
+}
+
+// FIFOs in place of the side files a server writes (the settings, the
+// alliance table, the data tables' fault log, the chat log): each is
+// refused with a line naming it, the server runs, and SIGTERM ends it in
+// order (exit 0: the server took the signal, the timer did not end it).
+TEST_F(DemoPrograms, FifosInPlaceOfSideFilesNeitherHangTheServerNorItsEnd) {
+    std::filesystem::remove(dir.path() / "qvconfig.ini");
+    for (const char* name : {"qvconfig.ini", "qv_alliance.log", "FatalError.log", "mpchatserver.log"})
+        ASSERT_EQ(::mkfifo((dir.path() / name).c_str(), 0644), 0) << name;
+    process p;
+    {
+        qvtest::ScopedCwd cwd(dir.path());
+        p = start_process({program("qvrnmp"), "-s", "-console", "-l2", "/logchat"});
+    }
+    ASSERT_TRUE(p.valid());
+    bool ready = false;
+    for (int i = 0; i < 600 && !ready; ++i) {
+        ready = qvtest::read_file(dir.path() / "qvsdebug.log").find("Leaving restart()") != std::string::npos;
+        if (!ready) sleep_ms(50);
+    }
+    EXPECT_TRUE(ready);
+    kill(p.pid, SIGTERM);
+    EXPECT_EQ(wait_process(p), 0);
+    const std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
+    for (const char* name : {"qvconfig.ini is not a regular file", "qv_alliance.log is not a regular file"})
+        EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+    for (const char* name : {"qvconfig.ini", "qv_alliance.log", "FatalError.log", "mpchatserver.log"})
+        EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / name)) << name;
 }
 
 TEST_F(DemoPrograms, ChosenLanguageStartsUp) {

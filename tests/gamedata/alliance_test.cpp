@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/core.h"
+#include "platform/platform.h"
 #include "gamedata/names.h"
 #include "tests/support/test_support.h"
 
@@ -98,6 +101,24 @@ TEST_F(Alliance, TheLogIsTheSameBytesOnEveryRun) {
     std::remove((dir.path() / "qv_alliance.log").c_str());
     alliance_init();
     EXPECT_EQ(qvtest::read_file(dir.path() / "qv_alliance.log"), "");
+}
+
+std::string alliance_reports;
+void capture_alliance_report(const char* line) { alliance_reports += line; }
+
+// A FIFO in the table's place is refused at once with a line that names it:
+// the start-up never waits for a reader.
+TEST_F(Alliance, AFifoInTheLogsPlaceIsSkippedWithALine) {
+    ASSERT_EQ(::mkfifo((dir.path() / "qv_alliance.log").c_str(), 0644), 0);
+    std::FILE* log = std::tmpfile();
+    program_log = log;
+    platform::set_report_hook(capture_alliance_report);
+    alliance_reports.clear();
+    alliance_write_log();
+    platform::set_report_hook(nullptr);
+    program_log = nullptr;
+    std::fclose(log);
+    EXPECT_NE(alliance_reports.find("qv_alliance.log is not a regular file"), std::string::npos) << alliance_reports;
 }
 
 TEST_F(Alliance, RandomRacesAndCastesByKind) {

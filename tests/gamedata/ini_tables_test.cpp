@@ -167,7 +167,8 @@ TEST_F(IniTables, AMissingTableIsNamed) {
     files.erase(files.begin() + 4);  // SOUNDFX.INI
     open_set(files);
     EXPECT_EQ(soundfx_load(gamedata_set), 1);
-    EXPECT_EQ(fatal_log(), "unable to access SOUNDFX.INI\n");
+    EXPECT_EQ(fatal_log().rfind("unable to access SOUNDFX.INI: it is in no folder or archive of the set ", 0), 0u)
+        << fatal_log();
     EXPECT_EXIT(gamedata_load(), testing::ExitedWithCode(1), "unable to access SOUNDFX.INI");
 }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -271,6 +274,20 @@ TEST(FatalErrorLog, AppendsAndDeletesAFileGrownPast16KiB) {
     dir.write("FatalError.log", at_limit + "y");
     fatal_error_log("fresh");
     EXPECT_EQ(qvtest::read_file(dir.path() / "FatalError.log"), "fresh\n");
+}
+
+std::string fatal_log_reports;
+void capture_fatal_log_report(const char* line) { fatal_log_reports += line; }
+
+TEST(FatalErrorLog, AFifoInItsPlaceIsSkippedWithALine) {
+    qvtest::TempDir dir;
+    qvtest::ScopedCwd cwd(dir.path());
+    ASSERT_EQ(::mkfifo("FatalError.log", 0644), 0);
+    platform::set_report_hook(capture_fatal_log_report);
+    fatal_log_reports.clear();
+    fatal_error_log("unable to access ITEMS.INI");
+    platform::set_report_hook(nullptr);
+    EXPECT_NE(fatal_log_reports.find("FatalError.log is not a regular file"), std::string::npos) << fatal_log_reports;
 }
 
 TEST(GameFolder, HoldsTheWholeWorkingFolder) {

@@ -65,6 +65,68 @@ TEST(ReadWholeFile, ReadsFilesOfEverySizeWhole) {
 }
 
 // ---------------------------------------------------------------------------
+// Files opened as streams (the logs, the alliance table, the player log)
+
+std::string reported_lines;
+void capture_report(const char* line) { reported_lines += line; }
+
+// Every mode refuses what is not a regular file at once, before anything
+// could wait for a FIFO's other end or write into a device, and says so
+// with the file's name; a regular file opens as fopen would open it.
+TEST(OpenFile, RefusesWhatIsNotARegularFileInEveryMode) {
+    qvtest::TempDir dir;
+    make_fifo(dir, "fifo.log");
+    fs::create_symlink("/dev/null", dir.path() / "null.log");
+    fs::create_directory(dir.path() / "folder.log");
+    dir.write("plain.log", "kept");
+    platform::set_report_hook(capture_report);
+    struct Case {
+        const char* name;
+        platform::read_error want;
+    };
+    const Case cases[] = {{"fifo.log", platform::read_error::not_regular},
+                          {"null.log", platform::read_error::not_regular},
+                          {"folder.log", platform::read_error::not_regular}};
+    for (const char* mode : {"rb", "r+", "wb", "w+t", "a", "ab+"}) {
+        for (const Case& c : cases) {
+            reported_lines.clear();
+            platform::read_error why = platform::read_error::none;
+            FILE* f = platform::open_file(dir.str() + "/" + c.name, mode, &why);
+            EXPECT_EQ(f, nullptr) << c.name << " " << mode;
+            if (f) std::fclose(f);
+            EXPECT_EQ(why, c.want) << c.name << " " << mode;
+            EXPECT_NE(reported_lines.find(std::string(c.name) + " is not a regular file"), std::string::npos)
+                << reported_lines;
+        }
+    }
+    platform::set_report_hook(nullptr);
+    EXPECT_EQ(qvtest::read_file(dir.path() / "plain.log"), "kept");
+
+    // A regular file: read, appended to, emptied by "w"; a missing one is made
+    // by "w" and "a" and reported missing by "r".
+    platform::read_error why = platform::read_error::none;
+    EXPECT_EQ(platform::open_file(dir.str() + "/none.log", "rb", &why), nullptr);
+    EXPECT_EQ(why, platform::read_error::missing);
+    FILE* f = platform::open_file(dir.str() + "/PLAIN.LOG", "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs(" more", f);
+    std::fclose(f);
+    EXPECT_EQ(qvtest::read_file(dir.path() / "plain.log"), "kept more");
+    f = platform::open_file(dir.str() + "/plain.log", "w+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::rewind(f);
+    char back[8] = {};
+    EXPECT_EQ(std::fread(back, 1, sizeof back, f), 3u);
+    std::fclose(f);
+    EXPECT_EQ(qvtest::read_file(dir.path() / "plain.log"), "new");
+    f = platform::open_file(dir.str() + "/made.log", "a");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "made.log"));
+}
+
+// ---------------------------------------------------------------------------
 // Whole-file writes
 
 TEST(AtomicWrite, KeepsTheModeOfTheFileItReplaces) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wave.h"
 
@@ -167,6 +171,25 @@ TEST_F(Sound, BadBytesGiveNoSample) {
     for (auto& c : cases) EXPECT_EQ(system->create_sample(c.bytes.data(), c.bytes.size(), false), nullptr);
     EXPECT_EQ(system->create_stream("/no/such/file.ogg"), nullptr);
     EXPECT_NE(sample(0.1, true, 2), nullptr);  // a stereo positional sound is mixed down
+}
+
+std::string sound_reports;
+void capture_sound_report(const char* line) { sound_reports += line; }
+
+// Music in a FIFO's or a device's place is refused at once, with its name,
+// and never waits for a writer.
+TEST_F(Sound, AStreamThatIsNoRegularFileIsRefusedAtOnce) {
+    qvtest::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "track.ogg").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.ogg");
+    platform::set_report_hook(capture_sound_report);
+    for (const char* name : {"track.ogg", "zero.ogg"}) {
+        sound_reports.clear();
+        EXPECT_EQ(system->create_stream(dir.str() + "/" + name), nullptr) << name;
+        EXPECT_NE(sound_reports.find(std::string(name) + " is not a regular file"), std::string::npos)
+            << sound_reports;
+    }
+    platform::set_report_hook(nullptr);
 }
 
 TEST_F(Sound, AStreamPlaysThroughAndEnds) {

@@ -4,6 +4,11 @@
 // are refused with the state left as it was.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +209,43 @@ TEST_F(StateFile, WritingFinishesTheMinuteCycleAndKeepsTheReturnScreen) {
     EXPECT_EQ(screen, 21);
     EXPECT_EQ(g->save_game(99), 1);
     EXPECT_FALSE(exists(player_state_path(99)));
+}
+
+// The save game that a profile carries is written after the profile: when
+// the disk takes the smaller save game but not the profile (here a limit on
+// file sizes between the two), neither changes, so the next start, which
+// puts the profile's copy back, loses nothing; with room, both agree.
+std::string fresh_save;
+bool give_fresh_save(std::string& bytes) {
+    bytes = fresh_save;
+    return true;
+}
+
+TEST_F(StateFile, TheProfileIsWrittenBeforeTheSaveGameItCarries) {
+    put(player_save_game_path(), "older save");
+    ASSERT_EQ(g->save_game(5), 0);
+    const std::string profile_before = file(player_state_path(5));
+    fresh_save = std::string(150000, 'n');
+    player_state_hooks.save_game_image = give_fresh_save;
+    ASSERT_GT(profile_before.size() + fresh_save.size() - 10, size_t(200000));
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 200000;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool refused = g->save_game(5) == 1;
+            const bool unchanged =
+                file(player_save_game_path()) == "older save" && file(player_state_path(5)) == profile_before;
+            // The fixture's state is freed by the parent: no leak check here.
+            ::_exit(refused ? (unchanged ? 0 : 2) : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    ASSERT_EQ(g->save_game(5), 0);
+    EXPECT_EQ(file(player_save_game_path()), fresh_save);
+    remove(player_save_game_path());
+    ASSERT_EQ(g->load_game(5), 0);
+    EXPECT_EQ(file(player_save_game_path()), fresh_save);
 }
 
 TEST_F(StateFile, ProfileNumbersOutsideTheRangeBecomeZero) {

@@ -154,6 +154,28 @@ private:
 
 // ---- the readers ----------------------------------------------------------------
 
+// A short list asks for the most frames a mesh takes, and every node of the
+// model is sized for them before a frame is read: 90 vertex-animated nodes
+// would take gigabytes. What the animation file holds bounds the storage.
+TEST_F(AnimationTest, AShortListOverManyNodesIsBoundedByTheAnimationFile) {
+    model_desc d = single(box("Beacon", MESH_VERTEX_ANIMATED));
+    for (int n = 0; n < 90; ++n) {
+        model_node_desc lamp;
+        lamp.mesh = box("Lamp" + std::to_string(n), MESH_VERTEX_ANIMATED);
+        d.root.children.push_back(lamp);
+    }
+    files["lamps.ini"] = {'3', '2', '7', '6', '7', '\n', 'a', ' ', 'A', '\n'};
+    files["lamps.3DM"] = {12, 0, 0, 0, 'A', 'N', 'I', 'M', 0xFE, 0x7F, 0, 0, 1, 0, 0, 0};
+    LogCapture log;
+    auto m = load(d, "lamps.3D");
+    EXPECT_EQ(m->frameTotal, 0);
+    EXPECT_EQ(m->getMesh()->frameCapacity, 0);
+    EXPECT_TRUE(m->getMesh()->morphFloats.empty());
+    EXPECT_TRUE(log.contains("Animation list lamps.ini: 32767 frames of 1 animations asked for, its animation files "
+                             "hold at most 0 frames"))
+        << log.text();
+}
+
 TEST_F(AnimationTest, ThePersonLoadsItsNamesAndRangesAndASecondLoadOnlyRecounts) {
     animation_set_desc set;
     set.entries = {person_entry("walk", "Walk", 4), person_entry("run", "Run", 6), person_entry("die", "Death_1", 3)};
@@ -252,17 +274,24 @@ TEST_F(AnimationTest, AChildNodeTakesItsFramesAndTheParentsRange) {
 }
 
 TEST_F(AnimationTest, ListFilesAndTheirFaults) {
-    // A first line of 40 gives 40 frames whatever the files hold.
+    // A first line of 40 over a file that holds 3 frames: the storage is no
+    // more than the file can hold (each frame takes 132 bytes or more of
+    // it), and every frame it holds is read.
     {
         animation_set_desc set;
         set.frameTotal = 40;
         set.entries = {morph_entry("a", "A", 3)};
         put(set, "beacon.3D");
+        LogCapture log;
         auto m = load(single(box("Beacon", MESH_VERTEX_ANIMATED)), "beacon.3D");
-        EXPECT_EQ(m->frameTotal, 40);
-        EXPECT_EQ(m->getMesh()->frameCapacity, 40);
+        const size_t held = files["beacon.3DM"].size();
+        EXPECT_GE(m->frameTotal, 3);
+        EXPECT_LE(size_t(m->frameTotal) * 132, held);
+        EXPECT_EQ(m->getMesh()->frameCapacity, m->frameTotal);
+        EXPECT_EQ(m->getMesh()->animations[0].endFrame, 3);
         EXPECT_STREQ(m->getAnimationName(0), "A");
         EXPECT_TRUE(m->getMesh()->flags & MESH_VERTEX_ANIMATED);
+        EXPECT_TRUE(log.contains("Animation list beacon.ini: 40 frames of 1 animations asked for")) << log.text();
     }
     files.clear();
     // No list: the vertex-animation flag goes, with its line.
@@ -314,7 +343,7 @@ TEST_F(AnimationTest, DamagedFilesAreRefusedWithoutAWriteOutsideTheStorage) {
         {"frames beyond the list's total", [](auto& f) { f["beacon.ini"] = {'2', '\n', 'a', ' ', 'A', '\n'}; },
          "do not fit"},
         {"an absurd frame total", [](auto& f) { f["beacon.ini"] = {'9', '9', '9', '9', '9', '9', '9', '\n', 'a', ' ', 'A', '\n'}; },
-         "refused"},
+         "9999999 frames of 1 animations asked for"},
         {"a chunk past the end", [](auto& f) { f["beacon.3DM"][0] = 0xFF; }, "runs past the end"},
         {"a chunk cut short", [](auto& f) { f["beacon.3DM"].resize(f["beacon.3DM"].size() - 9); f["beacon.3DM"][0] -= 9; },
          "cut short"},

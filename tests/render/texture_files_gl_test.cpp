@@ -2,9 +2,12 @@
 // mode, ageing and reloading, drawing what was loaded, the portrait queries.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/core.h"
 #include "tests/render/gl_fixture.h"
 #include "tests/render/image_bytes.h"
+#include "tests/render/log_capture.h"
 
 namespace {
 
@@ -89,6 +92,16 @@ protected:
         auto volumeBytes = gpu::dds_file_bytes(volume);
         primary.write("boom.dds", std::string(volumeBytes.begin(), volumeBytes.end()));
         primary.write("TextureDB.ini", "quad.tga true false true 42\nquad.bmp f t f 3");
+        // A small PNG whose header names 16384 x 16384 pixels, and the quadrants
+        // with opaque black in the first pixel, for the colour key.
+        std::vector<uint8_t> bomb = gpu::png_file_bytes(1, 1, std::vector<uint32_t>{kRed}.data());
+        const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};  // IHDR's width and height
+        std::memcpy(bomb.data() + 16, size, sizeof size);
+        primary.write("bomb.png", std::string(bomb.begin(), bomb.end()));
+        std::vector<uint32_t> keyed = quadrants();
+        keyed[0] = 0xFF000000u;
+        const std::vector<uint8_t> png = gpu::png_file_bytes(4, 4, keyed.data());
+        primary.write("keyed.png", std::string(png.begin(), png.end()));
         supplemental.write("quad.bmp", qvimg::bmp(4, 4, 24, rgb));
         supplemental.write("broken.tga", "not an image at all");
         portraits.write("player_img.tga", qvimg::tga32(64, 64, std::vector<uint32_t>(64 * 64, kRed)));
@@ -150,6 +163,23 @@ TEST_F(TextureFilesTest, FilesFromEitherSetDrawAsTexturedQuads) {
     EXPECT_EQ(gfx->loadTexture("only4.tga", 0, GFX_TEX_FROM_SET_A, 0, 0), GFX_NONE);
     EXPECT_EQ(gfx->loadTexture("player_img.tga", 0, 0, 0, 0), GFX_NONE);
     EXPECT_GE(gfx->loadTexture("player_img.tga", 0, GFX_TEX_FROM_SET_A, 0, 0), 0);
+}
+
+// A small file naming a picture of 16384 x 16384 (a gigabyte decoded) is
+// refused by its header, with a line naming it; a picture decodes straight
+// into its texture, colour key and all.
+TEST_F(TextureFilesTest, APictureNamingAHugeSizeIsRefusedByItsHeader) {
+    LogCapture log;
+    EXPECT_EQ(gfx->loadTexture("bomb.png", 0, 0, 0, 0), GFX_NONE);
+    EXPECT_TRUE(log.contains("Texture bomb.png refused: its 16384 x 16384 pixels are more than")) << log.text();
+    const int handle = gfx->loadTexture("keyed.png", 0, GFX_TEX_COLOUR_KEY, 0, 0);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(gfx->getTextureWidth(handle), 4);
+    setClear(0xFF000000);
+    gfx->clear(GFX_CLEAR_TARGET);
+    drawTextured(handle, 100, 100);
+    EXPECT_TRUE(channels_near(backPixel(135, 105), kGreen));
+    EXPECT_TRUE(channels_near(backPixel(135, 135), kWhite));
 }
 
 TEST_F(TextureFilesTest, VolumeTexturesKeepR5G6B5AndSurviveAReset) {

@@ -454,7 +454,8 @@ TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
     fs::path work = build_and_parse_setup(demo_data);
     qvtest::ScopedCwd cwd(work);
     ASSERT_EQ(msgtree_read_file("LANGUAGE.LNG"), 0);
-    for (const char* key : {"ZRFLIGHT_MFS_ERR1", "ERROR_LOADING", "PLEASE_WAIT", "RESTORING_GAME"})
+    for (const char* key : {"ZRFLIGHT_MFS_ERR1", "ERROR_LOADING", "PLEASE_WAIT", "RESTORING_GAME", "SCRIPT_BAD_MISSION",
+                            "SCRIPT_BAD_ACM", "SCRIPT_BAD_GROUP", "SCRIPT_REGION_STATIC_ERR"})
         EXPECT_NE(msgtree_lookup(key), key) << key;
 
     int set = resfs_open("RESLIB1A.RES");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/platform.h"
@@ -339,6 +340,29 @@ TEST_F(WorldRun, BadCommandLinesAreRefused) {
     EXPECT_EQ(WEXITSTATUS(std::system(("'" + runner + "' 2>/dev/null").c_str())), 2);
     const int status = std::system(("'" + runner + "' /nonexistent/folder 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// FIFOs in place of the files a world run writes beside its data (the
+// alliance table, the data tables' fault log, the player log) are refused
+// with a line naming each; the run goes on and ends as usual.
+TEST_F(WorldRun, FifosInPlaceOfItsSideFilesNeverHangIt) {
+    const fs::path copy = folder->path() / "fifos";
+    fs::remove_all(copy);
+    fs::copy(work, copy, fs::copy_options::recursive);
+    fs::create_directories(copy / "save");
+    for (const char* name : {"qv_alliance.log", "FatalError.log", "save/player.log"})
+        ASSERT_EQ(::mkfifo((copy / name).c_str(), 0644), 0) << name;
+    const std::string command = "'" + runner + "' '" + copy.string() + "' --log-level 2 --ticks 20 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string log;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, out)) > 0) log.append(buffer, n);
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("qv_alliance.log is not a regular file"), std::string::npos) << log;
 }
 
 // The three numbers of the first "NAME (x, y, z)" after `title`.

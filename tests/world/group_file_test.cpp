@@ -318,7 +318,7 @@ TEST_F(GroupFiles, DamagedFilesAreRefusedWithTheirText) {
         {"member past a record", patched(member, {0x60, 0x01}), "Error Loading T.3DC"},
         {"sub-group index 1 of 1", patched(member + 2 + 50, le32(1)), "Error Loading T.3DC"},
         {"sub-group index -1", patched(member + 2 + 50, le32(-1)), "Error Loading T.3DC"},
-        {"missing model", group_file_bytes(model).value(), "ERROR_LOADING NOSUCH.3D"},
+        {"missing model", group_file_bytes(model).value(), "ERROR_LOADING NOSUCH.3D (named in T.3DC)"},
     };
     // Sub-groups nested 16 deep load; 17 deep are refused.
     for (int depth : {16, 17}) {
