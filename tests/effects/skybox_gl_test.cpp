@@ -136,4 +136,44 @@ TEST_F(SkyCube, TheSkyBoxLetsItsCubeGoWithIt) {
     EXPECT_EQ(ShaderMgr::instance()->skyBox, nullptr);
 }
 
+// A sky face is sampled clamped to its edges: a face whose left column is
+// red and right column blue, stretched over the whole view, shows pure red
+// along the view's left edge and pure blue along its right one, never the
+// other edge's colour wrapped round into the seam.
+TEST_F(SkyCube, AFaceShowsNoColourOfItsOppositeEdge) {
+    constexpr int side = 4;
+    std::vector<uint32_t> px(side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) px[size_t(y * side + x)] = x < side / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+    const std::vector<uint8_t> png = gpu::png_file_bytes(side, side, px.data());
+    primary.write("edges.png", std::string(png.begin(), png.end()));
+    zrSkyFace face;
+    face.loadTexture("edges.png", 0);
+    ASSERT_EQ(face.tileCount, 1);
+    // The corners in clip space under identity matrices, with the sky's own
+    // texture range just inside 0..1.
+    zrSkyTile::vertex corners[4];
+    const float u0 = 0.00001f, u1 = 0.99999f;
+    sfx_set_vertex(corners[0], zrVector(-1, 1, 0.5f), u0, u0, 0xFFFFFFFF);
+    sfx_set_vertex(corners[1], zrVector(1, 1, 0.5f), u1, u0, 0xFFFFFFFF);
+    sfx_set_vertex(corners[2], zrVector(1, -1, 0.5f), u1, u1, 0xFFFFFFFF);
+    sfx_set_vertex(corners[3], zrVector(-1, -1, 0.5f), u0, u1, 0xFFFFFFFF);
+    face.buildTiles(corners);
+    gfx->identityPM();
+    gfx->identityWVM();
+    gfx->identityMWM();
+    gpu::device* d = gfx->getDevice();
+    d->set_render_state(gpu::RS_ZENABLE, 0);
+    d->set_render_state(gpu::RS_CULLMODE, 1);
+    d->set_render_state(gpu::RS_LIGHTING, 0);
+    d->clear(nullptr, 0, gpu::CLEAR_TARGET | gpu::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    d->begin_scene();
+    face.tiles.front().draw();
+    d->end_scene();
+    for (int y : {10, 300, 590}) {
+        EXPECT_TRUE(channels_near(backPixel(0, y), 0xFFFF0000u)) << std::hex << backPixel(0, y);
+        EXPECT_TRUE(channels_near(backPixel(799, y), 0xFF0000FFu)) << std::hex << backPixel(799, y);
+    }
+}
+
 }  // namespace
