@@ -83,12 +83,6 @@ handle32 restart_strdup(const std::string& text, int line) {
     return h;
 }
 
-const objdef* definition_of(const dynamic& d) { return d.definition(); }
-
-int class_type_of(const dynamic& d) {
-    const objdef* def = definition_of(d);
-    return def ? def->class_type : -1;
-}
 
 // The game's "speed" of a craft by kind after its placement, within its
 // class's limits (the carrier's 500 is beyond many a carrier's top speed).
