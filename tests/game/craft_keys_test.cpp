@@ -165,6 +165,9 @@ TEST_F(CraftKeys, AnUnseenOrderMenuHoldsNoKey) {
         SCOPED_TRACE(r.what);
         me.current_speed = 0;
         craft_record_at(2)->leader = {};
+        // An enemy: no player's craft, and not led by the player.
+        const int16_t slot = craft_record_at(2)->owner_slot;
+        if (!r.takes_orders) craft_record_at(2)->owner_slot = -1;
         target(2, r.takes_orders);
         press({1});
         ASSERT_NE(popup_menu_head(), nullptr);
@@ -177,6 +180,7 @@ TEST_F(CraftKeys, AnUnseenOrderMenuHoldsNoKey) {
         EXPECT_EQ(me.current_speed != 0, r.throttled);
         popup_menu_close_all();
         chat_state = 0;
+        craft_record_at(2)->owner_slot = slot;
     }
 }
 
