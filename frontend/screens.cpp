@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
@@ -81,7 +82,11 @@ bool fe_new_profile() {
     g->new_game(number);
     config.setPlayerProfile(number);
     config.save();
+    // The profile is saved without a world save: no world runs yet, and a
+    // save of none would be loaded in place of the scenario's start.
+    void (*const write_world)() = std::exchange(player_state_hooks.write_save_game, nullptr);
     gamer_save_profile();
+    player_state_hooks.write_save_game = write_world;
     log_printf("New player in profile save\\player%d.sgd: %s of the %s, from %s\n", number, g->name,
                asset->asset_name, start->name());
     return true;
