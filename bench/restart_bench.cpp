@@ -36,10 +36,11 @@ struct grown_demo {
         const fs::path data = root / "data";
         fs::create_directories(root);
         fs::copy(fs::path(QV_BENCH_SOURCE_DIR) / "data", data, fs::copy_options::recursive);
-        // The demo has three objects in Orrin and one in Calder (ids 2048-2051).
+        // The demo has nine objects in Orrin and two in Calder (ids 2048 to
+        // 2058); the fillers take ids above every demo one.
         std::ofstream mission(data / "missions" / "orrin.txt", std::ios::app);
-        int id = 2052;
-        for (auto [name, have] : {std::pair{"Orrin", 3}, std::pair{"Calder", 1}})
+        int id = 4096;
+        for (auto [name, have] : {std::pair{"Orrin", 9}, std::pair{"Calder", 2}})
             for (int i = have; i < per_region; ++i)
                 mission << "\n[object " << id++ << " \"" << name << "\"]\nclass SKEWER\nname \"Filler " << i
                         << "\"\n\n[script]\nstart 0 random\nnav_end\n";
