@@ -1,11 +1,13 @@
 // Model drawing: the 5,000-face sheet of the model benchmark (four
 // materials), read from its resource set, drawn 50 times a frame through
 // zrModel::draw with the demo programs on Mesa's software renderer; beside it
-// a bare OpenGL loop draws the same vertices and indices (the mesh's own
-// arrays, in buffers of its own context) 50 times a frame with one small lit
-// program, in the same run. The counter ratio_to_bare is the model draw's
-// frame time over the bare loop's. Beside them, a model with 40 tags
-// against the same model without tags (BM_TaggedModelDraw).
+// the fastest honest way to draw the same triangles, in the same run: a bare
+// OpenGL loop with the mesh's own arrays and the 50 placements in one buffer
+// of its own context, one program lit per vertex, one instanced draw a frame.
+// The counter ratio_to_bare is the model draw's frame time over the bare
+// loop's (above 1: the game's path costs that many times the floor).
+// Beside them, a model with 40 tags against the same model without tags
+// (BM_TaggedModelDraw).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -83,11 +85,11 @@ zrMatrix perspective(float fovDegrees, float aspect, float zn, float zf) {
 
 // The bare loop runs first, on a context of its own: the sheet is read on
 // the console renderer for its arrays (the device's context must not be
-// current while another one comes and goes).
+// current while another one comes and goes). Its sections are one run of
+// triangle-list indices, drawn as one.
 double bare_frame_seconds(const zrMatrix& viewProjection) {
     std::vector<zrVertex> vertices;
     std::vector<uint16_t> indices;
-    std::vector<int> ranges;
     {
         GfxCon console;
         gfx = &console;
@@ -96,24 +98,25 @@ double bare_frame_seconds(const zrMatrix& viewProjection) {
         const zrMesh* mesh = model.getMesh();
         if (!mesh) return 0;
         vertices = mesh->vertices;
-        indices = mesh->indices;
-        for (const zrSection& s : mesh->sections) ranges.insert(ranges.end(), {s.firstIndex, s.primitiveCount * 3});
+        // The triangles the sections draw, in their order.
+        for (const zrSection& s : mesh->sections)
+            indices.insert(indices.end(), mesh->indices.begin() + s.firstIndex,
+                           mesh->indices.begin() + s.firstIndex + s.primitiveCount * 3);
     }
-    gpu::bare_gl bare;
-    if (!bare.open(width, height)) return 0;
-    if (!bare.mesh_buffers(vertices.data(), int(vertices.size()), int(sizeof(zrVertex)), indices.data(),
-                           int(indices.size())))
-        return 0;
     std::vector<float> matrices;
     for (int i = 0; i < copies; ++i) {
         const zrMatrix all = viewProjection * placement(i);  // the placement first
         matrices.insert(matrices.end(), all.m, all.m + 16);
     }
-    const int rangeCount = int(ranges.size() / 2);
-    bare.mesh_frame(ranges.data(), rangeCount, matrices.data(), copies);  // the driver compiles its code
+    gpu::bare_gl bare;
+    if (!bare.open(width, height)) return 0;
+    if (!bare.mesh_buffers(vertices.data(), int(vertices.size()), int(sizeof(zrVertex)), indices.data(),
+                           int(indices.size()), matrices.data(), copies))
+        return 0;
+    bare.mesh_frame();  // the driver compiles its code
     constexpr int frames = 10;
     const double start = platform::seconds_now();
-    for (int i = 0; i < frames; ++i) bare.mesh_frame(ranges.data(), rangeCount, matrices.data(), copies);
+    for (int i = 0; i < frames; ++i) bare.mesh_frame();
     return (platform::seconds_now() - start) / frames;
 }
 

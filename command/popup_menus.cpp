@@ -49,6 +49,8 @@ void popup_menu_close_all() {
 
 bool popup_menu_key(popup_menu*, int, int) { return false; }
 
+bool popup_menus_drawn() { return false; }
+
 void popup_menu_toggle_current(popup_menu* menu) {
     if (!menu || menu->current < 1 || menu->current > int(menu->items.size())) return;
     popup_item& i = menu->items[size_t(menu->current - 1)];

@@ -52,6 +52,9 @@ void popup_menu_close_all();
 // Offers a key to the menu; true when the menu used it (the stand-in uses
 // none).
 bool popup_menu_key(popup_menu* menu, int code, int character);
+// Whether open menus are drawn on the screen. The stand-in draws none, so a
+// menu it holds is unseen: it must keep no key from the player.
+bool popup_menus_drawn();
 // Flips the check mark of the current row.
 void popup_menu_toggle_current(popup_menu* menu);
 // The menu chooses row `row` (what a click or the engine's key does).

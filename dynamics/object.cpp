@@ -1,5 +1,6 @@
 #include "dynamics/object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,13 @@ const char* dynamic::maneuver_name() const {
 // --- predicates and accessors ---------------------------------------------------
 
 const objdef* dynamic::definition() const { return objdef_from_handle(objdef); }
+
+float dynamic::within_class_speed(float demand) const {
+    const ::objdef* def = definition();
+    if (!def || def->max_speed <= 0) return demand;
+    const float top = float(def->max_speed);
+    return std::clamp(demand, -top, top);
+}
 
 bool dynamic::is_missile() const {
     const ::objdef* def = definition();

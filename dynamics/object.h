@@ -519,6 +519,9 @@ struct dynamic : object_core {
 
     // The class record through `objdef`; null when it does not resolve.
     const ::objdef* definition() const;
+    // A speed demand held within the class's limits: no faster than its
+    // maximum speed either way (unchanged without a class or a maximum).
+    float within_class_speed(float demand) const;
 
     bool not_last_group_slot() const { return owner_slot != 16 && owner_slot != 32 && owner_slot != 48; }
     bool is_missile() const;

@@ -42,7 +42,7 @@ bool flies(const dynamic& d) {
     return def && (def->class_flags & 0x08);
 }
 void cruise_from_class(dynamic& d) {
-    if (const objdef* def = class_of(d)) d.cruise_speed = float(def->cruise_speed);
+    if (const objdef* def = class_of(d)) d.cruise_speed = d.within_class_speed(float(def->cruise_speed));
 }
 bool valid_region(int index) { return index >= 0 && index < region_count; }
 void goal_region_if_valid(dynamic& d, int index) {

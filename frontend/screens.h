@@ -34,8 +34,17 @@ extern uint8_t roster_flag;
 // Runs the front end at `screen` until the player leaves it. The stand-in
 // notes the screen in `fe_screens_run`, leaves for the 3D view (active and
 // return screen 20) and then calls `fe_stand_in_player` (when set), which
-// plays the part of the player on that screen.
+// plays the part of the player on that screen. On the new-career screen (27)
+// it first makes the new player (`fe_new_profile`); when it cannot, it
+// leaves for screen 98 (the run ends, the main menu comes back).
 void fe_enter(int screen);
+// The new-career screen's player, until the profile screens land: the first
+// profile without a file gets a new commander with the new-profile form's
+// first choices (the first carrier of the asset table, the first region in
+// space), made by new game and saved; the last player's log and saved world
+// are removed. False, with a log line, when no profile is free or the data
+// offers no carrier or region.
+bool fe_new_profile();
 extern std::vector<int> fe_screens_run;
 extern void (*fe_stand_in_player)(int screen);
 // The stand-in's state back to its start (tests).

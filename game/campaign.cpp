@@ -278,9 +278,11 @@ void carrier_systems_tick() {
     }
     const int heat = c->cloak_heat;
     c->cloak_heat = std::clamp(heat, 0, buildup_max);
-    // 4. Fuel.
+    // 4. Fuel, burnt by the speed the carrier is asked for (its throttle's
+    // requested speed), not by the speed change of the frame that the
+    // record's `speed` holds for the craft the player flies.
     if (c->current_speed != 0) {
-        const int demand = float_to_int(c->speed);
+        const int demand = c->current_speed;
         const int per = gamer->get_item_count(fuel_saver_item) > 0 ? 6000000 : 1000000;
         c->fuel -= muldiv_sat(demand, tick_ms, per) + 1;
         // "All stop" is the craft's shields-down action: the shields drop

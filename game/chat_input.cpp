@@ -398,9 +398,27 @@ void chat_input_reset() {
     pause_pump = pause_sleep;
 }
 
+namespace {
+
+// The keys the order menus act on: Esc, the cycling keys and, on a target
+// that takes orders, the function keys.
+bool order_menu_key(int code) {
+    if (code == 1 || code == 51 || code == 52) return true;
+    return chat_state == 12 && ((code >= 59 && code <= 68) || code == 87 || code == 88);
+}
+
+}  // namespace
+
 bool keys_to_popup_or_chat(int code, int character) {
     popup_menu* head = popup_menu_head();
     if (head && head->keyboard_focus && popup_menu_key(head, code, character)) return true;
+    // An order menu nobody can see holds no key: any other key closes it
+    // and goes on to the dispatcher.
+    if ((chat_state == 12 || chat_state == 13) && code != 0 && !popup_menus_drawn() && !order_menu_key(code)) {
+        popup_menu_close_all();
+        chat_state = 0;
+        return false;
+    }
     if (chat_state == 0 && prompt_kind == 0) return false;
     chat_input_step(code, character);
     return true;

@@ -496,7 +496,7 @@ const key_row craft_rows[] = {
     {438, log_open, debug_display_up},
     {444, nullptr, nothing},
     {446, [] { return carrier() && !in_hyperspace(); }, cloak},
-    {447, nullptr, world_timing_flip},
+    {447, nullptr, frame_rate_flip},
     {449, nullptr, region_detail_flip},
     {450, [] { return surface() && rec() && !(rec()->autopilot & 1); }, [] { record("altitude_hold"); return flow::next; }},
     {462, log_open, [] { record("debug_spawn_cargo_field"); return flow::next; }},

@@ -36,7 +36,6 @@ struct craft_key_hud {
     uint8_t crew_alternate_list = 0;
     platform::handle32 page_preview;  // the object a HUD page previews
     uint8_t region_detail = 0;       // the region renderer's detail switch
-    uint8_t world_timing = 0;        // the world renderer's timing switch
     int debug_display = 0;           // 0..6
 };
 extern craft_key_hud key_hud;

@@ -47,7 +47,10 @@ dynamic* target_full() {
 }
 void record(const std::string& what, const void* object) { standin_record(what.c_str(), object); }
 
-bool local_game() { return !multiplayer_program || (!network_client && !dedicated_server); }
+// A game of this machine alone. The multiplayer program's `dedicated_server`
+// starts set and only a client clears it, so a game of its own has it set
+// too: what marks the dedicated server is that it runs no game (`in_game` 0).
+bool local_game() { return !multiplayer_program || (!network_client && (in_game || !dedicated_server)); }
 bool client() { return multiplayer_program && network_client; }
 bool debug_allowed() { return program_log && !client(); }
 bool surface() {
@@ -458,8 +461,8 @@ flow debug_display_up() {
     return flow::next;
 }
 
-flow world_timing_flip() {
-    key_hud.world_timing ^= 1;
+flow frame_rate_flip() {
+    fps_display ^= 1;
     return flow::next;
 }
 

@@ -125,7 +125,7 @@ flow screenshot();
 flow hud_display_step();
 flow debug_display_down();
 flow debug_display_up();
-flow world_timing_flip();
+flow frame_rate_flip();
 flow tacops_pause_flip();
 // The multiplayer tow request: the flag of the player's craft or body.
 flow tow_request_flip();

@@ -182,7 +182,7 @@ const key_row onfoot_rows[] = {
          if (die_display()) key_hud.radar_range = surface() ? 19 : 26;
          return flow::next;
      }},
-    {447, nullptr, world_timing_flip},
+    {447, nullptr, frame_rate_flip},
     {449, nullptr, region_detail_flip},
     {469, nullptr, nothing},
     {534, nullptr, nothing},

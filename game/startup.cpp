@@ -379,6 +379,36 @@ void game_start_up() {
     init();
 }
 
+bool game_profile_load_step() {
+    if (network_client || !in_game) return false;
+    if (!gamer) return true;
+    if (gamer_load_profile() != 0) {
+        // The load said why; what follows is the new player's path.
+        log_printf("Player %d not loaded: a new profile is needed\n", config.playerProfile());
+        gamer->destroy(1);
+        gamer = nullptr;
+        return true;
+    }
+    active_screen = return_screen;
+    if (return_screen == 25) active_screen = return_screen = screen_3d_view;
+    return false;
+}
+
+void game_run_start(int choice, bool new_profile) {
+    if (choice == 2) new_profile = true;
+    if (choice == 4 && return_screen == 26) new_profile = false;
+    if (new_profile) {
+        if (gamer) gamer->destroy(1);
+        gamer = nullptr;
+        active_screen = screen_profile_new;
+    } else if (choice == 5) {
+        active_screen = screen_mission;
+        if (gamer) gamer->instant_action = 1;
+    } else {
+        active_screen = return_screen;
+    }
+}
+
 void game_main() {
     game_start_up();
     delete_temp_saves();
@@ -389,24 +419,7 @@ void game_main() {
     }
     for (;;) {
         apply_renderer_options();
-        bool new_profile = false;
-        if (!network_client && in_game) {
-            if (gamer) {
-                int status = gamer_load_profile();
-                int profile = config.playerProfile();
-                if (status != 0) {
-                    log_printf("Loaded player %d, status is %d\n", profile, int(gamer->status));
-                    gamer->destroy(1);
-                    gamer = nullptr;
-                    new_profile = true;
-                } else {
-                    active_screen = return_screen;
-                    if (return_screen == 25) active_screen = return_screen = screen_3d_view;
-                }
-            } else {
-                new_profile = true;
-            }
-        }
+        bool new_profile = game_profile_load_step();
         music_start();
         int choice;
         if (multiplayer_program && (client_start || auto_connect)) {
@@ -425,19 +438,8 @@ void game_main() {
             choice = main_menu();
         }
         music_stop();
-        if (choice == 2) new_profile = true;
-        if (choice == 4 && return_screen == 26) new_profile = false;
         if (choice == 1) break;
-        if (new_profile) {
-            if (gamer) gamer->destroy(1);
-            gamer = nullptr;
-            active_screen = screen_profile_new;
-        } else if (choice == 5) {
-            active_screen = screen_mission;
-            if (gamer) gamer->instant_action = 1;
-        } else {
-            active_screen = return_screen;
-        }
+        game_run_start(choice, new_profile);
         choice = main_loop();
         sound_shutdown();
         // The profile carries the save game and writes it after itself

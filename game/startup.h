@@ -23,6 +23,14 @@ void game_main();
 // game_main's first steps: the hooks every floor needs filled, the text
 // table, then init(). Tests that drive the frames themselves start here.
 void game_start_up();
+// The loop's profile step: a game of this machine loads the configured
+// profile into the gamer; true when a new profile is needed (no gamer, or
+// the load failed: the gamer is then gone).
+bool game_profile_load_step();
+// Where a game run starts for a menu choice: the new-career screen when a
+// new profile is needed (choice 2 always, choice 4 from the restore screen
+// never), the mission screen for instant action, else the return screen.
+void game_run_start(int choice, bool new_profile);
 // Fills the table of the shell's services that the 2D layer and the HUD
 // read, and the damage code's screen flash (game_main does).
 void scene_hooks_install();

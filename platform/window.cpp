@@ -1,11 +1,13 @@
 #include "platform/window.h"
 
+#include "platform/files.h"
 #include "platform/input.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -21,6 +23,11 @@ struct window {
     bool alive = true;
     int width = 0;  // the client size of a headless window
     int height = 0;
+    // The size of the picture shown scaled into the window (0: none, the
+    // client area is the picture).
+    int picture_width = 0;
+    int picture_height = 0;
+    std::string mode_line;  // the last line told about the display mode
     std::string title;
 };
 
@@ -222,6 +229,21 @@ intptr_t pack_point(int x, int y) {
 
 intptr_t pack_size(int w, int h) { return intptr_t(uint16_t(w)) | (intptr_t(uint16_t(h)) << 16); }
 
+// A point of the window's client area in the pixels of the picture it
+// shows (unchanged without a scaled picture).
+intptr_t pack_pointer(window_handle w, int x, int y) {
+    if (w && w->sdl && w->picture_width > 0 && w->picture_height > 0) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(w->sdl, &ww, &wh);
+        const fitted_rect r = fit_keeping_aspect(ww, wh, w->picture_width, w->picture_height);
+        if (r.width > 0 && r.height > 0) {
+            x = int((int64_t(x) - r.x) * w->picture_width / r.width);
+            y = int((int64_t(y) - r.y) * w->picture_height / r.height);
+        }
+    }
+    return pack_point(x, y);
+}
+
 uintptr_t mk_buttons(uint32_t sdl_mask) {
     uintptr_t mk = 0;
     if (sdl_mask & SDL_BUTTON_LMASK) mk |= MK_LBUTTON;
@@ -351,7 +373,7 @@ void translate_mouse_button(const SDL_MouseButtonEvent& b) {
     if (mk == MK_LBUTTON) id = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     else if (mk == MK_RBUTTON) id = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
     else id = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-    queue_message(w, id, buttons_held | mk_modifiers(), pack_point(b.x, b.y));
+    queue_message(w, id, buttons_held | mk_modifiers(), pack_pointer(w, b.x, b.y));
 }
 
 void translate_event(const SDL_Event& e) {
@@ -365,7 +387,7 @@ void translate_event(const SDL_Event& e) {
             input_note_mouse_motion(e.motion.xrel, e.motion.yrel, 0);
             buttons_held = mk_buttons(e.motion.state);
             queue_message(w, WM_SETCURSOR, 0, 0);
-            queue_message(w, WM_MOUSEMOVE, buttons_held | mk_modifiers(), pack_point(e.motion.x, e.motion.y));
+            queue_message(w, WM_MOUSEMOVE, buttons_held | mk_modifiers(), pack_pointer(w, e.motion.x, e.motion.y));
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -496,7 +518,10 @@ void show_window(window_handle w) {
 
 bool window_client_size(window_handle w, int& width, int& height) {
     if (!window_alive(w)) return false;
-    if (w->sdl) {
+    if (w->picture_width > 0 && w->picture_height > 0) {
+        width = w->picture_width;
+        height = w->picture_height;
+    } else if (w->sdl) {
         SDL_GetWindowSize(w->sdl, &width, &height);
     } else {
         width = w->width;
@@ -514,20 +539,81 @@ void set_window_client_size(window_handle w, int width, int height, bool topmost
     SDL_SetWindowAlwaysOnTop(w->sdl, topmost ? SDL_TRUE : SDL_FALSE);
 }
 
-bool set_window_display_mode(window_handle w, int width, int height) {
-    if (!window_alive(w)) return false;
+namespace {
+
+bool display_has_mode(int display, int width, int height) {
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == width && m.h == height) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+display_mode_result set_window_display_mode(window_handle w, int width, int height) {
+    if (!window_alive(w)) return display_mode_result::failed;
     w->width = width;
     w->height = height;
-    if (!w->sdl) return true;
-    SDL_DisplayMode mode{};
-    mode.w = width;
-    mode.h = height;
-    SDL_DisplayMode closest{};
-    int display = SDL_GetWindowDisplayIndex(w->sdl);
-    if (display < 0 || !SDL_GetClosestDisplayMode(display, &mode, &closest)) return false;
-    if (SDL_SetWindowDisplayMode(w->sdl, &closest) != 0) return false;
+    w->picture_width = w->picture_height = 0;
+    if (!w->sdl) return display_mode_result::exact;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
+    if (display_has_mode(display, width, height)) {
+        SDL_DisplayMode mode{};
+        mode.w = width;
+        mode.h = height;
+        SDL_DisplayMode closest{};
+        if (SDL_GetClosestDisplayMode(display, &mode, &closest) && SDL_SetWindowDisplayMode(w->sdl, &closest) == 0 &&
+            SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN) == 0) {
+            SDL_SetWindowSize(w->sdl, width, height);
+            w->mode_line.clear();
+            return display_mode_result::exact;
+        }
+    }
+    // No such mode (or the switch was refused): the picture keeps its size
+    // and is scaled into the desktop's full screen, or shown in a window.
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(display, &desktop);
+    char line[200];
+    if (SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        w->picture_width = width;
+        w->picture_height = height;
+        std::snprintf(line, sizeof line,
+                      "The display has no %d x %d mode: the %d x %d picture is scaled into the desktop's full "
+                      "screen of %d x %d\n",
+                      width, height, width, height, desktop.w, desktop.h);
+        if (w->mode_line != line) report(line);
+        w->mode_line = line;
+        return display_mode_result::scaled_desktop;
+    }
+    SDL_SetWindowFullscreen(w->sdl, 0);
     SDL_SetWindowSize(w->sdl, width, height);
-    return true;
+    SDL_SetWindowPosition(w->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    std::snprintf(line, sizeof line,
+                  "The display has no %d x %d mode and refuses its desktop's full screen: the game runs in a "
+                  "window of %d x %d\n",
+                  width, height, width, height);
+    if (w->mode_line != line) report(line);
+    w->mode_line = line;
+    return display_mode_result::scaled_window;
+}
+
+fitted_rect fit_keeping_aspect(int outer_w, int outer_h, int inner_w, int inner_h) {
+    if (outer_w <= 0 || outer_h <= 0 || inner_w <= 0 || inner_h <= 0) return {0, 0, std::max(0, outer_w), std::max(0, outer_h)};
+    if (outer_w == inner_w && outer_h == inner_h) return {0, 0, outer_w, outer_h};
+    fitted_rect r;
+    // The smaller of the two scales, in integers: width-bound or height-bound.
+    if (int64_t(outer_w) * inner_h <= int64_t(outer_h) * inner_w) {
+        r.width = outer_w;
+        r.height = int(int64_t(inner_h) * outer_w / inner_w);
+    } else {
+        r.height = outer_h;
+        r.width = int(int64_t(inner_w) * outer_h / inner_h);
+    }
+    r.x = (outer_w - r.width) / 2;
+    r.y = (outer_h - r.height) / 2;
+    return r;
 }
 
 void desktop_size(int& width, int& height) {
@@ -553,7 +639,15 @@ void raise_window(window_handle w) {
 void* native_window(window_handle w) { return window_alive(w) ? w->sdl : nullptr; }
 
 void move_os_cursor(window_handle w, int client_x, int client_y) {
-    if (window_alive(w) && w->sdl) SDL_WarpMouseInWindow(w->sdl, client_x, client_y);
+    if (!window_alive(w) || !w->sdl) return;
+    if (w->picture_width > 0 && w->picture_height > 0) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(w->sdl, &ww, &wh);
+        const fitted_rect r = fit_keeping_aspect(ww, wh, w->picture_width, w->picture_height);
+        client_x = r.x + int(int64_t(client_x) * r.width / w->picture_width);
+        client_y = r.y + int(int64_t(client_y) * r.height / w->picture_height);
+    }
+    SDL_WarpMouseInWindow(w->sdl, client_x, client_y);
 }
 
 void show_os_cursor(bool show) {

@@ -172,11 +172,34 @@ void destroy_window(window_handle w);
 bool window_alive(window_handle w);
 void show_window(window_handle w);
 
+// The client size; for a window that shows a scaled picture (below), the
+// picture's size, so the game's coordinates stay its own.
 bool window_client_size(window_handle w, int& width, int& height);
 // Resizes the client area, keeping the window's place (topmost: kept above others).
 void set_window_client_size(window_handle w, int width, int height, bool topmost);
-// Exclusive full screen: switches the display mode to width x height.
-bool set_window_display_mode(window_handle w, int width, int height);
+
+// How an exclusive full screen of a given size was reached.
+enum class display_mode_result {
+    exact,           // the display switched to that mode
+    scaled_desktop,  // no such mode: the desktop's full screen shows the picture scaled
+    scaled_window,   // no such mode and full screen refused: a window of that size
+    failed,          // no window (or it is gone)
+};
+// Exclusive full screen at width x height. Where the display offers no mode
+// of that size, the window covers the desktop at its own mode instead (a
+// plain window of that size where even that is refused), and the picture of
+// width x height is shown scaled into it with its aspect kept: the client
+// size it reports and the pointer positions its messages carry stay in the
+// picture's pixels. One line through `report` says which.
+display_mode_result set_window_display_mode(window_handle w, int width, int height);
+
+// Where a picture of inner_w x inner_h lands when scaled into an area of
+// outer_w x outer_h with its aspect kept and centred (the whole area when
+// the sizes are equal).
+struct fitted_rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+fitted_rect fit_keeping_aspect(int outer_w, int outer_h, int inner_w, int inner_h);
 void desktop_size(int& width, int& height);
 // True while the window has the keyboard focus (a headless window always has it).
 bool window_has_focus(window_handle w);

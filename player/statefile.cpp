@@ -397,14 +397,31 @@ std::string probe_state(byte_reader in, file_tail* tail) {
     new_game_flag = flag;
     std::string fault = state_reader(*scratch, in, false).run();
     if (fault.empty() && tail) fault = read_tail(in, *tail);
-    if (!fault.empty()) log_printf("Player state refused: %s\n", fault.c_str());
     return fault;
+}
+
+// Why a profile's file cannot be loaded ("" when it can); `tail` and `in`
+// are left at the state for the real read.
+std::string profile_fault(const std::optional<std::string>& file, platform::read_error why, byte_reader& in,
+                          file_tail& tail) {
+    if (!file) return platform::read_error_text(why, player_state_file_cap);
+    const int32_t found = in.i32();
+    if (!in.ok()) return "it ends before its version";
+    if (found != version) return "its version is " + std::to_string(found) + ", not " + std::to_string(version);
+    in.take(save_name_bytes);
+    if (!in.ok()) return "it ends before its state";
+    // The tail is checked with the state, so a refused file changes nothing.
+    return probe_state(in, &tail);
 }
 
 }  // namespace
 
 int16_t GAMER_CLASS::read(byte_reader& in) {
-    if (!in.ok() || !probe_state(in, nullptr).empty()) return 1;
+    if (!in.ok()) return 1;
+    if (const std::string fault = probe_state(in, nullptr); !fault.empty()) {
+        log_printf("Player state refused: %s\n", fault.c_str());
+        return 1;
+    }
     destroy(0);
     state_reader(*this, in, true).run();
     return 0;
@@ -412,22 +429,23 @@ int16_t GAMER_CLASS::read(byte_reader& in) {
 
 int16_t GAMER_CLASS::load_game(int number) {
     const std::string path = player_state_path(number);
-    std::optional<std::string> file = platform::read_whole_file(path, player_state_file_cap);
-    if (!file) return 1;
-    const long body_at = digest_check_buffer(file->data(), file->size());
-    if (body_at < 0) {
+    platform::read_error why = platform::read_error::none;
+    std::optional<std::string> file = platform::read_whole_file(path, player_state_file_cap, &why);
+    long body_at = 0;
+    if (file && (body_at = digest_check_buffer(file->data(), file->size())) < 0) {
         fatal_error_log("Savegame authenticity verification failed");
+        log_printf("Player profile save\\player%d.sgd not loaded: it fails its authenticity check\n", number);
         return 1;
     }
-    byte_reader in(std::span(reinterpret_cast<const uint8_t*>(file->data()), file->size())
-                       .subspan(static_cast<size_t>(body_at)));
-    if (in.i32() != version || !in.ok()) return 1;
-    in.take(save_name_bytes);
-    if (!in.ok()) return 1;
-
-    // The tail is checked with the state, so a refused file changes nothing.
+    std::span<const uint8_t> body;
+    if (file)
+        body = std::span(reinterpret_cast<const uint8_t*>(file->data()), file->size()).subspan(size_t(body_at));
+    byte_reader in(body);
     file_tail tail;
-    if (!probe_state(in, &tail).empty()) return 1;
+    if (const std::string fault = profile_fault(file, why, in, tail); !fault.empty()) {
+        log_printf("Player profile save\\player%d.sgd not loaded: %s\n", number, fault.c_str());
+        return 1;
+    }
     destroy(0);
     state_reader(*this, in, true).run();
 

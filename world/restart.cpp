@@ -84,10 +84,11 @@ handle32 restart_strdup(const std::string& text, int line) {
 }
 
 
-// The game's "speed" of a craft by kind after its placement.
+// The game's "speed" of a craft by kind after its placement, within its
+// class's limits (the carrier's 500 is beyond many a carrier's top speed).
 float placed_speed(const dynamic& craft) {
     const craft_record* rec = craft_record_of(&craft);
-    return rec && rec->kind_carrier ? 500.0f : 20.0f;
+    return craft.within_class_speed(rec && rec->kind_carrier ? 500.0f : 20.0f);
 }
 
 bool is_ground_or_body(const dynamic& craft) {
@@ -214,7 +215,7 @@ int restart_start_object_type() {
 void restart_setup_player_craft(craft_record* rec, region* r) {
     if (!rec) return;
     const bool surface = r && r->surface_kind != 0;
-    rec->speed = 100.0f;
+    rec->speed = rec->within_class_speed(100.0f);
     rec->identification = 0x7FFFFFFF;
     for (target_slot& t : rec->targets()) t.clear();
     rec->shield_command = int16_t(rec->shield_max > 32767 ? 32767 : rec->shield_max);
@@ -239,7 +240,7 @@ void restart_setup_player_craft(craft_record* rec, region* r) {
     };
     const int slot = rec->owner_slot;
     if (rec->kind_carrier) {
-        rec->speed = 225.0f;
+        rec->speed = rec->within_class_speed(225.0f);
         rec->script_id_alt = 0x1003;
         set_texts("OFFICER_FLO.BMP", "COMMAND CRAFT", 885);
     } else if (rec->kind_fighter) {

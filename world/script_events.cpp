@@ -339,7 +339,7 @@ std::optional<vec3d> set_orbit(dynamic& object, std::span<const uint8_t> s, size
     const vec3d point = vec3d_add(anchor->position, vec3d(0, d, 0));
     object.orbit_tilt[0] = script_i16(s, at + 10);
     object.orbit_tilt[1] = script_i16(s, at + 12);
-    object.speed = float(script_i32(s, at + 6));
+    object.speed = object.within_class_speed(float(script_i32(s, at + 6)));
     object.orbit_centre = head_handle(anchor);
     object.orbit_radius = d;
     object.maneuver = 5;

@@ -37,7 +37,7 @@ dynamic* region::spawn_dynamic(int object_type, vec3d position, vec3d facing) {
         facing.z = 0;
     }
     add_dynamic(object, nullptr);
-    object->speed = def ? float(def->cruise_speed) : 0.0f;
+    object->speed = def ? object->within_class_speed(float(def->cruise_speed)) : 0.0f;
     object->place_facing(position, facing);
     return object;
 }
@@ -50,7 +50,7 @@ dynamic* region::spawn_formation(int race, int caste, int count, vec3d position,
     dynamic* leader = spawn_dynamic(object_type, position, facing);
     if (!leader) return nullptr;
     const objdef* def = leader->definition();
-    const float cruise = def ? float(def->cruise_speed) : 0.0f;
+    const float cruise = def ? leader->within_class_speed(float(def->cruise_speed)) : 0.0f;
     if (home) leader->home = head_handle(home);
     leader->race = uint8_t(race);
     leader->caste = uint8_t(caste);

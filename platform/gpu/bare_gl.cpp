@@ -27,6 +27,8 @@ bool bare_gl::open(int width, int height) {
     context_ = SDL_GL_CreateContext(window);
     if (!context_) return false;
     SDL_GL_SetSwapInterval(0);
+    width_ = width;
+    height_ = height;
     glViewport(0, 0, width, height);
     glClearColor(0.125f, 0.19f, 0.25f, 1);
     return true;
@@ -92,22 +94,21 @@ void bare_gl::matrix_loads(int count) {
 }
 
 bool bare_gl::mesh_buffers(const void* vertices, int vertexCount, int stride, const uint16_t* indices,
-                           int indexCount) {
-    if (!context_ || !vertices || !indices || vertexCount <= 0 || indexCount <= 0 || stride < 32) return false;
-    if (!meshBuffers_[0]) glGenBuffers(2, meshBuffers_);
-    glBindBuffer(GL_ARRAY_BUFFER, meshBuffers_[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * stride, vertices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers_[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexCount) * 2, indices, GL_STATIC_DRAW);
-    meshStride_ = stride;
+                           int indexCount, const float* matrices, int copies) {
+    if (!context_ || !vertices || !indices || !matrices || vertexCount <= 0 || indexCount <= 0 || copies <= 0 ||
+        stride < 24)
+        return false;
     if (!meshProgram_) {
+        // Each copy's matrix arrives as four per-copy attributes (its rows),
+        // so all copies are one draw with no uniform change between them.
         static const char* vertex =
-            "#version 130\nuniform mat4 m;\nin vec3 p;\nin vec3 n;\nin vec2 t;\nout vec3 nv;\nout vec2 tv;\n"
-            "void main() { gl_Position = vec4(p, 1.0) * m; nv = n; tv = t; }\n";
-        static const char* pixel =
-            "#version 130\nuniform sampler2D tex;\nin vec3 nv;\nin vec2 tv;\nout vec4 colour;\n"
-            "void main() { float d = max(dot(normalize(nv), vec3(0.0, 0.8, -0.6)), 0.0);\n"
-            "  colour = texture(tex, tv) * vec4(vec3(0.2 + d), 1.0); }\n";
+            "#version 140\n#extension GL_ARB_explicit_attrib_location : require\n"
+            "layout(location = 0) in vec3 p;\nlayout(location = 1) in vec3 n;\n"
+            "layout(location = 2) in vec4 r0;\nlayout(location = 3) in vec4 r1;\n"
+            "layout(location = 4) in vec4 r2;\nlayout(location = 5) in vec4 r3;\nout vec3 lit;\n"
+            "void main() { gl_Position = p.x * r0 + p.y * r1 + p.z * r2 + r3;\n"
+            "  lit = vec3(0.2 + max(dot(normalize(n), vec3(0.0, 0.8, -0.6)), 0.0)); }\n";
+        static const char* pixel = "#version 140\nin vec3 lit;\nout vec4 colour;\nvoid main() { colour = vec4(lit, 1.0); }\n";
         GLuint program = glCreateProgram();
         for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vertex}, {GLenum(GL_FRAGMENT_SHADER), pixel}}) {
             GLuint shader = glCreateShader(type);
@@ -116,9 +117,6 @@ bool bare_gl::mesh_buffers(const void* vertices, int vertexCount, int stride, co
             glAttachShader(program, shader);
             glDeleteShader(shader);
         }
-        glBindAttribLocation(program, 0, "p");
-        glBindAttribLocation(program, 1, "n");
-        glBindAttribLocation(program, 2, "t");
         glLinkProgram(program);
         GLint linked = 0;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -128,36 +126,78 @@ bool bare_gl::mesh_buffers(const void* vertices, int vertexCount, int stride, co
         }
         meshProgram_ = program;
     }
-    return true;
+    // One buffer: the vertices, the indices, then the copies' matrices.
+    const GLsizeiptr vertexBytes = GLsizeiptr(vertexCount) * stride, indexBytes = GLsizeiptr(indexCount) * 2;
+    const GLsizeiptr indexAt = vertexBytes, matrixAt = (indexAt + indexBytes + 15) / 16 * 16;
+    const GLsizeiptr matrixBytes = GLsizeiptr(copies) * 16 * GLsizeiptr(sizeof(float));
+    if (!meshBuffer_) glGenBuffers(1, &meshBuffer_);
+    if (!meshArray_) glGenVertexArrays(1, &meshArray_);
+    glBindVertexArray(meshArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, matrixAt + matrixBytes, nullptr, GL_STATIC_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, vertices);
+    glBufferSubData(GL_ARRAY_BUFFER, indexAt, indexBytes, indices);
+    glBufferSubData(GL_ARRAY_BUFFER, matrixAt, matrixBytes, matrices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffer_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+    for (GLuint row = 0; row < 4; ++row) {
+        glEnableVertexAttribArray(2 + row);
+        glVertexAttribPointer(2 + row, 4, GL_FLOAT, GL_FALSE, 64,
+                              reinterpret_cast<const void*>(intptr_t(matrixAt) + intptr_t(row) * 16));
+        glVertexAttribDivisor(2 + row, 1);
+    }
+    glBindVertexArray(0);
+    // The frame is drawn off the window and copied onto it when presented,
+    // as the device draws its back buffer: on a software rasteriser the
+    // window's own surface is far slower to draw into.
+    if (!meshTarget_[0]) {
+        glGenFramebuffers(1, &meshTarget_[0]);
+        glGenTextures(1, &meshTarget_[1]);
+        glGenRenderbuffers(1, &meshTarget_[2]);
+        glBindTexture(GL_TEXTURE_2D, meshTarget_[1]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindRenderbuffer(GL_RENDERBUFFER, meshTarget_[2]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, meshTarget_[0]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, meshTarget_[1], 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, meshTarget_[2]);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!complete) return false;
+    }
+    meshIndexCount_ = indexCount;
+    meshCopies_ = copies;
+    meshIndexAt_ = intptr_t(indexAt);
+    return glGetError() == GL_NO_ERROR;
 }
 
-void bare_gl::mesh_frame(const int* ranges, int rangeCount, const float* matrices, int copies) {
+void bare_gl::mesh_frame() {
+    if (!meshTarget_[0]) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, meshTarget_[0]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (meshProgram_) {
+    {
         glEnable(GL_DEPTH_TEST);
         // Clockwise triangles on the screen are culled, as the lit mesh draw culls them.
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CCW);
         glCullFace(GL_BACK);
         glUseProgram(meshProgram_);
-        glBindBuffer(GL_ARRAY_BUFFER, meshBuffers_[0]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers_[1]);
-        for (GLuint a = 0; a < 3; ++a) glEnableVertexAttribArray(a);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, meshStride_, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, meshStride_, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, meshStride_, reinterpret_cast<const void*>(24));
-        const GLint at = glGetUniformLocation(meshProgram_, "m");
-        for (int c = 0; c < copies; ++c) {
-            // Row vectors: loaded transposed, so that v * m is the row-vector product.
-            glUniformMatrix4fv(at, 1, GL_TRUE, matrices + size_t(c) * 16);
-            for (int r = 0; r < rangeCount; ++r)
-                glDrawElements(GL_TRIANGLES, ranges[r * 2 + 1], GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(intptr_t(ranges[r * 2]) * 2));
-        }
-        for (GLuint a = 0; a < 3; ++a) glDisableVertexAttribArray(a);
+        glBindVertexArray(meshArray_);
+        glDrawElementsInstanced(GL_TRIANGLES, meshIndexCount_, GL_UNSIGNED_SHORT,
+                                reinterpret_cast<const void*>(meshIndexAt_), meshCopies_);
+        glBindVertexArray(0);
         glUseProgram(0);
         glDisable(GL_CULL_FACE);
     }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, meshTarget_[0]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
     glFinish();
 }

@@ -26,23 +26,31 @@ public:
     bool compile_and_link(const char* vertexText, const char* pixelText);
     // Loads a 4 x 4 matrix constant `count` times through a location looked up once.
     void matrix_loads(int count);
-    // An indexed mesh in buffers of this context: vertices of `stride` bytes
-    // with the position at byte 0, the normal at 12 and the texture set at
-    // 24, and 16-bit indices. Replaces the previous one.
-    bool mesh_buffers(const void* vertices, int vertexCount, int stride, const uint16_t* indices, int indexCount);
-    // Clears, then draws the mesh `copies` times, each copy under its own
-    // row-vector matrix (16 floats, position to clip space) and each as the
-    // triangle-list index ranges (first, count pairs), through one small lit
-    // program, clockwise triangles culled; presents and waits.
-    void mesh_frame(const int* ranges, int rangeCount, const float* matrices, int copies);
+    // An indexed triangle list and the copies to draw of it, in one buffer
+    // of this context: vertices of `stride` bytes with the position at byte 0
+    // and the normal at 12, 16-bit indices, then one row-vector matrix (16
+    // floats, position to clip space) per copy. Replaces the previous one.
+    bool mesh_buffers(const void* vertices, int vertexCount, int stride, const uint16_t* indices, int indexCount,
+                      const float* matrices, int copies);
+    // The fastest honest way to draw those triangles: clears a colour and
+    // depth target of the window's size, then one instanced draw of every
+    // copy through one small program lit per vertex, without a state change
+    // between copies, clockwise triangles culled; copies the target onto the
+    // window, presents and waits (the device's own frame does the same).
+    void mesh_frame();
 
 private:
     void* window_ = nullptr;
     void* context_ = nullptr;
     unsigned matrixProgram_ = 0;
     unsigned meshProgram_ = 0;
-    unsigned meshBuffers_[2] = {0, 0};
-    int meshStride_ = 0;
+    unsigned meshBuffer_ = 0;
+    unsigned meshArray_ = 0;
+    int meshIndexCount_ = 0;
+    int meshCopies_ = 0;
+    intptr_t meshIndexAt_ = 0;
+    unsigned meshTarget_[3] = {0, 0, 0};  // framebuffer, its colour texture, its depth-stencil
+    int width_ = 0, height_ = 0;
 };
 
 }  // namespace gpu

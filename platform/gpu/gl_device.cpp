@@ -683,10 +683,21 @@ result gl_device::present() {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_of(*bb));
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        bool same = ww == bb->desc.width && wh == bb->desc.height;
+        // A back buffer of another size than the window (a display without
+        // the game's mode) is scaled with its aspect kept, black around it.
+        const platform::fitted_rect r = platform::fit_keeping_aspect(ww, wh, bb->desc.width, bb->desc.height);
+        if (r.width != ww || r.height != wh) {
+            GLboolean mask[4];
+            glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            const GLfloat black[4] = {0, 0, 0, 1};
+            glClearBufferfv(GL_COLOR, 0, black);
+            glColorMask(mask[0], mask[1], mask[2], mask[3]);
+        }
+        bool same = r.width == bb->desc.width && r.height == bb->desc.height;
         // The window's first row is its bottom one: the copy turns the image over.
-        glBlitFramebuffer(0, 0, bb->desc.width, bb->desc.height, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
-                          same ? GL_NEAREST : GL_LINEAR);
+        glBlitFramebuffer(0, 0, bb->desc.width, bb->desc.height, r.x, wh - r.y, r.x + r.width, wh - r.y - r.height,
+                          GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
         if (scissor) glEnable(GL_SCISSOR_TEST);
         if (cursorTexture_ && cursorShown_) draw_cursor(ww, wh);
     }
@@ -838,12 +849,20 @@ void gl_device::set_gamma_ramp(const uint16_t ramp[256]) {
 void gl_device::set_cursor_position(int x, int y) {
     cursorX_ = x;
     cursorY_ = y;
-    if (SDL_GetMouseFocus() == window_) SDL_WarpMouseInWindow(window_, x, y);
+    if (SDL_GetMouseFocus() == window_)
+        platform::move_os_cursor(static_cast<platform::window_handle>(params_.window), x, y);
 }
 
 void gl_device::draw_cursor(int ww, int wh) {
     int x = cursorX_, y = cursorY_;
-    if (SDL_GetMouseFocus() == window_) SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == window_) {
+        SDL_GetMouseState(&x, &y);
+    } else if (const gl_surface* bb = find(backBuffer_)) {
+        // The stored position is in the back buffer's pixels.
+        const platform::fitted_rect r = platform::fit_keeping_aspect(ww, wh, bb->desc.width, bb->desc.height);
+        x = r.x + int(int64_t(x) * r.width / std::max(1, bb->desc.width));
+        y = r.y + int(int64_t(y) * r.height / std::max(1, bb->desc.height));
+    }
     // The image goes over the presented picture only, never into the back
     // buffer, so screenshots and read-backs see the frame as drawn.
     glUseProgram(0);

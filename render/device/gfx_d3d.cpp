@@ -180,11 +180,14 @@ int GfxD3D::createDevice(GfxInstance instance_, GfxWindow window_) {
                 break;
             }
         }
-        if (!sized) return -1;  // no mode of that size: never a missing one
-        mode = sized;
+        // Without a mode of that size the back buffer keeps the wanted size
+        // and the window shows it scaled on the desktop's mode (never a
+        // missing mode, and never a refusal that ends the game).
+        if (sized) mode = sized;
         present.width = width;
         present.height = height;
-        platform::set_window_display_mode(handle, width, height);
+        if (platform::set_window_display_mode(handle, width, height) == platform::display_mode_result::failed)
+            return -1;
     }
     present.backBufferFormat = mode->format;
     present.depthStencilFormat = mode->depthFormat;

@@ -269,6 +269,7 @@ public:
     void setTextureFactor(int colour) override;
     void flushStates() override;
     void setTextureStageState(int stage, int type, int value) override;
+    void setSamplerState(int sampler, int type, int value) override;
     bool supportsWBuffer() override { return false; }
 
     // ---- drawing (slots 76-90, 133-135) ----

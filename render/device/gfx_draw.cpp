@@ -93,6 +93,12 @@ void GfxD3D::setTextureStageState(int stage, int type, int value) {
     if (device) failed(device->set_texture_stage_state(stage, type, uint32_t(value)));
 }
 
+// The addressing and filtering of a sampler (the sky box clamps its faces to
+// their edges, so no face bleeds the opposite edge into its seam).
+void GfxD3D::setSamplerState(int sampler, int type, int value) {
+    if (device) failed(device->set_sampler_state(sampler, type, uint32_t(value)));
+}
+
 void GfxD3D::setTextureFactor(int colour) {
     if (device) device->set_render_state(gpu::RS_TEXTUREFACTOR, uint32_t(colour));
 }

@@ -76,6 +76,27 @@ TEST_F(Orders, DockingStaysAndWhereTheCraftStarts) {
     EXPECT_EQ(V(d->order), 4);
 }
 
+TEST_F(Orders, SpeedDemandsStayWithinTheClassTopSpeed) {
+    // The class's cruise speed is 250; an order's cruise speed and any other
+    // demand (5,000 ahead, 5,000 astern) are held within the top speed.
+    struct row {
+        int top_speed;
+        float cruise, ahead, astern;
+    } rows[] = {{0, 250, 5000, -5000}, {300, 250, 300, -300}, {250, 250, 250, -250}, {200, 200, 200, -200}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.top_speed);
+        objdef_table[fighter].max_speed = r.top_speed;
+        dynamic* d = make(fighter, space);
+        dynamic* s = make(station, space);
+        order_dock(*d, s, 0, 0);
+        EXPECT_FLOAT_EQ(d->cruise_speed, r.cruise);
+        EXPECT_FLOAT_EQ(d->within_class_speed(5000), r.ahead);
+        EXPECT_FLOAT_EQ(d->within_class_speed(-5000), r.astern);
+        EXPECT_FLOAT_EQ(d->within_class_speed(180), 180);
+    }
+    objdef_table[fighter].max_speed = 0;
+}
+
 TEST_F(Orders, RegionOrdersKeepTheGoalRegionForABadIndex) {
     struct row {
         const char* name;

@@ -30,6 +30,16 @@ std::string cube_file(int faces = 6, gpu::dds_kind kind = gpu::dds_kind::cube) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A face whose left half is red and right half blue.
+std::string edges_file() {
+    constexpr int side = 4;
+    std::vector<uint32_t> px(side * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) px[size_t(y * side + x)] = x < side / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+    const std::vector<uint8_t> png = gpu::png_file_bytes(side, side, px.data());
+    return std::string(png.begin(), png.end());
+}
+
 class SkyCube : public qvgl::DeviceFixture {
 protected:
     void SetUp() override {
@@ -39,6 +49,7 @@ protected:
         supplemental.write("sol.dds", cube_file());
         primary.write("flat.dds", cube_file(1, gpu::dds_kind::flat));
         primary.write("cut.dds", cube_file().substr(0, 300));
+        primary.write("edges.png", edges_file());
         qvgl::DeviceFixture::SetUp();
         if (HasFatalFailure()) return;
         saved = ::gfx;
@@ -134,6 +145,37 @@ TEST_F(SkyCube, TheSkyBoxLetsItsCubeGoWithIt) {
     }
     EXPECT_EQ(gfx->getTextureCount(), textures);
     EXPECT_EQ(ShaderMgr::instance()->skyBox, nullptr);
+}
+
+// A sky face is sampled clamped to its edges: a face whose left column is
+// red and right column blue, stretched over the whole view, shows pure red
+// along the view's left edge and pure blue along its right one, never the
+// other edge's colour wrapped round into the seam.
+TEST_F(SkyCube, AFaceShowsNoColourOfItsOppositeEdge) {
+    zrSkyFace face;
+    face.loadTexture("edges.png", 0);
+    ASSERT_EQ(face.tileCount, 1);
+    // The corners in clip space under identity matrices, with the sky's own
+    // texture range just inside 0..1.
+    zrSkyTile::vertex corners[4];
+    const float u0 = 0.00001f, u1 = 0.99999f;
+    sfx_set_vertex(corners[0], zrVector(-1, 1, 0.5f), u0, u0, 0xFFFFFFFF);
+    sfx_set_vertex(corners[1], zrVector(1, 1, 0.5f), u1, u0, 0xFFFFFFFF);
+    sfx_set_vertex(corners[2], zrVector(1, -1, 0.5f), u1, u1, 0xFFFFFFFF);
+    sfx_set_vertex(corners[3], zrVector(-1, -1, 0.5f), u0, u1, 0xFFFFFFFF);
+    face.buildTiles(corners);
+    gfx->identityPM();
+    gfx->identityWVM();
+    gfx->identityMWM();
+    gfx->setState(GFX_STATE_CULLMODE, 1);
+    gfx->setState(GFX_STATE_LIGHTING, 0);
+    gfx->setState(GFX_STATE_ZFUNC, 8);  // always
+    gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+    face.tiles.front().draw();
+    for (int y : {10, 300, 590}) {
+        EXPECT_TRUE(channels_near(backPixel(0, y), 0xFFFF0000u)) << std::hex << backPixel(0, y);
+        EXPECT_TRUE(channels_near(backPixel(799, y), 0xFF0000FFu)) << std::hex << backPixel(799, y);
+    }
 }
 
 }  // namespace

@@ -328,23 +328,30 @@ TEST_F(Campaign, TheBuildUpWarnsOncePerUpwardCrossing) {
     EXPECT_EQ(int(carrier().cloak_heat), 480000);
 }
 
-TEST_F(Campaign, FuelAndEnergyCellsRefillTheCarrier) {
+TEST_F(Campaign, FuelBurnsByTheSpeedDemandAndCellsRefillTheCarrier) {
+    // The burn follows the carrier's requested speed; the record's `speed`
+    // (the frame's speed change while the player flies it) plays no part.
     struct row {
         const char* what;
-        int speed_demand, fuel, saver, fuel_cells;
+        int speed_demand;
+        float frame_speed;
+        int fuel, saver, fuel_cells;
         int fuel_after, cells_after;
         bool shields_dropped;
     };
     set_power(8, 5);
     gamer->components[64].condition = 100;
-    for (const row& r : {row{"burn", 5000000, 10000, 0, 0, 10000 - 501, 0, false},
-                         row{"burn with the saver", 5000000, 10000, 1, 0, 10000 - 84, 0, false},
-                         row{"empty, one cell", 5000000, 100, 0, 2, 5000, 1, false},
-                         row{"empty, no cell", 5000000, 100, 0, 0, 0, 0, true}}) {
+    for (const row& r : {row{"burn", 5000000, 0.0f, 10000, 0, 0, 10000 - 501, 0, false},
+                         row{"burn with the saver", 5000000, 0.0f, 10000, 1, 0, 10000 - 84, 0, false},
+                         row{"cruising, the frame's change ignored", 420, 9.0e6f, 10000, 0, 0, 10000 - 1, 0, false},
+                         row{"reversing change, full demand", 5000000, -3.0f, 10000, 0, 0, 10000 - 501, 0, false},
+                         row{"no demand, no burn", 0, 9.0e6f, 10000, 0, 0, 10000, 0, false},
+                         row{"empty, one cell", 5000000, 0.0f, 100, 0, 2, 5000, 1, false},
+                         row{"empty, no cell", 5000000, 0.0f, 100, 0, 0, 0, 0, true}}) {
         SCOPED_TRACE(r.what);
         carrier().shield_command = 100;
-        carrier().current_speed = 1;
-        carrier().speed = float(r.speed_demand);
+        carrier().current_speed = r.speed_demand;
+        carrier().speed = r.frame_speed;
         carrier().fuel = r.fuel;
         gamer->items[436] = int16_t(r.saver);
         gamer->items[67] = int16_t(r.fuel_cells);
@@ -352,7 +359,7 @@ TEST_F(Campaign, FuelAndEnergyCellsRefillTheCarrier) {
         EXPECT_EQ(int(carrier().fuel), r.fuel_after);
         EXPECT_EQ(int(gamer->items[67]), r.cells_after);
         EXPECT_EQ(carrier().shield_command == 0, r.shields_dropped);  // "all stop" drops the shields
-        EXPECT_EQ(int(carrier().current_speed), 1);
+        EXPECT_EQ(int(carrier().current_speed), r.speed_demand);
     }
     // The shields without power drop.
     carrier().shield_command = 100;

@@ -128,6 +128,9 @@ TEST_F(CommandLine, MultiplayerWords) {
         {"-s -l2 -l5", {{"log_level", "2"}}},
         {"-s -L2", {{"log_level", "0"}, {"language", "2"}}},
         {"-s x-l7", {{"log_level", "7"}}},
+        // The number belongs to the word: "-l 2" is level 0, the log stays
+        // closed (a dedicated server's frames open it later, at level 0).
+        {"-s -console -l 2", {{"log_level", "0"}, {"log_open", "0"}}},
     };
     for (const row& r : rows) check(qvrnmp_command_line, r);
 }

@@ -111,6 +111,80 @@ TEST_F(CraftKeys, QuitKeyByLogLevelNetworkAndTheTacticalSubMode) {
     view_submode = 1;
 }
 
+// Alt+Q asks in every program that runs a game of its own or joins one:
+// the multiplayer program's own game keeps its dedicated-server flag (only
+// a client clears it), and still asks.
+TEST_F(CraftKeys, QuitKeyAsksInEveryProgramThatRunsAGame) {
+    struct row {
+        const char* what;
+        bool multiplayer;
+        uint8_t server, client, game;
+        int kind;  // the prompt's kind, 0 for none
+    } rows[] = {
+        {"single-player program", false, 1, 0, 1, 18},
+        {"multiplayer program's own game", true, 1, 0, 1, 18},
+        {"multiplayer client", true, 0, 1, 1, 18},
+        {"dedicated server", true, 1, 0, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        radio_messages_reset();
+        radio_recording = true;
+        multiplayer_program = r.multiplayer;
+        dedicated_server = r.server;
+        network_client = r.client;
+        in_game = r.game;
+        press({216});
+        if (r.kind == 0) {
+            EXPECT_TRUE(radio_posts.empty());
+        } else {
+            ASSERT_FALSE(radio_posts.empty());
+            EXPECT_EQ(radio_posts.back().kind, r.kind);
+        }
+    }
+    in_game = 1;
+}
+
+// Esc opens the order menu, which is not drawn yet: it keeps its own keys
+// (Esc, the cycling keys, the orders' function keys) and lets every other
+// key close it and act, so no key is lost to a menu nobody sees.
+TEST_F(CraftKeys, AnUnseenOrderMenuHoldsNoKey) {
+    craft_record& me = use(0);
+    struct row {
+        const char* what;
+        bool takes_orders;
+        int key;          // pressed after Esc
+        int chat_after;   // the order entry's state afterwards (0: closed)
+        bool throttled;   // the key reached the throttle
+    } rows[] = {
+        {"an enemy's menu lets the throttle key through", false, 6, 0, true},
+        {"an enemy's menu takes the cycling key", false, 52, 11, false},
+        {"a wingman's menu lets the throttle key through", true, 6, 0, true},
+        {"a wingman's menu takes F7 as its order", true, 65, 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        me.current_speed = 0;
+        craft_record_at(2)->leader = {};
+        // An enemy: no player's craft, and not led by the player.
+        const int16_t slot = craft_record_at(2)->owner_slot;
+        if (!r.takes_orders) craft_record_at(2)->owner_slot = -1;
+        target(2, r.takes_orders);
+        press({1});
+        ASSERT_NE(popup_menu_head(), nullptr);
+        EXPECT_EQ(chat_state, r.takes_orders ? 12 : 13);
+        press({r.key});
+        EXPECT_EQ(chat_state, r.chat_after);
+        if (r.chat_after == 0) {
+            EXPECT_EQ(popup_menu_head(), nullptr);
+        }
+        EXPECT_EQ(me.current_speed != 0, r.throttled);
+        popup_menu_close_all();
+        chat_state = 0;
+        craft_record_at(2)->owner_slot = slot;
+    }
+}
+
 TEST_F(CraftKeys, RadarZoomWrapsAndCyclingDirections) {
     key_hud.radar_zoom = 1;
     key_hud.radar_range = 14;
@@ -299,7 +373,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Ctrl+C", 446, [] { craft_record_at(0)->cloak_state = 2; }, [] { return craft_record_at(0)->cloak_state != 2; }},
         {"Ctrl+C towing", 446, [] { craft_record_at(0)->tow_target = head_handle(craft_record_at(3)); },
          [] { return posted("MAINLOOP_CLOAK_AND_TRACTOR", 0); }},
-        {"Ctrl+V", 447, none, [] { return key_hud.world_timing == 1; }},
+        {"Ctrl+V", 447, [] { fps_display = 0; }, [] { return fps_display == 1; }},
         {"Ctrl+N", 449, none, [] { return key_hud.region_detail == 1; }},
         {"Ctrl+M in space", 450, none, [] { return !called("altitude_hold"); }},
         {"Ctrl+M surface", 450, [] { craft_record_at(0)->region = region_handle(1); }, [] { return called("altitude_hold"); }},

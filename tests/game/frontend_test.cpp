@@ -130,7 +130,10 @@ TEST_F(Frontend, EveryScreenIdGoesWhereTheTableSends) {
         int result;
     };
     std::vector<row> rows;
-    for (int s : {1, 2, 4, 5, 6, 8, 9, 10, 11, 13, 17, 18, 19, 25, 26, 27}) rows.push_back({s, {s}, 0});
+    for (int s : {1, 2, 4, 5, 6, 8, 9, 10, 11, 13, 17, 18, 19, 25, 26}) rows.push_back({s, {s}, 0});
+    // The new-career screen finds no carrier in this world's (empty) asset
+    // table, makes no player and ends the run.
+    rows.push_back({27, {27}, 2});
     rows.push_back({20, {}, 0});
     rows.push_back({7, {7}, 0});
     rows.push_back({99, {7}, 0});  // the roster first, then as the options screen
@@ -142,8 +145,8 @@ TEST_F(Frontend, EveryScreenIdGoesWhereTheTableSends) {
         loop_exit_state = 0;
         EXPECT_EQ(frontend_dispatch(), r.result) << r.screen;
         EXPECT_EQ(fe_screens_run, r.screens_run) << r.screen;
-        // An unknown id leaves the run with the screen it came with.
-        EXPECT_EQ(int(active_screen), r.result == 1 ? r.screen : 20) << r.screen;
+        // An unknown id, or a run that ends, leaves with the screen it came with.
+        EXPECT_EQ(int(active_screen), r.result != 0 ? r.screen : 20) << r.screen;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "render/render.h"
 #include "world/world.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/game/support/demo_game.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -89,10 +92,9 @@ TEST(MenuWindow, EscapeQuitsWithOneShutdownAndWritesNoSaveGame) {
     game_shutdown();  // a second call writes nothing more
     EXPECT_EQ(qvtest::read_file(dir.path() / "qvdebug.log"), log);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "save" / "player.sav"));
-    // The demo folder's profile 0 was loaded (a failed load logs "Loaded
-    // player 0, status is ...") and, quitting from the menu, is left as the
-    // build wrote it.
-    EXPECT_EQ(log.find("Loaded player"), std::string::npos) << log;
+    // The demo folder's profile 0 was loaded (a failed load says why) and,
+    // quitting from the menu, is left as the build wrote it.
+    EXPECT_EQ(log.find("not loaded"), std::string::npos) << log;
     EXPECT_TRUE(qvtest::read_file(dir.path() / "save" / "player0.sgd") == profile);
     startup_reset();  // the device goes while its window and context still exist
     // The video stays on (see pin_gl_driver_libraries).
@@ -125,37 +127,62 @@ bool frames_until(F done, int limit) {
     return done();
 }
 
-TEST(MenuWindow, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
+// The single-player game started from its menu as game_main starts it,
+// with the frames driven here; the keys are the input script's.
+class MenuGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
+        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
+    }
+    // Start-up with the command line `words` (full screen without "-w").
+    void start(const char* words) {
+        object_record_layout = record_layout::single_player;
+        ASSERT_EQ(static_setup_run(setup_steps), 0);
+        shell_reset();
+        log_reset();
+        startup_reset();
+        fe_reset();
+        frontend_glue_reset();
+        process_exit = [](int) {};
+        program_hooks_install(false);
+        ASSERT_EQ(resfs_parse_setup(), 0);
+        parse_command_line(qvrn_command_line, words);
+        ASSERT_EQ(create_main_window(1), 0);
+        game_start_up();
+        input_hooks.window_focused = nullptr;
+        started = true;
+    }
+    void TearDown() override {
+        if (!started) return;
+        qvtest::end_demo_game();
+        fe_reset();
+        frontend_glue_reset();
+    }
+    // The menu answers `key`; the run starts as game_main starts it, and
+    // runs until the world is up in the 3D view.
+    bool play_from_menu(int key, bool new_profile) {
+        tap(key);
+        const int choice = main_menu();
+        game_run_start(choice, new_profile);
+        main_loop_enter();
+        return frames_until([] { return player_craft != nullptr && active_screen == screen_3d_view; }, 40);
+    }
+    std::string log() const { return qvtest::read_file(dir.path() / "qvdebug.log"); }
+
     qvtest::TempDir dir;
-    ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-    qvtest::ScopedCwd cwd(dir.path());
-    object_record_layout = record_layout::single_player;
-    ASSERT_EQ(static_setup_run(setup_steps), 0);
-    shell_reset();
-    log_reset();
-    startup_reset();
-    fe_reset();
-    frontend_glue_reset();
-    process_exit = [](int) {};
-    program_hooks_install(false);
-    ASSERT_EQ(resfs_parse_setup(), 0);
-    parse_command_line(qvrn_command_line, "-n -w1 -d2");
-    ASSERT_EQ(create_main_window(1), 0);
-    game_start_up();
-    // The window of a display without a window manager may never get the
-    // keyboard focus; the keys here are the script's.
-    input_hooks.window_focused = nullptr;
+    std::unique_ptr<qvtest::ScopedCwd> cwd;
+    bool started = false;
+};
+
+TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
+    start("-n -w1 -d2");
     ASSERT_NE(gamer, nullptr);
     ASSERT_EQ(gamer_load_profile(), 0);
 
     // L resumes the profile: into the game at the 3D view.
-    tap(38);
-    ASSERT_EQ(main_menu(), 4);
+    ASSERT_TRUE(play_from_menu(38, false)) << loop_exit_state;
     EXPECT_EQ(int(return_screen), 20);
-    active_screen = return_screen;
-    main_loop_enter();
-    ASSERT_TRUE(frames_until([] { return player_craft != nullptr && active_screen == screen_3d_view; }, 20))
-        << loop_exit_state;
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
 
     // Alt+M: the mission screen of the front end, and back to the 3D view.
@@ -196,20 +223,87 @@ TEST(MenuWindow, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     // The end of a local game, asked at debug level 2 (the end of a client's
     // game, 4, is the network's).
     EXPECT_EQ(loop_exit_state, 2);
-    const std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
+    const std::string log = this->log();
     EXPECT_NE(log.find("Initializing frontend with 10\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Active Screen is 20\n"), std::string::npos) << log;
+}
 
-    qvtest::pin_gl_driver_libraries();
-    world_flush();
-    game_shutdown();
-    startup_reset();
-    platform::destroy_window(main_window);
-    shell_reset();
-    log_reset();
-    fe_reset();
-    frontend_glue_reset();
-    static_teardown();
+// R (a new profile) starts a new game: a new commander in the first free
+// profile, on the demo scenario, and the demo's own profile stays as it was.
+TEST_F(MenuGame, RStartsANewGameInTheFirstFreeProfile) {
+    const std::string demo_profile = qvtest::read_file(dir.path() / "save" / "player0.sgd");
+    ASSERT_FALSE(demo_profile.empty());
+    start("-n -w1 -d2");
+    ASSERT_FALSE(game_profile_load_step());
+    ASSERT_TRUE(play_from_menu(19, false)) << loop_exit_state << "\n" << log();
+    ASSERT_NE(gamer, nullptr);
+    EXPECT_EQ(config.playerProfile(), 1);
+    EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
+    EXPECT_STREQ(gamer->asset_class_name, "MARAVEL");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player1.sgd"));
+    EXPECT_TRUE(qvtest::read_file(dir.path() / "save" / "player0.sgd") == demo_profile);
+    const craft_record* carrier = craft_record_of(player_craft);
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_TRUE(carrier->kind_carrier);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
+    EXPECT_NE(log().find("New player in profile save\\player1.sgd"), std::string::npos) << log();
+}
+
+// A damaged profile is not loaded, the log says which file and why, and L
+// then takes the new player's path instead of a world without a scenario.
+TEST_F(MenuGame, ADamagedProfileIsNamedAndLTakesTheNewPlayersPath) {
+    {
+        std::string bytes = qvtest::read_file(dir.path() / "save" / "player0.sgd");
+        ASSERT_GT(bytes.size(), 100u);
+        bytes[bytes.size() / 2] ^= 0x5A;
+        std::ofstream(dir.path() / "save" / "player0.sgd", std::ios::binary | std::ios::trunc) << bytes;
+    }
+    start("-n -w1 -d2");
+    EXPECT_TRUE(game_profile_load_step());
+    EXPECT_EQ(gamer, nullptr);
+    EXPECT_NE(log().find("Player profile save\\player0.sgd not loaded: it fails its authenticity check\n"),
+              std::string::npos)
+        << log();
+    ASSERT_TRUE(play_from_menu(38, true)) << loop_exit_state << "\n" << log();
+    ASSERT_NE(gamer, nullptr);
+    EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
+    // The damaged file stays for the player to look at; the new one is beside it.
+    EXPECT_EQ(config.playerProfile(), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player1.sgd"));
+}
+
+// Full screen on a display without the configured 800 x 600 mode (the test
+// command's virtual screen of 1280 x 1024): the game keeps its 800 x 600,
+// the desktop's full screen takes the window, and the main menu runs in it.
+TEST_F(MenuGame, FullScreenWithoutTheModeShowsTheMenuScaledOnTheDesktop) {
+    std::string error;
+    ASSERT_TRUE(platform::video_start(&error)) << error;
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w == 800 && m.h == 600) GTEST_SKIP() << "the display has 800 x 600";
+    }
+    start("-n -d2");
+    EXPECT_NE(log().find("The display has no 800 x 600 mode: the 800 x 600 picture is scaled into the desktop's"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(screen_width, 800);
+    EXPECT_EQ(screen_height, 600);
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::window_client_size(main_window, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    auto* device = dynamic_cast<GfxD3D*>(gfx);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->getDevice(), nullptr);
+
+    // The display settles into the desktop's full screen first (a window
+    // system answers the switch later than it is asked).
+    for (int i = 0; i < 30; ++i) {
+        SDL_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    tap(23);  // one frame of the menu, then instant action
+    EXPECT_EQ(main_menu(), 5);
 }
 
 }  // namespace

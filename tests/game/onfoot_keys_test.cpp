@@ -545,7 +545,7 @@ TEST_F(OnFootKeys, SharedRowsActAlikeInACraftAndOnFoot) {
         {"Ctrl+K client", 437, 437, [] { qvtest::start_log(); multiplayer_program = true; network_client = 1; },
          [] { return key_hud.debug_display == 0; }},
         {"Ctrl+L", 438, 438, log_on, [] { return key_hud.debug_display == 1; }},
-        {"Ctrl+V", 447, 447, none, [] { return key_hud.world_timing == 1; }},
+        {"Ctrl+V", 447, 447, [] { fps_display = 1; }, [] { return fps_display == 0; }},
         {"Ctrl+N", 449, 449, none, [] { return key_hud.region_detail == 1; }},
         {"Alt+W", 217, 217, [] { qvtest::start_log(); target(2).armour = 1000; },
          [] { return craft_record_at(2)->armour < 1000; }},

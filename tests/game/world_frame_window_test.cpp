@@ -25,6 +25,7 @@
 #include "scene/scene.h"
 #include "world/world.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/game/support/demo_game.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -93,14 +94,7 @@ protected:
     }
     void TearDown() override {
         loop_clock = saved_clock;
-        qvtest::pin_gl_driver_libraries();
-        world_flush();
-        game_shutdown();
-        startup_reset();
-        platform::destroy_window(main_window);
-        shell_reset();
-        log_reset();
-        static_teardown();
+        qvtest::end_demo_game();
     }
 
     // Runs one frame and saves it; the picture read back.
@@ -468,6 +462,31 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
     auto bright = [](uint32_t c) { return channel(c, 16) > 200 && channel(c, 8) > 200 && channel(c, 0) > 200; };
     EXPECT_GT(pixels_near(lit, x, y, 3, bright), 0) << "lit at " << x << "," << y;
     EXPECT_EQ(pixels_near(dark, x, y, 3, bright), 0) << "dark at " << x << "," << y;
+}
+
+// Ctrl+V (code 447) shows the frame-rate line at the top right of the 3D
+// view and hides it again: the line's palette-15 text is read from the
+// saved frames.
+TEST_F(WorldFrameWindow, CtrlVShowsAndHidesTheFrameRateLine) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    player_craft->speed = 0;
+    const vec3d ahead = player_craft->transform.axis(0);
+    // The text's strip: the right half of the top 14 lines.
+    auto text_pixels = [](const picture& p) { return colour_pixels(p, 15, p.width / 2, 0, p.width - 1, 13); };
+    const picture before = shot_facing(ahead);
+    ASSERT_GT(before.width, 0);
+    ASSERT_EQ(fps_display, 0);
+
+    key_inject(447);
+    const picture shown = shot_facing(ahead);
+    EXPECT_EQ(fps_display, 1);
+    EXPECT_GT(text_pixels(shown), text_pixels(before) + 30);
+
+    key_inject(447);
+    const picture hidden = shot_facing(ahead);
+    EXPECT_EQ(fps_display, 0);
+    EXPECT_LT(text_pixels(hidden), text_pixels(before) + 10);
 }
 
 }  // namespace

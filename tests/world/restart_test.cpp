@@ -146,12 +146,13 @@ TEST_F(Restart, StartSetupTakesTheStationThenTheCarrierThenAnArrivalPoint) {
     dynamic* carrier = add(carrier_class, {0, 300000, 0}, 100);
     craft_record& rec = player(0);
 
-    // The named station: beside it at choice 0, identified, the carrier at 500.
+    // The named station: beside it at choice 0, identified, the carrier at
+    // 500 held at its class's top speed of 300.
     EXPECT_TRUE(restart_start_setup(&rec, &regions[space], false, 0));
     expect_vec(rec.position, 100200, 200, 0);
-    EXPECT_FLOAT_EQ(rec.speed, 500.0f);
+    EXPECT_FLOAT_EQ(rec.speed, 300.0f);
     const vec3d forward = rec.transform.axis(0);
-    expect_vec(rec.velocity, forward.x * 500, forward.y * 500, forward.z * 500);
+    expect_vec(rec.velocity, forward.x * 300, forward.y * 300, forward.z * 300);
 
     // A fighter record gets 20.
     craft_record& fighter = craft_records[1];
@@ -174,7 +175,35 @@ TEST_F(Restart, StartSetupTakesTheStationThenTheCarrierThenAnArrivalPoint) {
     EXPECT_TRUE(restart_start_setup(&rec, &regions[space], false, 0));
     const double distance = std::hypot(rec.position.x, rec.position.y, rec.position.z);
     EXPECT_GT(distance, 15000.0);
-    EXPECT_FLOAT_EQ(rec.speed, 500.0f);
+    EXPECT_FLOAT_EQ(rec.speed, 300.0f);
+}
+
+TEST_F(Restart, StartSpeedsStayWithinTheClassTopSpeed) {
+    std::strcpy(gamer->dock_location, "Depot");
+    add(station_class, {100000, 0, 0}, 100, "Depot");
+    craft_record& carrier = player(0);
+    craft_record& fighter = craft_records[1];
+    fighter.region = region_handle(space);
+    fighter.objdef = fighter.core_def = objdef_handle(craft_class);
+    struct row {
+        const char* what;
+        craft_record* craft;
+        int top_speed;
+        float speed;
+    } rows[] = {
+        {"carrier of a class without a top speed", &carrier, 0, 500},
+        {"carrier of the demo's class", &carrier, 420, 420},
+        {"carrier of a faster class", &carrier, 900, 500},
+        {"fighter below its top speed", &fighter, 300, 20},
+        {"fighter of a slower class", &fighter, 15, 15},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        objdef_table[craft_class].max_speed = r.top_speed;
+        ASSERT_TRUE(restart_start_setup(r.craft, &regions[space], false, 0));
+        EXPECT_FLOAT_EQ(r.craft->speed, r.speed);
+        EXPECT_NEAR(vec3d_length(r.craft->velocity), r.speed, 1e-3);
+    }
 }
 
 TEST_F(Restart, ArrivalPointsByLocationKind) {

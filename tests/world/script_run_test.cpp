@@ -425,6 +425,14 @@ TEST_F(ScriptRun, CircleAndFormationPlacements) {
     EXPECT_EQ(int{c->maneuver}, 5);
     EXPECT_EQ(int{c->state}, 4);
     EXPECT_EQ(int{c->order}, 15);
+    // A circling speed beyond the class's top speed is held at it.
+    objdef_table[plain_class].max_speed = 20;
+    script_builder fast;
+    fast.start(0, placement_circle, {2050, 400, 30, 5, 6}).nav_end();
+    dynamic* held = add(space, 2052, fast);
+    script_init_object(&regions[space], held);
+    EXPECT_FLOAT_EQ(float{held->speed}, 20);
+    objdef_table[plain_class].max_speed = 0;
 
     script_builder formation;
     formation.start(0, placement_formation, {2050, 400, 3}).nav_end();

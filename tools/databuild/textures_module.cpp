@@ -1,5 +1,6 @@
 // The demo textures, drawn here: the pointer (cursor01.tga, game-data set),
-// the main menu's backdrop (mmenu.tga, RESLIB2), the three explosion
+// the main menu's backdrop with its labelled buttons (mmenu.tga, RESLIB2,
+// 640 x 480 like the menu's layout), the three explosion
 // animations (explosion.dds, explosion2.dds, explosion3.dds: volume textures
 // whose slices are the frames, RESLIB4), the hull plates of the craft with
 // their specular and glow maps and the planet's surface (RESLIB4), and the
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -43,26 +47,96 @@ std::string pointer() {
     return as_text(gpu::tga_file_bytes(size, size, px.data()));
 }
 
-// A dark blue gradient with a ringed planet and a band of stars.
-std::string menu_backdrop() {
-    constexpr int w = 512, h = 384;
+// The main menu's buttons in its 640 x 480 layout (left, top, right,
+// bottom, edges included) with the text each shows; the game tests the
+// cursor against the same rectangles and draws its hover box over them.
+struct menu_button {
+    int left, top, right, bottom;
+    const char* text;
+};
+constexpr menu_button menu_buttons[] = {
+    {8, 456, 60, 477, "ROSTER"},        {71, 456, 111, 477, "CAREER"}, {120, 456, 260, 477, "INSTANT ACTION"},
+    {270, 456, 344, 477, "LOAD GAME"},  {354, 456, 435, 477, "SAVES"}, {445, 456, 508, 477, "MULTI"},
+    {518, 456, 581, 477, "OPTIONS"},    {591, 456, 630, 477, "QUIT"},
+};
+
+int text_width(const platform::font& f, const char* text) {
+    int w = 0;
+    for (const char* c = text; *c; ++c) w += f.measure(uint8_t(*c)).width;
+    return w;
+}
+
+// The largest DejaVu size from 13 pixels down at which every button's text
+// fits its button with a margin; null when the face does not open.
+std::unique_ptr<platform::font> menu_font(std::string* error) {
+    for (int height = 13; height >= 7; --height) {
+        std::unique_ptr<platform::font> f = platform::font::open("Arial Bold", -height, 700, false, error);
+        if (!f) return nullptr;
+        bool fits = true;
+        for (const menu_button& b : menu_buttons)
+            fits = fits && text_width(*f, b.text) <= b.right - b.left - 4 && f->cell_height() <= b.bottom - b.top;
+        if (fits) return f;
+    }
+    return platform::font::open("Arial Bold", -7, 700, false, error);
+}
+
+// Text blended over the picture in `colour`, its cell's top-left at (x, y).
+void blend_text(std::vector<uint32_t>& px, int w, int h, const platform::font& f, const char* text, int x, int y,
+                uint32_t colour) {
+    const int tw = std::max(1, text_width(f, text)), th = f.cell_height();
+    std::vector<uint32_t> cell(size_t(tw) * size_t(th), 0);
+    for (int pen = 0; *text; ++text) {
+        f.draw(uint8_t(*text), pen, 0, cell.data(), tw, th);
+        pen += f.measure(uint8_t(*text)).width;
+    }
+    for (int cy = 0; cy < th; ++cy)
+        for (int cx = 0; cx < tw; ++cx) {
+            const int px_x = x + cx, px_y = y + cy;
+            if (px_x < 0 || px_y < 0 || px_x >= w || px_y >= h) continue;
+            const uint32_t a = cell[size_t(cy) * size_t(tw) + size_t(cx)] & 0xFF;  // the coverage
+            uint32_t& d = px[size_t(px_y) * size_t(w) + size_t(px_x)];
+            uint32_t out = 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                const uint32_t under = (d >> shift) & 0xFF, over = (colour >> shift) & 0xFF;
+                out |= ((under * (255 - a) + over * a + 127) / 255) << shift;
+            }
+            d = out;
+        }
+}
+
+// A dark blue gradient with a ringed planet and a band of stars, and the
+// buttons: a dark panel each with a thin frame and its text, white.
+std::optional<std::string> menu_backdrop(std::string* error) {
+    constexpr int w = 640, h = 480;
     std::vector<uint32_t> px(size_t(w) * h);
     uint32_t seed = 12345;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             double t = double(y) / h;
             double r = 0.02 + 0.05 * t, g = 0.03 + 0.08 * t, b = 0.10 + 0.25 * t;
-            double dx = x - 360.0, dy = y - 250.0, d = std::sqrt(dx * dx + dy * dy);
-            if (d < 90) {
-                double light = std::clamp(0.3 + (-dx - dy) / 150.0, 0.1, 1.0);
+            double dx = x - 450.0, dy = y - 312.0, d = std::sqrt(dx * dx + dy * dy);
+            if (d < 112) {
+                double light = std::clamp(0.3 + (-dx - dy) / 188.0, 0.1, 1.0);
                 r = 0.55 * light, g = 0.35 * light, b = 0.25 * light;
-            } else if (std::abs(dy * 4 - dx) < 12 && d < 160) {
+            } else if (std::abs(dy * 4 - dx) < 15 && d < 200) {
                 r = g = b = 0.6;
             }
             seed = seed * 1103515245u + 12345u;
             if ((seed >> 16) % 400 == 0) r = g = b = 0.9;
             px[size_t(y) * w + size_t(x)] = argb(1, r, g, b);
         }
+    std::unique_ptr<platform::font> f = menu_font(error);
+    if (!f) return std::nullopt;
+    for (const menu_button& b : menu_buttons) {
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x) {
+                const bool frame = y == b.top || y == b.bottom || x == b.left || x == b.right;
+                px[size_t(y) * w + size_t(x)] = frame ? argb(1, 0.45, 0.55, 0.7) : argb(1, 0.04, 0.06, 0.14);
+            }
+        const int tx = b.left + (b.right - b.left + 1 - text_width(*f, b.text)) / 2;
+        const int ty = b.top + (b.bottom - b.top + 1 - f->cell_height()) / 2;
+        blend_text(px, w, h, *f, b.text, tx, ty, 0xFFFFFFFFu);
+    }
     return as_text(gpu::tga_file_bytes(w, h, px.data()));
 }
 
@@ -209,7 +283,11 @@ std::string engine_glow() {
 void build_textures(build_context& ctx) {
     const std::string source = "textures drawn by the builder";
     ctx.out.add_to_set("RESLIB1A", "cursor01.tga", pointer(), source);
-    ctx.out.add_to_set("RESLIB2", "mmenu.tga", menu_backdrop(), source);
+    std::string error;
+    if (std::optional<std::string> menu = menu_backdrop(&error))
+        ctx.out.add_to_set("RESLIB2", "mmenu.tga", std::move(*menu), source);
+    else
+        ctx.diag.error(source, "the main menu's buttons need a font: " + error);
     ctx.out.add_to_set("RESLIB4", "explosion.dds", explosion(16, 0.0), source);
     ctx.out.add_to_set("RESLIB4", "explosion2.dds", explosion(16, 0.5), source);
     ctx.out.add_to_set("RESLIB4", "explosion3.dds", explosion(8, 1.0), source);
