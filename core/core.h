@@ -22,3 +22,4 @@
 #include "core/sound_device.h"
 #include "core/static_setup.h"
 #include "core/version.h"
+#include "core/world_clock.h"

@@ -22,7 +22,7 @@ namespace {
 
 using namespace keys;
 
-constexpr int tick_ms = 100;
+constexpr int station_step_ms = 100;  // one world tick
 
 // The player's body and its on-foot state.
 dynamic* me() { return player_craft; }
@@ -378,14 +378,14 @@ void on_foot_key_dispatch() {
     // 1. A station service holds the keys.
     if ((popup_menu_head() && chat_state == 1) || body->station_service_ms != 0) {
         if (body->station_service_ms != 0) {
-            fp_use_station(*body, tick_ms);
+            fp_use_station(*body, station_step_ms);
             if (body->station_service_ms != 0) station_key_block_ms = 2000;
         }
         return;
     }
     // 2. And keeps them blocked for a while after it ended.
     if (station_key_block_ms > 0) {
-        station_key_block_ms = station_key_block_ms > tick_ms ? station_key_block_ms - tick_ms : 0;
+        station_key_block_ms = station_key_block_ms > station_step_ms ? station_key_block_ms - station_step_ms : 0;
         if (station_key_block_ms != 0) return;
     }
     // 3. The key loop.
