@@ -15,11 +15,11 @@ const char* object_label(const dynamic* object) {
 
 }  // namespace
 
-int16_t mp_assign_id(dynamic* object) {
+uint16_t mp_assign_id(dynamic* object) {
     const int16_t id = next_id;
     next_id = id >= mp_local_id_last ? mp_local_id_first : int16_t(id + 1);
     log_printf("mp_id %d assigned to %s", int(id), object_label(object));
-    return id;
+    return uint16_t(id);
 }
 
 void mp_ids_reset() { next_id = mp_local_id_first; }

@@ -11,6 +11,6 @@ inline constexpr int16_t mp_local_id_last = 0x7fff;
 
 // The next id of the local range (after the last it starts again at the
 // first), logged as "mp_id %d assigned to %s".
-int16_t mp_assign_id(dynamic* object);
+uint16_t mp_assign_id(dynamic* object);
 // Starts the range again (tests, a new session).
 void mp_ids_reset();
