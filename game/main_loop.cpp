@@ -303,6 +303,14 @@ mp_host_hook_table main_loop_mp_hooks() {
     };
     hooks.pump_messages = [] { pump_messages(); };
     hooks.ms_to_next_tick = ms_to_next_tick;
+    // The players' "Online" list: a popup of the command interface.
+    hooks.open_list = [](const char* title, const std::vector<std::string>& rows) {
+        popup_menu_close_all();
+        popup_menu* m = popup_menu_create(0, title);
+        if (!m) memory_allocation_failed("Mainloop", __LINE__);
+        for (const std::string& row : rows) m->items.push_back({row, 0, false, false});
+        popup_menu_open(m);
+    };
     return hooks;
 }
 

@@ -1,10 +1,8 @@
 #include "multiplayer/chat_clients.h"
 
-mp_client mp_clients[mp_client_slots + 1];
 std::vector<mp_chat_message> mp_chat_built;
 std::vector<std::string> mp_chat_log;
 std::vector<mp_transmission> mp_transmitted;
-int mp_online_menu_shown = 0;
 
 mp_chat_message mpm_send_chat(const char* text, uint32_t mask) {
     mp_chat_message m{text ? text : "", mask};
@@ -17,12 +15,8 @@ void transmit(const mp_chat_message& message, bool reliable, int channel) {
     mp_transmitted.push_back({message.text, reliable, channel});
 }
 
-void mp_show_online_menu() { ++mp_online_menu_shown; }
-
 void mp_chat_reset() {
-    for (mp_client& c : mp_clients) c = mp_client{};
     mp_chat_built.clear();
     mp_chat_log.clear();
     mp_transmitted.clear();
-    mp_online_menu_shown = 0;
 }

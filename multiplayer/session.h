@@ -4,6 +4,8 @@
 // the dedicated server runs the main loop with a network step that only keeps
 // the log open, pumps the window and waits for the next tick.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // What the sessions need of the application above them; filled by start-up.
 // An entry that is null is skipped.
@@ -12,6 +14,9 @@ struct mp_host_hook_table {
     void (*start_world)();       // the server's world at the 3D view, tactical map view
     void (*pump_messages)();     // the window's messages
     int (*ms_to_next_tick)();    // how long until the main loop's next world tick
+    // A popup list (the command interface's menu engine): opened centred
+    // with its title and rows, closing the menus open before it.
+    void (*open_list)(const char* title, const std::vector<std::string>& rows);
 };
 extern mp_host_hook_table mp_host_hooks;
 

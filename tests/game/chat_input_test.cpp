@@ -23,15 +23,15 @@ protected:
         chat_input_step(0, 0);
         for (char ch : text) chat_input_step(0x39, ch);  // a code, so the step acts
     }
-    static void connect(int slot, int number, int race, int caste, int region_index, const char* name) {
+    static void connect(int slot, int number, int race, int caste, int region_id, const char* name) {
         mp_client& c = mp_clients[slot];
-        c.connected = true;
-        c.player_number = number;
-        c.race = race;
-        c.caste = caste;
-        c.region = region_index;
-        c.name = name;
-        c.second_name = "x";
+        c.session_id = 40 + slot;
+        c.player_no = number;
+        c.race = uint8_t(race);
+        c.caste = uint8_t(caste);
+        c.region = int16_t(region_id);
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        std::snprintf(c.ship_name, sizeof c.ship_name, "x");
     }
 };
 
@@ -146,7 +146,7 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     connect(1, 1, 2, 3, 0, "Ann");  // same team, same region
     connect(2, 5, 2, 4, 0, "Bob");  // same region
     connect(4, 9, 2, 3, 1, "Cy");   // same team, elsewhere
-    mp_clients[3].player_number = 3;  // not connected: never a recipient
+    mp_clients[3].player_no = 3;  // not connected: never a recipient
     struct row {
         int key;  // in the recipient menu
         uint32_t mask;
@@ -218,9 +218,9 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     EXPECT_EQ(m->title, "Select Players...");
     ASSERT_EQ(m->items.size(), 4u);
     for (int row : {2, 3, 4, 3}) popup_menu_choose(m, row);
-    EXPECT_EQ(mp_clients[1].selected, 1);
-    EXPECT_EQ(mp_clients[3].selected, 0);
-    EXPECT_EQ(mp_clients[5].selected, 1);
+    EXPECT_EQ(mp_clients[1].chat_recipient, 1);
+    EXPECT_EQ(mp_clients[3].chat_recipient, 0);
+    EXPECT_EQ(mp_clients[5].chat_recipient, 1);
     EXPECT_EQ(popup_menu_head(), m);  // the menu stays open while toggling
     popup_menu_choose(m, 1);
     ASSERT_EQ(mp_chat_built.size(), 1u);
@@ -235,10 +235,23 @@ TEST_F(Chat, TheOnlineListClosesOnAKeyAndEscKeepsIt) {
     EXPECT_EQ(chat_state, 10);
     EXPECT_TRUE(keys_to_popup_or_chat(16, 'q'));
     EXPECT_EQ(chat_state, 0);
-    EXPECT_EQ(mp_online_menu_shown, 2);
+    EXPECT_EQ(online_lists_opened, 2);
     EXPECT_FALSE(keys_to_popup_or_chat(16, 'q'));
     chat_input_open(7);  // other modes nothing
     EXPECT_EQ(chat_state, 0);
+}
+
+TEST_F(Chat, TheOnlineListIsAPopupOfTheConnectedPlayers) {
+    mp_host_hooks.open_list = main_loop_mp_hooks().open_list;
+    connect(32, 32, 0, 0, 0, "Zed");
+    chat_input_open(1);
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
+    popup_menu* m = popup_menu_head();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title, "Online");
+    ASSERT_EQ(m->items.size(), 1u);
+    EXPECT_EQ(m->items[0].text.substr(0, 8), "32\t72,32");
+    EXPECT_EQ(popup_menus.size(), 1u);  // each step shows the list anew
 }
 
 TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {

@@ -33,6 +33,8 @@ inline std::vector<std::string> radar_calls;
 inline std::vector<int> radar_finds;
 // What lies ahead of a person (0 none, 2 a station, 3 a jump pad).
 inline int radar_interactive = 0;
+// How often the players' "Online" list was opened.
+inline int online_lists_opened = 0;
 
 class KeysFixture : public ::testing::Test {
 protected:
@@ -85,6 +87,11 @@ protected:
         radio_recording = true;
         popup_menus_reset();
         mp_chat_reset();
+        mp_clients_reset();
+        online_lists_opened = 0;
+        mp_host_hooks.open_list = [](const char* title, const std::vector<std::string>&) {
+            if (std::string(title) == "Online") ++online_lists_opened;
+        };
         standin_reset();
         standin_recording = true;
         radar_calls.clear();
@@ -118,6 +125,8 @@ protected:
         radio_messages_reset();
         popup_menus_reset();
         mp_chat_reset();
+        mp_clients_reset();
+        mp_host_hooks.open_list = nullptr;
         craft_keys_reset();
         on_foot_keys_reset();
         person_standins_reset();
