@@ -90,20 +90,23 @@ void SessionChannel::receiveAll() {
     int from = -1;
     uint8_t kit_channel = 0;
     size_t length = 0;
-    while (session->receive(from, kit_channel, packet, sizeof packet, length)) {
-        if (length < size_t(session_header_size)) {
-            session->report_malformed(from);
-            continue;
-        }
-        const int32_t number = session_get32(packet);
-        const int32_t payload = int32_t(std::min(length, sizeof packet)) - session_header_size;
-        queue.push_back(std::make_unique<Message>(from, packet[4], packet + session_header_size, payload));
-        mp_trace(channel_module, __LINE__, "Got message from sessid%d num=%d\n", from, number);
-    }
+    while (session->receive(from, kit_channel, packet, sizeof packet, length))
+        intake(from, packet, std::min(length, sizeof packet));
     for (int lost = session->next_lost_peer(); lost != -1; lost = session->next_lost_peer()) {
         lost_peers.push_back(lost);
         std::erase_if(queue, [lost](const std::unique_ptr<Message>& m) { return m->from == lost; });
     }
+}
+
+void SessionChannel::intake(int32_t from, const uint8_t* packet, size_t length) {
+    if (length < size_t(session_header_size)) {
+        if (session) session->report_malformed(from);
+        return;
+    }
+    const int32_t number = session_get32(packet);
+    const int32_t payload = int32_t(std::min(length, platform::net_max_packet)) - session_header_size;
+    queue.push_back(std::make_unique<Message>(from, packet[4], packet + session_header_size, payload));
+    mp_trace(channel_module, __LINE__, "Got message from sessid%d num=%d\n", from, number);
 }
 
 std::unique_ptr<SessionChannel::Message> SessionChannel::take(int32_t from, int32_t channel) {

@@ -77,6 +77,9 @@ public:
     // the header is reported malformed and dropped. Then forgets the lost
     // peers' queued messages and remembers them for the next send.
     void receiveAll();
+    // One packet the kit received from `from`: queued as a message, or,
+    // shorter than the header, reported malformed and dropped.
+    void intake(int32_t from, const uint8_t* packet, size_t length);
     int32_t takeTrouble();
 
     std::deque<std::unique_ptr<Message>> queue;  // oldest first

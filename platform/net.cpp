@@ -79,6 +79,14 @@ uint32_t net_get32(const uint8_t* p) {
 
 }  // namespace
 
+bool net_read_welcome(const uint8_t* bytes, size_t size, int& peer_id) {
+    if (!bytes || size != net_welcome_size || bytes[0] != net_control_welcome) return false;
+    const int32_t id = int32_t(net_get32(bytes + 1));
+    if (id <= 0 || net_get32(bytes + 5) != uint32_t(net_server_id)) return false;
+    peer_id = id;
+    return true;
+}
+
 bool net_startup() {
     if (net_users == 0 && enet_initialize() != 0) return false;
     ++net_users;
@@ -411,11 +419,9 @@ void net_session::handle_receive(void* enet_peer, uint8_t channel, void* packet_
         }
     }
     if (channel == net_channel_control) {
-        const bool welcome = !server_ && size == net_welcome_size && packet->data[0] == net_control_welcome &&
-                             net_get32(packet->data + 5) == uint32_t(net_server_id) &&
-                             int32_t(net_get32(packet->data + 1)) > 0 && !welcomed_;
-        if (welcome) {
-            own_id_ = int32_t(net_get32(packet->data + 1));
+        int id = -1;
+        if (!server_ && !welcomed_ && net_read_welcome(packet->data, size, id)) {
+            own_id_ = id;
             welcomed_ = true;
         } else {
             count_malformed(*p, now);

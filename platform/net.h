@@ -97,6 +97,10 @@ struct net_stats {
 bool net_startup();
 void net_cleanup();
 
+// Reads a control message (channel 3) as the welcome: true with the peer's
+// id for exactly kind 1, a positive id and the server's id 0.
+bool net_read_welcome(const uint8_t* bytes, size_t size, int& peer_id);
+
 // "UDP@a.b.c.d:port" of an IPv4 address and port in host byte order.
 std::string net_address_text(uint32_t ipv4, uint16_t port);
 
