@@ -8,15 +8,23 @@
 //   network step does); the reference pops the same messages off a deque.
 // - `mp_clear_id` on a full id table (it scans all 16,384 entries); the
 //   reference is std::find of one handle over the same table.
+// - Decoding and checking one received image of every message type, beside
+//   copying the same bytes with memcpy; and `Dispatch` of a chat line on the
+//   server. The goal is far above the 8,500 messages a second that 32
+//   clients watching 200 objects bring, on one core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 namespace {
 
@@ -184,5 +192,69 @@ void BM_FindOverAFullTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindOverAFullTable);
+
+// One valid image of every type (zeros pass every check with one class,
+// one object definition and a few regions).
+struct message_images {
+    std::vector<std::vector<uint8_t>> images;
+    int16_t saved_regions = region_count;
+    message_images() {
+        region_count = 4;
+        object_class_list.resize(1);
+        objdef_table.resize(1);
+        for (const mp_type_info& t : mp_message_types()) {
+            std::vector<uint8_t> image(size_t(t.wire_bytes), 0);
+            std::memcpy(image.data(), &t.type, sizeof t.type);
+            images.push_back(std::move(image));
+        }
+    }
+    ~message_images() {
+        region_count = saved_regions;
+        object_class_list.clear();
+        objdef_table.clear();
+    }
+};
+
+void BM_DecodeEveryType(benchmark::State& state) {
+    message_images m;
+    mp_decoded out;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& image : m.images) {
+            benchmark::DoNotOptimize(mp_decode(image.data(), int(image.size()), out));
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.images.size()));
+}
+BENCHMARK(BM_DecodeEveryType);
+
+void BM_MemcpyEveryType(benchmark::State& state) {
+    message_images m;
+    mp_decoded out;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& image : m.images) {
+            std::memcpy(out.storage, image.data(), image.size());
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.images.size()));
+}
+BENCHMARK(BM_MemcpyEveryType);
+
+void BM_DispatchChatOnTheServer(benchmark::State& state) {
+    mp_clients_reset();
+    multiplayer_program = true;
+    dedicated_server = 1;
+    network_client = 0;
+    mp_client& from = mp_clients[1];
+    from.session_id = 1;
+    from.player_no = 1;
+    mpm_send_chat line;
+    mp_set_text(line.text, "all hands to the hangar deck");
+    line.mask = 0;  // shown on the server, sent to nobody
+    const SessionChannel::Message message(1, session_channel_game, line.wire_data(), line.wire_length());
+    for (auto _ : state) benchmark::DoNotOptimize(Dispatch(message, from));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    mp_clients_reset();
+}
+BENCHMARK(BM_DispatchChatOnTheServer);
 
 }  // namespace

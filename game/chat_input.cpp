@@ -614,8 +614,9 @@ void chat_send() {
     }
     // 3.-4. The pieces.
     for (const std::string& piece : chat_cut(text)) {
-        const mp_chat_message m = mpm_send_chat(piece.c_str(), mask);
-        if (network_client) transmit(m, true, 126);
+        // Shown at once; a client sends it to the server with certain delivery.
+        const mpm_send_chat m(piece, mask);
+        if (network_client) transmit(mp_clients[0], m, true, session_channel_game);
     }
 }
 

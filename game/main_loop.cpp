@@ -311,6 +311,7 @@ mp_host_hook_table main_loop_mp_hooks() {
         for (const std::string& row : rows) m->items.push_back({row, 0, false, false});
         popup_menu_open(m);
     };
+    hooks.chat_add_line = chat_add_line;
     return hooks;
 }
 

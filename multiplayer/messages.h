@@ -92,6 +92,12 @@ struct mpm_populate_region : mp_typed<9, mpm_populate_region> {
     int16_t region = -1;
 };
 struct mpm_send_chat : mp_typed<10, mpm_send_chat> {
+    mpm_send_chat() = default;
+    // Builds a line (cut to 128 characters), shows it at once and, on the
+    // server, sends it with certain delivery to every connected player whose
+    // bit the mask sets (multiplayer/chat.cpp).
+    mpm_send_chat(std::string_view line, uint32_t recipients);
+
     char text[129] = {};
     int64_t time = 0;    // seconds since 1970, UTC
     uint32_t mask = 0;   // bit n-1: player n; all bits: everybody

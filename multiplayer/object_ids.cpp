@@ -6,11 +6,12 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "multiplayer/clients.h"
+#include "multiplayer/messages.h"
+#include "multiplayer/network.h"
 
 platform::handle32 mp_objects[mp_id_count];
 int32_t mp_id_stamp[mp_id_count];
 int32_t mp_last_id = 0;
-std::vector<mp_create_request> mp_create_requests;
 
 namespace {
 
@@ -85,12 +86,13 @@ dynamic* mp_lookup_object(mp_client* from, int id) {
 }
 
 void mp_send_create_request(mp_client& to, int id) {
-    mp_create_requests.push_back({int(&to - mp_clients), id});
+    mpm_send_create request;
+    request.mp_id = id;
+    transmit(to, request, true);
 }
 
 void mp_ids_reset() {
     for (platform::handle32& h : mp_objects) h = {};
     for (int32_t& stamp : mp_id_stamp) stamp = 0;
     mp_last_id = 0;
-    mp_create_requests.clear();
 }

@@ -6,7 +6,6 @@
 // objects without asking: the server's 1..8191, and 256 for each client slot
 // from 8192 on.
 #include <cstdint>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -44,14 +43,7 @@ void mp_clear_id(dynamic* object);
 // for unknown ids and ids outside the tables.
 dynamic* mp_lookup_object(mp_client* from, int id);
 
-// Stand-in for the creation request of the message set (`mpm_send_create`
-// sent through `transmit` on channel 126, forced) until the message set
-// lands: each request is recorded.
-struct mp_create_request {
-    int slot;  // the record asked
-    int id;
-};
-extern std::vector<mp_create_request> mp_create_requests;
+// The creation request for an id (`mpm_send_create`), forced on channel 126.
 void mp_send_create_request(mp_client& to, int id);
 
 // Empty tables, stamps 0, last id 0 (tests, the start of a server run).

@@ -156,7 +156,7 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     for (const row& r : {row{28, 0x111, "ALL"}, row{19, 0x11, "ALL IN Sol"}, row{20, 0x101, "--- / --- TEAM"},
                          row{28, 0x101, "--- / --- TEAM"}, row{30, 0x111, "ALL"}}) {
         SCOPED_TRACE(r.key);
-        mp_chat_built.clear();
+        mp_transmissions.clear();
         type_line("go");
         chat_input_step(28, 13);
         EXPECT_EQ(chat_state, 3);
@@ -164,15 +164,20 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
         EXPECT_EQ(chat_state, 4);
         chat_input_step(r.key, 0);
         EXPECT_EQ(chat_state, 0);
-        ASSERT_EQ(mp_chat_built.size(), 1u);
-        EXPECT_EQ(mp_chat_built[0].text, "go");
-        EXPECT_EQ(mp_chat_built[0].mask, r.mask);
+        ASSERT_EQ(chat_sent().size(), 1u);
+        EXPECT_EQ(chat_sent()[0].text, "go");
+        EXPECT_EQ(chat_sent()[0].mask, r.mask);
         EXPECT_STREQ(chat_previous_text, r.previous);
     }
-    // A client sends every piece to the server, reliably on channel 126.
-    ASSERT_EQ(mp_transmitted.size(), 5u);
-    EXPECT_TRUE(mp_transmitted[0].reliable);
-    EXPECT_EQ(mp_transmitted[0].channel, 126);
+    // A client shows every piece at once and sends it to the server, with
+    // certain delivery on channel 126.
+    ASSERT_EQ(mp_transmissions.size(), 1u);
+    EXPECT_EQ(mp_transmissions[0].slot, 0);
+    EXPECT_TRUE(mp_transmissions[0].force);
+    EXPECT_EQ(mp_transmissions[0].mode, 0);
+    EXPECT_EQ(mp_transmissions[0].channel, 126);
+    ASSERT_EQ(chat_panel_lines.size(), 5u);
+    EXPECT_EQ(chat_panel_lines[0].text, "go");
     // The menu offers the previous recipient.
     type_line("x");
     chat_input_step(28, 13);
@@ -202,12 +207,12 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     EXPECT_TRUE(m->keyboard_focus);
     ASSERT_EQ(m->items.size(), 3u);
     popup_menu_choose(m, 2);  // Bob, slot 3
-    ASSERT_EQ(mp_chat_built.size(), 1u);
-    EXPECT_EQ(mp_chat_built[0].mask, 0x4u);
+    ASSERT_EQ(chat_sent().size(), 1u);
+    EXPECT_EQ(chat_sent()[0].mask, 0x4u);
     EXPECT_EQ(chat_previous_kind, 4);
     EXPECT_TRUE(popup_menus.empty());
     // M: toggle Ann and Cy, then SEND; a second toggle of Bob takes him out again.
-    mp_chat_built.clear();
+    mp_transmissions.clear();
     type_line("all");
     chat_input_step(28, 13);
     chat_input_step(0, 0);
@@ -223,8 +228,8 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     EXPECT_EQ(mp_clients[5].chat_recipient, 1);
     EXPECT_EQ(popup_menu_head(), m);  // the menu stays open while toggling
     popup_menu_choose(m, 1);
-    ASSERT_EQ(mp_chat_built.size(), 1u);
-    EXPECT_EQ(mp_chat_built[0].mask, 0x41u);
+    ASSERT_EQ(chat_sent().size(), 1u);
+    EXPECT_EQ(chat_sent()[0].mask, 0x41u);
     EXPECT_STREQ(chat_previous_text, "Multiple Recipients");
 }
 
@@ -260,7 +265,8 @@ TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
     chat_state = 4;
     prompt_kind = 0;
     chat_input_step(30, 0);  // A would choose "all" in a multiplayer game
-    EXPECT_TRUE(mp_chat_built.empty());
+    EXPECT_TRUE(mp_transmissions.empty());
+    EXPECT_TRUE(chat_panel_lines.empty());
     EXPECT_EQ(chat_state, 4);
 }
 

@@ -17,6 +17,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "multiplayer/network.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/session.h"
 #include "tests/support/log_capture.h"
@@ -27,6 +28,21 @@
 
 namespace {
 
+// The creation requests transmitted: the record asked and the id.
+struct create_request {
+    int slot, id;
+};
+std::vector<create_request> create_requests() {
+    std::vector<create_request> out;
+    for (const mp_transmission& t : mp_transmissions) {
+        mp_decoded d;
+        if (mp_decode(t.wire.data(), int(t.wire.size()), d) != mp_decode_result::ok || d.message().type != 15) continue;
+        EXPECT_TRUE(t.force);
+        out.push_back({t.slot, int(d.as<mpm_send_create>().mp_id)});
+    }
+    return out;
+}
+
 std::vector<std::string> list_rows;
 std::string list_title;
 int contact_rebuilds = 0;
@@ -36,6 +52,8 @@ protected:
     void SetUp() override {
         mp_clients_reset();
         mp_ids_reset();
+        mp_network_reset();
+        mp_transmit_recording = true;
         network_client = 0;
         tick_clock_ms = 0;
         list_rows.clear();
@@ -52,6 +70,7 @@ protected:
     void TearDown() override {
         mp_clients_reset();
         mp_ids_reset();
+        mp_network_reset();
         program_mode_reset();
         tick_clock_ms = 0;
         mp_host_hooks.open_list = nullptr;
@@ -163,24 +182,24 @@ TEST_F(Clients, LookupsRequestAtOnceThenAtMostEvery10SecondsOverTheWrap) {
     for (const row& r : rows) {
         tick_clock_ms = r.tick;
         EXPECT_EQ(mp_lookup_object(&from, 8800), nullptr);
-        EXPECT_EQ(mp_create_requests.size(), r.requests) << r.tick;
+        EXPECT_EQ(create_requests().size(), r.requests) << r.tick;
     }
-    EXPECT_EQ(mp_create_requests.back().slot, 4);
-    EXPECT_EQ(mp_create_requests.back().id, 8800);
+    EXPECT_EQ(create_requests().back().slot, 4);
+    EXPECT_EQ(create_requests().back().id, 8800);
     // A client asks the server for every id (a life starts the tick clock at 0).
     network_client = 1;
     tick_clock_ms = 0;
     mp_id_stamp[50] = mp_stamp_new_life;
     EXPECT_EQ(mp_lookup_object(&from, 50), nullptr);
-    EXPECT_EQ(mp_create_requests.back().slot, 0);
+    EXPECT_EQ(create_requests().back().slot, 0);
     // Known ids come back; ids outside the tables are refused without a request.
     dynamic* d = make();
     mp_objects[70] = head_handle(d);
     EXPECT_EQ(mp_lookup_object(&from, 70), d);
-    const size_t before = mp_create_requests.size();
+    const size_t before = create_requests().size();
     for (int id : {-1, 16384, 40000, INT_MIN}) EXPECT_EQ(mp_lookup_object(&from, id), nullptr) << id;
     EXPECT_EQ(mp_object(-1), nullptr);
-    EXPECT_EQ(mp_create_requests.size(), before);
+    EXPECT_EQ(create_requests().size(), before);
 }
 
 TEST_F(Clients, RatesDecayByAQuarterOrFollowTheCount) {

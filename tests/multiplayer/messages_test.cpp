@@ -146,6 +146,22 @@ TEST_F(Messages, DescribeTexts) {
     EXPECT_STREQ(mpm_req_contents{}.describe(), "request contents");
 }
 
+TEST_F(Messages, EveryDefaultMessageDescribesItself) {
+    const char* texts[] = {"logon_ok", "logoff", "time", "get_time", "create_object 0", "create_laser",
+                           "destroy_object 0,0", "populate_request", "chat ''", "reposition_orbit 0",
+                           "reposition_hyperspace 0", "object_position 0", "object_status 0",
+                           "create_object_request 0", "tractor 0,0", "character_state", "create_armor_impact",
+                           "damage_object 0,0", "client_update 0", "send_client 0", "authorisation_request",
+                           "observe off", "name_object 0,", "turret_fire", "delegate_req 0,0", "delegate_ack",
+                           "dock_station -1", "mpm_client_experience 0", "mpm_client_region 0",
+                           "mpm_client_extra 0", "Initialise Environment", "Request Upgrades", "Send Upgrades",
+                           "Send Intruders", "request contents", "send contents"};
+    std::vector<std::string> got;
+    std::apply([&](auto... m) { (got.emplace_back(m.describe()), ...); }, all_messages{});
+    ASSERT_EQ(got.size(), std::size(texts));
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], texts[i]) << i;
+}
+
 TEST_F(Messages, TextsAreZeroFilledAfterTheTerminatorAndCut) {
     mpm_logon_ok m;
     std::memset(m.name, 'x', sizeof m.name);
