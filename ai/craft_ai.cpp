@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "ai/object_kinds.h"
 #include "ai/person_orders.h"
 #include "ai/targets.h"
 #include "ai/think.h"
@@ -15,22 +16,14 @@
 namespace {
 
 using platform::handle32;
+using namespace ai_kinds;
 
 // The classes that may break off, flee and patrol: they fly missions from a
 // home.
 constexpr uint32_t class_flies_missions = 0x20;
 constexpr uint32_t class_no_target_search = 0x8000;
-constexpr uint32_t class_weapon = 0x4000;
 constexpr uint8_t event_emd_active = 0x80;
 
-int type_of(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def ? def->class_type : -1;
-}
-uint32_t flags_of(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def ? def->class_flags : 0;
-}
 // Ground and naval units that shoot while holding and keep their state
 // when they take a target.
 bool ground_or_naval(int type) { return type == 14 || type == 17 || type == 32 || type == 33; }
@@ -39,10 +32,6 @@ bool ground_or_naval(int type) { return type == 14 || type == 17 || type == 32 |
 // object) always is.
 bool active(const object_core* o) { return o && (!o->is_full() || o->life == life_active); }
 object_core* resolve(handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
-bool on_surface(const dynamic& d) {
-    const region* r = region_from_handle(d.region);
-    return r && r->surface_kind != 0;
-}
 double distance(const object_head& a, const object_head& b) { return vec3d_length(vec3d_sub(a.position, b.position)); }
 
 // The order value (low half) and order flag (the byte above it).

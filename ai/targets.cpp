@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/craft_ai.h"
+#include "ai/object_kinds.h"
 #include "ai/person_orders.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -21,26 +22,14 @@ targets_imports targets_import;
 namespace {
 
 using platform::handle32;
+using namespace ai_kinds;
 
 constexpr uint32_t class_air_unit = 0x8;
-constexpr uint32_t class_weapon = 0x4000;
 constexpr float unlisted = float(1 << 30);
 constexpr int max_tracked = 24;
 
 const objdef* def_of(const dynamic& d) { return d.definition(); }
-int type_of(const dynamic& d) {
-    const objdef* def = def_of(d);
-    return def ? def->class_type : -1;
-}
-uint32_t flags_of(const dynamic& d) {
-    const objdef* def = def_of(d);
-    return def ? def->class_flags : 0;
-}
 bool person_type(int t) { return t == 5 || (t >= 7 && t <= 9) || (t >= 34 && t <= 37); }
-bool on_surface(const dynamic& d) {
-    const region* r = region_from_handle(d.region);
-    return r && r->surface_kind != 0;
-}
 bool weapon_class(const dynamic* d) { return d && (flags_of(*d) & class_weapon); }
 // The damage code marks an object crippled when its systems fall to 15.
 bool crippled(const dynamic& d) { return d.systems_condition <= 15; }

@@ -13,7 +13,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # Debian's libstb ships the implementations in libstb.so: never define STB_*_IMPLEMENTATION.
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_library(MESHOPTIMIZER_LIB meshoptimizer REQUIRED)
-if(NOT QV_FUZZ)
+if(NOT QV_LIBRARIES_ONLY)
   find_package(GTest REQUIRED)
   find_package(benchmark REQUIRED)
 endif()

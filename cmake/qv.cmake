@@ -82,14 +82,15 @@ function(qv_library name)
     # Folders of one floor may call each other in a ring (world, dynamics,
     # ai): the linker walks such a ring of static libraries more than twice.
     set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-    if(QV_FUZZ)
-      # The fuzz build compiles only what its targets link.
-      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    if(QV_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+    endif()
+    if(QV_SANITIZE)
+      # Coverage for libFuzzer; the tests link the same objects without it.
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
   endif()
-  if(NOT QV_FUZZ)
-    qv_check_includes(${name} DIR ${CMAKE_CURRENT_SOURCE_DIR} OWN ${name} DEPS ${folders} EXACT)
-  endif()
+  qv_check_includes(${name} DIR ${CMAKE_CURRENT_SOURCE_DIR} OWN ${name} DEPS ${folders} EXACT)
 endfunction()
 
 # qv_folders_included(OUT file...) - the project folders whose contract header
@@ -129,16 +130,29 @@ if(QV_SANITIZE)
   # Never fast_unwind_on_malloc=0: under llvmpipe it hangs.
   list(APPEND QV_TEST_ENV
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
-    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
-# qv_test_folder(FOLDER [DEPS folder...]) - every *_test.cpp of tests/FOLDER
-# becomes one GoogleTest executable that links the folder's library (what it
-# declares comes with it), DEPS for a folder without a library of its own, and
-# the test support. Names ending _gl_test (label "gl") call
-# qvtest::use_offscreen_video() before they start SDL; names ending
-# _window_test (label "window") need an X display (xvfb-run).
+# qv_test_code_options(TARGET) - in the sanitizer build, test code compiles
+# unoptimized (half the time): the code under test keeps its optimized,
+# instrumented objects, and the tests' own code is still instrumented.
+function(qv_test_code_options target)
+  if(QV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# qv_test_folder(FOLDER [DEPS folder...]) - the *_test.cpp files of
+# tests/FOLDER become one GoogleTest executable per kind, FOLDER_tests,
+# FOLDER_gl_tests (files ending _gl_test, label "gl": they call
+# qvtest::use_offscreen_video() before they start SDL) and
+# FOLDER_window_tests (files ending _window_test, label "window": they need an
+# X display, xvfb-run). Each links the folder's library (what it declares
+# comes with it), DEPS for a folder without a library of its own, the
+# folder's support/ sources and the test support. CTest runs every case in a
+# process of its own (gtest_discover_tests), so cases of one executable share
+# no state; the files of one folder share one link.
 function(qv_test_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   set(libs ${ARG_DEPS})
@@ -153,19 +167,37 @@ function(qv_test_folder folder)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/support/*.cpp)
+  set(unit_sources "")
+  set(gl_sources "")
+  set(window_sources "")
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
-    set(target ${folder}_${stem})
-    add_executable(${target} ${src} ${support})
-    target_link_libraries(${target} PRIVATE ${libs} qv_test_support GTest::gtest_main GTest::gmock)
+    if(stem MATCHES "_gl_test$")
+      list(APPEND gl_sources ${src})
+    elseif(stem MATCHES "_window_test$")
+      list(APPEND window_sources ${src})
+    else()
+      list(APPEND unit_sources ${src})
+    endif()
+  endforeach()
+  foreach(kind IN ITEMS unit gl window)
+    if(NOT ${kind}_sources)
+      continue()
+    endif()
+    if(kind STREQUAL "unit")
+      set(target ${folder}_tests)
+      set(label ${folder})
+    else()
+      set(target ${folder}_${kind}_tests)
+      set(label ${kind})
+    endif()
+    add_executable(${target} ${${kind}_sources} ${support})
+    target_link_libraries(${target} PRIVATE ${libs} qv_test_support GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    set(label ${folder})
-    if(stem MATCHES "_gl_test$")
-      set(label gl)
-    elseif(stem MATCHES "_window_test$")
-      set(label window)
-    endif()
+    target_precompile_headers(${target} REUSE_FROM qv_test_pch)
+    qv_test_code_options(${target})
+    add_dependencies(${target} qv_test_demo)
     # Discovery runs the binary at build time: test files must not touch SDL
     # or OpenGL from static initialisers. The test environment itself is set
     # by the support library before main (tests/support/test_support.cpp).
@@ -198,26 +230,31 @@ endforeach()
 endfunction()
 
 # qv_fuzz_target(NAME SOURCE file.cpp)
-#   In the fuzz build: a libFuzzer binary fuzz_NAME. In the normal build: a
-#   replay binary that feeds every file of tests/fuzz/corpus/NAME to the same
-#   entry point, registered as an ordinary test. Either links the folders whose
-#   contract headers the source includes.
+#   In the sanitizer build: a libFuzzer binary fuzz_NAME over the same
+#   library objects as the tests; the test fuzz_replay.NAME runs it once over
+#   every file of tests/fuzz/corpus/NAME, and tools/test.sh fuzzes with it.
+#   In other builds: a replay binary that feeds every file of the corpus to the
+#   same entry point, registered as the same test. Either links the folders
+#   whose contract headers the source includes.
 function(qv_fuzz_target name)
   cmake_parse_arguments(ARG "" "SOURCE" "" ${ARGN})
   qv_folders_included(libs ${ARG_SOURCE})
-  if(QV_FUZZ)
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(QV_SANITIZE)
     add_executable(fuzz_${name} ${ARG_SOURCE})
     target_link_libraries(fuzz_${name} PRIVATE ${libs})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    target_compile_definitions(fuzz_${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    set_property(GLOBAL APPEND PROPERTY QV_FUZZ_TARGETS fuzz_${name})
+    set(target fuzz_${name})
+    set(replay fuzz_${name} -runs=0 -timeout=60 -rss_limit_mb=4096 ${corpus})
   else()
     add_executable(fuzz_${name}_replay ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     target_link_libraries(fuzz_${name}_replay PRIVATE ${libs})
-    target_compile_definitions(fuzz_${name}_replay PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    add_test(NAME fuzz_replay.${name}
-             COMMAND fuzz_${name}_replay ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
-    set_tests_properties(fuzz_replay.${name} PROPERTIES
-      ENVIRONMENT "${QV_TEST_ENV}" LABELS "fuzz" TIMEOUT 300)
+    set(target fuzz_${name}_replay)
+    set(replay fuzz_${name}_replay ${corpus})
   endif()
+  target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME fuzz_replay.${name} COMMAND ${replay})
+  set_tests_properties(fuzz_replay.${name} PROPERTIES
+    ENVIRONMENT "${QV_TEST_ENV}" LABELS "fuzz" TIMEOUT 300)
 endfunction()

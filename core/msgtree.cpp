@@ -22,7 +22,7 @@ const char* const language_files[] = {"LANGUAGE.LNG", "GERMAN.LNG", "FRENCH.LNG"
 
 // A logical line holds at most this many characters; the bytes after it begin
 // the next logical line.
-constexpr size_t max_line = 1023;
+constexpr size_t language_max_line = 1023;
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
@@ -58,7 +58,7 @@ bool msgtree_read_line(std::string_view bytes, size_t& pos, std::string& line) {
             continue;
         }
         line.push_back(c);
-        if (line.size() == max_line) return true;
+        if (line.size() == language_max_line) return true;
     }
     return false;
 }

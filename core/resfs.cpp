@@ -21,11 +21,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // The archive list
 
-constexpr size_t max_line = 1023;
+constexpr size_t setup_max_line = 1023;
 
 // One line as the setup file's reader assembles it, or false at the end.
 // Carriage returns are dropped, tabs become blanks, and a line feed on an
-// empty line makes it a comment; a line longer than max_line goes on as the
+// empty line makes it a comment; a line longer than setup_max_line goes on as the
 // next line.
 bool next_line(std::string_view text, size_t& pos, std::string& line) {
     line.clear();
@@ -41,7 +41,7 @@ bool next_line(std::string_view text, size_t& pos, std::string& line) {
             if (line.empty()) line.push_back(';');
             return true;
         }
-        if (line.size() == max_line) return true;
+        if (line.size() == setup_max_line) return true;
         ++pos;
         line += c == '\t' ? ' ' : c;
     }

@@ -46,7 +46,7 @@ float breakup_speed(int type) {
     return 0.0f;
 }
 
-std::string text_of(const char* key) {
+std::string destroy_text(const char* key) {
     const char* t = msgtree_lookup(key);
     return t ? t : key;
 }
@@ -243,7 +243,7 @@ void fighter_aftermath(dynamic& victim, craft_record& record, dynamic* pod, bool
         if (pod && drop) {
             record.slot_state = slot_bailed_out;
             lost_in_command_state(damage_import.fc_shot_down, fighter);
-            if (damage_import.pilot_radio) damage_import.pilot_radio(victim.owner_slot, text_of("PILOT_BAILOUT").c_str());
+            if (damage_import.pilot_radio) damage_import.pilot_radio(victim.owner_slot, destroy_text("PILOT_BAILOUT").c_str());
             if (gamer && gamer->capital_command != 1) lost_in_command_state(damage_import.fc_pod_lost, fighter);
             if (object_group* g = group_find_or_load("EJECTPOD.3D")) record.group = g->handle;
             dynamic::swap_contents(record, *pod);
@@ -326,7 +326,7 @@ void object_destroy(object_core& victim, dynamic* killer, bool drop, const char*
         if (killer->is_full() && killer->is_player_fighter() && killer_record &&
             killer_record->slot_state == slot_in_space) {
             if (killer->in_space() && damage_import.pilot_radio)
-                damage_import.pilot_radio(killer->owner_slot, text_of("PILOT_KILL").c_str());
+                damage_import.pilot_radio(killer->owner_slot, destroy_text("PILOT_KILL").c_str());
             if (gamer && damage_import.credit_kill) {
                 const int fighter = killer->owner_slot - 1;
                 const int pilot = gamer->fc_pilot_aboard(fighter);
@@ -345,7 +345,7 @@ void object_destroy(object_core& victim, dynamic* killer, bool drop, const char*
             if (killer_record->kind_carrier) sound_queue_voice("ZRV11.WAV", 10000);
         }
         if (full && !(def && (def->class_flags & class_weapon))) {
-            const std::string text = std::string(full_name(full)) + " " + text_of("DESTROYED") + " " + text_of("BY") +
+            const std::string text = std::string(full_name(full)) + " " + destroy_text("DESTROYED") + " " + destroy_text("BY") +
                                      " " + full_name(killer);
             probe_announce_in_region(region_from_handle(victim.region), text.c_str());
         }

@@ -24,11 +24,11 @@ int (*event_sound_play)(const char* name, int volume) = [](const char* name, int
 
 namespace {
 
-constexpr const char* module_stem = "Event";
+constexpr const char* events_module_stem = "Event";
 
 event* event_new(int line) {
     event* e = new (std::nothrow) event;
-    if (!e) memory_allocation_failed(module_stem, line);
+    if (!e) memory_allocation_failed(events_module_stem, line);
     return e;
 }
 

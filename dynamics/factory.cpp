@@ -22,13 +22,12 @@ platform::handle32 missile_view_object;
 
 namespace {
 
-constexpr const char* module_stem = "Dyn_gen";
+constexpr const char* factory_module_stem = "Dyn_gen";
 // The world tick a launcher that is not the player's waits twice more.
 constexpr int world_tick_ms = 100;
 // Class flag of a beam weapon: it fires no shot.
 constexpr uint32_t class_beam = 0x20000;
 // Launcher flag: another machine simulates it; its shots are not local.
-constexpr uint32_t object_remote = 0x10000000u;
 constexpr uint32_t shot_local = 0x02000000u;
 // Tag tables of a class in the definition: pairs (position, direction point).
 enum tag_table { mounts, turrets, tubes, bays, pods };
@@ -88,7 +87,7 @@ object_core* new_shot(region* r, int class_index, dynamic& launcher, int line) {
     if (!r || !group_from_handle(r->group) || class_index <= 0 || class_index >= objdef_count) return nullptr;
     auto* shot = new (std::nothrow) object_core;
     if (!shot) {
-        memory_allocation_failed(module_stem, line);
+        memory_allocation_failed(factory_module_stem, line);
         return nullptr;
     }
     shot->set_class(r, class_index, &launcher);
@@ -100,7 +99,7 @@ dynamic* new_object(region* r, int object_type, dynamic& launcher, int line) {
     if (object_type <= 0 || object_type >= objdef_count || !class_lookup_by_type(object_type)) return nullptr;
     auto* object = new (std::nothrow) dynamic;
     if (!object) {
-        memory_allocation_failed(module_stem, line);
+        memory_allocation_failed(factory_module_stem, line);
         return nullptr;
     }
     object->init(r, object_type, &launcher, false, true);

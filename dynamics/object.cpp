@@ -148,6 +148,11 @@ bool dynamic::is_missile() const {
     return def && (def->class_flags & class_weapon) && def->class_type != 10 && !is_grenade_type(def->class_type);
 }
 
+int class_type_of(const dynamic& object) {
+    const ::objdef* def = object.definition();
+    return def ? def->class_type : -1;
+}
+
 dynamic* dynamic::bump_contents_revision() {
     contents_revision = contents_revision >= 255 ? 1 : uint8_t(contents_revision + 1);
     return this;

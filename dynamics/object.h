@@ -736,6 +736,9 @@ struct dynamic : object_core {
 
 #pragma pack(pop)
 
+// The class's type number of an object, -1 without a definition.
+int class_type_of(const dynamic& object);
+
 // The element records behind owned blocks that other objects are named in.
 struct attachment_node {
     platform::handle32 next;

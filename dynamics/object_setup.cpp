@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* module_stem = ".\\Dyn_gen.cpp";
+constexpr const char* setup_module_stem = ".\\Dyn_gen.cpp";
 
 objdef* mutable_definition(int index) {
     if (index < 0 || size_t(index) >= objdef_table.size()) return nullptr;
@@ -46,7 +46,7 @@ void cache_tags(int kind, int16_t& count, platform::handle32& data, zrModel* roo
     count = 0;
     model_count_tags(kind, count, root);
     if (count <= 0) return;
-    data = block_alloc(size_t(count) * tag_pair_bytes, module_stem, alloc_line);
+    data = block_alloc(size_t(count) * tag_pair_bytes, setup_module_stem, alloc_line);
     auto bytes = block_bytes(data);
     if (bytes.size() < size_t(count) * tag_pair_bytes) return;
     vec3d* cursor = reinterpret_cast<vec3d*>(bytes.data());
@@ -498,13 +498,13 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
     CACHE_TAGS(TAG_MISSILE, tube_count, tube_data, 824);
     if (def->tube_count > 0) {
         if (program_log && log_level > 3) log_printf("allocate missile tubes for %s\n", name);
-        tubes = block_alloc(size_t(def->tube_count) * sizeof(tube_entry), module_stem, 835);
+        tubes = block_alloc(size_t(def->tube_count) * sizeof(tube_entry), setup_module_stem, 835);
     }
     if (const class_var* list = hardpoint_find(entry, hardpoint_missiles)) {
         tracked_count += 2;
         missile_kinds = int16_t(hardpoint_count(list));
         if (missile_kinds != 0) {
-            missile_stock = block_alloc(size_t(missile_kinds) * sizeof(missile_stock_entry), module_stem, 852);
+            missile_stock = block_alloc(size_t(missile_kinds) * sizeof(missile_stock_entry), setup_module_stem, 852);
             auto* stock = block_array<missile_stock_entry>(missile_stock, missile_kinds);
             for (int d = 0; stock && d < missile_kinds; ++d) {
                 const hardpoint_entry e = hardpoint_entry_at(*list, d);
@@ -523,7 +523,7 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
     bay_capacity = 0;
     CACHE_TAGS(TAG_SHIP, bay_count, bay_data, 879);
     if (def->bay_count > 0) {
-        bay_slots = block_alloc(size_t(def->bay_count) * 2, module_stem, 889);
+        bay_slots = block_alloc(size_t(def->bay_count) * 2, setup_module_stem, 889);
         if (auto* slots = block_array<int16_t>(bay_slots, def->bay_count))
             for (int i = 0; i < def->bay_count; ++i) slots[i] = -1;
     }
@@ -535,7 +535,7 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
         for (int e = 0; e < entries; ++e) capacity += hardpoint_entry_at(*list, e).count;
         bay_capacity = int16_t(capacity);
         if (bay_capacity > 0) {
-            bay_craft = block_alloc(size_t(bay_capacity) * sizeof(bay_entry), module_stem, 905);
+            bay_craft = block_alloc(size_t(bay_capacity) * sizeof(bay_entry), setup_module_stem, 905);
             auto* craft = block_array<bay_entry>(bay_craft, bay_capacity);
             int slot = 0;
             for (int e = 0; craft && e < entries; ++e) {
@@ -559,7 +559,7 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
             def->turret_count = 0;
         } else {
             if (program_log && log_level > 3) log_printf("allocate turrets for %s\n", name);
-            turrets = block_alloc(size_t(def->turret_count) * sizeof(turret_entry), module_stem, 958);
+            turrets = block_alloc(size_t(def->turret_count) * sizeof(turret_entry), setup_module_stem, 958);
             auto* t = block_array<turret_entry>(turrets, def->turret_count);
             const vec3d* pairs = objdef_tag_pairs(def->turret_mounts, def->turret_count);
             for (int i = 0; t && i < def->turret_count; ++i) {
@@ -579,7 +579,7 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
             if (hardpoint_count(list) != def->mount_count) {
                 def->mount_count = 0;
             } else {
-                mounts = block_alloc(size_t(def->mount_count) * sizeof(mount_entry), module_stem, 1016);
+                mounts = block_alloc(size_t(def->mount_count) * sizeof(mount_entry), setup_module_stem, 1016);
                 auto* m = block_array<mount_entry>(mounts, def->mount_count);
                 for (int i = 0; m && i < def->mount_count; ++i) {
                     m[i] = mount_entry{};
@@ -591,7 +591,7 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
     // 23
     if (tracked_count > 24) tracked_count = 24;
     tracked = {};
-    if (tracked_count > 0) tracked = block_alloc(size_t(tracked_count) * sizeof(platform::handle32), module_stem, 1035);
+    if (tracked_count > 0) tracked = block_alloc(size_t(tracked_count) * sizeof(platform::handle32), setup_module_stem, 1035);
     // 24: pods.
     CACHE_TAGS(TAG_POD, pod_count, pod_data, 1046);
     class_byte_1543 = uint8_t(def->pod_count);

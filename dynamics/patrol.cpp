@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* module_stem = "Dyn_gen";
+constexpr const char* patrol_module_stem = "Dyn_gen";
 
 bool patrol_stop(const region_location& l) {
     if (!l.static_object) return false;
@@ -45,7 +45,7 @@ void make_patrol_list(dynamic& object) {
     const int count = int(std::count_if(locations.begin(), locations.end(), patrol_stop));
     object.patrol_object_count = int16_t(count);
     if (count == 0) return;
-    object.patrol_objects = block_alloc(size_t(count) * sizeof(platform::handle32), module_stem, 6432);
+    object.patrol_objects = block_alloc(size_t(count) * sizeof(platform::handle32), patrol_module_stem, 6432);
     auto* stops = reinterpret_cast<platform::handle32*>(block_bytes(object.patrol_objects).data());
     int n = 0;
     for (const region_location& l : locations)
@@ -68,7 +68,7 @@ vec3d make_patrol_path(dynamic& object) {
         return reinterpret_cast<const path_point*>(bytes.data())[cursor].position;
     }
     const int count = crt::rand() % 6 + 5;
-    object.path_points = block_alloc(size_t(count) * sizeof(path_point), module_stem, 6468);
+    object.path_points = block_alloc(size_t(count) * sizeof(path_point), patrol_module_stem, 6468);
     object.path_point_count = int16_t(count);
     object.path_point_cursor = 1;
     auto* points = reinterpret_cast<path_point*>(block_bytes(object.path_points).data());

@@ -63,11 +63,6 @@ const kill_row* kill_row_of(int type) {
     return nullptr;
 }
 
-int class_type_of(const dynamic& object) {
-    const objdef* def = object.definition();
-    return def ? def->class_type : -1;
-}
-
 // Points saturate at the int32 limits; they may go negative.
 void add_points(int32_t delta) {
     const int64_t sum = int64_t(gamer->points) + delta;

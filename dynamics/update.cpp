@@ -43,10 +43,6 @@ bool on_planet_surface(const dynamic& d) {
     const region* r = region_from_handle(d.region);
     return r && r->surface_kind != 0;
 }
-int class_type_of(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def ? def->class_type : -1;
-}
 void rebuild_contacts() {
     if (world_import.contact_list_rebuild) world_import.contact_list_rebuild();
 }

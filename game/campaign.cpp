@@ -43,7 +43,7 @@ constexpr int power_shields = 8;
 constexpr int power_cloak = 13;
 constexpr int power_tractor = 17;
 
-craft_record* carrier() { return craft_record_at(carrier_slot); }
+craft_record* carrier_record() { return craft_record_at(carrier_slot); }
 
 bool campaign_ready() { return gamer && player_craft; }
 
@@ -130,7 +130,7 @@ void sync_fighter_charges() {
 
 void zrf_elapse_time() {
     if (!campaign_ready()) return;
-    craft_record* c = carrier();
+    craft_record* c = carrier_record();
     // 1. A long cloak contaminates a deck now and then.
     if (c && c->cloak_heat > buildup_warn_high && crt::rand() % 20 == 0) {
         for (int deck : {1, 2, 0, 3}) {
@@ -195,7 +195,7 @@ void after_elapse_time() {
         craft_record* record = craft_record_at(slot);
         if (record && record->slot_state == slot_in_space) record->build_store_list();
     }
-    craft_record* c = carrier();
+    craft_record* c = carrier_record();
     if (c && c->slot_state != slot_aboard) {
         const uint8_t* level = gamer->upgrade_levels;
         // The upgrade values: the power value in `upgrade_b`, the engine value in `upgrade_a`.
@@ -233,12 +233,12 @@ void campaign_step() {
 }
 
 void carrier_voice_28() {
-    craft_record* c = carrier();
+    craft_record* c = carrier_record();
     if (c && player_craft == c && c->stores_empty(true, true)) sound_queue_voice("ZRV28.WAV", 60000);
 }
 
 void carrier_systems_tick() {
-    craft_record* c = carrier();
+    craft_record* c = carrier_record();
     if (!c || !gamer || c->slot_state != slot_in_space) return;
     // 1. The tractor needs its power.
     if (towing(*c) && gamer->system_power(power_tractor) < 5) {
@@ -328,7 +328,7 @@ void red_alert_klaxon() {
         klaxon_timer_ms = 1000;
         return;
     }
-    craft_record* c = carrier();
+    craft_record* c = carrier_record();
     if (klaxon_timer_ms <= 2400 || !c || c->slot_state == slot_aboard) return;
     const bool seen = hostile_in_region(*c);
     klaxon_timer_ms = 0;

@@ -269,7 +269,9 @@ void prompt_answer(int code) {
     radio_prompt_message* m = radio_current_message();
     if (!m || m->ending || m->remaining_ms > 0) return;
     if (prompt_kind != 2) pause_counter = 0;
-    const bool client_or_server = network_client || dedicated_server;
+    // `dedicated_server` stays set in every process that is not a client, the
+    // single-player program too; only the multiplayer program's server is one.
+    const bool client_or_server = network_client || (multiplayer_program && dedicated_server);
     switch (prompt_kind) {
         case 1:
         case 18:

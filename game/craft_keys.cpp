@@ -279,7 +279,7 @@ bool not_vehicle_or_foot() { return !vehicle() && !on_foot(); }
 bool not_vehicle() { return !vehicle(); }
 bool slot_free() { return rec() && rec()->slot_state != 2; }
 
-const key_row rows[] = {
+const key_row craft_rows[] = {
     // Plain keys.
     {1, nullptr, esc},
     {12, not_vehicle_or_foot, throttle_step<1>},
@@ -585,7 +585,7 @@ bool jump_code(int code, flow& out) {
 
 }  // namespace
 
-bool craft_key_has_row(int code) { return find_row(rows, code) != nullptr; }
+bool craft_key_has_row(int code) { return find_row(craft_rows, code) != nullptr; }
 
 void craft_keys_reset() {
     alt_was_down = key_since_alt = 0;
@@ -620,5 +620,5 @@ void craft_key_dispatch() {
     // 6.
     if (fire_secondary_latch && !fire_secondary_request) fire_secondary_latch = 0;
     // 7. The key loop.
-    key_loop({rows, true, jump_code});
+    key_loop({craft_rows, true, jump_code});
 }

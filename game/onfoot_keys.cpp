@@ -22,7 +22,7 @@ namespace {
 
 using namespace keys;
 
-constexpr int station_step_ms = 100;  // one world tick
+constexpr int onfoot_tick_ms = 100;
 
 // The player's body and its on-foot state.
 dynamic* me() { return player_craft; }
@@ -111,7 +111,7 @@ flow next_item() { return item(1, true); }
 flow previous_by_class() { return item_by_class(-1); }
 flow next_by_class() { return item_by_class(1); }
 
-const key_row rows[] = {
+const key_row onfoot_rows[] = {
     // Plain and Shift keys.
     {1, nullptr, esc},
     {15, nullptr, [] { tab(); return flow::end; }},
@@ -364,7 +364,7 @@ void drop_commands() {
 
 }  // namespace
 
-bool on_foot_key_has_row(int code) { return find_row(rows, code) != nullptr || code == 331; }
+bool on_foot_key_has_row(int code) { return find_row(onfoot_rows, code) != nullptr || code == 331; }
 
 void on_foot_keys_reset() {
     station_key_block_ms = 0;
@@ -378,18 +378,18 @@ void on_foot_key_dispatch() {
     // 1. A station service holds the keys.
     if ((popup_menu_head() && chat_state == 1) || body->station_service_ms != 0) {
         if (body->station_service_ms != 0) {
-            fp_use_station(*body, station_step_ms);
+            fp_use_station(*body, onfoot_tick_ms);
             if (body->station_service_ms != 0) station_key_block_ms = 2000;
         }
         return;
     }
     // 2. And keeps them blocked for a while after it ended.
     if (station_key_block_ms > 0) {
-        station_key_block_ms = station_key_block_ms > station_step_ms ? station_key_block_ms - station_step_ms : 0;
+        station_key_block_ms = station_key_block_ms > onfoot_tick_ms ? station_key_block_ms - onfoot_tick_ms : 0;
         if (station_key_block_ms != 0) return;
     }
     // 3. The key loop.
-    if (key_loop({rows, false, tacops_pause_code}) == loop_exit::taken) return;
+    if (key_loop({onfoot_rows, false, tacops_pause_code}) == loop_exit::taken) return;
     // 4. Held keys.
     if (!window_active() || view_mode == view_mode_tactical_map || popup_menu_head()) return;
     if (key_down(28) && !worn_item_in_hand()) fp_throw_item(*body, 0);

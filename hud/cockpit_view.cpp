@@ -24,7 +24,6 @@ cockpit_host_hook_table cockpit_hooks;
 
 namespace {
 
-int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480.0f); }
 int hook_value(const int* p) { return p ? *p : 0; }
 
 void radio_strip() { radio_messages_draw(0, scene_screen_width() - 1, 0, h_units(12)); }

@@ -9,13 +9,13 @@
 
 namespace {
 
-const craft_record* player_record() { return craft_record_of(dynamics_player_craft()); }
+const craft_record* frames_player_record() { return craft_record_of(dynamics_player_craft()); }
 bool player_is_carrier() {
-    const craft_record* c = player_record();
+    const craft_record* c = frames_player_record();
     return c && c->kind_carrier;
 }
 bool player_is_vehicle() {
-    const craft_record* c = player_record();
+    const craft_record* c = frames_player_record();
     return c && c->kind_vehicle;
 }
 

@@ -19,8 +19,6 @@ uint8_t hud_readout_request[7] = {};
 
 namespace {
 
-int w_units(int n) { return float_muldiv(float(n), float(scene_screen_width()), 640.0f); }
-int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480.0f); }
 
 // Display rectangles in 640x480 units.
 struct display_rect {

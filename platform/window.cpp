@@ -675,6 +675,8 @@ void post_key_event(int dik, bool down) {
 }
 
 int dik_from_sdl_scancode(int sdl_scancode) {
+    // Range first: a number outside the enumeration is no SDL_Scancode at all.
+    if (sdl_scancode < 0 || sdl_scancode >= SDL_NUM_SCANCODES) return 0;
     const key_row* row = row_for(static_cast<SDL_Scancode>(sdl_scancode));
     return row ? row->dik : 0;
 }

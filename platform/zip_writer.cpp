@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-void set_error(std::string* error, std::string text) {
+void set_write_error(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
@@ -53,20 +53,20 @@ std::optional<std::string> zip_archive_bytes(const std::vector<zip_new_member>& 
     }
     time_t when = local_time_of(stamp);
     if (when == static_cast<time_t>(-1)) {
-        set_error(error, "the member date cannot be stored");
+        set_write_error(error, "the member date cannot be stored");
         return std::nullopt;
     }
     zip_error_t zerr;
     zip_error_init(&zerr);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &zerr);
     if (!out) {
-        set_error(error, zip_error_strerror(&zerr));
+        set_write_error(error, zip_error_strerror(&zerr));
         zip_error_fini(&zerr);
         return std::nullopt;
     }
     zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &zerr);
     if (!za) {
-        set_error(error, zip_error_strerror(&zerr));
+        set_write_error(error, zip_error_strerror(&zerr));
         zip_error_fini(&zerr);
         zip_source_free(out);
         return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<std::string> zip_archive_bytes(const std::vector<zip_new_member>& 
 
     for (const zip_new_member& m : members) {
         if (m.name.empty()) {
-            set_error(error, "a member without a name");
+            set_write_error(error, "a member without a name");
             zip_discard(za);
             zip_source_free(out);
             return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<std::string> zip_archive_bytes(const std::vector<zip_new_member>& 
         zip_source_t* src = zip_source_buffer(za, m.bytes.data(), m.bytes.size(), 0);
         zip_int64_t index = src ? zip_file_add(za, m.name.c_str(), src, ZIP_FL_ENC_GUESS) : -1;
         if (index < 0) {
-            set_error(error, m.name + ": " + zip_strerror(za));
+            set_write_error(error, m.name + ": " + zip_strerror(za));
             if (src) zip_source_free(src);
             zip_discard(za);
             zip_source_free(out);
@@ -93,21 +93,21 @@ std::optional<std::string> zip_archive_bytes(const std::vector<zip_new_member>& 
         }
         auto i = static_cast<zip_uint64_t>(index);
         if (zip_set_file_compression(za, i, m.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, m.stored ? 0 : 9) < 0 || zip_file_set_mtime(za, i, when, 0) < 0) {
-            set_error(error, m.name + ": " + zip_strerror(za));
+            set_write_error(error, m.name + ": " + zip_strerror(za));
             zip_discard(za);
             zip_source_free(out);
             return std::nullopt;
         }
     }
     if (zip_close(za) < 0) {
-        set_error(error, zip_strerror(za));
+        set_write_error(error, zip_strerror(za));
         zip_discard(za);
         zip_source_free(out);
         return std::nullopt;
     }
     std::optional<std::string> bytes = source_bytes(out);
     zip_source_free(out);
-    if (!bytes) set_error(error, "the written archive cannot be read back");
+    if (!bytes) set_write_error(error, "the written archive cannot be read back");
     return bytes;
 }
 

@@ -12,13 +12,13 @@
 #include "player/crew_classes.h"
 #include "player/gamer.h"
 #include "player/rota.h"
+#include "player/officer_slots.h"
 
 int32_t fatigue_survey_mark = -1;
 
 namespace {
 
-constexpr int chief_engineer = 1, flight_officer = 2, comms_officer = 3, navigations_officer = 4,
-              combat_officer = 5, medical_officer = 6, research_engineer = 7, tactical_officer = 8;
+using namespace officer_slots;
 
 // A supply ladder: `empty` at 0, `low` up to `low_limit`, `short_of` up to
 // `short_limit`; each rung re-arms the ones below it.

@@ -6,10 +6,11 @@
 #include "player/gamer.h"
 #include "player/hostiles.h"
 #include "player/rota.h"
+#include "player/officer_slots.h"
 
 namespace {
 
-constexpr int no_slot = 255;
+using officer_slots::no_slot;
 
 // The first slot of first..first+39 whose person is vacant, else the first dead one.
 int free_slot(const GAMER_CLASS& g, int first) {

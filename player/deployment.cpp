@@ -12,12 +12,13 @@
 #include "player/crew_classes.h"
 #include "player/gamer.h"
 #include "player/rota.h"
+#include "player/officer_slots.h"
 
 int16_t gamer_phase = 0;
 
 namespace {
 
-constexpr int no_slot = 255;
+using officer_slots::no_slot;
 constexpr int no_craft = 99;
 
 // Carrier components and locations the deck works with.
@@ -43,7 +44,7 @@ constexpr int planet_location = 107;
 constexpr int fc_reactor = 6, fc_engine = 7, fc_life_support = 9, fc_hull = 15;
 
 // The officers who speak.
-constexpr int chief_engineer = 1, combat_officer = 5, tactical_officer = 8;
+using namespace officer_slots;
 
 const char* word(const char* key) { return msgtree_lookup(key); }
 

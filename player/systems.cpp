@@ -11,6 +11,7 @@
 #include "core/core.h"
 #include "gamedata/gamedata.h"
 #include "player/gamer.h"
+#include "player/officer_slots.h"
 
 const int16_t default_weapon_items[20] = {269, 269, 269, 269, 269, 277, 277, 277, 277, 277,
                                           275, 275, 275, 275, 275, 272, 272, 272, 272, 272};
@@ -32,7 +33,7 @@ int (*repair_upgrade_level)() = nullptr;
 
 namespace {
 
-constexpr int chief_engineer = 1, combat_officer = 5, medical_officer = 6, tactical_officer = 8;
+using namespace officer_slots;
 
 // Components by number.
 constexpr int aux_life_support = 5, main_computer = 3, main_life_support = 14, medibay_component = 17;

@@ -1,5 +1,6 @@
 #include "scene/scene_services.h"
 
+#include "core/core.h"
 #include "render/render.h"
 #include "scene/backdrop.h"
 #include "scene/bitmap2d.h"
@@ -25,6 +26,8 @@ int scene_screen_width() { return value_or(scene_host_hooks.screen_width, gfx &&
 int scene_screen_height() {
     return value_or(scene_host_hooks.screen_height, gfx && gfx->height > 0 ? gfx->height : 480);
 }
+int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480.0f); }
+int w_units(int n) { return float_muldiv(float(n), float(scene_screen_width()), 640.0f); }
 
 void g2d_frame_open() {
     if (!g2d_pending_frame) g2d_pending_frame = new g2d_frame;

@@ -41,6 +41,10 @@ int scene_mouse_y();
 int scene_mouse_buttons();
 int scene_screen_width();
 int scene_screen_height();
+// A height given in 480ths and a width in 640ths of the screen, in pixels of
+// the screen on show (the HUD and the panels are laid out for 640 x 480).
+int h_units(int n);
+int w_units(int n);
 
 // The 2D frame as the main loop and the shell's screens use it: one frame
 // parked in `g2d_pending_frame` (scene/frame2d.h).

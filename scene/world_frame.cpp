@@ -62,9 +62,6 @@ void region_models_hide_and_show(region* r) {
 
 bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
 
-int h_units(int n) { return float_muldiv(float(n), float(scene_screen_height()), 480); }
-
-int w_units(int n) { return float_muldiv(float(n), float(scene_screen_width()), 640); }
 
 void text_line(const char* text, int y, uint32_t colour) { g2d_text_pal(text, 0, 2 * y, 0, 0, colour, false); }
 

@@ -8,7 +8,8 @@ bash tools/install-deps.sh
 source tools/env.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only what this command starts: the game programs and the data builder.
+cmake --build build/release -j "$(nproc)" --target game_programs qvdatabuild
 
 game="$root/build/release/demo"
 mkdir -p "$game"

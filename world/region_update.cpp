@@ -24,12 +24,7 @@ namespace {
 
 using platform::handle32;
 
-object_core* core_resolve(handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
-
-int class_type_of(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def ? def->class_type : -1;
-}
+object_core* update_core_resolve(handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
 
 bool ai_home(const dynamic& d, int class_type) {
     const dynamic* home = dynamic_resolve(d.home);
@@ -99,7 +94,7 @@ void carry_riders(dynamic& d, const obj_transform& before) {
         attachment_node node;
         std::memcpy(&node, bytes.data(), sizeof node);
         link = node.next;
-        object_core* rider = core_resolve(node.object);
+        object_core* rider = update_core_resolve(node.object);
         if (!rider) continue;
         const vec3d place = vec3d_add(d.position, obj_transform_rotate(node.offset, d.transform));
         rider->position = place;
@@ -145,7 +140,7 @@ void update_object(dynamic& d, int32_t dt, bool graphics) {
 
 // Step 5: the region's shots.
 void update_shots(region& r, int32_t dt) {
-    for (object_core* shot = core_resolve(r.shots); shot; shot = core_resolve(shot->next)) {
+    for (object_core* shot = update_core_resolve(r.shots); shot; shot = update_core_resolve(shot->next)) {
         shot->tick_start = shot->position;
         shot->collision_start = shot->position;
         bool moved = false;

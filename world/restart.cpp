@@ -83,12 +83,6 @@ handle32 restart_strdup(const std::string& text, int line) {
     return h;
 }
 
-const objdef* definition_of(const dynamic& d) { return d.definition(); }
-
-int class_type_of(const dynamic& d) {
-    const objdef* def = definition_of(d);
-    return def ? def->class_type : -1;
-}
 
 // The game's "speed" of a craft by kind after its placement.
 float placed_speed(const dynamic& craft) {

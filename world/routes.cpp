@@ -48,11 +48,6 @@ object_core* first_gate_object(const region_route& route) {
     return l ? static_cast<object_core*>(head_resolve(l->static_object)) : nullptr;
 }
 
-int class_type_of(const dynamic& d) {
-    const objdef* def = d.definition();
-    return def ? def->class_type : -1;
-}
-
 void radio(const char* key) {
     const std::string voice = std::string(key) + ".WAV";
     if (world_import.radio_message_post)

@@ -36,7 +36,7 @@ void defer(std::string what) {
     script_deferred_calls.push_back(std::move(what));
 }
 
-std::span<const uint8_t> script_of(const dynamic* d) {
+std::span<const uint8_t> object_script(const dynamic* d) {
     const std::span<uint8_t> b = d ? block_bytes(d->script) : std::span<uint8_t>{};
     return {b.data(), b.size()};
 }
@@ -681,7 +681,7 @@ std::string script_action_text(std::span<const uint8_t> s, size_t at) {
 namespace {
 
 long step_in(const dynamic* owner, const dynamic* self, size_t at) {
-    const std::span<const uint8_t> s = script_of(owner);
+    const std::span<const uint8_t> s = object_script(owner);
     if (at >= s.size()) return -1;
     if (s[at] != script_code::skip) return script_next_record(s, at);
     if (script_record_length(s, at) == 0) return -1;
@@ -710,7 +710,7 @@ void script_run_for(dynamic* self, const dynamic* owner, size_t header) {
     const platform::handle32 me = head_handle(self), holder = head_handle(owner);
     long p = step_in(owner, self, header);
     while (p >= 0) {
-        std::span<const uint8_t> s = script_of(owner);
+        std::span<const uint8_t> s = object_script(owner);
         while (p >= 0 && (s[size_t(p)] == script_code::if_holds || s[size_t(p)] == script_code::if_fails)) {
             const size_t at = size_t(p);
             if (script_record_length(s, at) == 0) {

@@ -2,6 +2,7 @@
 #include "world/waypoints.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -272,15 +273,17 @@ const char* tactical_order_text(int code) {
         "INFO_WT_MINESWEEP", "INFO_WS_HALT",    "INFO_WP_SHUTDOWN", "INFO_WP_SILENT",   nullptr,
         nullptr,            "INFO_WP_DETACH",   "INFO_WP_ORBIT",    "INFO_WP_DESTRUCT", "INFO_WP_LAND"};
     static_assert(sizeof fixed / sizeof fixed[0] == 245 - 201 + 1);
-    char key[24];
-    if (code >= 176 && code <= 187) {
-        std::snprintf(key, sizeof key, "INFO_WS_COL_DRN%d", code - 176 + 5);
-        return msgtree_lookup(key);
-    }
-    if (code >= 188 && code <= 199) {
-        std::snprintf(key, sizeof key, "INFO_WS_COL_OC%d", code - 188 + 5);
-        return msgtree_lookup(key);
-    }
+    // A key missing from the language table comes back as the text itself, so
+    // the composed keys must outlive the call: they are made once and kept.
+    static const auto numbered = [] {
+        std::array<std::array<char, 24>, 24> keys{};
+        for (int i = 0; i < 12; ++i) {
+            std::snprintf(keys[i].data(), keys[i].size(), "INFO_WS_COL_DRN%d", i + 5);
+            std::snprintf(keys[12 + i].data(), keys[12 + i].size(), "INFO_WS_COL_OC%d", i + 5);
+        }
+        return keys;
+    }();
+    if (code >= 176 && code <= 199) return msgtree_lookup(numbered[code - 176].data());
     if (code >= 201 && code <= 245 && fixed[code - 201]) return msgtree_lookup(fixed[code - 201]);
     return "UNASSIGNED";
 }

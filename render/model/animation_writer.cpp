@@ -4,12 +4,12 @@
 
 #include "render/mesh/mesh.h"
 
-namespace {
-
 std::string with_extension(const std::string& file, const char* extension) {
     const size_t dot = file.rfind('.');
     return (dot == std::string::npos ? file + "." : file.substr(0, dot + 1)) + extension;
 }
+
+namespace {
 
 void write_vec(byte_writer& out, const vec3f& v) {
     out.f32(v.x);

@@ -77,3 +77,7 @@ struct animation_files {
 // the description does not fit: nodes whose frame counts differ, or a morph
 // frame without positions and normals for each other's count.
 std::optional<animation_files> animation_file_bytes(const animation_set_desc& set, const std::string& modelFile);
+
+// The file name with the text after its last "." replaced by `extension` (the
+// list and combined files are named after the model file).
+std::string with_extension(const std::string& file, const char* extension);

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "render/gfx.h"
 #include "render/gfx_log.h"
+#include "render/model/animation_writer.h"
 #include "render/model/model.h"
 
 std::function<bool(const std::string& name, std::vector<uint8_t>& out)> model_animation_files =
@@ -32,12 +33,6 @@ struct word {
     std::string text;
     int line;
 };
-
-// The file name with the text after its last "." replaced by `extension`.
-std::string with_extension(const std::string& file, const char* extension) {
-    const size_t dot = file.rfind('.');
-    return (dot == std::string::npos ? file + "." : file.substr(0, dot + 1)) + extension;
-}
 
 // The lines of a text file, without their line ends; lines over 1,023
 // characters are logged and left out.

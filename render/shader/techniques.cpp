@@ -335,8 +335,9 @@ bool skinned_lit(SkinnedShaderSet& set, GfxShader* shader, const zrMesh* mesh, b
 void dissolve_maps(const SkinnedShaderSet& set, gpu::surface_id second, float factor) {
     set_texture(1, set.decayMap);
     set_texture(2, second);
-    int ref = int(factor * 255.0f);
-    if (ref >= 256 || ref < 0) ref = 255;
+    // A factor outside 0..1, NaN among them, tests against 255 (nothing stays).
+    const float scaled = factor * 255.0f;
+    const int ref = scaled >= 0.0f && scaled < 256.0f ? int(scaled) : 255;
     set_render_state(gpu::RS_ALPHATESTENABLE, 1);
     set_render_state(gpu::RS_ALPHAFUNC, compare_greater);
     set_render_state(gpu::RS_ALPHAREF, uint32_t(ref));

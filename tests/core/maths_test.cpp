@@ -384,15 +384,16 @@ TEST(ObjTransform, ByteLayoutOfTheSavedRecord) {
     r.placement.reset();
     r.placement.origin.set(4, 5, 6);
     obj_transform_rotate_z(r.placement, bam_90_degrees);
-    EXPECT_EQ(r.placement.axis(2).z, 1);
-    EXPECT_EQ(r.placement.origin.y, 5);
+    // Packed fields are read by value (a reference to one is misaligned).
+    EXPECT_EQ(double{r.placement.axis(2).z}, 1);
+    EXPECT_EQ(double{r.placement.origin.y}, 5);
 }
 
 TEST(ObjTransform, ResetAndAxes) {
     obj_transform t;
     for (int i = 0; i < 9; ++i) EXPECT_EQ(t.r[i], (i % 4 == 0) ? 1.0f : 0.0f);
-    EXPECT_EQ(t.origin.x, 0);
-    EXPECT_EQ(t.rotated, 0);
+    EXPECT_EQ(double{t.origin.x}, 0);
+    EXPECT_EQ(int{t.rotated}, 0);
     t.set_axis(1, 0.1, 0.2, 0.3);
     EXPECT_EQ(t.r[1], 0.1f);
     EXPECT_EQ(t.r[4], 0.2f);
@@ -403,8 +404,8 @@ TEST(ObjTransform, ResetAndAxes) {
     t.rotated = 1;
     t.reset();
     EXPECT_EQ(t.r[1], 0);
-    EXPECT_EQ(t.origin.x, 0);
-    EXPECT_EQ(t.rotated, 0);
+    EXPECT_EQ(double{t.origin.x}, 0);
+    EXPECT_EQ(int{t.rotated}, 0);
 }
 
 void expect_axis(const obj_transform& t, int i, vec3d v) {

@@ -455,6 +455,16 @@ TEST_F(Prompts, AnswersByKindAndKey) {
     post(18);
     keys_to_popup_or_chat(21, 0);
     EXPECT_EQ(loop_exit_state, 4);
+    // The single-player program is no client and keeps `dedicated_server` as
+    // it starts, set; its quit still ends a local game.
+    multiplayer_program = false;
+    network_client = 0;
+    dedicated_server = 1;
+    loop_exit_state = 0;
+    radio_messages_reset();
+    post(1);
+    keys_to_popup_or_chat(21, 0);
+    EXPECT_EQ(loop_exit_state, 2);
 }
 
 TEST_F(Prompts, TargetPromptsGoWithTheTargetAndWaitForTheirTime) {

@@ -193,9 +193,9 @@ TEST(MenuWindow, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
         left = main_loop_frame() == 0;
     }
     EXPECT_TRUE(left);
-    // The end of the game (2 at debug level 2), or the program's end (4)
-    // where the single-player program counts as its own server.
-    EXPECT_TRUE(loop_exit_state == 2 || loop_exit_state == 4) << loop_exit_state;
+    // The end of a local game, asked at debug level 2 (the end of a client's
+    // game, 4, is the network's).
+    EXPECT_EQ(loop_exit_state, 2);
     const std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
     EXPECT_NE(log.find("Initializing frontend with 10\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Active Screen is 20\n"), std::string::npos) << log;

@@ -34,7 +34,7 @@ TEST(Process, TheProgramFolderHoldsTheRunningProgram) {
     const std::string folder = platform::program_folder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(std::filesystem::path(folder + "platform_process_test"), std::filesystem::canonical("/proc/self/exe"));
+    EXPECT_EQ(folder, std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/");
 }
 
 TEST(MessageBox, NeverBlocksUnderTest) {

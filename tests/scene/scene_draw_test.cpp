@@ -444,7 +444,7 @@ TEST_F(SceneDraw, EachObjectDrawsItsOwnModelAndKeepsTheFrame) {
     std::unique_ptr<zrModel> other = qvtest::load_model(box(), "other.3D");
     inserted.push_back(model_handles().insert(other.get()));
     dynamic& d = craft(space(), 1, vec3d(0, 0, 30));
-    ASSERT_NE(d.model.raw, model->handle().raw);
+    ASSERT_NE(uint32_t{d.model.raw}, model->handle().raw);
     ASSERT_TRUE(meshesDrawn(d, 1));
     zrMatrix kept;
     model->getWorldMatrix(&kept);

@@ -147,7 +147,9 @@ TEST_F(RegionObjects, AddDynamicPlacesByAnchorAndSetsRegionAndHome) {
     dynamic* first = make();
     dynamic* second = make();
     dynamic* outsider = make();
-    object_core* shot_anchor = make_shot(1);
+    // A record whose head says it is no full object, as a shot's does.
+    dynamic* not_full = make();
+    not_full->flags &= ~object_is_dynamic;
     EXPECT_EQ(at(sol).add_dynamic(first, nullptr), nullptr);
     EXPECT_EQ(at(sol).add_dynamic(second, nullptr), nullptr);
 
@@ -156,11 +158,10 @@ TEST_F(RegionObjects, AddDynamicPlacesByAnchorAndSetsRegionAndHome) {
         dynamic* anchor;
         bool inserted;
     };
-    dynamic* shot_as_dynamic = static_cast<dynamic*>(shot_anchor);  // only its flags are read
     const anchor_case cases[] = {
         {"anchor in the list", first, true},
         {"anchor not in the list", outsider, false},
-        {"anchor that is not a full dynamic", shot_as_dynamic, false},
+        {"anchor that is not a full dynamic", not_full, false},
     };
     for (const anchor_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +182,7 @@ TEST_F(RegionObjects, AddDynamicPlacesByAnchorAndSetsRegionAndHome) {
     EXPECT_EQ(int{at(sol).dynamic_count}, 5);
     EXPECT_EQ(contact_rebuilds, 5);
     delete outsider;
-    delete shot_anchor;
+    delete not_full;
 
     // Nulspace (any case) and planet surfaces are nobody's home.
     for (int index : {nulspace, surface}) {
@@ -610,6 +611,7 @@ TEST_F(RegionObjects, UnloadAllFreesEveryDynamicButTheCraftRecords) {
     world_import.tacops_clear_region = [] { *cleared = true; };
 
     region_unload_all();
+    world_import.tacops_clear_region = nullptr;  // the flag lives only as long as this test
     EXPECT_TRUE(tacops_cleared);
     EXPECT_FALSE(loaded_regions);
     for (int index = 0; index < region_total; ++index) {

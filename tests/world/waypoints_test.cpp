@@ -104,7 +104,7 @@ TEST_F(Waypoints, MovedWaypointsTakeTheirObjectPointAndRegion) {
     EXPECT_EQ(set.object_at(0), ship);
     EXPECT_EQ(int{set.kinds[1]}, int{waypoint_none});
     EXPECT_EQ(int{set.kinds[2]}, int{waypoint_point});
-    EXPECT_EQ(set.points[2].x, 5.0);
+    EXPECT_EQ(double{set.points[2].x}, 5.0);
     EXPECT_EQ(set.region_at(2), &regions[other_space]);
     set.current = 1;
     waypoints_delete_current(3);
@@ -143,7 +143,7 @@ TEST_F(Waypoints, PositionsAndTerrainHeights) {
     waypoints_set_object(&regions[surface], 5, target);
     set.current = 2;
     waypoints_set_position(&regions[surface], 5, {40, 30, 9999});
-    EXPECT_EQ(set.points[2].z, waypoint_point_height);  // a point waypoint always stores 1524
+    EXPECT_EQ(double{set.points[2].z}, waypoint_point_height);  // a point waypoint always stores 1524
     EXPECT_EQ(set.object_radius(1), 25.0f);
     EXPECT_EQ(set.object_radius(2), 100.0f);
     EXPECT_EQ(set.region_at(1), &regions[surface]);
@@ -169,14 +169,14 @@ TEST_F(Waypoints, PositionsAndTerrainHeights) {
         return true;
     };
     check(2, {40, 30, 300});
-    EXPECT_EQ(set.points[2].z, waypoint_point_height);  // a negative height counts as 0
+    EXPECT_EQ(double{set.points[2].z}, waypoint_point_height);  // a negative height counts as 0
     EXPECT_EQ(int{set.lifted[2]}, 1);
     ground = 200;
     check(1, {50, 60, 270});
     check(1, {50, 60, 70});  // lifted once only
     set.lifted[2] = 0;
     check(2, {40, 30, 300});
-    EXPECT_EQ(set.points[2].z, waypoint_point_height + 200);
+    EXPECT_EQ(double{set.points[2].z}, waypoint_point_height + 200);
 
     // In space no height is asked for.
     fill(6, {201});
@@ -310,7 +310,7 @@ TEST_F(Waypoints, AnObjectLeavingTheWorldBecomesAPointWaypoint) {
     for (int s : {1, 2}) {
         const waypoint_set& set = *waypoint_sets(s);
         EXPECT_EQ(int{set.kinds[0]}, int{waypoint_point});
-        EXPECT_EQ(set.points[0].z, 9.0);
+        EXPECT_EQ(double{set.points[0].z}, 9.0);
         EXPECT_EQ(set.region_at(0), &regions[space]);
     }
     EXPECT_EQ(int{waypoint_sets(1)->kinds[1]}, int{waypoint_object});

@@ -245,7 +245,6 @@ private:
 bool good_class_name(const std::string& name) { return is_identifier(name) && name.size() < 128; }
 
 // The class list's strings, as the region list's: at most 259 characters.
-bool good_text(const std::string& text) { return is_plain_text(text, 259); }
 
 struct objects_source {
     std::vector<objdefs_file_entry> definitions;

@@ -25,11 +25,6 @@ const named_value location_kinds[] = {
 // The surface byte of a planet-surface region, by the body above it.
 const named_value surface_kinds[] = {{"moon", 5}, {"body", 6}, {"planet", 7}};
 
-// The region list's reader takes strings of at most this many characters.
-constexpr size_t max_text = 259;
-
-bool good_text(const std::string& text) { return is_plain_text(text, max_text); }
-
 class regions_reader {
 public:
     regions_reader(build_context& ctx, const source_doc& doc) : ctx_(ctx), doc_(doc) {}

@@ -169,6 +169,8 @@ bool is_plain_text(std::string_view text, size_t max) {
     return text.size() <= max && std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
+bool good_text(std::string_view text) { return is_plain_text(text, 259); }
+
 std::optional<int64_t> named_or_number(std::string_view word, std::span<const named_value> names, int64_t lo,
                                        int64_t hi) {
     for (const named_value& n : names)

@@ -73,6 +73,8 @@ bool is_identifier(std::string_view text);
 // Printable ASCII of at most `max` characters: the texts the binary files
 // store, whose code page nobody has settled.
 bool is_plain_text(std::string_view text, size_t max);
+// Plain text that fits a 260-byte text field of the game's records.
+bool good_text(std::string_view text);
 
 // A value a source may give by name or by number.
 struct named_value {

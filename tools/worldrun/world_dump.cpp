@@ -30,7 +30,7 @@ std::map<uint32_t, std::string> object_names() {
             names[head_handle(d).raw] = format("%s#%d", regions[i].name(), n++);
         // A location's static object by the location's name.
         for (const region_location& l : region_locations(regions[i]))
-            if (l.static_object) names[l.static_object.raw] = format("%s@%s", regions[i].name(), connect_string(l.name));
+            if (l.static_object) names[uint32_t{l.static_object.raw}] = format("%s@%s", regions[i].name(), connect_string(l.name));
     }
     return names;
 }

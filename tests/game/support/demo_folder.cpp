@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "tests/support/demo_working.h"
 
 namespace qvtest {
 
 bool build_demo_folder(const std::filesystem::path& folder, const std::filesystem::path& data) {
-    std::string source = data.empty() ? std::string(QV_SOURCE_DIR) + "/data" : data.string();
+    if (data.empty()) return copy_demo_working(folder);
+    const std::string source = data.string();
     platform::process p = platform::start_process(
         {std::string(QV_BINARY_DIR) + "/tools/databuild/qvdatabuild", source, folder.string()});
     return p.valid() && platform::wait_process(p) == 0;

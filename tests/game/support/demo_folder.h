@@ -6,8 +6,9 @@
 
 namespace qvtest {
 
-// Builds the working folder from `data` (the project's data/ when empty);
-// false when the builder failed.
+// The working folder in `folder`: a copy of the one the build made from the
+// project's data/ when `data` is empty, else built from `data` by the data
+// builder; false when that failed.
 bool build_demo_folder(const std::filesystem::path& folder, const std::filesystem::path& data = {});
 
 // Removes every line of qvsetup.ini from the "archive=NAME" line of `archive`
