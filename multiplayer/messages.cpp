@@ -150,6 +150,9 @@ MP_AT(mpm_send_contents, items, 36);
 MP_AT(mpm_send_contents, mp_id, 68);
 MP_AT(mpm_send_contents, contents_revision, 70);
 
+#undef MP_AT
+#undef MP_WIRE_SIZE
+
 #pragma GCC diagnostic pop
 
 static_assert(sizeof(mpm_init_environment) <= sizeof(mp_decoded::storage));

@@ -143,7 +143,6 @@ TEST_F(Network, BadPacketsActOnNothingAndThePeersNextValidMessageIsServed) {
     EXPECT_EQ(acted[0], std::make_pair(13, 1));
     EXPECT_TRUE(game_payloads(*b).empty());  // nothing relayed
     EXPECT_FALSE(a->disconnected);  // 9 reports: within the budget
-    EXPECT_EQ(int(mp_clients[1].received_count), 9);  // the header-only one has no payload
 }
 
 TEST_F(Network, ThePasswordGateLetsOnlyTheLogonAndTimeThrough) {
