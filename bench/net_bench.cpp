@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -41,6 +43,7 @@ struct session_loopback {
         kit->set_listen_address("127.0.0.1");
         kit->set_listen_port(0);
         if (!kit->create("Ravelin_1")) return false;
+        kit->set_flood_budget(INT32_MAX, SIZE_MAX);  // measure the layer, not the flood guard
         const uint16_t port = kit->listen_port();
         server->setSession(std::move(kit));
         for (int i = 0; i < count; ++i) {

@@ -412,7 +412,7 @@ void net_session::handle_receive(void* enet_peer, uint8_t channel, void* packet_
         }
         p->window_packets++;
         p->window_bytes += size;
-        if (p->window_packets > net_packet_budget || p->window_bytes > net_byte_budget) {
+        if (p->window_packets > packet_budget_ || p->window_bytes > byte_budget_) {
             enet_packet_destroy(packet);
             drop_entry(*p, net_drop_malformed, "more than 1,000 packets or 256 KiB within one second");
             return;

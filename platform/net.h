@@ -180,6 +180,13 @@ public:
 
     // The host's byte-rate limits (bytes a second, 0 none).
     void set_rate_limits(uint32_t incoming, uint32_t outgoing);
+    // A server's flood budget of each peer within one second (the defaults
+    // net_packet_budget and net_byte_budget); the throughput benchmark
+    // lifts it.
+    void set_flood_budget(int packets, size_t bytes) {
+        packet_budget_ = packets;
+        byte_budget_ = bytes;
+    }
     // Statistics of a peer (false for an unknown id) or of the whole host.
     bool peer_stats(int id, net_stats& out) const;
     net_stats host_stats() const;
@@ -210,6 +217,8 @@ private:
     std::string listen_address_;
     int own_id_ = -1;
     int error_ = net_healthy;
+    int packet_budget_ = net_packet_budget;
+    size_t byte_budget_ = net_byte_budget;
     bool welcomed_ = false;   // a client's welcome arrived
     bool linked_ = false;     // a client's ENet connection completed
     int next_id_ = 1;

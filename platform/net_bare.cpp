@@ -39,6 +39,8 @@ double bare_seconds() {
 
 }  // namespace
 
+net_bare_loopback::net_bare_loopback() = default;
+
 net_bare_loopback::~net_bare_loopback() {
     if (!hosts_) return;
     for (ENetHost* c : hosts_->clients) enet_host_destroy(c);

@@ -11,7 +11,7 @@ namespace platform {
 
 class net_bare_loopback {
 public:
-    net_bare_loopback() = default;
+    net_bare_loopback();
     ~net_bare_loopback();
     net_bare_loopback(const net_bare_loopback&) = delete;
     net_bare_loopback& operator=(const net_bare_loopback&) = delete;
