@@ -173,7 +173,8 @@ TEST_F(Channel, ShortPacketsAreMalformedHeaderOnlyIsEmptyOversizeIsRefused) {
     ASSERT_TRUE(settle([&] { return !sender.received.empty(); }, {&sender}));
     EXPECT_EQ(sender.received[0].bytes.size(), platform::net_max_packet);
     // Short packets count against the budget: the 17th within 10 s drops.
-    for (int i = 0; i < 16; ++i) sender.send_raw(2, "abc", ENET_PACKET_FLAG_UNSEQUENCED);
+    // Reliable, so that none is lost on a loaded machine.
+    for (int i = 0; i < 16; ++i) sender.send_raw(2, "abc", ENET_PACKET_FLAG_RELIABLE);
     sender.flush();
     ASSERT_TRUE(settle([&] { return sender.disconnected; }, {&sender}));
     EXPECT_EQ(sender.drop_code, platform::net_drop_malformed);
