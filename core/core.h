@@ -23,3 +23,4 @@
 #include "core/static_setup.h"
 #include "core/version.h"
 #include "core/world_ticks.h"
+#include "core/world_clock.h"

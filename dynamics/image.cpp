@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t core_refs = 8;
 constexpr size_t mount_refs = 10;  // the two node references and the eight vector table slots
-constexpr size_t reference_total = core_refs + 44 + 8 + 12 * mount_refs;
+constexpr size_t reference_total = core_refs + 45 + 8 + 12 * mount_refs;
 
 constexpr std::array<uint16_t, reference_total> make_reference_offsets() {
     std::array<uint16_t, reference_total> out{};
@@ -37,7 +37,7 @@ constexpr std::array<uint16_t, reference_total> make_reference_offsets() {
           offsetof(dynamic, path_points), offsetof(dynamic, avoid_points), offsetof(dynamic, patrol_objects),
           offsetof(dynamic, impact_marks), offsetof(dynamic, dock_station), offsetof(dynamic, relations),
           offsetof(dynamic, items), offsetof(dynamic, kept_record), offsetof(dynamic, kept_asset_class),
-          offsetof(dynamic, last_marker)})
+          offsetof(dynamic, last_marker), offsetof(dynamic, mp_status_copy)})
         out[n++] = uint16_t(offset);
     for (size_t w = 0; w < 8; ++w)
         out[n++] = uint16_t(offsetof(dynamic, wheels) + w * sizeof(wheel) + offsetof(wheel, tire_node));

@@ -64,7 +64,7 @@ struct dynamics_imports {
     int32_t (*frame_clock)() = nullptr;
     // The multiplayer program's network id for a new object (`mp_assign_id`);
     // the single-player program assigns none (null).
-    int16_t (*mp_assign_id)(dynamic* object) = nullptr;
+    uint16_t (*mp_assign_id)(dynamic* object) = nullptr;
     // The single-player program's jink switch ("-J"); the multiplayer
     // program never jinks (null).
     bool (*jink_switch)() = nullptr;

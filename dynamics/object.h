@@ -41,6 +41,7 @@ inline constexpr uint32_t object_is_shot = 0x40000000u;
 inline constexpr uint32_t object_is_dynamic = 0x20000000u;
 inline constexpr uint32_t object_remote = 0x10000000u;  // mastered by another machine
 inline constexpr uint32_t object_evacuate = 0x08000000u;
+inline constexpr uint32_t object_client_body = 0x04000000u;  // controlled by a network client
 inline constexpr uint32_t object_local_shot = 0x02000000u;
 inline constexpr uint32_t shot_no_miss_log = 0x00020000u;
 inline constexpr uint32_t shot_outlives_lifetime = 0x00000010u;
@@ -481,12 +482,12 @@ struct dynamic : object_core {
     int32_t tow_time_ms = 0;
     int16_t leader_person = 0;
     // Multiplayer program only (absent from the single-player image).
-    int16_t mp_id = 0;
-    int16_t mp_value_1731 = 0;
-    int32_t mp_value_1733 = 0;
-    int32_t mp_value_1737 = 0;
-    int32_t mp_value_1741 = 0;
-    uint8_t mp_value_1745 = 0;
+    uint16_t mp_id = 0;                  // multiplayer id, 0 none
+    int16_t mp_nav_reference_id = 0;     // mp id of the navigation reference the master sent, -1 none
+    platform::handle32 mp_status_copy;   // owned block: the last status message sent (32 bytes)
+    int32_t mp_next_pos_ms = 0;          // tick clock when the next motion message is due
+    int32_t mp_next_status_ms = 0;       // tick clock when the next status check is due
+    uint8_t mp_send_all = 0;             // the next messages go to every client, forced
     int32_t mp_shield_copy = 0;
     int32_t mp_armour_copy = 0;
     uint8_t contents_revision = 0;
@@ -1062,11 +1063,11 @@ static_assert(offsetof(dynamic, dustoff_ms) == 1719);
 static_assert(offsetof(dynamic, tow_time_ms) == 1723);
 static_assert(offsetof(dynamic, leader_person) == 1727);
 static_assert(offsetof(dynamic, mp_id) == 1729);
-static_assert(offsetof(dynamic, mp_value_1731) == 1731);
-static_assert(offsetof(dynamic, mp_value_1733) == 1733);
-static_assert(offsetof(dynamic, mp_value_1737) == 1737);
-static_assert(offsetof(dynamic, mp_value_1741) == 1741);
-static_assert(offsetof(dynamic, mp_value_1745) == 1745);
+static_assert(offsetof(dynamic, mp_nav_reference_id) == 1731);
+static_assert(offsetof(dynamic, mp_status_copy) == 1733);
+static_assert(offsetof(dynamic, mp_next_pos_ms) == 1737);
+static_assert(offsetof(dynamic, mp_next_status_ms) == 1741);
+static_assert(offsetof(dynamic, mp_send_all) == 1745);
 static_assert(offsetof(dynamic, mp_shield_copy) == 1746);
 static_assert(offsetof(dynamic, mp_armour_copy) == 1750);
 static_assert(offsetof(dynamic, contents_revision) == 1754);

@@ -718,12 +718,12 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
     // 35
     std::memset(reserved_1755, 0, sizeof reserved_1755);
     mp_id = 0;
-    mp_value_1733 = 0;
-    mp_value_1731 = -1;
-    mp_value_1745 = 0;
+    mp_status_copy = {};
+    mp_nav_reference_id = -1;
+    mp_send_all = 0;
     contents_revision = 0;
     if (assign_mp_id && dynamics_import.mp_assign_id) mp_id = dynamics_import.mp_assign_id(this);
-    mp_value_1737 = 0;
-    mp_value_1741 = 0;
+    mp_next_pos_ms = 0;
+    mp_next_status_ms = 0;
     return this;
 }

@@ -34,8 +34,8 @@ void dynamic::release(bool keep_inventory) {
     for (platform::handle32* text : {&text_1, &custom_name, &text_3, &text_4, &text_5, &script, &cargo, &inventory}) {
         block_free(*text);
     }
-    // The multiplayer record has no reference in this record: its values
-    // are inline (mp_id ...), so nothing is left to free.
+    // The multiplayer record's one owned block: the last status message sent.
+    block_free(mp_status_copy);
 }
 
 void dynamic::pick_damage_texture() {}

@@ -126,7 +126,7 @@ void build_recipient_menu() {
 }
 
 std::string client_label(const mp_client& c) {
-    return format("%s / %s %s (%s)", race_name(c.race), caste_name(c.caste), c.name.c_str(), c.second_name.c_str());
+    return format("%s / %s %s (%s)", race_name(c.race), caste_name(c.caste), c.name, c.ship_name);
 }
 
 void cursor_to_middle() { standin_record("cursor_to_middle", nullptr); }
@@ -602,7 +602,7 @@ void chat_send() {
     uint32_t mask = 0;
     for (int slot = 1; slot <= mp_client_slots; ++slot) {
         const mp_client& c = mp_clients[slot];
-        if (!c.connected) continue;
+        if (!c.is_connected()) continue;
         bool recipient = false;
         switch (chat_recipient_kind) {
             case 1:
@@ -626,16 +626,17 @@ void chat_send() {
                 break;
             case 5:
                 std::snprintf(chat_previous_text, sizeof chat_previous_text, "Multiple Recipients");
-                recipient = c.selected != 0;
+                recipient = c.chat_recipient != 0;
                 break;
             default: break;
         }
-        if (recipient && c.player_number >= 1 && c.player_number <= 32) mask |= 1u << (c.player_number - 1);
+        if (recipient && c.player_no >= 1 && c.player_no <= 32) mask |= 1u << (c.player_no - 1);
     }
     // 3.-4. The pieces.
     for (const std::string& piece : chat_cut(text)) {
-        const mp_chat_message m = mpm_send_chat(piece.c_str(), mask);
-        if (network_client) transmit(m, true, 126);
+        // Shown at once; a client sends it to the server with certain delivery.
+        const mpm_send_chat m(piece, mask);
+        if (network_client) transmit(mp_clients[0], m, true, session_channel_game);
     }
 }
 
@@ -644,7 +645,7 @@ void chat_select_player_menu(popup_menu* menu, int row) {
         popup_menu* m = menu_or_fail(1, "Select Player...", __LINE__);
         int rows = 0;
         for (int slot = 1; slot <= mp_client_slots; ++slot) {
-            if (!mp_clients[slot].connected) continue;
+            if (!mp_clients[slot].is_connected()) continue;
             single_rows[rows++] = slot;
             add_item(m, "|" + client_label(mp_clients[slot]));
         }
@@ -667,10 +668,10 @@ void chat_select_players_menu(popup_menu* menu, int row) {
         int rows = 0;
         for (int slot = 1; slot <= mp_client_slots; ++slot) {
             const mp_client& c = mp_clients[slot];
-            if (!c.connected) continue;
+            if (!c.is_connected()) continue;
             multiple_rows[rows++] = slot;
-            add_item(m, "|" + client_label(c) + " ~" + (c.selected ? "*" : ""));
-            m->items.back().checked = c.selected != 0;
+            add_item(m, "|" + client_label(c) + " ~" + (c.chat_recipient ? "*" : ""));
+            m->items.back().checked = c.chat_recipient != 0;
         }
         m->handler = chat_select_players_menu;
         popup_menu_open(m);
@@ -686,5 +687,5 @@ void chat_select_players_menu(popup_menu* menu, int row) {
     if (row < 2 || row > int(menu->items.size()) || row - 2 >= mp_client_slots) return;
     menu->current = row;
     popup_menu_toggle_current(menu);
-    mp_clients[multiple_rows[row - 2]].selected = uint8_t(menu->current_check_state());
+    mp_clients[multiple_rows[row - 2]].chat_recipient = uint8_t(menu->current_check_state());
 }

@@ -14,26 +14,15 @@ using game_text::copy_text;
 using game_text::leading_number;
 
 int window_mode = 0;
-uint8_t in_game = 1;
 uint8_t no_logo = 0;
 int language_number = 0;
 uint8_t client_start = 0;
-uint8_t auto_connect = 0;
-char scenario_override[9] = "";
-char connect_password[128] = "";
-char connect_address[128] = "";
-int connect_port = 0;
-int up_rate = 0, down_rate = 0;
-uint8_t up_rate_given = 0, down_rate_given = 0;
 
 int sound_software_only = 0;
 bool friendly_fire_hold_switch = false;
 bool ground_avoid_switch = false;
 bool joystick_twist_off = false;
 bool frontend_640 = false;
-bool no_master_server = false;
-uint8_t lobby_on = 0;
-uint8_t net_beep = 0;
 bool test_mode = false;
 bool damage_off_switch = false;
 bool jink_switch = false;

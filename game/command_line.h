@@ -2,28 +2,21 @@
 // The command lines of both programs: one table of words each, the parse that
 // runs a table over the line, and what the parse leaves behind (the switches,
 // the server to connect to, the last server address saved). The program mode
-// (console, dedicated server, network client) lives in core/program_mode.h.
+// (console, dedicated server, network client) and the network values of the
+// line (in_game, the server to connect to, its password, the rates, -nms,
+// -gtl, -b) live in core/program_mode.h.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/core.h"
+
 extern int window_mode;        // 0 exclusive full screen, 1 borderless on top, 2 captioned window
-extern uint8_t in_game;        // starts 1; 0 for a dedicated server (-s)
 extern uint8_t no_logo;        // never play the logo movie; starts 1 in the multiplayer program
 extern int language_number;      // -L
 extern uint8_t client_start;     // -c
-extern uint8_t auto_connect;     // "+connect" with an address
-extern char scenario_override[9];    // "+scenario"
-extern char connect_password[128];   // "+password"; never logged, echoed or saved
-extern char connect_address[128];    // "+connect" address without its port
-extern int connect_port;             // its port (2302 unless one was given)
-extern int up_rate, down_rate;       // "+up" and "+down", bits per second
-extern uint8_t up_rate_given, down_rate_given;
-// The multiplayer code's names for two of them.
-inline char (&mp_scenario)[9] = scenario_override;
-inline char (&command_line_password)[128] = connect_password;
 
 // Switches of the command line that other subsystems read.
 extern int sound_software_only;          // -x: no hardware sound channels
@@ -31,9 +24,6 @@ extern bool friendly_fire_hold_switch;   // -opt_ff
 extern bool ground_avoid_switch;         // -a
 extern bool joystick_twist_off;          // -j: the joystick's twist axis is not used
 extern bool frontend_640;                // -ffe: the front end runs at 640x480
-extern bool no_master_server;            // -nms
-extern uint8_t lobby_on;                 // -gtl
-extern uint8_t net_beep;                 // -b (toggles)
 extern bool test_mode;                   // single player: -keq_ajkezp_fl
 extern bool damage_off_switch;           // single player: -i
 extern bool jink_switch;                 // single player: -J

@@ -22,24 +22,11 @@
 #include "terrain/terrain.h"
 #include "world/world.h"
 
-int consumed_ms = 0;
-int real_ms = 0;
-int frame_ms = 100;
-int tick_ms = 100;
-uint32_t frame_end_ms = 0;
-int game_clock_ms = 0;
-int minute_countdown = 60000;
-int minute_counter = 0;
-int campaign_countdown = 12000;
-uint8_t campaign_due = 0;
-uint8_t campaign_enabled = 0;
-int clock_catch_up = 0;
 int periodic_counters[periodic_counter_count] = {};
 float tick_ramp = 0;
 int tenth_counter = 0;
 int blink_bit = 1;
 int blink_on = 0;
-int loop_exit_state = 0;
 uint32_t (*loop_clock)() = elapsed_ms;
 
 namespace {
@@ -317,6 +304,15 @@ mp_host_hook_table main_loop_mp_hooks() {
     };
     hooks.pump_messages = [] { pump_messages(); };
     hooks.ms_to_next_tick = ms_to_next_tick;
+    // The players' "Online" list: a popup of the command interface.
+    hooks.open_list = [](const char* title, const std::vector<std::string>& rows) {
+        popup_menu_close_all();
+        popup_menu* m = popup_menu_create(0, title);
+        if (!m) memory_allocation_failed("Mainloop", __LINE__);
+        for (const std::string& row : rows) m->items.push_back({row, 0, false, false});
+        popup_menu_open(m);
+    };
+    hooks.chat_add_line = chat_add_line;
     return hooks;
 }
 

@@ -4,28 +4,18 @@
 // frame, and a lag of more than one tick is dropped down to its remainder.
 #include <cstdint>
 
+#include "core/core.h"
 #include "multiplayer/multiplayer.h"
 
 // ---- the clocks (milliseconds unless said otherwise) ----
-extern int consumed_ms;      // game time handed to world ticks in this run
-extern int real_ms;          // real time of the frames of this run
-extern int frame_ms;         // the last frame's length (100 at loop start)
-extern int tick_ms;          // always 100
-extern uint32_t frame_end_ms;  // the clock at the end of the last frame
-extern int game_clock_ms;
-extern int minute_countdown;  // ms left in the current game minute
-extern int minute_counter;    // game minutes elapsed
-extern int campaign_countdown;
-extern uint8_t campaign_due;
-extern uint8_t campaign_enabled;  // set by the client's clock synchronisation
-extern int clock_catch_up;        // ms the local game clock is ahead of the server's
+// The world clocks themselves (consumed_ms, real_ms, frame_ms, tick_ms, the
+// minute and campaign clocks, loop_exit_state) live in core/world_clock.h.
 constexpr int periodic_counter_count = 11;
 extern int periodic_counters[periodic_counter_count];
 extern float tick_ramp;           // rises by 0.01 a tick up to 1.0
 extern int tenth_counter;
 extern int blink_bit;
 extern int blink_on;
-extern int loop_exit_state;       // 0 running, 1 quit, 2 end of game, 3 back without saving, 4 end (client)
 
 // The clock of frames and ticks (platform::elapsed_ms; tests give their own).
 extern uint32_t (*loop_clock)();

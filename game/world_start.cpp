@@ -107,8 +107,12 @@ void world_imports_install(bool multiplayer) {
     dynamics_import.game_clock = [] {
         return game_clock_reading{int32_t(minute_counter), int32_t(minute_countdown), blink_on != 0, 0};
     };
-    if (multiplayer) dynamics_import.mp_assign_id = mp_assign_id;
-    else dynamics_import.jink_switch = [] { return jink_switch; };
+    if (multiplayer) {
+        dynamics_import.mp_assign_id = mp_assign_id;
+        dynamics_import.mp_owner_text = mp_owner_text;
+    } else {
+        dynamics_import.jink_switch = [] { return jink_switch; };
+    }
     // Hits and deaths: the player's craft decides the cues and the scoring
     // side; the multiplayer program tells the other machines.
     dynamics_import.player_craft = [] { return player_craft; };

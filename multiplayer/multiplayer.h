@@ -1,8 +1,11 @@
 #pragma once
-// The contract of multiplayer/: the sessions and the per-frame network step,
-// object ids and object messages.
-// Other folders include this header only.
-#include "multiplayer/chat_clients.h"
+// The contract of multiplayer/: the session message channel, the player
+// records and object ids, the game messages, the sessions and the per-frame
+// network step, the object messages. Other folders include this header only.
+#include "multiplayer/clients.h"
+#include "multiplayer/messages.h"
+#include "multiplayer/network.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/object_messages.h"
 #include "multiplayer/session.h"
+#include "multiplayer/session_channel.h"

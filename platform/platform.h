@@ -12,6 +12,8 @@
 #include "platform/handle.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/net.h"
+#include "platform/net_bare.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/signals.h"

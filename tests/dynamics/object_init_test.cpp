@@ -46,7 +46,7 @@ void tags(zrModel& node, int kind, int n) {
 
 int32_t clock_now() { return 4321; }
 int mp_calls = 0;
-int16_t assign(dynamic*) { return int16_t(++mp_calls + 700); }
+uint16_t assign(dynamic*) { return uint16_t(++mp_calls + 700); }
 
 class ObjectInit : public testing::Test {
 protected:
@@ -287,7 +287,7 @@ TEST_F(ObjectInit, IdentityIsKeptOnlyWhenAsked) {
         EXPECT_EQ(V(d->stamina), 60000);
         EXPECT_EQ(V(d->air), 1800000);
         EXPECT_EQ(V(d->animation_start), 4321);
-        EXPECT_EQ(V(d->mp_value_1731), -1);
+        EXPECT_EQ(V(d->mp_nav_reference_id), -1);
         EXPECT_EQ(V(d->state_bits), state_initialised);
         EXPECT_GE(V(d->think_countdown), 4000);
         EXPECT_LT(V(d->think_countdown), 10000);

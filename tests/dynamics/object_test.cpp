@@ -152,8 +152,8 @@ TEST_F(ObjectRecord, ImagesOfTheWrongSizeAreRefused) {
 
 TEST_F(ObjectRecord, ReferenceSlotsAreEveryRefOfTheRecord) {
     std::span<const uint16_t> offsets = dynamic_reference_offsets();
-    // 8 in the head, 44 in the rest, one per wheel, ten per gun mount.
-    EXPECT_EQ(offsets.size(), 8u + 44u + 8u + 120u);
+    // 8 in the head, 45 in the rest, one per wheel, ten per gun mount.
+    EXPECT_EQ(offsets.size(), 8u + 45u + 8u + 120u);
     EXPECT_EQ(core_reference_count(), 8u);
     for (size_t i = 1; i < offsets.size(); ++i) EXPECT_LT(offsets[i - 1] + 3, offsets[i]);
     for (uint16_t script_position : {1291, 1295, 1299})  // offsets into the script, kept

@@ -23,15 +23,15 @@ protected:
         chat_input_step(0, 0);
         for (char ch : text) chat_input_step(0x39, ch);  // a code, so the step acts
     }
-    static void connect(int slot, int number, int race, int caste, int region_index, const char* name) {
+    static void connect(int slot, int number, int race, int caste, int region_id, const char* name) {
         mp_client& c = mp_clients[slot];
-        c.connected = true;
-        c.player_number = number;
-        c.race = race;
-        c.caste = caste;
-        c.region = region_index;
-        c.name = name;
-        c.second_name = "x";
+        c.session_id = 40 + slot;
+        c.player_no = number;
+        c.race = uint8_t(race);
+        c.caste = uint8_t(caste);
+        c.region = int16_t(region_id);
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        std::snprintf(c.ship_name, sizeof c.ship_name, "x");
     }
 };
 
@@ -146,7 +146,7 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     connect(1, 1, 2, 3, 0, "Ann");  // same team, same region
     connect(2, 5, 2, 4, 0, "Bob");  // same region
     connect(4, 9, 2, 3, 1, "Cy");   // same team, elsewhere
-    mp_clients[3].player_number = 3;  // not connected: never a recipient
+    mp_clients[3].player_no = 3;  // not connected: never a recipient
     struct row {
         int key;  // in the recipient menu
         uint32_t mask;
@@ -156,7 +156,7 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     for (const row& r : {row{28, 0x111, "ALL"}, row{19, 0x11, "ALL IN Sol"}, row{20, 0x101, "--- / --- TEAM"},
                          row{28, 0x101, "--- / --- TEAM"}, row{30, 0x111, "ALL"}}) {
         SCOPED_TRACE(r.key);
-        mp_chat_built.clear();
+        mp_transmissions.clear();
         type_line("go");
         chat_input_step(28, 13);
         EXPECT_EQ(chat_state, 3);
@@ -164,15 +164,20 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
         EXPECT_EQ(chat_state, 4);
         chat_input_step(r.key, 0);
         EXPECT_EQ(chat_state, 0);
-        ASSERT_EQ(mp_chat_built.size(), 1u);
-        EXPECT_EQ(mp_chat_built[0].text, "go");
-        EXPECT_EQ(mp_chat_built[0].mask, r.mask);
+        ASSERT_EQ(chat_sent().size(), 1u);
+        EXPECT_EQ(chat_sent()[0].text, "go");
+        EXPECT_EQ(chat_sent()[0].mask, r.mask);
         EXPECT_STREQ(chat_previous_text, r.previous);
     }
-    // A client sends every piece to the server, reliably on channel 126.
-    ASSERT_EQ(mp_transmitted.size(), 5u);
-    EXPECT_TRUE(mp_transmitted[0].reliable);
-    EXPECT_EQ(mp_transmitted[0].channel, 126);
+    // A client shows every piece at once and sends it to the server, with
+    // certain delivery on channel 126.
+    ASSERT_EQ(mp_transmissions.size(), 1u);
+    EXPECT_EQ(mp_transmissions[0].slot, 0);
+    EXPECT_TRUE(mp_transmissions[0].force);
+    EXPECT_EQ(mp_transmissions[0].mode, 0);
+    EXPECT_EQ(mp_transmissions[0].channel, 126);
+    ASSERT_EQ(chat_panel_lines.size(), 5u);
+    EXPECT_EQ(chat_panel_lines[0].text, "go");
     // The menu offers the previous recipient.
     type_line("x");
     chat_input_step(28, 13);
@@ -202,12 +207,12 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     EXPECT_TRUE(m->keyboard_focus);
     ASSERT_EQ(m->items.size(), 3u);
     popup_menu_choose(m, 2);  // Bob, slot 3
-    ASSERT_EQ(mp_chat_built.size(), 1u);
-    EXPECT_EQ(mp_chat_built[0].mask, 0x4u);
+    ASSERT_EQ(chat_sent().size(), 1u);
+    EXPECT_EQ(chat_sent()[0].mask, 0x4u);
     EXPECT_EQ(chat_previous_kind, 4);
     EXPECT_TRUE(popup_menus.empty());
     // M: toggle Ann and Cy, then SEND; a second toggle of Bob takes him out again.
-    mp_chat_built.clear();
+    mp_transmissions.clear();
     type_line("all");
     chat_input_step(28, 13);
     chat_input_step(0, 0);
@@ -218,13 +223,13 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     EXPECT_EQ(m->title, "Select Players...");
     ASSERT_EQ(m->items.size(), 4u);
     for (int row : {2, 3, 4, 3}) popup_menu_choose(m, row);
-    EXPECT_EQ(mp_clients[1].selected, 1);
-    EXPECT_EQ(mp_clients[3].selected, 0);
-    EXPECT_EQ(mp_clients[5].selected, 1);
+    EXPECT_EQ(mp_clients[1].chat_recipient, 1);
+    EXPECT_EQ(mp_clients[3].chat_recipient, 0);
+    EXPECT_EQ(mp_clients[5].chat_recipient, 1);
     EXPECT_EQ(popup_menu_head(), m);  // the menu stays open while toggling
     popup_menu_choose(m, 1);
-    ASSERT_EQ(mp_chat_built.size(), 1u);
-    EXPECT_EQ(mp_chat_built[0].mask, 0x41u);
+    ASSERT_EQ(chat_sent().size(), 1u);
+    EXPECT_EQ(chat_sent()[0].mask, 0x41u);
     EXPECT_STREQ(chat_previous_text, "Multiple Recipients");
 }
 
@@ -235,10 +240,23 @@ TEST_F(Chat, TheOnlineListClosesOnAKeyAndEscKeepsIt) {
     EXPECT_EQ(chat_state, 10);
     EXPECT_TRUE(keys_to_popup_or_chat(16, 'q'));
     EXPECT_EQ(chat_state, 0);
-    EXPECT_EQ(mp_online_menu_shown, 2);
+    EXPECT_EQ(online_lists_opened, 2);
     EXPECT_FALSE(keys_to_popup_or_chat(16, 'q'));
     chat_input_open(7);  // other modes nothing
     EXPECT_EQ(chat_state, 0);
+}
+
+TEST_F(Chat, TheOnlineListIsAPopupOfTheConnectedPlayers) {
+    mp_host_hooks.open_list = main_loop_mp_hooks().open_list;
+    connect(32, 32, 0, 0, 0, "Zed");
+    chat_input_open(1);
+    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
+    popup_menu* m = popup_menu_head();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title, "Online");
+    ASSERT_EQ(m->items.size(), 1u);
+    EXPECT_EQ(m->items[0].text.substr(0, 8), "32\t72,32");
+    EXPECT_EQ(popup_menus.size(), 1u);  // each step shows the list anew
 }
 
 TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
@@ -247,7 +265,8 @@ TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
     chat_state = 4;
     prompt_kind = 0;
     chat_input_step(30, 0);  // A would choose "all" in a multiplayer game
-    EXPECT_TRUE(mp_chat_built.empty());
+    EXPECT_TRUE(mp_transmissions.empty());
+    EXPECT_TRUE(chat_panel_lines.empty());
     EXPECT_EQ(chat_state, 4);
 }
 

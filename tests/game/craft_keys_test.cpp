@@ -301,7 +301,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"keypad 5", 76, [] { camera_distance = 9.0f; camera_yaw = 5; },
          [] { return camera_distance == 2.0f && camera_yaw == 0 && camera_pitch == 0 && camera_roll == 0; }},
         {"Shift+Esc client", 101, [] { multiplayer_program = true; network_client = 1; },
-         [] { return mp_online_menu_shown == 1 && radar_calls.empty(); }},
+         [] { return online_lists_opened == 1 && radar_calls.empty(); }},
         {"Shift+Esc local", 101, none, [] { return chat_state == 0; }},
         {"Shift+W", 117, none, quiet},
         {"Shift+T", 120, none, [] { return player_hud_settings().radar_on == 1; }},

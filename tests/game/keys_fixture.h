@@ -33,6 +33,24 @@ inline std::vector<std::string> radar_calls;
 inline std::vector<int> radar_finds;
 // What lies ahead of a person (0 none, 2 a station, 3 a jump pad).
 inline int radar_interactive = 0;
+// How often the players' "Online" list was opened.
+inline int online_lists_opened = 0;
+
+// The chat lines transmitted, with their recipient masks.
+struct sent_chat {
+    std::string text;
+    uint32_t mask = 0;
+};
+inline std::vector<sent_chat> chat_sent() {
+    std::vector<sent_chat> out;
+    for (const mp_transmission& t : mp_transmissions) {
+        mp_decoded d;
+        if (mp_decode(t.wire.data(), int(t.wire.size()), d) != mp_decode_result::ok || d.message().type != 10) continue;
+        const mpm_send_chat& m = d.as<mpm_send_chat>();
+        out.push_back({m.text, uint32_t(m.mask)});
+    }
+    return out;
+}
 
 class KeysFixture : public ::testing::Test {
 protected:
@@ -84,7 +102,15 @@ protected:
         radio_messages_reset();
         radio_recording = true;
         popup_menus_reset();
-        mp_chat_reset();
+        mp_clients_reset();
+        mp_network_reset();
+        mp_transmit_recording = true;
+        chat_panel_reset();
+        online_lists_opened = 0;
+        mp_host_hooks.open_list = [](const char* title, const std::vector<std::string>&) {
+            if (std::string(title) == "Online") ++online_lists_opened;
+        };
+        mp_host_hooks.chat_add_line = chat_add_line;
         standin_reset();
         standin_recording = true;
         radar_calls.clear();
@@ -117,7 +143,11 @@ protected:
         standin_reset();
         radio_messages_reset();
         popup_menus_reset();
-        mp_chat_reset();
+        mp_clients_reset();
+        mp_network_reset();
+        chat_panel_reset();
+        mp_host_hooks.open_list = nullptr;
+        mp_host_hooks.chat_add_line = nullptr;
         craft_keys_reset();
         on_foot_keys_reset();
         person_standins_reset();

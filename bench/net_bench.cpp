@@ -1,0 +1,263 @@
+// The session layer's costs on the paths the game takes.
+// - Session packets a second over loopback: clients' session channels send
+//   reliable 64-byte game messages to a server's channel, which takes them
+//   all; with 1 and 32 clients. The reference is bare ENet moving the same
+//   packets between the same number of hosts, in the same run (goal: the
+//   session layer keeps 0.8 of it or more).
+// - `take` of 1,000 queued messages (each take first drains the kit, as the
+//   network step does); the reference pops the same messages off a deque.
+// - `mp_clear_id` on a full id table (it scans all 16,384 entries); the
+//   reference is std::find of one handle over the same table.
+// - Decoding and checking one received image of every message type, beside
+//   copying the same bytes with memcpy; and `Dispatch` of a chat line on the
+//   server. The goal is far above the 8,500 messages a second that 32
+//   clients watching 200 objects bring, on one core.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
+#include "multiplayer/multiplayer.h"
+#include "platform/platform.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int packets_per_round = 2000;
+constexpr int payload_bytes = 64;
+
+struct session_loopback {
+    std::unique_ptr<SessionChannel> server;
+    std::vector<std::unique_ptr<SessionChannel>> clients;
+
+    bool open(int count) {
+        server = std::make_unique<SessionChannel>();
+        auto kit = std::make_unique<platform::net_session>();
+        kit->set_listen_address("127.0.0.1");
+        kit->set_listen_port(0);
+        if (!kit->create("Ravelin_1")) return false;
+        kit->set_flood_budget(INT32_MAX, SIZE_MAX);  // measure the layer, not the flood guard
+        const uint16_t port = kit->listen_port();
+        server->setSession(std::move(kit));
+        for (int i = 0; i < count; ++i) {
+            auto client = std::make_unique<platform::net_session>();
+            if (!client->join("127.0.0.1:" + std::to_string(port))) return false;
+            clients.push_back(std::make_unique<SessionChannel>());
+            clients.back()->setSession(std::move(client));
+        }
+        const double end = platform::seconds_now() + 5;
+        for (;;) {
+            server->receiveAll();
+            bool all = true;
+            for (auto& c : clients) {
+                c->receiveAll();
+                all = all && c->getSession()->connected();
+            }
+            if (all) return true;
+            if (platform::seconds_now() > end) return false;
+        }
+    }
+    bool round() {
+        const char payload[payload_bytes] = {};
+        const size_t n = clients.size();
+        for (int i = 0; i < packets_per_round; ++i)
+            clients[size_t(i) % n]->send(0, session_channel_game, payload, payload_bytes, session_send_reliable);
+        int taken = 0;
+        const double end = platform::seconds_now() + 10;
+        while (taken < packets_per_round) {
+            for (auto& c : clients) c->receiveAll();
+            while (server->take(-1, session_channel_game)) ++taken;
+            if (platform::seconds_now() > end) return false;
+        }
+        return true;
+    }
+};
+
+void BM_SessionPackets(benchmark::State& state) {
+    session_loopback loop;
+    if (!loop.open(int(state.range(0)))) {
+        state.SkipWithError("no loopback session");
+        return;
+    }
+    for (auto _ : state)
+        if (!loop.round()) {
+            state.SkipWithError("packets lost");
+            break;
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * packets_per_round);
+}
+BENCHMARK(BM_SessionPackets)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_BareEnetPackets(benchmark::State& state) {
+    platform::net_bare_loopback loop;
+    if (!loop.open(int(state.range(0)))) {
+        state.SkipWithError("no loopback hosts");
+        return;
+    }
+    for (auto _ : state)
+        if (!loop.send_and_receive(packets_per_round, payload_bytes + session_header_size)) {
+            state.SkipWithError("packets lost");
+            break;
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * packets_per_round);
+}
+BENCHMARK(BM_BareEnetPackets)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond);
+
+constexpr int queued = 1000;
+
+void BM_TakeOf1000Queued(benchmark::State& state) {
+    SessionChannel channel;
+    auto kit = std::make_unique<platform::net_session>();
+    kit->set_listen_address("127.0.0.1");
+    kit->set_listen_port(0);
+    if (!kit->create("Ravelin_1")) {
+        state.SkipWithError("no session");
+        return;
+    }
+    channel.setSession(std::move(kit));
+    const char payload[payload_bytes] = {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < queued; ++i) channel.send(0, session_channel_game, payload, payload_bytes, 0);
+        state.ResumeTiming();
+        int taken = 0;
+        while (channel.take(-1, -1)) ++taken;
+        benchmark::DoNotOptimize(taken);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * queued);
+}
+BENCHMARK(BM_TakeOf1000Queued);
+
+void BM_DequePopOf1000(benchmark::State& state) {
+    std::deque<std::unique_ptr<SessionChannel::Message>> queue;
+    const char payload[payload_bytes] = {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < queued; ++i)
+            queue.push_back(std::make_unique<SessionChannel::Message>(0, session_channel_game, payload, payload_bytes));
+        state.ResumeTiming();
+        int taken = 0;
+        while (!queue.empty()) {
+            std::unique_ptr<SessionChannel::Message> m = std::move(queue.front());
+            queue.pop_front();
+            ++taken;
+        }
+        benchmark::DoNotOptimize(taken);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * queued);
+}
+BENCHMARK(BM_DequePopOf1000);
+
+// A full id table: every entry names one of 256 objects; the object cleared
+// holds one id of its own.
+struct full_table {
+    std::vector<std::unique_ptr<dynamic>> others;
+    std::unique_ptr<dynamic> cleared = std::make_unique<dynamic>();
+    full_table() {
+        mp_ids_reset();
+        for (int i = 0; i < 256; ++i) {
+            others.push_back(std::make_unique<dynamic>());
+            others.back()->flags = object_is_dynamic;
+        }
+        for (int id = 0; id < mp_id_count; ++id) mp_objects[id] = head_handle(others[size_t(id) % 256].get());
+        cleared->flags = object_is_dynamic;
+    }
+    ~full_table() {
+        mp_ids_reset();
+        mp_clients_reset();
+        object_handles_reset();
+    }
+};
+
+void BM_ClearIdOnAFullTable(benchmark::State& state) {
+    full_table t;
+    for (auto _ : state) {
+        t.cleared->mp_id = 5000;
+        mp_objects[5000] = head_handle(t.cleared.get());
+        mp_clear_id(t.cleared.get());
+    }
+}
+BENCHMARK(BM_ClearIdOnAFullTable);
+
+void BM_FindOverAFullTable(benchmark::State& state) {
+    full_table t;
+    const platform::handle32 wanted = head_handle(t.cleared.get());
+    for (auto _ : state) {
+        const auto* found = std::find(std::begin(mp_objects), std::end(mp_objects), wanted);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindOverAFullTable);
+
+// One valid image of every type (zeros pass every check with one class,
+// one object definition and a few regions).
+struct message_images {
+    std::vector<std::vector<uint8_t>> images;
+    int16_t saved_regions = region_count;
+    message_images() {
+        region_count = 4;
+        object_class_list.resize(1);
+        objdef_table.resize(1);
+        for (const mp_type_info& t : mp_message_types()) {
+            std::vector<uint8_t> image(size_t(t.wire_bytes), 0);
+            std::memcpy(image.data(), &t.type, sizeof t.type);
+            images.push_back(std::move(image));
+        }
+    }
+    ~message_images() {
+        region_count = saved_regions;
+        object_class_list.clear();
+        objdef_table.clear();
+    }
+};
+
+void BM_DecodeEveryType(benchmark::State& state) {
+    message_images m;
+    mp_decoded out;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& image : m.images) {
+            benchmark::DoNotOptimize(mp_decode(image.data(), int(image.size()), out));
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.images.size()));
+}
+BENCHMARK(BM_DecodeEveryType);
+
+void BM_MemcpyEveryType(benchmark::State& state) {
+    message_images m;
+    mp_decoded out;
+    for (auto _ : state)
+        for (const std::vector<uint8_t>& image : m.images) {
+            std::memcpy(out.storage, image.data(), image.size());
+            benchmark::ClobberMemory();
+        }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(m.images.size()));
+}
+BENCHMARK(BM_MemcpyEveryType);
+
+void BM_DispatchChatOnTheServer(benchmark::State& state) {
+    mp_clients_reset();
+    multiplayer_program = true;
+    dedicated_server = 1;
+    network_client = 0;
+    mp_client& from = mp_clients[1];
+    from.session_id = 1;
+    from.player_no = 1;
+    mpm_send_chat line;
+    mp_set_text(line.text, "all hands to the hangar deck");
+    line.mask = 0;  // shown on the server, sent to nobody
+    const SessionChannel::Message message(1, session_channel_game, line.wire_data(), line.wire_length());
+    for (auto _ : state) benchmark::DoNotOptimize(Dispatch(message, from));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    mp_clients_reset();
+}
+BENCHMARK(BM_DispatchChatOnTheServer);
+
+}  // namespace
