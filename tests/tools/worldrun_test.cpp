@@ -140,7 +140,8 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         const double expected[3] = {s[0] + 2 * radius * (d[0] - d[1]), s[1] + 2 * radius * (d[1] + d[0]),
                                     s[2] + 2 * radius * d[2]};
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[size_t(i)], expected[i], 0.2) << "axis " << i;
-        EXPECT_NE(r.dump.find("speed 500.0", r.dump.find("\"CSV Tarrant Reach\"")), std::string::npos);
+        // The restart's 500 held at the demo carrier's top speed of 420.
+        EXPECT_NE(r.dump.find("speed 420.0", r.dump.find("\"CSV Tarrant Reach\"")), std::string::npos);
     }
 }
 
