@@ -5,8 +5,10 @@
 // the other libraries' exit handlers have begun stopping their threads; its
 // tracer then reads the stack of a thread that is going away and dies ("Tracer
 // caught signal 11") now and then on a loaded machine, although the test
-// passed. Here every thread is still parked, so the check sees the same
-// memory and never races. The check runs once: the one at exit is skipped.
+// passed. Here the libraries' threads are still parked, so the check sees
+// the same memory without the exit handlers' race. (The tracer has still died
+// once in a long run of an OpenGL test; that cause is not found yet.) The
+// check runs once: the one at exit is skipped.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
