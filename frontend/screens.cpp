@@ -84,9 +84,9 @@ bool fe_new_profile() {
     config.save();
     // The profile is saved without a world save: no world runs yet, and a
     // save of none would be loaded in place of the scenario's start.
-    void (*const write_world)() = std::exchange(player_state_hooks.write_save_game, nullptr);
+    bool (*const world_image)(std::string&) = std::exchange(player_state_hooks.save_game_image, nullptr);
     gamer_save_profile();
-    player_state_hooks.write_save_game = write_world;
+    player_state_hooks.save_game_image = world_image;
     log_printf("New player in profile save\\player%d.sgd: %s of the %s, from %s\n", number, g->name,
                asset->asset_name, start->name());
     return true;
