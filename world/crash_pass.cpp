@@ -66,6 +66,9 @@ int crash_weapon_mode(const dynamic& a, const dynamic& b, int kind) {
 }
 
 void crash_pair(dynamic& a, dynamic& b) {
+    // A weapon that already went off in this pass (the other order of its
+    // pair, or another body) meets nothing more.
+    if (!crash_is_candidate(a) || !crash_is_candidate(b)) return;
     const platform::handle32 ha = head_handle(&a), hb = head_handle(&b);
     if (crash_own_pair(a, hb) || crash_own_pair(b, ha)) return;
     if ((a.tow_target == hb && b.towed_by == ha) || (b.tow_target == ha && a.towed_by == hb)) return;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "dynamics/crash.h"
-#include "dynamics/crash_response.h"
 #include "render/render.h"
 #include "tests/dynamics/damage_fixture.h"
 #include "world/crash_pass.h"
@@ -209,58 +208,50 @@ TEST_F(CrashTest, RegionPassPairRulesAndKinds) {
     sweep(*b, {40, 0, 0}, {15, 0, 0}, 10);
     sweep(*missile, {-200, 0, 0}, {45, 0, 0}, 1);
 
-    // Its launcher is the missile's only neighbour it never meets: it hits b
-    // (in both orders of the pair). The body pair is found from the resting
-    // craft's side only: a resting mover's segment is empty.
+    // Its launcher is the missile's only neighbour it never meets: it hits
+    // b once and ends. The craft pair is found from the resting craft's
+    // side (a resting mover's segment is empty) and exchanges velocities.
     missile->home = head_handle(a);
-    crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_body_body", a), 1);
-    EXPECT_EQ(standin_count("crash_body_body"), 1);
-    EXPECT_EQ(standin_count("crash_impact", b), 2);
-    EXPECT_EQ(standin_count("crash_impact", a), 0);
-    EXPECT_EQ(standin_count("crash_weapon_detonate", missile), 2);
-    EXPECT_EQ(a->event_bits & 0x01, 0x01);
-    // The direction of motion is written for every object.
-    EXPECT_NEAR(b->motion_dir.x, 0, 1e-9);
+    objdef_table[fighter].max_speed = objdef_table[freighter].max_speed = 1000;
     b->velocity = {-250, 0, 0};
     crash_region_pass(regions[space]);
-    EXPECT_NEAR(b->motion_dir.x, -1, 1e-6);
+    EXPECT_EQ(a->grace_object, head_handle(b));
+    EXPECT_EQ(b->grace_object, head_handle(missile));
+    EXPECT_NE(missile->life, life_active);  // it went off
+    EXPECT_EQ(a->event_bits & 0x01, 0x01);
+    EXPECT_NEAR(+b->motion_dir.x, -1, 1e-6);
+    EXPECT_NE(+a->velocity.x, 0);
 
+    const auto untouched = [&] {
+        a->grace_object = b->grace_object = {};
+        a->grace_ms = b->grace_ms = 0;
+        crash_region_pass(regions[space]);
+        return !a->grace_object && !b->grace_object;
+    };
     // A craft ramming its target on purpose gets no body response from it.
-    standin_calls.clear();
     a->target = head_handle(b);
     a->state = 2;
-    crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_body_body"), 0);
-
+    EXPECT_TRUE(untouched());
     // Towing pairs, two fixed objects and non-candidates are skipped.
-    standin_calls.clear();
     a->state = 0;
     a->target = {};
     a->tow_target = head_handle(b);
     b->towed_by = head_handle(a);
-    crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_body_body"), 0);
+    EXPECT_TRUE(untouched());
     a->tow_target = b->towed_by = {};
-    standin_calls.clear();
     a->maneuver = b->maneuver = 5;
-    crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_body_body"), 0);
+    EXPECT_TRUE(untouched());
     a->maneuver = b->maneuver = 0;
-    standin_calls.clear();
     b->state = 12;  // beaming
-    crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_body_body"), 0);
+    EXPECT_TRUE(untouched());
     EXPECT_EQ(b->event_bits & 0x01, 0);
-
-    // The switch stops the pass.
     b->state = 0;
-    standin_calls.clear();
-    disable_collision_detect = 1;
-    crash_region_pass(regions[space]);
-    EXPECT_TRUE(standin_calls.empty());
-}
+    EXPECT_FALSE(untouched());
 
+    // The switch stops the pass: objects pass through each other.
+    disable_collision_detect = 1;
+    EXPECT_TRUE(untouched());
+}
 TEST_F(CrashTest, WeaponPairs) {
     // Two weapons meet only when one is a mine, and two mines of one class
     // and launcher leave each other alone.
@@ -269,7 +260,7 @@ TEST_F(CrashTest, WeaponPairs) {
     sweep(*m1, {0, 0, 0}, {0, 0, 0}, 10);
     sweep(*m2, {5, 0, 0}, {5, 0, 0}, 10);
     crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_weapon_detonate"), 0);
+    EXPECT_EQ(m1->life, life_active);
 
     dynamic* mine_a = make(mine);
     dynamic* mine_b = make(mine);
@@ -277,12 +268,13 @@ TEST_F(CrashTest, WeaponPairs) {
     sweep(*mine_b, {5, 1000, 0}, {5, 1000, 0}, 10);
     objdef_table[mine].class_flags = 0x4000;
     crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_weapon_detonate"), 0);
+    EXPECT_EQ(mine_a->life, life_active);
+    EXPECT_EQ(mine_b->life, life_active);
     // A missile against a mine: both go off, with no target.
     sweep(*m1, {0, 1010, 0}, {0, 1010, 0}, 10);
     crash_region_pass(regions[space]);
-    EXPECT_GE(standin_count("crash_weapon_detonate", m1), 1);
-    EXPECT_GE(standin_count("crash_weapon_detonate", mine_a), 1);
+    EXPECT_NE(m1->life, life_active);
+    EXPECT_NE(mine_a->life, life_active);
 }
 
 TEST_F(CrashTest, ShotScanHitsTheNearestAndPassesCargoWhenMarked) {
@@ -302,26 +294,31 @@ TEST_F(CrashTest, ShotScanHitsTheNearestAndPassesCargoWhenMarked) {
     s->home = head_handle(launcher);
     sweep(*s, {0, 0, 0}, {0, 300, 0}, 1);
     regions[space].add_shot(s);
-    // Its own launcher is never hit; the pod is nearest.
+    // Its own launcher is never hit; the pod is nearest, and the shot ends
+    // where it hit.
     crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_shot_response", pod), 1);
-    EXPECT_EQ(standin_count("crash_shot_response"), 1);
-    EXPECT_NEAR(crash_contact.point.y, 90, 1e-3);
+    EXPECT_EQ(pod->grace_object, head_handle(s));
+    EXPECT_FALSE(far->grace_object);
+    EXPECT_FALSE(launcher->grace_object);
+    EXPECT_EQ(+s->lifetime, -1);
+    EXPECT_NEAR(+s->position.y, 90, 1e-3);
     // Marked not to hit cargo, it flies on to the freighter.
-    standin_calls.clear();
+    pod->grace_object = {};
+    s->lifetime = 0;
     s->flags |= 0x200000;
     crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_shot_response", far), 1);
-    EXPECT_EQ(standin_count("crash_shot_response"), 1);
-    // A shot without damage hits nothing; so does any with the switch set.
-    standin_calls.clear();
-    s->flags &= ~0x200000u;
+    EXPECT_EQ(far->grace_object, head_handle(s));
+    EXPECT_FALSE(pod->grace_object);
+    // With the switch set shots fly through; a shot without damage hits nothing.
+    far->grace_object = {};
+    s->lifetime = 0;
     disable_collision_detect = 1;
     crash_region_pass(regions[space]);
     s->damage = 0;
     disable_collision_detect = 0;
     crash_region_pass(regions[space]);
-    EXPECT_EQ(standin_count("crash_shot_response"), 0);
+    EXPECT_FALSE(far->grace_object);
+    EXPECT_EQ(+s->lifetime, 0);
 }
 
 }  // namespace
