@@ -130,6 +130,10 @@ void crash_impact(dynamic& body, object_core& striker) {
 }
 
 void crash_ship_ship(dynamic& a, dynamic& b, bool with_damage, bool keep_a, bool keep_b) {
+    // The impact is measured on the closing speed before the exchange: the
+    // exchange leaves two equal bodies with one velocity, so measured after
+    // it no equal pair would ever be hurt.
+    const vec3d closing = vec3d_sub(a.velocity, b.velocity);
     // The first object of the exchange is B, the second A.
     crash_impulse(crash_contact.point, a.position, b.velocity, a.velocity, b, a, b.radius, a.radius, 0.75f,
                   response_on_surface(a), keep_b, keep_a);
@@ -140,9 +144,9 @@ void crash_ship_ship(dynamic& a, dynamic& b, bool with_damage, bool keep_a, bool
     const platform::handle32 ha = head_handle(&a), hb = head_handle(&b);
     int impact = 0;
     if (with_damage) {
-        if (a.shield == 0) crash_impact_spin(a, int(b.radius), vec3d_sub(a.velocity, b.velocity));
-        if (b.shield == 0) crash_impact_spin(b, int(a.radius), vec3d_sub(b.velocity, a.velocity));
-        impact = int(vec3d_length(vec3d_sub(a.velocity, b.velocity)));
+        if (a.shield == 0) crash_impact_spin(a, int(b.radius), closing);
+        if (b.shield == 0) crash_impact_spin(b, int(a.radius), vec3d_scale(closing, -1));
+        impact = int(vec3d_length(closing));
         const bool exempt = a.home == hb || b.home == ha || a.tow_target == hb || b.tow_target == ha ||
                             a.leader == hb || b.leader == ha || a.escorted == hb || b.escorted == ha ||
                             (b.grace_object == ha && b.grace_ms > 0) || (a.grace_object == hb && a.grace_ms > 0) ||

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dynamics/crash.h"
+#include "dynamics/crash_response.h"
 #include "render/render.h"
 #include "tests/dynamics/damage_fixture.h"
 #include "world/crash_pass.h"
@@ -319,6 +320,52 @@ TEST_F(CrashTest, ShotScanHitsTheNearestAndPassesCargoWhenMarked) {
     crash_region_pass(regions[space]);
     EXPECT_FALSE(far->grace_object);
     EXPECT_EQ(+s->lifetime, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class CrashShipTest : public CrashTest {};
+
+TEST_F(CrashShipTest, ShipShipDamageExemptionsAndGrace) {
+    objdef_table[fighter].max_speed = 5000;
+    struct row {
+        const char* what;
+        int exemption;  // 0 none, 1 launcher, 2 tow, 3 leader, 4 grace running, 5 shared leader
+        bool hurt;
+    };
+    const row rows[] = {
+        {"plain", 0, true},         {"launcher", 1, false},     {"towing", 2, false},
+        {"leader", 3, false},       {"grace runs", 4, false},   {"same leader", 5, false},
+    };
+    for (const row& r : rows) {
+        dynamic* a = make(fighter);
+        dynamic* b = make(fighter);
+        dynamic* lead = make(fighter);
+        sweep(*a, {0, 0, 0}, {0, 0, 0}, 10);
+        sweep(*b, {20, 0, 0}, {20, 0, 0}, 10);
+        a->velocity = {500, 0, 0};
+        b->velocity = {-500, 0, 0};
+        crash_contact.point = {10, 0, 0};
+        if (r.exemption == 1) b->home = head_handle(a);
+        if (r.exemption == 2) a->tow_target = head_handle(b);
+        if (r.exemption == 3) b->leader = head_handle(a);
+        if (r.exemption == 4) b->grace_object = head_handle(a), b->grace_ms = 500;
+        if (r.exemption == 5) a->leader = b->leader = head_handle(lead);
+        const int before_a = a->condition, before_b = b->condition;
+        const int shield_a = a->shield, shield_b = b->shield;
+        crash_ship_ship(*a, *b, true, false, false);
+        const bool hurt = a->condition != before_a || b->condition != before_b || a->shield != shield_a ||
+                          b->shield != shield_b;
+        EXPECT_EQ(hurt, r.hurt) << r.what;
+        // Grace memory: each remembers the other for a second.
+        EXPECT_EQ(a->grace_object, head_handle(b)) << r.what;
+        EXPECT_EQ(b->grace_object, head_handle(a)) << r.what;
+        EXPECT_EQ(+a->grace_ms, 1000) << r.what;
+        // They no longer close on each other.
+        EXPECT_LE(+a->velocity.x, +b->velocity.x) << r.what;
+    }
 }
 
 }  // namespace
