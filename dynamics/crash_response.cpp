@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/craft_ai.h"
+#include "ai/ai.h"
 #include "dynamics/cloak.h"
 #include "dynamics/crash.h"
 #include "dynamics/handles.h"
@@ -18,8 +18,8 @@
 #include "dynamics/object_setup.h"
 #include "dynamics/standing.h"
 #include "dynamics/update_standins.h"
-#include "gamedata/objdef.h"
-#include "world/region.h"
+#include "gamedata/gamedata.h"
+#include "world/world.h"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include "dynamics/crash.h"
 #include "dynamics/handles.h"
 #include "dynamics/object.h"
-#include "gamedata/objdef.h"
-#include "world/group.h"
-#include "world/region_records.h"
+#include "gamedata/gamedata.h"
+#include "world/world.h"
 
 crash_contact_record crash_contact;
 uint8_t disable_collision_detect = 0;

@@ -7,9 +7,8 @@
 #include "core/core.h"
 #include "dynamics/crash.h"
 #include "dynamics/model_tags.h"
-#include "render/mesh/mesh.h"
-#include "render/model/model.h"
-#include "world/group.h"
+#include "render/render.h"
+#include "world/world.h"
 
 namespace {
 

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "dynamics/crash.h"
-#include "dynamics/crash_response.h"
-#include "dynamics/handles.h"
-#include "dynamics/object.h"
-#include "gamedata/objdef.h"
+#include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "world/craft_actions.h"
 #include "world/region.h"
 

@@ -7,7 +7,6 @@
 #include "dynamics/crash_response.h"
 #include "render/render.h"
 #include "tests/dynamics/damage_fixture.h"
-#include "world/crash_pass.h"
 
 namespace {
 
