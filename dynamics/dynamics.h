@@ -35,6 +35,8 @@
 // The class-type groups are functions of the class record (gamedata/objdef.h).
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
+#include "dynamics/crash.h"
+#include "dynamics/crash_response.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"
 #include "dynamics/factory.h"

@@ -51,7 +51,7 @@ void goal_region_if_valid(dynamic& d, int index) {
 void set_low_half(dynamic& d, int value) {
     d.order_value = int32_t((uint32_t(d.order_value) & 0xffff0000u) | uint16_t(value));
 }
-bool on_surface(const object_core& o) {
+bool orders_on_surface(const object_core& o) {
     const region* r = region_from_handle(o.region);
     return r && r->surface_kind != 0;
 }
@@ -176,7 +176,7 @@ void order_dock(dynamic& d, dynamic* station, int stay, int value) {
     // field holds rather than wrapping round to a negative time.
     d.dock_stay_ms = stay < 1 ? stay : int32_t(std::min<int64_t>(int64_t(stay) * 60000, INT32_MAX));
     d.order = 0;
-    if (on_surface(d) && !on_surface(*station)) {
+    if (orders_on_surface(d) && !orders_on_surface(*station)) {
         d.landing_point = d.position;
         d.landing_point.z = leave_planet_altitude;
         d.state = 9;
@@ -436,7 +436,7 @@ void return_to_base(dynamic& d) {
             order_stop(d);
             return;
         }
-        if (on_surface(d)) {
+        if (orders_on_surface(d)) {
             if (!find_home_on_surface(d, home)) return;
         } else {
             home = route_search_home(d);
@@ -452,7 +452,7 @@ void return_to_base(dynamic& d) {
     region_index_retargeted(d);
     d.route_gate = {};
     d.state = 2;
-    if (!here && on_surface(d) && flies(d)) {
+    if (!here && orders_on_surface(d) && flies(d)) {
         d.landing_point.z = leave_planet_altitude;
         d.state = 9;
     }

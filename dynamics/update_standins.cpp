@@ -33,7 +33,6 @@ void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); 
 bool target_fits_order(const dynamic&, const dynamic&) { return true; }
 bool can_engage(const dynamic& object, const dynamic& target, int) { return object.is_enemy(&target, false); }
 void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object); }
-void crash_region_pass(region& r) { standin_record("crash_region_pass", &r); }
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
 void shot_update(object_core& shot, int32_t) { standin_record("shot_update", &shot); }
 void grenade_flight_step(dynamic& object, float) { standin_record("grenade_flight_step", &object); }

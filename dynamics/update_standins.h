@@ -36,8 +36,7 @@ bool target_fits_order(const dynamic& object, const dynamic& candidate);
 // target (the fire-control issue): every enemy of the object.
 bool can_engage(const dynamic& object, const dynamic& target, int turret);
 void ask_for_orders(dynamic& object);
-// Collisions and avoidance (the collision issue).
-void crash_region_pass(region& r);
+// Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
 // Shot and missile flight (the missile issue).
 void shot_update(object_core& shot, int32_t dt);

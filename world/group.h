@@ -52,6 +52,9 @@ struct object_group {
     // smallest x, y and z, a last vertex that was none of those, and the
     // origin; the tow beam aims at them.
     std::array<vec3d, 8> extreme_points{};
+    // One unit normal per triangle of the model's mesh lists (model axes),
+    // made by the collision ray test on first use.
+    std::vector<zrVector> face_normals;
 
     int16_t sub_group_count() const { return int16_t(sub_groups.size()); }
 };

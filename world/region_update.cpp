@@ -8,6 +8,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "world/connect.h"
+#include "world/crash_pass.h"
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/objects.h"

@@ -29,7 +29,7 @@ using platform::handle32;
 
 namespace {
 
-constexpr char stem[] = "Loadsave";
+constexpr char save_game_stem[] = "Loadsave";
 const char header_text[] = "QV Save Game, Saved using 1.00.05 \n\x1A";
 
 // --- regions -----------------------------------------------------------------------------
@@ -126,7 +126,7 @@ bool read_region(save_in& in, region& r) {
     if (!in.ok()) return false;
     if (craters < 0 || uint64_t(craters) > in.r.remaining() / 20) return in.fail("Save file Corrupt, invalid crater count");
     for (int32_t i = 0; i < craters; ++i) {
-        handle32 h = block_alloc(sizeof(surface_crater), stem, __LINE__);
+        handle32 h = block_alloc(sizeof(surface_crater), save_game_stem, __LINE__);
         auto* c = reinterpret_cast<surface_crater*>(block_bytes(h).data());
         c->x = in.f64();
         c->z = in.f64();
@@ -138,7 +138,7 @@ bool read_region(save_in& in, region& r) {
     if (!in.ok()) return false;
     if (marks < 0 || uint64_t(marks) > in.r.remaining() / 30) return in.fail("Save file Corrupt, invalid mark count");
     for (int32_t i = 0; i < marks; ++i) {
-        handle32 h = block_alloc(sizeof(surface_mark), stem, __LINE__);
+        handle32 h = block_alloc(sizeof(surface_mark), save_game_stem, __LINE__);
         auto* m = reinterpret_cast<surface_mark*>(block_bytes(h).data());
         m->x = in.f64();
         m->z = in.f64();

@@ -40,6 +40,7 @@
 #include "world/craft_actions.h"
 #include "world/region_update.h"
 #include "world/region_index.h"
+#include "world/crash_pass.h"
 #include "world/routes.h"
 #include "world/script_event_standins.h"
 #include "world/save_standins.h"
