@@ -7,7 +7,6 @@ bool hyperspace_fx = false;
 
 void sfx_manager_register() { registered = true; }
 bool sfx_manager_registered() { return registered; }
-void qvsfx_read(const char*) {}
 void fast_particles_set_hyperspace_fx(bool on) { hyperspace_fx = on; }
 void fast_particles_clear_focus() {}
 

@@ -8,7 +8,7 @@
 void sfx_manager_register();
 bool sfx_manager_registered();
 // Reads "qvsfx.ini" of the working folder into the effect tunables
-// (stand-in: nothing is read).
+// (effects/sfx_tree.h); a missing file leaves the tree empty.
 void qvsfx_read(const char* file_name);
 // The fast-particle manager's hyperspace switch and focus.
 void fast_particles_set_hyperspace_fx(bool on);
