@@ -162,6 +162,7 @@ void graphics_kernel_init(window_handle window) {
     sfx_manager_register();
     qvsfx_read("qvsfx.ini");
     dynamics_import.sfx_get_param = sfx_record_param;
+    dynamics_import.sfx_remove = sfx_remove_reference;
     for (const char* name : {"explosion.dds", "explosion2.dds", "explosion3.dds"})
         gfx->loadTexture(name, 0, 1025, 0, 0);
     // The whole model folder, or else only the person models.
