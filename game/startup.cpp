@@ -353,8 +353,12 @@ void game_start_up() {
     tag_fx_register();
     // The object code's trails and effect tunables are the effects'; a
     // trail starts only in the region the player looks at.
-    dynamics_import.sfx_find_mod = sfx_find_mod;
-    dynamics_import.sfx_get_param = sfx_get_param;
+    // The effects the object code holds references to are still the tag
+    // effects' stand-ins, so their removal goes there.
+    dynamics_import.sfx_find_mod = [](const char* model, const char* effect, const char* mod) {
+        return sfx_record_of(sfx_find_mod(model, effect, mod));
+    };
+    dynamics_import.sfx_get_param = sfx_record_param;
     dynamics_import.sfx_remove = tag_fx_remove;
     dynamics_import.trail_contrail = trail_fx_contrail;
     dynamics_import.trail_smoke = trail_fx_smoke;
