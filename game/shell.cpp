@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
 #include "game/command_line.h"
+#include "game/cutscene.h"
 #include "game/startup.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
@@ -353,8 +354,13 @@ void graphics_shutdown() {
     shell_gfx->release_device();
 }
 
+// Start-up asks for the logo before and after the main window is made;
+// the player sees it once, at the first of those calls.
+bool logo_movie_played = false;
+
 void play_logo_movie() {
-    if (program_log || no_logo) return;
+    if (program_log || no_logo || logo_movie_played) return;
+    logo_movie_played = true;
     pump_messages();
     copy_text(work_folder, current_folder());
     char path[400];
@@ -437,6 +443,8 @@ void program_hooks_install(bool multiplayer) {
     player_state_hooks.return_screen = [] { return return_screen; };
     player_state_hooks.set_return_screen = [](int16_t screen) { return_screen = screen; };
     player_state_hooks.save_game_image = save_game_take;
+    // Only the single-player program plays movies.
+    shell_hooks.cutscene_play = multiplayer ? nullptr : cutscene_play;
 }
 
 int WinMain(const command_line_table& program, const char* command_line, int show_command) {
@@ -482,6 +490,7 @@ void shell_reset() {
     full_screen = 1;
     main_window = nullptr;
     work_folder[0] = 0;
+    logo_movie_played = false;
     store_screen_size(640, 480);
     cursor_x = cursor_y = 0;
     mouse_buttons = mouse_buttons_before = 0;

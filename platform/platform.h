@@ -2,6 +2,7 @@
 // The contract of platform/: our stand-ins for the operating system and the
 // libraries. Other folders include this header only.
 #include "platform/ascii.h"
+#include "platform/avi.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -12,6 +13,7 @@
 #include "platform/handle.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/movie_screen.h"
 #include "platform/net.h"
 #include "platform/net_bare.h"
 #include "platform/process.h"

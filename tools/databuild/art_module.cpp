@@ -17,13 +17,11 @@
 
 #include "platform/platform.h"
 #include "tools/databuild/modules.h"
+#include "tools/databuild/pixel_font.h"
 
 namespace databuild {
 
 namespace {
-
-constexpr int glyph_w = 3, glyph_h = 5, glyph_advance = 4;
-using glyph = std::array<uint8_t, glyph_w * glyph_h>;  // row by row, 1 lit
 
 std::string as_text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -67,6 +65,8 @@ struct art_reader {
     void error(const source_field& field, const std::string& text) { ctx.diag.error(doc->where(field.line), text); }
 };
 
+}  // namespace
+
 std::map<char, glyph> read_font(build_context& ctx) {
     std::map<char, glyph> font;
     art_reader r(ctx, "font.txt");
@@ -90,6 +90,8 @@ std::map<char, glyph> read_font(build_context& ctx) {
     f.finish();
     return font;
 }
+
+namespace {
 
 // A label's pixels: white, centred in the rectangle x1..x2, y1..y2 (edges
 // included). False when a character has no glyph or the label does not fit.

@@ -48,6 +48,7 @@ void build_animations(build_context& ctx); // animations.txt: the models' animat
 void build_files(build_context& ctx);      // files/: files taken as they stand
 void build_textures(build_context& ctx);   // the demo textures, drawn by code
 void build_art(build_context& ctx);        // art/: the HUD icon sheets, flare sprites and sky boxes
+void build_movies(build_context& ctx);     // the logo movie gfx/avi/qvlogo.avi, drawn by code
 void build_shaders(build_context& ctx);    // shaders/: the shader programs and the textures they sample
 void build_profiles(build_context& ctx);   // profiles.txt: save\playerN.sgd by new game
 void build_missions(build_context& ctx);   // missions/*.txt: the scenarios' .MIS and .DAT files
