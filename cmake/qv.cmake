@@ -149,18 +149,21 @@ function(qv_test_code_options target)
   endif()
 endfunction()
 
-# qv_test_folder(FOLDER [DEPS folder...]) - the *_test.cpp files of
+# qv_test_folder(FOLDER [DEPS folder...] [PROCESS_PER_CASE]) - the *_test.cpp files of
 # tests/FOLDER become one GoogleTest executable per kind, FOLDER_tests,
 # FOLDER_gl_tests (files ending _gl_test, label "gl": they call
 # qvtest::use_offscreen_video() before they start SDL) and
 # FOLDER_window_tests (files ending _window_test, label "window": they need an
 # X display, xvfb-run). Each links the folder's library (what it declares
 # comes with it), DEPS for a folder without a library of its own, the
-# folder's support/ sources and the test support. CTest runs every case in a
-# process of its own (gtest_discover_tests), so cases of one executable share
-# no state; the files of one folder share one link.
+# folder's support/ sources and the test support. Every case is a ctest test
+# of its own (gtest_discover_tests); unit and OpenGL cases run in shards
+# (qv_test_environment) unless PROCESS_PER_CASE: a folder whose cases each
+# run whole programs gains nothing from sharing a process and would only
+# line its long cases up one after another. The files of one folder share
+# one link.
 function(qv_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_CASE" "" "DEPS" ${ARGN})
   set(libs ${ARG_DEPS})
   set(declared ${ARG_DEPS})
   if(TARGET ${folder} AND DEFINED QV_FLOOR_${folder})
@@ -204,7 +207,7 @@ function(qv_test_folder folder)
     target_precompile_headers(${target} REUSE_FROM qv_test_pch)
     qv_test_code_options(${target})
     add_dependencies(${target} qv_test_demo)
-    if(NOT kind STREQUAL "window" AND QV_TEST_SHARDS)
+    if(NOT kind STREQUAL "window" AND QV_TEST_SHARDS AND NOT ARG_PROCESS_PER_CASE)
       # ctest runs every case through run_case.sh, which takes the verdict
       # its shard left (qv_test_environment adds the shards) or runs it alone.
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
