@@ -128,9 +128,15 @@ if(QV_SANITIZE)
   # Mesa and libdbus keep allocations for the life of the process; Mesa's
   # libraries stay loaded (RTLD_NODELETE), so their leak stacks resolve.
   # Never fast_unwind_on_malloc=0: under llvmpipe it hangs.
+  # A small quarantine and short allocation stacks: every test process paid for
+  # 256 MB of quarantine pages and 30-frame stacks on each allocation (about a
+  # tenth of the tests' CPU time each). intercept_tls_get_addr=0: this runtime
+  # guesses an old glibc header before a dynamic TLS block when the block
+  # happens to start 16 bytes into a page, and hands the leak check's tracer a
+  # range it reads past ("Tracer caught signal 11"); Mesa's TLS triggers it.
   list(APPEND QV_TEST_ENV
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
-    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:quarantine_size_mb=16:malloc_context_size=10:intercept_tls_get_addr=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
@@ -143,18 +149,21 @@ function(qv_test_code_options target)
   endif()
 endfunction()
 
-# qv_test_folder(FOLDER [DEPS folder...]) - the *_test.cpp files of
+# qv_test_folder(FOLDER [DEPS folder...] [PROCESS_PER_CASE]) - the *_test.cpp files of
 # tests/FOLDER become one GoogleTest executable per kind, FOLDER_tests,
 # FOLDER_gl_tests (files ending _gl_test, label "gl": they call
 # qvtest::use_offscreen_video() before they start SDL) and
 # FOLDER_window_tests (files ending _window_test, label "window": they need an
 # X display, xvfb-run). Each links the folder's library (what it declares
 # comes with it), DEPS for a folder without a library of its own, the
-# folder's support/ sources and the test support. CTest runs every case in a
-# process of its own (gtest_discover_tests), so cases of one executable share
-# no state; the files of one folder share one link.
+# folder's support/ sources and the test support. Every case is a ctest test
+# of its own (gtest_discover_tests); unit and OpenGL cases run in shards
+# (qv_test_environment) unless PROCESS_PER_CASE: a folder whose cases each
+# run whole programs gains nothing from sharing a process and would only
+# line its long cases up one after another. The files of one folder share
+# one link.
 function(qv_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PROCESS_PER_CASE" "" "DEPS" ${ARGN})
   set(libs ${ARG_DEPS})
   set(declared ${ARG_DEPS})
   if(TARGET ${folder} AND DEFINED QV_FLOOR_${folder})
@@ -198,6 +207,13 @@ function(qv_test_folder folder)
     target_precompile_headers(${target} REUSE_FROM qv_test_pch)
     qv_test_code_options(${target})
     add_dependencies(${target} qv_test_demo)
+    if(NOT kind STREQUAL "window" AND QV_TEST_SHARDS AND NOT ARG_PROCESS_PER_CASE)
+      # ctest runs every case through run_case.sh, which takes the verdict
+      # its shard left (qv_test_environment adds the shards) or runs it alone.
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+                   sh ${PROJECT_SOURCE_DIR}/tests/support/run_case.sh ${PROJECT_BINARY_DIR}/test_results/${target})
+      set_property(GLOBAL APPEND PROPERTY QV_SHARDED_TESTS "${target}|$<TARGET_FILE:${target}>|${label}")
+    endif()
     # Discovery runs the binary at build time: test files must not touch SDL
     # or OpenGL from static initialisers. The test environment itself is set
     # by the support library before main (tests/support/test_support.cpp).
@@ -210,21 +226,31 @@ function(qv_test_folder folder)
 endfunction()
 
 # qv_test_environment() - after every test folder: sets QV_TEST_ENV as the
-# ENVIRONMENT property of every discovered GoogleTest case. CTest reads the
-# generated script after the discovered tests' own scripts.
+# ENVIRONMENT property of every discovered GoogleTest case, and adds the
+# shards of the programs whose cases run in shards. CTest reads the generated
+# script after the discovered tests' own scripts.
+#
+# Shards: every test process pays the sanitizer runtime's start, its shadow
+# memory and the leak check at exit, which is more than most cases cost. So
+# the cases of a unit or OpenGL test program run QV_SHARD_SIZE at a time in
+# one process: the test PROGRAM.shard_N (run_shard.sh, a fixture set-up of
+# every case of PROGRAM) runs its share with GoogleTest's sharding and leaves
+# each case's verdict in a folder; each case keeps its own ctest test, which
+# reports that verdict (run_case.sh), or runs the case alone when there is
+# none (the shard died before it, or ctest repeats it). ctest -R on one case
+# runs its program's shards first. Window tests each keep a process of their
+# own: they share one X display.
 function(qv_test_environment)
+  get_property(sharded GLOBAL PROPERTY QV_SHARDED_TESTS)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/qv_test_environment.cmake)
-  file(WRITE ${script} "# Generated by qv_test_environment (cmake/qv.cmake).
+  file(GENERATE OUTPUT ${script} CONTENT "# Generated by qv_test_environment (cmake/qv.cmake).
 set(qv_env [==[${QV_TEST_ENV}]==])
-file(GLOB qv_files \"${CMAKE_CURRENT_BINARY_DIR}/*_tests.cmake\")
-foreach(qv_file IN LISTS qv_files)
-  file(STRINGS \"\${qv_file}\" qv_lines REGEX \"^add_test\")
-  foreach(qv_line IN LISTS qv_lines)
-    if(qv_line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")
-      set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES ENVIRONMENT \"\${qv_env}\")
-    endif()
-  endforeach()
-endforeach()
+set(qv_tests_dir [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(qv_results_dir [==[${PROJECT_BINARY_DIR}/test_results]==])
+set(qv_shard_runner [==[${PROJECT_SOURCE_DIR}/tests/support/run_shard.sh]==])
+set(qv_shard_size ${QV_SHARD_SIZE})
+set(qv_sharded [==[${sharded}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/test_environment.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -6,8 +6,11 @@
 #      not run) all link its objects;
 #   2. the libraries compiled once more with g++, so that what only one
 #      compiler accepts or warns about fails here too;
-#   3. each fuzz target for a few seconds on a scratch copy of its corpus;
-#   4. every test (the fuzz corpora are replayed as tests too).
+#   3. each fuzz target for a few seconds on a scratch copy of its corpus,
+#      QV_JOBS of them side by side;
+#   4. every test (the fuzz corpora are replayed as tests too); the cases of
+#      a unit or OpenGL test program run in shards of 25 a process
+#      (ARCHITECTURE.md, tests).
 # Warnings are errors in every build here. ccache (tools/env.sh) serves
 # repeated compiles. At the end it prints each stage's wall time and the ten
 # slowest tests, so every change sees its cost.
@@ -17,25 +20,47 @@ cd "$root"
 
 stage_names=()
 stage_seconds=()
+stage_cpu=()
 stage_started=0
-stage() {
+stage_cpu_started=0
+# children_cpu: the CPU seconds (user + system) of every finished child
+# process so far, from the shell's `times` (its second line: the children's
+# "XmY.YYYs" pair). `times` runs in this shell, into a file: in a pipe or
+# $(...) it would run in a subshell and count that subshell's children only.
+times_file=$(mktemp)
+children_cpu=0
+read_children_cpu() {
+  times >"$times_file"
+  children_cpu=$(awk 'NR == 2 {
+    t = 0
+    for (i = 1; i <= 2; ++i) { split($i, p, "m"); t += p[1] * 60 + p[2] }
+    printf "%d", t
+  }' "$times_file")
+}
+stage_end() {
   local now
   now=$(date +%s)
-  if [[ ${#stage_names[@]} -gt 0 ]]; then stage_seconds+=($((now - stage_started))); fi
+  read_children_cpu
+  stage_seconds+=($((now - stage_started)))
+  stage_cpu+=($((children_cpu - stage_cpu_started)))
+}
+stage() {
+  if [[ ${#stage_names[@]} -gt 0 ]]; then stage_end; fi
   stage_names+=("$1")
-  stage_started=$now
+  stage_started=$(date +%s)
+  read_children_cpu
+  stage_cpu_started=$children_cpu
   echo "== $1"
 }
 report_times() {
   # The report must not change the command's result: head closing the pipe
   # early (SIGPIPE) would otherwise fail a green run.
-  local status=$? now i
+  local status=$? i
   set +e +o pipefail
-  now=$(date +%s)
-  stage_seconds+=($((now - stage_started)))
-  echo "== stage times (wall)"
+  stage_end
+  echo "== stage times (wall, and CPU of their processes)"
   for i in "${!stage_names[@]}"; do
-    printf '  %-34s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+    printf '  %-46s %5d s  %6d CPU-s\n' "${stage_names[$i]}" "${stage_seconds[$i]}" "${stage_cpu[$i]}"
   done
   if [[ -s "${test_log:-}" ]]; then
     echo "== ten slowest tests"
@@ -66,8 +91,14 @@ export QV_NO_MESSAGE_BOX=1
 # Mesa and libdbus keep allocations for the life of the process; Mesa's
 # libraries stay loaded (RTLD_NODELETE), so their leak stacks resolve.
 # Never fast_unwind_on_malloc=0: under llvmpipe it hangs.
+# A small quarantine and short allocation stacks: every test process paid for
+# 256 MB of quarantine pages and 30-frame stacks on each allocation (about a
+# tenth of the tests' CPU time each). intercept_tls_get_addr=0: this runtime
+# guesses an old glibc header before a dynamic TLS block when the block
+# happens to start 16 bytes into a page, and hands the leak check's tracer a
+# range it reads past ("Tracer caught signal 11"); Mesa's TLS triggers it.
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1:quarantine_size_mb=16:malloc_context_size=10:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 stage "sanitizer build (clang)"
@@ -80,23 +111,41 @@ CC=gcc CXX=g++ cmake -S . -B "$build_root/gcc" -G Ninja -DCMAKE_BUILD_TYPE=Check
   -DQV_LIBRARIES_ONLY=ON -DQV_WERROR=ON >/dev/null
 cmake --build "$build_root/gcc" -j "$jobs"
 
-stage "fuzz (${fuzz_seconds} s a target)"
+stage "fuzz (${fuzz_seconds} s a target, ${jobs} side by side)"
+# Each target runs in a scratch folder of its own; its log stays there and
+# is shown only when it fails. A target writes its verdict to the folder, so
+# the loop below reads results, not the order the jobs ended in.
+fuzz_root=$(mktemp -d)
+fuzz_one() {
+  local name=$1 work=$fuzz_root/$1
+  mkdir -p "$work/corpus"
+  if (cd "$work" && "$root/$build_root/asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
+        -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 "$work/corpus" "$root/tests/fuzz/corpus/$name" \
+        >"$work/log" 2>&1); then
+    touch "$work/passed"
+  fi
+}
+running=0
+while read -r name; do
+  [[ -n "$name" ]] || continue
+  if [[ $running -ge $jobs ]]; then wait -n || true; running=$((running - 1)); fi
+  fuzz_one "$name" &
+  running=$((running + 1))
+done < "$build_root/asan/fuzz_targets.txt"
+wait
 fuzz_failed=0
 while read -r name; do
   [[ -n "$name" ]] || continue
-  work=$(mktemp -d)
-  echo "-- fuzz $name"
-  if ! (cd "$work" && "$root/$build_root/asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
-        -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 "$work" "$root/tests/fuzz/corpus/$name" \
-        >"$work/log" 2>&1); then
-    tail -n 60 "$work/log"
-    echo "fuzz target $name failed; the crashing input is kept in $work"
-    fuzz_failed=1
+  if [[ -e "$fuzz_root/$name/passed" ]]; then
+    echo "-- fuzz $name: passed"
   else
-    rm -rf "$work"
+    tail -n 60 "$fuzz_root/$name/log"
+    echo "fuzz target $name failed; the crashing input is kept in $fuzz_root/$name"
+    fuzz_failed=1
   fi
 done < "$build_root/asan/fuzz_targets.txt"
 [[ $fuzz_failed -eq 0 ]] || exit 1
+rm -rf "$fuzz_root"
 
 stage "tests"
 # The window tests need an X display; the OpenGL tests pick SDL's offscreen

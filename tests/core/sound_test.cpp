@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/customized_config.h"
+#include "core/random.h"
 #include "core/resfs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wave.h"
@@ -283,6 +284,9 @@ class Music : public SoundManager {
 protected:
     void SetUp() override {
         SoundManager::SetUp();
+        // The play list's order comes from the game's random draws: start
+        // them where a fresh game does, whatever ran before in this process.
+        random_seed(1, 0);
         // The sound system reads a file by its contents; short WAV tracks
         // under .ogg names serve as music.
         for (const char* name : {"a.ogg", "MAIN_THEME.OGG", "b.ogg", "c.ogg"})

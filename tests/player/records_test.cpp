@@ -20,13 +20,15 @@ protected:
         system_table.assign(system_row_count, system_entry{});
         loadout_table.clear();
         crt::srand(7);
+        saved_repair_hook = GAMER_CLASS::repair_component_hook;
         GAMER_CLASS::repair_component_hook = nullptr;
     }
     void TearDown() override {
         system_table.clear();
         loadout_table.clear();
-        GAMER_CLASS::repair_component_hook = nullptr;
+        GAMER_CLASS::repair_component_hook = saved_repair_hook;  // the game's own, for the next test
     }
+    void (*saved_repair_hook)(GAMER_CLASS&, int, int) = nullptr;
     // Row `type`: a spare item and the given materials, `hours` per 100 points.
     static void set_row(int type, int16_t spare, std::initializer_list<int16_t> materials, int16_t hours) {
         system_entry& row = system_table[type];

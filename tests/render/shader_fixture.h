@@ -13,6 +13,7 @@
 #include "render/shader/shader_mgr.h"
 #include "render/shader/skinned_shaders.h"
 #include "tests/render/gl_fixture.h"
+#include "tests/support/demo_working.h"
 
 namespace qvshader {
 
@@ -52,24 +53,14 @@ inline Counts counts;
 // The two resource sets of the renderer and a device whose shader versions a test may lower.
 class ShaderTest : public qvgl::DeviceFixture {
 protected:
-    static void SetUpTestSuite() {
-        demo_ = new qvtest::TempDir();
-        platform::process p = platform::start_process(
-            {QV_BINARY_DIR "/tools/databuild/qvdatabuild", QV_SOURCE_DIR "/data", demo_->str()});
-        demoBuilt_ = p.valid() && platform::wait_process(p) == 0;
-    }
-    static void TearDownTestSuite() {
-        delete demo_;
-        demo_ = nullptr;
-    }
     // Which sets the renderer opens: the demo folder's RESLIB2, or the test's own two folders.
     virtual bool useDemo() const { return true; }
 
     void SetUp() override {
         if (useDemo()) {
-            ASSERT_TRUE(demoBuilt_) << "the demo data did not build";
+            ASSERT_TRUE(std::filesystem::is_directory(demoSet())) << "the demo data was not built";
         }
-        std::string two = useDemo() ? (demo_->path() / "reslib2").string() : supplemental.str();
+        std::string two = useDemo() ? demoSet().string() : supplemental.str();
         resfs_archive_defs.push_back({"reslib4", {{primary.str() + "/", false, {"*"}}}});
         resfs_archive_defs.push_back({"reslib2", {{two + "/", false, {"*"}}}});
         qvgl::DeviceFixture::SetUp();
@@ -129,8 +120,9 @@ protected:
         gfx->drawPrimitivesUPShader(quad, 2, 16, shader, GFX_TRIANGLE_FAN);
     }
 
-    static inline qvtest::TempDir* demo_ = nullptr;
-    static inline bool demoBuilt_ = false;
+    // The renderer's set of the demo folder the build made; it only reads it.
+    static std::filesystem::path demoSet() { return qvtest::built_demo_working() / "reslib2"; }
+
     qvtest::TempDir primary, supplemental;
     float savedVs = 0, savedPs = 0;
 };

@@ -14,9 +14,10 @@
 
 namespace qvtest {
 
-// The set's tables freed and every resource set closed.
+// The set's tables (the assets too) freed and every resource set closed.
 inline void demo_tables_reset() {
     gamedata_free();
+    asset_manager.clear();
     resfs_static_tear_down();
     gamedata_set = 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "player/player.h"
 #include "render/render.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,18 @@ protected:
     fs::path build_and_parse_setup(const fs::path& data) {
         fs::path work = dir.path() / "work";
         EXPECT_EQ(run_builder(data, work), 0);
+        return parse_setup(work);
+    }
+
+    // The same for the project's data/: a copy of what the build made of it
+    // (BuildsTheSameBytesEveryTime shows a build gives those bytes again).
+    fs::path demo_and_parse_setup() {
+        fs::path work = dir.path() / "work";
+        EXPECT_TRUE(qvtest::copy_demo_working(work)) << "the demo folder was not built";
+        return parse_setup(work);
+    }
+
+    static fs::path parse_setup(const fs::path& work) {
         qvtest::ScopedCwd cwd(work);
         EXPECT_EQ(resfs_parse_setup("qvsetup.ini"), 0);
         return work;
@@ -94,8 +107,8 @@ protected:
 
 TEST_F(DataBuilder, BuildsTheSameBytesEveryTime) {
     fs::path a = dir.path() / "a", b = dir.path() / "b";
-    ASSERT_EQ(run_builder(demo_data, a), 0);
-    std::map<std::string, std::string> first = tree(a);
+    ASSERT_TRUE(qvtest::copy_demo_working(a)) << "the demo folder was not built";
+    std::map<std::string, std::string> first = tree(qvtest::built_demo_working());
     ASSERT_EQ(run_builder(demo_data, a), 0);  // over its own output
     ASSERT_EQ(run_builder(demo_data, b), 0);  // into a fresh folder
     EXPECT_EQ(tree(a), first);
@@ -109,7 +122,7 @@ TEST_F(DataBuilder, BuildsTheSameBytesEveryTime) {
 }
 
 TEST_F(DataBuilder, EverySetOpensAndStartUpFindsItsFiles) {
-    fs::path work = build_and_parse_setup(demo_data);
+    fs::path work = demo_and_parse_setup();
 
     // Start-up opens these by archive name; the language option's variant
     // letter E (Italian) opens RESLIB1E and RESLIB5E instead of the A sets.
@@ -145,7 +158,7 @@ TEST_F(DataBuilder, EverySetOpensAndStartUpFindsItsFiles) {
 }
 
 TEST_F(DataBuilder, TheDemoTexturesDecodeWithTheGamesReaders) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int data_set = resfs_open("RESLIB1A.RES"), menu_set = resfs_open("RESLIB2.RES");
     int fx_set = resfs_open("RESLIB4.RES");
     auto span = [](const std::string& s) {
@@ -182,7 +195,7 @@ TEST_F(DataBuilder, TheDemoTexturesDecodeWithTheGamesReaders) {
 }
 
 TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int set = resfs_open("RESLIB1A.RES");
     ASSERT_NE(set, 0);
 
@@ -231,7 +244,7 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
 }
 
 TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int data_set = resfs_open("RESLIB1A.RES");
     int model_set = resfs_open("RESLIB4.RES");
     ASSERT_NE(model_set, 0);
@@ -258,7 +271,7 @@ TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {
 }
 
 TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int data_set = resfs_open("RESLIB1A.RES");
     objdefs_load(data_set, "objdefs.dat");
     ASSERT_GT(objdef_count, 0);
@@ -350,7 +363,7 @@ TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
 // model's tags, in the single-player and the multiplayer program alike; the
 // second pass uses the class caches the first one filled.
 TEST_F(DataBuilder, EveryDemoClassInitialisesInBothPrograms) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int set = resfs_open("RESLIB1A.RES");
     ASSERT_NE(set, 0);
     objdefs_load(set, "objdefs.dat");
@@ -410,7 +423,7 @@ TEST_F(DataBuilder, EveryDemoClassInitialisesInBothPrograms) {
 // static object at its place with its radius; the restart's unload and flush
 // leave no group and no static.
 TEST_F(DataBuilder, EveryDemoRegionLoadsItsScene) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int set = resfs_open("RESLIB1A.RES");
     ASSERT_NE(set, 0);
     ASSERT_EQ(resource_read_or_exit(set, "connect.dat", connect_read), true);
@@ -451,7 +464,7 @@ TEST_F(DataBuilder, EveryDemoRegionLoadsItsScene) {
 }
 
 TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
-    fs::path work = build_and_parse_setup(demo_data);
+    fs::path work = demo_and_parse_setup();
     qvtest::ScopedCwd cwd(work);
     ASSERT_EQ(msgtree_read_file("LANGUAGE.LNG"), 0);
     for (const char* key : {"ZRFLIGHT_MFS_ERR1", "ERROR_LOADING", "PLEASE_WAIT", "RESTORING_GAME", "SCRIPT_BAD_MISSION",
@@ -553,7 +566,7 @@ TEST_F(DataBuilder, ClassVariablesOfEveryKindReachTheClassTree) {
 // Every sound the game's own code names is in the sound set and loads into
 // the sound device; the music streams from the working folder.
 TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
-    fs::path work = build_and_parse_setup(demo_data);
+    fs::path work = demo_and_parse_setup();
     qvtest::ScopedCwd cwd(work);
     platform::set_sound_output(platform::sound_output::loopback);
     sound_resource_set = resfs_open("RESLIB5A.RES");
@@ -583,7 +596,7 @@ TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
 // states and scripts; the objectives and their HQ lines read from the same
 // files, under the commander's scenario name and the server's.
 TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     gamedata_set = resfs_open("RESLIB1A.RES");
     ASSERT_NE(gamedata_set, 0);
     objdefs_load(gamedata_set, "objdefs.dat");
@@ -667,7 +680,7 @@ int lit_pixels(const bitmap& b, int x1, int x2, int y1, int y2) {
 }
 
 TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictures) {
-    build_and_parse_setup(demo_data);
+    demo_and_parse_setup();
     int art_set = resfs_open("RESLIB3.RES"), sky_set = resfs_open("RESLIB4.RES");
     auto span = [](const std::string& s) {
         return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -875,7 +888,7 @@ TEST_F(DataBuilder, SetFoldersKeepOnlyWhatTheBuildMakesAndTheWorkingFolderKeepsT
 }
 
 TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
-    fs::path work = build_and_parse_setup(demo_data);
+    fs::path work = demo_and_parse_setup();
     {
         qvtest::ScopedCwd cwd(work);
         gamedata_set = resfs_open("RESLIB1A.RES");

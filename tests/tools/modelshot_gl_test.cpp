@@ -15,11 +15,11 @@
 
 #include "platform/platform.h"
 #include "render/render.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-const std::string builder = QV_BINARY_DIR "/tools/databuild/qvdatabuild";
 const std::string shooter = QV_BINARY_DIR "/tools/modelshot/qvmodelshot";
 
 struct shot {
@@ -36,8 +36,7 @@ class ModelShot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = new qvtest::TempDir;
-        built = platform::wait_process(
-                    platform::start_process({builder, QV_SOURCE_DIR "/data", (folder->path() / "work").string()})) == 0;
+        built = qvtest::copy_demo_working(folder->path() / "work");
         if (!getenv("LSAN_OPTIONS"))
             setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/test_support.h"
 #include "tools/terraingen/planet.h"
 
@@ -33,13 +34,10 @@ int run_terrain_builder(const fs::path& data, const fs::path& working, std::stri
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-// The demo built once for every test of this file that reads its files.
-const fs::path& demo_terrain_set() {
-    static qvtest::TempDir dir;
-    static const fs::path set = [] {
-        EXPECT_EQ(run_terrain_builder(terrain_demo_data, dir.path() / "work"), 0);
-        return dir.path() / "work" / "reslib3";
-    }();
+// The terrain set of the demo folder the build made (read only).
+fs::path demo_terrain_set() {
+    const fs::path set = qvtest::built_demo_working() / "reslib3";
+    EXPECT_TRUE(fs::is_directory(set)) << set;
     return set;
 }
 

@@ -16,13 +16,13 @@
 #include <sys/wait.h>
 
 #include "platform/platform.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string builder = QV_BINARY_DIR "/tools/databuild/qvdatabuild";
 const std::string runner = QV_BINARY_DIR "/tools/worldrun/qvworld";
 
 struct run_result {
@@ -36,7 +36,7 @@ protected:
     static void SetUpTestSuite() {
         folder = new qvtest::TempDir;
         work = folder->path() / "work";
-        ASSERT_EQ(platform::wait_process(platform::start_process({builder, QV_SOURCE_DIR "/data", work.string()})), 0);
+        ASSERT_TRUE(qvtest::copy_demo_working(work)) << "the demo folder was not built";
         if (!getenv("LSAN_OPTIONS"))
             setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
     }
