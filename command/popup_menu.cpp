@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "render/render.h"
 #include "scene/scene.h"
 
 popup_menu* popup_menu_chain = nullptr;
@@ -567,7 +568,7 @@ void popup_menu::draw_plain() {
     }
     g2d_clip = saved;
     if (scrollable) draw_scroll_bar();
-    g2d_flush_text();
+    if (gfx) gfx->flushText();
     if (!parent && anchor_arrow && count > 0) {
         const int y = frame[3] - rows[size_t(count) - 1].height() / 2 - 1;
         if (popup_menu_opens_right)
@@ -639,8 +640,8 @@ void popup_menu::draw_collapsed() {
             std::copy(std::begin(current->rect), std::end(current->rect), saved);
             current->rect[0] = box[0];
             current->rect[2] = box[2];
-            current->rect[3] = box[3];
-            current->rect[1] = box[3] - current->height();
+            current->rect[1] = box[1];
+            current->rect[3] = box[1] + current->height();
             current->draw(current->column_count() > 0 ? collapsed_column : -1);
             std::copy(saved, saved + 4, current->rect);
         }
@@ -655,7 +656,7 @@ void popup_menu::draw_collapsed() {
             g2d_marker_up(cx, box[3], cx, cx, 90, M);
         }
     }
-    g2d_flush_text();
+    if (gfx) gfx->flushText();
     if (!child->collapsed) place_child();
     child->draw();
 }
@@ -951,7 +952,7 @@ void popup_menu_close_all() {
 }
 
 void popup_menu_frame() {
-    g2d_flush_text();
+    if (gfx) gfx->flushText();
     menu_anchor_x = scene_mouse_x();
     menu_anchor_y = scene_mouse_y();
     const int buttons = scene_mouse_buttons();

@@ -86,10 +86,6 @@ int g2d_text_width(int slot, const char* text) {
     return gfx->getTextWidth(text, length);
 }
 
-void g2d_flush_text() {
-    if (gfx) gfx->flushText();
-}
-
 void g2d_fonts_shutdown() {
     for (g2d_font_slot& s : g2d_fonts) {
         if (s.created && gfx) gfx->deleteFont(s.handle);

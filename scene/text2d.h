@@ -37,8 +37,5 @@ void g2d_text_pal(const char* text, int x, int y, int flags, int slot, uint32_t 
 // Pixel width of the text in the slot's font; 8 a character while the font
 // is not made yet.
 int g2d_text_width(int slot, const char* text);
-// Sends the device's queued text to the screen, so that what is drawn next
-// lies over it.
-void g2d_flush_text();
 // Deletes every made font; the next text makes it again.
 void g2d_fonts_shutdown();

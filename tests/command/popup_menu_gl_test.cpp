@@ -97,10 +97,11 @@ TEST_F(PopupMenuGl, ChainedMenusDrawTheirColoursWhereTheLayoutPutsThem) {
         const popup_menu_item& row = child->rows[5];
         EXPECT_TRUE(channels_near(backPixel(row.rect[0] - 1, row.rect[1]), 0xFFFFC000u));
         EXPECT_TRUE(channels_near(backPixel(child->bar[0] - 4, (row.rect[1] + row.rect[3]) / 2), menu_gl_row_fill(), 4));
-        // The submenu arrow's point in colour 90.
+        // The submenu arrow in colour 90, pointing right at x1 - 2 - S.
         const popup_menu_item& alpha = child->rows[1];
         const int ay = alpha.rect[1] + (w * 18 / 640) / 2 - 3;
-        EXPECT_TRUE(channels_near(backPixel(alpha.rect[2] - 2 - S, ay), menu_gl_palette(90)));
+        EXPECT_TRUE(channels_near(backPixel(alpha.rect[2] - 4 - S, ay), menu_gl_palette(90)));
+        EXPECT_TRUE(channels_near(backPixel(alpha.rect[2] - 4 - S, ay - 3), menu_gl_row_fill(), 4));
         // The tick crosses in the middle of the check box.
         const popup_menu_item& beta = child->rows[2];
         ASSERT_TRUE(beta.check_mark);
