@@ -62,9 +62,10 @@ void add_item(popup_menu* m, const std::string& text, uint32_t flags = 0) {
     m->add_item(popup_menu_item::kind_row, text.c_str(), value, false)->flags = flags;
 }
 
-// Lays the menu out at the pointer within the screen height and centres it.
+// Lays the menu out at the pointer within the screen height and centres it
+// (keys open these menus: the anchor may be older than the pointer).
 void open_centred(popup_menu* m) {
-    m->layout(menu_anchor_x, menu_anchor_y, scene_screen_height() - 1);
+    m->layout(scene_mouse_x(), scene_mouse_y(), scene_screen_height() - 1);
     m->center(false, false);
 }
 

@@ -319,7 +319,7 @@ mp_host_hook_table main_loop_mp_hooks() {
                 start = tab + 1;
             }
         }
-        popup_menu_open(nullptr, popup_menu_new(3), text.c_str(), menu_anchor_x, menu_anchor_y, true, false);
+        popup_menu_open(nullptr, popup_menu_new(3), text.c_str(), scene_mouse_x(), scene_mouse_y(), true, false);
     };
     hooks.chat_add_line = chat_add_line;
     return hooks;
