@@ -51,3 +51,5 @@ void radio_messages_step(int frame_ms) {
     if (m.remaining_ms > 0) m.remaining_ms -= frame_ms;
     take_due();
 }
+
+void chat_scroll(int how) { standin_record(("chat_scroll " + std::to_string(how)).c_str(), nullptr); }

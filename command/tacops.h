@@ -11,9 +11,7 @@ extern region* tacops_region;
 extern int tacops_detail;
 // The object under the map's cursor; none until the map lands.
 dynamic* tacops_hovered_object();
-// The popup menus' per-frame check of the view and the hotspot tooltip
-// (stand-ins until the popup-menu engine lands: nothing).
-void popup_menu_view_check();
+// The hotspot tooltip (stand-in until the cockpit's mouse lands: nothing).
 void hotspot_draw_tooltip();
 // The map's button bar: 0 closed, 1 open, 2 waypoints, 3 transporter,
 // 4 orbital weapon.

@@ -43,19 +43,35 @@ void pause_sleep() { platform::sleep_ms(10); }
 int single_rows[mp_client_slots] = {};
 int multiple_rows[mp_client_slots] = {};
 
-// A menu that cannot be allocated ends the program.
-popup_menu* menu_or_fail(int flags, const char* title, int line) {
-    popup_menu* m = popup_menu_create(flags, title);
-    if (!m) memory_allocation_failed("Keymap", line);
+// A titled menu, chained below the open ones (the engine ends the program
+// when it cannot be allocated).
+popup_menu* chat_menu(uint32_t flags, const std::string& title) {
+    popup_menu* m = popup_menu_new(flags);
+    m->add_item(popup_menu_item::kind_title, title.c_str(), 0, false);
     return m;
 }
 
-void add_item(popup_menu* m, const std::string& text, int flags = 0) { m->items.push_back({text, flags, false, false}); }
+// A selectable row numbered after the menu's other rows.
+void add_item(popup_menu* m, const std::string& text, uint32_t flags = 0) {
+    int value = 1;
+    for (int i = 0; i < m->count; ++i) value += m->rows[size_t(i)].kind == popup_menu_item::kind_row;
+    if (text == "-") {
+        m->add_item(popup_menu_item::kind_separator, nullptr, 0, false);
+        return;
+    }
+    m->add_item(popup_menu_item::kind_row, text.c_str(), value, false)->flags = flags;
+}
 
+// Lays the menu out at the pointer within the screen height and centres it
+// (keys open these menus: the anchor may be older than the pointer).
+void open_centred(popup_menu* m) {
+    m->layout(scene_mouse_x(), scene_mouse_y(), scene_screen_height() - 1);
+    m->center(false, false);
+}
+
+// Names and peers' texts are made plain before they join a menu text.
 std::string format(const char* pattern, const char* a = "", const char* b = "", const char* c = "", const char* d = "") {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern, a, b, c, d);
-    return text;
+    return popup_text_fill(pattern, {popup_text_plain(a), popup_text_plain(b), popup_text_plain(c), popup_text_plain(d)});
 }
 
 bool in_dedicated_server() { return dedicated_server && !network_client && multiplayer_program; }
@@ -90,19 +106,22 @@ void line_reset() {
 void build_line_menu() {
     popup_menu_close_all();
     chat_line_full = 0;
-    popup_menu* m = menu_or_fail(3, "ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY", __LINE__);
-    add_item(m, chat_line);
-    const int room = popup_screen_width - popup_screen_width / 16;
-    if (room < m->width()) {
-        m->items.back().narrow = true;
-        if (room < m->width()) chat_line_full = 1;
+    popup_menu* m = chat_menu(3, "ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY");
+    // The line shows as typed: its markers are not the menu's.
+    popup_menu_item* line = m->add_item(popup_menu_item::kind_row, chat_line, 1, true);
+    const int w = scene_screen_width();
+    const int room = w - w / 16;
+    open_centred(m);
+    if (room < m->frame[2] - m->frame[0]) {
+        line->font = chat_narrow_font;
+        open_centred(m);
+        if (room < m->frame[2] - m->frame[0]) chat_line_full = 1;
     }
-    popup_menu_open(m);
 }
 
 void build_recipient_menu() {
     popup_menu_close_all();
-    popup_menu* m = menu_or_fail(0, "Send To...", __LINE__);
+    popup_menu* m = chat_menu(1, "Send To...");
     if (chat_previous_kind == 5) {
         add_item(m, "(Enter) \tPrevious Recipient Set");
     } else {
@@ -121,7 +140,7 @@ void build_recipient_menu() {
     add_item(m, format("(R)\tAll players in %s", region_display_name(player_region())));
     add_item(m, "(P)\tSingle Player @");
     add_item(m, "(M)\tMultiple Players @");
-    popup_menu_open(m);
+    open_centred(m);
     chat_state = 4;
 }
 
@@ -141,10 +160,10 @@ void build_order_menu() {
     dynamic* d = target->is_full() ? target->as_dynamic() : nullptr;
     popup_menu_close_all();
     if (d && d->takes_player_orders()) {
-        popup_menu* m = menu_or_fail(0, format("ORDERS TO %s", full_name(target)).c_str(), __LINE__);
+        popup_menu* m = chat_menu(1, format("ORDERS TO %s", full_name(target)));
         const object_core* designated = static_cast<object_core*>(head_resolve(designated_target));
         const std::string other = designated ? full_name(designated) : "";
-        const int other_flags = designated ? 0 : popup_item_disabled;
+        const uint32_t other_flags = designated ? 0 : popup_item_disabled;
         add_item(m, "-");
         add_item(m, "ESC: \tCANCEL");
         add_item(m, " F1 \tDEFEND/ESCORT ME");
@@ -157,14 +176,14 @@ void build_order_menu() {
         add_item(m, " F8 \tRETURN TO BASE");
         add_item(m, " F9\tRESUME WAYPOINTS");
         add_item(m, "< >\tCYCLE TARGETS");
-        popup_menu_open(m);
+        open_centred(m);
         chat_state = 12;
     } else {
-        popup_menu* m = menu_or_fail(0, format("CANNOT ISSUE ORDERS TO %s", full_name(target)).c_str(), __LINE__);
+        popup_menu* m = chat_menu(1, format("CANNOT ISSUE ORDERS TO %s", full_name(target)));
         add_item(m, "-");
         add_item(m, "ESC: \tCANCEL");
         add_item(m, "< >\tCYCLE TARGETS");
-        popup_menu_open(m);
+        open_centred(m);
         chat_state = 13;
     }
 }
@@ -398,27 +417,8 @@ void chat_input_reset() {
     pause_pump = pause_sleep;
 }
 
-namespace {
-
-// The keys the order menus act on: Esc, the cycling keys and, on a target
-// that takes orders, the function keys.
-bool order_menu_key(int code) {
-    if (code == 1 || code == 51 || code == 52) return true;
-    return chat_state == 12 && ((code >= 59 && code <= 68) || code == 87 || code == 88);
-}
-
-}  // namespace
-
 bool keys_to_popup_or_chat(int code, int character) {
-    popup_menu* head = popup_menu_head();
-    if (head && head->keyboard_focus && popup_menu_key(head, code, character)) return true;
-    // An order menu nobody can see holds no key: any other key closes it
-    // and goes on to the dispatcher.
-    if ((chat_state == 12 || chat_state == 13) && code != 0 && !popup_menus_drawn() && !order_menu_key(code)) {
-        popup_menu_close_all();
-        chat_state = 0;
-        return false;
-    }
+    if (popup_menu_chain && popup_menu_chain->focus && popup_menu_chain->key(code)) return true;
     if (chat_state == 0 && prompt_kind == 0) return false;
     chat_input_step(code, character);
     return true;
@@ -531,7 +531,7 @@ void chat_input_step(int code, int character) {
             popup_menu_close_all();
             if (state == 5) chat_select_player_menu(nullptr, 0);
             else chat_select_players_menu(nullptr, 0);
-            if (popup_menu* head = popup_menu_head()) head->keyboard_focus = true;
+            if (popup_menu_chain) popup_menu_chain->focus = true;
             chat_state = 0;
             return;
         }
@@ -543,7 +543,7 @@ void chat_input_step(int code, int character) {
             const bool released = !held && mouse_buttons_before;
             mouse_buttons_before = held;
             if (released) {
-                popup_menu_pending_click();
+                popup_pending_click = true;
                 chat_state = 0;
             } else if (code) {
                 chat_state = 0;
@@ -640,52 +640,58 @@ void chat_send() {
     }
 }
 
-void chat_select_player_menu(popup_menu* menu, int row) {
+popup_menu* chat_select_player_menu(popup_menu* menu, int row) {
+    static int32_t chosen = 0;
+    static int rows = 0;
     if (!menu) {
-        popup_menu* m = menu_or_fail(1, "Select Player...", __LINE__);
-        int rows = 0;
+        std::string text = "Select Player...";
+        rows = 0;
         for (int slot = 1; slot <= mp_client_slots; ++slot) {
             if (!mp_clients[slot].is_connected()) continue;
             single_rows[rows++] = slot;
-            add_item(m, "|" + client_label(mp_clients[slot]));
+            text += "|" + client_label(mp_clients[slot]);
         }
+        popup_menu* m = popup_menu_new(1);
+        popup_menu_open(&chosen, m, text.c_str(), scene_screen_width() / 2, scene_screen_height() / 2, true, false);
         m->handler = chat_select_player_menu;
-        popup_menu_open(m);
-        return;
+        return m;
     }
-    if (row < 1 || row > int(menu->items.size()) || row > mp_client_slots) return;
+    if (row < 1 || row > rows) return menu;
     chat_single_slot = single_rows[row - 1];
     chat_recipient_kind = 4;
     chat_send();
     popup_menu_close_all();
     cursor_to_middle();
+    return nullptr;
 }
 
-void chat_select_players_menu(popup_menu* menu, int row) {
+popup_menu* chat_select_players_menu(popup_menu* menu, int row) {
+    static int32_t chosen = 0;
+    static int rows = 0;
     if (!menu) {
-        popup_menu* m = menu_or_fail(1, "Select Players...", __LINE__);
-        add_item(m, "SEND");
-        int rows = 0;
+        std::string text = "Select Players...|SEND";
+        rows = 0;
         for (int slot = 1; slot <= mp_client_slots; ++slot) {
             const mp_client& c = mp_clients[slot];
             if (!c.is_connected()) continue;
             multiple_rows[rows++] = slot;
-            add_item(m, "|" + client_label(c) + " ~" + (c.chat_recipient ? "*" : ""));
-            m->items.back().checked = c.chat_recipient != 0;
+            text += "|" + client_label(c) + " ~" + (c.chat_recipient ? "*" : "");
         }
+        popup_menu* m = popup_menu_new(1);
+        popup_menu_open(&chosen, m, text.c_str(), scene_screen_width() / 2, scene_screen_height() / 2, true, false);
         m->handler = chat_select_players_menu;
-        popup_menu_open(m);
-        return;
+        return m;
     }
     if (row == 1) {
         chat_recipient_kind = 5;
         chat_send();
         popup_menu_close_all();
         cursor_to_middle();
-        return;
+        return nullptr;
     }
-    if (row < 2 || row > int(menu->items.size()) || row - 2 >= mp_client_slots) return;
-    menu->current = row;
-    popup_menu_toggle_current(menu);
+    if (row < 2 || row - 2 >= rows) return menu;
+    menu->choose_value(row);
+    menu->toggle_current();
     mp_clients[multiple_rows[row - 2]].chat_recipient = uint8_t(menu->current_check_state());
+    return menu;
 }

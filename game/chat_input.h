@@ -42,8 +42,10 @@ void chat_send();
 std::vector<std::string> chat_cut(const std::string& text);
 // The recipient menus' handlers (null menu: build and open).
 struct popup_menu;
-void chat_select_player_menu(popup_menu* menu, int row);
-void chat_select_players_menu(popup_menu* menu, int row);
+popup_menu* chat_select_player_menu(popup_menu* menu, int row);
+popup_menu* chat_select_players_menu(popup_menu* menu, int row);
+// The font slot of the message line's narrower style (the menus' own is 2).
+inline constexpr int chat_narrow_font = 0;
 
 // The pause prompt's wait calls this before each read of a key code (tests
 // inject the key that ends it); by default it sleeps 10 ms.

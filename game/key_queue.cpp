@@ -152,12 +152,8 @@ void input_hooks_install() {
     };
     input_hooks.view_mode = [] { return view_mode; };
     input_hooks.chat_state = [] { return chat_state; };
-    input_hooks.popup_has_focus = [] {
-        const popup_menu* head = popup_menu_head();
-        return head && head->keyboard_focus;
-    };
+    input_hooks.popup_has_focus = [] { return popup_menu_chain && popup_menu_chain->focus; };
     input_hooks.twist_allowed = [] { return !joystick_twist_off; };
-    // The popup menus and the chat input have not landed: nothing is open.
 }
 
 player_hud_settings_refs player_hud_settings() {

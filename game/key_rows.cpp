@@ -121,8 +121,7 @@ bool first_look(int code, bool craft) {
         perscan_shown = 0;
         if (craft) return true;
     }
-    popup_menu* head = popup_menu_head();
-    if (chat_state == 0 && code != 434 && head && !head->keyboard_focus) popup_menu_close_all();
+    if (chat_state == 0 && code != 434 && popup_menu_chain && !popup_menu_chain->focus) popup_menu_close_all();
     return false;
 }
 

@@ -307,10 +307,19 @@ mp_host_hook_table main_loop_mp_hooks() {
     // The players' "Online" list: a popup of the command interface.
     hooks.open_list = [](const char* title, const std::vector<std::string>& rows) {
         popup_menu_close_all();
-        popup_menu* m = popup_menu_create(0, title);
-        if (!m) memory_allocation_failed("Mainloop", __LINE__);
-        for (const std::string& row : rows) m->items.push_back({row, 0, false, false});
-        popup_menu_open(m);
+        // Each column made plain: a name cannot forge rows or colours.
+        std::string text = popup_text_plain(title);
+        for (const std::string& row : rows) {
+            text += '|';
+            size_t start = 0;
+            for (size_t tab = row.find('\t'); ; tab = row.find('\t', start)) {
+                text += popup_text_plain(std::string_view(row).substr(start, tab == std::string::npos ? tab : tab - start));
+                if (tab == std::string::npos) break;
+                text += '\t';
+                start = tab + 1;
+            }
+        }
+        popup_menu_open(nullptr, popup_menu_new(3), text.c_str(), scene_mouse_x(), scene_mouse_y(), true, false);
     };
     hooks.chat_add_line = chat_add_line;
     return hooks;

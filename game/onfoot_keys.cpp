@@ -376,7 +376,7 @@ void on_foot_key_dispatch() {
     dynamic* body = me();
     if (!body) return;
     // 1. A station service holds the keys.
-    if ((popup_menu_head() && chat_state == 1) || body->station_service_ms != 0) {
+    if ((popup_menu_chain && chat_state == 1) || body->station_service_ms != 0) {
         if (body->station_service_ms != 0) {
             fp_use_station(*body, onfoot_tick_ms);
             if (body->station_service_ms != 0) station_key_block_ms = 2000;
@@ -391,7 +391,7 @@ void on_foot_key_dispatch() {
     // 3. The key loop.
     if (key_loop({onfoot_rows, false, tacops_pause_code}) == loop_exit::taken) return;
     // 4. Held keys.
-    if (!window_active() || view_mode == view_mode_tactical_map || popup_menu_head()) return;
+    if (!window_active() || view_mode == view_mode_tactical_map || popup_menu_chain) return;
     if (key_down(28) && !worn_item_in_hand()) fp_throw_item(*body, 0);
     held_postures();
     // 5. A number key taken by the throttle key keeps the commands bound to

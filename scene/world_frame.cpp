@@ -375,6 +375,7 @@ void draw_all() {
     if (!planet) ShaderMgr::instance()->finishFrame();
     if (world_frame_hooks.cockpit_view_draw) world_frame_hooks.cockpit_view_draw(r, camera_frame);
     last_view_mode = view_mode;
+    popup_view_key = view_mode;
     popup_menu_view_check();
     hotspot_draw_tooltip();
     // 18.

@@ -92,12 +92,15 @@ TEST_F(Chat, TextEntryKeysAndTheLineLimit) {
 TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     type_line("hi");
     EXPECT_EQ(chat_state, 2);
-    ASSERT_NE(popup_menu_head(), nullptr);
-    EXPECT_EQ(popup_menu_head()->title, "ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY");
-    EXPECT_EQ(popup_menu_head()->items.at(0).text, "hi_");
+    ASSERT_NE(popup_menu_chain, nullptr);
+    EXPECT_EQ(title_of(popup_menu_chain), "ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY");
+    EXPECT_EQ(rows_of(popup_menu_chain).at(0)->text, "hi_");
+    // Centred on the screen, without the anchor's triangle.
+    EXPECT_LE(std::abs(popup_menu_chain->frame[0] + popup_menu_chain->frame[2] - 640), 1);
+    EXPECT_FALSE(popup_menu_chain->anchor_arrow);
     // The frame's code 0 in state 2 changes nothing.
     chat_input_step(0, 0);
-    EXPECT_EQ(popup_menu_head()->items.at(0).text, "hi_");
+    EXPECT_EQ(rows_of(popup_menu_chain).at(0)->text, "hi_");
     // Enter on an empty line keeps it open.
     chat_input_open(0);
     chat_input_step(0, 0);
@@ -109,7 +112,7 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     EXPECT_EQ(chat_state, 0);
     EXPECT_EQ(chat_log_shown, 1);
     EXPECT_EQ(priority_cycle_ms, 0);
-    EXPECT_TRUE(popup_menus.empty());
+    EXPECT_EQ(popup_menu_chain, nullptr);
     // After PageUp, Esc only closes the line.
     chat_input_open(0);
     chat_input_step(0, 0);
@@ -118,25 +121,23 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     chat_input_step(1, 27);
     EXPECT_EQ(chat_log_shown, 1);
     EXPECT_EQ(chat_state, 0);
-    EXPECT_EQ(calls(), (lines{"popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
-                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
-                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
-                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY",
-                              "popup_open ENTER MESSAGE. ENTER:SEND ESC:TOGGLE LOG DISPLAY", "chat_scroll 2"}));
+    EXPECT_EQ(calls(), (lines{"chat_scroll 2"}));
 }
 
 TEST_F(Chat, ALineWiderThanTheScreenRefusesTypingUntilBackspace) {
-    popup_screen_width = 512;  // 480 pixels of room: 80 narrow characters
-    type_line(std::string(79, 'w'));
+    // 600 pixels of room on 640; without fonts a character is 8 pixels and a
+    // row 12 more: 72 characters and the mark fit.
+    type_line(std::string(72, 'w'));
     EXPECT_EQ(chat_line_full, 0);
-    EXPECT_TRUE(popup_menu_head()->items.at(0).narrow);
-    chat_input_step(0x39, 'w');  // 80 characters and the mark: too wide
+    EXPECT_EQ(rows_of(popup_menu_chain).at(0)->font, 2);
+    chat_input_step(0x39, 'w');  // 73 characters and the mark: too wide
     EXPECT_EQ(chat_line_full, 1);
+    EXPECT_EQ(rows_of(popup_menu_chain).at(0)->font, chat_narrow_font);
     chat_input_step(0x39, 'w');
-    EXPECT_EQ(chat_length, 80);
+    EXPECT_EQ(chat_length, 73);
     chat_input_step(14, 8);  // Backspace rebuilds the menu and frees room
     EXPECT_EQ(chat_line_full, 0);
-    EXPECT_EQ(chat_length, 79);
+    EXPECT_EQ(chat_length, 72);
 }
 
 TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
@@ -182,11 +183,13 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     type_line("x");
     chat_input_step(28, 13);
     chat_input_step(0, 0);
-    EXPECT_EQ(popup_menu_head()->items.at(0).text, "(Enter) \tPrevious Recipient (ALL)");
-    EXPECT_EQ(popup_menu_head()->items.at(4).text, "(R)\tAll players in Sol");
+    EXPECT_EQ(rows_of(popup_menu_chain).at(0)->text, "(ENTER) \tPREVIOUS RECIPIENT (ALL)");
+    EXPECT_EQ(rows_of(popup_menu_chain).at(4)->text, "(R)\tALL PLAYERS IN SOL");
+    EXPECT_EQ(rows_of(popup_menu_chain).at(4)->columns, (lines{"(R)", "ALL PLAYERS IN SOL"}));
+    EXPECT_TRUE(rows_of(popup_menu_chain).at(5)->submenu_mark);  // (P) single player @
     chat_input_step(16, 0);  // any other key cancels
     EXPECT_EQ(chat_state, 0);
-    EXPECT_TRUE(popup_menus.empty());
+    EXPECT_EQ(popup_menu_chain, nullptr);
 }
 
 TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
@@ -201,16 +204,17 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     EXPECT_EQ(chat_state, 5);
     chat_input_step(0, 0);
     EXPECT_EQ(chat_state, 0);
-    popup_menu* m = popup_menu_head();
+    popup_menu* m = popup_menu_chain;
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->title, "Select Player...");
-    EXPECT_TRUE(m->keyboard_focus);
-    ASSERT_EQ(m->items.size(), 3u);
-    popup_menu_choose(m, 2);  // Bob, slot 3
+    EXPECT_EQ(title_of(m), "SELECT PLAYER...");
+    EXPECT_TRUE(m->focus);
+    ASSERT_EQ(rows_of(m).size(), 3u);
+    EXPECT_TRUE(m->key(80));  // Down to Bob, slot 3
+    EXPECT_TRUE(m->key(28));  // and Enter
     ASSERT_EQ(chat_sent().size(), 1u);
     EXPECT_EQ(chat_sent()[0].mask, 0x4u);
     EXPECT_EQ(chat_previous_kind, 4);
-    EXPECT_TRUE(popup_menus.empty());
+    EXPECT_EQ(popup_menu_chain, nullptr);
     // M: toggle Ann and Cy, then SEND; a second toggle of Bob takes him out again.
     mp_transmissions.clear();
     type_line("all");
@@ -218,16 +222,21 @@ TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {
     chat_input_step(0, 0);
     chat_input_step(50, 0);
     chat_input_step(0, 0);
-    m = popup_menu_head();
+    m = popup_menu_chain;
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->title, "Select Players...");
-    ASSERT_EQ(m->items.size(), 4u);
-    for (int row : {2, 3, 4, 3}) popup_menu_choose(m, row);
+    EXPECT_EQ(title_of(m), "SELECT PLAYERS...");
+    ASSERT_EQ(rows_of(m).size(), 4u);
+    EXPECT_TRUE(rows_of(m).at(1)->toggle);
+    // Space flips the toggles: Ann, Bob, Cy, then Bob again.
+    for (int move : {80, 80, 80, 72}) {
+        m->key(move);
+        EXPECT_TRUE(m->key(57));
+    }
     EXPECT_EQ(mp_clients[1].chat_recipient, 1);
     EXPECT_EQ(mp_clients[3].chat_recipient, 0);
     EXPECT_EQ(mp_clients[5].chat_recipient, 1);
-    EXPECT_EQ(popup_menu_head(), m);  // the menu stays open while toggling
-    popup_menu_choose(m, 1);
+    EXPECT_EQ(popup_menu_chain, m);  // the menu stays open while toggling
+    EXPECT_TRUE(m->key(28));  // Enter on a toggle chooses SEND
     ASSERT_EQ(chat_sent().size(), 1u);
     EXPECT_EQ(chat_sent()[0].mask, 0x41u);
     EXPECT_STREQ(chat_previous_text, "Multiple Recipients");
@@ -251,12 +260,12 @@ TEST_F(Chat, TheOnlineListIsAPopupOfTheConnectedPlayers) {
     connect(32, 32, 0, 0, 0, "Zed");
     chat_input_open(1);
     EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
-    popup_menu* m = popup_menu_head();
+    popup_menu* m = popup_menu_chain;
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->title, "Online");
-    ASSERT_EQ(m->items.size(), 1u);
-    EXPECT_EQ(m->items[0].text.substr(0, 8), "32\t72,32");
-    EXPECT_EQ(popup_menus.size(), 1u);  // each step shows the list anew
+    EXPECT_EQ(title_of(m), "Online");  // as typed
+    ASSERT_EQ(rows_of(m).size(), 1u);
+    EXPECT_EQ(rows_of(m)[0]->text.substr(0, 8), "32\t72,32");
+    EXPECT_EQ(titles().size(), 1u);  // each step shows the list anew
 }
 
 TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
@@ -280,22 +289,31 @@ TEST_F(Orders, TheOrderMenuListsTheRowsWithTheDesignatedTarget) {
     chat_state = 11;
     EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
     EXPECT_EQ(chat_state, 12);
-    popup_menu* m = popup_menu_head();
+    popup_menu* m = popup_menu_chain;
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->title.rfind("ORDERS TO ", 0), 0u);
-    ASSERT_EQ(m->items.size(), 12u);
-    EXPECT_EQ(m->items[4].text, " F3 \tENGAGE/ATTACK ");
-    EXPECT_EQ(m->items[3].flags, popup_item_disabled);
-    EXPECT_EQ(m->items[10].text, " F9\tRESUME WAYPOINTS");
-    EXPECT_EQ(m->items[11].text, "< >\tCYCLE TARGETS");
+    EXPECT_EQ(title_of(m).rfind("ORDERS TO ", 0), 0u);
+    EXPECT_EQ(m->rows[1].kind, popup_menu_item::kind_separator);
+    ASSERT_EQ(rows_of(m).size(), 11u);
+    EXPECT_EQ(rows_of(m)[3]->text, " F3 \tENGAGE/ATTACK ");
+    EXPECT_EQ(rows_of(m)[2]->flags, popup_item_disabled);
+    EXPECT_EQ(rows_of(m)[9]->text, " F9\tRESUME WAYPOINTS");
+    EXPECT_EQ(rows_of(m)[10]->text, "< >\tCYCLE TARGETS");
+    // A disabled row is never current: Down from F1 skips F2 and F3.
+    m->focus = true;
+    m->choose_value(rows_of(m)[1]->value);
+    m->key(80);
+    EXPECT_EQ(m->current, rows_of(m)[4]);
+    EXPECT_EQ(m->choose_value(rows_of(m)[2]->value), -1);
     // With a designated target its name fills F2 and F3.
     designated_target = head_handle(craft_record_at(5));
     popup_menu_close_all();
     chat_state = 11;
     chat_input_step(0, 0);
-    m = popup_menu_head();
-    EXPECT_EQ(m->items[4].text, std::string(" F3 \tENGAGE/ATTACK ") + full_name(craft_record_at(5)));
-    EXPECT_EQ(m->items[4].flags, 0);
+    m = popup_menu_chain;
+    std::string named = std::string(" F3 \tENGAGE/ATTACK ") + full_name(craft_record_at(5));
+    for (char& c : named) c = popup_upper(c);
+    EXPECT_EQ(rows_of(m)[3]->text, named);
+    EXPECT_EQ(rows_of(m)[3]->flags, 0u);
 }
 
 TEST_F(Orders, FunctionKeysGiveTheirOrders) {
@@ -330,7 +348,7 @@ TEST_F(Orders, FunctionKeysGiveTheirOrders) {
         chat_input_step(0, 0);
         chat_input_step(r.code, 0);
         EXPECT_EQ(chat_state, 0);
-        EXPECT_TRUE(popup_menus.empty());
+        EXPECT_EQ(popup_menu_chain, nullptr);
         if (r.order >= 0) {
             EXPECT_EQ(int(t.order), r.order);
         }
@@ -367,9 +385,9 @@ TEST_F(Orders, CommaAndPeriodRebuildForTheNextTargetAndOthersGetTheShortMenu) {
     other.flags &= ~object_is_dynamic;
     chat_input_step(0, 0);
     EXPECT_EQ(chat_state, 13);
-    ASSERT_NE(popup_menu_head(), nullptr);
-    EXPECT_EQ(popup_menu_head()->title.rfind("CANNOT ISSUE ORDERS TO ", 0), 0u);
-    EXPECT_EQ(popup_menu_head()->items.size(), 3u);
+    ASSERT_NE(popup_menu_chain, nullptr);
+    EXPECT_EQ(title_of(popup_menu_chain).rfind("CANNOT ISSUE ORDERS TO ", 0), 0u);
+    EXPECT_EQ(rows_of(popup_menu_chain).size(), 2u);
     chat_input_step(59, 0);  // F1 does nothing here
     EXPECT_EQ(chat_state, 13);
     chat_input_step(51, 0);
@@ -378,7 +396,7 @@ TEST_F(Orders, CommaAndPeriodRebuildForTheNextTargetAndOthersGetTheShortMenu) {
     chat_input_step(0, 0);
     chat_input_step(1, 0);
     EXPECT_EQ(chat_state, 0);
-    EXPECT_TRUE(popup_menus.empty());
+    EXPECT_EQ(popup_menu_chain, nullptr);
     // No target: back to idle.
     craft_record_at(0)->craft_target = {};
     chat_state = 11;
@@ -440,8 +458,7 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         EXPECT_EQ(prompt_kind == 0, r.dismissed);
         EXPECT_EQ(radio_current_message() == nullptr, r.dismissed);
         std::vector<std::string> got;
-        for (const std::string& c : calls())
-            if (c.rfind("popup_open", 0) != 0) got.push_back(c);
+        for (const std::string& c : calls()) got.push_back(c);
         EXPECT_EQ(got, r.calls);
         EXPECT_EQ(loop_exit_state, r.exit_state);
         if (r.kind == 11) {

@@ -145,10 +145,9 @@ TEST_F(CraftKeys, QuitKeyAsksInEveryProgramThatRunsAGame) {
     in_game = 1;
 }
 
-// Esc opens the order menu, which is not drawn yet: it keeps its own keys
-// (Esc, the cycling keys, the orders' function keys) and lets every other
-// key close it and act, so no key is lost to a menu nobody sees.
-TEST_F(CraftKeys, AnUnseenOrderMenuHoldsNoKey) {
+// Esc opens the order menu, which holds the keys while it is open: an
+// enemy's menu ignores other keys, a wingman's menu closes on one.
+TEST_F(CraftKeys, TheOrderMenuHoldsTheKeys) {
     craft_record& me = use(0);
     struct row {
         const char* what;
@@ -157,9 +156,9 @@ TEST_F(CraftKeys, AnUnseenOrderMenuHoldsNoKey) {
         int chat_after;   // the order entry's state afterwards (0: closed)
         bool throttled;   // the key reached the throttle
     } rows[] = {
-        {"an enemy's menu lets the throttle key through", false, 6, 0, true},
+        {"an enemy's menu ignores the throttle key", false, 6, 13, false},
         {"an enemy's menu takes the cycling key", false, 52, 11, false},
-        {"a wingman's menu lets the throttle key through", true, 6, 0, true},
+        {"a wingman's menu closes on the throttle key", true, 6, 0, false},
         {"a wingman's menu takes F7 as its order", true, 65, 0, false},
     };
     for (const row& r : rows) {
@@ -171,12 +170,12 @@ TEST_F(CraftKeys, AnUnseenOrderMenuHoldsNoKey) {
         if (!r.takes_orders) craft_record_at(2)->owner_slot = -1;
         target(2, r.takes_orders);
         press({1});
-        ASSERT_NE(popup_menu_head(), nullptr);
+        ASSERT_NE(popup_menu_chain, nullptr);
         EXPECT_EQ(chat_state, r.takes_orders ? 12 : 13);
         press({r.key});
         EXPECT_EQ(chat_state, r.chat_after);
         if (r.chat_after == 0) {
-            EXPECT_EQ(popup_menu_head(), nullptr);
+            EXPECT_EQ(popup_menu_chain, nullptr);
         }
         EXPECT_EQ(me.current_speed != 0, r.throttled);
         popup_menu_close_all();

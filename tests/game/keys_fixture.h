@@ -188,9 +188,22 @@ protected:
         for (const standin_call& c : standin_calls) out.push_back(c.what);
         return out;
     }
+    // The open menus' titles, the chain's head first.
     static std::vector<std::string> titles() {
         std::vector<std::string> out;
-        for (const auto& m : popup_menus) out.push_back(m->title);
+        for (const popup_menu* m = popup_menu_chain; m; m = m->child) out.push_back(title_of(m));
+        return out;
+    }
+    static std::string title_of(const popup_menu* m) {
+        for (int i = 0; i < m->count; ++i)
+            if (m->rows[size_t(i)].kind == popup_menu_item::kind_title) return m->rows[size_t(i)].text;
+        return {};
+    }
+    // The texts of a menu's selectable rows in order.
+    static std::vector<const popup_menu_item*> rows_of(const popup_menu* m) {
+        std::vector<const popup_menu_item*> out;
+        for (int i = 0; i < m->count; ++i)
+            if (m->rows[size_t(i)].kind == popup_menu_item::kind_row) out.push_back(&m->rows[size_t(i)]);
         return out;
     }
     // The texts of the radio posts since the last call.

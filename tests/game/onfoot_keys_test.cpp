@@ -100,7 +100,7 @@ TEST_F(OnFootKeys, TheStationBlockIsCountedInTicksOfTheDispatcher) {
     EXPECT_EQ(station_key_block_ms, 0);
 
     // An open menu while the message line opens holds the keys without a block.
-    popup_menu_open(popup_menu_create(0, "M"));
+    popup_menu_open(nullptr, popup_menu_new(1), "M", 0, 0, true, false);
     chat_state = 1;
     press({53});
     EXPECT_EQ(radar_calls.size(), 1u);
