@@ -5,5 +5,6 @@
 #include "effects/particles.h"
 #include "effects/sfx_tree.h"
 #include "effects/shader_fx.h"
+#include "effects/shock_wave.h"
 #include "effects/skybox.h"
 #include "effects/tag_fx.h"
