@@ -69,6 +69,9 @@ void zrShockWaveBase::loadTextures(const std::string& second) {
 
 void zrShockWaveBase::drawStrip(int cullMode) {
     if (!gfx || indices.size() < 3) return;
+    // The vertices are in world space.
+    gfx->pushMWM();
+    gfx->identityMWM();
     gfx->setTexture(texture, 0);
     gfx->pushState(GFX_STATE_ZWRITEENABLE, 0);
     gfx->pushState(GFX_STATE_CULLMODE, cullMode);
@@ -99,6 +102,7 @@ void zrShockWaveBase::drawStrip(int cullMode) {
     for (int state : {GFX_STATE_DESTBLEND, GFX_STATE_SRCBLEND, GFX_STATE_ALPHABLENDENABLE, GFX_STATE_ZFUNC,
                       GFX_STATE_CULLMODE, GFX_STATE_ZWRITEENABLE})
         gfx->popState(state);
+    gfx->popMWM();
 }
 
 // ---- the ring ----

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "effects/particles.h"
+#include "effects/shock_wave.h"
 #include "render/render.h"
 
 tag_fx_record tag_fx_log;
@@ -84,7 +86,14 @@ void tag_fx_reset() {
 }
 
 void tag_fx_register() {
-    tag_release_effect = tag_fx_remove;
+    // A real effect's reference names a live effect of the manager (its
+    // generation bits keep it clear of the stand-ins' small numbers).
+    tag_release_effect = [](int32_t effect) {
+        if (zrSFXManager::fromHandle(platform::handle32{uint32_t(effect)}))
+            sfx_remove_reference(effect);
+        else
+            tag_fx_remove(effect);
+    };
     tag_release_emitter = delete_system;
     render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) {
         return make_system("explosion", node, tag, large ? 1250 : 100);
@@ -107,6 +116,17 @@ void tag_fx_register() {
     render_import.skipNextDraw = [](zrFastParticles* system) { system->skipOnce = true; };
     render_import.createTagEffect = [](int kind, zrModel* node, const zrVector& centre, const char* model,
                                        const char* mod) {
+        if (kind == 2 || kind == 3) {
+            // The shock waves: additive, "shock7.tga", then the tag's tunables,
+            // attached to the node.
+            zrParticleSystem* e = kind == 2 ? static_cast<zrParticleSystem*>(
+                                                  new zrShockWave(centre, nullptr, 0, "shock7.tga"))
+                                            : new zrShockWave3D(centre, nullptr, 0, "shock7.tga");
+            sfx_manager.add(e);
+            e->readParameters(model, mod);
+            e->attachToObject(node);
+            return int32_t(e->handle.raw);
+        }
         static const char* const names[] = {"", "", "shockwave", "shockwave3d", "smoke", "sparks"};
         tag_fx_effect e;
         e.kind = kind >= 2 && kind <= 5 ? names[kind] : "unknown";
