@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/laser.h"
 #include "effects/particles.h"
 #include "effects/shock_wave.h"
 #include "render/render.h"
@@ -79,6 +80,15 @@ void tag_fx_remove(int32_t handle) {
     tag_fx_log.removed.push_back(handle);
 }
 
+void tag_fx_release(int32_t effect) {
+    // A real effect's reference names a live effect of the manager (its
+    // generation bits keep it clear of the stand-ins' small numbers).
+    if (zrSFXManager::fromHandle(platform::handle32{uint32_t(effect)}))
+        sfx_remove_reference(effect);
+    else
+        tag_fx_remove(effect);
+}
+
 void tag_fx_reset() {
     while (!tag_fx_systems.empty()) delete_system(tag_fx_systems.back());
     tag_fx_dead.clear();
@@ -88,12 +98,7 @@ void tag_fx_reset() {
 void tag_fx_register() {
     // A real effect's reference names a live effect of the manager (its
     // generation bits keep it clear of the stand-ins' small numbers).
-    tag_release_effect = [](int32_t effect) {
-        if (zrSFXManager::fromHandle(platform::handle32{uint32_t(effect)}))
-            sfx_remove_reference(effect);
-        else
-            tag_fx_remove(effect);
-    };
+    tag_release_effect = tag_fx_release;
     tag_release_emitter = delete_system;
     render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) {
         return make_system("explosion", node, tag, large ? 1250 : 100);
@@ -207,6 +212,16 @@ int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& dire
     return trail_effect(dust ? "trail dust" : "trail smoke", node, base, direction, "particle_smoke1.tga", kind, mod);
 }
 
+// A beam tag's laser: from the tag's point to `to`, bright at its start and
+// dark at its end, not fading, until the tag's tunables say otherwise.
 int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod) {
-    return trail_effect("trail beam", node, from, to, "beam7.tga", kind, mod);
+    zrLaserParams p;
+    p.endPoint = to;
+    p.startAlpha = 255, p.endAlpha = 0;
+    p.startAlphaSpeed = p.endAlphaSpeed = 0;
+    auto* beam = new zrLaser(from, &p, 0, "beam7.tga");
+    sfx_manager.add(beam);
+    beam->readParameters(kind, mod);
+    beam->attachToObject(node);
+    return int32_t(beam->handle.raw);
 }
