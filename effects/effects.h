@@ -8,4 +8,5 @@
 #include "effects/shader_fx.h"
 #include "effects/shock_wave.h"
 #include "effects/skybox.h"
+#include "effects/sparks.h"
 #include "effects/tag_fx.h"

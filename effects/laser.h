@@ -11,12 +11,6 @@
 // the effects' frame sets it before the passes.
 extern float sfx_frame_time;
 
-struct zrLaserVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
 struct zrLaserParams {
     zrVector endPoint{0, 0, 0};  // in the frame of the node's base matrix
     float thickness = 2.0f;      // half the beam's width; the unit of the flare's size
@@ -54,8 +48,8 @@ public:
 
     zrLaserParams params;
     int32_t flareTexture = -1;
-    zrLaserVertex flare[4] = {};
-    zrLaserVertex beam[4] = {};
+    zrSpriteVertex flare[4] = {};
+    zrSpriteVertex beam[4] = {};
     float scroll = 0;
     // Decided: the flare starts dark and brightens as the beam turns to the eye.
     float flareBrightness = 0;

@@ -42,6 +42,10 @@ enum : unsigned { SFX_FVF_POINT = 0x42, SFX_FVF_QUAD = 0x142 };
 extern const char* const sfx_type_names[21];
 enum { SFX_TYPE_COUNT = 21 };
 
+// The millisecond clock the effects that keep their own time advance by
+// (the free-running counter; tests set their own).
+extern uint32_t (*sfx_effect_clock)();
+
 int sfx_round(float value);
 zrVector sfx_random_direction();
 
@@ -56,6 +60,13 @@ struct zrParticle {
     float size = 0;  // billboard edge in world units
     float growth = 0;
     float birthTime = 0;
+};
+
+// A vertex of the quads the effects draw from memory (beams, flares).
+struct zrSpriteVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
 };
 
 struct zrParticleQuad {
@@ -113,7 +124,10 @@ public:
     void spawnParticle();
     void setTexture(const char* name);
     void drawPointSprites();
-    void drawQuads();
+    // The live quads through the manager's ring, in the frame of `world`
+    // (null: the quads are in world space); `overlay` draws inside the same
+    // render states after them.
+    void drawQuads(const zrMatrix* world = nullptr, void (*overlay)(zrParticleSystem&) = nullptr);
 
     int32_t texture = -1;
     std::string textureName;

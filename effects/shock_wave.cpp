@@ -5,8 +5,6 @@
 
 #include "render/render.h"
 
-uint32_t (*sfx_shock_clock)() = platform::time_ms;
-
 namespace {
 
 // Direct3D's numbers for the states the shock waves set.
@@ -43,7 +41,7 @@ zrShockWaveBase::~zrShockWaveBase() {
 }
 
 float zrShockWaveBase::tick() {
-    const uint32_t now = sfx_shock_clock();
+    const uint32_t now = sfx_effect_clock();
     if (lastUpdate == 0) lastUpdate = now;
     const float dt = float(now - lastUpdate) * 0.001f;
     lastUpdate = now;

@@ -9,10 +9,6 @@
 
 #include "effects/particles.h"
 
-// The millisecond clock the shock waves advance by (the free-running
-// counter by default; tests set their own).
-extern uint32_t (*sfx_shock_clock)();
-
 struct zrShockVertex {
     float x, y, z;
     uint32_t colour;

@@ -18,12 +18,12 @@ uint32_t shock_test_clock() { return shock_test_now; }
 class ShockWaves : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = sfx_shock_clock;
-        sfx_shock_clock = shock_test_clock;
+        saved = sfx_effect_clock;
+        sfx_effect_clock = shock_test_clock;
         shock_test_now = 5000;
     }
     void TearDown() override {
-        sfx_shock_clock = saved;
+        sfx_effect_clock = saved;
         sfx_tree.clear();
     }
     // Updates at each time (ms after the first update) until the effect
