@@ -5,6 +5,7 @@
 #include "effects/laser.h"
 #include "effects/particles.h"
 #include "effects/shock_wave.h"
+#include "effects/sparks.h"
 #include "render/render.h"
 
 tag_fx_record tag_fx_log;
@@ -127,6 +128,14 @@ void tag_fx_register() {
             zrParticleSystem* e = kind == 2 ? static_cast<zrParticleSystem*>(
                                                   new zrShockWave(centre, nullptr, 0, "shock7.tga"))
                                             : new zrShockWave3D(centre, nullptr, 0, "shock7.tga");
+            sfx_manager.add(e);
+            e->readParameters(model, mod);
+            e->attachToObject(node);
+            return int32_t(e->handle.raw);
+        }
+        if (kind == 5) {
+            // A spark tag: one glowing spark until its tunables say more.
+            auto* e = new zrSparks(1, centre, nullptr, 0, "particle_fire1.tga");
             sfx_manager.add(e);
             e->readParameters(model, mod);
             e->attachToObject(node);

@@ -1,4 +1,4 @@
-// The tag effects' shock waves and beams are effects of the manager, tuned
+// The tag effects' shock waves, sparks and beams are effects of the manager, tuned
 // by their sections, and releasing a tag's reference removes them; the
 // effects still standing in are recorded and released as before.
 #include <gtest/gtest.h>
@@ -42,12 +42,17 @@ TEST(TagEffectContracts, ShockWavesAndBeamsLiveInTheManagerUntilReleased) {
     const int32_t plain = render_import.createTagEffect(2, nullptr, zrVector(0, 0, 0), "ship", "none");
     ASSERT_NE(tag_contract_effect(plain), nullptr);
     EXPECT_EQ(tag_contract_effect(plain)->textureName, "shock7.tga");
-    EXPECT_EQ(sfx_manager.effects.size(), before + 4);
+    EXPECT_EQ(sfx_manager.effects.size(), before + 4);  // and the sparks below
 
+    const int32_t sparks = render_import.createTagEffect(5, nullptr, zrVector(0, 0, 0), "ship", "none");
+    auto* spark = dynamic_cast<zrSparks*>(tag_contract_effect(sparks));
+    ASSERT_NE(spark, nullptr);
+    EXPECT_EQ(spark->particles.size(), 1u);
+    EXPECT_EQ(spark->textureName, "particle_fire1.tga");
     const int32_t smoke = render_import.createTagEffect(4, nullptr, zrVector(0, 0, 0), "ship", "boom");
     EXPECT_EQ(tag_contract_effect(smoke), nullptr);
 
-    for (int32_t reference : {beam, ring, sphere, plain, smoke}) tag_release_effect(reference);
+    for (int32_t reference : {beam, ring, sphere, plain, sparks, smoke}) tag_release_effect(reference);
     EXPECT_EQ(sfx_manager.effects.size(), before);
     EXPECT_EQ(tag_contract_effect(ring), nullptr);
     EXPECT_NE(std::find(tag_fx_log.removed.begin(), tag_fx_log.removed.end(), smoke), tag_fx_log.removed.end());
