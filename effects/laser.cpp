@@ -17,6 +17,20 @@ enum : int {
 };
 constexpr uint16_t laser_quad_indices[6] = {0, 1, 2, 0, 2, 3};
 
+using laser_field = sfx_key<zrLaserParams>;
+const laser_field laser_keys[] = {
+    {"EndAlpha", &zrLaserParams::endAlpha},
+    {"StartALpha", &zrLaserParams::startAlpha},
+    {"Thickness", &zrLaserParams::thickness},
+    {"StartAlphaSpeed", &zrLaserParams::startAlphaSpeed},
+    {"EndAlphaSpeed", &zrLaserParams::endAlphaSpeed},
+    {"Tiling", &zrLaserParams::tiling},
+    {"ScrollSpeed", &zrLaserParams::scrollSpeed},
+    {"FlareTexture", nullptr, nullptr, nullptr, &zrLaserParams::flareTexture},
+    {"FadeFlare", nullptr, nullptr, &zrLaserParams::fadeFlare},
+    {"FlareSize", &zrLaserParams::flareSize},
+};
+
 uint32_t laser_grey(float alpha) {
     const uint32_t c = uint32_t(std::clamp(sfx_round(alpha), 0, 255));
     return c << 24 | c << 16 | c << 8 | c;
@@ -148,18 +162,8 @@ int zrLaser::readParameters(const char* model, const char* mod) {
     if (flareTexture >= 0 && gfx) gfx->releaseTexture(flareTexture);
     flareTexture = -1;
     zrParticleSystem::readParameters(model, mod);
+    sfx_read_keys(section, params, laser_keys);
     zrLaserParams& p = params;
-    getFloat(section, "EndAlpha", p.endAlpha);
-    getFloat(section, "StartALpha", p.startAlpha);
-    getFloat(section, "Thickness", p.thickness);
-    getFloat(section, "StartAlphaSpeed", p.startAlphaSpeed);
-    getFloat(section, "EndAlphaSpeed", p.endAlphaSpeed);
-    getFloat(section, "Tiling", p.tiling);
-    getFloat(section, "ScrollSpeed", p.scrollSpeed);
-    getBool(section, "FadeFlare", p.fadeFlare);
-    getFloat(section, "FlareSize", p.flareSize);
-    const char* flareName = getString(section, "FlareTexture");
-    p.flareTexture = flareName ? flareName : "";
     float length = 0;
     if (getFloat(section, "Length", length)) {
         zrVector along = p.endPoint - localOffset;
@@ -176,18 +180,9 @@ int zrLaser::readParameters(const char* model, const char* mod) {
 int zrLaser::writeParameters(const char* model, const char* mod) {
     sfxMod* section = findOrCreateMod(model, "Laser", mod);
     zrParticleSystem::writeParameters(model, mod);
-    const zrLaserParams& p = params;
     setString(section, "Texture", textureName.c_str());
-    setFloat(section, "EndAlpha", p.endAlpha);
-    setFloat(section, "StartALpha", p.startAlpha);
-    setFloat(section, "Thickness", p.thickness);
-    setFloat(section, "StartAlphaSpeed", p.startAlphaSpeed);
-    setFloat(section, "EndAlphaSpeed", p.endAlphaSpeed);
-    setFloat(section, "Tiling", p.tiling);
-    setFloat(section, "ScrollSpeed", p.scrollSpeed);
-    setString(section, "FlareTexture", p.flareTexture.c_str());
-    setBool(section, "FadeFlare", p.fadeFlare);
-    setFloat(section, "FlareSize", p.flareSize);
+    sfx_write_keys(section, params, laser_keys);
+    const zrLaserParams& p = params;
     setFloat(section, "Length", (p.endPoint - localOffset).length());
     return 0;
 }

@@ -6,6 +6,7 @@
 // dynamic vertex buffers.
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "core/core.h"
@@ -186,6 +187,41 @@ public:
 };
 
 enum { SFX_RING_VERTICES = 1536, SFX_CHUNK_VERTICES = 192, SFX_CHUNK_QUADS = 48 };
+
+// One tunables key of an effect's parameter record and the field it reads
+// and writes: exactly one of the members is set. A record's keys in a table
+// serve both directions, in the order they are written.
+template <class Record>
+struct sfx_key {
+    const char* key;
+    float Record::*real = nullptr;
+    int32_t Record::*whole = nullptr;
+    bool Record::*flag = nullptr;
+    std::string Record::*text = nullptr;  // a missing key reads as the empty text
+};
+
+template <class Record, size_t N>
+void sfx_read_keys(const sfxMod* section, Record& r, const sfx_key<Record> (&keys)[N]) {
+    for (const sfx_key<Record>& k : keys) {
+        if (k.real) zrSFXBase::getFloat(section, k.key, r.*k.real);
+        if (k.whole) zrSFXBase::getInt(section, k.key, r.*k.whole);
+        if (k.flag) zrSFXBase::getBool(section, k.key, r.*k.flag);
+        if (k.text) {
+            const char* value = zrSFXBase::getString(section, k.key);
+            r.*k.text = value ? value : "";
+        }
+    }
+}
+
+template <class Record, size_t N>
+void sfx_write_keys(sfxMod* section, const Record& r, const sfx_key<Record> (&keys)[N]) {
+    for (const sfx_key<Record>& k : keys) {
+        if (k.real) zrSFXBase::setFloat(section, k.key, r.*k.real);
+        if (k.whole) zrSFXBase::setInt(section, k.key, r.*k.whole);
+        if (k.flag) zrSFXBase::setBool(section, k.key, r.*k.flag);
+        if (k.text) zrSFXBase::setString(section, k.key, (r.*k.text).c_str());
+    }
+}
 
 // The manager that effects use; `add` makes it the one it is called on.
 extern zrSFXManager sfx_manager;

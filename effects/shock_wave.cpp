@@ -26,6 +26,46 @@ zrVector shock_axis(const zrMatrix& m, int row) {
 
 uint32_t shock_colour(float alpha) { return uint32_t(sfx_round(alpha)) << 24 | 0x00FFFFFFu; }
 
+using shock_ring_field = sfx_key<zrShockWaveParams>;
+const shock_ring_field shock_ring_keys[] = {
+    {"InnerAlpha", &zrShockWaveParams::innerAlpha},
+    {"OuterAlpha", &zrShockWaveParams::outerAlpha},
+    {"InnerRadius", &zrShockWaveParams::innerRadius},
+    {"OuterRadius", &zrShockWaveParams::outerRadius},
+    {"InnerScaleSpeed", &zrShockWaveParams::innerScaleSpeed},
+    {"OuterScaleSpeed", &zrShockWaveParams::outerScaleSpeed},
+    {"InnerAlphaSpeed", &zrShockWaveParams::innerAlphaSpeed},
+    {"OuterAlphaSpeed", &zrShockWaveParams::outerAlphaSpeed},
+    {"TextureTiling", &zrShockWaveParams::textureTiling},
+    {"NRSegments", nullptr, &zrShockWaveParams::segments},
+    {"uSpeed", &zrShockWaveParams::uSpeed},
+    {"vSpeed", &zrShockWaveParams::vSpeed},
+    {"secUSpeed", &zrShockWaveParams::secUSpeed},
+    {"secVSpeed", &zrShockWaveParams::secVSpeed},
+    {"SecondTiling", &zrShockWaveParams::secondTiling},
+    {"SecondTexture", nullptr, nullptr, nullptr, &zrShockWaveParams::secondTexture},
+    {"UseTransform", nullptr, nullptr, &zrShockWaveParams::useTransform},
+};
+
+using shock_sphere_field = sfx_key<zrShockWave3DParams>;
+const shock_sphere_field shock_sphere_keys[] = {
+    {"Radius", &zrShockWave3DParams::radius},
+    {"RadiusSpeed", &zrShockWave3DParams::radiusSpeed},
+    {"StartAlpha", &zrShockWave3DParams::startAlpha},
+    {"AlphaSpeed", &zrShockWave3DParams::alphaSpeed},
+    {"nrUSegs", nullptr, &zrShockWave3DParams::uSegments},
+    {"nrVSegs", nullptr, &zrShockWave3DParams::vSegments},
+    {"BackfaceCull", nullptr, nullptr, &zrShockWave3DParams::backfaceCull},
+    {"UseTransform", nullptr, nullptr, &zrShockWave3DParams::useTransform},
+    {"uScrollSpeed", &zrShockWave3DParams::uScrollSpeed},
+    {"vScrollSpeed", &zrShockWave3DParams::vScrollSpeed},
+    {"SecondTexture", nullptr, nullptr, nullptr, &zrShockWave3DParams::secondTexture},
+    {"secUScrollSpeed", &zrShockWave3DParams::secUScrollSpeed},
+    {"secVScrollSpeed", &zrShockWave3DParams::secVScrollSpeed},
+    {"ScrollFX", nullptr, nullptr, &zrShockWave3DParams::scrollFX},
+    {"secScrollFX", nullptr, nullptr, &zrShockWave3DParams::secScrollFX},
+};
+
 // The ring's segments: at least 3, and its 2N + 2 vertices within 16-bit indices.
 int32_t shock_ring_segments(int32_t n) { return std::clamp(n, 3, 32766); }
 
@@ -176,25 +216,7 @@ int zrShockWave::readParameters(const char* model, const char* mod) {
     if (!section) return -1;
     clearParticles();
     zrParticleSystem::readParameters(model, mod);
-    zrShockWaveParams& p = params;
-    getFloat(section, "InnerAlpha", p.innerAlpha);
-    getFloat(section, "OuterAlpha", p.outerAlpha);
-    getFloat(section, "InnerRadius", p.innerRadius);
-    getFloat(section, "OuterRadius", p.outerRadius);
-    getFloat(section, "InnerScaleSpeed", p.innerScaleSpeed);
-    getFloat(section, "OuterScaleSpeed", p.outerScaleSpeed);
-    getFloat(section, "InnerAlphaSpeed", p.innerAlphaSpeed);
-    getFloat(section, "OuterAlphaSpeed", p.outerAlphaSpeed);
-    getFloat(section, "TextureTiling", p.textureTiling);
-    getInt(section, "NRSegments", p.segments);
-    getFloat(section, "uSpeed", p.uSpeed);
-    getFloat(section, "vSpeed", p.vSpeed);
-    getFloat(section, "secUSpeed", p.secUSpeed);
-    getFloat(section, "secVSpeed", p.secVSpeed);
-    getFloat(section, "SecondTiling", p.secondTiling);
-    const char* second = getString(section, "SecondTexture");
-    p.secondTexture = second ? second : "";
-    getBool(section, "UseTransform", p.useTransform);
+    sfx_read_keys(section, params, shock_ring_keys);
     loadTexture();
     return 0;
 }
@@ -202,24 +224,7 @@ int zrShockWave::readParameters(const char* model, const char* mod) {
 int zrShockWave::writeParameters(const char* model, const char* mod) {
     sfxMod* section = findOrCreateMod(model, "ShockWave", mod);
     zrParticleSystem::writeParameters(model, mod);
-    const zrShockWaveParams& p = params;
-    setFloat(section, "InnerAlpha", p.innerAlpha);
-    setFloat(section, "OuterAlpha", p.outerAlpha);
-    setFloat(section, "InnerRadius", p.innerRadius);
-    setFloat(section, "OuterRadius", p.outerRadius);
-    setFloat(section, "InnerScaleSpeed", p.innerScaleSpeed);
-    setFloat(section, "OuterScaleSpeed", p.outerScaleSpeed);
-    setFloat(section, "InnerAlphaSpeed", p.innerAlphaSpeed);
-    setFloat(section, "OuterAlphaSpeed", p.outerAlphaSpeed);
-    setFloat(section, "TextureTiling", p.textureTiling);
-    setInt(section, "NRSegments", p.segments);
-    setFloat(section, "uSpeed", p.uSpeed);
-    setFloat(section, "vSpeed", p.vSpeed);
-    setFloat(section, "secUSpeed", p.secUSpeed);
-    setFloat(section, "secVSpeed", p.secVSpeed);
-    setFloat(section, "SecondTiling", p.secondTiling);
-    setString(section, "SecondTexture", p.secondTexture.c_str());
-    setBool(section, "UseTransform", p.useTransform);
+    sfx_write_keys(section, params, shock_ring_keys);
     return 0;
 }
 
@@ -310,23 +315,7 @@ int zrShockWave3D::readParameters(const char* model, const char* mod) {
     if (!section) return -1;
     clearParticles();
     zrParticleSystem::readParameters(model, mod);
-    zrShockWave3DParams& p = params;
-    getFloat(section, "Radius", p.radius);
-    getFloat(section, "RadiusSpeed", p.radiusSpeed);
-    getFloat(section, "StartAlpha", p.startAlpha);
-    getFloat(section, "AlphaSpeed", p.alphaSpeed);
-    getInt(section, "nrUSegs", p.uSegments);
-    getInt(section, "nrVSegs", p.vSegments);
-    getBool(section, "BackfaceCull", p.backfaceCull);
-    getBool(section, "UseTransform", p.useTransform);
-    getFloat(section, "uScrollSpeed", p.uScrollSpeed);
-    getFloat(section, "vScrollSpeed", p.vScrollSpeed);
-    const char* second = getString(section, "SecondTexture");
-    p.secondTexture = second ? second : "";
-    getFloat(section, "secUScrollSpeed", p.secUScrollSpeed);
-    getFloat(section, "secVScrollSpeed", p.secVScrollSpeed);
-    getBool(section, "ScrollFX", p.scrollFX);
-    getBool(section, "secScrollFX", p.secScrollFX);
+    sfx_read_keys(section, params, shock_sphere_keys);
     loadTexture();
     return 0;
 }
@@ -334,21 +323,6 @@ int zrShockWave3D::readParameters(const char* model, const char* mod) {
 int zrShockWave3D::writeParameters(const char* model, const char* mod) {
     sfxMod* section = findOrCreateMod(model, "ShockWave3D", mod);
     zrParticleSystem::writeParameters(model, mod);
-    const zrShockWave3DParams& p = params;
-    setFloat(section, "Radius", p.radius);
-    setFloat(section, "RadiusSpeed", p.radiusSpeed);
-    setFloat(section, "StartAlpha", p.startAlpha);
-    setFloat(section, "AlphaSpeed", p.alphaSpeed);
-    setInt(section, "nrUSegs", p.uSegments);
-    setInt(section, "nrVSegs", p.vSegments);
-    setBool(section, "BackfaceCull", p.backfaceCull);
-    setBool(section, "UseTransform", p.useTransform);
-    setFloat(section, "uScrollSpeed", p.uScrollSpeed);
-    setFloat(section, "vScrollSpeed", p.vScrollSpeed);
-    setString(section, "SecondTexture", p.secondTexture.c_str());
-    setFloat(section, "secUScrollSpeed", p.secUScrollSpeed);
-    setFloat(section, "secVScrollSpeed", p.secVScrollSpeed);
-    setBool(section, "ScrollFX", p.scrollFX);
-    setBool(section, "secScrollFX", p.secScrollFX);
+    sfx_write_keys(section, params, shock_sphere_keys);
     return 0;
 }

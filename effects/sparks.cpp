@@ -21,6 +21,23 @@ constexpr int sparks_ramp[5][5] = {
     {255, 255, 255, 255, 255}, {192, 255, 255, 0, 255}, {128, 255, 0, 0, 255}, {64, 0, 0, 255, 255}, {0, 0, 0, 0, 0},
 };
 
+using sparks_field = sfx_key<zrSparksParams>;
+const sparks_field sparks_keys[] = {
+    {"Stretch", nullptr, nullptr, &zrSparksParams::stretch},
+    {"Speed", &zrSparksParams::speed},
+    {"Size", &zrSparksParams::size},
+    {"UseDirection", nullptr, nullptr, &zrSparksParams::useDirection},
+    {"AlwaysAlive", nullptr, nullptr, &zrSparksParams::alwaysAlive},
+    {"Variation", &zrSparksParams::variation},
+    {"Gravity", &zrSparksParams::gravity},
+    {"BirthRate", &zrSparksParams::birthRate},
+    {"DecaySpeed", &zrSparksParams::decaySpeed},
+    {"Colorify", nullptr, nullptr, &zrSparksParams::colorify},
+    {"FlareTexture", nullptr, nullptr, nullptr, &zrSparksParams::flareTexture},
+    {"FadeFlare", nullptr, nullptr, &zrSparksParams::fadeFlare},
+    {"FlareSize", &zrSparksParams::flareSize},
+};
+
 float sparks_now() { return float(sfx_effect_clock()) * 0.001f; }
 
 // The flare of a spark effect, drawn inside its quads' render states.
@@ -191,21 +208,7 @@ int zrSparks::readParameters(const char* model, const char* mod) {
     flareTexture = -1;
     clearParticles();
     zrParticleSystem::readParameters(model, mod);
-    zrSparksParams& p = params;
-    getBool(section, "Stretch", p.stretch);
-    getFloat(section, "Speed", p.speed);
-    getFloat(section, "Size", p.size);
-    getBool(section, "UseDirection", p.useDirection);
-    getBool(section, "AlwaysAlive", p.alwaysAlive);
-    getFloat(section, "Variation", p.variation);
-    getFloat(section, "Gravity", p.gravity);
-    getFloat(section, "BirthRate", p.birthRate);
-    getFloat(section, "DecaySpeed", p.decaySpeed);
-    getBool(section, "Colorify", p.colorify);
-    getBool(section, "FadeFlare", p.fadeFlare);
-    getFloat(section, "FlareSize", p.flareSize);
-    const char* flareName = getString(section, "FlareTexture");
-    p.flareTexture = flareName ? flareName : "";
+    sfx_read_keys(section, params, sparks_keys);
     loadTexture();
     return 0;
 }
@@ -213,19 +216,6 @@ int zrSparks::readParameters(const char* model, const char* mod) {
 int zrSparks::writeParameters(const char* model, const char* mod) {
     sfxMod* section = findOrCreateMod(model, "Sparks", mod);
     zrParticleSystem::writeParameters(model, mod);
-    const zrSparksParams& p = params;
-    setBool(section, "Stretch", p.stretch);
-    setFloat(section, "Speed", p.speed);
-    setFloat(section, "Size", p.size);
-    setBool(section, "UseDirection", p.useDirection);
-    setBool(section, "AlwaysAlive", p.alwaysAlive);
-    setFloat(section, "Variation", p.variation);
-    setFloat(section, "Gravity", p.gravity);
-    setFloat(section, "BirthRate", p.birthRate);
-    setFloat(section, "DecaySpeed", p.decaySpeed);
-    setBool(section, "Colorify", p.colorify);
-    setString(section, "FlareTexture", p.flareTexture.c_str());
-    setBool(section, "FadeFlare", p.fadeFlare);
-    setFloat(section, "FlareSize", p.flareSize);
+    sfx_write_keys(section, params, sparks_keys);
     return 0;
 }

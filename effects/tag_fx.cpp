@@ -17,6 +17,10 @@ namespace {
 int32_t last_handle = 0;
 
 // The latest 256 calls.
+// Only a renderer that runs the effects' passes gets real effects: on one
+// that draws nothing (a server) they would never be updated, so never end.
+bool tag_fx_real_effects() { return gfx && gfx->isD3D(); }
+
 void note(const std::string& what) {
     auto& calls = tag_fx_log.calls;
     if (calls.size() >= 256) calls.erase(calls.begin());
@@ -122,7 +126,7 @@ void tag_fx_register() {
     render_import.skipNextDraw = [](zrFastParticles* system) { system->skipOnce = true; };
     render_import.createTagEffect = [](int kind, zrModel* node, const zrVector& centre, const char* model,
                                        const char* mod) {
-        if (kind == 2 || kind == 3) {
+        if ((kind == 2 || kind == 3) && tag_fx_real_effects()) {
             // The shock waves: additive, "shock7.tga", then the tag's tunables,
             // attached to the node.
             zrParticleSystem* e = kind == 2 ? static_cast<zrParticleSystem*>(
@@ -133,7 +137,7 @@ void tag_fx_register() {
             e->attachToObject(node);
             return int32_t(e->handle.raw);
         }
-        if (kind == 5) {
+        if (kind == 5 && tag_fx_real_effects()) {
             // A spark tag: one glowing spark until its tunables say more.
             auto* e = new zrSparks(1, centre, nullptr, 0, "particle_fire1.tga");
             sfx_manager.add(e);
@@ -224,6 +228,7 @@ int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& dire
 // A beam tag's laser: from the tag's point to `to`, bright at its start and
 // dark at its end, not fading, until the tag's tunables say otherwise.
 int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod) {
+    if (!tag_fx_real_effects()) return trail_effect("trail beam", node, from, to, "beam7.tga", kind, mod);
     zrLaserParams p;
     p.endPoint = to;
     p.startAlpha = 255, p.endAlpha = 0;

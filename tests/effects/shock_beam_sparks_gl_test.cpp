@@ -16,6 +16,7 @@ namespace {
 class GeometryEffectsGl : public qvgl::DeviceFixture {
 protected:
     void SetUp() override {
+        savedSets = resfs_archive_defs;
         ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
         qvgl::DeviceFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -41,6 +42,7 @@ protected:
         ::gfx = saved;
         qvgl::DeviceFixture::TearDown();
         resfs_close_all();
+        resfs_archive_defs = savedSets;  // the sets of the tests that follow are their own
     }
     // One pass of the effects, as the frame runs it.
     void frame() {
@@ -62,6 +64,7 @@ protected:
 
     Gfx* saved = nullptr;
     uint32_t (*savedClock)() = nullptr;
+    decltype(resfs_archive_defs) savedSets;
 };
 
 // Screen x of a point x units across at depth z (the y of the screen likewise).

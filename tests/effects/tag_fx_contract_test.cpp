@@ -11,12 +11,21 @@
 
 namespace {
 
+// A renderer that says it draws, as the game's does.
+class TagContractGfx : public GfxCon {
+public:
+    bool isD3D() override { return true; }
+};
+
 zrParticleSystem* tag_contract_effect(int32_t reference) {
     return zrSFXManager::fromHandle(platform::handle32{uint32_t(reference)});
 }
 
 TEST(TagEffectContracts, ShockWavesAndBeamsLiveInTheManagerUntilReleased) {
     tag_fx_register();
+    TagContractGfx drawing;
+    Gfx* saved = ::gfx;
+    ::gfx = &drawing;
     std::istringstream in("[fighter.Laser.ENGINE]\nTexture=beam7.tga\nLength=8\nEndAlphaSpeed=0\n"
                           "[ship.ShockWave.boom]\nOuterRadius=5\n[ship.ShockWave3D.boom]\nRadius=4\n");
     qvsfx_read(in);
@@ -59,6 +68,17 @@ TEST(TagEffectContracts, ShockWavesAndBeamsLiveInTheManagerUntilReleased) {
     tag_fx_release(ring);  // a stale reference removes nothing
     EXPECT_EQ(sfx_manager.effects.size(), before);
 
+    // A renderer that draws nothing (a server) never runs the passes: its
+    // tags get the recorded stand-ins, which nothing has to end.
+    ::gfx = nullptr;
+    const int32_t standIn = render_import.createTagEffect(2, nullptr, zrVector(0, 0, 0), "ship", "boom");
+    const int32_t standInBeam = trail_fx_beam(nullptr, zrVector(0, 0, 0), zrVector(0, 0, 1), "fighter", "ENGINE");
+    EXPECT_EQ(tag_contract_effect(standIn), nullptr);
+    EXPECT_EQ(tag_contract_effect(standInBeam), nullptr);
+    EXPECT_EQ(sfx_manager.effects.size(), before);
+    EXPECT_EQ(tag_fx_log.live.size(), 2u);
+
+    ::gfx = saved;
     tag_fx_reset();
     sfx_tree.clear();
 }

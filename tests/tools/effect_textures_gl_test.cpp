@@ -65,13 +65,16 @@ int brightness(uint32_t c) { return std::max({int(c >> 16 & 255), int(c >> 8 & 2
 class EffectTextures : public qvgl::DeviceFixture {
 protected:
     void SetUp() override {
+        savedSets = resfs_archive_defs;
         ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
         qvgl::DeviceFixture::SetUp();
     }
     void TearDown() override {
         qvgl::DeviceFixture::TearDown();
         resfs_close_all();
+        resfs_archive_defs = savedSets;  // the sets of the tests that follow are their own
     }
+    decltype(resfs_archive_defs) savedSets;
     int load(const char* name, unsigned flags = GFX_TEX_NO_MIPMAPS) { return gfx->loadTexture(name, 0, flags, 0, 0); }
 
     // The texture over the screen square of side `side` at (l, t).
