@@ -13,6 +13,7 @@ const char* const sfx_type_names[21] = {
     "Blood",  "BloodSplat", "Animation",  "Decal",       "Weather",         "Lightning", "Spiral"};
 
 zrSFXManager sfx_manager;
+uint32_t (*sfx_effect_clock)() = platform::time_ms;
 zrSFXManager* sfx_current_manager = &sfx_manager;
 
 namespace {
@@ -302,10 +303,16 @@ void zrParticleSystem::drawPointSprites() {
     if (gfx) gfx->popMWM();
 }
 
-void zrParticleSystem::drawQuads() {
+void zrParticleSystem::drawQuads(const zrMatrix* world, void (*overlay)(zrParticleSystem&)) {
     zrSFXManager& m = *sfx_current_manager;
     if (!m.device) return;
-    if (gfx) gfx->pushMWM(), gfx->identityMWM();
+    if (gfx) {
+        gfx->pushMWM();
+        if (world)
+            gfx->setMWM(world);
+        else
+            gfx->identityMWM();
+    }
     sfx_push_draw_states();
     m.device->set_alpha_test(false);
     m.device->set_point_sprites(false, false);
@@ -319,6 +326,7 @@ void zrParticleSystem::drawQuads() {
             if (zrParticleQuad* q = &quads[next++]; q->colour != 0) return q;
         return nullptr;
     });
+    if (overlay) overlay(*this);
     sfx_pop_draw_states();
     if (gfx) gfx->popMWM();
 }

@@ -6,6 +6,7 @@
 // dynamic vertex buffers.
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "core/core.h"
@@ -42,6 +43,10 @@ enum : unsigned { SFX_FVF_POINT = 0x42, SFX_FVF_QUAD = 0x142 };
 extern const char* const sfx_type_names[21];
 enum { SFX_TYPE_COUNT = 21 };
 
+// The millisecond clock the effects that keep their own time advance by
+// (the free-running counter; tests set their own).
+extern uint32_t (*sfx_effect_clock)();
+
 int sfx_round(float value);
 zrVector sfx_random_direction();
 
@@ -56,6 +61,13 @@ struct zrParticle {
     float size = 0;  // billboard edge in world units
     float growth = 0;
     float birthTime = 0;
+};
+
+// A vertex of the quads the effects draw from memory (beams, flares).
+struct zrSpriteVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
 };
 
 struct zrParticleQuad {
@@ -113,7 +125,10 @@ public:
     void spawnParticle();
     void setTexture(const char* name);
     void drawPointSprites();
-    void drawQuads();
+    // The live quads through the manager's ring, in the frame of `world`
+    // (null: the quads are in world space); `overlay` draws inside the same
+    // render states after them.
+    void drawQuads(const zrMatrix* world = nullptr, void (*overlay)(zrParticleSystem&) = nullptr);
 
     int32_t texture = -1;
     std::string textureName;
@@ -172,6 +187,41 @@ public:
 };
 
 enum { SFX_RING_VERTICES = 1536, SFX_CHUNK_VERTICES = 192, SFX_CHUNK_QUADS = 48 };
+
+// One tunables key of an effect's parameter record and the field it reads
+// and writes: exactly one of the members is set. A record's keys in a table
+// serve both directions, in the order they are written.
+template <class Record>
+struct sfx_key {
+    const char* key;
+    float Record::*real = nullptr;
+    int32_t Record::*whole = nullptr;
+    bool Record::*flag = nullptr;
+    std::string Record::*text = nullptr;  // a missing key reads as the empty text
+};
+
+template <class Record, size_t N>
+void sfx_read_keys(const sfxMod* section, Record& r, const sfx_key<Record> (&keys)[N]) {
+    for (const sfx_key<Record>& k : keys) {
+        if (k.real) zrSFXBase::getFloat(section, k.key, r.*k.real);
+        if (k.whole) zrSFXBase::getInt(section, k.key, r.*k.whole);
+        if (k.flag) zrSFXBase::getBool(section, k.key, r.*k.flag);
+        if (k.text) {
+            const char* value = zrSFXBase::getString(section, k.key);
+            r.*k.text = value ? value : "";
+        }
+    }
+}
+
+template <class Record, size_t N>
+void sfx_write_keys(sfxMod* section, const Record& r, const sfx_key<Record> (&keys)[N]) {
+    for (const sfx_key<Record>& k : keys) {
+        if (k.real) zrSFXBase::setFloat(section, k.key, r.*k.real);
+        if (k.whole) zrSFXBase::setInt(section, k.key, r.*k.whole);
+        if (k.flag) zrSFXBase::setBool(section, k.key, r.*k.flag);
+        if (k.text) zrSFXBase::setString(section, k.key, (r.*k.text).c_str());
+    }
+}
 
 // The manager that effects use; `add` makes it the one it is called on.
 extern zrSFXManager sfx_manager;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/effects_services.h"
+#include "effects/laser.h"
 #include "effects/particles.h"
 #include "render/render.h"
 
@@ -74,6 +75,11 @@ void sfx_manager_start() {
 }
 
 void sfx_manager_frame() {
+    // The frame's time for the effects that fade by it: the first frame takes 0.
+    static uint32_t lastFrame = 0;
+    const uint32_t now = platform::time_ms();
+    sfx_frame_time = lastFrame == 0 ? 0.0f : float(now - lastFrame) * 0.001f;
+    lastFrame = now == 0 ? 1 : now;
     sfx_bind_device();
     sfx_manager.runPasses();
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "effects/laser.h"
+#include "effects/particles.h"
+#include "effects/shock_wave.h"
+#include "effects/sparks.h"
 #include "render/render.h"
 
 tag_fx_record tag_fx_log;
@@ -13,6 +17,10 @@ namespace {
 int32_t last_handle = 0;
 
 // The latest 256 calls.
+// Only a renderer that runs the effects' passes gets real effects: on one
+// that draws nothing (a server) they would never be updated, so never end.
+bool tag_fx_real_effects() { return gfx && gfx->isD3D(); }
+
 void note(const std::string& what) {
     auto& calls = tag_fx_log.calls;
     if (calls.size() >= 256) calls.erase(calls.begin());
@@ -77,6 +85,15 @@ void tag_fx_remove(int32_t handle) {
     tag_fx_log.removed.push_back(handle);
 }
 
+void tag_fx_release(int32_t effect) {
+    // A real effect's reference names a live effect of the manager (its
+    // generation bits keep it clear of the stand-ins' small numbers).
+    if (zrSFXManager::fromHandle(platform::handle32{uint32_t(effect)}))
+        sfx_remove_reference(effect);
+    else
+        tag_fx_remove(effect);
+}
+
 void tag_fx_reset() {
     while (!tag_fx_systems.empty()) delete_system(tag_fx_systems.back());
     tag_fx_dead.clear();
@@ -84,7 +101,9 @@ void tag_fx_reset() {
 }
 
 void tag_fx_register() {
-    tag_release_effect = tag_fx_remove;
+    // A real effect's reference names a live effect of the manager (its
+    // generation bits keep it clear of the stand-ins' small numbers).
+    tag_release_effect = tag_fx_release;
     tag_release_emitter = delete_system;
     render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) {
         return make_system("explosion", node, tag, large ? 1250 : 100);
@@ -107,6 +126,25 @@ void tag_fx_register() {
     render_import.skipNextDraw = [](zrFastParticles* system) { system->skipOnce = true; };
     render_import.createTagEffect = [](int kind, zrModel* node, const zrVector& centre, const char* model,
                                        const char* mod) {
+        if ((kind == 2 || kind == 3) && tag_fx_real_effects()) {
+            // The shock waves: additive, "shock7.tga", then the tag's tunables,
+            // attached to the node.
+            zrParticleSystem* e = kind == 2 ? static_cast<zrParticleSystem*>(
+                                                  new zrShockWave(centre, nullptr, 0, "shock7.tga"))
+                                            : new zrShockWave3D(centre, nullptr, 0, "shock7.tga");
+            sfx_manager.add(e);
+            e->readParameters(model, mod);
+            e->attachToObject(node);
+            return int32_t(e->handle.raw);
+        }
+        if (kind == 5 && tag_fx_real_effects()) {
+            // A spark tag: one glowing spark until its tunables say more.
+            auto* e = new zrSparks(1, centre, nullptr, 0, "particle_fire1.tga");
+            sfx_manager.add(e);
+            e->readParameters(model, mod);
+            e->attachToObject(node);
+            return int32_t(e->handle.raw);
+        }
         static const char* const names[] = {"", "", "shockwave", "shockwave3d", "smoke", "sparks"};
         tag_fx_effect e;
         e.kind = kind >= 2 && kind <= 5 ? names[kind] : "unknown";
@@ -187,6 +225,17 @@ int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& dire
     return trail_effect(dust ? "trail dust" : "trail smoke", node, base, direction, "particle_smoke1.tga", kind, mod);
 }
 
+// A beam tag's laser: from the tag's point to `to`, bright at its start and
+// dark at its end, not fading, until the tag's tunables say otherwise.
 int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod) {
-    return trail_effect("trail beam", node, from, to, "beam7.tga", kind, mod);
+    if (!tag_fx_real_effects()) return trail_effect("trail beam", node, from, to, "beam7.tga", kind, mod);
+    zrLaserParams p;
+    p.endPoint = to;
+    p.startAlpha = 255, p.endAlpha = 0;
+    p.startAlphaSpeed = p.endAlphaSpeed = 0;
+    auto* beam = new zrLaser(from, &p, 0, "beam7.tga");
+    sfx_manager.add(beam);
+    beam->readParameters(kind, mod);
+    beam->attachToObject(node);
+    return int32_t(beam->handle.raw);
 }

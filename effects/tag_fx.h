@@ -69,6 +69,9 @@ extern std::vector<zrFastParticles*> tag_fx_dead;
 void tag_fx_register();
 // Removes an effect from the effects manager (unknown handles: nothing).
 void tag_fx_remove(int32_t handle);
+// Removes an effect by the reference its creator keeps: a real effect of
+// the manager, or else a stand-in.
+void tag_fx_release(int32_t handle);
 // Deletes every system and forgets every effect (tests, shutdown).
 void tag_fx_reset();
 

@@ -359,7 +359,7 @@ void game_start_up() {
         return sfx_record_of(sfx_find_mod(model, effect, mod));
     };
     dynamics_import.sfx_get_param = sfx_record_param;
-    dynamics_import.sfx_remove = tag_fx_remove;
+    dynamics_import.sfx_remove = tag_fx_release;
     dynamics_import.trail_contrail = trail_fx_contrail;
     dynamics_import.trail_smoke = trail_fx_smoke;
     dynamics_import.trail_beam = trail_fx_beam;

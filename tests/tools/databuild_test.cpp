@@ -3,7 +3,9 @@
 // check what it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -833,6 +835,33 @@ TEST_F(DataBuilder, BrokenArtSourcesWriteNothing) {
         {"a flare without its glow", "art/flares.txt", "[flare flare9.bmp]\nsize 8\n"},
     };
     expect_refused(cases);
+}
+
+// One build with three faults in the effect textures' source: each is
+// reported against its own line, and nothing is written.
+TEST_F(DataBuilder, EffectTexturesRefuseUnknownPrimitivesOddSizesAndRepeatedNamesByLine) {
+    qvtest::TempDir src;
+    const fs::path data = copy_of_demo_data(src), source = data / "art" / "effects.txt";
+    const std::string text = qvtest::read_file(source);
+    const int last = int(std::count(text.begin(), text.end(), '\n'));  // the appended text starts 2 lines on
+    append(source, "[texture spark9.tga]\nsize 32\nglimmer 1 2 3\n"
+                   "[texture spark10.tga]\nsize 48\nsprite 1 1 0\n"
+                   "[texture particle_fire1.tga]\nsize 32\nsprite 1 1 0\n");
+    const fs::path work = src.path() / "work";
+    const std::string command = "'" + builder + "' '" + data.string() + "' '" + work.string() + "' 2>&1";
+    std::string output;
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) output.append(buffer, n);
+    EXPECT_NE(pclose(out), 0);
+    const std::string file = "data/art/effects.txt:";
+    for (const std::string& expected :
+         {file + std::to_string(last + 4) + ": unknown primitive \"glimmer\"",
+          file + std::to_string(last + 6) + ": the size is no power of two",
+          file + std::to_string(last + 8) + ": the texture particle_fire1.tga is drawn twice"})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+    EXPECT_FALSE(fs::exists(work));
 }
 
 // Broken mission sources stop the build the same way (a test of their own:

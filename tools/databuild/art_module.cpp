@@ -2,7 +2,9 @@
 // data/art/: the icon sheets icons1.tga and icons2.tga with labels in the
 // small pixel font of font.txt, the flare sprites (RESLIB3), and for each sky
 // of regions.txt its six face pictures, its environment cube map and its
-// line of skybox.ini (RESLIB4). Everything is computed, so every build gives
+// line of skybox.ini (RESLIB4), and the effects' textures of effects.txt
+// (sparks, smoke, glows, beams, shock rings, the tunnel and the anomalies).
+// Everything is computed from seeds with integer noise, so every build gives
 // the same bytes.
 #include <algorithm>
 #include <array>
@@ -236,23 +238,30 @@ std::string bmp_bytes(const picture& p) {
 
 uint8_t channel(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
-// The file's bytes by its extension: a 24-bit BMP, a TGA with the
-// brightest channel as alpha, or a PNG of the same.
-std::string sprite_file_bytes(const std::string& file, picture p) {
-    auto ends = [&](const char* ext) {
-        const size_t n = std::strlen(ext);
-        if (file.size() < n) return false;
-        for (size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(file[file.size() - n + i])) != ext[i]) return false;
-        return true;
-    };
-    if (ends(".bmp")) return bmp_bytes(p);
-    for (uint32_t& c : p.px) {
-        const uint32_t a = std::max({c >> 16 & 255, c >> 8 & 255, c & 255});
-        c = a << 24 | (c & 0xFFFFFFu);
-    }
-    if (ends(".png")) return as_text(gpu::png_file_bytes(p.w, p.h, p.px.data()));
+bool ends_with_nocase(const std::string& file, const char* ext) {
+    const size_t n = std::strlen(ext);
+    if (file.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(file[file.size() - n + i])) != ext[i]) return false;
+    return true;
+}
+
+// The file's bytes by its extension: a 24-bit BMP (the alpha dropped), else
+// a PNG or a 32-bit TGA with the picture's alpha.
+std::string picture_file_bytes(const std::string& file, const picture& p) {
+    if (ends_with_nocase(file, ".bmp")) return bmp_bytes(p);
+    if (ends_with_nocase(file, ".png")) return as_text(gpu::png_file_bytes(p.w, p.h, p.px.data()));
     return as_text(gpu::tga_file_bytes(p.w, p.h, p.px.data()));
+}
+
+// As above, a TGA or PNG taking the brightest channel as alpha.
+std::string sprite_file_bytes(const std::string& file, picture p) {
+    if (!ends_with_nocase(file, ".bmp"))
+        for (uint32_t& c : p.px) {
+            const uint32_t a = std::max({c >> 16 & 255, c >> 8 & 255, c & 255});
+            c = a << 24 | (c & 0xFFFFFFu);
+        }
+    return picture_file_bytes(file, p);
 }
 
 void build_flares(build_context& ctx, const std::string& source) {
@@ -266,7 +275,8 @@ void build_flares(build_context& ctx, const std::string& source) {
         }
         const int size = int(f.integer("size", 2, 1024, 32, true));
         std::vector<double> glow = f.reals("glow", 2, true), ringv = f.reals("ring", 3), tint = f.reals("tint", 3);
-        const std::string set = f.text("set", "RESLIB3");
+        std::vector<std::string> sets = f.words("set");
+        if (sets.empty()) sets = {"RESLIB3"};
         const std::string shape = f.text("shape", "round");
         const int cells = int(f.integer("cells", 1, 8, 1));
         if (shape != "round" && shape != "band") f.error("shape is round or band");
@@ -291,7 +301,8 @@ void build_flares(build_context& ctx, const std::string& source) {
                     0xFF000000u | uint32_t(channel(v * tint[0])) << 16 | uint32_t(channel(v * tint[1])) << 8 |
                     channel(v * tint[2]);
             }
-        ctx.out.add_to_set(set, block.header[0].text, sprite_file_bytes(block.header[0].text, p), source);
+        const std::string bytes = sprite_file_bytes(block.header[0].text, p);
+        for (const std::string& set : sets) ctx.out.add_to_set(set, block.header[0].text, bytes, source);
     }
 }
 
@@ -471,6 +482,221 @@ void build_skies(build_context& ctx, const std::string& source) {
     if (!ini.empty()) ctx.out.add_to_set("RESLIB4", "skybox.ini", ini, source);
 }
 
+// ---- effect textures ----
+
+// Seeded value noise on an integer lattice that wraps every `period` cells,
+// so a texture that samples whole periods tiles.
+double lattice(uint32_t seed, int x, int y) {
+    uint32_t h = seed ^ (uint32_t(x) * 0x27d4eb2du) ^ (uint32_t(y) * 0x165667b1u);
+    h = (h ^ (h >> 15)) * 0x2c1b3c6du;
+    h = (h ^ (h >> 12)) * 0x297a2d39u;
+    h ^= h >> 15;
+    return (h >> 8) / double(1 << 24);
+}
+
+double wrapped(int i, int period) { return double(((i % period) + period) % period); }
+
+// Noise at (x, y) in lattice cells, wrapping at px by py cells; octaves
+// double the frequency and halve the weight, and the sum stays in 0..1.
+double value_noise(uint32_t seed, double x, double y, int px, int py, int octaves) {
+    double sum = 0, weight = 1, total = 0;
+    for (int o = 0; o < octaves; ++o) {
+        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+        const uint32_t s = seed + uint32_t(o) * 0x9e3779b9u;
+        auto at = [&](int i, int j) { return lattice(s, int(wrapped(i, px)), int(wrapped(j, py))); };
+        const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+        const double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+        sum += weight * (top + (bottom - top) * sy);
+        total += weight;
+        weight *= 0.5, x *= 2, y *= 2, px *= 2, py *= 2;
+    }
+    return sum / total;
+}
+
+// One primitive of an effect texture, as its line gives it.
+struct fx_primitive {
+    enum kind_t { sprite, puff, streak, ring, noise } kind;
+    std::vector<double> v;
+};
+
+struct fx_primitive_def {
+    const char* key;
+    fx_primitive::kind_t kind;
+    size_t count;
+    const char* usage;
+};
+constexpr fx_primitive_def fx_primitive_defs[] = {
+    {"sprite", fx_primitive::sprite, 3, "sprite STRENGTH FALLOFF CORE"},
+    {"puff", fx_primitive::puff, 6, "puff STRENGTH FALLOFF CORE AMOUNT CELLS OCTAVES"},
+    {"streak", fx_primitive::streak, 5, "streak STRENGTH CORE HALO FADE JAG"},
+    {"ring", fx_primitive::ring, 4, "ring STRENGTH RADIUS WIDTH STREAKS"},
+    {"noise", fx_primitive::noise, 5, "noise CELLS_U CELLS_V OCTAVES SWIRL MASK"},
+};
+
+// The radial glow: full strength inside `core`, falling to 0 at the rim
+// with the distance to the power `falloff`.
+double fx_glow(double r, double strength, double falloff, double core) {
+    if (r <= core) return strength;
+    return strength * std::pow(std::max(0.0, 1 - (r - core) / (1 - core)), falloff);
+}
+
+// The value 0..1 of one primitive at (u, v), both 0..1 across the picture.
+double fx_value(const fx_primitive& p, uint32_t seed, double u, double v) {
+    constexpr double two_pi = 6.283185307179586;
+    const double dx = u * 2 - 1, dy = v * 2 - 1, r = std::hypot(dx, dy);
+    const std::vector<double>& a = p.v;
+    switch (p.kind) {
+    case fx_primitive::sprite: return fx_glow(r, a[0], a[1], a[2]);
+    case fx_primitive::puff: {
+        const int cells = int(a[4]);
+        const double n = value_noise(seed, u * cells, v * cells, cells, cells, int(a[5]));
+        return fx_glow(r, a[0], a[1], a[2]) * (1 - a[3] + a[3] * n * 2);
+    }
+    case fx_primitive::streak: {
+        // The core wanders across by up to `jag` of the width, in a path
+        // that repeats along v; the fade along v is periodic too.
+        const double centre = 0.5 + a[4] * (value_noise(seed, 0.5, v * 8, 1, 8, 3) - 0.5);
+        const double d = std::fabs(u - centre);
+        const double across = std::exp(-std::pow(d / a[1], 2)) + 0.5 * std::exp(-std::pow(d / a[2], 2));
+        const double along = 1 - a[3] * (0.5 + 0.5 * std::cos(two_pi * v));
+        return a[0] * across * along;
+    }
+    case fx_primitive::ring: {
+        double band = a[0] * std::exp(-std::pow((r - a[1]) / a[2], 2));
+        if (a[3] >= 1) {
+            // Streaks across the band, a whole number of them around.
+            const int n = int(a[3]);
+            const double turn = (std::atan2(dy, dx) / two_pi + 0.5) * n;
+            band *= 0.4 + 1.2 * value_noise(seed, turn, r * 4, n, 1 << 16, 2);
+        }
+        return band;
+    }
+    case fx_primitive::noise: {
+        // Swirled about the centre (more near it), then masked to a disc.
+        double su = u, sv = v;
+        if (a[3] != 0) {
+            const double turn = a[3] * two_pi * std::max(0.0, 1 - r);
+            const double c = std::cos(turn), s = std::sin(turn);
+            su = 0.5 + (dx * c - dy * s) / 2, sv = 0.5 + (dx * s + dy * c) / 2;
+        }
+        const int cu = int(a[0]), cv = int(a[1]);
+        double n = value_noise(seed, su * cu, sv * cv, cu, cv, int(a[2]));
+        n = std::clamp((n - 0.5) * 1.6 + 0.5, 0.0, 1.0);
+        if (a[4] > 0) n *= std::pow(std::max(0.0, 1 - r), a[4]);
+        return n;
+    }
+    }
+    return 0;
+}
+
+bool power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// One block of effects.txt drawn: the primitives in file order, each adding
+// its value, a noise after the first multiplying what came before. The
+// colour is scaled by the value and the alpha is the value, so a file draws
+// alike added (black adds nothing) and blended by its alpha.
+picture draw_effect(const std::vector<fx_primitive>& prims, uint32_t seed, int w, int h, const double core[3],
+                    const double edge[3]) {
+    picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+            double value = 0;
+            for (size_t i = 0; i < prims.size(); ++i) {
+                const double f = fx_value(prims[i], seed + uint32_t(i) * 7919u, u, v);
+                value = prims[i].kind == fx_primitive::noise && i > 0 ? value * f : value + f;
+            }
+            value = std::clamp(value, 0.0, 1.0);
+            double c[3];
+            for (int k = 0; k < 3; ++k) c[k] = edge[k] + (core[k] - edge[k]) * value;
+            p.px[size_t(y) * size_t(w) + size_t(x)] = uint32_t(channel(value)) << 24 |
+                                                     uint32_t(channel(c[0] * value)) << 16 |
+                                                     uint32_t(channel(c[1] * value)) << 8 | channel(c[2] * value);
+        }
+    return p;
+}
+
+void build_effect_textures(build_context& ctx, const std::string& source) {
+    art_reader r(ctx, "effects.txt");
+    if (!r.doc) return;
+    field_set head(*r.doc, r.doc->head, 1, ctx.diag);
+    const uint32_t seed = uint32_t(head.integer("seed", 0, UINT32_MAX, 1, true));
+    head.finish();
+    std::vector<std::string> names;
+    for (const source_block& block : r.doc->blocks) {
+        field_set f(*r.doc, block.fields, block.line, ctx.diag);
+        if (block.kind != "texture" || block.header.size() != 1) {
+            f.error("a block is [texture FILE]");
+            continue;
+        }
+        const std::string& name = block.header[0].text;
+        bool good = true;
+        if (!ends_with_nocase(name, ".tga") && !ends_with_nocase(name, ".png") && !ends_with_nocase(name, ".bmp"))
+            f.error("the file " + name + " is no .tga, .png or .bmp"), good = false;
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return platform::equal_nocase(n, name); }))
+            f.error("the texture " + name + " is drawn twice"), good = false;
+        names.push_back(name);
+        std::vector<std::string> sets = f.words("set");
+        if (sets.empty()) sets = {"RESLIB4"};
+        std::vector<int> size;
+        if (const source_field* s = f.one("size", true)) {
+            size = r.ints(*s, 0, s->values.size() == 2 ? 2 : 1, 1, 1024);
+            if (size.size() == 1) size.push_back(size[0]);
+            if (size.size() == 2 && (!power_of_two(size[0]) || !power_of_two(size[1])))
+                f.error(*s, "the size is no power of two"), size.clear();
+        }
+        std::vector<double> core = f.reals("core", 3), edge = f.reals("edge", 3);
+        if (core.size() != 3) core = {1, 1, 1};
+        if (edge.size() != 3) edge = core;
+        std::vector<fx_primitive> prims;
+        for (const source_field& field : block.fields) {
+            static constexpr const char* settings[] = {"set", "size", "core", "edge"};
+            if (std::find_if(std::begin(settings), std::end(settings),
+                             [&](const char* k) { return field.key == k; }) != std::end(settings))
+                continue;
+            f.all(field.key);  // taken here, so finish() does not report it again
+            const fx_primitive_def* def = nullptr;
+            for (const fx_primitive_def& d : fx_primitive_defs)
+                if (field.key == d.key) def = &d;
+            if (!def) {
+                f.error(field, "unknown primitive \"" + field.key + "\"");
+                good = false;
+                continue;
+            }
+            fx_primitive p{def->kind, {}};
+            for (const token& t : field.values) {
+                std::optional<double> v = t.kind == token::word ? parse_real(t.text) : std::nullopt;
+                if (!v) break;
+                p.v.push_back(*v);
+            }
+            const bool cells_ok = def->kind != fx_primitive::noise || (p.v.size() == def->count && p.v[0] >= 1 &&
+                                                                       p.v[1] >= 1 && p.v[2] >= 1 && p.v[2] <= 8);
+            const bool puff_ok = def->kind != fx_primitive::puff || (p.v.size() == def->count && p.v[4] >= 1 &&
+                                                                     p.v[5] >= 1 && p.v[5] <= 8);
+            const bool widths_ok = def->kind != fx_primitive::streak && def->kind != fx_primitive::ring
+                                       ? true
+                                       : p.v.size() == def->count && p.v[def->kind == fx_primitive::ring ? 2 : 1] > 0 &&
+                                             (def->kind == fx_primitive::ring || p.v[2] > 0);
+            const bool core_ok = (def->kind != fx_primitive::sprite && def->kind != fx_primitive::puff) ||
+                                 (p.v.size() == def->count && p.v[2] >= 0 && p.v[2] < 1);
+            if (p.v.size() != def->count || !cells_ok || !puff_ok || !widths_ok || !core_ok) {
+                f.error(field, std::string("a primitive line is ") + def->usage);
+                good = false;
+                continue;
+            }
+            prims.push_back(std::move(p));
+        }
+        f.finish();
+        if (prims.empty()) f.error("a texture needs at least one primitive"), good = false;
+        if (!good || size.size() != 2) continue;
+        const picture p = draw_effect(prims, seed ^ name_seed(name), size[0], size[1], core.data(), edge.data());
+        const std::string bytes = picture_file_bytes(name, p);
+        for (const std::string& set : sets) ctx.out.add_to_set(set, name, bytes, source);
+    }
+}
+
 }  // namespace
 
 void build_art(build_context& ctx) {
@@ -481,6 +707,7 @@ void build_art(build_context& ctx) {
     if (!sheet2.empty()) ctx.out.add_to_set("RESLIB3", "icons2.tga", sheet2, source + "icons2.txt");
     build_flares(ctx, source + "flares.txt");
     build_skies(ctx, source + "skies.txt");
+    build_effect_textures(ctx, source + "effects.txt");
 }
 
 }  // namespace databuild

@@ -1,0 +1,179 @@
+// Fixed frames of the geometry effects on the offscreen device, with the
+// demo data's textures: a ring dark in its middle and brighter with its
+// second layer, a sphere half as tall as wide, a beam across the view with
+// its flare, and sparks with their ramp and flare.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "effects/effects.h"
+#include "render/render.h"
+#include "tests/support/demo_working.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+class GeometryEffectsGl : public qvgl::DeviceFixture {
+protected:
+    void SetUp() override {
+        savedSets = resfs_archive_defs;
+        ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
+        qvgl::DeviceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        saved = ::gfx;
+        ::gfx = gfx.get();
+        savedClock = sfx_effect_clock;
+        sfx_effect_clock = [] { return uint32_t(50000); };
+        // The eye at the origin looking along +z, 60 degrees across.
+        const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * 800 / 600;
+        zrMatrix p;
+        p.m[0] = xs, p.m[5] = ys, p.m[10] = zf / (zf - zn), p.m[11] = 1, p.m[14] = -zn * zf / (zf - zn), p.m[15] = 0;
+        const zrMatrix identity;
+        gfx->setPM(&p);
+        gfx->setWVM(&identity);
+        gfx->setMWM(&identity);
+        setClear(0xFF000000u);
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+    }
+    void TearDown() override {
+        sfx_manager.clearAll();
+        sfx_effect_clock = savedClock;
+        sfx_frame_time = 0;
+        ::gfx = saved;
+        qvgl::DeviceFixture::TearDown();
+        resfs_close_all();
+        resfs_archive_defs = savedSets;  // the sets of the tests that follow are their own
+    }
+    // One pass of the effects, as the frame runs it.
+    void frame() {
+        gfx->beginScene();
+        sfx_manager_frame();
+        gfx->endScene();
+    }
+    int light(int x, int y) {
+        const uint32_t c = backPixel(x, y);
+        return std::max({int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)});
+    }
+    // The node's frame: the ring's plane (x, z) turned to face the eye, at `at`.
+    static zrMatrix facing(const zrVector& at) {
+        zrMatrix m;
+        m.m[5] = 0, m.m[6] = 1, m.m[9] = 1, m.m[10] = 0;  // y <-> z
+        m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
+        return m;
+    }
+
+    Gfx* saved = nullptr;
+    uint32_t (*savedClock)() = nullptr;
+    decltype(resfs_archive_defs) savedSets;
+};
+
+// Screen x of a point x units across at depth z (the y of the screen likewise).
+int screen_x(float x, float z) { return 400 + int(std::lround(x / z * 1.7320508f * 400)); }
+int screen_y(float y, float z) { return 300 - int(std::lround(y / z * 1.7320508f * 400 / 300 * 300)); }
+
+TEST_F(GeometryEffectsGl, ARingIsDarkInItsMiddleAndItsSecondLayerAdds) {
+    const zrMatrix left = facing(zrVector(-12, 0, 40)), right = facing(zrVector(12, 0, 40));
+    zrShockWaveParams p;
+    p.innerRadius = 2, p.outerRadius = 5, p.innerAlpha = p.outerAlpha = 255;
+    p.innerAlphaSpeed = p.outerAlphaSpeed = 0, p.textureTiling = 1, p.secondTiling = 3;
+    auto* one = new zrShockWave(zrVector(0, 0, 0), &p, 0, "shock7.tga");
+    p.secondTexture = "shock8.tga";
+    auto* two = new zrShockWave(zrVector(0, 0, 0), &p, 0, "shock7.tga");
+    ASSERT_GE(one->texture, 0);
+    ASSERT_GE(two->secondTexture, 0);
+    one->followMatrix(&left), two->followMatrix(&right);
+    sfx_manager.add(one), sfx_manager.add(two);
+    frame();
+    const int l = screen_x(-12, 40), r = screen_x(12, 40);
+    EXPECT_LT(light(l, 300), 8);
+    EXPECT_LT(light(r, 300), 8);
+    // Summed down a line from the centre across the band (2 to 5 units up).
+    int sumOne = 0, sumTwo = 0;
+    for (int y = screen_y(5.2f, 40); y <= screen_y(1.8f, 40); ++y) sumOne += light(l, y), sumTwo += light(r, y);
+    EXPECT_GT(sumOne, 200);
+    EXPECT_GT(sumTwo, sumOne + 200);
+    // Nothing outside the outer edge.
+    EXPECT_LT(light(l, screen_y(6, 40)), 8);
+}
+
+TEST_F(GeometryEffectsGl, TheSphereIsHalfAsTallAsWide) {
+    zrShockWave3DParams p;
+    p.radius = 8, p.alphaSpeed = 0, p.radiusSpeed = 0, p.backfaceCull = false;
+    const zrMatrix at = [] {
+        zrMatrix m;
+        m.m[14] = 60;
+        return m;
+    }();
+    // An even grey texture, so that the lit area is the sphere's outline.
+    auto* sphere = new zrShockWave3D(zrVector(0, 0, 0), &p, 0, "hull_plates.png");
+    sphere->followMatrix(&at);
+    sfx_manager.add(sphere);
+    frame();
+    const LitArea lit = litArea(0, 0, 800, 600);
+    ASSERT_GT(lit.count, 100);
+    const double width = lit.right - lit.left + 1, height = lit.bottom - lit.top + 1;
+    EXPECT_NEAR(height / width, 0.5, 0.08) << width << " x " << height;
+    EXPECT_NEAR((lit.left + lit.right) / 2.0, 400, 3);
+}
+
+TEST_F(GeometryEffectsGl, ABeamAcrossTheViewWithItsFlare) {
+    zrLaserParams p;
+    p.endPoint = zrVector(10, 0, 0);  // from (-10, 0, 50) to (0, 0, 50) in the node's frame
+    p.startAlphaSpeed = p.endAlphaSpeed = 0, p.thickness = 0.5f;
+    p.flareTexture = "flare7.bmp", p.flareSize = 8;
+    const zrMatrix at = [] {
+        zrMatrix m;
+        m.m[12] = -10, m.m[14] = 50;
+        return m;
+    }();
+    auto* beam = new zrLaser(zrVector(0, 0, 0), &p, 0, "beam18.tga");
+    ASSERT_GE(beam->flareTexture, 0);
+    beam->followMatrix(&at);
+    sfx_manager.add(beam);
+    frame();
+    // Bright along its length, dark above and below it and past its end.
+    for (float x : {-8.0f, -5.0f, -2.0f}) {
+        EXPECT_GT(light(screen_x(x, 50), 300), 60) << x;
+        EXPECT_LT(light(screen_x(x, 50), screen_y(1.5f, 50)), 8) << x;
+    }
+    EXPECT_LT(light(screen_x(3, 50), 300), 8);
+    // The flare at its start, as bright as the beam turns to the eye:
+    // A = 10 / |(-10, 0, 50)|.
+    EXPECT_NEAR(beam->flareBrightness, 255 * 10 / std::sqrt(2600.0f), 0.5f);
+    EXPECT_GT(light(screen_x(-10, 50), screen_y(0.8f, 50)), 8);
+    EXPECT_LT(light(screen_x(-10, 50), screen_y(2.5f, 50)), 8);
+}
+
+TEST_F(GeometryEffectsGl, SparksWithTheirRampAndFlare) {
+    zrSparksParams p;
+    p.speed = 0, p.gravity = 0, p.size = 3, p.colorify = true, p.decaySpeed = 160;  // alpha 160 after 0.59 s
+    p.flareTexture = "flare7.bmp", p.flareSize = 0.5f, p.direction = zrVector(0, 0, -1);
+    const zrMatrix at = [] {
+        zrMatrix m;
+        m.m[14] = 30;
+        return m;
+    }();
+    auto* sparks = new zrSparks(1, zrVector(0, 0, 0), &p, 0, "particle_glow4.tga");
+    ASSERT_GE(sparks->flareTexture, 0);
+    sparks->followMatrix(&at);
+    sfx_manager.add(sparks);
+    uint32_t now = 50000;
+    sfx_effect_clock = [] { return uint32_t(50000); };
+    frame();
+    static uint32_t later;
+    later = now + 594;
+    sfx_effect_clock = [] { return later; };
+    setClear(0xFF000000u);
+    gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+    frame();
+    EXPECT_NEAR(sparks->particles[0].alpha, 160, 1);
+    EXPECT_EQ(sparks->flareBrightness, 255.0f);  // the emitter aims at the eye
+    // The ramp at alpha 160: red and half green, no blue; the flare adds white over it.
+    const uint32_t c = backPixel(400, 300);
+    EXPECT_GT(int(c >> 16 & 255), 200);
+    // Beside the centre, past most of the small flare, the spark's orange shows.
+    const uint32_t side = backPixel(400 + 20, 300);
+    EXPECT_GT(int(side >> 16 & 255), int(side & 255) + 40) << std::hex << side;
+}
+
+}  // namespace
