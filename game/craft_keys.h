@@ -29,9 +29,6 @@ struct craft_key_hud {
     uint8_t vdd_item[8] = {};
     uint8_t nav_item[4] = {};
     uint8_t hud_display_mode = 0;  // 0..7
-    uint8_t turret_level = 0;      // 0..10
-    uint8_t gun_power_level = 0;   // 0..10
-    uint8_t target_locked = 0;
     uint8_t turrets_auto = 0;
     uint8_t crew_alternate_list = 0;
     platform::handle32 page_preview;  // the object a HUD page previews

@@ -20,6 +20,7 @@
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -366,7 +367,7 @@ flow online_list() {
 }
 
 flow marker_label_step() {
-    marker_label_mask = (marker_label_mask + 1) % 8;
+    hud_label_flags = (hud_label_flags + 1) % 8;
     return flow::next;
 }
 
