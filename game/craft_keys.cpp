@@ -58,7 +58,9 @@ flow vdd_pages() {
     uint8_t& page = player_hud_settings().vdd_page;
     if (player_hud_settings().focus == 2) {
         if (page == 1) page = key_hud.vdd_page_shown = 2;
-        else if (page == 4) key_hud.crew_alternate_list ^= 1;
+        else if (page == 4) {
+            if (craft_record* c = rec()) crew_page_class(*c) ^= 1;
+        }
         else page = key_hud.vdd_page_shown = 1;
     } else if (page != 1 && page != 2) {
         page = 1;

@@ -222,6 +222,24 @@ TEST_F(CraftKeys, CommaAndPeriodStepTheWaypointsOnTheWaypointPage) {
     EXPECT_TRUE(radar_calls.empty());
 }
 
+// On the visual-data display the item keys move the page's cursor in the
+// craft record, the class keys reset it; the page key on the crew page
+// switches the crew list.
+TEST_F(CraftKeys, PageCursorAndCrewListLiveInTheCraftRecord) {
+    craft_record& carrier = *craft_record_at(0);
+    player_hud_settings().focus = 2;
+    player_hud_settings().vdd_page = 4;
+    press({52, 52, 51});
+    EXPECT_EQ(page_cursor(carrier, 4), 1);
+    EXPECT_EQ(page_cursor(carrier, 3), 0);
+    press({152});
+    EXPECT_EQ(page_cursor(carrier, 4), 0);
+    press({23});
+    EXPECT_EQ(crew_page_class(carrier), 1);
+    press({23});
+    EXPECT_EQ(crew_page_class(carrier), 0);
+}
+
 // ---- one row at a time ----
 
 struct key_case {
