@@ -34,7 +34,5 @@ void perscan_open();
 bool perscan_active();
 struct dynamic;
 void target_list_push(int list, dynamic* object);
-// The HUD's marker labels shown (0..7).
-extern int marker_label_mask;
 // The jump-portal destination menu (records "menu_open_portal_destination").
 void menu_open_portal_destination();

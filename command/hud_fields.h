@@ -2,7 +2,8 @@
 // The HUD settings of a craft record under the names the cockpit, the
 // hotspots and the menus use. The record keeps them in its cockpit bytes
 // (their offsets are fixed by the save game); this is the one place that
-// says which byte holds which setting.
+// says which byte holds which setting. The record is packed, so a setting
+// wider than a byte is read and written by value (`set_NAME`).
 #include <cstdint>
 
 #include "world/world.h"
@@ -30,3 +31,48 @@ inline uint8_t hud_mine_lamps(const craft_record& c) { return c.cockpit_bytes[1]
 inline uint8_t& gun_view_station(craft_record& c) { return c.cockpit_bytes[2]; }
 // Bit 0 autopilot on, bit 1 its second mode.
 inline uint8_t& autopilot_flags(craft_record& c) { return c.autopilot; }
+
+// The craft's weapons are engaged (armed).
+inline uint8_t& engaged(craft_record& c) { return c.weapons_engaged; }
+inline uint8_t& engines_on(craft_record& c) { return c.engines_on; }
+inline uint8_t& reactor_on(craft_record& c) { return c.reactor_on; }
+inline uint8_t& sensor_setting(craft_record& c) { return c.sensor_state; }
+// The radar target is held (the lock key).
+inline uint8_t& target_lock(craft_record& c) { return c.keep_target; }
+// The carrier's second lamp of the lamp row turns red.
+inline uint8_t& alert_lamp(craft_record& c) { return c.alarm_state; }
+// Power levels 0..10 of the guns and of the turret arrays.
+inline uint8_t& gun_power_level(craft_record& c) { return c.weapon_power; }
+inline uint8_t& pta_power_level(craft_record& c) { return c.second_power; }
+// The main gun's charge, 0..30,000.
+inline int32_t gun_charge(const craft_record& c) { return c.weapon_energy; }
+inline void set_gun_charge(craft_record& c, int32_t v) { c.weapon_energy = v; }
+inline int32_t sreactor_output(const craft_record& c) { return c.solar_power; }
+inline void set_sreactor_output(craft_record& c, int32_t v) { c.solar_power = v; }
+inline int32_t cloak_time_ms(const craft_record& c) { return c.cloak_energy; }
+inline void set_cloak_time_ms(craft_record& c, int32_t v) { c.cloak_energy = v; }
+inline int32_t cloak_radiation(const craft_record& c) { return c.cloak_heat; }
+inline void set_cloak_radiation(craft_record& c, int32_t v) { c.cloak_heat = v; }
+inline int16_t shield_setting(const craft_record& c) { return c.shield_command; }
+inline void set_shield_setting(craft_record& c, int16_t v) { c.shield_command = v; }
+inline int32_t last_damaged_component(const craft_record& c) { return c.damaged_component; }
+inline void set_last_damaged_component(craft_record& c, int32_t v) { c.damaged_component = v; }
+inline int32_t damage_flash_ms(const craft_record& c) { return c.damaged_display_ms; }
+inline void set_damage_flash_ms(craft_record& c, int32_t v) { c.damaged_display_ms = v; }
+// Threat counts: 0 guns, 1 missiles, 2 other locks on the craft.
+inline uint8_t& threat_count(craft_record& c, int kind) { return c.incoming_warnings[kind]; }
+// The cursor of each visual-data page.
+inline uint8_t& page_cursor(craft_record& c, int page) { return c.power_page_bytes[page]; }
+// The probe slot the probe keys act on.
+inline uint8_t& selected_probe_slot(craft_record& c) { return c.nav_bytes[2]; }
+// The navigation map's zoom as a power of two.
+inline int32_t map_zoom_exp(const craft_record& c) { return c.display_setting; }
+inline void set_map_zoom_exp(craft_record& c, int32_t v) { c.display_setting = v; }
+// The turret arrays are switched on.
+inline uint8_t& pta_enabled(craft_record& c) { return c.cockpit_bytes[3]; }
+inline uint8_t pta_enabled(const craft_record& c) { return c.cockpit_bytes[3]; }
+// The gun-sight pointer of the cockpit is shown.
+inline uint8_t& gun_sight_on(craft_record& c) { return c.cockpit_bytes[4]; }
+// The crew portraits are shown, and which crew class the crew page lists.
+inline uint8_t& crew_portraits_on(craft_record& c) { return c.cockpit_bytes[5]; }
+inline uint8_t& crew_page_class(craft_record& c) { return c.cockpit_bytes[6]; }

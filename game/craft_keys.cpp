@@ -1,6 +1,7 @@
 // The craft key dispatcher and its key tables (see craft_keys.h).
 #include "game/craft_keys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -57,7 +58,9 @@ flow vdd_pages() {
     uint8_t& page = player_hud_settings().vdd_page;
     if (player_hud_settings().focus == 2) {
         if (page == 1) page = key_hud.vdd_page_shown = 2;
-        else if (page == 4) key_hud.crew_alternate_list ^= 1;
+        else if (page == 4) {
+            if (craft_record* c = rec()) crew_page_class(*c) ^= 1;
+        }
         else page = key_hud.vdd_page_shown = 1;
     } else if (page != 1 && page != 2) {
         page = 1;
@@ -81,8 +84,16 @@ flow lift_off() {
 }
 
 flow lock_toggle() {
-    if (key_hud.target_locked) key_hud.target_locked = 0;
-    else if (target_core()) key_hud.target_locked = 1;
+    craft_record* c = rec();
+    if (!c) return flow::next;
+    if (target_lock(*c)) target_lock(*c) = 0;
+    else if (target_core()) target_lock(*c) = 1;
+    return flow::next;
+}
+
+// Steps a power level (0..10) of the player's craft.
+flow power_level_step(uint8_t& (*level)(craft_record&), int step) {
+    if (craft_record* c = rec()) level(*c) = uint8_t(std::clamp(level(*c) + step, 0, 10));
     return flow::next;
 }
 
@@ -303,14 +314,8 @@ const key_row craft_rows[] = {
     {36, nullptr, [] { record("emd_switch"); return flow::next; }},
     {37, nullptr, nearest<64>},
     {38, nullptr, [] { nearest_chain({3, 64}); return flow::next; }},
-    {39, nullptr, [] {
-         if (key_hud.gun_power_level > 0) --key_hud.gun_power_level;
-         return flow::next;
-     }},
-    {40, nullptr, [] {
-         if (key_hud.gun_power_level < 10) ++key_hud.gun_power_level;
-         return flow::next;
-     }},
+    {39, nullptr, [] { return power_level_step(gun_power_level, -1); }},
+    {40, nullptr, [] { return power_level_step(gun_power_level, 1); }},
     {43, not_vehicle, lock_toggle},
     {86, not_vehicle, lock_toggle},
     {45, nullptr, x_key},
@@ -363,14 +368,8 @@ const key_row craft_rows[] = {
          if (craft_record* c = rec()) c->hud_colour = uint8_t((c->hud_colour + 1) % 8);
          return flow::next;
      }},
-    {139, nullptr, [] {
-         if (key_hud.turret_level > 0) --key_hud.turret_level;
-         return flow::next;
-     }},
-    {140, nullptr, [] {
-         if (key_hud.turret_level < 10) ++key_hud.turret_level;
-         return flow::next;
-     }},
+    {139, nullptr, [] { return power_level_step(pta_power_level, -1); }},
+    {140, nullptr, [] { return power_level_step(pta_power_level, 1); }},
     {143, nullptr, region_detail_flip},
     {145, carrier, [] {
          for (target_slot& s : rec()->targets()) s.clear();

@@ -26,14 +26,9 @@ struct craft_key_hud {
     uint8_t nav_page = 0;  // 0..3
     uint8_t vdd_page_shown = 0;
     uint8_t vdd_scroll[8] = {};
-    uint8_t vdd_item[8] = {};
     uint8_t nav_item[4] = {};
     uint8_t hud_display_mode = 0;  // 0..7
-    uint8_t turret_level = 0;      // 0..10
-    uint8_t gun_power_level = 0;   // 0..10
-    uint8_t target_locked = 0;
     uint8_t turrets_auto = 0;
-    uint8_t crew_alternate_list = 0;
     platform::handle32 page_preview;  // the object a HUD page previews
     uint8_t region_detail = 0;       // the region renderer's detail switch
     int debug_display = 0;           // 0..6

@@ -20,6 +20,7 @@
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -37,6 +38,12 @@ const key_row* find_row(std::span<const key_row> rows, int code) {
 // ---- the player's craft and the game ----
 
 craft_record* rec() { return craft_record_of(player_craft); }
+
+uint8_t& page_cursor_of(int page) {
+    static uint8_t spare;
+    craft_record* c = rec();
+    return c ? page_cursor(*c, page & 7) : spare;
+}
 object_core* target_core() {
     craft_record* c = rec();
     return c ? static_cast<object_core*>(head_resolve(c->craft_target)) : nullptr;
@@ -222,7 +229,7 @@ flow select_vdd(bool switch_on) {
     player_hud.display_selected = 2;
     if (player_hud_settings().focus == 2) {
         const int p = player_hud_settings().vdd_page & 7;
-        key_hud.vdd_scroll[p] = key_hud.vdd_item[p] = 0;
+        key_hud.vdd_scroll[p] = page_cursor_of(p) = 0;
         player_hud_settings().vdd_page = key_hud.vdd_page_shown = uint8_t(player_hud_settings().vdd_page + 1);
     } else {
         player_hud_settings().focus = 2;
@@ -268,7 +275,7 @@ flow item(int step, bool foot) {
         case 2: {
             const int p = player_hud_settings().vdd_page & 7;
             if (player_hud_settings().vdd_page == 1) key_radar.cycle(mode);
-            else key_hud.vdd_item[p] = uint8_t(key_hud.vdd_item[p] + step);
+            else page_cursor_of(p) = uint8_t(page_cursor_of(p) + step);
             break;
         }
         default: break;
@@ -285,7 +292,7 @@ flow item_by_class(int step) {
         if (player_hud_settings().vdd_page == 1) key_radar.cycle(3);
         const int p = player_hud_settings().vdd_page & 7;
         key_hud.vdd_scroll[p] = uint8_t(key_hud.vdd_scroll[p] + step);
-        key_hud.vdd_item[p] = 0;
+        page_cursor_of(p) = 0;
     }
     return flow::next;
 }
@@ -365,7 +372,7 @@ flow online_list() {
 }
 
 flow marker_label_step() {
-    marker_label_mask = (marker_label_mask + 1) % 8;
+    hud_label_flags = (hud_label_flags + 1) % 8;
     return flow::next;
 }
 

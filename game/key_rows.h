@@ -48,6 +48,9 @@ extern bool menu_click_at_read;
 
 // ---- the player's craft (or body) and the game ----
 craft_record* rec();
+// The cursor of visual-data page `page` of the player's craft (a spare
+// byte without one).
+uint8_t& page_cursor_of(int page);
 object_core* target_core();
 dynamic* target_full();
 void record(const std::string& what, const void* object = nullptr);

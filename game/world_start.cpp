@@ -82,6 +82,7 @@ void restart_hooks_install() {
     r.radio_messages_free_all = radio_messages_reset;
     r.flush_subsystems = [] {
         hud_reset_navigation();
+        hud_label_flags = 4;  // a restart shows the markers' default labels
         view_target = {};
         camera_secondary = {};
     };

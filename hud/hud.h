@@ -1,14 +1,19 @@
 #pragma once
 // The contract of hud/: the cockpit view, the HUD frame, the display frames,
-// the stand-ins of the HUD blocks still to come, the HUD's common helpers,
-// the radar contact list and the target operations. Other folders include
-// this header only.
+// the gauges, the status blocks and fleet lamps, the status line, store
+// panels and lamp row, the craft slot status, the stand-ins of the HUD
+// blocks still to come, the HUD's common helpers, the radar contact list
+// and the target operations. Other folders include this header only.
 #include "hud/cockpit_view.h"
 #include "hud/contacts.h"
 #include "hud/display_frames.h"
+#include "hud/gauges.h"
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/hud_frame.h"
 #include "hud/markers.h"
 #include "hud/object_fields.h"
 #include "hud/radar.h"
+#include "hud/slot_status.h"
+#include "hud/status_blocks.h"
+#include "hud/status_line.h"

@@ -10,7 +10,6 @@ uint8_t vision_on = 0;
 int vision_mode = 0;
 bool hud_standin_item_manager = false;
 int hud_standin_current_item = 0;
-int hud_standin_gun_charge = 0;
 
 namespace {
 
@@ -27,17 +26,7 @@ void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform&) 
 }
 void hud_draw_vdd(int x1, int y1, int x2, int y2) { record_rect("hud_draw_vdd", x1, y1, x2, y2); }
 void hud_draw_flight_symbols(const obj_transform&) { cockpit_call_record("hud_draw_flight_symbols"); }
-void hud_draw_status_blocks() { cockpit_call_record("hud_draw_status_blocks"); }
 void hud_draw_on_foot_readouts() { cockpit_call_record("hud_draw_on_foot_readouts"); }
-void hud_draw_status_line() { cockpit_call_record("hud_draw_status_line"); }
-void hud_draw_lamp_row() { cockpit_call_record("hud_draw_lamp_row"); }
-void hud_draw_fleet_lamps() { cockpit_call_record("hud_draw_fleet_lamps"); }
-void hud_draw_slot_strips() { cockpit_call_record("hud_draw_slot_strips"); }
-void hud_draw_gauge(int x, int y, int width, int percent) {
-    char text[96];
-    std::snprintf(text, sizeof text, "hud_draw_gauge %d,%d,%d,%d", x, y, width, percent);
-    cockpit_call_record(text);
-}
 void hud_draw_chat_log() { cockpit_call_record("hud_draw_chat_log"); }
 void hud_draw_gun_sight() { cockpit_call_record("hud_draw_gun_sight"); }
 void hud_draw_vision_overlay() { cockpit_call_record("hud_draw_vision_overlay"); }
@@ -49,5 +38,4 @@ void hud_blocks_reset() {
     vision_mode = 0;
     hud_standin_item_manager = false;
     hud_standin_current_item = 0;
-    hud_standin_gun_charge = 0;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Stand-ins for the HUD blocks that `hud_draw` and `cockpit_view_draw` hand
 // their parts of the frame to, until each block's own issue lands here and
-// replaces it: the displays (radar, navigation, visual data), the status
-// blocks and fleet lamps, the flight symbols, the on-foot read-outs and
-// reticles, the lamp row, status line and store panels, the chat log, the
-// gauges and the optic overlays. Each records "name args" in `cockpit_calls`
+// replaces it: the displays (radar, navigation, visual data), the flight
+// symbols, the on-foot read-outs and reticles, the chat log and the optic
+// overlays. Each records "name args" in `cockpit_calls`
 // (command/cockpit_standins.h) while recording is on, and draws nothing.
 #include <cstdint>
 
@@ -25,14 +24,7 @@ void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform& c
 void hud_draw_vdd(int x1, int y1, int x2, int y2);
 // The centre panel, the columns and the strips.
 void hud_draw_flight_symbols(const obj_transform& camera);
-void hud_draw_status_blocks();
 void hud_draw_on_foot_readouts();
-void hud_draw_status_line();
-void hud_draw_lamp_row();
-void hud_draw_fleet_lamps();
-void hud_draw_slot_strips();
-// A gauge anchored at (x, y), `width` pixels wide, showing `percent`.
-void hud_draw_gauge(int x, int y, int width, int percent);
 void hud_draw_chat_log();
 void hud_draw_gun_sight();
 // The optics of the on-foot view.
@@ -49,9 +41,6 @@ extern int vision_mode;
 // (the on-foot items issue; tests set them).
 extern bool hud_standin_item_manager;
 extern int hud_standin_current_item;
-// The main gun's charge the gun-view gauge shows (0..30000; the main-gun
-// menu's issue); tests set it.
-extern int hud_standin_gun_charge;
 
 // Every stand-in value back to its start.
 void hud_blocks_reset();

@@ -1,15 +1,20 @@
 // The HUD frame.
 #include "hud/hud_frame.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "hud/display_frames.h"
+#include "hud/gauges.h"
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/markers.h"
+#include "hud/status_blocks.h"
+#include "hud/status_line.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -162,7 +167,7 @@ void hud_draw(const obj_transform& camera, region*) {
     icons.flush();
     // 9.
     if (gun_view && craft && gun_view_station(*craft) == 0)
-        hud_draw_gauge(scene_screen_width() / 2, scene_screen_height() / 2, 40, hud_standin_gun_charge * 100 / 30000);
+        hud_draw_gun_view_gauge(*craft);
     // 10. The single-player program has no chat.
     if (chat_log_visible && multiplayer_program) hud_draw_chat_log();
     // 11.
@@ -176,6 +181,15 @@ void hud_draw(const obj_transform& camera, region*) {
     // 14.
     if (!on_foot) hud_draw_gun_sight();
     // 15. The icon batch ends with this scope.
+}
+
+void hud_draw_gun_view_gauge(craft_record& craft) {
+    const int cx = scene_screen_width() / 2, cy = scene_screen_height() / 2;
+    const int percent = std::clamp(gun_charge(craft), 0, 30000) * 100 / 30000;
+    char trace[48];
+    std::snprintf(trace, sizeof trace, "hud_draw_gun_view_gauge %d", percent);
+    cockpit_call_record(trace);
+    hud_draw_gauge(cx - 20, cy - 5, cx + 20, cy + 5, percent, percent, 1, false, false, nullptr, true);
 }
 
 void hud_frame_reset() {

@@ -36,4 +36,8 @@ inline constexpr uint32_t hud_button_unlit_colour = 0xFF3F3FFFu;
 int hud_display_buttons(craft_record& craft, hud_button out[16]);
 
 // The globals above back to their start values (tests).
+// The gun view's charge gauge: 40 by 10 pixels at the screen centre,
+// showing `gun_charge` in percent.
+void hud_draw_gun_view_gauge(craft_record& craft);
+
 void hud_frame_reset();

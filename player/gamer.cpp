@@ -23,6 +23,7 @@ GAMER_CLASS::GAMER_CLASS() {
     gamedata_load();
     career = -1;
     environment_state = 1;
+    power_balance_state = 1;
     rank = 0;
     pay = 75000;
     status = 0;

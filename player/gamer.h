@@ -483,7 +483,9 @@ public:
     char nav_second[12];
     char nav_target[12];
     int16_t environment_state;
-    int16_t reserved_75540;
+    // What the last `balance_power` found: 1 the balance was not negative,
+    // 2 entries lowered to their minimum made it so, 3 some went off.
+    int16_t power_balance_state;
     int16_t pod_states[10];
     int16_t systems_counter_a;
     int16_t systems_counter_b;
@@ -647,7 +649,7 @@ static_assert(offsetof(GAMER_CLASS, nav_name) == 75502);
 static_assert(offsetof(GAMER_CLASS, nav_second) == 75514);
 static_assert(offsetof(GAMER_CLASS, nav_target) == 75526);
 static_assert(offsetof(GAMER_CLASS, environment_state) == 75538);
-static_assert(offsetof(GAMER_CLASS, reserved_75540) == 75540);
+static_assert(offsetof(GAMER_CLASS, power_balance_state) == 75540);
 static_assert(offsetof(GAMER_CLASS, pod_states) == 75542);
 static_assert(offsetof(GAMER_CLASS, systems_counter_a) == 75562);
 static_assert(offsetof(GAMER_CLASS, systems_counter_b) == 75564);

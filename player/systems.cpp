@@ -453,15 +453,18 @@ void GAMER_CLASS::balance_power() {
         if (power_balance() >= lc_min) power[lc] = static_cast<int16_t>(lc_min);
     }
     if (power_balance() > 0) {
+        power_balance_state = 1;
         tell_once(422, 1);
         return;
     }
+    power_balance_state = power_balance() >= 0 ? 1 : 2;
     remove_check(422, 0, 0);
     lower(-1, [&] { return power_balance() < 0; }, false);
     if (power_balance() >= 0) {
         tell_once(412, 1);
         return;
     }
+    power_balance_state = 3;
     lower(-1, [&] { return power_balance() < 0; }, true);
     tell_once(power_balance() < 0 ? 414 : 413, 1);
 }

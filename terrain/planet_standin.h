@@ -2,6 +2,7 @@
 // Stand-ins for the space-view planet drawing until the planet engine lands:
 // a planet object is drawn as a sphere of its radius in one flat colour, lit
 // from the sun's side on the CPU, so the region's planet can be seen.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,3 +41,6 @@ extern int planet_standin_minutes;
 float planet_near_depth(const object_core& planet, int level, const obj_transform& camera);
 // The triangles the stand-in sphere is made of (tests).
 int planet_standin_triangles();
+// "hh:mm" of the local time at world (x, y) followed by the text of
+// "INFO_LOCAL", into `out`; returns `out`.
+const char* planet_local_time_text(const region* r, char* out, size_t size, double x, double y);

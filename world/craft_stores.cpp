@@ -269,8 +269,12 @@ int32_t craft_record::shot_energy_cost() {
 bool player_mounts_item(int n) {
     const dynamic* craft = dynamics_player_craft();
     craft_record* carrier = craft_record_at(0);
-    if (!craft || craft->owner_slot != 0 || !carrier) return false;
-    std::span<target_slot> slots = carrier->targets();
+    return craft && craft->owner_slot == 0 && carrier && store_has_fatal_target(*carrier, n);
+}
+
+bool store_has_fatal_target(craft_record& craft, int n) {
+    if (!craft.kind_carrier) return false;
+    std::span<target_slot> slots = craft.targets();
     for (size_t i = 1; i < slots.size() && i <= 8; ++i)
         if (slots[i].index == n) return true;
     return false;

@@ -51,6 +51,9 @@ const char* oc_asset_name(int n);
 // Whether one of the carrier's fire-control target slots 1-8 selects store
 // slot n (false while the player flies another craft).
 bool player_mounts_item(int n);
+// Whether one of the carrier's fire-control target slots 1-8 uses store
+// slot n: false for any other craft.
+bool store_has_fatal_target(craft_record& craft, int n);
 
 // The gun views of the player's ground vehicle: gun modes A and B, flipped
 // together by the main-gun menu and the key handling. While mode A is set

@@ -221,6 +221,24 @@ TEST_F(CraftKeys, CommaAndPeriodStepTheWaypointsOnTheWaypointPage) {
     EXPECT_TRUE(radar_calls.empty());
 }
 
+// On the visual-data display the item keys move the page's cursor in the
+// craft record, the class keys reset it; the page key on the crew page
+// switches the crew list.
+TEST_F(CraftKeys, PageCursorAndCrewListLiveInTheCraftRecord) {
+    craft_record& carrier = *craft_record_at(0);
+    player_hud_settings().focus = 2;
+    player_hud_settings().vdd_page = 4;
+    press({52, 52, 51});
+    EXPECT_EQ(page_cursor(carrier, 4), 1);
+    EXPECT_EQ(page_cursor(carrier, 3), 0);
+    press({152});
+    EXPECT_EQ(page_cursor(carrier, 4), 0);
+    press({23});
+    EXPECT_EQ(crew_page_class(carrier), 1);
+    press({23});
+    EXPECT_EQ(crew_page_class(carrier), 0);
+}
+
 // ---- one row at a time ----
 
 struct key_case {
@@ -273,14 +291,22 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"] at bottom", 27, [] { key_hud.radar_range = 10; }, [] { return key_hud.radar_range == 10; }},
         {"Enter", 28, none, [] { return fire_primary_request == 1; }},
         {"G", 34, none, quiet},
-        {"H", 35, [] { marker_label_mask = 7; }, [] { return marker_label_mask == 0; }},
+        {"H", 35, [] { hud_label_flags = 7; }, [] { return hud_label_flags == 0; }},
         {"K", 37, none, [] { return radar({"nearest 64", "nearest 64"}); }},
         {"L", 38, none, [] { return radar({"nearest 3", "nearest 64", "nearest 64"}); }},
-        {";", 39, [] { key_hud.gun_power_level = 0; }, [] { return key_hud.gun_power_level == 0; }},
-        {"'", 40, [] { key_hud.gun_power_level = 10; }, [] { return key_hud.gun_power_level == 10; }},
-        {"\\ lock", 43, with_target, [] { return key_hud.target_locked == 1; }},
-        {"\\ vehicle", 43, [&] { use(33); target(2); }, [] { return key_hud.target_locked == 0; }},
-        {"extra key", 86, with_target, [] { return key_hud.target_locked == 1; }},
+        {";", 39, [] { gun_power_level(*craft_record_at(0)) = 3; },
+         [] { return gun_power_level(*craft_record_at(0)) == 2; }},
+        {"; at bottom", 39, [] { gun_power_level(*craft_record_at(0)) = 0; },
+         [] { return gun_power_level(*craft_record_at(0)) == 0; }},
+        {"'", 40, [] { gun_power_level(*craft_record_at(0)) = 3; },
+         [] { return gun_power_level(*craft_record_at(0)) == 4; }},
+        {"' at top", 40, [] { gun_power_level(*craft_record_at(0)) = 10; },
+         [] { return gun_power_level(*craft_record_at(0)) == 10; }},
+        {"\\ lock", 43, with_target, [] { return target_lock(*craft_record_at(0)) == 1; }},
+        {"\\ unlock", 43, [&] { target(2); target_lock(*craft_record_at(0)) = 1; },
+         [] { return target_lock(*craft_record_at(0)) == 0; }},
+        {"\\ vehicle", 43, [&] { use(33); target(2); }, [] { return target_lock(*craft_record_at(33)) == 0; }},
+        {"extra key", 86, with_target, [] { return target_lock(*craft_record_at(0)) == 1; }},
         {"X", 45, with_target, [] { return !craft_record_at(0)->craft_target || craft_record_at(0)->targets().empty(); }},
         {"V", 47, none, [] { return player_hud_settings().focus == 2 && player_hud.display_selected == 2; }},
         {"N", 49, none, [] { return player_hud_settings().focus == 1 && key_hud.nav_on == 1; }},
@@ -305,8 +331,12 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Shift+W", 117, none, quiet},
         {"Shift+T", 120, none, [] { return player_hud_settings().radar_on == 1; }},
         {"Shift+H", 135, [] { craft_record_at(0)->hud_colour = 7; }, [] { return craft_record_at(0)->hud_colour == 0; }},
-        {"Shift+;", 139, [] { key_hud.turret_level = 1; }, [] { return key_hud.turret_level == 0; }},
-        {"Shift+'", 140, [] { key_hud.turret_level = 10; }, [] { return key_hud.turret_level == 10; }},
+        {"Shift+;", 139, [] { pta_power_level(*craft_record_at(0)) = 1; },
+         [] { return pta_power_level(*craft_record_at(0)) == 0; }},
+        {"Shift+'", 140, [] { pta_power_level(*craft_record_at(0)) = 10; },
+         [] { return pta_power_level(*craft_record_at(0)) == 10; }},
+        {"Shift+' steps", 140, [] { pta_power_level(*craft_record_at(0)) = 5; },
+         [] { return pta_power_level(*craft_record_at(0)) == 6; }},
         {"Shift+\\", 143, none, [] { return key_hud.region_detail == 1; }},
         {"Shift+X fighter", 145, [&] { use(1); }, [] { return radar({"nearest 64"}); }},
         {"Shift+X carrier", 145, none, [] { return radar({"cycle 0", "nearest 64"}); }},

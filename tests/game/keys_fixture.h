@@ -18,6 +18,7 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "scene/scene.h"

@@ -237,16 +237,16 @@ TEST_F(MenuGame, RStartsANewGameInTheFirstFreeProfile) {
     ASSERT_FALSE(game_profile_load_step());
     ASSERT_TRUE(play_from_menu(19, false)) << loop_exit_state << "\n" << log();
     ASSERT_NE(gamer, nullptr);
-    EXPECT_EQ(config.playerProfile(), 1);
+    EXPECT_EQ(config.playerProfile(), 4);  // the demo holds profiles 0-3
     EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
     EXPECT_STREQ(gamer->asset_class_name, "MARAVEL");
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player1.sgd"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player4.sgd"));
     EXPECT_TRUE(qvtest::read_file(dir.path() / "save" / "player0.sgd") == demo_profile);
     const craft_record* carrier = craft_record_of(player_craft);
     ASSERT_NE(carrier, nullptr);
     EXPECT_TRUE(carrier->kind_carrier);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
-    EXPECT_NE(log().find("New player in profile save\\player1.sgd"), std::string::npos) << log();
+    EXPECT_NE(log().find("New player in profile save\\player4.sgd"), std::string::npos) << log();
 }
 
 // A damaged profile is not loaded, the log says which file and why, and L
@@ -268,8 +268,8 @@ TEST_F(MenuGame, ADamagedProfileIsNamedAndLTakesTheNewPlayersPath) {
     ASSERT_NE(gamer, nullptr);
     EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
     // The damaged file stays for the player to look at; the new one is beside it.
-    EXPECT_EQ(config.playerProfile(), 1);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player1.sgd"));
+    EXPECT_EQ(config.playerProfile(), 4);  // the demo holds profiles 0-3
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player4.sgd"));
 }
 
 // Full screen on a display without the configured 800 x 600 mode (the test

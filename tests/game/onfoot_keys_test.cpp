@@ -518,7 +518,7 @@ TEST_F(OnFootKeys, SharedRowsActAlikeInACraftAndOnFoot) {
         {"NumLock", 69, 69, none, [posted] { return posted("MAINLOOP_PAUSED", 2); }},
         {"NumLock client", 69, 69, as_client, [posted] { return !posted("MAINLOOP_PAUSED", 2); }},
         {"keypad 5", 76, 76, [] { camera_distance = 9.0f; }, [] { return camera_distance == 2.0f; }},
-        {"markers H / Shift+H", 35, 135, [] { marker_label_mask = 7; }, [] { return marker_label_mask == 0; }},
+        {"markers H / Shift+H", 35, 135, [] { hud_label_flags = 7; }, [] { return hud_label_flags == 0; }},
         {"Shift+Esc client", 101, 101, as_client, [] { return online_lists_opened == 1; }},
         {"Alt+Q", 216, 216, none, [posted] { return posted("MAINLOOP_QUIT?", 18); }},
         {"Alt+O", 224, 224, [] { fe_screens_run.clear(); },

@@ -3,7 +3,9 @@
 // dim, the side between the tab's edges left open, and the tabs of the
 // carrier and of a ground vehicle; then the carrier's whole HUD frame with
 // the demo icon sheet, read back and saved as a screenshot: the last chosen
-// display bright and the mode and page buttons tinted lit or unlit.
+// display bright and the mode and page buttons tinted lit or unlit; then
+// each cockpit and the on-foot view with their status blocks, gauges, fleet
+// lamps, lamp row and status line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +90,7 @@ protected:
             }
         return best;
     }
+    static int sum(uint32_t p) { return int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255); }
     Gfx* saved = nullptr;
 };
 
@@ -167,6 +170,8 @@ protected:
         if (gfx && gfx->textureSetB > 0) resfs_close_set(gfx->textureSetB);
         if (pushed) resfs_archive_defs.pop_back();
         hud_view_rect = {};
+        hud_frame_reset();
+        hotspot_tables_reset();
         DisplayFramesGl::TearDown();
     }
     bool pushed = false;
@@ -206,6 +211,80 @@ TEST_F(HudGl, CarrierHudWithItsFramesAndButtons) {
     ASSERT_EQ(image.width, 800);
     EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(100))], kBright));
     EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(300))], kDim));
+}
+
+// One picture per craft kind and on foot, with fixed clocks: every status
+// block's and fleet lamp's box, the armour gauge three quarters lit, the
+// lamp row's first lamp and the status line where the layout puts them.
+TEST_F(HudGl, BlocksLampsAndStatusLineOfEachCockpitAndOnFoot) {
+    static int blink_phase = 0;
+    scene_host_hooks.hud_blink = [] { return 0; };
+    scene_host_hooks.blink_phase = &blink_phase;
+    object_class_list.clear();
+    object_class_list.push_back({"flyer.3D", "flyer", 0x20});
+    struct kind_case {
+        const char* name;
+        int slot;
+    };
+    const kind_case cases[] = {{"carrier", 0}, {"fighter", 1}, {"shuttle", 17}, {"rover", 33}, {"on foot", 66}};
+    qvtest::TempDir dir;
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        again();
+        craft_record& craft = *craft_record_at(c.slot);
+        craft.class_index = 0;
+        craft.region = region_handle(0);
+        craft.armour = 75;
+        craft.armour_max = 100;
+        hud_panel_visibility(craft) = 3;
+        player = &craft;
+        hud_draw(camera_frame, nullptr);
+        g2d_kinds_reset();
+        const hotspot* table = hotspot_table_for_player();
+        if (c.slot == 66) {
+            // The status line, centred at the bottom.
+            EXPECT_GT(sum(label(200, 410, 440, 420)), 150);
+            // No lamp row.
+            EXPECT_LT(sum(label(200, 327, 440, 337)), 30);
+        } else {
+            ASSERT_NE(table, nullptr);
+            // Every status block's and fleet lamp's box: its outline drawn.
+            hud_block_state state;
+            int blocks = 0, lamps = 0;
+            for (const hotspot* h = table; h->id != 0; ++h) {
+                const bool block = (h->flags & hotspot_left_column) && hud_status_block_content(h->id, state).known;
+                const bool lamp = (h->flags & hotspot_right_column) && hud_fleet_lamp_content(h->id, state, false).known;
+                if (!block && !lamp) continue;
+                blocks += block, lamps += lamp;
+                SCOPED_TRACE(h->id);
+                EXPECT_GT(sum(backPixel(sx((h->x0 + h->x1) / 2 + 4), sy(h->y0 + h->height))), 60);
+                // The armour gauge: three quarters of its 32 units lit.
+                if (h->id == 42) {
+                    EXPECT_GT(sum(label(h->x1 + 5, h->y0 + 3, h->x1 + 20, h->y0 + 8)), 200);
+                    EXPECT_LT(sum(label(h->x1 + 31, h->y0 + 3, h->x1 + 34, h->y0 + 8)), 30);
+                }
+            }
+            EXPECT_GT(blocks, 3);
+            EXPECT_GT(lamps, 0);
+            // The lamp row's first lamp, and the status line at the left.
+            const int n = int(hud_lamp_row_lamps(craft).size());
+            const int left = hud_lamp_left(0, n);
+            EXPECT_GT(sum(label(left + 2, 327, left + 25, 337)), 150);
+            EXPECT_GT(sum(label(1, 325, 120, 335)), 150);
+        }
+        const std::string path = (dir.path() / (std::string("hud_") + std::to_string(c.slot) + ".png")).string();
+        g2d_screenshot(path.c_str());
+        const std::string bytes = qvtest::read_file(path);
+        gpu::decoded_image image;
+        std::string error;
+        ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
+            << error;
+        EXPECT_EQ(image.width, 800);
+        player = nullptr;
+        hud_frame_reset();
+        hotspot_tables_reset();
+    }
+    object_class_list.clear();
 }
 
 }  // namespace

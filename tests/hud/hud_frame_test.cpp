@@ -104,12 +104,12 @@ TEST_F(HudFrame, GunViewDrawsTheGaugeAndChatButNoDisplaysOrHotspots) {
     craft.objdef = objdef_handle(0);
     craft.gun_mounts[0].present = craft.gun_mounts[1].present = 1;
     vehicle_gun_mode_b = 1;
-    hud_standin_gun_charge = 15000;
+    set_gun_charge(craft, 15000);
     chat_log_visible = 1;
     const bool program = multiplayer_program;
     multiplayer_program = true;
     hud_draw(camera_frame, nullptr);
-    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "hud_draw_gauge 320,240,40,50", "hud_draw_chat_log",
+    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "hud_draw_gun_view_gauge 50", "hud_draw_chat_log",
                               "radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"}));
     // Station 1 has no gauge; the single-player program has no chat log.
     cockpit_calls.clear();
@@ -124,7 +124,7 @@ TEST_F(HudFrame, GunViewDrawsTheGaugeAndChatButNoDisplaysOrHotspots) {
     hud_draw(camera_frame, nullptr);
     const Calls got = calls();
     EXPECT_EQ(std::count(got.begin(), got.end(), "hotspot_frame"), 1);  // mode B alone runs them
-    EXPECT_EQ(std::count(got.begin(), got.end(), "hud_draw_gauge 320,240,40,50"), 0);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "hud_draw_gun_view_gauge 50"), 0);
     objdef_table.clear();
     objdef_count = 0;
 }
@@ -267,6 +267,7 @@ TEST_F(HudFrame, TheLastChosenDisplayIsBright) {
     for (const active_case& c : cases) {
         craft_record& craft = board(0);
         active_display(craft) = c.active;
+        hud_panel_visibility(craft) = 0;  // no columns: their boxes draw lines too
         rec.draws.clear();
         hud_draw(camera_frame, nullptr);
         EXPECT_EQ(line_colours(rec), c.colours) << int{c.active};
