@@ -131,14 +131,16 @@ TEST_F(RegionUpdate, ShotsRunOutAndMissWithTheirLogLine) {
     lasting->flags |= shot_outlives_lifetime;
     loud->grace_ms = 150;
     loud->grace_object = head_handle(quiet);
+    loud->velocity = vec3d(1000, 0, 0);  // a unit a millisecond
     standin_recording = true;
     start_log();
     region_update_dynamics(tick, regions[space], true);
+    EXPECT_FALSE(listed(lasting));  // ran out in its first tick: moved, then purged
+    EXPECT_EQ(double(loud->position.x), 1.0 * tick);
     region_update_dynamics(tick, regions[space], true);
     EXPECT_EQ(int(loud->grace_ms), 0);
     EXPECT_FALSE(loud->grace_object);
-    EXPECT_EQ(standin_count("shot_update", loud), 2);
-    EXPECT_EQ(standin_count("shot_update", lasting), 1);  // run out, but moved only while alive
+    EXPECT_EQ(double(loud->position.x), 2.0 * tick);
     region_update_dynamics(tick, regions[space], true);
     const std::string log = stop_log();
     EXPECT_FALSE(listed(quiet));
