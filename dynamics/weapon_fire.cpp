@@ -190,7 +190,10 @@ bool wf_turret_direction(const dynamic& d, int turret, vec3d& out) {
     if (bytes.size() < size_t(turret + 1) * sizeof(turret_entry)) return false;
     turret_entry t;
     std::memcpy(&t, bytes.data() + size_t(turret) * sizeof t, sizeof t);
-    out = vec3d_normalize(obj_transform_rotate(t.mount.axis(0), d.transform));
+    vec3d local = t.mount.axis(0);
+    // A mount never set up looks along the object's nose.
+    if (local.x == 0 && local.y == 0 && local.z == 0) local = vec3d(1, 0, 0);
+    out = vec3d_normalize(obj_transform_rotate(local, d.transform));
     return true;
 }
 
@@ -539,8 +542,10 @@ bool target_fits_order(const dynamic& d, const dynamic& candidate) {
     const objdef* def = d.definition();
     const objdef* cd = candidate.definition();
     const int type = cd ? cd->class_type : -1;
+    // -1 asks for any class; so does 0, the value of an object whose order
+    // never named one (class type 0, the weapons, is never a target).
     const int preferred = int16_t(d.order_value & 0xFFFF);
-    const bool any = preferred == -1;
+    const bool any = preferred <= 0;
     switch (d.order) {
     case 4: return any || type == preferred;
     case 5: {

@@ -105,7 +105,13 @@ void guided_flight_step(dynamic& d, int32_t dt) {
         return;
     }
     d.speed = vec3d_length(d.velocity);
-    if (d.speed > 0.5f) turn_towards(d, 0, vec3d_normalize(d.velocity), d.transform.axis(0), 2000.0f, 16384, 0, nullptr);
+    // The flight swings towards the nose, as a craft's does: a missile whose
+    // nose alone turned would keep its course.
+    if (d.speed > 0.5f) {
+        vec3d v = d.velocity;
+        turn_towards(d, 1, vec3d_normalize(v), d.transform.axis(0), 2000.0f, 16384, 1, &v);
+        d.velocity = v;
+    }
     dynamic* target = dynamic_resolve(d.target);
     if (!target || d.order == 17 || !def) {
         // The strike's fall belongs to the terrain's weapon; nothing steers it here.
@@ -140,7 +146,7 @@ void guided_flight_step(dynamic& d, int32_t dt) {
         }
     } else {
         const float rate = (1.0f - closeness) * 1250.0f + 750.0f;
-        turn_towards(d, 0, direction, d.transform.axis(0), rate, 16384, 0, nullptr);
+        turn_towards(d, 0, direction, d.transform.axis(0), rate, 32768, 0, nullptr);
         int sign = 0;
         const int left = vec3d_turn_angle(sign, d.transform.axis(0), direction, vec3d(0, 0, 1));
         if (left < 175) {

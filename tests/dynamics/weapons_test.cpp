@@ -347,6 +347,7 @@ TEST_F(Weapons, TargetsFitTheSearchersOrder) {
     };
     const row rows[] = {
         {4, -1, station, 10, false, true},
+        {4, 0, station, 10, false, true},  // no class named by its order
         {4, 26, fighter, 10, false, false},
         {4, 26, station, 10, false, true},
         {5, -1, mine, 10, false, true},
