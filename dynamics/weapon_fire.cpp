@@ -197,9 +197,12 @@ bool wf_turret_direction(const dynamic& d, int turret, vec3d& out) {
     return true;
 }
 
+// The turn between two directions of any length (2048 a half turn); none
+// for a zero direction.
 int wf_turn_angle(const vec3d& a, const vec3d& b) {
+    if ((a.x == 0 && a.y == 0 && a.z == 0) || (b.x == 0 && b.y == 0 && b.z == 0)) return 0;
     int sign = 0;
-    return vec3d_turn_angle(sign, a, b, vec3d(0, 0, 1));
+    return vec3d_turn_angle(sign, vec3d_normalize(a), vec3d_normalize(b), vec3d(0, 0, 1));
 }
 
 // Starts the aim of an aimed turret (class flag 0x20000).

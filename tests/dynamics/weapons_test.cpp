@@ -286,27 +286,32 @@ TEST_F(Weapons, GunFireHoldsAndMissileDecisionsByTactics) {
     struct row {
         uint8_t tactics;
         uint8_t weapons_switch;
+        vec3d target_at;
         bool launches;  // the missile decision runs (the lock starts)
     };
     const row rows[] = {
-        {0, 0, true},
-        {4, 0, true},   // drops its cloak to fire
-        {6, 0, false},  // with bit 1 no missiles
-        {2, 0, false},  // holds all fire
-        {1, 0, false},
-        {0, 1, false},  // hold fire ordered
+        {0, 0, {1000, 0, 0}, true},
+        {0, 0, {1000, 900, 0}, true},    // within a quarter turn of the nose
+        {0, 0, {-1000, 100, 0}, false},  // behind
+        {0, 0, {-10, 1000, 0}, false},   // abeam, a little behind
+        {4, 0, {1000, 0, 0}, true},      // drops its cloak to fire
+        {6, 0, {1000, 0, 0}, false},     // with bit 1 no missiles
+        {2, 0, {1000, 0, 0}, false},     // holds all fire
+        {1, 0, {1000, 0, 0}, false},
+        {0, 1, {1000, 0, 0}, false},     // hold fire ordered
     };
     for (const row& r : rows) {
         dynamic* d = launcher(fighter, 2);
         dynamic* foe = make(fighter);
         d->add_relation(foe, true);
         d->target = head_handle(foe);
-        place(*foe, vec3d(1000, 0, 0));
+        place(*foe, r.target_at);
         foe->velocity = vec3d(50, 0, 0);
         d->cloak_tactics = r.tactics;
         d->weapons_switch = r.weapons_switch;
         gun_fire_control(*d);
-        EXPECT_EQ(tubes(*d)[0].flight_ms != 0, r.launches) << int(r.tactics) << " " << int(r.weapons_switch);
+        EXPECT_EQ(tubes(*d)[0].flight_ms != 0, r.launches)
+            << int(r.tactics) << " " << int(r.weapons_switch) << " " << V(r.target_at.x);
     }
 }
 
@@ -331,8 +336,8 @@ TEST_F(Weapons, ACloserObjectBlocksTheLinesOfSightAndFire) {
     for (const row& r : rows) {
         place(*rock, r.rock_at);
         rock->life = r.rock_active ? life_active : life_deactivated;
-        EXPECT_EQ(clear_line_to(*ship, *target), r.clear) << r.rock_at.x << "," << r.rock_at.y;
-        EXPECT_EQ(turret_line_of_fire(*ship, 0), r.clear ? target : rock) << r.rock_at.x << "," << r.rock_at.y;
+        EXPECT_EQ(clear_line_to(*ship, *target), r.clear) << V(r.rock_at.x) << "," << V(r.rock_at.y);
+        EXPECT_EQ(turret_line_of_fire(*ship, 0), r.clear ? target : rock) << V(r.rock_at.x) << "," << V(r.rock_at.y);
     }
     EXPECT_EQ(turret_line_of_fire(*ship, 1), nullptr);  // no such turret
     rock->life = life_active;
