@@ -275,6 +275,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Enter", 28, none, [] { return fire_primary_request == 1; }},
         {"G", 34, none, quiet},
         {"H", 35, [] { marker_label_mask = 7; }, [] { return marker_label_mask == 0; }},
+        {"J without an EMD", 36, none, [] { return !(craft_record_at(0)->event_bits & 0x80) && quiet(); }},
         {"K", 37, none, [] { return radar({"nearest 64", "nearest 64"}); }},
         {"L", 38, none, [] { return radar({"nearest 3", "nearest 64", "nearest 64"}); }},
         {";", 39, [] { key_hud.gun_power_level = 0; }, [] { return key_hud.gun_power_level == 0; }},
