@@ -190,12 +190,7 @@ void spin_step(dynamic& d) {
 // Step 18: a tumble that dies away.
 void tumble_step(dynamic& d, int32_t dt) {
     if (d.tumble_rate == 0) return;
-    const int32_t turn = muldiv_sat(d.tumble_rate, dt, 1000);
-    obj_transform spin;
-    matrix_from_axis_angle(spin, d.tumble_axis.x, d.tumble_axis.y, d.tumble_axis.z, uint32_t(turn) << 16);
-    const vec3d origin = d.transform.origin;
-    obj_transform_compose(d.transform, spin, d.transform);
-    d.transform.origin = origin;
+    const int32_t turn = tumble_turn(d, dt);
     d.transform.rotated = 1;
     d.tumble_rate -= turn;
     if (d.tumble_rate > -15 && d.tumble_rate < 15) d.tumble_rate = 0;

@@ -190,12 +190,7 @@ void shot_update(object_core& shot, int32_t dt) {
     if (!(shot.flags & 0x200000)) wfl_mark_region(shot);
     else if (wfl_on_surface(shot)) shot.velocity.z -= 9.8f * float(dt) * 0.001f;
     if (shot.tumble_rate != 0) {
-        const int32_t turn = muldiv_sat(shot.tumble_rate, dt, 1000);
-        obj_transform spin;
-        matrix_from_axis_angle(spin, shot.tumble_axis.x, shot.tumble_axis.y, shot.tumble_axis.z, uint32_t(turn) << 16);
-        const vec3d origin = shot.transform.origin;
-        obj_transform_compose(shot.transform, spin, shot.transform);
-        shot.transform.origin = origin;
+        tumble_turn(shot, dt);
         obj_transform_orthonormalize(shot.transform);
     } else if (def) {
         obj_transform_rotate_x(shot.transform, uint32_t(def->spin_rate[0]) << 16);
