@@ -70,7 +70,6 @@ void play_explosion(dynamic&, const char* definition_file) {
     ++effect_calls.explosions;
     effect_calls.last_explosion = definition_file;
 }
-bool blast_reaches(const dynamic&, const dynamic&) { return true; }
 
 namespace {
 

@@ -92,11 +92,9 @@ void object_hit(object_core* object, int32_t amount, object_core* attacker, cons
 void craft_damage_cues(dynamic& object, int old_armour_condition, int old_condition, int32_t old_shield,
                        int new_armour_condition);
 
-// Stand-ins of the effects and collision code, until those land here: the
-// class's explosion definition played on the model (records the file), and
-// the blast's line of sight (clear until the collision code answers it).
+// Stand-in of the effects code, until it lands here: the class's explosion
+// definition played on the model (records the file).
 void play_explosion(dynamic& object, const char* definition_file);
-bool blast_reaches(const dynamic& source, const dynamic& target);
 struct effect_standin_calls {
     int explosions = 0;
     const char* last_explosion = nullptr;

@@ -1,6 +1,7 @@
 // Activation and deactivation, derelicts, the disabled object's countdown and
 // the overall condition of an object.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <span>
 
@@ -43,6 +44,9 @@ void dynamic::set_derelict(bool on) {
     std::span<uint8_t> turret_bytes = block_bytes(turrets);
     for (size_t at = turret_target_offset; at + 4 <= turret_bytes.size(); at += turret_entry_bytes)
         std::memset(turret_bytes.data() + at, 0, 4);
+    std::span<uint8_t> tube_bytes = block_bytes(tubes);
+    for (size_t at = offsetof(tube_entry, value_8); at + 4 <= tube_bytes.size(); at += sizeof(tube_entry))
+        std::memset(tube_bytes.data() + at, 0, 4);
 }
 
 void dynamic::clear_derelict() {

@@ -20,6 +20,7 @@
 #include "dynamics/object_setup.h"
 #include "dynamics/orders.h"
 #include "dynamics/scoring.h"
+#include "dynamics/weapons.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "world/world.h"
@@ -149,7 +150,7 @@ void blast(dynamic& victim, const objdef& def) {
             }
             if (amount < 1.0) continue;
         }
-        if (!blast_reaches(victim, *d)) continue;
+        if (!clear_line_to(victim, *d)) continue;
         d->damage(int32_t(std::min(amount, 2147483647.0)), launcher, "explosion", false, false);
     }
 }

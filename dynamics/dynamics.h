@@ -64,3 +64,4 @@
 #include "dynamics/steering.h"
 #include "dynamics/update.h"
 #include "dynamics/update_standins.h"
+#include "dynamics/weapons.h"

@@ -188,6 +188,16 @@ void person_motion_step(dynamic& d, int32_t ms) {
     d.event_bits = uint8_t(d.event_bits | event_towed);
 }
 
+int32_t tumble_turn(object_core& o, int32_t dt) {
+    const int32_t turn = muldiv_sat(o.tumble_rate, dt, 1000);
+    obj_transform spin;
+    matrix_from_axis_angle(spin, o.tumble_axis.x, o.tumble_axis.y, o.tumble_axis.z, uint32_t(turn) << 16);
+    const vec3d origin = o.transform.origin;
+    obj_transform_compose(o.transform, spin, o.transform);
+    o.transform.origin = origin;
+    return turn;
+}
+
 void commit_motion(dynamic& object) {
     object.tick_start = steer_block.position;
     update_position(object, steer_block.position);

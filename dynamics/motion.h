@@ -8,6 +8,7 @@
 #include "core/core.h"
 
 struct dynamic;
+struct object_core;
 
 // Motion of a non-person object for one update (thrust along the heading,
 // ground and deck contact, velocity alignment). Leaves `speed` = |velocity|
@@ -17,6 +18,9 @@ void person_motion_step(dynamic& object, int32_t ms);
 // `tick_start` and the position take the working position; a turned
 // transform is orthonormalised again.
 void commit_motion(dynamic& object);
+// Turns the object or shot about its `tumble_axis` by its `tumble_rate`
+// (turn units a second) over dt ms, keeping its origin; returns the turn.
+int32_t tumble_turn(object_core& object, int32_t dt);
 // Position and transform origin (a network position also sets `stamp`).
 void update_position(dynamic& object, const vec3d& position);
 void reset_position(dynamic& object, const vec3d& position);

@@ -9,6 +9,7 @@
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
 #include "dynamics/damage.h"
+#include "dynamics/factory.h"
 #include "dynamics/gun_mounts.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
@@ -22,12 +23,14 @@
 #include "dynamics/steering.h"
 #include "dynamics/tow_checks.h"
 #include "dynamics/update_standins.h"
+#include "dynamics/weapons.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "world/world.h"
 
 bool fire_request = false;
+bool player_fire_request = false;
 
 namespace {
 
@@ -187,12 +190,7 @@ void spin_step(dynamic& d) {
 // Step 18: a tumble that dies away.
 void tumble_step(dynamic& d, int32_t dt) {
     if (d.tumble_rate == 0) return;
-    const int32_t turn = muldiv_sat(d.tumble_rate, dt, 1000);
-    obj_transform spin;
-    matrix_from_axis_angle(spin, d.tumble_axis.x, d.tumble_axis.y, d.tumble_axis.z, uint32_t(turn) << 16);
-    const vec3d origin = d.transform.origin;
-    obj_transform_compose(d.transform, spin, d.transform);
-    d.transform.origin = origin;
+    const int32_t turn = tumble_turn(d, dt);
     d.transform.rotated = 1;
     d.tumble_rate -= turn;
     if (d.tumble_rate > -15 && d.tumble_rate < 15) d.tumble_rate = 0;
@@ -266,6 +264,7 @@ void turret_step(dynamic& d, int32_t dt) {
     if (!def || def->turret_count <= 0) return;
     std::span<uint8_t> bytes = block_bytes(d.turrets);
     const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
+    int aimed_fire = -1;
     for (size_t i = 0; i < count; ++i) {
         const int efficiency = d.owner_slot == 0 ? turret_array_efficiency(int(i)) : gun_efficiency(d);
         turret_entry t;
@@ -287,11 +286,21 @@ void turret_step(dynamic& d, int32_t dt) {
                 t.aiming_ms = 0;
                 const int refire = weapon && weapon->reload_ms > 0 ? weapon->reload_ms : 0;
                 t.reload_ms = refire > 0 ? crt::rand() % refire + refire : 0;
+                aimed_fire = int(i);
             }
         }
         t.reload_ms = run_down(t.reload_ms, muldiv_sat(dt, efficiency, 100));
         t.countdown_61 = run_down(t.countdown_61, muldiv_sat(dt, efficiency, 100));
         std::memcpy(bytes.data() + i * sizeof t, &t, sizeof t);
+        // An aimed turret whose aim ran out fires at its target (the factory
+        // writes the turret's record, so the copy above is back first).
+        if (aimed_fire == int(i)) {
+            aimed_fire = -1;
+            object_core* aimed = static_cast<object_core*>(head_resolve(t.target));
+            if (region* r = region_from_handle(d.region); r && aimed)
+                launch_object(r, launch_turret_aimed, int(i), aimed, &d, 0, nullptr, 1.0f, -1);
+            bytes = block_bytes(d.turrets);
+        }
     }
 }
 

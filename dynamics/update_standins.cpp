@@ -30,17 +30,8 @@ void standin_reset() {
 
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
 void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
-bool target_fits_order(const dynamic&, const dynamic&) { return true; }
-bool can_engage(const dynamic& object, const dynamic& target, int) { return object.is_enemy(&target, false); }
 void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object); }
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
-void shot_update(object_core& shot, int32_t) { standin_record("shot_update", &shot); }
-void grenade_flight_step(dynamic& object, float) { standin_record("grenade_flight_step", &object); }
-void guided_flight_step(dynamic& object, int32_t) { standin_record("guided_flight_step", &object); }
-void unguided_flight_step(dynamic& object, float) { standin_record("unguided_flight_step", &object); }
-void gun_fire_control(dynamic& object) { standin_record("gun_fire_control", &object); }
-void turret_fire_control(dynamic& object) { standin_record("turret_fire_control", &object); }
-void tube_fire_control(dynamic& object) { standin_record("tube_fire_control", &object); }
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void damage_smoke(dynamic& object) { standin_record("damage_smoke", &object); }

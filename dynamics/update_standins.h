@@ -29,24 +29,9 @@ void standin_reset();
 // Person navigation and patrols (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
-// Whether the candidate suits the object's order (the gun-mount issue):
-// every candidate does.
-bool target_fits_order(const dynamic& object, const dynamic& candidate);
-// Whether turret `turret` of the object (or its guns, -1) may fire on the
-// target (the fire-control issue): every enemy of the object.
-bool can_engage(const dynamic& object, const dynamic& target, int turret);
 void ask_for_orders(dynamic& object);
 // Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
-// Shot and missile flight (the missile issue).
-void shot_update(object_core& shot, int32_t dt);
-void grenade_flight_step(dynamic& object, float seconds);
-void guided_flight_step(dynamic& object, int32_t dt);
-void unguided_flight_step(dynamic& object, float seconds);
-// Fire controls (the fire-control issue).
-void gun_fire_control(dynamic& object);
-void turret_fire_control(dynamic& object);
-void tube_fire_control(dynamic& object);
 // Trail markers, gas, smoke and blasts (the environment and
 // effects issues).
 void drop_trail_marker(dynamic& object);

@@ -290,6 +290,22 @@ bool not_vehicle_or_foot() { return !vehicle() && !on_foot(); }
 bool not_vehicle() { return !vehicle(); }
 bool slot_free() { return rec() && rec()->slot_state != 2; }
 
+// The electromagnetic disruptor goes on or off; one too worn to work goes
+// off again with a beep.
+flow emd_switch() {
+    craft_record* c = rec();
+    if (!c || !c->has_emd()) return flow::next;
+    c->event_bits = uint8_t(c->event_bits ^ 0x80);
+    if (!(c->event_bits & 0x80)) return flow::next;
+    if (c->emd_efficiency() < 21) {
+        c->event_bits = uint8_t(c->event_bits & ~0x80);
+        play_on_craft("BEEP01.WAV");
+    } else if (carrier()) {
+        speak(8, "ZRV86STO", 500);
+    }
+    return flow::next;
+}
+
 const key_row craft_rows[] = {
     // Plain keys.
     {1, nullptr, esc},
@@ -311,7 +327,7 @@ const key_row craft_rows[] = {
     {33, not_vehicle, lift_off},
     {34, nullptr, nothing},
     {35, nullptr, marker_label_step},
-    {36, nullptr, [] { record("emd_switch"); return flow::next; }},
+    {36, nullptr, emd_switch},
     {37, nullptr, nearest<64>},
     {38, nullptr, [] { nearest_chain({3, 64}); return flow::next; }},
     {39, nullptr, [] { return power_level_step(gun_power_level, -1); }},

@@ -1,4 +1,5 @@
 // Loaded regions, finding regions, flushing the world and forgetting objects.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -127,8 +128,8 @@ void clear_in_array(handle32 block, size_t stride, size_t offset, const Forgotte
 }
 
 // The links every way of leaving forgets: relations, tracked targets, goal,
-// target (with the launched weapon that is d), turret targets and carried
-// objects.
+// target (with the launched weapon that is d), turret and tube targets and
+// carried objects.
 template <typename Forgotten>
 void forget_links(dynamic& d, const Forgotten& h) {
     drop_relations_to(d, h);
@@ -139,6 +140,7 @@ void forget_links(dynamic& d, const Forgotten& h) {
         if (last_launched == head_handle(&d)) last_launched = {};
     }
     clear_in_array(d.turrets, turret_entry_bytes, turret_target_offset, h);
+    clear_in_array(d.tubes, sizeof(tube_entry), offsetof(tube_entry, value_8), h);
     for (handle32 link = d.attached; !block_bytes(link).empty();) {
         std::span<uint8_t> bytes = block_bytes(link);
         if (bytes.size() < sizeof(attachment_node)) break;

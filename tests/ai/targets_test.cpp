@@ -89,6 +89,7 @@ TEST_F(Targets, TheListSkipsWhatCannotBeTracked) {
 
 TEST_F(Targets, TurretsTakeTheFirstEngageableAndPassItOn) {
     objdef_table[cruiser].turret_count = 3;
+    objdef_table[cruiser].weapon_range = 1000;  // within twice its reach
     dynamic* d = make(cruiser);
     track(d, 4);
     d->turrets = block_alloc(3 * sizeof(turret_entry), "test", 0);

@@ -292,6 +292,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Enter", 28, none, [] { return fire_primary_request == 1; }},
         {"G", 34, none, quiet},
         {"H", 35, [] { hud_label_flags = 7; }, [] { return hud_label_flags == 0; }},
+        {"J without an EMD", 36, none, [] { return !(craft_record_at(0)->event_bits & 0x80) && quiet(); }},
         {"K", 37, none, [] { return radar({"nearest 64", "nearest 64"}); }},
         {"L", 38, none, [] { return radar({"nearest 3", "nearest 64", "nearest 64"}); }},
         {";", 39, [] { gun_power_level(*craft_record_at(0)) = 3; },

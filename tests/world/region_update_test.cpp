@@ -131,14 +131,16 @@ TEST_F(RegionUpdate, ShotsRunOutAndMissWithTheirLogLine) {
     lasting->flags |= shot_outlives_lifetime;
     loud->grace_ms = 150;
     loud->grace_object = head_handle(quiet);
+    loud->velocity = vec3d(1000, 0, 0);  // a unit a millisecond
     standin_recording = true;
     start_log();
     region_update_dynamics(tick, regions[space], true);
+    EXPECT_FALSE(listed(lasting));  // ran out in its first tick: moved, then purged
+    EXPECT_EQ(double(loud->position.x), 1.0 * tick);
     region_update_dynamics(tick, regions[space], true);
     EXPECT_EQ(int(loud->grace_ms), 0);
     EXPECT_FALSE(loud->grace_object);
-    EXPECT_EQ(standin_count("shot_update", loud), 2);
-    EXPECT_EQ(standin_count("shot_update", lasting), 1);  // run out, but moved only while alive
+    EXPECT_EQ(double(loud->position.x), 2.0 * tick);
     region_update_dynamics(tick, regions[space], true);
     const std::string log = stop_log();
     EXPECT_FALSE(listed(quiet));
@@ -320,6 +322,49 @@ TEST_F(RegionUpdate, TheFadeWaitsWhileTheMapPauses) {
     age_paused = false;
     regions[space].age_objects(tick);
     EXPECT_EQ(dead->life, 0x91);
+}
+
+}  // namespace
+
+namespace {
+
+// The fire key reaches the craft the player controls through the gun fire
+// control, once: with a hostile target ahead its missile tube starts its lock.
+TEST_F(RegionUpdate, TheFireKeyFiresThePlayersCraftOnce) {
+    objdef_table[station_class].tube_count = 1;
+    objdef_table[beam_class].class_flags = 0x4000;  // the missile here
+    objdef_table[beam_class].min_range = 10;
+    objdef_table[beam_class].max_range = 5000;
+    objdef_table[beam_class].lock_count = 1000;  // the lock takes a second
+    object_class_list.assign(size_t(all_classes), {});
+    object_class_list[size_t(beam_class)].flags = 0x1000;
+    static dynamic* own = nullptr;
+    own = add(station_class);
+    dynamic* foe = add(carrier_class);
+    foe->position = foe->transform.origin = vec3d(1000, 0, 0);
+    foe->velocity = vec3d(0, 50, 0);
+    own->add_relation(foe, true);
+    own->target = head_handle(foe);
+    own->tubes = block_alloc(sizeof(tube_entry), "test", __LINE__);
+    own->missile_stock = block_alloc(sizeof(missile_stock_entry), "test", __LINE__);
+    own->missile_kinds = 1;
+    const missile_stock_entry stock{2, int16_t(beam_class)};
+    std::memcpy(block_bytes(own->missile_stock).data(), &stock, sizeof stock);
+    dynamics_import.player_craft = [] { return own; };
+    auto lock = [&] {
+        tube_entry t;
+        std::memcpy(&t, block_bytes(own->tubes).data(), sizeof t);
+        return t.flight_ms;
+    };
+    own->think_countdown = 1 << 30;  // no think in between
+    region_update_dynamics(tick, regions[space], true);
+    EXPECT_EQ(own->target, head_handle(foe));
+    EXPECT_EQ(lock(), 0);  // no key, no fire
+    player_fire_request = true;
+    region_update_dynamics(tick, regions[space], true);
+    EXPECT_FALSE(player_fire_request);
+    EXPECT_EQ(lock(), 1);
+    object_class_list.clear();
 }
 
 }  // namespace

@@ -1,0 +1,481 @@
+// Weapons in use: the missile decision of a craft and the lock of a
+// station's tubes (counters, stock, ranges, heights, one missile per
+// launcher and target), the target tests of turrets and searches, the
+// turrets' choice of target, gun fire holds, and the flight of missiles,
+// shots and grenades.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include "dynamics/object_setup.h"
+#include "tests/dynamics/box_group.h"
+#include "tests/dynamics/damage_fixture.h"
+
+namespace {
+
+// A copy of a value, so that the test macros never bind a reference to a
+// packed record field.
+#define V(x) (static_cast<std::remove_cvref_t<decltype(x)>>(x))
+
+using qvtest::DamageFixture;
+
+class Weapons : public DamageFixture {
+protected:
+    void SetUp() override {
+        DamageFixture::SetUp();
+        weapon_fire = {};
+        objdef& m = objdef_table[shot];
+        m.min_range = 100;
+        m.max_range = 5000;
+        m.lock_count = 500;
+        m.max_speed = 400;
+        m.cruise_speed = 200;
+        m.surface_speed = 100;
+        m.thrust_gain = 1.0f;
+        m.lifetime_ms = 30000;
+        object_class_list[shot].flags = 0x1000 | 0x800;  // a space and air missile
+        object_class_list[fighter].flags = 0x1000 | 0x800;
+        objdef_table[fighter].tube_count = 2;
+        objdef_table[fighter].tube_reload_ms = 4000;
+        objdef_table[fighter].weapon_range = 3000;
+    }
+    void TearDown() override {
+        for (objdef& d : objdef_table) block_free(d.turret_mounts), block_free(d.tube_data);
+        weapon_fire = {};
+        DamageFixture::TearDown();
+    }
+
+    // A launcher with `tubes` tube records and one stock entry of missiles.
+    static dynamic* launcher(int class_index, int16_t missiles, int where = space) {
+        dynamic* d = make(class_index, where);
+        const int tubes = objdef_table[size_t(class_index)].tube_count;
+        d->tubes = block_alloc(size_t(tubes) * sizeof(tube_entry), "test", __LINE__);
+        d->missile_stock = block_alloc(sizeof(missile_stock_entry), "test", __LINE__);
+        d->missile_kinds = 1;
+        stock(*d)[0] = {missiles, int16_t(shot)};
+        return d;
+    }
+    static std::span<tube_entry> tubes(dynamic& d) {
+        auto b = block_bytes(d.tubes);
+        return {reinterpret_cast<tube_entry*>(b.data()), b.size() / sizeof(tube_entry)};
+    }
+    static std::span<missile_stock_entry> stock(dynamic& d) {
+        auto b = block_bytes(d.missile_stock);
+        return {reinterpret_cast<missile_stock_entry*>(b.data()), b.size() / sizeof(missile_stock_entry)};
+    }
+    // Turret i of the class looks along `directions[i]` (object axes).
+    static void turret_class(int class_index, std::initializer_list<vec3d> directions, int32_t range) {
+        objdef& def = objdef_table[size_t(class_index)];
+        def.turret_count = int16_t(directions.size());
+        def.weapon_range = range;
+        def.turret_mounts = block_alloc(directions.size() * tag_pair_bytes, "test", __LINE__);
+        auto* pairs = reinterpret_cast<vec3d*>(block_bytes(def.turret_mounts).data());
+        int i = 0;
+        for (const vec3d& v : directions) pairs[2 * i] = vec3d(), pairs[2 * i + 1] = v, ++i;
+    }
+    // The object's turret records, each mount along its class table entry.
+    static void give_turrets(dynamic& d) {
+        const objdef& def = *d.definition();
+        d.turrets = block_alloc(size_t(def.turret_count) * sizeof(turret_entry), "test", __LINE__);
+        const vec3d* pairs = objdef_tag_pairs(def.turret_mounts, def.turret_count);
+        for (int i = 0; i < def.turret_count; ++i)
+            obj_transform_set_direction(turrets(d)[size_t(i)].mount, vec3d_sub(pairs[2 * i + 1], pairs[2 * i]));
+    }
+    static std::span<turret_entry> turrets(dynamic& d) {
+        auto b = block_bytes(d.turrets);
+        return {reinterpret_cast<turret_entry*>(b.data()), b.size() / sizeof(turret_entry)};
+    }
+    static void track(dynamic& d, std::initializer_list<dynamic*> list) {
+        d.tracked = block_alloc(list.size() * sizeof(platform::handle32), "test", __LINE__);
+        d.tracked_count = uint8_t(list.size());
+        auto* h = reinterpret_cast<platform::handle32*>(block_bytes(d.tracked).data());
+        for (dynamic* x : list) *h++ = head_handle(x);
+    }
+    static void place(dynamic& d, vec3d p) {
+        d.position = p;
+        d.transform.origin = p;
+    }
+};
+
+TEST_F(Weapons, MissileClassesSuitTheirTargetsByPlace) {
+    struct row {
+        int missile, target;
+        bool surface, fits;
+    };
+    const row rows[] = {
+        {0x1000, 0, false, true},        // a space missile in space, whatever the target
+        {0x1000 | 0x400, 0, false, false},  // a ground missile never in space
+        {0x800, 0x1000, false, false},   // no space flag
+        {0x400, 0x400, true, true},      // ground against ground
+        {0x400, 0x800, true, false},
+        {0x800, 0x800, true, true},      // air against air
+        {0x1000, 0x1000, true, false},   // space flags mean nothing on a surface
+    };
+    for (const row& r : rows) {
+        object_class_list[shot].flags = r.missile;
+        EXPECT_EQ(missile_can_engage(&regions[r.surface ? surface : space], shot, r.target), r.fits)
+            << r.missile << " " << r.target << " " << r.surface;
+    }
+}
+
+TEST_F(Weapons, TheLockBuildsThenOneMissileLeavesAndTheOtherTubeHalves) {
+    dynamic* d = launcher(fighter, 3);
+    dynamic* foe = make(fighter);
+    tubes(*d)[0].flight_ms = 0;
+    tubes(*d)[1].reload_ms = 100;  // reloading: not considered
+    launch_missiles(*d, *foe, 1000, false, 0);
+    EXPECT_EQ(V(tubes(*d)[0].flight_ms), 1);  // the lock starts
+    EXPECT_EQ(V(stock(*d)[0].count), 3);
+
+    // Two tubes with locks 600 and 400: the first fires, the other halves.
+    tubes(*d)[0].flight_ms = 600;
+    tubes(*d)[1] = {0, 400, 0};
+    launch_missiles(*d, *foe, 1000, false, 0);
+    EXPECT_EQ(V(stock(*d)[0].count), 2);
+    EXPECT_EQ(V(tubes(*d)[0].flight_ms), 0);
+    EXPECT_EQ(V(tubes(*d)[0].reload_ms), 4000);
+    EXPECT_EQ(V(tubes(*d)[1].flight_ms), 200);
+    EXPECT_EQ(V(d->refire_ms), 3000);
+}
+
+TEST_F(Weapons, NoMissileOutsideItsBandsOrWhileOneFliesAtTheTarget) {
+    objdef_table[shot].height_low = -50;
+    objdef_table[shot].height_high = 200;
+    struct row {
+        int32_t distance;
+        bool use_height;
+        float height;
+        bool in_flight, cloak_holds, emd_on;
+        bool fires;
+    };
+    const row rows[] = {
+        {1000, false, 0, false, false, false, true},
+        {100, false, 0, false, false, false, false},   // at the minimum range: outside
+        {5000, false, 0, false, false, false, false},  // at the maximum range
+        {1000, true, 300, false, false, false, false}, // too far above
+        {1000, true, -60, false, false, false, false}, // too far below
+        {1000, true, 150, false, false, false, true},
+        {1000, false, 0, true, false, false, false},   // one flies at this target already
+        {1000, false, 0, false, true, false, false},   // cloak tactics hold fire
+        {1000, false, 0, false, false, true, false},   // its own EMD is on
+    };
+    for (const row& r : rows) {
+        dynamic* d = launcher(fighter, 2);
+        dynamic* foe = make(fighter);
+        tubes(*d)[0].flight_ms = 1000;
+        if (r.cloak_holds) d->cloak_tactics = 2;
+        if (r.emd_on) d->event_bits = 0x80;
+        if (r.in_flight) {
+            dynamic* flying = make(shot);
+            flying->home = head_handle(d);
+            flying->target = head_handle(foe);
+        }
+        launch_missiles(*d, *foe, r.distance, r.use_height, r.height);
+        EXPECT_EQ(stock(*d)[0].count == 1, r.fires) << r.distance << " " << r.height;
+    }
+}
+
+TEST_F(Weapons, StationTubesAcquireLockAndLaunch) {
+    objdef_table[station].tube_count = 2;
+    objdef_table[station].tube_reload_ms = 2500;
+    dynamic* s = launcher(station, 1);
+    dynamic* foe = make(fighter);
+    s->add_relation(foe, true);
+    track(*s, {foe});
+    place(*foe, vec3d(1000, 0, 0));
+    tube_fire_control(*s);  // acquires
+    EXPECT_EQ(V(tubes(*s)[0].value_8), int32_t(head_handle(foe).raw));
+    tube_fire_control(*s);  // the lock starts
+    EXPECT_EQ(V(tubes(*s)[0].flight_ms), 1);
+    tubes(*s)[0].flight_ms = 500;
+    tubes(*s)[1].flight_ms = 77;
+    tube_fire_control(*s);
+    EXPECT_EQ(V(stock(*s)[0].count), 0);
+    EXPECT_EQ(V(tubes(*s)[0].reload_ms), 2500);
+    EXPECT_EQ(V(tubes(*s)[1].flight_ms), 0);
+    // With no stock left the tube lets its target go.
+    tubes(*s)[0].reload_ms = 0;
+    tube_fire_control(*s);
+    EXPECT_EQ(V(tubes(*s)[0].value_8), 0);
+}
+
+TEST_F(Weapons, TurretsEngageHostileTargetsWithinTheirArcAndReach) {
+    turret_class(warship, {vec3d(1, 0, 0)}, 1000);
+    dynamic* ship = make(warship);
+    give_turrets(*ship);
+    struct row {
+        const char* what;
+        vec3d at;
+        int target_class;
+        bool hostile;
+        int tweak;  // 1 cloaked, 2 not to be targeted, 3 derelict, 4 relation filter
+        bool engages;
+    };
+    const row rows[] = {
+        {"ahead", {500, 0, 0}, fighter, true, 0, true},
+        {"at 45 degrees", {500, 500, 0}, fighter, true, 0, true},
+        {"at 70 degrees", {200, 550, 0}, fighter, true, 0, false},
+        {"behind", {-500, 0, 0}, fighter, true, 0, false},
+        {"beyond twice the reach", {2100, 0, 0}, fighter, true, 0, false},
+        {"a friend", {500, 0, 0}, fighter, false, 0, false},
+        {"a person", {500, 0, 0}, person, true, 0, false},
+        {"cloaked", {500, 0, 0}, fighter, true, 1, false},
+        {"flagged", {500, 0, 0}, fighter, true, 2, false},
+        {"derelict", {500, 0, 0}, fighter, true, 3, false},
+        {"relation filter", {500, 0, 0}, fighter, true, 4, false},
+    };
+    for (const row& r : rows) {
+        dynamic* x = make(r.target_class);
+        place(*x, r.at);
+        if (r.hostile) ship->add_relation(x, true);
+        if (r.tweak == 1) x->cloak_state = 2;
+        if (r.tweak == 2) x->state_bits = 0x20;
+        if (r.tweak == 3) x->derelict = 1;
+        if (r.tweak == 4) x->relation_filter = 1;
+        EXPECT_EQ(can_engage(*ship, *x, 0), r.engages) << r.what;
+    }
+    // Class type 14 never turns its turrets on mines and its like.
+    objdef_table[warship].class_type = 14;
+    dynamic* mine_x = make(mine);
+    place(*mine_x, vec3d(500, 0, 0));
+    ship->add_relation(mine_x, true);
+    EXPECT_FALSE(can_engage(*ship, *mine_x, 0));
+}
+
+TEST_F(Weapons, TurretsTakeFreeTargetsThenShareThenWait) {
+    turret_class(warship, {vec3d(1, 0, 0), vec3d(1, 0, 0)}, 5000);
+    dynamic* ship = make(warship);
+    give_turrets(*ship);
+    dynamic* a = make(fighter);
+    dynamic* b = make(fighter);
+    place(*a, vec3d(800, 0, 0));
+    place(*b, vec3d(900, 0, 0));
+    for (dynamic* x : {a, b}) ship->add_relation(x, true);
+
+    track(*ship, {a, b});
+    turret_fire_control(*ship);
+    EXPECT_EQ(V(turrets(*ship)[0].target), head_handle(a));
+    EXPECT_EQ(V(turrets(*ship)[1].target), head_handle(b));  // a is taken
+
+    for (turret_entry& t : turrets(*ship)) t = turret_entry{};
+    block_free(ship->tracked);
+    track(*ship, {a});
+    turret_fire_control(*ship);
+    EXPECT_EQ(V(turrets(*ship)[0].target), head_handle(a));
+    EXPECT_EQ(V(turrets(*ship)[1].target), head_handle(a));  // shared
+
+    for (turret_entry& t : turrets(*ship)) t = turret_entry{};
+    block_free(ship->tracked);
+    ship->tracked_count = 0;
+    turret_fire_control(*ship);
+    EXPECT_EQ(V(turrets(*ship)[0].countdown_61), 300);  // nothing to shoot at
+
+    // Hold fire and cloak tactics without bit 2 keep every turret still.
+    for (uint8_t tactics : {uint8_t(1), uint8_t(2)}) {
+        for (turret_entry& t : turrets(*ship)) t = turret_entry{};
+        ship->cloak_tactics = tactics;
+        turret_fire_control(*ship);
+        EXPECT_EQ(V(turrets(*ship)[0].countdown_61), 0) << int(tactics);
+    }
+}
+
+TEST_F(Weapons, GunFireHoldsAndMissileDecisionsByTactics) {
+    struct row {
+        uint8_t tactics;
+        uint8_t weapons_switch;
+        vec3d target_at;
+        bool launches;  // the missile decision runs (the lock starts)
+    };
+    const row rows[] = {
+        {0, 0, {1000, 0, 0}, true},
+        {0, 0, {1000, 900, 0}, true},    // within a quarter turn of the nose
+        {0, 0, {-1000, 100, 0}, false},  // behind
+        {0, 0, {-10, 1000, 0}, false},   // abeam, a little behind
+        {4, 0, {1000, 0, 0}, true},      // drops its cloak to fire
+        {6, 0, {1000, 0, 0}, false},     // with bit 1 no missiles
+        {2, 0, {1000, 0, 0}, false},     // holds all fire
+        {1, 0, {1000, 0, 0}, false},
+        {0, 1, {1000, 0, 0}, false},     // hold fire ordered
+    };
+    for (const row& r : rows) {
+        dynamic* d = launcher(fighter, 2);
+        dynamic* foe = make(fighter);
+        d->add_relation(foe, true);
+        d->target = head_handle(foe);
+        place(*foe, r.target_at);
+        foe->velocity = vec3d(50, 0, 0);
+        d->cloak_tactics = r.tactics;
+        d->weapons_switch = r.weapons_switch;
+        gun_fire_control(*d);
+        EXPECT_EQ(tubes(*d)[0].flight_ms != 0, r.launches)
+            << int(r.tactics) << " " << int(r.weapons_switch) << " " << V(r.target_at.x);
+    }
+}
+
+TEST_F(Weapons, ACloserObjectBlocksTheLinesOfSightAndFire) {
+    turret_class(warship, {vec3d(1, 0, 0)}, 5000);
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* ship = make(warship);
+    dynamic* target = make(fighter);
+    dynamic* rock = make(fighter);
+    place(*target, vec3d(1000, 0, 0));
+    for (dynamic* d : {ship, target, rock}) d->group = hull->handle;
+    struct row {
+        vec3d rock_at;
+        bool rock_active, clear;
+    };
+    const row rows[] = {
+        {{500, 0, 0}, true, false},   // between: blocks
+        {{500, 200, 0}, true, true},  // aside
+        {{1500, 0, 0}, true, true},   // behind the target
+        {{500, 0, 0}, false, true},   // deactivated: blocks nothing
+    };
+    for (const row& r : rows) {
+        place(*rock, r.rock_at);
+        rock->life = r.rock_active ? life_active : life_deactivated;
+        EXPECT_EQ(clear_line_to(*ship, *target), r.clear) << V(r.rock_at.x) << "," << V(r.rock_at.y);
+        EXPECT_EQ(turret_line_of_fire(*ship, 0), r.clear ? target : rock) << V(r.rock_at.x) << "," << V(r.rock_at.y);
+    }
+    EXPECT_EQ(turret_line_of_fire(*ship, 1), nullptr);  // no such turret
+    rock->life = life_active;
+}
+
+TEST_F(Weapons, TargetsFitTheSearchersOrder) {
+    objdef_table[fighter].class_flags = 8;  // flies
+    struct row {
+        int order, preferred, candidate;
+        float distance;
+        bool surface, fits;
+    };
+    const row rows[] = {
+        {4, -1, station, 10, false, true},
+        {4, 0, station, 10, false, true},  // no class named by its order
+        {4, 26, fighter, 10, false, false},
+        {4, 26, station, 10, false, true},
+        {5, -1, mine, 10, false, true},
+        {5, -1, fighter, 10, false, false},
+        {6, -1, fighter, 10, false, true},   // the searcher flies
+        {6, 20, fighter, 10, false, false},
+        {6, -1, station, 10, false, false},
+        {7, -1, station, 1100000, false, true},
+        {7, -1, station, 1300000, false, false},
+        {9, -1, station, 250000, true, false},
+        {10, -1, station, 230000, true, true},
+        {2, -1, station, 9e6f, false, true},
+    };
+    for (const row& r : rows) {
+        const int where = r.surface ? surface : space;
+        dynamic* s = make(fighter, where);
+        dynamic* c = make(r.candidate, where);
+        s->order = uint8_t(r.order);
+        s->order_value = int32_t(uint16_t(int16_t(r.preferred)));
+        place(*c, vec3d(r.distance, 0, 0));
+        EXPECT_EQ(target_fits_order(*s, *c), r.fits) << r.order << " " << r.candidate << " " << r.distance;
+    }
+}
+
+TEST_F(Weapons, MissilesLeadByDistance) {
+    struct row {
+        float distance, lead;
+    };
+    const row rows[] = {{300, 0}, {500, 0}, {800, -0.3f}, {1000, -0.5f}, {1500, 0.5f}, {3000, 2}, {9000, 2}};
+    for (const row& r : rows) EXPECT_NEAR(missile_lead(r.distance), r.lead, 1e-4) << r.distance;
+}
+
+TEST_F(Weapons, GuidedMissilesTurnSlowAndSwingWhenTheTargetIsBehind) {
+    dynamic* m = make(shot);
+    dynamic* foe = make(fighter);
+    m->target = head_handle(foe);
+    m->lifetime = 30000;
+    // Ahead: it turns towards the target and speeds up.
+    place(*foe, vec3d(3000, 300, 0));
+    guided_flight_step(*m, 100);
+    EXPECT_EQ(V(m->maneuver), 2);
+    EXPECT_GT(V(m->transform.axis(0).y), 0.0f);
+    EXPECT_GT(V(m->speed), 0.0f);
+    // Behind and far: it swings about its y axis and slows to its slow band.
+    dynamic* n = make(shot);
+    n->target = head_handle(foe);
+    n->velocity = vec3d(300, 0, 0);
+    place(*foe, vec3d(-3000, 0, 0));
+    const vec3d before = n->transform.axis(0);
+    guided_flight_step(*n, 1000);
+    EXPECT_LT(vec3d_dot(before, n->transform.axis(0)), 0.1f);  // about 90 degrees in a second
+    EXPECT_LT(V(n->speed), 0.0f);                                // towards the slow speed
+    // A target freed in flight: the handle resolves to nothing, no steering.
+    foe->vanish();
+    regions[space].purge_dead(false);
+    guided_flight_step(*m, 100);
+    EXPECT_EQ(V(m->speed), 0.0f);
+}
+
+TEST_F(Weapons, ShotsMoveFallAndStay) {
+    objdef_table[warship].class_flags = 0x800;  // a standing beam class
+    struct row {
+        int class_index;
+        uint32_t flags;
+        int where;
+        vec3d velocity_after, position_after;
+    };
+    const row rows[] = {
+        {shot, 0, space, {100, 0, 0}, {10, 0, 0}},
+        {shot, 0x200000, space, {100, 0, 0}, {10, 0, 0}},            // ballistic: no gravity in space
+        {shot, 0x200000, surface, {100, 0, -0.98f}, {10, 0, -0.098f}},  // falls on a surface
+        {warship, 0, space, {100, 0, 0}, {0, 0, 0}},                  // a beam stays
+    };
+    for (const row& r : rows) {
+        object_core s;
+        s.class_index = int16_t(r.class_index);
+        s.core_def = objdef_handle(r.class_index);
+        s.region = region_handle(r.where);
+        s.flags = r.flags;
+        s.velocity = vec3d(100, 0, 0);
+        shot_update(s, 100);
+        EXPECT_NEAR(V(s.velocity.z), r.velocity_after.z, 1e-4) << r.flags;
+        EXPECT_NEAR(V(s.position.x), r.position_after.x, 1e-4) << r.flags;
+        EXPECT_NEAR(V(s.position.z), r.position_after.z, 1e-4) << r.flags;
+        if (r.class_index == shot) EXPECT_EQ(V(s.tick_start.x), V(s.position.x));
+    }
+}
+
+TEST_F(Weapons, GrenadesBounceComeToRestOrFlyStraight) {
+    world_import.planet_surface_height = [](const region*, double, double, float* h) {
+        *h = 0;
+        return true;
+    };
+    struct row {
+        int16_t type;
+        int where;
+        float vz;
+        uint8_t state_after;
+        float vz_after;
+    };
+    // One step of 0.1 s from 0.5 above the ground, radius 1: touching.
+    const row rows[] = {
+        {40, surface, -20, 3, -0.98f},     // never bounces: at rest at once
+        {29, surface, -20, 1, 6.0f - 0.98f},  // bounces with 30 % of its vertical speed
+        {29, surface, -5, 3, -0.98f},       // too slow: rests
+    };
+    for (const row& r : rows) {
+        objdef_table[shot].class_type = r.type;
+        dynamic* g = make(shot, r.where);
+        g->radius = 1;
+        place(*g, vec3d(0, 0, 0.5));
+        g->velocity = vec3d(0, 0, r.vz);
+        grenade_flight_step(*g, 0.1f);
+        EXPECT_EQ(V(g->foot_value_1590), r.state_after) << r.type << " " << r.vz;
+        EXPECT_NEAR(V(g->velocity.z), r.vz_after, 0.05) << r.type << " " << r.vz;
+    }
+    // In space it flies straight on.
+    dynamic* g = make(shot, space);
+    g->velocity = vec3d(10, 0, -10);
+    grenade_flight_step(*g, 0.5f);
+    EXPECT_NEAR(V(g->position.x), 5, 1e-4);
+    EXPECT_NEAR(V(g->position.z), -5, 1e-4);
+    EXPECT_EQ(V(g->velocity.z), -10.0f);
+}
+
+}  // namespace
