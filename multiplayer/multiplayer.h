@@ -9,3 +9,4 @@
 #include "multiplayer/object_messages.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"
+#include "multiplayer/state_flags.h"
