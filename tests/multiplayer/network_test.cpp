@@ -86,18 +86,18 @@ protected:
         objdef_table.clear();
         mp_host_hooks = {};
     }
-    // A scripted peer in slot `slot` as player `slot`.
+    // A scripted peer admitted in slot `slot` as player `slot`, its first
+    // logon acknowledgement and the server's attempt line taken away.
     std::unique_ptr<net_peer> join(int slot) {
         auto p = std::make_unique<net_peer>(port);
         net_peer* raw = p.get();
-        EXPECT_TRUE(step_until([raw] { return raw->welcomed; }, {raw}));
         mp_client& c = mp_clients[slot];
-        c.session_id = raw->id;
-        c.player_no = slot;
-        c.set_id_range(slot);
+        EXPECT_TRUE(step_until([&] { return c.session_id == raw->id && !game_payloads(*raw).empty(); }, {raw}));
+        EXPECT_EQ(int32_t(c.player_no), slot);
         std::snprintf(c.name, sizeof c.name, "P%d", slot);
         std::snprintf(c.ship_name, sizeof c.ship_name, "S%d", slot);
-        ++mp_client_count;
+        raw->received.clear();
+        shown.clear();
         return p;
     }
     bool step_until(const std::function<bool()>& done, std::initializer_list<net_peer*> peers) {
