@@ -179,3 +179,35 @@ TEST_F(ServerProcess, TakesPlayersRefusesWhenFullAndEndsWithItsUptime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A port another host holds: the server cannot listen, says why and ends
+// with exit code -1.
+TEST(ServerProcessFailure, APortInUseEndsWithInitFailedAndCodeMinus1) {
+    qvtest::TempDir dir;
+    ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
+    platform::net_session holder;
+    holder.set_listen_port(0);
+    ASSERT_TRUE(holder.create("holder"));
+    dir.write("qvsetupmp.ini", "[server]\nserver_port=" + std::to_string(holder.listen_port()) + "\n");
+    if (!getenv("LSAN_OPTIONS"))
+        setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
+    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    platform::process p;
+    {
+        qvtest::ScopedCwd cwd(dir.path());
+        p = platform::start_process({std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-nms", "-l2"});
+    }
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(platform::wait_process(p), 255);
+    EXPECT_NE(qvtest::read_file(dir.path() / "qvFatalError.log").find("Server Init Failed 1 (code 0, data 0)"),
+              std::string::npos);
+    EXPECT_NE(qvtest::read_file(dir.path() / "qvsdebug.log").find("Server Init Failed 1 (code 0, data 0)"),
+              std::string::npos);
+}
+
+}  // namespace

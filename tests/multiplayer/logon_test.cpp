@@ -462,4 +462,59 @@ TEST_F(Logon, TimeMessagesAfterMoreThan1000MsAndGetTimeAtOnce) {
     EXPECT_FALSE(mp_transmissions[0].force);
 }
 
+TEST_F(Logon, RecordChangesGoToTheServersRecordAndEveryOtherClient) {
+    auto a = admitted();
+    log_on(*a, "Ann");
+    auto b = admitted({a.get()});
+    log_on(*b, "Bob");
+    settle({a.get(), b.get()});
+    mpm_client_experience xp;
+    xp.player_no = 1;
+    xp.experience = 500;
+    mpm_client_extra extra;
+    extra.player_no = 1;
+    extra.career = 2;
+    extra.rank = 3;
+    mp_set_text(extra.craft_choice, "Lancer");
+    a->send_session(session_channel_game, logon_wire(xp), net_delivery::certain);
+    a->send_session(session_channel_game, logon_wire(extra), net_delivery::certain);
+    ASSERT_TRUE(step_until([&] { return logon_count_type(*b, 33) == 1; }, {a.get(), b.get()}));
+    settle({a.get(), b.get()});
+    EXPECT_EQ(int32_t(mp_clients[1].experience), 500);
+    EXPECT_EQ(int16_t(mp_clients[1].rank), 3);
+    EXPECT_STREQ(mp_clients[1].craft_choice, "Lancer");
+    EXPECT_EQ(logon_count_type(*b, 31), 1);
+    EXPECT_EQ(logon_count_type(*a, 31) + logon_count_type(*a, 33), 0);
+}
+
+// The client's side of the acknowledgement: a player number outside 1..32
+// ends the connection; inside, the own record and the logon state are set.
+TEST_F(Logon, AClientLeavesOnAnAcknowledgementOutsideItsTable) {
+    dedicated_server = 0;
+    network_client = 1;
+    struct row {
+        int player;
+        bool stays;
+    } rows[] = {{0, false}, {1, true}, {32, true}};
+    for (const row& r : rows) {
+        mp_clients_reset();
+        mp_logon_reset();
+        mp_client& server = mp_clients[0];
+        server.is_server = 1;
+        server.session_id = 0;
+        server.player_no = 0;
+        const mpm_logon_ok ack = mp_logon_message(0, 0, "", "", "", r.player, 77, 4321, 2);
+        SessionChannel::Message m(0, session_channel_game, ack.wire_data(), ack.wire_length());
+        Dispatch(m, server);
+        EXPECT_EQ(server.is_connected(), r.stays) << r.player;
+        EXPECT_EQ(int(logon_received), r.stays ? 1 : 0) << r.player;
+        if (!r.stays) continue;
+        EXPECT_EQ(mp_own_slot, r.player);
+        EXPECT_EQ(int32_t(mp_clients[r.player].session_id), 77);
+        EXPECT_EQ(pending_challenge, 4321);
+        EXPECT_STREQ(server_version, "1.00.05");
+        EXPECT_EQ(mp_rate_cap, 2);
+    }
+}
+
 }  // namespace
