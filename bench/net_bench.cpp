@@ -4,8 +4,8 @@
 //   all; with 1 and 32 clients. The reference is bare ENet moving the same
 //   packets between the same number of hosts, in the same run (goal: the
 //   session layer keeps 0.8 of it or more).
-// - `take` of 1,000 queued messages (each take first drains the kit, as the
-//   network step does); the reference pops the same messages off a deque.
+// - `take` of 1,000 queued messages (the kit is drained only when the queue
+//   holds no match); the reference pops the same messages off a deque.
 // - `mp_clear_id` on a full id table (it scans all 16,384 entries); the
 //   reference is std::find of one handle over the same table.
 // - Decoding and checking one received image of every message type, beside
@@ -15,7 +15,7 @@
 // - The dedicated server's network step with 0, 8, 16 and 32 logged-on
 //   peers over loopback (the world clock advancing 100 ms a step, so each
 //   client gets its time message every 11th step), beside the 100 ms world
-//   tick it must fit into: the counter `of_tick` is the step's share of it.
+//   tick it must fit into (the counter `tick_us`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -316,8 +316,7 @@ void BM_ServerStep(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["of_tick"] = benchmark::Counter(double(state.iterations()) * 0.1,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["tick_us"] = 100000;  // the world tick the step must fit into
     state.counters["logged_on"] = double(mp_client_count);
     session_channel_reset();
     mp_clients_reset();

@@ -22,6 +22,7 @@
 #include "multiplayer/session.h"
 #include "platform/platform.h"
 #include "tests/support/log_capture.h"
+#include "tests/multiplayer/loopback_server.h"
 #include "tests/support/net_peer.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
@@ -84,18 +85,8 @@ protected:
         };
         mp_host_hooks.chat_add_line = [](int64_t, int, const char* text) { logon_shown.push_back(text); };
         mp_host_hooks.ms_to_next_tick = [] { return 0; };
-        session_channel = std::make_unique<SessionChannel>();
-        auto kit = std::make_unique<platform::net_session>();
-        kit->set_listen_address("127.0.0.1");
-        kit->set_listen_port(0);
-        ASSERT_TRUE(kit->create("Ravelin_1"));
-        port = kit->listen_port();
-        session_channel->setSession(std::move(kit));
-        mp_client& server = mp_clients[0];
-        server.is_server = 1;
-        server.session_id = 0;
-        server.player_no = 0;
-        server.set_id_range(0);
+        port = qvtest::open_loopback_server();
+        ASSERT_NE(port, 0);
     }
     void TearDown() override {
         session_channel_reset();
