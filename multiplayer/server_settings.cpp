@@ -1,8 +1,6 @@
 // The dedicated server's settings file (see server_settings.h).
 #include "multiplayer/server_settings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,9 +41,7 @@ void settings_text(const char* section, const char* key, const char* fallback, c
 
 // A password in a file that others may read is a password they know.
 void settings_warn_if_readable() {
-    struct stat info {};
-    if (::stat(platform::resolve_path(mp_settings_path).c_str(), &info) != 0) return;
-    if (info.st_mode & (S_IRGRP | S_IROTH))
+    if (platform::file_readable_by_others(mp_settings_path))
         log_printf("Warning: %s holds a password and can be read by other users (chmod 600 it)\n",
                    mp_settings_path.c_str());
 }
