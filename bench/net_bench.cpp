@@ -28,7 +28,6 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
-#include "multiplayer/logon.h"
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
 #include "world/world.h"

@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 
 #include "multiplayer/multiplayer.h"
-#include "multiplayer/logon.h"
 #include "platform/platform.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/support/net_peer.h"
