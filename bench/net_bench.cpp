@@ -4,14 +4,18 @@
 //   all; with 1 and 32 clients. The reference is bare ENet moving the same
 //   packets between the same number of hosts, in the same run (goal: the
 //   session layer keeps 0.8 of it or more).
-// - `take` of 1,000 queued messages (each take first drains the kit, as the
-//   network step does); the reference pops the same messages off a deque.
+// - `take` of 1,000 queued messages (the kit is drained only when the queue
+//   holds no match); the reference pops the same messages off a deque.
 // - `mp_clear_id` on a full id table (it scans all 16,384 entries); the
 //   reference is std::find of one handle over the same table.
 // - Decoding and checking one received image of every message type, beside
 //   copying the same bytes with memcpy; and `Dispatch` of a chat line on the
 //   server. The goal is far above the 8,500 messages a second that 32
 //   clients watching 200 objects bring, on one core.
+// - The dedicated server's network step with 0, 8, 16 and 32 logged-on
+//   peers over loopback (the world clock advancing 100 ms a step, so each
+//   client gets its time message every 11th step), beside the 100 ms world
+//   tick it must fit into (the counter `tick_us`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -259,5 +263,65 @@ void BM_DispatchChatOnTheServer(benchmark::State& state) {
     mp_clients_reset();
 }
 BENCHMARK(BM_DispatchChatOnTheServer);
+
+void BM_ServerStep(benchmark::State& state) {
+    const int peers = int(state.range(0));
+    mp_clients_reset();
+    mp_network_reset();
+    session_channel_reset();
+    multiplayer_program = true;
+    dedicated_server = 1;
+    network_client = 0;
+    tick_clock_ms = 0;
+    mp_host_hooks = {};
+    mp_host_hooks.ms_to_next_tick = [] { return 0; };
+    session_loopback net;
+    if (!net.open(peers)) {
+        state.SkipWithError("loopback sessions did not connect");
+        return;
+    }
+    session_channel = std::move(net.server);
+    mp_client& server = mp_clients[0];
+    server.is_server = 1;
+    server.session_id = 0;
+    server.player_no = 0;
+    server.set_id_range(0);
+    // Every peer admitted, then logged on without a password.
+    const double end = platform::seconds_now() + 10;
+    while (mp_client_count < peers && platform::seconds_now() < end) {
+        mp_process_messages(100);
+        for (auto& c : net.clients) c->receiveAll();
+    }
+    for (auto& c : net.clients) {
+        const mpm_logon_ok own = mp_logon_message(1, 2, "Bench", "Ark", "fig", 0, c->getSession()->own_id(), 0, 0);
+        c->send(0, session_channel_game, own.wire_data(), own.wire_length(), 17);
+    }
+    for (int i = 0; i < 50; ++i) {
+        mp_process_messages(100);
+        for (auto& c : net.clients) {
+            c->receiveAll();
+            while (c->take(-1, -1)) {
+            }
+        }
+    }
+    for (auto _ : state) {
+        tick_clock_ms += 100;
+        mp_process_messages(100);
+        state.PauseTiming();
+        for (auto& c : net.clients) {
+            c->receiveAll();
+            while (c->take(-1, -1)) {
+            }
+        }
+        state.ResumeTiming();
+    }
+    state.counters["tick_us"] = 100000;  // the world tick the step must fit into
+    state.counters["logged_on"] = double(mp_client_count);
+    session_channel_reset();
+    mp_clients_reset();
+    mp_network_reset();
+    mp_host_hooks = {};
+}
+BENCHMARK(BM_ServerStep)->Arg(0)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -391,7 +391,7 @@ struct dynamic : object_core {
     uint8_t route_state = 0;
     int8_t skill = 0;
     uint8_t state_bits = 0;
-    uint8_t reserved_1488 = 0;
+    uint8_t marker_bits = 0;  // the marker byte: bit 7 travels to the copies elsewhere
     uint8_t cargo_kinds = 0;
     int16_t patrol_region_count = 0;
     int16_t patrol_region_cursor = 0;
@@ -413,7 +413,7 @@ struct dynamic : object_core {
     uint8_t bays_switch = 0;
     uint8_t cloak_switch = 0;
     uint8_t invulnerable = 0;
-    uint8_t relation_filter = 0;
+    uint8_t relation_filter = 0;  // the relation-override byte (script switch)
     uint8_t takes_orders = 0;
     uint8_t health_engines = 0;
     uint8_t health_weapons = 0;
@@ -488,8 +488,10 @@ struct dynamic : object_core {
     int32_t mp_next_pos_ms = 0;          // tick clock when the next motion message is due
     int32_t mp_next_status_ms = 0;       // tick clock when the next status check is due
     uint8_t mp_send_all = 0;             // the next messages go to every client, forced
-    int32_t mp_shield_copy = 0;
-    int32_t mp_armour_copy = 0;
+    // The maximum shield and hull last sent in an upgrades message (at
+    // initialisation: the class's values).
+    int32_t mp_sent_shield_max = 0;
+    int32_t mp_sent_armour_max = 0;
     uint8_t contents_revision = 0;
     // End of the multiplayer fields.
     uint8_t reserved_1755[54] = {};
@@ -972,7 +974,7 @@ static_assert(offsetof(dynamic, route_position) == 1483);
 static_assert(offsetof(dynamic, route_state) == 1485);
 static_assert(offsetof(dynamic, skill) == 1486);
 static_assert(offsetof(dynamic, state_bits) == 1487);
-static_assert(offsetof(dynamic, reserved_1488) == 1488);
+static_assert(offsetof(dynamic, marker_bits) == 1488);
 static_assert(offsetof(dynamic, cargo_kinds) == 1489);
 static_assert(offsetof(dynamic, patrol_region_count) == 1490);
 static_assert(offsetof(dynamic, patrol_region_cursor) == 1492);
@@ -1068,8 +1070,8 @@ static_assert(offsetof(dynamic, mp_status_copy) == 1733);
 static_assert(offsetof(dynamic, mp_next_pos_ms) == 1737);
 static_assert(offsetof(dynamic, mp_next_status_ms) == 1741);
 static_assert(offsetof(dynamic, mp_send_all) == 1745);
-static_assert(offsetof(dynamic, mp_shield_copy) == 1746);
-static_assert(offsetof(dynamic, mp_armour_copy) == 1750);
+static_assert(offsetof(dynamic, mp_sent_shield_max) == 1746);
+static_assert(offsetof(dynamic, mp_sent_armour_max) == 1750);
 static_assert(offsetof(dynamic, contents_revision) == 1754);
 static_assert(offsetof(dynamic, reserved_1755) == 1755);
 static_assert(offsetof(dynamic, wheels) == 1809);

@@ -597,10 +597,10 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
     // 25
     shield_max = def->shield_base;
     shield = shield_max;
-    mp_shield_copy = shield;
+    mp_sent_shield_max = shield;
     armour_max = def->hull_base;
     armour = armour_max;
-    mp_armour_copy = armour;
+    mp_sent_armour_max = armour;
     refire_ms = def->reload_ms;
     jump_countdown_ms = 0;
     landed = 0;

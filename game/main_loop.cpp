@@ -304,9 +304,14 @@ mp_host_hook_table main_loop_mp_hooks() {
     hooks.start_world = [] {
         active_screen = screen_3d_view;
         return_screen = screen_3d_view;
-        // The server's world starts on its scenario.
+        // The server's world starts on its scenario; its tactical map shows
+        // the region of the server's overview.
         world_restart();
+        view_mode = 32;
+        tacops_region = region_find("MP_PROCONZ");
+        tacops_enter();
     };
+    hooks.flush_world = [] { world_flush(); };
     hooks.pump_messages = [] { pump_messages(); };
     hooks.ms_to_next_tick = ms_to_next_tick;
     // The players' "Online" list: a popup of the command interface.

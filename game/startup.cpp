@@ -376,6 +376,7 @@ void game_start_up() {
     input_hooks_install();
     scene_hooks_install();
     mp_host_hooks = main_loop_mp_hooks();
+    shell_hooks.mp_server_close = mp_server_close;
 
     msgtree_reset();
     msgtree_load_language(0);

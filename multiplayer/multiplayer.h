@@ -2,10 +2,14 @@
 // The contract of multiplayer/: the session message channel, the player
 // records and object ids, the game messages, the sessions and the per-frame
 // network step, the object messages. Other folders include this header only.
+#include "multiplayer/ban_list.h"
 #include "multiplayer/clients.h"
+#include "multiplayer/logon.h"
 #include "multiplayer/messages.h"
 #include "multiplayer/network.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/object_messages.h"
+#include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"
+#include "multiplayer/state_flags.h"

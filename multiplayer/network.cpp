@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/session.h"
 #include "multiplayer/step_standins.h"
@@ -34,7 +35,12 @@ constexpr network_speed network_speeds[] = {{"NO LIMIT", 0}, {"28.8K", 6500},  {
 
 constexpr std::array<mp_action, mp_type_limit> network_default_actions() {
     std::array<mp_action, mp_type_limit> a{};
+    a[2] = mpm_logon_ok_action;
+    a[5] = mpm_get_time_action;
     a[10] = mpm_send_chat_action;
+    a[22] = mpm_send_client_action;
+    a[23] = mpm_password_action;
+    a[31] = a[32] = a[33] = mpm_client_record_action;
     return a;
 }
 
@@ -75,18 +81,6 @@ void network_run_action(const mp_decoded& decoded, mp_client& from) {
     if (type >= 0 && type < mp_type_limit && mp_actions[type]) mp_actions[type](decoded, from);
 }
 
-mpm_time network_time_message() {
-    mpm_time t;
-    t.world_time = tick_clock_ms;
-    t.minute_counter = minute_counter;
-    t.minute_countdown = minute_countdown;
-    for (int slot = 1; slot <= mp_client_slots; ++slot) {
-        const mp_client& c = mp_clients[slot];
-        if (c.is_connected() && c.player_no >= 1 && c.player_no <= 32) t.connected |= 1u << (c.player_no - 1);
-    }
-    return t;
-}
-
 mpm_init_environment network_environment_message() {
     mpm_init_environment e;
     std::memcpy(e.relations, race_relations, sizeof e.relations);
@@ -124,7 +118,7 @@ void network_server_step() {
             if (!c.is_connected()) continue;
             if (clock_after(tick_clock_ms, c.last_time_sent) > 1000) {
                 c.last_time_sent = tick_clock_ms;
-                transmit(c, network_time_message(), false);
+                transmit(c, mp_time_message(), false);
             }
             if (c.is_connected() && c.needs_environment && c.body_object() && c.craft_object()) {
                 transmit(c, network_environment_message(), false);
@@ -164,9 +158,13 @@ bool network_client_step() {
 
 }  // namespace
 
-// Constant data: the chat line's action is in before anything runs.
-mp_action mp_actions[mp_type_limit] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr, nullptr, nullptr, mpm_send_chat_action};
+// Constant data: the actions are in before anything runs.
+mp_action mp_actions[mp_type_limit] = {
+    nullptr, nullptr, mpm_logon_ok_action, nullptr, nullptr, mpm_get_time_action, nullptr, nullptr,
+    nullptr, nullptr, mpm_send_chat_action, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mpm_send_client_action, mpm_password_action,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mpm_client_record_action,
+    mpm_client_record_action, mpm_client_record_action};
 
 int32_t mp_speed_class_rate(int speed_class) {
     return speed_class >= 0 && speed_class < int(std::size(network_speeds)) ? network_speeds[speed_class].rate : 0;

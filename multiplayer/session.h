@@ -1,8 +1,7 @@
 #pragma once
-// Stand-in for the multiplayer sessions until their runs land (the client
-// and server runs and the server close replace it): the dedicated server runs
-// the main loop, whose network step (multiplayer/network.h) serves whatever
-// session exists.
+// The multiplayer sessions: the dedicated server's run (its session is made
+// by the first network step, multiplayer/network.h) and its close. The
+// client's run is still a stand-in.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 struct mp_host_hook_table {
     int (*main_loop)();          // one game run; returns its exit state
     void (*start_world)();       // the server's world at the 3D view, tactical map view
+    void (*flush_world)();       // the server's world emptied after its run
     void (*pump_messages)();     // the window's messages
     int (*ms_to_next_tick)();    // how long until the main loop's next world tick
     // A popup list (the command interface's menu engine): opened centred
@@ -35,7 +35,21 @@ int mp_client_session();
 // The longest the dedicated server's network step waits for the next world
 // tick (the step is `mp_process_messages`, multiplayer/network.h).
 constexpr int mp_max_wait_ms = 10;
-// Closes the server's connections (WM_QUIT).
+// Makes the kit session and the session channel that owns it.
+void mp_create_session();
+// The server's network step while it has no channel: the session, the
+// settings, the listening host and the "Init Succeeded" line; a host that
+// cannot listen is fatal (exit code -1).
+void mp_server_create();
+// Logs that the server closes its connections and for how long it was up,
+// and drops every peer (WM_QUIT).
 void mp_server_close();
+// "Server active for D Days H Hours,M Minutes,S Seconds".
+std::string mp_uptime_text(int64_t seconds);
+// Wall-clock seconds when the server's session was made; 0 before.
+extern int64_t server_start_time;
+// The remote administration: on when the settings give it a password.
+extern uint8_t remote_admin_on;
+extern std::string remote_admin_password;
 // Clears the docked bit of the player's craft.
 void mp_clear_docked();

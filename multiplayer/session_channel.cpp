@@ -110,15 +110,24 @@ void SessionChannel::intake(int32_t from, const uint8_t* packet, size_t length) 
 }
 
 std::unique_ptr<SessionChannel::Message> SessionChannel::take(int32_t from, int32_t channel) {
-    receiveAll();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if ((from == -1 || (*it)->from == from) && (channel == -1 || (*it)->channel == channel)) {
-            std::unique_ptr<Message> m = std::move(*it);
-            queue.erase(it);
-            return m;
-        }
+    // What is queued arrived before anything the kit still holds, so a match
+    // in the queue is served without asking the kit again; the kit is polled
+    // only when the queue has none. A step that takes until nothing is left
+    // polls once at its end instead of once a message.
+    auto find = [&] {
+        return std::find_if(queue.begin(), queue.end(), [&](const std::unique_ptr<Message>& m) {
+            return (from == -1 || m->from == from) && (channel == -1 || m->channel == channel);
+        });
+    };
+    auto it = find();
+    if (it == queue.end()) {
+        receiveAll();
+        it = find();
+        if (it == queue.end()) return nullptr;
     }
-    return nullptr;
+    std::unique_ptr<Message> m = std::move(*it);
+    queue.erase(it);
+    return m;
 }
 
 int32_t SessionChannel::takeTrouble() {

@@ -70,8 +70,10 @@ public:
     // data or a length below 1) and hands it to the kit: the kit's answer.
     // Takes the next running number; no checks beyond the size.
     bool sendRaw(int32_t target, int32_t channel, int32_t length, const void* data, bool reliable, bool certain);
-    // Drains the kit, then removes and returns the oldest message from
-    // `from` (any sender for -1) on `channel` (any for -1); null when none.
+    // Removes and returns the oldest message from `from` (any sender for -1)
+    // on `channel` (any for -1); null when none. The kit is drained first
+    // only when the queue holds no such message (what is queued arrived
+    // before anything the kit holds, so the order is the same).
     std::unique_ptr<Message> take(int32_t from, int32_t channel);
     // Polls the kit and queues every waiting packet; a packet shorter than
     // the header is reported malformed and dropped. Then forgets the lost

@@ -1,10 +1,8 @@
 // Stand-ins of the network step's later Parts (see step_standins.h).
 #include "multiplayer/step_standins.h"
 
-void mp_server_create() {}
 void mp_advertise_step() {}
 void mp_lobby_step() {}
-void new_client(int) {}
 void mp_admin_message(const SessionChannel::Message&) {}
 void mp_send_object_updates(dynamic*) {}
 void mp_send_own_changes() {}

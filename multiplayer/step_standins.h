@@ -1,20 +1,15 @@
 #pragma once
 // Stand-ins for what the network step calls in the Parts later issues build
-// (the server's session creation, advertising, the lobby client, client
-// admission, remote administration, the object state sender, a client's
+// (advertising, the lobby client, remote administration, the object state sender, a client's
 // own record changes): each does nothing until its issue fills it here.
 #include "multiplayer/session_channel.h"
 
 struct dynamic;
 
-// The server step while no session channel exists: creates the session.
-void mp_server_create();
 // Server advertising's check and heartbeat.
 void mp_advertise_step();
 // The lobby service publishes the server record when due.
 void mp_lobby_step();
-// Admits a peer the kit reports as newly joined.
-void new_client(int peer);
 // A remote administration request (session channel 125).
 void mp_admin_message(const SessionChannel::Message& message);
 // The per-object state sender.

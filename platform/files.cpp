@@ -507,6 +507,12 @@ bool file_status(const std::string& path, uint64_t* size, int64_t* mtime) {
     return true;
 }
 
+bool file_readable_by_others(std::string_view game_path) {
+    struct stat st;
+    if (::stat(resolve_path(game_path).c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 std::vector<folder_entry> list_folder_kinds(std::string_view game_path) { return list_entries(game_path, false); }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {

@@ -149,6 +149,8 @@ struct folder_entry {
 // them; false when it cannot be read. `os_path` is a path on this system
 // (resolve_path already applied).
 bool file_status(const std::string& os_path, uint64_t* size, int64_t* mtime);
+// Whether a file's group or other users may read it (false when it is missing).
+bool file_readable_by_others(std::string_view game_path);
 
 // The entries of one folder (without "." and ".."), in byte order of their names;
 // empty when the folder cannot be read. One status call per entry (two for a

@@ -193,7 +193,7 @@ TEST_F(ObjectInit, HardpointTablesFromTheClassAndItsModel) {
         EXPECT_EQ(V(def.pod_count), V(r.pods));
         EXPECT_EQ(V(d->flags) & (object_is_dynamic | object_is_shot | object_placed), object_is_dynamic | object_placed);
         EXPECT_EQ(V(d->shield), 100 * V(r.type));
-        EXPECT_EQ(V(d->mp_shield_copy), 100 * V(r.type));
+        EXPECT_EQ(V(d->mp_sent_shield_max), 100 * V(r.type));
         EXPECT_EQ(V(d->armour_max), 1000 + V(r.type));
         EXPECT_EQ(V(d->refire_ms), 300 + V(r.type));
         EXPECT_EQ(class_tree_from_handle(V(d->class_entry)), class_lookup_by_type(V(r.type)));

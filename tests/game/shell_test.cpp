@@ -399,9 +399,11 @@ TEST_F(Programs, DedicatedServerConsoleRunsWithoutADisplay) {
     int code = run_program(dir, {program("qvrnmp"), "-s", "-console", "-l2"}, nullptr, nullptr, "qvsdebug.log");
     EXPECT_EQ(code, 0);
     std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
-    const std::string end = "Received WM_DESTROY\nReceived WM_QUIT\n";
-    ASSERT_GE(log.size(), end.size());
-    EXPECT_EQ(log.substr(log.size() - end.size()), end);
+    // The quit, then the server's closing line (and its uptime once it listened).
+    const size_t quit = log.find("Received WM_DESTROY\nReceived WM_QUIT\n");
+    ASSERT_NE(quit, std::string::npos) << log;
+    const std::string tail = log.substr(quit);
+    EXPECT_NE(tail.find(": Server closing connections\n"), std::string::npos) << tail;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvFatalError.log"));  // deleted at every start
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvdebug.log"));
 }

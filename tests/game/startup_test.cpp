@@ -3,6 +3,7 @@
 // for real (the key queue, the shutdown that runs once).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -102,8 +103,12 @@ TEST_F(DemoPrograms, DedicatedServerStartsUpInOrderAndStopsOnSigterm) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Init new player object"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Initialise waypoints"), 0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "-- Game shutting down --"), 0);
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "Received WM_QUIT");
+    // The quit, then the server's closing line and its uptime.
+    const auto quit = std::find(log.begin(), log.end(), "Received WM_QUIT");
+    ASSERT_NE(quit, log.end());
+    ASSERT_GE(log.end() - quit, 3);
+    EXPECT_NE(quit[1].find(": Server closing connections"), std::string::npos) << quit[1];
+    EXPECT_EQ(quit[2].rfind("Server active for 0 Days 0 Hours,0 Minutes,", 0), 0u) << quit[2];
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "qv_alliance.log"));
 }
 

@@ -18,6 +18,7 @@
 #include "multiplayer/object_ids.h"
 #include "multiplayer/session.h"
 #include "platform/platform.h"
+#include "tests/multiplayer/loopback_server.h"
 #include "tests/support/net_peer.h"
 #include "world/world.h"
 
@@ -62,18 +63,8 @@ protected:
             if (type != 10) mp_actions[type] = record_action;
         mp_host_hooks.chat_add_line = [](int64_t, int sender, const char* text) { shown.push_back({sender, text}); };
         mp_host_hooks.ms_to_next_tick = [] { return 0; };
-        session_channel = std::make_unique<SessionChannel>();
-        auto kit = std::make_unique<platform::net_session>();
-        kit->set_listen_address("127.0.0.1");
-        kit->set_listen_port(0);
-        ASSERT_TRUE(kit->create("Ravelin_1"));
-        port = kit->listen_port();
-        session_channel->setSession(std::move(kit));
-        mp_client& server = mp_clients[0];
-        server.is_server = 1;
-        server.session_id = 0;
-        server.player_no = 0;
-        server.set_id_range(0);
+        port = qvtest::open_loopback_server();
+        ASSERT_NE(port, 0);
     }
     void TearDown() override {
         session_channel_reset();
@@ -86,18 +77,18 @@ protected:
         objdef_table.clear();
         mp_host_hooks = {};
     }
-    // A scripted peer in slot `slot` as player `slot`.
+    // A scripted peer admitted in slot `slot` as player `slot`, its first
+    // logon acknowledgement and the server's attempt line taken away.
     std::unique_ptr<net_peer> join(int slot) {
         auto p = std::make_unique<net_peer>(port);
         net_peer* raw = p.get();
-        EXPECT_TRUE(step_until([raw] { return raw->welcomed; }, {raw}));
         mp_client& c = mp_clients[slot];
-        c.session_id = raw->id;
-        c.player_no = slot;
-        c.set_id_range(slot);
+        EXPECT_TRUE(step_until([&] { return c.session_id == raw->id && !game_payloads(*raw).empty(); }, {raw}));
+        EXPECT_EQ(int32_t(c.player_no), slot);
         std::snprintf(c.name, sizeof c.name, "P%d", slot);
         std::snprintf(c.ship_name, sizeof c.ship_name, "S%d", slot);
-        ++mp_client_count;
+        raw->received.clear();
+        shown.clear();
         return p;
     }
     bool step_until(const std::function<bool()>& done, std::initializer_list<net_peer*> peers) {

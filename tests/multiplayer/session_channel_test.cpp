@@ -154,6 +154,27 @@ TEST_F(Channel, TakeBySenderAndChannelKeepsTheRestInOrder) {
     EXPECT_EQ(rest, (std::vector<std::string>{"a1", "a3"}));
 }
 
+// What is queued is served first; what the kit still holds follows in the
+// order it arrived, whether the queue had emptied or not.
+TEST_F(Channel, QueuedMessagesComeBeforeWhatTheKitStillHolds) {
+    net_peer a(port);
+    ASSERT_TRUE(welcome({&a}));
+    a.send_session(126, "q1");
+    a.send_session(126, "q2");
+    ASSERT_TRUE(settle([&] { return channel.queue.size() == 2; }, {&a}));
+    a.send_session(126, "k1");
+    a.send_session(126, "k2");
+    a.flush();
+    std::vector<std::string> got;
+    ASSERT_TRUE(qvtest::net_until(
+        [&] {
+            while (auto m = channel.take(-1, 126)) got.push_back(text_of(*m));
+            return got.size() >= 4;
+        },
+        nullptr, {&a}));
+    EXPECT_EQ(got, (std::vector<std::string>{"q1", "q2", "k1", "k2"}));
+}
+
 TEST_F(Channel, ShortPacketsAreMalformedHeaderOnlyIsEmptyOversizeIsRefused) {
     net_peer sender(port);
     ASSERT_TRUE(welcome({&sender}));

@@ -229,11 +229,14 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     EXPECT_GE(fallback_class, 1);
     EXPECT_LT(fallback_class, objdef_count);
 
-    // Two space regions joined by jump points both ways, and nulspace.
+    // Two space regions joined by jump points both ways, and nulspace (the
+    // dedicated server's overview region stands apart).
     ASSERT_GE(nulspace_region_index, 0);
     std::vector<int> space;
     for (int i = 0; i < region_count; ++i)
-        if (i != nulspace_region_index && regions[i].surface_kind == 0) space.push_back(i);
+        if (i != nulspace_region_index && regions[i].surface_kind == 0 &&
+            std::string_view(regions[i].name()) != "MP_PROCONZ")
+            space.push_back(i);
     ASSERT_EQ(space.size(), 2u);
     auto jumps_to = [](int from, int to) {
         for (const region_location& l : region_locations(regions[from]))

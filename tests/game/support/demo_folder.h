@@ -8,7 +8,8 @@ namespace qvtest {
 
 // The working folder in `folder`: a copy of the one the build made from the
 // project's data/ when `data` is empty, else built from `data` by the data
-// builder; false when that failed.
+// builder; false when that failed. Its qvsetupmp.ini makes a dedicated
+// server take a free port.
 bool build_demo_folder(const std::filesystem::path& folder, const std::filesystem::path& data = {});
 
 // Removes every line of qvsetup.ini from the "archive=NAME" line of `archive`

@@ -1,0 +1,305 @@
+// Admission, the logon handshake, the time messages and the player records
+// on the server (see logon.h).
+#include "multiplayer/logon.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "core/core.h"
+#include "multiplayer/ban_list.h"
+#include "multiplayer/network.h"
+#include "multiplayer/server_settings.h"
+#include "multiplayer/session.h"
+#include "multiplayer/session_channel.h"
+#include "multiplayer/step_standins.h"
+#include "platform/platform.h"
+#include "world/world.h"
+
+uint8_t logon_received = 0;
+char server_version[16] = {};
+int32_t pending_challenge = 0;
+uint8_t password_pending = 0;
+
+namespace {
+
+constexpr const char* logon_module = "mp_logon";
+
+void logon_radio(const char* text, int colour) {
+    if (world_import.radio_message_post) world_import.radio_message_post(0, text, nullptr, nullptr, 250, colour, 4);
+}
+
+void logon_password_field(int32_t challenge, const char* password, uint8_t (&field)[32]) {
+    char text[300];
+    const int n = std::snprintf(text, sizeof text, "%d:%s", int(challenge), password);
+    std::memset(field, 0, sizeof field);
+    md5_context context;
+    md5_init(&context);
+    md5_update(&context, text, uint32_t(n < int(sizeof text) ? n : int(sizeof text) - 1));
+    md5_final(field, &context);
+    volatile char* wipe = text;  // the password leaves no copy on the stack
+    for (size_t i = 0; i < sizeof text; ++i) wipe[i] = 0;
+}
+
+mp_client* logon_record_of_player(int player_no) {
+    for (int slot = 1; slot <= mp_client_slots; ++slot) {
+        mp_client& c = mp_clients[slot];
+        if (c.is_connected() && c.player_no == player_no) return &c;
+    }
+    return nullptr;
+}
+
+// The client's side: the server's acknowledgement.
+void logon_client_reply(const mpm_logon_ok& m, mp_client& from) {
+    mp_trace(logon_module, __LINE__, "Inside client reply\n");
+    // The record table has 33 slots: a number outside 1..32 is no player of ours.
+    if (m.player_no < 1 || m.player_no > mp_client_slots) {
+        log_printf("Logon acknowledgement with player number %d: leaving the server\n", int(m.player_no));
+        remove(from);
+        return;
+    }
+    mp_own_slot = m.player_no;
+    mp_client& own = mp_clients[m.player_no];
+    own.player_no = m.player_no;
+    mp_set_text(own.name, m.name);
+    mp_set_text(own.ship_name, m.ship_name);
+    mp_set_text(own.appearance, m.appearance);
+    own.session_id = m.session_id;
+    own.race = m.race;
+    own.caste = m.caste;
+    own.set_id_range(m.player_no);
+    std::memcpy(own.address, m.address, sizeof own.address);
+    if (!logon_received) {
+        mp_set_text(server_version, m.version);
+        logon_received = 1;
+    }
+    pending_challenge = m.challenge;
+    password_pending = 0;
+    spawn_time = m.spawn_time;
+    mp_rate_cap = m.rate_cap;
+}
+
+// The server's side: the client's own logon message.
+void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
+    mp_trace(logon_module, __LINE__, "Inside server reply\n");
+    from.race = m.race;
+    from.caste = m.caste;
+    mp_set_text(from.name, m.name);
+    mp_set_text(from.ship_name, m.ship_name);
+    mp_set_text(from.appearance, m.appearance);
+    from.set_id_range(from.player_no);
+    mpm_logon_ok reply = mp_logon_message(from, m.rate_cap);
+    std::memcpy(reply.address, from.address, sizeof reply.address);
+    transmit(from, reply, true, session_channel_game, 18);
+    if (from.challenge != 0) return;
+    if (ban_list.contains(mp_address_ipv4(from.address))) {
+        // The notice alone: no announcement, no record to the others.
+        log_printf("%s: %s (%s) refused: banned address\n", mp_time_text(), from.name, from.ship_name);
+        mpm_send_chat notice("You are banned from this server", 1u << (from.player_no - 1));
+        if (session_channel && session_channel->session)
+            session_channel->session->drop(from.session_id, platform::net_drop_banned);
+        remove(from);
+        return;
+    }
+    log_printf("%s: %s (%s) connected as player no %d (xps %d)\n", mp_time_text(), from.name, from.ship_name,
+               int(from.player_no), int(from.session_id));
+    char text[200];
+    std::snprintf(text, sizeof text, "%s (%s) connected as player no %d", from.name, from.ship_name,
+                  int(from.player_no));
+    mpm_send_chat announce(text, 0xFFFFFFFFu);
+    const mpm_client_update update = mp_client_update_message(from, false);
+    for (int slot = 1; slot <= mp_client_slots; ++slot) {
+        mp_client& c = mp_clients[slot];
+        if (c.is_connected() && &c != &from) transmit(c, update, true);
+    }
+    if (server_welcome_message[0]) mpm_send_chat welcome(server_welcome_message, 1u << (from.player_no - 1));
+}
+
+}  // namespace
+
+mpm_logon_ok mp_logon_message(int race, int caste, const char* name, const char* ship_name, const char* appearance,
+                              int player_no, int32_t session_id, int32_t challenge, int32_t rate_cap) {
+    mpm_logon_ok m;
+    m.race = uint8_t(race);
+    m.caste = uint8_t(caste);
+    mp_set_text(m.version, mp_version_text);
+    mp_set_text(m.name, name);
+    mp_set_text(m.ship_name, ship_name);
+    mp_set_text(m.appearance, appearance);
+    m.player_no = uint8_t(player_no);
+    m.challenge = challenge;
+    m.spawn_time = spawn_time;
+    m.rate_cap = rate_cap;
+    m.session_id = session_id;
+    return m;
+}
+
+mpm_logon_ok mp_logon_message(const mp_client& record, int32_t rate_cap) {
+    return mp_logon_message(record.race, record.caste, record.name, record.ship_name, record.appearance,
+                            record.player_no, record.session_id, record.challenge, rate_cap);
+}
+
+mpm_password mp_password_message(int32_t challenge, const char* password) {
+    mpm_password m;
+    logon_password_field(challenge, password, m.digest);
+    return m;
+}
+
+mpm_client_update mp_client_update_message(const mp_client& record, bool own) {
+    mpm_client_update m;
+    m.player_no = record.player_no;
+    m.region = record.region;
+    const dynamic* body = record.body_object();
+    m.body = body ? int32_t(body->mp_id) : 0;
+    mp_set_text(m.name, record.name);
+    mp_set_text(m.ship_name, record.ship_name);
+    std::memcpy(m.address, record.address, sizeof m.address);
+    m.race = record.race;
+    m.caste = record.caste;
+    m.experience = record.experience;
+    m.own = own ? 1 : 0;
+    m.session_id = record.session_id;
+    m.career = record.career;
+    m.rank = record.rank;
+    mp_set_text(m.craft_choice, record.craft_choice);
+    return m;
+}
+
+mpm_time mp_time_message() {
+    mpm_time t;
+    t.world_time = tick_clock_ms;
+    t.minute_counter = minute_counter;
+    t.minute_countdown = minute_countdown;
+    for (int slot = 1; slot <= mp_client_slots; ++slot) {
+        const mp_client& c = mp_clients[slot];
+        if (c.is_connected() && c.player_no >= 1 && c.player_no <= 32) t.connected |= 1u << (c.player_no - 1);
+    }
+    return t;
+}
+
+int32_t mp_new_challenge() {
+    static std::random_device source;  // the system's random source, not rand()
+    int32_t challenge = 0;
+    while (challenge == 0) challenge = int32_t(source() & 0x7FFFFFFFu);
+    return challenge;
+}
+
+bool mp_password_matches(const uint8_t (&field)[32], int32_t challenge, const char* password) {
+    uint8_t expected[32];
+    logon_password_field(challenge, password, expected);
+    uint8_t difference = 0;
+    for (size_t i = 0; i < sizeof expected; ++i) difference = uint8_t(difference | (expected[i] ^ field[i]));
+    return difference == 0;
+}
+
+void mp_set_address(mp_client& record, const char* peer_text) {
+    std::memset(record.address, 0, sizeof record.address);
+    int a = 0, b = 0, c = 0, d = 0, port = 0;
+    char tail = 0;
+    if (std::sscanf(peer_text, "UDP@%d.%d.%d.%d:%d%c", &a, &b, &c, &d, &port, &tail) != 5) return;
+    for (int v : {a, b, c, d})
+        if (v < 0 || v > 255) return;
+    if (port < 0 || port > 65535) return;
+    const uint8_t bytes[6] = {uint8_t(port >> 8), uint8_t(port), uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)};
+    std::memcpy(record.address + 2, bytes, sizeof bytes);
+}
+
+void new_client(int peer) {
+    log_printf("Client login\n");
+    mpm_send_chat attempt("A Client is attempting Login", 0);
+    char line[96];
+    std::snprintf(line, sizeof line, "new_client: Try adding xps%d", peer);
+    if (console_mode) console_print(line);
+    if (log_level > 1) log_printf("Adding xps %d \n", peer);
+    platform::net_session* kit = session_channel ? session_channel->getSession() : nullptr;
+    mp_client* record = nullptr;
+    if (mp_client_count < server_client_limit)
+        for (int slot = 1; slot <= mp_client_slots && !record; ++slot)
+            if (!mp_clients[slot].is_connected()) record = &mp_clients[slot];
+    if (!record) {
+        static const char refusal[] = "Too many clients, Please try later";
+        if (session_channel) session_channel->send(peer, session_channel_refusal, refusal, sizeof refusal, 1);
+        if (log_level > 1) log_printf("Removing xps %d\n", peer);
+        if (kit) kit->drop(peer, platform::net_drop_full);
+        return;
+    }
+    const int slot = int(record - mp_clients);
+    mp_client_count = mp_client_count + 1;
+    std::snprintf(line, sizeof line, "new_client: newsessid %d", peer);
+    if (console_mode) console_print(line);
+    record->session_id = peer;
+    record->player_no = slot;
+    record->password_attempts = server_password[0] ? 3 : 0;
+    mp_set_address(*record, kit ? kit->peer_address(peer).c_str() : "");
+    if (server_password[0] && record->challenge == 0) record->challenge = mp_new_challenge();
+    record->last_time_sent = tick_clock_ms;
+    transmit(*record, mp_logon_message(0, 0, "", "", "", slot, peer, record->challenge, mp_rate_cap), true,
+             session_channel_game, 17);
+    record->needs_environment = 1;
+    if (mp_client_count == server_client_limit) {
+        log_printf("Server Full\n");
+        logon_radio("Server is Now FULL", 4);
+    }
+}
+
+void mpm_logon_ok_action(const mp_decoded& message, mp_client& from) {
+    mp_trace(logon_module, __LINE__, "Inside mpm_logon_ok action\n");
+    const mpm_logon_ok& m = message.as<mpm_logon_ok>();
+    if (from.is_server) logon_client_reply(m, from);
+    else if (mp_is_server()) logon_server_reply(m, from);
+}
+
+void mpm_password_action(const mp_decoded& message, mp_client& from) {
+    if (!mp_is_server() || from.challenge == 0 || from.password_attempts == 0) return;
+    if (!mp_password_matches(message.as<mpm_password>().digest, from.challenge, server_password)) {
+        from.password_attempts = from.password_attempts - 1;
+        if (from.password_attempts == 0) {
+            log_printf("%s\n", "Password Rejected");
+            logon_radio("Password Rejected", 15);
+            remove(from);
+            return;
+        }
+    } else {
+        from.password_attempts = 0;
+        from.challenge = 0;
+    }
+    transmit(from, mp_logon_message(from, mp_rate_cap), true, session_channel_game, 17);
+}
+
+void mpm_get_time_action(const mp_decoded&, mp_client& from) {
+    if (mp_is_server()) transmit(from, mp_time_message(), false);
+}
+
+void mpm_send_client_action(const mp_decoded& message, mp_client& from) {
+    if (!mp_is_server()) return;
+    const mp_client* record = logon_record_of_player(message.as<mpm_send_client>().player_no);
+    if (record) transmit(from, mp_client_update_message(*record, record == &from), true);
+}
+
+void mpm_client_record_action(const mp_decoded& message, mp_client& from) {
+    const int type = message.message().type;
+    int32_t player = 0;
+    std::memcpy(&player, message.storage + 2 * sizeof(int32_t), sizeof player);
+    mp_client* record = mp_client_at(player);
+    if (!record) return;
+    if (type == mpm_client_experience::message_type) {
+        record->experience = message.as<mpm_client_experience>().experience;
+    } else if (type == mpm_client_region::message_type) {
+        record->reported_region = int16_t(message.as<mpm_client_region>().region);
+    } else if (type == mpm_client_extra::message_type) {
+        const mpm_client_extra& m = message.as<mpm_client_extra>();
+        record->career = m.career;
+        record->rank = m.rank;
+        mp_set_text(record->craft_choice, m.craft_choice);
+    } else {
+        return;
+    }
+    mp_relay(message.message(), from, true);
+}
+
+void mp_logon_reset() {
+    logon_received = 0;
+    server_version[0] = 0;
+    pending_challenge = 0;
+    password_pending = 0;
+}
