@@ -18,6 +18,7 @@ constexpr module_entry module_table[] = {
     {"textures", build_textures},
     // After the regions: the sky boxes follow the skies regions.txt names.
     {"art", build_art},
+    {"frontend art", build_frontend_art},
     // After the objects and regions: scenarios name their classes and regions.
     {"missions", build_missions},
     {"shaders", build_shaders},
