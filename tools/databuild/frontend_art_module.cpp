@@ -1,5 +1,6 @@
 // The ship computer's buttons, menu strips and panels, drawn from the
-// sources of data/frontend/*.txt into 24-bit BMP files of a resource set.
+// sources of data/frontend/*.txt into 24-bit BMP files of a resource set
+// (the game data set unless a picture names another).
 // Black (0x000000) is the colour key the kit draws its buttons with, so
 // opaque dark is 0x010101. Everything is computed, so every build gives the
 // same bytes.
@@ -135,14 +136,17 @@ private:
             return;
         }
         const std::string name = block.header[0].text;
-        std::string set = "RESLIB4";
+        // The device looks for the kit's pictures in its first texture set,
+        // which the game points at the game data set.
+        std::string set = "RESLIB1A";
         fe_canvas c;
         const size_t errors_before = ctx_.diag.messages().size();
         for (const source_field& f : block.fields) {
             const std::string& k = f.key;
             if (k == "set") {
                 set = f.values.empty() ? "" : f.values[0].text;
-                if (set != "RESLIB4" && set != "RESLIB2") error(f.line, "the set is RESLIB4 or RESLIB2");
+                if (set != "RESLIB1A" && set != "RESLIB4" && set != "RESLIB2")
+                    error(f.line, "the set is RESLIB1A, RESLIB4 or RESLIB2");
             } else if (k == "size") {
                 std::vector<int> v = numbers(f, 0, 2, 1, 1024);
                 if (v.empty()) continue;
