@@ -477,3 +477,47 @@ TEST_F(KitTest, ScreenshotTakesTheNextFreeNumber) {
     EXPECT_NE(device.screenshots[1].find("PHOTO005.png"), std::string::npos);
     EXPECT_EQ(device.textFlushes, 2);
 }
+
+namespace {
+int kit_refreshes = 0, kit_steps = 0, kit_conditions = 0;
+}  // namespace
+
+TEST_F(KitTest, CampaignStepOfTheLoop) {
+    struct {
+        bool multiplayer, with_player;
+        int screen, countdown;
+        uint8_t due;
+        int refreshes, steps, conditions, countdown_after;
+    } cases[] = {
+        // single player: the loop runs the step once the countdown passes 0
+        {false, true, 18, 5, 0, 1, 1, 1, 5 - 21 + 12000},
+        {false, true, 8, 5, 0, 1, 1, 0, 5 - 21 + 12000},       // no condition line on NAVITRON
+        {false, false, 18, 5, 0, 0, 0, 0, 5 - 21 + 12000},     // no player: the clock only
+        {false, true, 18, 100, 0, 0, 0, 0, 100 - 21},
+        // multiplayer: the world tick's flag, or the browser's own 2 s
+        {true, true, 9, 100, 1, 1, 0, 1, 100},
+        {true, true, 9, 100, 0, 0, 0, 0, 100},
+        {true, false, 29, 5, 0, 1, 0, 0, 5 - 21 + 2000},
+    };
+    fe_refresh_callback = [] { ++kit_refreshes; };
+    fe_host.campaign_step = [] { ++kit_steps; };
+    fe_host.draw_condition = [] { ++kit_conditions; };
+    fe_host.browser_active = [] { return true; };
+    mouse(600, 400, 0);
+    for (const auto& c : cases) {
+        kit_refreshes = kit_steps = kit_conditions = 0;
+        multiplayer_program = c.multiplayer;
+        if (c.with_player) player(0, "");
+        else gamer = nullptr;
+        active_screen = int16_t(c.screen);
+        campaign_countdown = c.countdown;
+        campaign_due = c.due;
+        fe_run_loop(fe_loop_one_pass);  // one pump and a 20 ms sleep
+        EXPECT_EQ(kit_refreshes, c.refreshes) << c.multiplayer << c.screen;
+        EXPECT_EQ(kit_steps, c.steps) << c.multiplayer << c.screen;
+        EXPECT_EQ(kit_conditions, c.conditions) << c.multiplayer << c.screen;
+        EXPECT_EQ(campaign_countdown, c.countdown_after) << c.multiplayer << c.screen;
+        EXPECT_EQ(campaign_due, 0);
+    }
+    multiplayer_program = false;
+}
