@@ -1,10 +1,5 @@
 // Every picture and sound the ship computer loads is in the demo data set.
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <set>
-#include <string>
-
+#include "core/core.h"
 #include "tests/support/demo_working.h"
 
 namespace {
@@ -23,19 +18,17 @@ const char* const frontend_loaded_names[] = {
     "fe10.wav",
 };
 
-std::string frontend_lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 }  // namespace
 
 TEST(FrontendData, EveryLoadedNameIsInTheBuiltSets) {
-    namespace fs = std::filesystem;
-    const fs::path work = qvtest::built_demo_working();
-    ASSERT_TRUE(fs::is_directory(work)) << work;
-    std::set<std::string> found;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(work))
-        if (e.is_regular_file()) found.insert(frontend_lower(e.path().filename().string()));
-    for (const char* name : frontend_loaded_names) EXPECT_TRUE(found.count(frontend_lower(name))) << name;
+    ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
+    // The pictures' set (the device's first texture set) and the sounds'.
+    const int sets[] = {resfs_open("reslib1a.res"), resfs_open("reslib5a.res")};
+    for (int set : sets) ASSERT_GT(set, 0);
+    for (const char* name : frontend_loaded_names) {
+        bool found = false;
+        for (int set : sets) found = found || resfs_find(set, name) != nullptr;
+        EXPECT_TRUE(found) << name;
+    }
+    resfs_close_all();
 }
