@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/maths.h"
 #include "core/msgtree.h"
+#include "core/photo_name.h"
 #include "core/program_mode.h"
 #include "core/quaternion.h"
 #include "core/radix_sort.h"

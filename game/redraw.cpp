@@ -1,6 +1,7 @@
 #include "game/redraw.h"
 
 #include <cstdio>
+#include <string>
 
 #include "command/command.h"
 #include "core/core.h"
@@ -19,8 +20,6 @@ uint8_t screenshot_requested = 0;
 int screenshot_number = 0;
 
 namespace {
-
-constexpr int last_screenshot = 998;
 
 uint8_t option(const char* key) { return config.getBool(key) ? 1 : 0; }
 
@@ -83,14 +82,8 @@ void take_screenshot() {
     if (!screenshot_requested) return;
     screenshot_requested = 0;
     if (gfx) gfx->flushText();
-    platform::make_folder(".\\SHOTS");
-    for (; screenshot_number <= last_screenshot; ++screenshot_number) {
-        char name[64];
-        std::snprintf(name, sizeof name, ".\\SHOTS\\PHOTO%03d.%s", screenshot_number, "PNG");
-        if (platform::file_exists(name)) continue;
-        g2d_screenshot(platform::resolve_path(name).c_str());
-        return;
-    }
+    std::string name = photo_next_free_name(screenshot_number, "PNG");
+    if (!name.empty()) g2d_screenshot(platform::resolve_path(name).c_str());
 }
 
 void Redraw_The_World() {

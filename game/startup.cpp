@@ -13,9 +13,11 @@
 #include "effects/effects.h"
 #include "frontend/frontend.h"
 #include "hud/hud.h"
+#include "game/campaign.h"
 #include "game/command_line.h"
 #include "game/frontend.h"
 #include "game/game_text.h"
+#include "game/key_input.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
 #include "game/main_menu.h"
@@ -326,6 +328,13 @@ void scene_hooks_install() {
     h.screen_width = &screen_width;
     h.screen_height = &screen_height;
     h.noise_patterns = noise_table;
+    // The ship computer's kit: its loop pumps, reads typed characters and
+    // runs the single-player campaign step itself.
+    fe_host.pump_and_tick = pump_and_tick;
+    fe_host.next_typed_char = next_typed_char;
+    fe_host.flush_typed_chars = typed_char_ring_clear;
+    fe_host.window_active = [] { return window_inactive == 0; };
+    fe_host.campaign_step = campaign_step;
     damage_import.screen_flash = screen_flash;
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
     world_frame_hooks.cockpit_view_draw = cockpit_view_draw;

@@ -3,12 +3,16 @@
 // asks of a renderer: textures by name with their reference counts, vertex
 // and index buffers whose locks hand out real memory, draw calls with the
 // vertices drawn and the render-state cache's wanted values at that moment,
-// texture binds, texture-stage states, pixel shaders and texts. Meshes,
-// models, the 2D layer and the HUD are tested against it. Include it from
+// texture binds, texture-stage states, pixel shaders and texts, and the 2D
+// operations: blits, texture copies and grabs, fills, rectangles and masked
+// quads (the draws from memory with their sampler states). Meshes, models,
+// the 2D layer, the HUD and the ship computer's kit are tested against it. Include it from
 // tests that link render.
 #include <array>
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,15 +69,31 @@ public:
         height = screenHeight;
     }
 
-    // A name loaded twice gives the same handle and one more reference.
-    int loadTexture(const char* file, int, unsigned, int, int) override {
+    // A name loaded twice gives the same handle and one more reference; a
+    // name in `missingFiles` gives none. Its size is `textureSizes[name]`
+    // (0 x 0 when not given, as on the console device).
+    int loadTexture(const char* file, int, unsigned flags, int, int) override {
         loads.push_back(file);
+        loadFlags.push_back(flags);
+        if (missingFiles.count(file)) return GFX_NONE;
         auto it = handles.find(file);
         if (it == handles.end()) it = handles.emplace(file, static_cast<int>(handles.size())).first;
         ++refs[it->second];
         return it->second;
     }
     void addTextureRef(int handle) override { ++refs[handle]; }
+    int getTextureWidth(int handle) override { return sizeOf(handle).first; }
+    int getTextureHeight(int handle) override { return sizeOf(handle).second; }
+    std::pair<int, int> sizeOf(int handle) const {
+        if (handle >= 1000 && handle - 1000 < int(created.size()))
+            return {created[size_t(handle - 1000)].width, created[size_t(handle - 1000)].height};
+        for (const auto& [name, h] : handles)
+            if (h == handle) {
+                auto it = textureSizes.find(name);
+                return it == textureSizes.end() ? std::pair{0, 0} : it->second;
+            }
+        return {0, 0};
+    }
     void releaseTexture(int handle) override { --refs[handle]; }
     // Texture handles whose references are not back at 0.
     int liveTextures() const {
@@ -210,8 +230,9 @@ public:
         Draw d{-1, 0, count, type, {}, {}, texture0};
         for (int i = 0; i < GFX_STATE_COUNT; ++i) d.states[size_t(i)] = stateCache()[size_t(i)].wanted;
         int per = type == GFX_LINE_LIST ? 2 : type == GFX_TRIANGLE_LIST ? 3 : 1;
+        int extra = type == GFX_TRIANGLE_FAN ? 2 : 0;  // a fan's first two corners
         const auto* bytes = static_cast<const uint8_t*>(vertices);
-        if (bytes) d.vertices.assign(bytes, bytes + size_t(count * per) * size_t(stride));
+        if (bytes) d.vertices.assign(bytes, bytes + size_t(count * per + extra) * size_t(stride));
         draws.push_back(std::move(d));
         upFormats.push_back(fvf);
         return 0;
@@ -221,6 +242,53 @@ public:
         return failScreenShots ? 0 : 1;
     }
     void deleteLight(int light) override { deletedLights.push_back(light); }
+
+    // The 2D operations, each as its arguments.
+    struct Blit {
+        int handle, dx, dy, sx, sy, w, h, key;
+    };
+    struct Copy {
+        int dst, src, dx, dy, sx, sy, w, h, key;
+    };
+    struct Box {
+        int left, top, right, bottom, colour;
+    };
+    struct Sampler {
+        int sampler, type, value;
+    };
+    void blitTexture(int handle, int dx, int dy, int sx, int sy, int w, int h, int key) override {
+        blits.push_back({handle, dx, dy, sx, sy, w, h, key});
+    }
+    void grabScreen(int handle, int sx, int sy, int dx, int dy, int w, int h) override {
+        grabs.push_back({handle, -1, dx, dy, sx, sy, w, h, 0});
+    }
+    void blitTextureToTexture(int dst, int src, int dx, int dy, int sx, int sy, int w, int h, int key) override {
+        copies.push_back({dst, src, dx, dy, sx, sy, w, h, key});
+    }
+    // A duplicate is a created texture of the source's size.
+    int duplicateTexture(int handle) override {
+        duplicated.push_back(handle);
+        auto [w, h] = sizeOf(handle);
+        return createTexture(w, h, "duplicate", 0, 0);
+    }
+    void fillRect(int left, int top, int right, int bottom, int colour) override {
+        fills.push_back({left, top, right, bottom, colour});
+    }
+    void drawRect(int left, int top, int right, int bottom, int colour) override {
+        rects.push_back({left, top, right, bottom, colour});
+    }
+    void setSamplerState(int sampler, int type, int value) override { samplerStates.push_back({sampler, type, value}); }
+    void flushText() override { ++textFlushes; }
+
+    std::set<std::string> missingFiles;
+    std::map<std::string, std::pair<int, int>> textureSizes;  // width, height
+    std::vector<unsigned> loadFlags;
+    std::vector<Blit> blits;
+    std::vector<Copy> copies, grabs;  // a grab's source is -1: the screen
+    std::vector<int> duplicated;
+    std::vector<Box> fills, rects;
+    std::vector<Sampler> samplerStates;
+    int textFlushes = 0;
 
     // The vertices of draw call i as records of type V.
     template <class V>

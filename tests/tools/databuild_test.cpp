@@ -867,6 +867,16 @@ TEST_F(DataBuilder, EffectTexturesRefuseUnknownPrimitivesOddSizesAndRepeatedName
     EXPECT_FALSE(fs::exists(work));
 }
 
+TEST_F(DataBuilder, BrokenFrontendPicturesWriteNothing) {
+    const broken_source cases[] = {
+        {"an unknown step", "frontend/shell.txt", "[picture x.bmp]\nsize 4 4\nsparkle 1\n"},
+        {"a set the device does not look in", "frontend/shell.txt", "[picture x.bmp]\nset RESLIB3\nsize 4 4\n"},
+        {"a text without its quotes", "frontend/shell.txt", "[picture x.bmp]\nsize 8 8\ntext 0 0 10 0xffffff left X\n"},
+        {"a picture twice in its set", "frontend/shell.txt", "[picture exit.bmp]\nsize 4 4\n"},
+    };
+    expect_refused(cases);
+}
+
 // Broken mission sources stop the build the same way (a test of their own:
 // each case is one whole build).
 TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {

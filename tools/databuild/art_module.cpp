@@ -216,25 +216,7 @@ std::string icons2(build_context& ctx, const std::map<char, glyph>& font) {
 
 // ---- flares ----
 
-// A 24-bit BMP file, rows bottom first as the format keeps them.
-std::string bmp_bytes(const picture& p) {
-    const uint32_t stride = (uint32_t(p.w) * 3 + 3) / 4 * 4, data = stride * uint32_t(p.h);
-    std::string out;
-    auto u16 = [&](uint32_t v) { out += char(v & 255), out += char(v >> 8 & 255); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-    out += "BM";
-    u32(54 + data), u32(0), u32(54);
-    u32(40), u32(uint32_t(p.w)), u32(uint32_t(p.h)), u16(1), u16(24), u32(0), u32(data), u32(2835), u32(2835),
-        u32(0), u32(0);
-    for (int y = p.h - 1; y >= 0; --y) {
-        for (int x = 0; x < p.w; ++x) {
-            uint32_t c = p.px[size_t(y) * size_t(p.w) + size_t(x)];
-            out += char(c & 255), out += char(c >> 8 & 255), out += char(c >> 16 & 255);
-        }
-        for (uint32_t pad = uint32_t(p.w) * 3; pad < stride; ++pad) out += '\0';
-    }
-    return out;
-}
+std::string bmp_bytes(const picture& p) { return bmp24_file_bytes(p.w, p.h, p.px.data()); }
 
 uint8_t channel(double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
@@ -708,6 +690,26 @@ void build_art(build_context& ctx) {
     build_flares(ctx, source + "flares.txt");
     build_skies(ctx, source + "skies.txt");
     build_effect_textures(ctx, source + "effects.txt");
+}
+
+
+std::string bmp24_file_bytes(int w, int h, const uint32_t* px) {
+    const uint32_t stride = (uint32_t(w) * 3 + 3) / 4 * 4, data = stride * uint32_t(h);
+    std::string out;
+    auto u16 = [&](uint32_t v) { out += char(v & 255), out += char(v >> 8 & 255); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    out += "BM";
+    u32(54 + data), u32(0), u32(54);
+    u32(40), u32(uint32_t(w)), u32(uint32_t(h)), u16(1), u16(24), u32(0), u32(data), u32(2835), u32(2835), u32(0),
+        u32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+            out += char(c & 255), out += char(c >> 8 & 255), out += char(c >> 16 & 255);
+        }
+        for (uint32_t pad = uint32_t(w) * 3; pad < stride; ++pad) out += '\0';
+    }
+    return out;
 }
 
 }  // namespace databuild

@@ -19,6 +19,7 @@ constexpr module_entry module_table[] = {
     // After the regions: the sky boxes follow the skies regions.txt names.
     {"art", build_art},
     {"movies", build_movies},
+    {"frontend art", build_frontend_art},
     // After the objects and regions: scenarios name their classes and regions.
     {"missions", build_missions},
     {"shaders", build_shaders},

@@ -2,6 +2,7 @@
 // The builder's modules: each turns one kind of source in data/ into the
 // files of the working folder. A new kind of file is one more module: a
 // function below, its .cpp, and a line in the table of modules.cpp.
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -49,9 +50,13 @@ void build_files(build_context& ctx);      // files/: files taken as they stand
 void build_textures(build_context& ctx);   // the demo textures, drawn by code
 void build_art(build_context& ctx);        // art/: the HUD icon sheets, flare sprites and sky boxes
 void build_movies(build_context& ctx);     // the logo movie gfx/avi/qvlogo.avi, drawn by code
+void build_frontend_art(build_context& ctx);  // frontend/*.txt: the ship computer's buttons and panels
 void build_shaders(build_context& ctx);    // shaders/: the shader programs and the textures they sample
 void build_profiles(build_context& ctx);   // profiles.txt: save\playerN.sgd by new game
 void build_missions(build_context& ctx);   // missions/*.txt: the scenarios' .MIS and .DAT files
 void build_terrain(build_context& ctx);    // terrain.txt, terrain/: the planets' surfaces for the terrain engine
+
+// A 24-bit BMP file of 0xAARRGGBB pixels, top row first (alpha dropped).
+std::string bmp24_file_bytes(int w, int h, const uint32_t* px);
 
 }  // namespace databuild

@@ -1,0 +1,34 @@
+// Every picture and sound the ship computer loads is in the demo data set.
+#include "core/core.h"
+#include "tests/support/demo_working.h"
+
+namespace {
+
+// Every name the front end loads; each screen adds its own.
+const char* const frontend_loaded_names[] = {
+    // the shell's shared pictures
+    "ar00.bmp", "ar01.bmp", "ar10.bmp", "ar11.bmp", "ar20.bmp", "ar21.bmp", "ar30.bmp", "ar31.bmp", "ar40.bmp",
+    "ar41.bmp", "ar50.bmp", "ar51.bmp", "imenu0.bmp", "imenu1.bmp", "imenu2.bmp", "imenu3.bmp", "imenu4.bmp",
+    "imenu5.bmp", "imenu6.bmp", "imenu7.bmp", "imenu8.bmp", "imenu9.bmp", "imenu10.bmp", "imenu11.bmp",
+    "menu-tl.bmp", "menu-tr.bmp", "menu-bl.bmp", "menu-br.bmp", "thebox.bmp",
+    // the exit dialog and the screens still to come
+    "exit.bmp", "srb01.bmp", "srb11.bmp", "locbak.bmp",
+    // the kit's tones
+    "fe01.wav", "fe02.wav", "fe03.wav", "fe04.wav", "fe05.wav", "fe06.wav", "fe07.wav", "fe08.wav", "fe09.wav",
+    "fe10.wav",
+};
+
+}  // namespace
+
+TEST(FrontendData, EveryLoadedNameIsInTheBuiltSets) {
+    ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
+    // The pictures' set (the device's first texture set) and the sounds'.
+    const int sets[] = {resfs_open("reslib1a.res"), resfs_open("reslib5a.res")};
+    for (int set : sets) ASSERT_GT(set, 0);
+    for (const char* name : frontend_loaded_names) {
+        bool found = false;
+        for (int set : sets) found = found || resfs_find(set, name) != nullptr;
+        EXPECT_TRUE(found) << name;
+    }
+    resfs_close_all();
+}
