@@ -138,7 +138,7 @@ void world_imports_install(bool multiplayer) {
     // A planet's destruction (a script's action, a planet-killing weapon)
     // reaches the terrain engine by the planet's lower-cased name, and spares
     // the player's craft while player damage is off.
-    world_import.planet_set_destroyed = [](const char* region_name) {
+    dynamics_import.planet_set_destroyed = [](const char* region_name) {
         std::string name = region_name ? region_name : "";
         for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
         ded2SetPlanetDestroyed(name.c_str());

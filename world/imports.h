@@ -46,9 +46,6 @@ struct world_imports {
     // cannot tell.
     object_core* (*planet_object_at)(const region* surface, double x, double y, double z,
                                      const object_core* skip) = nullptr;
-    // The planet of a surface region (by the region's name) turns into its
-    // destroyed form in the terrain engine.
-    void (*planet_set_destroyed)(const char* region_name) = nullptr;
     // True for the player's craft while player damage is switched off: a
     // planet's destruction spares it.
     bool (*player_spared)(const dynamic* object) = nullptr;

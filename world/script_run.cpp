@@ -245,7 +245,7 @@ void change_stores(dynamic* d, const action& a, size_t count_at, int sign) {
 void destroy_planet(region* r, dynamic* self) {
     if (!r || !r->surface_flag) return;
     r->flags = int16_t(r->flags | 0x20);
-    if (world_import.planet_set_destroyed) world_import.planet_set_destroyed(r->name());
+    if (dynamics_import.planet_set_destroyed) dynamics_import.planet_set_destroyed(r->name());
     if (damage_import.screen_flash) damage_import.screen_flash(1);
     sound_play("EXPLODE_PLANET3.WAV", nullptr, nullptr, 0.0f, 0.9f, 0);
     // Collected first: a death or a vanish may relink the list.

@@ -201,7 +201,7 @@ TEST_F(ScriptRun, DestroyPlanetClearsTheSurfaceAndTellsTheTerrain) {
     static const dynamic* spared;
     destroyed.clear();
     flashes.clear();
-    world_import.planet_set_destroyed = [](const char* name) { destroyed.push_back(name); };
+    dynamics_import.planet_set_destroyed = [](const char* name) { destroyed.push_back(name); };
     world_import.player_spared = [](const dynamic* d) { return d == spared; };
     damage_import.screen_flash = [](int kind) { flashes.push_back(kind); };
     load(surface);
