@@ -141,15 +141,10 @@ void ded2Release() {
     ded2ReleaseGrassTexture();
     ded2ReleaseTrees();
     ded2ReleaseFlocks();
-    ded2FreePlanets();
-    ded2FreePlanetTypes();
-    ded2FreeWeatherLevels();
-    ded2FreeObjectDefs();
-    ded2FreeTrees();
-    // The flock list goes too: the next start reads it again, and a list
-    // kept across a restart would only be lost.
-    ded2FreeFlocks();
-    ded2FreeScenes();
+    // Planets, types, weather levels, objects, trees and scenes, in that
+    // order; the flock list goes too: the next start reads it again, and a
+    // list kept across a restart would only be lost.
+    ded2FreeAllDefinitions();
     ded2CurrentType = nullptr;
     ded2Started = false;
 }
