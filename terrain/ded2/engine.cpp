@@ -66,18 +66,16 @@ void ded2EngineState::createPatchPool() {
     patchPool->vertices = new (std::nothrow) ded2PatchVertex[ded2PatchVertexCapacity]();
     patchPool->cellCapacity = ded2PatchCellCapacity;
     patchPool->cells = new (std::nothrow) ded2PatchCell*[ded2PatchCellCapacity]();
-    if (!patchPool->vertices || !patchPool->cells) std::exit(-1);
-    for (int32_t i = 0; i < ded2PatchCellCapacity; ++i) {
-        patchPool->cells[i] = new (std::nothrow) ded2PatchCell();
-        if (!patchPool->cells[i]) std::exit(-1);
-    }
+    patchPool->cellStore = new (std::nothrow) ded2PatchCell[ded2PatchCellCapacity]();
+    if (!patchPool->vertices || !patchPool->cells || !patchPool->cellStore) std::exit(-1);
+    for (int32_t i = 0; i < ded2PatchCellCapacity; ++i) patchPool->cells[i] = &patchPool->cellStore[i];
     ded2NearGridInit();
 }
 
 void ded2EngineState::freePatchPool() {
     if (patchPool) {
         delete[] patchPool->vertices;
-        for (int32_t i = 0; i < patchPool->cellCapacity; ++i) delete patchPool->cells[i];
+        delete[] patchPool->cellStore;
         delete[] patchPool->cells;
         delete patchPool;
         patchPool = nullptr;

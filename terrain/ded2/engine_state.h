@@ -63,7 +63,8 @@ inline constexpr int32_t ded2PatchVertexCapacity = 4096;
 struct ded2PatchPool {
     int32_t cellsInUse = 0;
     int32_t cellCapacity = 0;
-    ded2PatchCell** cells = nullptr;
+    ded2PatchCell** cells = nullptr;  // each into `cellStore`
+    ded2PatchCell* cellStore = nullptr;  // the records in one block: one allocation, not 3,844
     int32_t vertexCapacity = 0;  // the build writes the count it used
     ded2PatchVertex* vertices = nullptr;
 };
