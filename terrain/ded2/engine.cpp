@@ -232,11 +232,8 @@ void ded2LoadPlanet(const char* name, uint8_t detailFlag) {
     ded2SetCamera(e.worldExtent / 2, 10, e.worldExtent / 2);
     ded2WeatherLevel = 0;
     ded2SetWeather(128);
-    char file[48];
-    for (int32_t i = 0; i < ded2DecalCount; ++i) {
-        std::snprintf(file, sizeof file, "%s.tga", ded2Decals[i].name);
-        ded2Decals[i].texture = ded2LoadTextureInFormat(file, 0);
-    }
+    for (int32_t i = 0; i < ded2DecalCount; ++i)
+        ded2Decals[i].texture = ded2LoadTextureInFormat((std::string(ded2Decals[i].name) + ".tga").c_str(), 0);
 }
 
 void ded2LoadPlanetAt(const char* name, double x, double y, double z, uint8_t detailFlag) {
