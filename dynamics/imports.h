@@ -95,6 +95,10 @@ struct dynamics_imports {
     // A craft that takes the object the local player controls as its leader
     // goes onto the menus' priority-target list (once).
     void (*priority_target_push)(dynamic* object) = nullptr;
+    // The planet of a surface region (by the region's name) turns into its
+    // destroyed form in the terrain engine: a script's action and the
+    // detonation of a planet-killing weapon.
+    void (*planet_set_destroyed)(const char* region_name) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

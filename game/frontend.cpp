@@ -284,9 +284,7 @@ void ingame_options(int from_game) {
     if (config.environmentMap() != environment_before) ShaderMgr::instance()->setEnvironmentMap(config.environmentMap());
     fast_particles_set_hyperspace_fx(config.hyperspaceFX());
     ShaderMgr::instance()->setQuality(lighting_quality_level(config.lightingQuality()));
-    const char* clouds = config.pteCloudQuality();
-    const char* water = config.waterReflection();
-    planet_terrain_set_quality(config_parse_level(water ? water : ""), lighting_quality_level(clouds));
+    ded2ApplyQualityOptions(config.pteCloudQuality(), config.waterReflection());
     const float gamma = gamma_option_value(config.gamma());
     auto* device = dynamic_cast<GfxD3D*>(gfx);
     if (gamma != gamma_before && device) device->setGamma(gamma);

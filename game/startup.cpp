@@ -153,8 +153,8 @@ void graphics_kernel_init(window_handle window) {
     if (!console_mode) {
         ShaderMgr::instance()->setTextureFiltering(texture_filtering_option(config.textureFiltering()));
         ShaderMgr::instance()->setEnvironmentMap(config.environmentMap());
-        // PteCloudQuality, WaterReflection and TerrainVisibility feed the
-        // terrain settings, which wait for the terrain.
+        ded2ApplyQualityOptions(config.pteCloudQuality(), config.waterReflection());
+        ded2SetTerrainVisibility(config.terrainVisibility());
         if (d3d) {
             d3d->setFullScreenAA(config.fullScreenAA());
             d3d->setGamma(gamma_option_value(config.gamma()));
@@ -288,6 +288,8 @@ void init() {
     radio_messages_reset();
     log_printf("Initializing DOD4\n");
     planet_terrain_start();
+    // The window's destruction releases the engine before the device goes.
+    shell_hooks.terrain_stop = planet_terrain_stop;
     log_printf("sound_init()\n");
     sound_init();
     log_printf("keyboard_open()\n");

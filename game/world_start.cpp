@@ -1,7 +1,9 @@
 #include "game/world_start.h"
 
+#include <cctype>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "command/command.h"
 #include "core/core.h"
@@ -138,6 +140,15 @@ void world_imports_install(bool multiplayer) {
             if (object->is_full()) mp_object_destroyed(static_cast<dynamic*>(object), nullptr, 0);
         };
     }
+    // A planet's destruction (a script's action, a planet-killing weapon)
+    // reaches the terrain engine by the planet's lower-cased name, and spares
+    // the player's craft while player damage is off.
+    dynamics_import.planet_set_destroyed = [](const char* region_name) {
+        std::string name = region_name ? region_name : "";
+        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        ded2SetPlanetDestroyed(name.c_str());
+    };
+    world_import.player_spared = [](const dynamic* object) { return damage_off_switch && object == player_craft; };
     // AG events generate their wings in the player's region; a dedicated
     // server would pick a random client's craft (none until the sessions
     // exist) and a client generates nothing.

@@ -3,6 +3,7 @@
 // scene, tactical map, sound, multiplayer, events), filled at start-up. A
 // null entry is skipped: a program without that subsystem has nothing to
 // tell.
+struct dynamic;
 struct object_core;
 struct region;
 
@@ -45,6 +46,9 @@ struct world_imports {
     // cannot tell.
     object_core* (*planet_object_at)(const region* surface, double x, double y, double z,
                                      const object_core* skip) = nullptr;
+    // True for the player's craft while player damage is switched off: a
+    // planet's destruction spares it.
+    bool (*player_spared)(const dynamic* object) = nullptr;
 };
 
 extern world_imports world_import;

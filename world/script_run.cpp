@@ -16,6 +16,7 @@
 #include "world/imports.h"
 #include "world/mission_objectives.h"
 #include "world/region.h"
+#include "world/region_records.h"
 #include "world/script_events.h"
 #include "world/script_records.h"
 #include "world/script_strings.h"
@@ -236,6 +237,31 @@ void change_stores(dynamic* d, const action& a, size_t count_at, int sign) {
     store_pairs(a, count_at, sign);
     cargo_from_scratch(*d);
     d->bump_contents_revision();
+}
+
+// Destroy planet: the surface's planet takes its destroyed form, the screen
+// flashes white, and everything on the surface but the script's own object
+// goes (players and people die, the rest vanishes).
+void destroy_planet(region* r, dynamic* self) {
+    if (!r || !r->surface_flag) return;
+    r->flags = int16_t(r->flags | 0x20);
+    if (dynamics_import.planet_set_destroyed) dynamics_import.planet_set_destroyed(r->name());
+    if (damage_import.screen_flash) damage_import.screen_flash(1);
+    sound_play("EXPLODE_PLANET3.WAV", nullptr, nullptr, 0.0f, 0.9f, 0);
+    // Collected first: a death or a vanish may relink the list.
+    std::vector<dynamic*> doomed;
+    for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next))
+        if (d != self && !(world_import.player_spared && world_import.player_spared(d))) doomed.push_back(d);
+    for (dynamic* d : doomed) {
+        if (d->owner_slot >= 0 || d->person_id >= 0) d->destroy(nullptr, false, "RANDOM Weapon");
+        else d->vanish();
+    }
+    while (ti_tag* tag = ti_tag_from_handle(r->ti_tags)) {
+        dynamic* d = as_full_dynamic(head_resolve(tag->object));
+        r->remove_ti_tag(tag);
+        if (d && d != self && std::find(doomed.begin(), doomed.end(), d) == doomed.end()) d->vanish();
+    }
+    r->purge_dead(false);
 }
 
 void perform(action& a) {
@@ -643,6 +669,9 @@ void perform(action& a) {
         }
         return;
     case 163:
+        return;
+    case 144:
+        destroy_planet(region_from_handle(region_handle(a.i16(1))), self);
         return;
     default:
         // The orders, stores, careers, planets and player records whose

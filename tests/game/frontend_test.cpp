@@ -444,8 +444,8 @@ TEST_F(Frontend, TheOptionsScreenAppliesTheDisplayOptionsAgain) {
     };
     ingame_options(1);
     EXPECT_EQ(fe_screens_run, std::vector<int>{7});
-    EXPECT_EQ(terrain_water_reflection, 3);
-    EXPECT_EQ(terrain_cloud_quality, 1);
+    EXPECT_EQ(ded2Settings::instance()->waterReflection, 3);
+    EXPECT_EQ(ded2Settings::instance()->cloudQuality, 1);
     EXPECT_EQ(screen_width, 1024);
     EXPECT_EQ(screen_height, 768);
     struct {
@@ -457,7 +457,7 @@ TEST_F(Frontend, TheOptionsScreenAppliesTheDisplayOptionsAgain) {
         text = w.text;
         on_screen = [](int) { config.setString("WaterReflection", text); };
         ingame_options(0);
-        EXPECT_EQ(terrain_water_reflection, w.level) << w.text;
+        EXPECT_EQ(ded2Settings::instance()->waterReflection, w.level) << w.text;
     }
 }
 

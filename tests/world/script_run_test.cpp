@@ -170,7 +170,6 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_region", {1, 1, 1, 10, 20, 500, 0}, [&] { return deferred("set_region"); }},
         {"set_item", {5, 3}, [&] { return deferred("set_item"); }},
         {"set_tod", {1230}, [&] { return deferred("set_tod"); }},
-        {"destroy planet", {2}, [&] { return deferred("destroy planet"); }},
         {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] { return deferred("navigate on planet"); }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
@@ -190,6 +189,52 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     ag_enabled = 0;
     fleet_command_switch = 0;
     std::memset(race_relations, 0, sizeof race_relations);
+}
+
+// Destroy planet: only on a planet surface; the planet's name goes to the
+// terrain, the screen flashes white, and every object but the script's own
+// and a spared player craft goes (people and player craft die, the rest
+// vanishes); the surface is marked destroyed.
+TEST_F(ScriptRun, DestroyPlanetClearsTheSurfaceAndTellsTheTerrain) {
+    static std::vector<std::string> destroyed;
+    static std::vector<int> flashes;
+    static const dynamic* spared;
+    destroyed.clear();
+    flashes.clear();
+    dynamics_import.planet_set_destroyed = [](const char* name) { destroyed.push_back(name); };
+    world_import.player_spared = [](const dynamic* d) { return d == spared; };
+    damage_import.screen_flash = [](int kind) { flashes.push_back(kind); };
+    load(surface);
+    script_builder b;
+    b.block(0).handler(script_code::on_user_event, {5}).action("destroy planet", {surface});
+    b.handler(script_code::on_user_event, {6}).action("destroy planet", {space});
+    dynamic* self = add(surface, 2048, b);
+    dynamic* person = add(surface, 2049);
+    person->person_id = 4;
+    // Inactive, so that its death (which does nothing to an inactive object)
+    // tells apart from a vanish, which would remove it.
+    person->life = life_deactivated;
+    dynamic* thing = add(surface, 2050);
+    dynamic* player = add(surface, 2051);
+    spared = player;
+    dynamic* elsewhere = add(space, 2052);
+
+    script_user_event(5);
+    EXPECT_TRUE(destroyed.empty()) << "a region without the surface flag is no planet";
+    regions[surface].surface_flag = 1;
+    script_user_event(6);
+    EXPECT_TRUE(destroyed.empty()) << "nor is space";
+    script_user_event(5);
+    EXPECT_EQ(destroyed, std::vector<std::string>{"Sol surface"});
+    EXPECT_EQ(flashes, std::vector<int>{1});
+    EXPECT_TRUE(regions[surface].flags & 0x20);
+    std::vector<const dynamic*> left;
+    for (dynamic* d = dynamic_resolve(regions[surface].objects); d; d = dynamic_resolve(d->next)) left.push_back(d);
+    EXPECT_EQ(left, (std::vector<const dynamic*>{self, person, player})) << "the thing vanished, the person was killed";
+    EXPECT_EQ(person->life, life_deactivated);
+    EXPECT_EQ(dynamic_resolve(regions[space].objects), elsewhere);
+    (void)thing;
+    damage_import.screen_flash = nullptr;
 }
 
 // The order actions give the object its order through the order operations:

@@ -1,0 +1,51 @@
+#pragma once
+// The terrain's shader set and the render options that the graphics options
+// and the scene switch at run time. One object, made on first use and kept
+// until the program ends.
+#include <cstdint>
+
+class GfxShader;
+
+class ded2Settings {
+public:
+    static ded2Settings* instance();
+    // bumpPass = on, while the bump program exists.
+    void setPassFlag(bool on);
+
+    // The shader fields stay empty until the ground draw builds the set.
+    GfxShader* fadeTerrainShader = nullptr;
+    GfxShader* fadeShader = nullptr;
+    GfxShader* fadeUnlitShader = nullptr;
+    GfxShader* fadeCausticsShader = nullptr;
+    GfxShader* fadeReflectShader = nullptr;
+    GfxShader* fadeBumpShader = nullptr;
+    GfxShader* meshShader = nullptr;
+    int32_t waterRefractTexture = 0;
+    uint8_t bumpPass = 0;
+    float cloudShade = 0.0f;   // 2.0 darkest, 1.0 darker, other values light
+    float cloudScale = 1.0f;
+    uint8_t shadersCreated = 0;
+    uint8_t reflectionPass = 0;  // the water reflection is being drawn
+    int32_t waterReflection = 1;  // 0..3
+    int32_t cloudQuality = 1;     // 0..2
+    GfxShader* currentShader = nullptr;
+    GfxShader* glowShader = nullptr;
+    GfxShader* waterShader = nullptr;
+    GfxShader* fadePosShader = nullptr;
+
+private:
+    ded2Settings() = default;
+};
+
+void ded2SetCloudQuality(int32_t q);
+void ded2SetCloudShade(float v);
+
+// The option texts as the graphics start-up and the options screen map them
+// (exact comparisons; a null text counts as any other).
+int32_t ded2CloudQualityOption(const char* text);     // "LOW" 0, "MEDIUM" 1, else 2
+int32_t ded2WaterReflectionOption(const char* text);  // "HIGH" 3, "MEDIUM" 2, "LOW" 1, else 0
+// "TerrainVisibility": "MAX" 25, "HIGH" 24, "MEDIUM" 20, "LOW" 16, "MIN" 12;
+// any other text leaves `viewCells` as it is.
+void ded2SetTerrainVisibility(const char* text);
+// Both options of the display settings into the terrain settings.
+void ded2ApplyQualityOptions(const char* cloudQuality, const char* waterReflection);

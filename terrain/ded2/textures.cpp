@@ -1,0 +1,80 @@
+#include "terrain/ded2/textures.h"
+
+#include <algorithm>
+
+#include "render/render.h"
+#include "terrain/ded2/definitions.h"
+#include "terrain/ded2/engine.h"
+
+int32_t ded2DestroyedPlanetTexture = 0;
+
+namespace {
+constexpr unsigned ded2TerrainSetFlag = 0x20;
+constexpr int ded2FormatA8R8G8B8 = 21, ded2FormatX8R8G8B8 = 22, ded2FormatR5G6B5 = 23, ded2FormatA1R5G5B5 = 25,
+              ded2FormatA4R4G4B4 = 26;
+
+uint32_t ded2Expand5(uint32_t c) { return (c << 3) | (c >> 2); }
+uint32_t ded2Expand6(uint32_t c) { return (c << 2) | (c >> 4); }
+}  // namespace
+
+int32_t ded2LoadTexture(const char* file, int format, unsigned flags) {
+    if (!gfx) return 0;
+    return gfx->loadTexture(file, format, flags | ded2TerrainSetFlag, 0, 0);
+}
+
+int32_t ded2LoadTextureInFormat(const char* file, unsigned flags) {
+    const int format = gfx && gfx->defaultTextureFormat == ded2FormatA8R8G8B8 ? ded2FormatA8R8G8B8 : ded2FormatA4R4G4B4;
+    return ded2LoadTexture(file, format, flags);
+}
+
+void ded2ReleaseTexture(int32_t handle) {
+    if (handle > 0 && gfx) gfx->releaseTexture(handle);
+}
+
+uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int height) {
+    if (!gfx || handle <= 0) return 0;
+    const int texWidth = gfx->getTextureWidth(handle), texHeight = gfx->getTextureHeight(handle);
+    const int x0 = std::clamp(x, 0, texWidth), x1 = std::clamp(x + width, 0, texWidth);
+    const int y0 = std::clamp(y, 0, texHeight), y1 = std::clamp(y + height, 0, texHeight);
+    int format = 0, pitch = 0;
+    const uint8_t* bits = static_cast<const uint8_t*>(gfx->lockTexture(handle, &format, &pitch));
+    if (!bits) return 0;
+    uint64_t red = 0, green = 0, blue = 0, n = 0;
+    auto add = [&](uint32_t r, uint32_t g, uint32_t b) {
+        red += r;
+        green += g;
+        blue += b;
+        ++n;
+    };
+    const bool wide = format == ded2FormatA8R8G8B8 || format == ded2FormatX8R8G8B8;
+    const bool narrow = format == ded2FormatA1R5G5B5 || format == ded2FormatR5G6B5;
+    if (!wide && !narrow) {
+        add(128, 128, 128);
+    } else {
+        for (int row = y0; row < y1; ++row) {
+            const uint8_t* line = bits + ptrdiff_t(row) * pitch;
+            for (int col = x0; col < x1; ++col) {
+                if (wide) {
+                    const uint8_t* t = line + col * 4;
+                    add(t[2], t[1], t[0]);
+                } else {
+                    const uint32_t t = uint32_t(line[col * 2]) | uint32_t(line[col * 2 + 1]) << 8;
+                    if (format == ded2FormatA1R5G5B5)
+                        add(ded2Expand5((t >> 10) & 31), ded2Expand5((t >> 5) & 31), ded2Expand5(t & 31));
+                    else
+                        add(ded2Expand5((t >> 11) & 31), ded2Expand6((t >> 5) & 63), ded2Expand5(t & 31));
+                }
+            }
+        }
+    }
+    gfx->unlockTexture(handle, 0);
+    if (n == 0) return 0;
+    return uint32_t(red / n) << 16 | uint32_t(green / n) << 8 | uint32_t(blue / n);
+}
+
+void ded2ReleasePlanetTextures() {
+    if (!ded2CurrentPlanet) return;
+    ded2ReleaseTexture(ded2DestroyedPlanetTexture);
+    ded2DestroyedPlanetTexture = -1;
+    ded2ReleaseClimateTextures();
+}

@@ -1,0 +1,37 @@
+// The raw map readers of the terrain engine over any bytes: the first byte
+// chooses the tile map, the planet-wide height map, a layer table or the
+// coast heights, the rest is the file. A map is taken only at its exact
+// size and is otherwise left as it was; a layer table takes at most its
+// 1,024 bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "terrain/terrain.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::span<const uint8_t> file(data + 1, size - 1);
+    const int reader = data[0] % 4;
+    if (reader == 2) {
+        uint8_t table[32][32];
+        std::memset(table, 0xA5, sizeof table);
+        const size_t copied = ded2CopyLayerTable(file, table);
+        if (copied != std::min(file.size(), sizeof table)) std::abort();
+        if (copied && std::memcmp(table, file.data(), copied) != 0) std::abort();
+        for (size_t i = copied; i < sizeof table; ++i)
+            if ((&table[0][0])[i] != 0xA5) std::abort();
+        return 0;
+    }
+    const size_t expected = reader == 0 ? ded2TileMapBytes : reader == 1 ? ded2GlobalMapBytes : ded2CoastHeightBytes;
+    const char* name = reader == 0 ? "m.pte" : reader == 1 ? "m.ghm" : "coastheight.ref";
+    std::vector<uint8_t> map(expected, 0x5A);
+    const std::string fault = ded2CopyMap(name, file, map.data(), map.size());
+    if (fault.empty() != (file.size() == expected)) std::abort();
+    if (fault.empty() ? std::memcmp(map.data(), file.data(), expected) != 0
+                      : map[0] != 0x5A || map[expected - 1] != 0x5A || fault.find(name) == std::string::npos)
+        std::abort();
+    return 0;
+}
