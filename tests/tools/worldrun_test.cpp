@@ -181,7 +181,9 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
 // bit 0x10 marks a motion step of the running tick, which the file does not
 // carry; state bits 0x01 and 0x02 say whether the trail effects are attached
 // (and whether the model has any), which the next motion step after a load
-// finds out again.
+// finds out again; state bit 0x08 says the object fired at the player's
+// craft this tick (each tick's first pass clears it, as the set-up after a
+// load does).
 std::string as_saved(const std::string& dump) {
     std::string out;
     size_t at = 0;
@@ -193,7 +195,7 @@ std::string as_saved(const std::string& dump) {
         if (line.rfind("clock:", 0) == 0) continue;
         for (const auto& [field, mask] : {std::pair{std::string(" flags 0x"), ~0x01800000u},
                                          std::pair{std::string(" events 0x"), ~0x13u},
-                                         std::pair{std::string(" bits 0x"), ~0x03u}}) {
+                                         std::pair{std::string(" bits 0x"), ~0x0Bu}}) {
             const size_t f = line.find(field);
             if (f == std::string::npos) continue;
             const size_t v = f + field.size();
