@@ -308,8 +308,10 @@ void gun_fire_control(dynamic& d) {
             launch_missiles(d, *target, int32_t(distance), use_height, float(target->position.z - d.position.z));
         }
         if (d.refire_ms == 0 && !flies && def->mount_count >= 0 && distance < float(def->weapon_range)) {
+            // Only the friendly-fire hold looks down the guns' lines: each look
+            // is a ray through the region's collision models.
             dynamic* player = dynamics_player_craft();
-            for (int m = 0; m < def->mount_count; ++m) {
+            for (int m = 0; weapon_fire.friendly_fire_hold && m < def->mount_count; ++m) {
                 dynamic* met = mount_line_of_fire(d, m);
                 if (!met) continue;
                 if (player && met->is_enemy(player, false)) continue;

@@ -248,7 +248,7 @@ int zrShockWave3D::loadTexture() {
     zrShockWave3DParams& p = params;
     p.uSegments = std::max(p.uSegments, 3);
     p.vSegments = std::max(p.vSegments, 2);
-    if (int64_t(p.uSegments + 1) * int64_t(p.vSegments + 1) > 65536) {
+    if ((int64_t(p.uSegments) + 1) * (int64_t(p.vSegments) + 1) > 65536) {
         const zrShockWave3DParams defaults;
         p.uSegments = defaults.uSegments;
         p.vSegments = defaults.vSegments;

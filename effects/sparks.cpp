@@ -80,7 +80,9 @@ zrSparks::zrSparks(int count, const zrVector& position, const zrSparksParams* p,
     loadTexture();
 }
 
-zrSparks::~zrSparks() = default;
+zrSparks::~zrSparks() {
+    if (flareTexture >= 0 && gfx) gfx->releaseTexture(flareTexture);
+}
 
 int zrSparks::loadTexture() {
     const float count = float(std::max<size_t>(particles.size(), 1));
@@ -88,6 +90,8 @@ int zrSparks::loadTexture() {
     lastUpdate = -1;
     static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int k = 0; k < 4; ++k) flare[k].u = uv[k][0], flare[k].v = uv[k][1];
+    // A reload gives the previous flare back first.
+    if (flareTexture >= 0 && gfx) gfx->releaseTexture(flareTexture);
     flareTexture = -1;
     if (!params.flareTexture.empty() && gfx) flareTexture = gfx->loadTexture(params.flareTexture.c_str(), 0, 0, 0, 0);
     return zrParticleSystem::loadTexture();

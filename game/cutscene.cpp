@@ -63,33 +63,6 @@ intptr_t cutscene_window_proc(platform::window_handle w, unsigned id, uintptr_t 
     return platform::def_window_proc(w, id, wparam, lparam);
 }
 
-// A WAV file of the movie's sound, for the sound system's sample loader.
-std::string cutscene_wave(const std::vector<int16_t>& samples, int channels, int rate) {
-    std::string s;
-    auto put32 = [&s](uint32_t v) {
-        for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&s](uint16_t v) {
-        s += char(v & 0xFF);
-        s += char(v >> 8);
-    };
-    const uint32_t data_bytes = uint32_t(samples.size() * 2);
-    s += "RIFF";
-    put32(36 + data_bytes);
-    s += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(uint16_t(channels));
-    put32(uint32_t(rate));
-    put32(uint32_t(rate * channels * 2));
-    put16(uint16_t(channels * 2));
-    put16(16);
-    s += "data";
-    put32(data_bytes);
-    for (int16_t v : samples) put16(uint16_t(v));
-    return s;
-}
-
 // Takes every waiting message: the player's window gets its own; the others
 // wait (a quit is posted again for the main loop), as the player is modal.
 void cutscene_pump(cutscene_state& state, bool& quit) {
@@ -140,7 +113,9 @@ int cutscene_run(const char* file, const platform::avi_movie& movie) {
         std::string why;
         sound = platform::sound_system::create(2, why);
         if (sound) {
-            std::string wave = cutscene_wave(platform::avi_sound_samples(movie), movie.channels, movie.sample_rate);
+            const std::vector<int16_t> samples = platform::avi_sound_samples(movie);
+            const std::string wave = platform::sound_encode_wav(samples.data(), samples.size() / size_t(movie.channels),
+                                                                movie.sample_rate, movie.channels);
             sample = sound->create_sample(wave.data(), wave.size(), false);
             platform::sound_channel_id channel;
             if (sample) sound->play(sample, false, channel);

@@ -263,6 +263,11 @@ void init() {
     // 14.
     config.load();
     log_printf("System files loaded ok\n");
+    // The fire controls: the command line's friendly-fire hold and which AI
+    // shots make their firing sound, known only now (the command line and
+    // the configuration are read by this point).
+    weapon_fire.friendly_fire_hold = friendly_fire_hold_switch;
+    weapon_fire.npc_gun_sounds = weapon_gun_sounds_from_text(config.getString("NpcCraftGunSounds"));
     // 15.
     config.openDevices(main_window, direct_input_create());
     alliance_init();

@@ -119,10 +119,6 @@ void world_imports_install(bool multiplayer) {
     // Hits and deaths: the player's craft decides the cues and the scoring
     // side; the multiplayer program tells the other machines.
     dynamics_import.player_craft = [] { return player_craft; };
-    // The fire controls: the friendly-fire hold of the command line and
-    // which AI shots make their firing sound.
-    weapon_fire.friendly_fire_hold = friendly_fire_hold_switch;
-    weapon_fire.npc_gun_sounds = weapon_gun_sounds_from_text(config.getString("NpcCraftGunSounds"));
     // The world restart sets the player's craft, the clocks and the views.
     restart_hooks_install();
     // The object factory plays its launch sounds through the game's sound,

@@ -278,10 +278,11 @@ void mpm_send_client_action(const mp_decoded& message, mp_client& from) {
 
 void mpm_client_record_action(const mp_decoded& message, mp_client& from) {
     const int type = message.message().type;
-    int32_t player = 0;
-    std::memcpy(&player, message.storage + 2 * sizeof(int32_t), sizeof player);
-    mp_client* record = mp_client_at(player);
-    if (!record) return;
+    // The three messages keep the player number in the same place.
+    mp_client* record = mp_client_at(message.as<mpm_client_experience>().player_no);
+    if (!record || !record->is_connected()) return;
+    // A client reports its own record only; the server relays it to the others.
+    if (mp_is_server() && record != &from) return;
     if (type == mpm_client_experience::message_type) {
         record->experience = message.as<mpm_client_experience>().experience;
     } else if (type == mpm_client_region::message_type) {

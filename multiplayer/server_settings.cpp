@@ -54,7 +54,6 @@ void mp_settings_path_build() {
 
 void mp_read_server_settings() {
     mp_client_count = 0;
-    server_client_limit = 32;
     // 0 or less would refuse everyone: at least one client gets in.
     server_client_limit = std::clamp(settings_int(settings_server, "server_client_limit", 32), 1, 32);
     settings_text(settings_server, "server_name", "QV Server", server_name);

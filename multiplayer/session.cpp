@@ -129,11 +129,7 @@ std::string mp_uptime_text(int64_t seconds) {
 
 void mp_server_close() {
     if (dedicated_server && !network_client && program_log) {
-        const std::time_t now = std::time(nullptr);
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%s", std::ctime(&now));
-        if (char* end = std::strchr(stamp, '\n')) *end = 0;
-        log_printf("%s: Server closing connections\n", stamp);
+        log_printf("%s: Server closing connections\n", mp_time_text());
         if (server_start_time != 0)
             log_printf("%s\n", mp_uptime_text(int64_t(std::time(nullptr)) - server_start_time).c_str());
     }

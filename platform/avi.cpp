@@ -236,7 +236,7 @@ struct avi_parser {
             }
             uint32_t off = avi_u32(b, e + 8), length = avi_u32(b, e + 12);
             size_t p = base + off;
-            if (off > movi_end || p < movi || p > movi_end || movi_end - p < 8 ||
+            if (p < movi || p > movi_end || movi_end - p < 8 ||
                 std::memcmp(b.data() + p, b.data() + e, 4) != 0 || avi_u32(b, p + 4) != length ||
                 length > movi_end - p - 8)
                 return fail("index entry " + std::to_string(i) + " does not match the movie data");
@@ -515,7 +515,7 @@ std::string avi_write(const avi_writer_input& in) {
     const size_t sound_frames = sound ? in.sound.size() / size_t(in.channels) : 0;
     const size_t parts = video && frame_count ? frame_count : 1;
     size_t sound_done = 0;
-    for (size_t i = 0; i < std::max<size_t>(parts, frame_count); ++i) {
+    for (size_t i = 0; i < parts; ++i) {
         if (sound) {
             size_t upto = sound_frames * (i + 1) / parts;
             std::string bytes;

@@ -615,6 +615,33 @@ bool sound_file_probe(const void* bytes, size_t size, sound_file_info& out) {
     return true;
 }
 
+std::string sound_encode_wav(const int16_t* samples, size_t frames, int rate, int channels) {
+    std::string out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    auto u16 = [&](uint32_t v) {
+        for (int i = 0; i < 2; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    const size_t values = frames * static_cast<size_t>(channels);
+    const uint32_t data = static_cast<uint32_t>(values * 2);
+    out.reserve(44 + values * 2);
+    out += "RIFF";
+    u32(36 + data);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * channels * 2));
+    u16(static_cast<uint32_t>(channels * 2));
+    u16(16);
+    out += "data";
+    u32(data);
+    for (size_t i = 0; i < values; ++i) u16(static_cast<uint16_t>(samples[i]));
+    return out;
+}
+
 std::optional<std::string> sound_encode_ogg(const int16_t* samples, size_t frames, int rate, int channels) {
     if (!samples || frames == 0 || rate <= 0 || channels < 1 || channels > 2) return std::nullopt;
     memory_out out;

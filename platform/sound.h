@@ -131,4 +131,8 @@ bool sound_decode(const void* bytes, size_t size, bool mono, decoded_sound& out)
 // Nothing when encoding fails.
 std::optional<std::string> sound_encode_ogg(const int16_t* samples, size_t frames, int rate, int channels);
 
+// A PCM WAV file of 16-bit samples (interleaved when two channels), for the
+// data builder and for sound made in memory (a movie's sound track).
+std::string sound_encode_wav(const int16_t* samples, size_t frames, int rate, int channels);
+
 }  // namespace platform

@@ -202,15 +202,18 @@ void ded2ReadPlanetType(ded2TextStream& in, ded2PlanetType& t) {
 
 void ded2ReadTypes(ded2TextStream& in) {
     ded2Engine.siteLayerCount = 0;
+    for (int slot = ded2FirstSiteLayer; slot < ded2MaskLayer; ++slot) ded2Engine.layers[slot].name[0] = 0;
     ded2ReadSection(in, "[sitetextures]", "[endsitetextures]", [](int32_t) {
         int32_t slot = ded2WordInt(ded2Token(0));
-        if (slot < 0 || slot >= ded2LayerCount) {
+        // Site layers live between the climate layers and the mask and detail layers.
+        if (slot < ded2FirstSiteLayer || slot >= ded2MaskLayer) {
             log_printf("DED2: site texture %s has no layer %d; it is dropped\n", ded2Token(1), slot);
             return;
         }
         ded2TextureLayer& layer = ded2Engine.layers[slot];
+        // A slot named twice is still one layer.
+        if (!layer.name[0]) ++ded2Engine.siteLayerCount;
         ded2CopyName(layer.name, sizeof layer.name, ded2Token(1), "site texture");
-        ++ded2Engine.siteLayerCount;
     });
 
     ded2FreeWeatherLevels();

@@ -287,8 +287,10 @@ void ded2LoadPlanetTextures() {
     }
     std::snprintf(file, sizeof file, "%s.tga", type.transitionmask);
     e.transitionTexture = ded2LoadTextureInFormat(file, 0);
-    for (int32_t i = 0; i < e.siteLayerCount; ++i) {
-        ded2TextureLayer& layer = e.layers[ded2FirstSiteLayer + i];
+    // The site layers are the named slots of their range (the file picks the slots).
+    for (int32_t slot = ded2FirstSiteLayer; slot < ded2MaskLayer; ++slot) {
+        ded2TextureLayer& layer = e.layers[slot];
+        if (!layer.name[0]) continue;
         layer.blockColours[0] = 0xFF000000u;
         std::snprintf(file, sizeof file, "%s.dds", layer.name);
         layer.texture = ded2LoadTexture(file, 0, 0);
@@ -315,7 +317,7 @@ void ded2ReleaseClimateTextures() {
     ded2EngineState& e = ded2Engine;
     ded2DropTexture(e.transitionTexture);
     for (int32_t i = 0; i <= e.climateLayerCount + 2; ++i) ded2ReleaseLayerTexture(i);
-    for (int32_t i = 0; i < e.siteLayerCount; ++i) ded2ReleaseLayerTexture(ded2FirstSiteLayer + i);
+    for (int32_t slot = ded2FirstSiteLayer; slot < ded2MaskLayer; ++slot) ded2ReleaseLayerTexture(slot);
     ded2ReleaseLayerTexture(ded2MaskLayer);
     ded2ReleaseLayerTexture(ded2DetailLayer);
     if (type && type->hasWatermap) {

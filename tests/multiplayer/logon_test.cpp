@@ -478,6 +478,28 @@ TEST_F(Logon, RecordChangesGoToTheServersRecordAndEveryOtherClient) {
     EXPECT_EQ(logon_count_type(*a, 31) + logon_count_type(*a, 33), 0);
 }
 
+// A client speaks for its own record only: a change naming another player,
+// or a free slot, is neither kept nor relayed.
+TEST_F(Logon, AClientCannotChangeAnotherPlayersRecord) {
+    auto a = admitted();
+    log_on(*a, "Ann");
+    auto b = admitted({a.get()});
+    log_on(*b, "Bob");
+    settle({a.get(), b.get()});
+    const int32_t before = int32_t(mp_clients[1].experience);
+    for (int32_t player : {1, 0, 7}) {
+        mpm_client_experience xp;
+        xp.player_no = player;
+        xp.experience = 9999;
+        b->send_session(session_channel_game, logon_wire(xp), net_delivery::certain);
+    }
+    settle({a.get(), b.get()});
+    EXPECT_EQ(int32_t(mp_clients[1].experience), before);
+    EXPECT_NE(int32_t(mp_clients[0].experience), 9999);
+    EXPECT_NE(int32_t(mp_clients[7].experience), 9999);
+    EXPECT_EQ(logon_count_type(*a, 31), 0);
+}
+
 // The client's side of the acknowledgement: a player number outside 1..32
 // ends the connection; inside, the own record and the logon state are set.
 TEST_F(Logon, AClientLeavesOnAnAcknowledgementOutsideItsTable) {

@@ -654,9 +654,10 @@ void build_effect_textures(build_context& ctx, const std::string& source) {
                 p.v.push_back(*v);
             }
             const bool cells_ok = def->kind != fx_primitive::noise || (p.v.size() == def->count && p.v[0] >= 1 &&
-                                                                       p.v[1] >= 1 && p.v[2] >= 1 && p.v[2] <= 8);
+                                                                       p.v[0] <= 4096 && p.v[1] >= 1 &&
+                                                                       p.v[1] <= 4096 && p.v[2] >= 1 && p.v[2] <= 8);
             const bool puff_ok = def->kind != fx_primitive::puff || (p.v.size() == def->count && p.v[4] >= 1 &&
-                                                                     p.v[5] >= 1 && p.v[5] <= 8);
+                                                                     p.v[4] <= 4096 && p.v[5] >= 1 && p.v[5] <= 8);
             const bool widths_ok = def->kind != fx_primitive::streak && def->kind != fx_primitive::ring
                                        ? true
                                        : p.v.size() == def->count && p.v[def->kind == fx_primitive::ring ? 2 : 1] > 0 &&

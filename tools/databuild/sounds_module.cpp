@@ -89,28 +89,6 @@ std::optional<std::vector<int16_t>> synthesize(field_set& f) {
     return pcm;
 }
 
-// A 16-bit mono PCM WAV file.
-std::string wav_bytes(const std::vector<int16_t>& pcm, int rate) {
-    std::string out;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff); };
-    auto u16 = [&](uint32_t v) { for (int i = 0; i < 2; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff); };
-    uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
-    out += "RIFF";
-    u32(36 + data);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * 2));
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(data);
-    for (int16_t v : pcm) u16(static_cast<uint16_t>(v));
-    return out;
-}
-
 // espeak-ng's reading of the text as WAV bytes; nothing when it fails.
 std::optional<std::string> speak(const std::string& text, int64_t speed) {
     // A fresh folder of our own for espeak-ng's file.
@@ -166,7 +144,7 @@ void build_sounds(build_context& ctx) {
             if (block.kind == "tone") set = f.text("set", "RESLIB5A");
             std::optional<std::vector<int16_t>> pcm = synthesize(f);
             if (pcm && block.kind == "tone") {
-                bytes = wav_bytes(*pcm, tone_rate);
+                bytes = platform::sound_encode_wav(pcm->data(), pcm->size(), tone_rate, 1);
             } else if (pcm) {
                 bytes = platform::sound_encode_ogg(pcm->data(), pcm->size(), tone_rate, 1);
                 if (!bytes) ctx.diag.error(where, "the music could not be encoded");
