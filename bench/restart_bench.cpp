@@ -3,7 +3,10 @@
 // game runs it: start-up's data steps once, then each restart flushes the
 // world and builds it again from the scenario's files on disk. The reference
 // is `unzip -p` of the same scenario's mission file to /dev/null, in the same
-// iteration (speed_vs_unzip_p: the restart's time over the tool's).
+// iteration (speed_vs_unzip_p: the restart's time over the tool's), and
+// the old form beside it: the same restart with the start events walking
+// every loaded region for their listeners instead of the listener index
+// (walked_restart_ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -98,7 +101,7 @@ void BM_restart_of_the_demo_world(benchmark::State& state) {
         return;
     }
     gamer_load_profile();
-    double restart_s = 0, unzip_s = 0;
+    double restart_s = 0, walked_s = 0, unzip_s = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         world_restart();
@@ -106,13 +109,19 @@ void BM_restart_of_the_demo_world(benchmark::State& state) {
         platform::wait_process(platform::start_process(
             {"/bin/sh", "-c", "unzip -p reslib1a.zip cmdr_R0000.MIS > /dev/null"}));
         auto t2 = std::chrono::steady_clock::now();
+        script_listener_index_enabled = false;
+        world_restart();
+        script_listener_index_enabled = true;
+        auto t3 = std::chrono::steady_clock::now();
         restart_s += std::chrono::duration<double>(t1 - t0).count();
         unzip_s += std::chrono::duration<double>(t2 - t1).count();
+        walked_s += std::chrono::duration<double>(t3 - t2).count();
     }
     world_headless_close();
     resfs_static_tear_down();
     state.counters["objects_per_region"] = double(state.range(0));
     state.counters["restart_ms"] = 1000 * restart_s / double(state.iterations());
+    state.counters["walked_restart_ms"] = 1000 * walked_s / double(state.iterations());
     state.counters["unzip_p_ms"] = 1000 * unzip_s / double(state.iterations());
     state.counters["speed_vs_unzip_p"] = unzip_s > 0 ? restart_s / unzip_s : 0;
 }

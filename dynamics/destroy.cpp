@@ -24,6 +24,7 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "world/world.h"
+#include "dynamics/lists_epoch.h"
 
 namespace {
 
@@ -512,6 +513,7 @@ void dynamic::start_wreck_fire() {
 
 void dynamic::swap_contents(dynamic& a, dynamic& b) {
     if (&a == &b) return;
+    ++object_lists_epoch;
     const platform::handle32 a_next = a.next, b_next = b.next;
     const int16_t a_slot = a.owner_slot, b_slot = b.owner_slot;
     auto held = std::make_unique<dynamic>();

@@ -43,6 +43,7 @@
 #include "dynamics/fleet.h"
 #include "dynamics/gun_mounts.h"
 #include "dynamics/handles.h"
+#include "dynamics/lists_epoch.h"
 #include "dynamics/image.h"
 #include "dynamics/imports.h"
 #include "dynamics/object.h"

@@ -16,6 +16,7 @@
 #include "gamedata/gamedata.h"
 #include "render/render.h"
 #include "world/world.h"
+#include "dynamics/lists_epoch.h"
 
 namespace {
 
@@ -435,6 +436,7 @@ dynamic* dynamic::init(::region* r, int object_type, dynamic* launcher, bool kee
     text_4 = {};
     text_5 = {};
     script = {};
+    ++object_lists_epoch;
     nav_cursor = 0;
     script_position_2 = 0;
     handler_start = 0;

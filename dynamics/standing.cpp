@@ -12,6 +12,7 @@
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
 #include "world/world.h"
+#include "dynamics/lists_epoch.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ vec3d local_position(const dynamic& carrier, const dynamic& child) {
 // Unlinks a listed dynamic from its region's list without forgetting it.
 bool unlink_quietly(region& r, dynamic& object) {
     const handle32 h = head_handle(&object);
+    ++object_lists_epoch;
     if (r.objects == h) {
         r.objects = object.next;
         object.next = {};

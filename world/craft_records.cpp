@@ -274,6 +274,7 @@ void craft_record_setup(int i) {
     craft_record* r = craft_record_at(i);
     if (!r) return;
     for (handle32& d : r->drones) d = {};
+    ++object_lists_epoch;
     r->next = {};
     r->flags = 0;
     r->region = {};

@@ -23,6 +23,7 @@ void loaded_regions_append(region* r) {
     if (!r) return;
     handle32 h = region_handle(r->index);
     if (!h) return;
+    ++object_lists_epoch;
     region* tail = region_from_handle(loaded_regions);
     if (!tail) {
         loaded_regions = h;
@@ -60,6 +61,7 @@ void region_unload_all() {
         r.loaded = 0;
     }
     loaded_regions = {};
+    ++object_lists_epoch;
     if (world_import.tacops_clear_region) world_import.tacops_clear_region();
 }
 

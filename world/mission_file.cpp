@@ -112,6 +112,7 @@ void make_object(region* r, const mission_object_desc& o) {
     d->script_length = int16_t(o.script.size());
     const long block = script_find_objective_block(bytes);
     d->handler_start = block < 0 ? 0 : uint32_t(block + 1);
+    ++object_lists_epoch;
     d->shield = muldiv_sat(d->shield_max, o.shield_percent, 100);
     d->armour = muldiv_sat(d->armour_max, o.armour_percent, 100);
     d->health_engines = o.engines;

@@ -70,6 +70,7 @@ dynamic* list_tail(region& r, region_list_side& side) {
 // `forget`, forgets it (`full`).
 void unlink_listed(region& r, dynamic* before, dynamic* object, bool full, bool forget = true) {
     const handle32 h = head_handle(object);
+    ++object_lists_epoch;
     r.probe_coverage = 0;
     region_index_list_changed(r);
     --r.dynamic_count;
@@ -126,6 +127,7 @@ object_head* region::next_object() {
 
 dynamic* region::add_dynamic(dynamic* object, dynamic* anchor) {
     if (!object) return nullptr;
+    ++object_lists_epoch;
     probe_coverage = 0;
     contact_list_rebuild();
     region_index_list_changed(*this);
@@ -311,6 +313,7 @@ void region::release() {
         else delete d;
     }
     objects = {};
+    ++object_lists_epoch;
     for (handle32 h = ti_tags; ti_tag* tag = ti_tag_from_handle(h);) {
         h = tag->next;
         delete tag;
@@ -322,6 +325,7 @@ void region::release() {
         }
     }
     next_loaded = {};
+    ++object_lists_epoch;
 }
 
 void region::check_cycles() {

@@ -667,6 +667,7 @@ void restart() {
             }
         }
         if (!client) {
+            const script_listener_scope listeners;
             const uint8_t kept = ag_enabled;
             ag_enabled = 0;
             log_printf("Adding AG events\n");

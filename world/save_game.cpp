@@ -85,6 +85,7 @@ void load_region_group(region& r) {
 }
 
 bool read_region(save_in& in, region& r) {
+    ++object_lists_epoch;
     r.next_loaded = {};
     r.objects = {};
     r.shots = {};
@@ -431,6 +432,7 @@ std::string save_read(std::span<const uint8_t> image) {
     if (log_level > 1) log_printf("Regions\n");
     in.label();
     loaded_regions = {};
+    ++object_lists_epoch;
     for (int16_t i = 0; i < region_count && in.ok(); ++i) {
         char text[300];
         std::snprintf(text, sizeof text, "CREATING: %s", regions[i].name());

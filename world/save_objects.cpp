@@ -416,6 +416,7 @@ void rows_state(IO& io, dynamic& d, const region& r) {
     if constexpr (IO::reading) {
         if (length < 0 || !count_fits(io.s, length, 1)) return void(io.fail("Save file Corrupt, invalid script length"));
         block_free(d.script);
+        ++object_lists_epoch;
         d.script_length = length;
         d.nav_cursor = d.script_position_2 = d.handler_start = 0;
         if (length > 0) {

@@ -1,7 +1,11 @@
 // Script events, the set-up of mission objects and their navigation lists.
 #include "world/script_events.h"
 
+#include <array>
+#include <bitset>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -62,9 +66,51 @@ long walk(std::span<const uint8_t> s, long p, bool first) {
     return -1;
 }
 
-// Every full object with a script in every loaded region, by handle: a
-// handler may add, move or end objects while the others wait their turn.
-std::vector<platform::handle32> scripted_objects(const region* only = nullptr) {
+// Every handler code the walk from the object's handler start can reach
+// under any objective: both ways through every objective block, past
+// handlers whose record is damaged. The walk only moves forward, so one
+// pass in order of offset finds them. The detect codes stand for their
+// fired forms too (firing rewrites the code in place).
+std::bitset<256> reachable_handler_codes(const dynamic* d) {
+    std::bitset<256> codes;
+    if (!d || d->handler_start == 0) return codes;
+    const std::span<const uint8_t> s = script_of(d);
+    std::vector<bool> reached(s.size() + 1, false);
+    auto reach = [&](long p) {
+        if (p >= 0 && size_t(p) < s.size()) reached[size_t(p)] = true;
+    };
+    reach(long(d->handler_start) - 1);
+    for (size_t at = 0; at < s.size(); ++at) {
+        if (!reached[at]) continue;
+        size_t here = at;
+        uint8_t code = s[here];
+        if (code == script_code::separator) {
+            if (here + 1 >= s.size() || s[here + 1] != script_code::objective_block) continue;
+            code = s[++here];
+        }
+        if (code == script_code::objective_block) {
+            if (here + 5 > s.size()) continue;
+            const int16_t length = script_i16(s, here + 3);
+            reach(long(here + 5));
+            if (length >= 6) reach(long(here) + length - 1);
+            continue;
+        }
+        if (!script_is_handler(code) || here + 3 > s.size()) continue;
+        codes.set(code);
+        if (code == script_code::on_detect || code == script_code::on_detect_fired)
+            codes.set(script_code::on_detect).set(script_code::on_detect_fired);
+        if (code == script_code::on_detect_filter || code == script_code::on_detect_filter_fired)
+            codes.set(script_code::on_detect_filter).set(script_code::on_detect_filter_fired);
+        const int16_t length = script_i16(s, here + 1);
+        if (length >= 0) reach(long(here) + 1 + length);
+    }
+    return codes;
+}
+
+// Every full object with a script in every loaded region (or in `only`),
+// by handle, in the order of the regions and their lists: a handler may
+// add, move or end objects while the others wait their turn.
+std::vector<platform::handle32> scripted_objects_walked(const region* only) {
     std::vector<platform::handle32> out;
     auto collect = [&](const region& r) {
         for (platform::handle32 h = r.objects; dynamic* d = dynamic_resolve(h); h = d->next)
@@ -74,6 +120,71 @@ std::vector<platform::handle32> scripted_objects(const region* only = nullptr) {
         collect(*only);
     else
         for_each_loaded_region(collect);
+    return out;
+}
+
+// The scripted objects of the loaded regions by the handler codes they can
+// reach, in the order of the walk above; built on the first event after the
+// lists or a script changed, while a scope is open.
+struct script_listener_index {
+    struct listener {
+        platform::handle32 object;
+        const region* in;
+    };
+    std::array<std::vector<listener>, 256> by_code;
+    uint32_t epoch = 0;
+    bool built = false;
+    int scopes = 0;
+
+    void build() {
+        for (std::vector<listener>& l : by_code) l.clear();
+        for_each_loaded_region([&](const region& r) {
+            for (platform::handle32 h = r.objects; dynamic* d = dynamic_resolve(h); h = d->next) {
+                if (!d->is_full() || !d->script) continue;
+                const std::bitset<256> codes = reachable_handler_codes(d);
+                for (size_t c = 0; c < codes.size(); ++c)
+                    if (codes.test(c)) by_code[c].push_back({h, &r});
+            }
+        });
+        epoch = object_lists_epoch;
+        built = true;
+    }
+};
+
+script_listener_index& listener_index() {
+    static script_listener_index index;
+    return index;
+}
+
+bool region_is_loaded(const region* r) {
+    bool loaded = false;
+    for_each_loaded_region([&](const region& l) { loaded = loaded || &l == r; });
+    return loaded;
+}
+
+// The scripted objects that may hold a handler of `code` (in every loaded
+// region, or in `only`), in the order of the plain walk. Objects without
+// such a handler are left out: running their handlers of `code` does
+// nothing, so every event runs the same handlers in the same order.
+std::vector<platform::handle32> scripted_objects(uint8_t code, const region* only = nullptr) {
+    script_listener_index& index = listener_index();
+    if (!script_listener_index_enabled || index.scopes == 0 || (only && !region_is_loaded(only)))
+        return scripted_objects_walked(only);
+    if (!index.built || index.epoch != object_lists_epoch) index.build();
+    std::vector<platform::handle32> out;
+    for (const script_listener_index::listener& l : index.by_code[code])
+        if (!only || l.in == only) out.push_back(l.object);
+#ifndef NDEBUG
+    // A list or script changed without moving the epoch on would have the
+    // index miss an object: builds with assertions compare with the walk.
+    std::vector<platform::handle32> walked;
+    for (platform::handle32 h : scripted_objects_walked(only))
+        if (reachable_handler_codes(dynamic_resolve(h)).test(code)) walked.push_back(h);
+    if (walked != out) {
+        std::fprintf(stderr, "script listeners: an object list or script changed without moving the epoch on\n");
+        std::abort();
+    }
+#endif
     return out;
 }
 
@@ -102,7 +213,7 @@ template <typename M>
 void victim_then_others(dynamic* victim, uint8_t code, bool first_only, M match) {
     const platform::handle32 vh = head_handle(victim);
     run_handlers(victim, code, first_only, nullptr, [&](auto s, size_t p) { return match(victim, s, p); });
-    for (platform::handle32 h : scripted_objects()) {
+    for (platform::handle32 h : scripted_objects(code)) {
         dynamic* d = dynamic_resolve(h);
         if (!d || h == vh) continue;
         const bool ran = run_handlers(d, code, first_only, nullptr, [&](auto s, size_t p) { return match(d, s, p); });
@@ -111,6 +222,18 @@ void victim_then_others(dynamic* victim, uint8_t code, bool first_only, M match)
 }
 
 }  // namespace
+
+bool script_listener_index_enabled = true;
+
+script_listener_scope::script_listener_scope() { ++listener_index().scopes; }
+
+script_listener_scope::~script_listener_scope() {
+    script_listener_index& index = listener_index();
+    if (--index.scopes == 0) {
+        index.built = false;
+        for (auto& l : index.by_code) l = {};
+    }
+}
 
 long script_first_handler(const dynamic* object) {
     if (!object || object->handler_start == 0) return -1;
@@ -130,7 +253,7 @@ void script_user_event(int key) {
     script_calls.last_user_event = key;
     if (script_calls.user_events.size() >= 256) script_calls.user_events.erase(script_calls.user_events.begin());
     script_calls.user_events.push_back(key);
-    for (platform::handle32 h : scripted_objects())
+    for (platform::handle32 h : scripted_objects(script_code::on_user_event))
         run_handlers(dynamic_resolve(h), script_code::on_user_event, false, nullptr,
                      [&](auto s, size_t p) { return key_is(s, p, key); });
 }
@@ -138,7 +261,7 @@ void script_user_event(int key) {
 void script_on_attacked(dynamic* victim, dynamic* attacker) {
     loss_record("attacked", victim, attacker);
     if (!victim) return;
-    for (platform::handle32 h : scripted_objects())
+    for (platform::handle32 h : scripted_objects(script_code::on_attacked))
         if (dynamic* d = dynamic_resolve(h))
             run_handlers(d, script_code::on_attacked, true, nullptr,
                          [&](auto s, size_t p) { return script_target_matches(d, victim, script_i16(s, p + 3)); });
@@ -147,7 +270,7 @@ void script_on_attacked(dynamic* victim, dynamic* attacker) {
 void script_on_damage_band(dynamic* victim, int before, int after) {
     loss_record("band " + std::to_string(before) + " " + std::to_string(after), victim);
     if (!victim) return;
-    for (platform::handle32 h : scripted_objects(region_from_handle(victim->region))) {
+    for (platform::handle32 h : scripted_objects(script_code::on_damage_band, region_from_handle(victim->region))) {
         dynamic* d = dynamic_resolve(h);
         auto match = [&](auto s, size_t p) {
             const int band = int8_t(s[p + 5]);
@@ -212,7 +335,7 @@ void script_on_destroyed(dynamic* object) {
 void script_on_seen(dynamic* object) {
     if (!object) return;
     script_flags_set(flag_seen, object->script_id_main);
-    for (platform::handle32 h : scripted_objects())
+    for (platform::handle32 h : scripted_objects(script_code::on_seen))
         if (dynamic* d = dynamic_resolve(h))
             run_handlers(d, script_code::on_seen, true, object,
                          [&](auto s, size_t p) { return script_target_matches(d, object, script_i16(s, p + 3)); });
@@ -253,7 +376,7 @@ bool region_is_clear_for(const region* r, const dynamic* object) {
 void script_on_region_clear() {
     if (craft_action_calls.size() >= 256) craft_action_calls.erase(craft_action_calls.begin());
     craft_action_calls.push_back("region_clear");
-    for (platform::handle32 h : scripted_objects())
+    for (platform::handle32 h : scripted_objects(script_code::on_region_clear))
         if (dynamic* d = dynamic_resolve(h))
             run_handlers(d, script_code::on_region_clear, false, nullptr, [&](auto s, size_t p) {
                 return region_is_clear_for(region_from_handle(region_handle(script_i16(s, p + 3))), d);
@@ -444,6 +567,7 @@ void script_init_object(region* r, dynamic* object) {
     const std::span<const uint8_t> s = script_of(object);
     const long block = script_find_objective_block(s);
     object->handler_start = block < 0 ? 0 : uint32_t(block + 1);
+    ++object_lists_epoch;
     const long start = script_find_start(s);
     if (start < 0 || script_record_length(s, size_t(start)) < 6) return;
     object->nav_cursor = uint32_t(start + 1);

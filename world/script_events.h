@@ -23,6 +23,25 @@ long script_next_handler(const dynamic* object, size_t at);
 // seen event runs another object's handlers for the seen object).
 void script_run_for(dynamic* self, const dynamic* owner, size_t header);
 
+// While a scope is open, the events that ask every scripted object (user
+// events, attacked, damage bands, destroyed, destroyed by, crippled, picked
+// up, seen, region clear) find the objects that can hold a handler of their
+// code from an index instead of walking every loaded region, so a burst of
+// events (the restart's start events, one per object) costs the handlers
+// that listen, not the whole world each. The index is built on the first
+// event and again after any object list, the loaded regions or a script
+// changed (`object_lists_epoch`); same handlers, same order as the walk.
+class script_listener_scope {
+public:
+    script_listener_scope();
+    ~script_listener_scope();
+    script_listener_scope(const script_listener_scope&) = delete;
+    script_listener_scope& operator=(const script_listener_scope&) = delete;
+};
+// Whether scopes use the index at all (tests and benchmarks compare with
+// the plain walk); on by default.
+extern bool script_listener_index_enabled;
+
 // The event entry points.
 void script_on_start(dynamic* object);
 void script_user_event(int key);

@@ -68,6 +68,7 @@ protected:
         d->script_length = int16_t(bytes->size() - 1);
         const long block = script_find_objective_block(*bytes);
         d->handler_start = block < 0 ? 0 : uint32_t(block + 1);
+        ++object_lists_epoch;  // the script came after the object was listed
         return d;
     }
     dynamic* add(int r, int id) {
@@ -400,6 +401,65 @@ TEST_F(ScriptRun, EventsRunTheirHandlersForTheRightSelf) {
     script_on_detection(first);
     EXPECT_EQ(int{gamer->points}, 22);
     EXPECT_EQ(script_detection.detected, platform::handle32{});
+}
+
+TEST_F(ScriptRun, TheListenerIndexRunsTheHandlersOfThePlainWalk) {
+    // The same world and events twice, walked and indexed: the program log
+    // (every action with its self, in order) and the flags must agree.
+    auto run = [&](bool indexed) {
+        script_listener_index_enabled = indexed;
+        script_builder a;
+        a.block(0).handler(script_code::on_user_event, {1}).action("flag1", {1, 4096}).action("signal", {2, 0});
+        a.handler(script_code::on_seen, {2049}).action("flag2", {1, 4096});
+        add(space, 2048, a);
+        script_builder b;
+        b.block(0).handler(script_code::on_user_event, {2}).action("flag3", {1, 4096});
+        b.handler(script_code::on_attacked, {2048}).action("flag4", {1, 4096});
+        b.handler(script_code::on_destroyed, {2050}).action("ep_add", {1});
+        dynamic* second = add(space, 2049, b);
+        script_builder c;  // handlers only while objective 7 is current
+        c.block(0).handler(script_code::on_start, {}).action("flag5", {1, 4096});
+        c.separator().block(7).handler(script_code::on_user_event, {1}).action("flag6", {1, 4096});
+        c.handler(script_code::on_damage_band, {2049, 50}).action("flag7", {1, 4096});
+        dynamic* gated = add(space, 2050, c);
+        add(space, 2051);  // a script without handlers
+        script_builder d;
+        d.block(0).handler(script_code::on_damage_band, {2049, 60}).action("flag8", {1, 4096});
+        d.handler(script_code::on_region_clear, {space}).action("flag9", {1, 4096});
+        add(space, 2052, d);
+        start_log();
+        {
+            const script_listener_scope scope;
+            script_user_event(1);
+            script_on_seen(second);
+            script_on_attacked(second, nullptr);
+            script_on_damage_band(second, 70, 40);
+            mission_objective o;
+            o.key = 7;
+            mission_objectives_set({o});
+            script_user_event(1);
+            // Objects listed, moved and unlisted between events.
+            script_builder late;
+            late.block(0).handler(script_code::on_user_event, {1}).action("ep_add", {5});
+            add(other_space, 2053, late);
+            regions[space].remove_dynamic(gated, false);
+            regions[other_space].add_dynamic(gated, nullptr);
+            script_user_event(1);
+            script_on_damage_band(second, 70, 40);
+            script_on_destroyed(gated);
+            script_on_region_clear();
+        }
+        std::string trace = stop_log();
+        for (int id = 2048; id <= 2053; ++id) trace += " " + std::to_string(script_flags_test(0xffffffu, id));
+        return trace + " " + std::to_string(int{gamer->points});
+    };
+    const std::string walked = run(false);
+    TearDown();
+    SetUp();
+    const std::string indexed = run(true);
+    script_listener_index_enabled = true;
+    EXPECT_NE(walked.find("flag8 "), std::string::npos) << walked;  // the later band handler, once 2050 left
+    EXPECT_EQ(indexed, walked);
 }
 
 TEST_F(ScriptRun, PlacementAndTheNavigationList) {
