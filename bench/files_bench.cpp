@@ -8,12 +8,14 @@
 // - qvsetup.ini with 100,000 archive lines, read and parsed;
 // - a 10,000-file folder set opened from qvsetup.ini, with the system calls
 //   it costs per file counted by `strace -c` (the goal is at most 2);
-// - whole processes, for the paths that are a one-time load: this program
-//   started to read and check the 256 MiB table into a fresh buffer against
-//   `md5sum`, to open the folder set against `find -type f`, to open a set
-//   over a zip of 100,000 members against Python's zipfile listing it, and
-//   to read a deflated member of 64 MiB against `unzip -p` (the medians of
-//   the runs; speed_vs_*: their time over ours).
+// - whole processes, for the paths that are a one-time load: the lean child
+//   `files_child` (beside this program; it links only the file paths, as the
+//   tools link only theirs) started to read and check the 256 MiB table into
+//   a fresh buffer against `md5sum`, to open the folder set against
+//   `find -type f`, to open a set over a zip of 100,000 members against
+//   Python's zipfile listing it, and to read a deflated member of 64 and
+//   512 MiB against `unzip -p` (the medians of the runs; speed_vs_*: their
+//   time over ours; *_cpu_ms: the median user and system time of each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -172,21 +174,19 @@ void make_folder_set(const fs::path& root, int files_each) {
     std::ofstream(root / "qvsetup.ini") << "[resource]\narchive=folders.res\ndirectory=data\\ /s\ninclude=*.*\n";
 }
 
-// The child run under strace: the set's definitions from qvsetup.ini, then
-// the set opened.
-int open_folder_set_once(const char* root) {
-    fs::current_path(root);
-    if (resfs_parse_setup("qvsetup.ini") != 0) return 2;
-    return resfs_open("folders.res") > 0 ? 0 : 3;
+// The lean child that does one load per run (bench/files_child).
+const std::string& child_path() {
+    static const std::string path = (fs::canonical("/proc/self/exe").parent_path() / "files_child").string();
+    return path;
 }
 
-std::string self_path;
-
-// System calls of one child run, as `strace -f -c` counts them; -1 when strace fails.
+// System calls of one child run opening the folder set (the set's
+// definitions from qvsetup.ini, then the set opened), as `strace -f -c`
+// counts them; -1 when strace fails.
 long count_system_calls(const fs::path& root) {
     fs::path summary = root / "strace.txt";
     int code = platform::wait_process(platform::start_process(
-        {"strace", "-f", "-c", "-o", summary.string(), self_path, "--open-folder-set", root.string()}));
+        {"strace", "-f", "-c", "-o", summary.string(), child_path(), "--open-folder-set", root.string()}));
     if (code != 0) return -1;
     std::ifstream in(summary);
     std::string line;
@@ -232,31 +232,18 @@ BENCHMARK(BM_OpenFolderSetOf10000)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // Whole processes against the system's tools
 
-// The child runs: each does the game's one-time load and exits.
-int read_whole_and_check_once(const char* file) {
-    platform::file_buffer buffer;
-    if (!platform::read_whole_file(file, hash_file_size + 33, buffer)) return 2;
-    return digest_check_buffer(buffer.data(), buffer.size()) == 33 ? 0 : 3;
-}
+// One run: its wall time (-1 when it failed) and its processor time.
+struct process_run {
+    double seconds = -1, cpu_seconds = 0;
+};
 
-int open_zip_set_once(const char* root) {
-    fs::current_path(root);
-    if (resfs_parse_setup("qvsetup.ini") != 0) return 2;
-    const int set = resfs_open("zipped.res");
-    return set > 0 && resource_sets[set - 1].entries.size() == 100000 ? 0 : 3;
-}
-
-int read_member_once(const char* root) {
-    fs::current_path(root);
-    if (resfs_parse_setup("qvsetup.ini") != 0) return 2;
-    const int set = resfs_open("member.res");
-    return set > 0 && resfs_load(set, "big.dat") ? 0 : 3;
-}
-
-double process_seconds(const std::vector<std::string>& argv) {
+process_run run_process(const std::vector<std::string>& argv) {
+    const platform::cpu_time before = platform::waited_children_cpu_time();
     const auto start = steady::now();
     const int code = platform::wait_process(platform::start_process(argv));
-    return code == 0 ? seconds_since(start) : -1;
+    const double wall = seconds_since(start);
+    const platform::cpu_time after = platform::waited_children_cpu_time();
+    return {code == 0 ? wall : -1, (after.user - before.user) + (after.system - before.system)};
 }
 
 double median(std::vector<double> v) {
@@ -268,26 +255,30 @@ double median(std::vector<double> v) {
 // the ratio are the medians.
 void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
                       const char* counter) {
-    std::vector<double> mine, theirs;
+    std::vector<double> mine, theirs, mine_cpu, theirs_cpu;
     for (auto _ : state) {
-        const double a = process_seconds(ours), b = process_seconds(tool);
-        if (a < 0 || b < 0) {
+        const process_run a = run_process(ours), b = run_process(tool);
+        if (a.seconds < 0 || b.seconds < 0) {
             state.SkipWithError("a run failed");
             return;
         }
-        state.SetIterationTime(a);
-        mine.push_back(a);
-        theirs.push_back(b);
+        state.SetIterationTime(a.seconds);
+        mine.push_back(a.seconds);
+        theirs.push_back(b.seconds);
+        mine_cpu.push_back(a.cpu_seconds);
+        theirs_cpu.push_back(b.cpu_seconds);
     }
     state.counters["ours_median_ms"] = median(mine) * 1000;
     state.counters[std::string(counter) + "_median_ms"] = median(theirs) * 1000;
     state.counters[std::string("speed_vs_") + counter] = median(theirs) / median(mine);
+    state.counters["ours_cpu_ms"] = median(mine_cpu) * 1000;
+    state.counters[std::string(counter) + "_cpu_ms"] = median(theirs_cpu) * 1000;
 }
 
 void BM_ProcessReadWholeAndCheck256MiB(benchmark::State& state) {
     fs::path folder = scratch("process-hash");
     fs::path file = make_signed_file(folder);
-    ours_versus_tool(state, {self_path, "--read-whole-and-check", file.string()},
+    ours_versus_tool(state, {child_path(), "--read-whole-and-check", file.string()},
                      {"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}, "md5sum");
     fs::remove_all(folder);
 }
@@ -296,7 +287,7 @@ BENCHMARK(BM_ProcessReadWholeAndCheck256MiB)->UseManualTime()->Unit(benchmark::k
 void BM_ProcessOpenFolderSetOf10000(benchmark::State& state) {
     fs::path root = scratch("process-set");
     make_folder_set(root, files_per_folder);
-    ours_versus_tool(state, {self_path, "--open-folder-set", root.string()},
+    ours_versus_tool(state, {child_path(), "--open-folder-set", root.string()},
                      {"sh", "-c", "exec find \"$1\" -type f >/dev/null", "sh", (root / "data").string()}, "find");
     fs::remove_all(root);
 }
@@ -308,7 +299,7 @@ void BM_ProcessOpenZipSetOf100000Members(benchmark::State& state) {
     for (int i = 0; i < 100000; ++i) members.push_back({"data/member_" + std::to_string(i) + ".ini", "x=1\n"});
     platform::write_file_atomic((root / "many.zip").string(), platform::zip_archive_bytes(members).value_or(""));
     std::ofstream(root / "qvsetup.ini") << "[resource]\narchive=zipped.res\ndirectory=many.zip\ninclude=*.*\n";
-    ours_versus_tool(state, {self_path, "--open-zip-set", root.string()},
+    ours_versus_tool(state, {child_path(), "--open-zip-set", root.string()},
                      {"python3", "-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).infolist()",
                       (root / "many.zip").string()},
                      "python_zipfile");
@@ -328,7 +319,7 @@ void BM_ProcessReadZipMember(benchmark::State& state) {
     platform::write_file_atomic((root / "big.zip").string(),
                                 platform::zip_archive_bytes({{"terrain/big.dat", bytes}}).value_or(""));
     std::ofstream(root / "qvsetup.ini") << "[resource]\narchive=member.res\ndirectory=big.zip\ninclude=*.*\n";
-    ours_versus_tool(state, {self_path, "--read-member", root.string()},
+    ours_versus_tool(state, {child_path(), "--read-member", root.string()},
                      {"sh", "-c", "exec unzip -p \"$1\" terrain/big.dat >/dev/null", "sh", (root / "big.zip").string()},
                      "unzip_p");
     fs::remove_all(root);
@@ -336,16 +327,3 @@ void BM_ProcessReadZipMember(benchmark::State& state) {
 BENCHMARK(BM_ProcessReadZipMember)->Arg(64)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    self_path = fs::canonical("/proc/self/exe").string();
-    if (argc == 3 && std::strcmp(argv[1], "--open-folder-set") == 0) return open_folder_set_once(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--read-whole-and-check") == 0) return read_whole_and_check_once(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--open-zip-set") == 0) return open_zip_set_once(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--read-member") == 0) return read_member_once(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,13 @@ int wait_process(process p) {
     } while (r < 0 && errno == EINTR);
     if (r < 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+cpu_time waited_children_cpu_time() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_CHILDREN, &usage) != 0) return {};
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 bool request_quit(process p) { return p.valid() && ::kill(p.pid, SIGTERM) == 0; }

@@ -23,6 +23,15 @@ std::string program_folder();
 // waited for or ended by a signal.
 int wait_process(process p);
 
+// Processor time, in seconds, as the system counts it.
+struct cpu_time {
+    double user = 0, system = 0;
+};
+// The processor time of every child this process has waited for so far
+// (and of the children they waited for): the difference around a
+// `wait_process` is that child's own.
+cpu_time waited_children_cpu_time();
+
 // Asks the process to quit as SIGTERM does (the game takes its quit path);
 // false when it could not be asked.
 bool request_quit(process p);
