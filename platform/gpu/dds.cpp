@@ -86,6 +86,20 @@ void decode_picture(const layout& l, const uint8_t* p, int w, int h, uint32_t* o
         bool luminance = (l.flags & pf_luminance) != 0;
         bool alphaOnly = (l.flags & (pf_rgb | pf_luminance)) == 0;
         bool hasAlpha = (l.flags & (pf_alpha_pixels | pf_alpha)) != 0;
+        // 8-bit channels where the decoded pixel keeps them (A8R8G8B8,
+        // X8R8G8B8: the data builder's own layout) widen to themselves, so
+        // each pixel is its four bytes (the alpha 255 where there is none).
+        if (l.bytesPerPixel == 4 && (l.flags & pf_rgb) && !luminance && l.r.mask == 0x00FF0000u &&
+            l.g.mask == 0x0000FF00u && l.b.mask == 0x000000FFu) {
+            if (hasAlpha && l.a.mask == 0xFF000000u) {
+                for (size_t i = 0; i < size_t(w) * size_t(h); ++i) out[i] = le32(p + i * 4);
+                return;
+            }
+            if (!hasAlpha || !l.a.mask) {
+                for (size_t i = 0; i < size_t(w) * size_t(h); ++i) out[i] = le32(p + i * 4) | 0xFF000000u;
+                return;
+            }
+        }
         for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
             uint32_t v = 0;
             const uint8_t* at = p + i * size_t(l.bytesPerPixel);
