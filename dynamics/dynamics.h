@@ -39,6 +39,7 @@
 #include "dynamics/crash_response.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"
+#include "dynamics/explosions.h"
 #include "dynamics/factory.h"
 #include "dynamics/fleet.h"
 #include "dynamics/gun_mounts.h"
