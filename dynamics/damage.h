@@ -9,6 +9,7 @@
 // entry is skipped while null, except where its comment gives the answer of
 // a null entry.
 #include <cstdint>
+#include "dynamics/blasts.h"
 #include "dynamics/explosions.h"
 
 struct dynamic;

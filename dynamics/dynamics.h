@@ -33,6 +33,7 @@
 //   update_standins.h  stand-ins of the steps the update calls, with
 //              their call record
 // The class-type groups are functions of the class record (gamedata/objdef.h).
+#include "dynamics/blasts.h"
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
 #include "dynamics/crash.h"
