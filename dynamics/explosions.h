@@ -24,3 +24,16 @@ int play_explosion(dynamic& object, const char* name);
 // (so pieces on a planet fall and bounce), `speed` above 0 sets the
 // explosion speed of the tree, then the break-up starts.
 void model_breakup_start(zrModel* model, float speed, float gravity);
+
+// The device texture of damage overlay `index` (0-3) once an object has
+// picked it, else -1. The four overlays "damageL1.tga".."damageL4.tga" are
+// shared by every object and kept for the program's life.
+int damage_texture_handle(int index);
+// Forgets the loaded overlays (tests; the bitmaps stay with the bitmap list).
+void damage_textures_reset();
+
+// The model's node effects of a beam-down (cargo beamed across: state 13),
+// a beam-up (a team disembarks: state 12) and a person's death (30 s).
+void set_beam_down_effect(dynamic& object);
+void set_beam_up_effect(dynamic& object);
+void set_death_effect(dynamic& person);

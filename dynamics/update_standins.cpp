@@ -47,7 +47,6 @@ void fp_gesture(dynamic& object, int) { standin_record("fp_gesture", &object); }
 void fp_attach_weapon(dynamic& object) { standin_record("fp_attach_weapon", &object); }
 void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
 void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
-void set_death_effect(dynamic& person) { standin_record("set_death_effect", &person); }
 
 surface_probe_standin probe_standin;
 

@@ -73,4 +73,3 @@ void fp_gesture(dynamic& object, int step);
 void fp_attach_weapon(dynamic& object);
 void animate_to(dynamic& object, int32_t clock_ms);
 void start_death_animation(dynamic& person);
-void set_death_effect(dynamic& person);

@@ -145,10 +145,14 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
             gfx->pushState(GFX_STATE_CULLMODE, cull_cw);
             const float factor = grenade ? 64.0f : 2.0f;
             const bool wreck = def && def->leaves_ship_wreck();
-            const bool overlay = d && d->rebuild_countdown != 0 && d->damage_texture >= 0 && d->damage_texture < 4 &&
-                                 damage_texture_handles[d->damage_texture] >= 0;
+            const bool picked = d && d->damage_texture >= 0 && d->damage_texture < 4;
+            const int overlay_texture =
+                !picked ? -1
+                : damage_texture_handles[d->damage_texture] >= 0 ? damage_texture_handles[d->damage_texture]
+                                                                 : damage_texture_handle(d->damage_texture);
+            const bool overlay = d && d->rebuild_countdown != 0 && overlay_texture >= 0;
             if (overlay) {
-                gfx->setTexture(damage_texture_handles[d->damage_texture], 1);
+                gfx->setTexture(overlay_texture, 1);
                 const int a = damage_overlay_factor(d->rebuild_countdown, def ? def->wreck_minutes : 0);
                 gfx->setTextureFactor(int(uint32_t(a) * 0x01010101u));
                 gfx->setState(GFX_STATE_CULLMODE, cull_ccw);

@@ -246,4 +246,42 @@ TEST_F(Blasts, ADestructionPlaysTheDefinitionAndStartsTheBreakup) {
     std::remove(file.c_str());
 }
 
+TEST_F(Blasts, TheDamageTextureIsPickedOnceAndABreakingModelIsReset) {
+    dynamic* d = shown(fighter);
+    dynamic* wreck = shown(warship);
+    d->model_optimized = config.optimizeModels() ? 1 : 0;
+    wreck->model_optimized = d->model_optimized;
+    for (dynamic* o : {d, wreck}) {
+        model_handles().resolve(o->model)->startBreakup();
+        o->damage_texture = -1;
+        o->pick_damage_texture();
+        EXPECT_GE(int(o->damage_texture), 0);
+        EXPECT_LT(int(o->damage_texture), 4);
+        const int32_t picked = o->damage_texture;
+        o->pick_damage_texture();
+        EXPECT_EQ(int(o->damage_texture), picked);  // kept, even while its texture is not loaded
+    }
+    EXPECT_EQ(model_handles().resolve(d->model)->breakupClock, 0u);
+    EXPECT_EQ(model_handles().resolve(wreck->model)->breakupClock, 1u);  // a wreck keeps its pieces
+    EXPECT_EQ(damage_texture_handle(-1), -1);
+    damage_textures_reset();
+}
+
+TEST_F(Blasts, BeamAndDeathEffectsRunOnTheModel) {
+    struct Row {
+        void (*start)(dynamic&);
+        int mode;
+        int state;
+    } rows[] = {{set_beam_down_effect, 4, 13}, {set_beam_up_effect, 5, 12}, {set_death_effect, 6, 0}};
+    for (const Row& r : rows) {
+        dynamic* d = shown(fighter);
+        d->state = 0;
+        r.start(*d);
+        const zrModel* m = model_handles().resolve(d->model);
+        EXPECT_EQ(m->effectMode, r.mode);
+        EXPECT_EQ(int(d->state), r.state);
+        if (r.mode == 6) EXPECT_FLOAT_EQ(m->effectDuration, 30.0f);
+    }
+}
+
 }  // namespace
