@@ -10,26 +10,9 @@
 #include <string>
 
 #include "render/render.h"
+#include "tests/support/box_node.h"
 
 namespace {
-
-model_node_desc fuzz_xpl_box(const std::string& name, float half, float x) {
-    model_node_desc n;
-    n.pivot[9] = x;
-    model_mesh_desc& m = n.mesh;
-    m.name = name;
-    m.boundsMin = {-half, -half, -half};
-    m.boundsMax = {half, half, half};
-    for (int i = 0; i < 8; ++i) m.positions.push_back({i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half});
-    m.normals = m.positions;
-    m.uvs.assign(8, {0.f, 0.f});
-    m.faces.push_back({{0, 1, 2}, {0, 1, 2}, 0});
-    model_material_desc mat;
-    mat.textures.fill("NULLSTRING");
-    for (int32_t& tex : mat.record.textures) tex = -1;
-    m.materials.push_back(mat);
-    return n;
-}
 
 int fuzz_xpl_count(const zrModel* node) {
     int tags = 0;
@@ -65,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     model_desc d;
-    d.root = fuzz_xpl_box("root", 2, 0);
-    d.root.children.push_back(fuzz_xpl_box("hull", 3, 4));
-    d.root.children.push_back(fuzz_xpl_box("body", 1, -4));
+    d.root = qvtest::box_node("root", 2);
+    d.root.children.push_back(qvtest::box_node("hull", 3, {4, 0, 0}));
+    d.root.children.push_back(qvtest::box_node("body", 1, {-4, 0, 0}));
     const std::vector<uint8_t> bytes = model_file_bytes(d).value();
     zrModel model;
     byte_reader in(bytes);
