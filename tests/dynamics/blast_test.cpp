@@ -133,6 +133,8 @@ TEST_F(Blasts, FragmentsOfOneSeedFlyAlike) {
         region_from_handle(region_handle(space))->purge_dead(false);
         return speeds;
     };
+    // The unit vectors' table draws from the generator when first made.
+    random_unit_vector();
     EXPECT_EQ(throw_once(), throw_once());
 }
 
