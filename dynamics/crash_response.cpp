@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "dynamics/cloak.h"
+#include "dynamics/blasts.h"
 #include "dynamics/crash.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
@@ -257,7 +258,13 @@ void crash_shot_response(dynamic& x, object_core& shot, int32_t tick_ms) {
     const dynamic* launcher = dynamic_resolve(shot.home);
     const bool person_launcher = launcher && launcher->is_person();
     if ((!(shot_flags & 0x400000) || log_level > 2) && (log_level > 2 || !launcher || !person_launcher))
+    {
         standin_record("crash_hit_effect", &x);
+        // The normal from the model's axes (x port, y up, z ahead) into the
+        // object's (ahead, starboard, up); the object's turn is not applied.
+        const zrVector& n = crash_contact.normal;
+        shockwave(x, crash_contact.point, vec3d_normalize(vec3d(n.z, -n.x, n.y)), false);
+    }
     uint32_t mask = 0x3000000;
     if (launcher && !(shot_flags & 0x4000) && person_launcher) mask |= 0x4000000;
     if (!(x.class_flags() & mask))

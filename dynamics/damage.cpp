@@ -66,11 +66,6 @@ void credit_kill(int slot) {
 
 }  // namespace command_state
 
-void play_explosion(dynamic&, const char* definition_file) {
-    ++effect_calls.explosions;
-    effect_calls.last_explosion = definition_file;
-}
-
 namespace {
 
 constexpr uint32_t class_never_surrenders = 0x4000;

@@ -9,6 +9,8 @@
 // entry is skipped while null, except where its comment gives the answer of
 // a null entry.
 #include <cstdint>
+#include "dynamics/blasts.h"
+#include "dynamics/explosions.h"
 
 struct dynamic;
 struct object_core;
@@ -71,7 +73,7 @@ struct damage_imports {
     // launch failed. Null: every launch fails.
     dynamic* (*launch_pod)(dynamic& victim, int kind, int index, const char* model) = nullptr;
     // The model breaks apart at `speed` (0: the model's own) under `gravity`.
-    void (*model_breakup)(zrModel* model, float speed, float gravity) = nullptr;
+    void (*model_breakup)(zrModel* model, float speed, float gravity) = model_breakup_start;
     // Fire particles are attached to the model of the wreck.
     void (*wreck_fire)(dynamic* wreck) = nullptr;
 };
@@ -92,9 +94,8 @@ void object_hit(object_core* object, int32_t amount, object_core* attacker, cons
 void craft_damage_cues(dynamic& object, int old_armour_condition, int old_condition, int32_t old_shield,
                        int new_armour_condition);
 
-// Stand-in of the effects code, until it lands here: the class's explosion
-// definition played on the model (records the file).
-void play_explosion(dynamic& object, const char* definition_file);
+// The explosions the destruction played (tests read it): how many, and the
+// last definition's name.
 struct effect_standin_calls {
     int explosions = 0;
     const char* last_explosion = nullptr;

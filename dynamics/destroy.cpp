@@ -161,7 +161,11 @@ void explosion_effects(dynamic& victim, const objdef* def) {
     zrModel* model = model_handles().resolve(victim.model);
     const bool shown = victim.group && model;
     if (shown && def && !(victim.state == 14 && (def->weapon_kind == 4 || def->weapon_kind == 10)))
+    {
+        ++effect_calls.explosions;
+        effect_calls.last_explosion = def->explosion_file();
         play_explosion(victim, def->explosion_file());
+    }
     if (dynamics_import.release_model_effects) dynamics_import.release_model_effects(&victim);
     victim.life = life_destroyed;
     if (def && def->is_person()) {

@@ -33,12 +33,14 @@
 //   update_standins.h  stand-ins of the steps the update calls, with
 //              their call record
 // The class-type groups are functions of the class record (gamedata/objdef.h).
+#include "dynamics/blasts.h"
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
 #include "dynamics/crash.h"
 #include "dynamics/crash_response.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"
+#include "dynamics/explosions.h"
 #include "dynamics/factory.h"
 #include "dynamics/fleet.h"
 #include "dynamics/gun_mounts.h"

@@ -38,4 +38,3 @@ void dynamic::release(bool keep_inventory) {
     block_free(mp_status_copy);
 }
 
-void dynamic::pick_damage_texture() {}

@@ -49,7 +49,7 @@ bool on_surface(const dynamic& d) {
     return r && r->surface_kind != 0;
 }
 
-const objdef* class_of(const dynamic& d) { return d.definition(); }
+const objdef* steering_class_of(const dynamic& d) { return d.definition(); }
 
 // A turn measure and its sign from `from` to `to` about `reference`.
 struct turn {
@@ -63,17 +63,17 @@ turn turn_angle(const vec3d& from, const vec3d& to, const vec3d& reference) {
 }
 
 void yaw(dynamic& d, turn t, float dt, float cap, int divisor) {
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     d.yaw_rate = limited_turn_rate(d, t.error, t.sign, d.yaw_rate, def ? def->yaw_rate : 0, dt, cap, divisor);
     obj_transform_rotate_z(d.transform, uint32_t(int32_t(d.yaw_rate)));
 }
 void pitch(dynamic& d, turn t, float dt, float cap, int divisor) {
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     d.pitch_rate = limited_turn_rate(d, t.error, t.sign, d.pitch_rate, def ? def->pitch_rate : 0, dt, cap, divisor);
     obj_transform_rotate_y(d.transform, uint32_t(int32_t(d.pitch_rate)));
 }
 void roll(dynamic& d, turn t, float dt, float cap, int divisor) {
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     d.roll_rate = limited_turn_rate(d, t.error, t.sign, d.roll_rate, def ? def->roll_rate : 0, dt, cap, divisor);
     obj_transform_rotate_x(d.transform, uint32_t(int32_t(d.roll_rate)));
 }
@@ -102,7 +102,7 @@ void fixed_orbit(dynamic& d, float dt) {
     steer_block.position = p;
     if (d.orbit_tilt[0] != 0) obj_transform_rotate_x(d.transform, uint32_t(int32_t(d.orbit_tilt[0])) << 16);
     if (d.orbit_tilt[1] != 0) obj_transform_rotate_y(d.transform, uint32_t(int32_t(d.orbit_tilt[1])) << 16);
-    if (const objdef* def = class_of(d)) {
+    if (const objdef* def = steering_class_of(d)) {
         for (int k = 0; k < 3; ++k) {
             if (def->spin_rate[k] == 0) continue;
             d.spin_angle[k] = d.spin_angle[k] + int32_t(float(def->spin_rate[k]) * dt * 10.0f);
@@ -163,7 +163,7 @@ void roll_align(dynamic& d, float dt, bool flag8, int type, bool surface, const 
         d.maneuver = 6;
         return;
     }
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     const int tr = def && def->roll_rate > 20 ? 16 : 32;
     const vec3d X = d.transform.axis(0);
     const turn t = turn_angle(vec3d_normalize(vec3d_cross(g, X)), d.transform.axis(1), X);
@@ -198,7 +198,7 @@ void pitch_align(dynamic& d, float dt, bool flag8, int type, bool surface, const
 
 // FOLLOW steering of a flyer once the goal is off the nose by 640 or more.
 void follow_turn_hard(dynamic& d, bool surface, const vec3d& g, bool state_test) {
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     d.maneuver = 6;
     if (!surface) {
         const vec3d local = obj_transform_unrotate(g, d.transform);
@@ -208,7 +208,7 @@ void follow_turn_hard(dynamic& d, bool surface, const vec3d& g, bool state_test)
 }
 
 void follow(dynamic& d, float dt, bool flag8, bool surface, const vec3d& g, const turn& angle, bool behind) {
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     const int ty = def && def->yaw_rate > 20 ? 8 : 20;
     const vec3d Y = d.transform.axis(1), Z = d.transform.axis(2);
     if (angle.error != 0) {
@@ -239,7 +239,7 @@ void follow(dynamic& d, float dt, bool flag8, bool surface, const vec3d& g, cons
 }
 
 void yaw_align(dynamic& d, float dt, bool flag8, int type, bool surface, const vec3d& g, bool behind) {
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     const int ta = def && def->yaw_rate > 20 ? 10 : 20;
     const vec3d Y = d.transform.axis(1), Z = d.transform.axis(2);
     const turn t = behind ? turn{2048, 1} : turn_angle(vec3d_normalize(vec3d_cross(Z, g)), Y, Z);
@@ -308,7 +308,7 @@ float limited_turn_rate(const dynamic& object, int error, int sign, float rate, 
 }
 
 void steer(dynamic& object, float dt) {
-    const objdef* def = class_of(object);
+    const objdef* def = steering_class_of(object);
     if (object.life != life_active || !def || def->class_type == 17 || def->class_type == 32) return;
     if (object.is_afloat() || object.is_under_water() || object.is_on_seabed() || object.maneuver == 7) return;
     if (object.maneuver == 5) {
@@ -322,7 +322,7 @@ void steer(dynamic& object, float dt) {
 
 void maneuver_steer(dynamic& object, float dt) {
     dynamic& d = object;
-    const objdef* def = class_of(d);
+    const objdef* def = steering_class_of(d);
     const bool flag8 = def && (def->class_flags & 0x08);
     const int type = def ? def->class_type : -1;
     const bool surface = on_surface(d);
@@ -420,7 +420,7 @@ void terrain_follow(dynamic& object, int ms) {
         vel.z += (target - alt - seconds * 20.0f * float(vel.z)) * f * seconds * 0.1f;
         if (std::fabs(X.z) > 0.001f || std::fabs(d.transform.axis(1).z) > 0.001f) self_level(d, int(float(ms) * 0.3f));
     } else {
-        const objdef* def = class_of(d);
+        const objdef* def = steering_class_of(d);
         if (def && def->height_low != 0 && def->height_high != 0 && def->max_speed != 0)
             target = (def->height_low + (def->height_high * 0.9f - def->height_low) * d.cruise_speed /
                                             float(def->max_speed)) * 1.1f;

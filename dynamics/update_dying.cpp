@@ -29,6 +29,16 @@ void blast(dynamic& d, const objdef* def) {
     }
 }
 
+// Advances the break-up clock; `emitters` false keeps the burning emitters of
+// the "body" pieces from starting in this call. The elapsed count after it.
+int32_t dying_advance(zrModel* m, int32_t ms, bool emitters) {
+    const bool saved = model_breakup_body_emitters;
+    if (!emitters) model_breakup_body_emitters = false;
+    m->advanceBreakup(ms);
+    model_breakup_body_emitters = saved;
+    return model_breakup_elapsed(m);
+}
+
 }  // namespace
 
 void dynamic::dying_step(int32_t dt) {
@@ -45,17 +55,20 @@ void dynamic::dying_step(int32_t dt) {
                 life = life_destroyed + 2;
             }
         } else {
-            const int32_t before = model_damage_count(m);
+            // The model's break-up clock is the dying step's count: a model
+            // whose break-up never started (it was not on show) starts it now.
+            if (m->breakupClock == 0) m->startBreakup();
             const bool wreck = def && def->leaves_ship_wreck();
-            int32_t after = model_add_damage(m, dt * 10, !wreck);
-            const int32_t threshold = model_blast_threshold(m);
+            const int32_t before = model_breakup_elapsed(m);
+            int32_t after = dying_advance(m, dt * 10, !wreck);
+            const int32_t threshold = model_breakup_blast_at(m);
             const bool still = after == before;
-            if (still) after = model_add_damage(m, dt * 10, !wreck);
+            if (still) after = dying_advance(m, dt * 10, !wreck);
             if (still || (before < threshold && after >= threshold)) blast(*this, def);
             // The seconds still to run; a count past its end stops at 126
             // (vanished), so the purge takes the object and it can never
             // read as hidden or active.
-            const int32_t seconds = (after - model_damage_end(m)) / 1000;
+            const int32_t seconds = int32_t((int64_t(after) - model_breakup_end(m)) / 1000);
             life = uint8_t(int8_t(std::clamp(seconds, -128, 126)));
         }
     } else if (int8_t(life) <= 0) {

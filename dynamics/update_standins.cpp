@@ -34,9 +34,6 @@ void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object)
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
-void damage_smoke(dynamic& object) { standin_record("damage_smoke", &object); }
-void create_blast(dynamic& object) { standin_record("create_blast", &object); }
-void start_smoke_grenade(dynamic& object) { standin_record("start_smoke_grenade", &object); }
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }
 void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
 void craft_update(dynamic& object) { standin_record("craft_update", &object); }
@@ -50,7 +47,6 @@ void fp_gesture(dynamic& object, int) { standin_record("fp_gesture", &object); }
 void fp_attach_weapon(dynamic& object) { standin_record("fp_attach_weapon", &object); }
 void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
 void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
-void set_death_effect(dynamic& person) { standin_record("set_death_effect", &person); }
 
 surface_probe_standin probe_standin;
 

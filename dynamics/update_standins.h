@@ -32,13 +32,10 @@ void follow_patrol(dynamic& object);
 void ask_for_orders(dynamic& object);
 // Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
-// Trail markers, gas, smoke and blasts (the environment and
-// effects issues).
+// Trail markers and gas (the environment issue); the white flash (the
+// effects issue).
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
-void damage_smoke(dynamic& object);
-void create_blast(dynamic& object);
-void start_smoke_grenade(dynamic& object);
 void start_white_flash(int32_t ms);
 // The player craft's record step (the craft-energy issue).
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
@@ -76,4 +73,3 @@ void fp_gesture(dynamic& object, int step);
 void fp_attach_weapon(dynamic& object);
 void animate_to(dynamic& object, int32_t clock_ms);
 void start_death_animation(dynamic& person);
-void set_death_effect(dynamic& person);

@@ -239,3 +239,61 @@ int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, c
     beam->attachToObject(node);
     return int32_t(beam->handle.raw);
 }
+
+int32_t blast_fx_fragment_trail(zrModel* model, bool fire) {
+    tag_fx_effect e;
+    e.kind = fire ? "fragment fire" : "fragment smoke";
+    e.node = model;
+    e.texture = fire ? "particle_fire1.tga" : "particle_smoke1.tga";
+    e.model = "grenade";
+    e.mod = "trail";
+    return make_effect(e);
+}
+
+zrFastParticles* blast_fx_smoke_grenade(zrModel* model) { return make_system("smoke grenade", model, nullptr, 1000); }
+
+int32_t blast_fx_shield(zrModel* model, float size, const zrVector& scale) {
+    tag_fx_effect e;
+    e.kind = "shield";
+    e.node = model;
+    e.to = scale;
+    e.values[0] = size;
+    e.texture = "shock8.tga";
+    return make_effect(e);
+}
+
+void blast_fx_shield_trigger(int32_t effect, const zrVector& direction, float strength, int kind,
+                             const char* texture) {
+    tag_fx_effect e;
+    e.kind = "shield hit";
+    e.to = direction;
+    e.values[0] = strength;
+    e.values[1] = float(kind);
+    e.values[2] = float(effect);
+    e.texture = texture ? texture : "";
+    // A shimmer lasts a moment: only the last is kept, as with the sparks.
+    tag_fx_log.lastSpark = e;
+    note("shield hit " + std::to_string(kind));
+}
+
+void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& direction) {
+    if (tag_fx_real_effects()) {
+        auto* e = new zrSparks(8, at, nullptr, 0, "particle_fire1.tga");
+        sfx_manager.add(e);
+        e->attachToObject(model);
+        return;
+    }
+    tag_fx_effect e;
+    e.kind = "hit sparks";
+    e.node = model;
+    e.at = at;
+    e.to = direction;
+    e.texture = "particle_fire1.tga";
+    tag_fx_log.lastSpark = e;
+    ++tag_fx_log.sparks;
+    note("hit sparks");
+}
+
+zrFastParticles* blast_fx_damage_fire(zrModel* model, const zrVector&, float) {
+    return make_system("damage fire", model, nullptr, 100);
+}

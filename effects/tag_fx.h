@@ -81,3 +81,17 @@ zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* textur
 int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& direction, bool dust, const char* kind,
                        const char* mod);
 int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod);
+
+// The blast and hit effects the object code asks for (start-up puts them
+// into its blast imports). Hit sparks are real sparks on a drawing device;
+// the shield, the fragment trails, the smoke grenade's cloud and the damage
+// fire are recorded ("shield", "shield hit", "fragment smoke", "fragment
+// fire", "hit sparks"; systems "smoke grenade", "damage fire") until their
+// effects exist.
+int32_t blast_fx_fragment_trail(zrModel* model, bool fire);
+zrFastParticles* blast_fx_smoke_grenade(zrModel* model);
+int32_t blast_fx_shield(zrModel* model, float size, const zrVector& scale);
+void blast_fx_shield_trigger(int32_t effect, const zrVector& direction, float strength, int kind,
+                             const char* texture);
+void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& direction);
+zrFastParticles* blast_fx_damage_fire(zrModel* model, const zrVector& offset, float size);

@@ -179,6 +179,7 @@ flow full_speed_or_stop() {
     if (!c) return flow::next;
     player_set_shields(c->current_speed != 0 ? 4 : 2, 0);
     record("shockwave", c);
+    if (player_craft) shockwave(*player_craft, vec3d(1.0, 1.0, 1.0), vec3d(1.0, 1.0, 1.0), true);
     return flow::next;
 }
 

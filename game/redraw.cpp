@@ -50,6 +50,7 @@ void copy_display_switches() {
     d.terrain_extra = 0;
     dynamic_stars_fx = d.dynamic_stars;
     exploding_child_fx = d.exploding_child_particles;
+    model_breakup_body_emitters = d.exploding_child_particles != 0;
     specular_lighting_fx = d.specular;
 }
 

@@ -45,10 +45,6 @@ namespace {
 
 bool shutdown_done = false;
 
-// The explosion-definition stream of the object code; closed by every
-// shutdown call once the object code exists.
-void explosion_defs_close() {}
-
 [[noreturn]] void fatal_end(const char* text, int code) {
     fatal_error(text);
     game_shutdown();
@@ -379,6 +375,12 @@ void game_start_up() {
     dynamics_import.trail_contrail = trail_fx_contrail;
     dynamics_import.trail_smoke = trail_fx_smoke;
     dynamics_import.trail_beam = trail_fx_beam;
+    blast_import.fragment_trail = blast_fx_fragment_trail;
+    blast_import.smoke_grenade = blast_fx_smoke_grenade;
+    blast_import.shield_effect = blast_fx_shield;
+    blast_import.shield_trigger = blast_fx_shield_trigger;
+    blast_import.hit_sparks = blast_fx_hit_sparks;
+    blast_import.damage_fire = blast_fx_damage_fire;
     dynamics_import.viewed_region = []() -> region* {
         if (tacops_region) return tacops_region;
         const dynamic* craft = dynamics_player_craft();

@@ -260,7 +260,7 @@ void scene_depth_ranges(region* r, const obj_transform& camera) {
             }
             for (int i = 0; i < count; ++i) {
                 const vec3d v = view_from_world(camera, points[i]);
-                const float extent = i == 0 ? o.radius * (model_damage_count(m) != 0 ? 5.0f : 1.3f) : o.radius;
+                const float extent = i == 0 ? o.radius * (m->breakupClock != 0 ? 5.0f : 1.3f) : o.radius;
                 if (sphere_not_behind(v, extent)) depth_range_include(v.x, v.y, v.z, extent);
             }
             continue;

@@ -132,7 +132,9 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
             if (object->flags & always_lit) lit = 1;
             gfx->pushState(GFX_STATE_LIGHTING, lit);
             gfx->pushState(GFX_STATE_ALPHABLENDENABLE, 0);
-            const int32_t damage = model_damage_count(model);
+            // A wreck's root draws with its break-up clock at 0, so its
+            // direct children stay in place.
+            const uint32_t clock = model->breakupClock;
             const uint8_t child_fx = exploding_child_fx;
             if (object_group* group = group_from_handle(object->group))
                 if (zrModel* shared = group_model(group); shared && shared != model) {
@@ -143,10 +145,14 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
             gfx->pushState(GFX_STATE_CULLMODE, cull_cw);
             const float factor = grenade ? 64.0f : 2.0f;
             const bool wreck = def && def->leaves_ship_wreck();
-            const bool overlay = d && d->rebuild_countdown != 0 && d->damage_texture >= 0 && d->damage_texture < 4 &&
-                                 damage_texture_handles[d->damage_texture] >= 0;
+            const bool picked = d && d->damage_texture >= 0 && d->damage_texture < 4;
+            const int overlay_texture =
+                !picked ? -1
+                : damage_texture_handles[d->damage_texture] >= 0 ? damage_texture_handles[d->damage_texture]
+                                                                 : damage_texture_handle(d->damage_texture);
+            const bool overlay = d && d->rebuild_countdown != 0 && overlay_texture >= 0;
             if (overlay) {
-                gfx->setTexture(damage_texture_handles[d->damage_texture], 1);
+                gfx->setTexture(overlay_texture, 1);
                 const int a = damage_overlay_factor(d->rebuild_countdown, def ? def->wreck_minutes : 0);
                 gfx->setTextureFactor(int(uint32_t(a) * 0x01010101u));
                 gfx->setState(GFX_STATE_CULLMODE, cull_ccw);
@@ -169,16 +175,16 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
                 // Sent now, before the draw: the mesh keeps these states (own-state flag 0).
                 gfx->flushStates();
                 if (wreck) {
-                    model_add_damage(model, -damage, false);
+                    model->breakupClock = 0;
                     exploding_child_fx = 0;
                 }
                 model->draw(world != 0, show != 0, factor, false);
-                if (wreck) model_add_damage(model, damage, false);
+                if (wreck) model->breakupClock = clock;
                 exploding_child_fx = child_fx;
             } else {
-                if (d && wreck) model_add_damage(model, -damage, false);
+                if (d && wreck) model->breakupClock = 0;
                 model->draw(world != 0, show != 0, factor, true);
-                if (d && wreck) model_add_damage(model, damage, false);
+                if (d && wreck) model->breakupClock = clock;
             }
             g2d_current_material = nullptr;
             if (overlay) {

@@ -12,7 +12,8 @@ struct obj_transform;
 class zrMatrix;
 class zrModel;
 
-// The four damage textures (device handles, -1 until they are loaded).
+// The four damage textures (device handles; -1: the object code's, which
+// `dynamic::pick_damage_texture` loads).
 extern int damage_texture_handles[4];
 // The option ExplodingChildParticleFX, copied every frame before drawing; a
 // wreck's model draws with it off.

@@ -584,6 +584,7 @@ void restart() {
     if (log_level > 1) log_printf("Freeing heap\n");
     set_player_craft(nullptr);
     restart_flush_world();
+    explosion_defs_close();
     if (log_level > 1) log_printf("alliance_init()\n");
     alliance_init();
     // 3.

@@ -9,6 +9,7 @@
 #include "render/gfx_log.h"
 #include "render/model/model_writer.h"
 #include "render/model/node_effects.h"
+#include "render/services.h"
 
 zrModelEffects model_effects;
 void (*model_node_update)(zrModel* node) = model_box_points;
@@ -119,6 +120,13 @@ void zrModel::clear() {
     fastEmitters.clear();
     if (anomaly && model_effects.deleteAnomaly) model_effects.deleteAnomaly(anomaly);
     anomaly = nullptr;
+    // The node's own burning and cockpit emitters die with it: a system left
+    // in the manager would later let go of a node that is gone.
+    for (zrFastParticles** field : {&explosionEmitter, &planetfallEmitter}) {
+        zrFastParticles* system = *field;
+        *field = nullptr;
+        if (system && render_import.deleteFastParticles) render_import.deleteFastParticles(system);
+    }
     releaseOwnMesh();
     for (int i = 0; i < childCount; ++i) {
         if (!childNotOwned[i]) delete children[i];

@@ -18,6 +18,7 @@
 #include "render/model/tag.h"
 
 class zrFastParticles;
+struct explosion_def_file;
 struct EffectAnchor;
 
 constexpr int MODEL_MAX_CHILDREN = 100;
@@ -167,6 +168,41 @@ public:
     uint32_t tagTimeOrigin = 0;
     bool largeExplosion = false;
 
+    // ---- break-up (render/model/breakup.cpp) ----
+    // Every node but the root becomes a piece that, after its random delay,
+    // flies from its parent's centre, spins, may fall and bounce, and fades
+    // over 30 s of its own clock.
+    void setExplodeSpeed(float speed);  // the subtree's
+    void startBreakup();                // parent before children
+    // Raises the clocks of the started nodes whose parents passed their
+    // delays; pieces with a "body" mesh get their burning emitters while
+    // `model_breakup_body_emitters` is on.
+    void advanceBreakup(int ms);
+    // Back to the unbroken tree: fields, opacity 1, tags' fired marks, the
+    // body emitters deleted.
+    void resetState();
+    void setOpacity(float value, bool wholeSubtree);
+    // The piece's matrix at its clock (false for a root or a piece still
+    // waiting); a bounce on the parent's y = 0 plane restarts its motion.
+    bool breakupMatrix(zrMatrix* out);
+    int32_t breakupDelay = 0;     // ms of the parent's clock before the piece moves
+    int32_t motionTimeBase = 0;   // clock value the motion counts from (the last bounce)
+    int32_t tagLeadIn = 0;        // ms before the timed tags' zero
+    zrVector breakupStart{0, 0, 0};
+    zrVector breakupVelocity{0, 0, 0};
+    zrVector spinAxis{1, 1, 1};
+    float spinRate = 0;           // degrees a second
+    float gravity = 0;
+    float explodeSpeed = 1.0f;
+    bool emittersMade = false;
+
+    // ---- explosion definitions (render/model/explosion_defs.cpp) ----
+    // Adds the sprites of the definition `name` of `file` to this node and
+    // every child; 1 when the definition is not there (nothing done), else 0.
+    int applyExplosionDefinition(const explosion_def_file& file, const char* name, bool replace);
+    // Removes the kind-1 tags whose text holds "xpl" or "XPL".
+    void removeExplosionTags();
+
     // ---- lightning (render/model/lightning.cpp) ----
     // The node's bolt between two of its mesh positions while
     // `lightningEffect` is on; also drawn into the glow.
@@ -285,9 +321,9 @@ void model_box_points(zrModel* node);
 
 // What the model drawing calls in the node effects, the break-up, the
 // lightning and the tag effects. The first four are the node effects
-// (render/model/node_effects.h), the last two the bolt and the tag pass
-// (render/model/tag_effects.h); the break-up's entry is a stand-in (not
-// breaking up) until the break-up replaces it. Tests replace any of them.
+// (render/model/node_effects.h), then the break-up's piece motion
+// (render/model/breakup.h), the bolt and the tag pass
+// (render/model/tag_effects.h). Tests replace any of them.
 struct model_draw_hooks {
     void (*advanceEffectClock)(zrModel* root);       // the per-frame transition clock, roots only
     float (*effectTime)(const zrModel* node);         // seconds since the node's effect started

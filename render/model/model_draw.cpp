@@ -7,6 +7,7 @@
 #include "render/gfx.h"
 #include "render/mesh/mesh.h"
 #include "render/model/model.h"
+#include "render/model/breakup.h"
 #include "render/model/node_effects.h"
 #include "render/model/tag_effects.h"
 #include "render/services.h"
@@ -24,7 +25,7 @@ const model_draw_hooks standins = {
     node_effect_time,
     node_effect_ramp_coordinates,
     node_effect_draw,
-    [](zrModel*, zrMatrix*) { return false; },
+    model_breakup_matrix,
     lightning_pass,
     tag_effects_pass,
 };

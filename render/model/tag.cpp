@@ -101,7 +101,7 @@ const kind_row kind_table[] = {
     {TAG_CARGOBAY, "/CARGOBAY", false},
 };
 
-constexpr float degrees_to_radians = 0.017453292f;
+constexpr float tag_degrees_to_radians = 0.017453292f;
 
 // A decimal integer with optional sign; stops at the first other character
 // and holds at the int32 limits instead of overflowing.
@@ -187,7 +187,7 @@ void parse_spotlight(zrTag* t, const char* text) {
     t->colour = 0x00FFFFFF;
     const char* colon = std::strchr(text, ':');
     if (colon) {
-        cone = read_real(colon + 1) * degrees_to_radians;
+        cone = read_real(colon + 1) * tag_degrees_to_radians;
         const char* comma = std::strchr(text, ',');
         if (comma) {
             value = read_real(comma + 1);
@@ -301,7 +301,7 @@ std::string formatTag(const zrTag& t) {
         case TAG_PARTICLEFX: return out + format("/PARTICLEFX:%d", n);
         case TAG_CONTRAIL: return out + format("/CONTRAIL:%s", label.c_str());
         case TAG_SPOTLIGHT:
-            return out + format("/SPOTLIGHT:%.0f,%.1f,%d,%d,%d%s", double(t.coneAngle() / degrees_to_radians),
+            return out + format("/SPOTLIGHT:%.0f,%.1f,%d,%d,%d%s", double(t.coneAngle() / tag_degrees_to_radians),
                                 double(t.spotValue()), int(t.colour >> 16 & 0xFF), int(t.colour >> 8 & 0xFF),
                                 int(t.colour & 0xFF), t.spotFlag() ? ",1" : "");
         case TAG_ANIMATE:

@@ -14,7 +14,6 @@ protected:
     void SetUp() override {
         DamageFixture::SetUp();
         standin_reset();
-        model_damage_reset();
         timers_zero();
         dynamics_import.periodic_timers = timers;
         steer_block = {};
@@ -26,7 +25,6 @@ protected:
     }
     void TearDown() override {
         standin_reset();
-        model_damage_reset();
         DamageFixture::TearDown();
     }
     static void timers_zero() {
@@ -417,7 +415,7 @@ TEST_F(Update, ADestroyedObjectBlastsOnceAndCountsDown) {
     standin_recording = true;
     d->dying_step(100);
     EXPECT_EQ(standin_count("create_blast", d), 1);
-    EXPECT_EQ(int8_t(d->life), (1000 - model_damage_end_standin) / 1000);
+    EXPECT_EQ(int8_t(d->life), (model_breakup_default_blast - model_breakup_default_end) / 1000);
     d->dying_step(100);
     EXPECT_EQ(standin_count("create_blast", d), 1);
     // Far past its end the life byte stops at vanished, never hidden or active.

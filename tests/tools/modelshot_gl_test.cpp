@@ -1,7 +1,8 @@
 // The model picture tool on the demo folder: the demo craft drawn inside the
 // rectangle its box projects to and nothing outside it, the faces towards
 // the light brighter than under a light from the other side, the skinned
-// person posed in two frames of a walk, the transition effects and the glow.
+// person posed in two frames of a walk, the transition effects and the glow,
+// and a fighter's explosion and break-up.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -183,6 +184,35 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
     EXPECT_GT(around, 100);
     EXPECT_EQ(take("SKEWER.3D", "--effect 7 1").code, 2);
     EXPECT_EQ(take("SKEWER.3D", "--effect 2").code, 2);
+}
+
+TEST_F(ModelShot, AFightersExplosionShowsItsFireballThenItsPiecesApart) {
+    const shot whole = take("SKEWER.3D", "");
+    const shot early = take("SKEWER.3D", "--breakup 0.5 fighter.xpl");
+    const shot late = take("SKEWER.3D", "--breakup 5 fighter.xpl");
+    ASSERT_EQ(early.code, 0);
+    ASSERT_EQ(late.code, 0);
+    int wholeIn = 0, wholeOut = 0, earlyIn = 0, earlyOut = 0, lateIn = 0, lateOut = 0;
+    count(whole, wholeIn, wholeOut);
+    count(early, earlyIn, earlyOut);
+    count(late, lateIn, lateOut);
+    // The fireball sprites reach past the model's box; the pieces that have
+    // flown leave it too.
+    EXPECT_GT(earlyOut, 1000);
+    EXPECT_GT(lateOut, 0);
+    // The fireball is hot: some pixel outside the box is bright yellow-orange.
+    int hot = 0;
+    for (int y = 0; y < early.picture.height; ++y)
+        for (int x = 0; x < early.picture.width; ++x) {
+            const uint32_t c = early.at(x, y);
+            if (channel(c, 16) > 200 && channel(c, 8) > 120 && channel(c, 0) < 120) ++hot;
+        }
+    EXPECT_GT(hot, 100);
+    // The same seed and clock give the same picture.
+    const shot again = take("SKEWER.3D", "--breakup 5 fighter.xpl");
+    EXPECT_EQ(again.picture.argb, late.picture.argb);
+    EXPECT_EQ(take("SKEWER.3D", "--breakup 1 nosuch.xpl").code, 1);
+    EXPECT_EQ(take("SKEWER.3D", "--breakup -1 fighter.xpl").code, 2);
 }
 
 TEST_F(ModelShot, RefusalsNameTheirCause) {

@@ -2,7 +2,8 @@
 // the main menu's backdrop with its labelled buttons (mmenu.tga, RESLIB2,
 // 640 x 480 like the menu's layout), the three explosion
 // animations (explosion.dds, explosion2.dds, explosion3.dds: volume textures
-// whose slices are the frames, RESLIB4), the hull plates of the craft with
+// whose slices are the frames, RESLIB4), the explosion sprites' 4 x 4 sheet
+// xplode.tga and the damage overlays damageL1.tga..damageL4.tga (RESLIB4), the hull plates of the craft with
 // their specular and glow maps and the planet's surface (RESLIB4), and the
 // texture list TextureDB.ini (RESLIB4) that marks the planet's surface for
 // the planet technique; the jump transit's flare (hjFlare.png, RESLIB2) and
@@ -140,8 +141,22 @@ std::optional<std::string> menu_backdrop(std::string* error) {
     return as_text(gpu::tga_file_bytes(w, h, px.data()));
 }
 
-// A fireball over `frames` slices: it grows, turns from white through
-// yellow and orange to smoke, and fades out. `hue` shifts the colours.
+// One pixel of a fireball at `age` (0 to 1) of its life: it grows, turns
+// from white through yellow and orange to smoke, and fades out. `hue`
+// shifts the colours; (x, y) in a square of `side` pixels.
+uint32_t fireball_pixel(double age, double hue, int x, int y, int side) {
+    double radius = 0.35 + 0.6 * age;
+    double dx = (x + 0.5) / side * 2 - 1, dy = (y + 0.5) / side * 2 - 1;
+    double d = std::sqrt(dx * dx + dy * dy) / radius;
+    double heat = std::clamp(1 - d, 0.0, 1.0) * (1 - age);
+    double alpha = std::clamp((1 - d) * 2, 0.0, 1.0) * (1 - age * age);
+    double r = std::clamp(heat * 3 + 0.2, 0.0, 1.0);
+    double g = std::clamp(heat * 2 - 0.1 + hue * 0.2, 0.0, 1.0);
+    double b = std::clamp(heat * 1.5 - 0.5 + hue * 0.4, 0.0, 1.0);
+    return argb(alpha, r, g, b);
+}
+
+// A fireball over `frames` slices of a volume texture.
 std::string explosion(int frames, double hue) {
     constexpr int side = 32;
     gpu::dds_image image;
@@ -149,22 +164,54 @@ std::string explosion(int frames, double hue) {
     image.width = image.height = side;
     image.depth = frames;
     image.argb.resize(size_t(side) * side * size_t(frames));
-    for (int f = 0; f < frames; ++f) {
-        double age = (f + 0.5) / frames;
-        double radius = 0.35 + 0.6 * age;
+    for (int f = 0; f < frames; ++f)
         for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                double dx = (x + 0.5) / side * 2 - 1, dy = (y + 0.5) / side * 2 - 1;
-                double d = std::sqrt(dx * dx + dy * dy) / radius;
-                double heat = std::clamp(1 - d, 0.0, 1.0) * (1 - age);
-                double alpha = std::clamp((1 - d) * 2, 0.0, 1.0) * (1 - age * age);
-                double r = std::clamp(heat * 3 + 0.2, 0.0, 1.0);
-                double g = std::clamp(heat * 2 - 0.1 + hue * 0.2, 0.0, 1.0);
-                double b = std::clamp(heat * 1.5 - 0.5 + hue * 0.4, 0.0, 1.0);
-                image.argb[(size_t(f) * side + size_t(y)) * side + size_t(x)] = argb(alpha, r, g, b);
-            }
-    }
+            for (int x = 0; x < side; ++x)
+                image.argb[(size_t(f) * side + size_t(y)) * side + size_t(x)] =
+                    fireball_pixel((f + 0.5) / frames, hue, x, y, side);
     return as_text(gpu::dds_file_bytes(image));
+}
+
+// The explosion sprites' sheet: the fireball's 16 frames in a 4 x 4 grid of
+// 64-pixel cells, frame n at column n & 3 of row n >> 2 (top row first), as
+// the sprite tags pick their cells.
+std::string explosion_sheet() {
+    constexpr int cell = 64, side = 4 * cell;
+    std::vector<uint32_t> px(size_t(side) * side);
+    for (int f = 0; f < 16; ++f)
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x)
+                px[size_t((f >> 2) * cell + y) * side + size_t((f & 3) * cell + x)] =
+                    fireball_pixel((f + 0.5) / 16, 0.0, x, y, cell);
+    return as_text(gpu::tga_file_bytes(side, side, px.data()));
+}
+
+// The damage overlays: soot over the hull, blotched by a hashed value
+// noise of its own per level; level 4 the darkest and widest.
+std::string damage_overlay(int level) {
+    constexpr int side = 64;
+    auto hash = [level](int x, int y) {
+        uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(level) * 83492791u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        return double(h >> 8 & 0xFFFF) / 65535.0;
+    };
+    auto noise = [&](double x, double y) {
+        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        const double fx = x - x0, fy = y - y0;
+        const double a = hash(x0 & 7, y0 & 7), b = hash((x0 + 1) & 7, y0 & 7);
+        const double c = hash(x0 & 7, (y0 + 1) & 7), d = hash((x0 + 1) & 7, (y0 + 1) & 7);
+        return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
+    };
+    std::vector<uint32_t> px(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double n = 0.65 * noise(x / 8.0, y / 8.0) + 0.35 * noise(x / 4.0, y / 4.0);
+            const double cover = std::clamp((n - 0.75 + 0.12 * level) * 3.0, 0.0, 1.0);
+            const double soot = 0.12 - 0.02 * level;
+            px[size_t(y) * side + size_t(x)] = argb(cover, soot, soot * 0.9, soot * 0.8);
+        }
+    return as_text(gpu::tga_file_bytes(side, side, px.data()));
 }
 
 // Hull plates: 32-pixel panels of grey with dark seams and a rivet row.
@@ -291,6 +338,9 @@ void build_textures(build_context& ctx) {
     ctx.out.add_to_set("RESLIB4", "explosion.dds", explosion(16, 0.0), source);
     ctx.out.add_to_set("RESLIB4", "explosion2.dds", explosion(16, 0.5), source);
     ctx.out.add_to_set("RESLIB4", "explosion3.dds", explosion(8, 1.0), source);
+    ctx.out.add_to_set("RESLIB4", "xplode.tga", explosion_sheet(), source);
+    for (int level = 1; level <= 4; ++level)
+        ctx.out.add_to_set("RESLIB4", "damageL" + std::to_string(level) + ".tga", damage_overlay(level), source);
     ctx.out.add_to_set("RESLIB4", "hull_plates.png", hull_plates(), source);
     ctx.out.add_to_set("RESLIB4", "hull_plates_spec.png", hull_plates_specular(), source);
     ctx.out.add_to_set("RESLIB4", "hull_plates_glow.png", hull_plates_glow(), source);

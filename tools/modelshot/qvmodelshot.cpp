@@ -1,5 +1,5 @@
 // qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]
-//             [--effect MODE SECONDS] [--sky NAME]
+//             [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]
 //
 // Draws one model of a working folder (the demo folder of the data builder)
 // offscreen, so the models can be looked at: the resource sets of the
@@ -16,7 +16,11 @@
 // 3 cloak fades, 4 and 5 transporter fades, 6 dissolve; 5 seconds long, with
 // the switches the game's callers give) and draws it SECONDS after the
 // effect's start. --sky puts the sky box NAME of the sets behind the shader
-// manager, so the full-screen glow runs after the model.
+// manager, so the full-screen glow runs after the model. --breakup applies
+// the explosion definition DEFINITION of the folder's qvxpl.ini to the model,
+// starts its break-up under a fixed seed and draws it SECONDS of break-up
+// clock later (the dying step runs that clock ten times faster than game
+// time), with the definition's sprites and the pieces apart and fading.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,7 +41,8 @@ constexpr int shot_height = 480;
 constexpr float fov_degrees = 45.0f;
 
 struct options {
-    std::string working, model, out, animation, sky;
+    std::string working, model, out, animation, sky, definition;
+    double breakupSeconds = -1;
     long frame = 0;
     int effect = -1;
     double effectSeconds = 0;
@@ -48,7 +53,7 @@ struct options {
 int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
-                 "                   [--effect MODE SECONDS] [--sky NAME]\n");
+                 "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n");
     return 2;
 }
 
@@ -92,6 +97,12 @@ bool parse(int argc, char** argv, options& o) {
                 return false;
             o.effect = int(mode);
             o.effectSeconds = v;
+            i += 2;
+        } else if (a == "--breakup" && i + 2 < argc) {
+            if (!number(argv[i + 1], 0, 3600, v)) return false;
+            o.breakupSeconds = v;
+            o.definition = argv[i + 2];
+            if (o.definition.empty()) return false;
             i += 2;
         } else if (a == "--sky" && i + 1 < argc) {
             o.sky = argv[++i];
@@ -138,6 +149,30 @@ zrMatrix look_at(const zrVector& eye, const zrVector& target) {
         m.m[3 * 4 + c] = -dot(axes[c], eye);
     }
     return m;
+}
+
+// The definition from the folder's qvxpl.ini, then the break-up run in
+// steps of 10 ms of its clock; false with a message when the file or the
+// definition is missing.
+bool start_breakup(zrModel& model, const options& o) {
+    std::ifstream in(o.working + "/qvxpl.ini", std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "qvmodelshot: %s/qvxpl.ini cannot be read\n", o.working.c_str());
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string bytes = text.str();
+    const explosion_def_file file = explosion_def_file::from_text(bytes.data(), bytes.size());
+    if (model.applyExplosionDefinition(file, o.definition.c_str(), true) != 0) {
+        std::fprintf(stderr, "qvmodelshot: qvxpl.ini has no definition %s\n", o.definition.c_str());
+        return false;
+    }
+    crt::srand(1);
+    model.startBreakup();
+    const int total = int(o.breakupSeconds * 1000.0);
+    for (int run = 0; run < total; run += 10) model.advanceBreakup(std::min(10, total - run));
+    return true;
 }
 
 // The box of every node's mesh in the root's space.
@@ -209,9 +244,14 @@ int shoot(const options& o) {
                     model.updateTransforms(0);
                 }
                 if (o.effect > 0) start_effect(model, o.effect, o.effectSeconds);
+                // The camera frames the unbroken model.
                 zrVector lo, hi;
                 bool any = false;
                 grow_box(&model, lo, hi, any);
+                if (o.breakupSeconds >= 0 && !start_breakup(model, o)) {
+                    result = 1;
+                    goto done;
+                }
                 // The model stands in the world as the game's frame matrix
                 // puts it: its own x (to port) mirrored, so the faces it
                 // shows under the mesh draw's culling are its outsides.
@@ -253,6 +293,7 @@ int shoot(const options& o) {
                 device.clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
                 ShaderMgr::instance()->clearLists();
                 model.draw(true, true, 0, true);
+                device.flushQuads();
                 ShaderMgr::instance()->finishFrame();
                 device.endScene();
                 device.saveScreenShot(o.out.c_str());
@@ -271,6 +312,7 @@ int shoot(const options& o) {
                             int(std::ceil(bottom)));
                 result = 0;
             }
+        done:;
         }
         delete sky;
         node_effect_clock = &platform::time_ms;
