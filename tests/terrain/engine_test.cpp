@@ -106,6 +106,9 @@ TEST_F(TerrainEngine, StartChoosesTheTerrainSetReadsTheDefinitionsAndLoadsNoPlan
     const std::string coast = demoFile("coastheight.ref");
     ASSERT_EQ(coast.size(), sizeof ded2CoastHeights);
     EXPECT_EQ(std::memcmp(coast.data(), ded2CoastHeights, coast.size()), 0);
+    const std::string crater = demoFile("crater1.pcr");
+    ASSERT_EQ(crater.size(), sizeof ded2CraterSystems[0].profile);
+    EXPECT_EQ(std::memcmp(crater.data(), ded2CraterSystems[0].profile, crater.size()), 0);
     EXPECT_TRUE(device.log.empty()) << "the start loads no texture";
 }
 
@@ -317,6 +320,7 @@ TEST_F(TerrainEngine, RefusedMapsEndTheProgramThroughTheBox) {
         {"orrin_prime.ghm", 131073, "DED2 Error Cannot find file orrin_prime.ghm \\(131073 bytes, not 131072\\)"},
         {"coastheight.ref", 0, "DED2 Error Cannot find file coastheight.ref\norderly shutdown"},
         {"coastheight.ref", 65535, "Cannot find file coastheight.ref \\(65535 bytes, not 65536\\)"},
+        {"crater1.pcr", 0, "DED2 Error Cannot find file crater1.pcr\norderly shutdown"},
     };
     for (const auto& row : rows) {
         qvtest::TempDir dir;
