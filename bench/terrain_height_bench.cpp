@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/demo_data.h"
+#include "bench/terrain_demo.h"
 #include "core/core.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
@@ -28,11 +28,7 @@ struct height_point {
 // camera, as the build's heights would read it.
 bool height_bench_setup() {
     static bool ready = [] {
-        const std::filesystem::path& demo = qvbench::demo_folder("terrain");
-        if (demo.empty()) return false;
-        resfs_archive_defs.push_back({"reslib3", {{(demo / "reslib3").string() + "/", false, {"*"}}}});
-        static GfxCon console;
-        gfx = &console;
+        if (!qvbench::terrain_demo_set()) return false;
         ded2ResourceSet = resfs_open("reslib3");
         ded2Init();
         ded2LoadPlanet("OrrinPrime", 1);

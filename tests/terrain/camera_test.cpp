@@ -66,21 +66,20 @@ cameraAxis cameraAxisAt(double v) {
     return a;
 }
 
+// One axis of the camera against its direct computation.
+void expectCameraAxis(const cameraAxis& got, const cameraAxis& want, const char* what) {
+    EXPECT_EQ(got.tile, want.tile) << what;
+    EXPECT_EQ(got.offset, want.offset) << what;
+    EXPECT_EQ(got.cell, want.cell) << what;
+    EXPECT_EQ(got.global, want.global) << what;
+    EXPECT_EQ(got.wrap, want.wrap) << what;
+    EXPECT_EQ(got.frac, want.frac) << what;
+}
+
 void expectCameraAt(double x, double z, const char* what) {
-    const cameraAxis ax = cameraAxisAt(x), az = cameraAxisAt(z);
     const ded2CameraRecord& c = ded2Camera;
-    EXPECT_EQ(c.tileX, ax.tile) << what;
-    EXPECT_EQ(c.offsetX, ax.offset) << what;
-    EXPECT_EQ(c.cellX, ax.cell) << what;
-    EXPECT_EQ(c.globalCellX, ax.global) << what;
-    EXPECT_EQ(c.wrapX, ax.wrap) << what;
-    EXPECT_EQ(c.cellFracX, ax.frac) << what;
-    EXPECT_EQ(c.tileZ, az.tile) << what;
-    EXPECT_EQ(c.offsetZ, az.offset) << what;
-    EXPECT_EQ(c.cellZ, az.cell) << what;
-    EXPECT_EQ(c.globalCellZ, az.global) << what;
-    EXPECT_EQ(c.wrapZ, az.wrap) << what;
-    EXPECT_EQ(c.cellFracZ, az.frac) << what;
+    expectCameraAxis({c.tileX, c.offsetX, c.cellX, c.globalCellX, c.wrapX, c.cellFracX}, cameraAxisAt(x), what);
+    expectCameraAxis({c.tileZ, c.offsetZ, c.cellZ, c.globalCellZ, c.wrapZ, c.cellFracZ}, cameraAxisAt(z), what);
 }
 
 }  // namespace
