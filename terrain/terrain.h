@@ -17,3 +17,4 @@
 #include "terrain/ded2/textures.h"
 #include "terrain/ded2/tokens.h"
 #include "terrain/ded2/transitions.h"
+#include "terrain/ded2/window.h"

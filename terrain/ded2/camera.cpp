@@ -6,6 +6,7 @@
 #include "terrain/ded2/engine_parts.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/heights.h"
+#include "terrain/ded2/window.h"
 
 ded2CameraRecord ded2Camera;
 uint8_t ded2VegetationReplace = 0;

@@ -20,6 +20,7 @@
 #include "terrain/ded2/maps.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/textures.h"
+#include "terrain/ded2/window.h"
 
 namespace {
 

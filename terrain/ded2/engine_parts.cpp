@@ -2,20 +2,12 @@
 
 #include <cstdio>
 
-#include "terrain/ded2/engine_state.h"
-#include "terrain/ded2/lighting.h"
-
 ded2SkyLayerSet ded2SkyLayers;
 int32_t ded2SkyDomeBuffers = 0;
 ded2WeatherSystemState ded2WeatherSystem;
 ded2WaterStateRecord ded2WaterState;
 
-void ded2UpdateTerrain(int32_t) {
-    if (!ded2Engine.terrainOn) return;
-    ded2UpdateLighting();
-    ded2Engine.rebuildAll = 0;
-    ded2Engine.relight = 0;
-}
+void ded2UploadWindowImage(int32_t, const uint32_t*) {}
 
 void ded2CreateBatchBuffers() {}
 void ded2ReleaseBatchBuffers() {}

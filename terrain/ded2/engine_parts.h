@@ -4,9 +4,9 @@
 // fills; until then it keeps only what the load and its callers read back.
 #include <cstdint>
 
-// The cell window and its update (issue 144); the stand-in runs the light
-// update and clears rebuildAll and relight, as the update does after a build.
-void ded2UpdateTerrain(int32_t placeObjects);
+// What the terrain update calls of the patch build and the placement query
+// (issue 144): the tile-map texture's upload of the window image.
+void ded2UploadWindowImage(int32_t texture, const uint32_t* pixels);
 
 // Ground draw: batch buffers and the near grid (issue 147).
 void ded2CreateBatchBuffers();

@@ -33,9 +33,14 @@ float ded2TileOffset(float v) {
     return std::isfinite(v) ? std::fmod(v, float(ded2TileUnits)) : 0.0f;
 }
 
-// A map coordinate brought into one repeat of the map, its whole and
-// fractional parts kept (a non-finite one reads as 0).
-double ded2MapCoordinate(double v, double repeat) { return std::isfinite(v) ? std::fmod(v, repeat) : 0.0; }
+// A map coordinate brought into one repeat of the map with a floor modulo,
+// so that a position below 0 blends towards the same neighbours as the
+// position it stands for (a non-finite one reads as 0).
+double ded2MapCoordinate(double v, double repeat) {
+    if (!std::isfinite(v)) return 0.0;
+    v -= std::floor(v / repeat) * repeat;
+    return v < repeat ? v : 0.0;
+}
 
 // A window coordinate of the coarse path brought into [0, 256) once.
 float ded2WindowCoordinate(float v) {

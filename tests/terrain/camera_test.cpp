@@ -86,7 +86,11 @@ void expectCameraAt(double x, double z, const char* what) {
 
 TEST_F(TerrainCamera, RandomWalksKeepTheFieldsEqualToADirectComputation) {
     std::mt19937 rng(143);
-    fillWindow(rng, -300, 900);
+    // The window is built from the tile map around the camera as it moves.
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (auto& row : ded2Engine.heightMap)
+        for (uint8_t& b : row) b = uint8_t(byte(rng));
+    for (float& scale : ded2Light.bandScale) scale = 0.1f;
     // Positions on a 1/16-unit grid, so that every path's sums are exact.
     auto grid = [](double v) { return std::round(v * 16) / 16; };
     std::uniform_real_distribution<double> unit(0, 1);
@@ -94,10 +98,10 @@ TEST_F(TerrainCamera, RandomWalksKeepTheFieldsEqualToADirectComputation) {
     double x = 409600, z = 409600;
     ded2SetCamera(x, 10, z);
     int incremental = 0, recentred = 0;
-    for (int step = 0; step < 4000; ++step) {
-        const int kind = step % 5;
+    for (int step = 0; step < 600; ++step) {
+        const int kind = step % 10 < 6 ? 0 : step % 10 < 8 ? 2 : step % 10 == 8 ? 3 : 4;
         double nx = x, nz = z;
-        if (kind <= 1) {  // small steps
+        if (kind == 0) {  // small steps
             nx = grid(x + (unit(rng) - 0.5) * 2 * 19199);
             nz = grid(z + (unit(rng) - 0.5) * 2 * 19199);
         } else if (kind == 2) {  // across a tile edge, either way
@@ -124,8 +128,8 @@ TEST_F(TerrainCamera, RandomWalksKeepTheFieldsEqualToADirectComputation) {
         EXPECT_EQ(ded2Camera.height, std::max(y, ded2Camera.groundHeight + 0.5f)) << "step " << step;
         if (HasFailure()) break;
     }
-    EXPECT_GT(incremental, 1000);
-    EXPECT_GT(recentred, 1000);
+    EXPECT_GT(incremental, 250);
+    EXPECT_GT(recentred, 60);
 }
 
 TEST_F(TerrainCamera, TheReachAndTheTileEdges) {

@@ -134,8 +134,10 @@ TEST_F(TerrainEngine, ALoadFillsThePlanetsFieldsMapsAndLayers) {
     EXPECT_EQ(ded2WaterState.hasWaterMap, 1);
     EXPECT_EQ(ded2Light.weatherLevel, 128);
     EXPECT_DOUBLE_EQ(ded2Camera.worldX, 409600);
-    EXPECT_DOUBLE_EQ(ded2Camera.height, 10);
     EXPECT_DOUBLE_EQ(ded2Camera.worldZ, 409600);
+    EXPECT_EQ(ded2Camera.groundHeight, ded2GroundHeight(ded2Camera.offsetX, ded2Camera.offsetZ));
+    EXPECT_NE(ded2Camera.groundHeight, 0.0f) << "the window was built from the maps";
+    EXPECT_EQ(ded2Camera.height, std::max(10.0f, ded2Camera.groundHeight + 0.5f)) << "10, or above the ground";
 
     const std::string pte = demoFile("orrin_prime.pte"), ghm = demoFile("orrin_prime.ghm");
     ASSERT_EQ(pte.size(), sizeof e.heightMap);
@@ -256,7 +258,7 @@ TEST_F(TerrainEngine, TheDestroyedFormReloadsTheLoadedPlanetAtTheCamera) {
     EXPECT_STREQ(ded2Engine.layers[1].name, "mud1");
     EXPECT_EQ(ded2Engine.planetLoaded, 1);
     EXPECT_DOUBLE_EQ(ded2Camera.worldX, 1000);
-    EXPECT_DOUBLE_EQ(ded2Camera.height, 50);
+    EXPECT_EQ(ded2Camera.height, std::max(50.0f, ded2Camera.groundHeight + 0.5f));
     EXPECT_DOUBLE_EQ(ded2Camera.worldZ, 2000);
 }
 
