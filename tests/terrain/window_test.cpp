@@ -2,6 +2,7 @@
 // along camera walks, and the work a camera move costs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -111,7 +112,7 @@ TEST_F(TerrainWindow, AMoveBuildsOnlyTheCellsThatEnterTheWindow) {
         {100, -300, 0},        // inside the cell
         {800, 0, 256},         // one column
         {0, -800, 256},        // one row
-        {-800, 800, 512 - 0},  // a diagonal: a column and a row
+        {-800, 800, 512},      // a diagonal: a column and a row
         {3 * 800, 0, 3 * 256},
     };
     double cx = x, cz = z;
@@ -123,4 +124,64 @@ TEST_F(TerrainWindow, AMoveBuildsOnlyTheCellsThatEnterTheWindow) {
         ded2UpdateTerrain(1);  // the frame's own update after the move
         EXPECT_EQ(ded2CellsBuilt - before, row.cells) << row.dx << "," << row.dz;
     }
+    // From cell 255 of a tile to cell 0 of the next: one column.
+    ded2Engine.rebuildAll = 1;
+    ded2SetCamera(2 * 204800.0 - 400, 10, z);
+    ASSERT_EQ(ded2Camera.cellX, 255);
+    const int64_t before = ded2CellsBuilt;
+    ded2SetCamera(2 * 204800.0 + 400, 10, z);
+    EXPECT_EQ(ded2Camera.cellX, 0);
+    EXPECT_EQ(ded2CellsBuilt - before, 256);
+}
+
+TEST(TerrainCells, HeightLayerAndShadeOfACell) {
+    ded2PlanetType type;
+    ded2Planet planet;
+    ded2CurrentType = &type;
+    ded2CurrentPlanet = &planet;
+    ded2Engine.waterLevel = 96;
+    for (int c = 0; c < 3; ++c) ded2Tint[c] = 200;
+    const uint8_t steps[6] = {255, 0, 2, 6, 14, 22};
+    for (int k = 0; k < 6; ++k) ded2Light.bandTexHeights[0][k] = steps[k];
+    ded2Light.bandTexHeightCount = 6;
+    ded2Light.bandScale[0] = 1.0f;
+    for (auto& layer : ded2Engine.layers)
+        for (uint32_t& colour : layer.blockColours) colour = 0x00646464;
+    const struct {
+        int byte, neighbours;  // the cell's map byte and that of its neighbours in +x
+        bool water;            // the type has a water map
+        float height;
+        int layer, shade;      // shade: a channel of the cell's colour (-1: the slope's, not checked)
+    } rows[] = {
+        {96, 96, true, 0, 2, 200},      // at the water level: height 0, a climate layer
+        {95, 95, true, -50, 0, 198},    // one below: the sea, shaded by its depth (-2h)
+        {95, 95, false, 0, 0, 200},     // without a water map the sea floor is flattened
+        {110, 110, true, 700, 3, 200},  // the last step below 14 is 6: layer 3
+        {110, 90, true, 700, 2, -1},    // slope 10: one layer lower
+        {97, 117, true, 50, 1, -1},     // slope -10: layer 2 becomes 1
+    };
+    for (const auto& row : rows) {
+        type.hasWatermap = row.water;
+        std::memset(ded2Engine.heightMap, row.neighbours, sizeof ded2Engine.heightMap);
+        ded2Engine.heightMap[10][10] = uint8_t(row.byte);
+        ded2WindowSampleX = ded2WindowSampleZ = 0;
+        ded2BuildCell(3, 4, 10, 10, 0);
+        const ded2Cell cell = ded2Cells[3][4];
+        EXPECT_EQ(float(cell.height), row.height) << row.byte << "," << row.neighbours;
+        EXPECT_EQ(int(cell.layer), row.layer) << row.byte << "," << row.neighbours;
+        EXPECT_LT(int(cell.variant), 16);
+        EXPECT_EQ(ded2CellColours[4][3] >> 24, 0xFFu);
+        if (row.shade < 0) continue;
+        EXPECT_EQ(cell.colour & 0xFF, uint32_t(row.shade)) << row.byte;
+        EXPECT_EQ(ded2CellColours[4][3] & 0xFF, uint32_t(std::clamp(100 + row.shade - 190, 0, 255))) << row.byte;
+    }
+    std::memset(ded2Engine.heightMap, 0, sizeof ded2Engine.heightMap);
+    std::memset(ded2Cells, 0, sizeof ded2Cells);
+    for (auto& layer : ded2Engine.layers)
+        for (uint32_t& colour : layer.blockColours) colour = 0;
+    ded2Light = ded2LightState{};
+    ded2Engine.waterLevel = 0;
+    for (int& c : ded2Tint) c = 0;
+    ded2CurrentType = nullptr;
+    ded2CurrentPlanet = nullptr;
 }
