@@ -23,23 +23,15 @@ struct height_point {
     double x, z;
 };
 
-// The demo planet loaded with the camera at its centre. Until the window
-// build exists the bench fills the window from the tile map around the
-// camera, as the build's heights would read it.
+// The demo planet loaded with the camera at its centre (the load builds
+// the cell window around it).
 bool height_bench_setup() {
     static bool ready = [] {
         if (!qvbench::terrain_demo_set()) return false;
         ded2ResourceSet = resfs_open("reslib3");
         ded2Init();
         ded2LoadPlanet("OrrinPrime", 1);
-        const ded2CameraRecord& c = ded2Camera;
-        for (int q = -128; q < 128; ++q)
-            for (int r = -128; r < 128; ++r) {
-                const int byte = ded2HeightMapByte(c.wrapX + q, c.wrapZ + r);
-                ded2Cells[(c.cellX + q) & 255][(c.cellZ + r) & 255].height =
-                    float(byte - ded2Engine.waterLevel) * 50.0f;
-            }
-        return true;
+        return ded2Engine.planetLoaded == 1;
     }();
     return ready;
 }
