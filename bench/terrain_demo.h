@@ -4,6 +4,7 @@
 #include "bench/demo_data.h"
 #include "core/core.h"
 #include "render/render.h"
+#include "terrain/terrain.h"
 
 namespace qvbench {
 
@@ -16,6 +17,19 @@ inline bool terrain_demo_set() {
         static GfxCon console;
         gfx = &console;
         return true;
+    }();
+    return ready;
+}
+
+// The demo planet loaded once with the camera at its centre (the load
+// builds the cell window around it); false when the demo did not build.
+inline bool terrain_demo_planet() {
+    static bool ready = [] {
+        if (!terrain_demo_set()) return false;
+        ded2ResourceSet = resfs_open("reslib3");
+        ded2Init();
+        ded2LoadPlanet("OrrinPrime", 1);
+        return ded2Engine.planetLoaded == 1;
     }();
     return ready;
 }

@@ -23,18 +23,6 @@ struct height_point {
     double x, z;
 };
 
-// The demo planet loaded with the camera at its centre (the load builds
-// the cell window around it).
-bool height_bench_setup() {
-    static bool ready = [] {
-        if (!qvbench::terrain_demo_set()) return false;
-        ded2ResourceSet = resfs_open("reslib3");
-        ded2Init();
-        ded2LoadPlanet("OrrinPrime", 1);
-        return ded2Engine.planetLoaded == 1;
-    }();
-    return ready;
-}
 
 std::vector<height_point> height_points(double spread_cells, bool on_tile) {
     std::mt19937 rng(143);
@@ -87,19 +75,19 @@ void height_run(benchmark::State& state, const std::vector<height_point>& points
 }
 
 void BM_HeightAtNearTheCamera(benchmark::State& state) {
-    if (!height_bench_setup()) return state.SkipWithError("the demo data did not build");
+    if (!qvbench::terrain_demo_planet()) return state.SkipWithError("the demo data did not build");
     height_run(state, height_points(120, false), [](const height_point& p) { return ded2HeightAt(p.x, p.z); });
 }
 BENCHMARK(BM_HeightAtNearTheCamera);
 
 void BM_HeightAtAnywhereOnThePlanet(benchmark::State& state) {
-    if (!height_bench_setup()) return state.SkipWithError("the demo data did not build");
+    if (!qvbench::terrain_demo_planet()) return state.SkipWithError("the demo data did not build");
     height_run(state, height_points(0, false), [](const height_point& p) { return ded2HeightAt(p.x, p.z); });
 }
 BENCHMARK(BM_HeightAtAnywhereOnThePlanet);
 
 void BM_GroundHeightOverTileOffsets(benchmark::State& state) {
-    if (!height_bench_setup()) return state.SkipWithError("the demo data did not build");
+    if (!qvbench::terrain_demo_planet()) return state.SkipWithError("the demo data did not build");
     height_run(state, height_points(0, true),
                [](const height_point& p) { return ded2GroundHeight(float(p.x), float(p.z)); });
 }

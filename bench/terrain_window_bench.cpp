@@ -13,21 +13,11 @@
 
 namespace {
 
-bool window_bench_setup() {
-    static bool ready = [] {
-        if (!qvbench::terrain_demo_set()) return false;
-        ded2ResourceSet = resfs_open("reslib3");
-        ded2Init();
-        ded2LoadPlanet("OrrinPrime", 1);
-        return ded2Engine.planetLoaded == 1;
-    }();
-    return ready;
-}
 
 // Crosses one cell by (dx, dz) cells and back each iteration, timing the
 // two moving builds, then a full build at the camera.
 void window_cross(benchmark::State& state, int dx, int dz) {
-    if (!window_bench_setup()) return state.SkipWithError("the demo data did not build");
+    if (!qvbench::terrain_demo_planet()) return state.SkipWithError("the demo data did not build");
     using steady = std::chrono::steady_clock;
     const double x = ded2Camera.worldX - ded2Camera.cellFracX + 400, z = ded2Camera.worldZ - ded2Camera.cellFracZ + 400;
     ded2Engine.rebuildAll = 1;
