@@ -11,6 +11,7 @@
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/lighting.h"
+#include "terrain/ded2/placement.h"
 
 uint32_t ded2CellColours[256][256] = {};
 int32_t ded2WindowLastX = 0, ded2WindowLastZ = 0;
@@ -194,7 +195,7 @@ void ded2BuildWindow(int32_t cx, int32_t cz, int32_t wx, int32_t wz) {
     if (!gas) ded2UploadWindowImage(ded2TileMapTexture, &ded2CellColours[0][0]);
 }
 
-void ded2UpdateTerrain(int32_t) {
+void ded2UpdateTerrain(int32_t placeObjects) {
     ded2EngineState& e = ded2Engine;
     if (!e.terrainOn) return;
     ded2PatchReady = 0;
@@ -205,7 +206,15 @@ void ded2UpdateTerrain(int32_t) {
     ded2UpdateLastX = ded2Camera.cellX;
     ded2UpdateLastZ = ded2Camera.cellZ;
     ded2BuildWindow(ded2Camera.cellX, ded2Camera.cellZ, ded2Camera.wrapX, ded2Camera.wrapZ);
+    const double x = ded2CameraWrappedX(), z = ded2CameraWrappedZ();
+    if (ded2WindowOnGasGiant()) {
+        e.relight = e.rebuildAll = 0;
+        ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 19200.0f, ded2CollectMode);
+        return;
+    }
+    ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 102400.0f, ded2GroundMode);
     e.rebuildAll = 0;
     e.relight = 0;
+    if (placeObjects) ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 19200.0f, ded2CollectMode);
     ded2PatchReady = 1;
 }

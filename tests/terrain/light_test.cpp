@@ -3,6 +3,7 @@
 // as the current one (no maps, no window).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class TerrainLight : public ::testing::Test {
 protected:
     void SetUp() override {
         ded2FreeAllDefinitions();
+        ded2ParseObjects(light_demo_text("pteObjects.ini"));
         ded2ParseScenes(light_demo_text("pteScene.ini"));
         ded2ParseTypesAndDefs(light_demo_text("ptetypes.ini"), light_demo_text("ptedefs.ini"));
         ASSERT_EQ(ded2PlanetCount, 2);
@@ -375,4 +377,60 @@ TEST(TerrainCraterProfile, AFileFillsAtMostTheProfile) {
         for (size_t i : {size_t(0), size_t(99), size_t(100), size_t(32767)})
             EXPECT_EQ(profile[i], i < row.copied ? uint8_t(i * 7) : 0xEE) << row.size << " at " << i;
     }
+}
+
+TEST_F(TerrainLight, ThePlacementQueryCollectsTheOutpostAndShapesTheGroundUnderIt) {
+    const double site = 307200;  // the outpost: tile (1, 1), 102,400 into it
+    const ded2QueryBox box{site - 100, site + 100, site - 100, site + 100};
+    EXPECT_FALSE(ded2PointInBox(box, site - 100, site)) << "xmin is outside";
+    EXPECT_TRUE(ded2PointInBox(box, site + 100, site + 100)) << "xmax is inside";
+    EXPECT_EQ(ded2CollectSiteObjects(0, site + 50000, site, 19200, ded2CollectMode), -1) << "nothing near";
+    EXPECT_EQ(ded2PlacementsFound, 0);
+
+    ASSERT_EQ(ded2CollectSiteObjects(0, site + 1000, site, 19200, ded2CollectMode), 2);
+    const ded2Placement cargo = ded2Placements[1];
+    EXPECT_STREQ(ded2Placements[0].def->name, "OUTPOST");
+    EXPECT_EQ(ded2Placements[0].key, 0);
+    EXPECT_EQ(cargo.key, 1);
+    EXPECT_EQ(cargo.x, site + 180);
+    EXPECT_EQ(cargo.z, site - 120);
+    EXPECT_EQ(cargo.rotation[0], 30.0f);
+    EXPECT_EQ(cargo.region, ded2Planets[0].mzones->region);
+    EXPECT_EQ(cargo.y, double(std::max(0.0f, ded2HeightAt(site + 180, site - 120))));
+    EXPECT_EQ(ded2CollectSiteObjects(0, site, site, 0, ded2GroundMode), 2) << "ground mode answers the last count";
+
+    // Ground mode: the outpost's cell (128, 128) of its tile.
+    const struct {
+        float own;  // height of the outpost's cell before
+        float level;
+    } rows[] = {{-3, 0}, {5, 5}};
+    for (const auto& row : rows) {
+        std::memset(ded2Cells, 0, sizeof ded2Cells);
+        ded2Cells[128][128].height = row.own;
+        ded2Cells[128][127].height = 40;  // the cargo's cell: levelled by the outpost's block first
+        ded2CollectSiteObjects(0, site, site + 1000, 0, ded2GroundMode);
+        EXPECT_EQ(float(ded2Cells[128][128].height), row.level) << row.own;
+        EXPECT_EQ(float(ded2Cells[127][127].height), row.level) << "the 4 x 4 block from (127, 127)";
+        EXPECT_EQ(float(ded2Cells[130][130].height), row.level);
+        EXPECT_EQ(float(ded2Cells[131][128].height), 0.0f) << "outside the block";
+        EXPECT_EQ(ded2Cells[128][128].levelled, 1);
+        EXPECT_EQ(int(ded2Cells[129][128].layer), 128) << "the second texture entry, one cell east";
+        EXPECT_EQ(int(ded2Cells[129][128].variant), 20);
+        EXPECT_EQ(int(ded2Cells[128][127].layer), 128) << "the cargo's own ground layer";
+    }
+    std::memset(ded2Cells, 0, sizeof ded2Cells);
+}
+
+TEST_F(TerrainLight, ThePlacementTableStopsAt256) {
+    ded2Scene* big = ded2AddScene("BIG");
+    for (int i = 0; i < 100; ++i) big->addItem("OUTPOST", float(i), 0, 0, 0, 0, 0, 0, 0);
+    ded2ParseTypesAndDefs(light_demo_text("ptetypes.ini"),
+                          "[planet]\nname Crowded\ntype TERRAN\nsize 4\n[mzone] z 0 0\n"
+                          "[scene] BIG 1000 1000 a b\n[scene] BIG 2000 1000 a b\n[scene] BIG 3000 1000 a b\n"
+                          "[endplanet]\n");
+    ASSERT_EQ(ded2PlanetCount, 1);
+    ded2CurrentPlanet = &ded2Planets[0];  // the read freed the tables the fixture pointed at
+    ded2CurrentType = ded2CurrentPlanet->type;
+    EXPECT_EQ(ded2CollectSiteObjects(0, 2000, 1000, 19200, ded2CollectMode), 256);
+    EXPECT_EQ(ded2Placements[255].key, 2 * 128 + 55);
 }
