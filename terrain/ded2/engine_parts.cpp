@@ -7,7 +7,6 @@ int32_t ded2SkyDomeBuffers = 0;
 ded2WeatherSystemState ded2WeatherSystem;
 ded2WaterStateRecord ded2WaterState;
 
-void ded2UploadWindowImage(int32_t, const uint32_t*) {}
 
 void ded2CreateBatchBuffers() {}
 void ded2ReleaseBatchBuffers() {}

@@ -4,9 +4,6 @@
 // fills; until then it keeps only what the load and its callers read back.
 #include <cstdint>
 
-// What the terrain update calls of the patch build and the placement query
-// (issue 144): the tile-map texture's upload of the window image.
-void ded2UploadWindowImage(int32_t texture, const uint32_t* pixels);
 
 // Ground draw: batch buffers and the near grid (issue 147).
 void ded2CreateBatchBuffers();

@@ -12,6 +12,7 @@
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/lighting.h"
 #include "terrain/ded2/placement.h"
+#include "terrain/ded2/textures.h"
 
 uint32_t ded2CellColours[256][256] = {};
 int32_t ded2WindowLastX = 0, ded2WindowLastZ = 0;

@@ -185,3 +185,60 @@ TEST(TerrainCells, HeightLayerAndShadeOfACell) {
     ded2CurrentType = nullptr;
     ded2CurrentPlanet = nullptr;
 }
+
+namespace {
+
+// A renderer with one lockable 256 x 256 texture (handle 1) of a chosen format.
+class UploadGfx : public GfxCon {
+public:
+    void* lockTexture(int handle, int* format, int* pitch) override {
+        if (handle != 1) return nullptr;
+        *format = textureFormat;
+        *pitch = 256 * 4;
+        return bits.data();
+    }
+    int getTextureWidth(int) override { return 256; }
+    int getTextureHeight(int) override { return 256; }
+    int textureFormat = 21;
+    std::vector<uint8_t> bits = std::vector<uint8_t>(256 * 256 * 4, 0xEE);
+};
+
+}  // namespace
+
+TEST(TerrainUpload, TheWindowImageTurnsAroundTheWindowsOriginInEachFormat) {
+    static uint32_t image[256][256];
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c) image[r][c] = 0x80000000u | uint32_t(c) << 16 | uint32_t(r) << 8 | 0x3Fu;
+    UploadGfx device;
+    Gfx* saved = gfx;
+    gfx = &device;
+    ded2WindowX = 130;  // origin column (130 - 128) = 2
+    ded2WindowZ = 5;    // origin row (5 - 128) mod 256 = 133
+    const struct {
+        int format;
+        uint32_t texel;  // texel (c 254, r 200) as its bytes read little-endian
+        int bytes;
+    } rows[] = {
+        {21, 0x80000000u | 0u << 16 | 77u << 8 | 0x3F, 4},  // column (254 + 2) mod 256 = 0, row (200 + 133) mod 256 = 77
+        {22, 0x80000000u | 0u << 16 | 77u << 8 | 0x3F, 4},
+        {25, 1u << 15 | 0u << 10 | (77u >> 3) << 5 | (0x3Fu >> 3), 2},
+        {23, 0u << 11 | (77u >> 2) << 5 | (0x3Fu >> 3), 2},
+        {26, 0xEEEEu, 2},  // a format the engine does not write is left alone
+    };
+    for (const auto& row : rows) {
+        device.textureFormat = row.format;
+        std::fill(device.bits.begin(), device.bits.end(), 0xEE);
+        ded2UploadWindowImage(1, &image[0][0]);
+        uint32_t texel = 0;
+        std::memcpy(&texel, device.bits.data() + 200 * 1024 + 254 * row.bytes, size_t(row.bytes));
+        EXPECT_EQ(texel, row.texel) << row.format;
+    }
+    device.textureFormat = 21;
+    ded2UploadImage(1, &image[0][0]);
+    uint32_t texel = 0;
+    std::memcpy(&texel, device.bits.data() + 200 * 1024 + 254 * 4, 4);
+    EXPECT_EQ(texel, image[200][254]) << "a plain upload keeps the image's place";
+    ded2UploadWindowImage(2, &image[0][0]);  // a texture that cannot be locked: nothing happens
+    gfx = saved;
+    ded2WindowX = ded2WindowZ = 0;
+}
