@@ -20,6 +20,8 @@ int32_t ded2WindowSampleX = 0, ded2WindowSampleZ = 0;
 int64_t ded2CellsBuilt = 0;
 int32_t ded2UpdateLastX = -200, ded2UpdateLastZ = -200;
 int32_t ded2PatchReady = 0;
+int32_t ded2PatchWidth = 0, ded2PatchHeight = 0;
+int32_t ded2NearCells[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 namespace {
 
@@ -61,7 +63,73 @@ void ded2BuildRow(int32_t row, int32_t rows) {
         ded2BuildCell(ded2WindowX - 128 + q, row, ded2WindowSampleX + q - 128, ded2WindowSampleZ + rows, latitude);
 }
 
+// Height of window cell (x, z), the indices clamped into the window (the
+// normals do not reach across its edge).
+float ded2ClampedHeight(int32_t x, int32_t z) { return ded2Cells[std::clamp(x, 0, 255)][std::clamp(z, 0, 255)].height; }
+
+void ded2PatchNormal(int32_t px, int32_t pz, float& nx, float& ny, float& nz) {
+    auto h = ded2ClampedHeight;
+    const float gx = -h(px - 1, pz - 1) + h(px + 1, pz - 1) - 2 * h(px - 1, pz) + 2 * h(px + 1, pz) -
+                     h(px - 1, pz + 1) + h(px + 1, pz + 1);
+    const float gz = -h(px - 1, pz - 1) - 2 * h(px, pz - 1) - h(px + 1, pz - 1) + h(px - 1, pz + 1) +
+                     2 * h(px, pz + 1) + h(px + 1, pz + 1);
+    float length = std::sqrt(gz * gz + gx * gx);
+    float x = gz / length, z = gx / length;
+    if (std::fabs(x) < 0.00001f) x = 0;
+    if (std::fabs(z) < 0.00001f) z = 0;
+    length = std::sqrt(x * x + 1 + z * z);
+    nx = x / length;
+    ny = 1 / length;
+    nz = z / length;
+    if (std::isnan(nx) || std::isnan(ny) || std::isnan(nz)) nx = 0, ny = 1, nz = 0;  // a flat neighbourhood
+}
+
+// A lit channel of the patch: (X + tint + fog) / 3 - darkness + weather light - 200.
+int32_t ded2LitChannel(uint32_t colour, int shift, int c) {
+    const int32_t fog[3] = {ded2Engine.fogRed, ded2Engine.fogGreen, ded2Engine.fogBlue};
+    const int32_t x = int32_t((colour >> shift) & 255);
+    return ded2Channel((x + ded2Tint[c] + fog[c]) / 3 - ded2Engine.darkness + ded2Light.weatherLight[c] - 200);
+}
+
 }  // namespace
+
+void ded2BuildPatchVertices(int32_t n) {
+    ded2PatchPool* pool = ded2Engine.patchPool;
+    if (!pool || !pool->vertices) return;
+    n = std::clamp(n, 1, 26);
+    const int32_t width = 2 * n + 1;
+    ded2PatchWidth = ded2PatchHeight = width;
+    pool->vertexCapacity = width * width;
+    pool->cellsInUse = (2 * n) * (2 * n);
+    ded2PatchVertex* out = pool->vertices;
+    const float u0 = ded2FloatMod(float(ded2Camera.cellX), 4) / 4, v0 = ded2FloatMod(float(ded2Camera.cellZ), 4) / 4;
+    float v = v0;
+    for (int32_t r = -n; r <= n; ++r, v += 0.25f) {
+        float u = u0;
+        for (int32_t c = -n; c <= n; ++c, u += 0.25f) {
+            const int32_t px = ded2WrapWindow(ded2WindowX + c), pz = ded2WrapWindow(ded2WindowZ + r);
+            ded2Cell& cell = ded2Cells[px][pz];
+            float h = cell.height;
+            if (h < 0 && cell.layer != 0) {
+                cell.height = 0;
+                h = 0;
+            }
+            ded2PatchVertex& vertex = *out++;
+            vertex.x = float(c * ded2CellUnits);
+            vertex.y = h;
+            vertex.z = float(-r * ded2CellUnits);
+            ded2PatchNormal(px, pz, vertex.nx, vertex.ny, vertex.nz);
+            int32_t red = ded2LitChannel(cell.colour, 16, 0), green = ded2LitChannel(cell.colour, 8, 1),
+                    blue = ded2LitChannel(cell.colour, 0, 2);
+            if (h < 0) red >>= 1, green >>= 1, blue >>= 1;
+            const bool border = c == -n || c == n || r == -n || r == n;
+            vertex.colour = (border ? 0u : 0xFF000000u) | uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue);
+            vertex.u = u;
+            vertex.v = v;
+            vertex.u2 = vertex.v2 = 0;
+        }
+    }
+}
 
 float ded2FloatMod(float a, float b) { return std::fmod(a, b); }
 
@@ -201,6 +269,8 @@ void ded2UpdateTerrain(int32_t placeObjects) {
     if (!e.terrainOn) return;
     ded2PatchReady = 0;
     e.viewCells = std::clamp(e.viewCells, 0, 25);
+    const int32_t n = e.viewCells + 1;
+    if (!e.nearCellsOn) std::fill(ded2NearCells, ded2NearCells + 9, -1);
     ded2UpdateLighting();
     if (ded2Camera.cellX == ded2UpdateLastX && ded2Camera.cellZ == ded2UpdateLastZ && !e.rebuildAll && !e.relight)
         return;
@@ -214,6 +284,10 @@ void ded2UpdateTerrain(int32_t placeObjects) {
         return;
     }
     ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 102400.0f, ded2GroundMode);
+    if (e.nearCellsOn)
+        for (int32_t i = 0; i < 3; ++i)
+            for (int32_t j = 0; j < 3; ++j) ded2NearCells[3 * i + j] = (n - 1 + i) * 2 * n + (n - 1 + j);
+    ded2BuildPatchVertices(n);
     e.rebuildAll = 0;
     e.relight = 0;
     if (placeObjects) ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 19200.0f, ded2CollectMode);

@@ -14,6 +14,13 @@ extern int32_t ded2WindowSampleX, ded2WindowSampleZ;  // the camera's wrap posit
 extern int64_t ded2CellsBuilt;
 extern int32_t ded2UpdateLastX, ded2UpdateLastZ;  // camera cell of the last update's build
 extern int32_t ded2PatchReady;                    // 1 after a complete build
+extern int32_t ded2PatchWidth, ded2PatchHeight;   // vertices a row and rows: 2n + 1
+// Pool indices of the 3 x 3 patch cells around the camera's cell, row by
+// row; -1 while the engine's nearCellsOn is 0.
+extern int32_t ded2NearCells[9];
+// The patch's vertices from the window: (2n + 1)^2 around the camera's
+// cell, n = viewCells + 1, lit, with alpha 0 on the border.
+void ded2BuildPatchVertices(int32_t n);
 
 // The per-frame update: the light update, then, when the camera changed
 // cell or a rebuild or relight is asked, the window build. The patch build

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -132,6 +133,40 @@ TEST_F(TerrainWindow, AMoveBuildsOnlyTheCellsThatEnterTheWindow) {
     ded2SetCamera(2 * 204800.0 + 400, 10, z);
     EXPECT_EQ(ded2Camera.cellX, 0);
     EXPECT_EQ(ded2CellsBuilt - before, 256);
+}
+
+TEST_F(TerrainWindow, ThePatchAroundTheCamera) {
+    ASSERT_TRUE(loadDemoPlanet());
+    const struct {
+        int viewCells, width;
+    } rows[] = {{12, 27}, {30, 53}, {0, 3}};
+    for (const auto& row : rows) {
+        ded2Engine.viewCells = row.viewCells;
+        ded2Engine.relight = 1;
+        ded2UpdateTerrain(1);
+        EXPECT_EQ(ded2PatchWidth, row.width) << row.viewCells;
+        EXPECT_EQ(ded2Engine.patchPool->vertexCapacity, row.width * row.width);
+        EXPECT_EQ(ded2Engine.patchPool->cellsInUse, (row.width - 1) * (row.width - 1));
+        EXPECT_EQ(ded2PatchReady, 1);
+        const int n = (row.width - 1) / 2;
+        for (int r = -n; r <= n; ++r)
+            for (int c = -n; c <= n; ++c) {
+                const ded2PatchVertex& v = ded2Engine.patchPool->vertices[(r + n) * row.width + (c + n)];
+                const bool border = std::abs(r) == n || std::abs(c) == n;
+                ASSERT_EQ(v.colour >> 24, border ? 0u : 255u) << r << "," << c;
+                ASSERT_EQ(v.x, float(c * 800));
+                ASSERT_EQ(v.z, float(-r * 800));
+                ASSERT_EQ(v.y, float(ded2Cells[(ded2WindowX + c) & 255][(ded2WindowZ + r) & 255].height));
+                const bool up = v.nx == 0 && v.nz == 0 && v.ny == 1;
+                ASSERT_TRUE(up || std::fabs(v.ny - 0.70710677f) < 1e-5f) << "straight up or tilted by 45 degrees";
+                ASSERT_FLOAT_EQ(v.u, std::fmod(float(ded2Camera.cellX), 4.0f) / 4 + 0.25f * float(c + n));
+            }
+    }
+    ded2Engine.viewCells = 12;
+    ded2Engine.relight = 1;
+    ded2UpdateTerrain(1);
+    EXPECT_EQ(std::vector<int>(ded2NearCells, ded2NearCells + 9),
+              (std::vector<int>{324, 325, 326, 350, 351, 352, 376, 377, 378}));
 }
 
 TEST(TerrainCells, HeightLayerAndShadeOfACell) {
