@@ -9,29 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "bench/demo_data.h"
+#include "bench/terrain_demo.h"
 #include "core/core.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-// The demo's terrain set as "reslib3" and the console renderer; false when
-// the demo did not build.
-bool terrain_bench_setup() {
-    static bool ready = [] {
-        const std::filesystem::path& demo = qvbench::demo_folder("terrain");
-        if (demo.empty()) return false;
-        resfs_archive_defs.push_back({"reslib3", {{(demo / "reslib3").string() + "/", false, {"*"}}}});
-        static GfxCon console;
-        gfx = &console;
-        return true;
-    }();
-    return ready;
-}
-
 void BM_TerrainStartAndLoadDemoPlanet(benchmark::State& state) {
-    if (!terrain_bench_setup()) return state.SkipWithError("the demo data did not build");
+    if (!qvbench::terrain_demo_set()) return state.SkipWithError("the demo data did not build");
     for (auto _ : state) {
         ded2ResourceSet = resfs_open("reslib3");
         ded2Init();
@@ -46,7 +32,7 @@ BENCHMARK(BM_TerrainStartAndLoadDemoPlanet)->Unit(benchmark::kMillisecond);
 
 // Reference: the files the start and the load read, read and copied.
 void BM_ReadTheSameFilesFromTheSet(benchmark::State& state) {
-    if (!terrain_bench_setup()) return state.SkipWithError("the demo data did not build");
+    if (!qvbench::terrain_demo_set()) return state.SkipWithError("the demo data did not build");
     std::vector<std::string> files = {"pteObjects.ini", "pteScene.ini", "ptetypes.ini", "ptedefs.ini",
                                       "coastheight.ref", "orrin_prime.pte", "orrin_prime.ghm"};
     for (const char* layer : {"seabed", "shingle", "meadow", "heath", "scree", "snow"})

@@ -96,6 +96,10 @@ struct ded2Planet {
     int32_t fog = 0;
     int32_t fogcolor = 0;  // red in bits 16-23, green 8-15, blue 0-7
     char planetbitmap[16] = {};
+
+    // Appends a crater at world (x, z) of `radius` cells and sets the
+    // engine's rebuildAll (craters.h).
+    ded2Crater* addCrater(double x, double z, int32_t radius);
 };
 
 struct ded2TreeSet {

@@ -9,13 +9,18 @@
 
 #include "core/core.h"
 #include "render/render.h"
+#include "terrain/ded2/camera.h"
+#include "terrain/ded2/craters.h"
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine_parts.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/files.h"
+#include "terrain/ded2/heights.h"
+#include "terrain/ded2/lighting.h"
 #include "terrain/ded2/maps.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/textures.h"
+#include "terrain/ded2/window.h"
 
 namespace {
 
@@ -216,21 +221,21 @@ void ded2LoadPlanet(const char* name, uint8_t detailFlag) {
         ded2RequireMap(planet.heightmap, "pte", e.heightMap, sizeof e.heightMap);
         if (planet.hasGheightmap) ded2RequireMap(planet.gheightmap, "ghm", e.globalHeightMap, sizeof e.globalHeightMap);
         ded2LoadPlanetTextures();
-        ded2BuildClimateTables();
+        ded2BuildClimateBands();
         ded2InvertHeightMaps();
     }
     ded2SkyDomeReleaseBuffers();
     ded2SkyDomeBuild(12, 187500.0f);
     e.rebuildAll = 1;
     ded2SetCamera(0, 0, startZ);
-    ded2SetTimeToDayStart();
+    ded2SetTimeOfDayScaled(0);
     ded2UpdateLighting();
     ded2UpdateTerrain(0);
     e.rebuildAll = 1;
     ded2WindowX = ded2WindowZ = 0;
     e.planetLoaded = 1;
     ded2SetCamera(e.worldExtent / 2, 10, e.worldExtent / 2);
-    ded2WeatherLevel = 0;
+    ded2Light.weatherLevel = 0;
     ded2SetWeather(128);
     for (int32_t i = 0; i < ded2DecalCount; ++i)
         ded2Decals[i].texture = ded2LoadTextureInFormat((std::string(ded2Decals[i].name) + ".tga").c_str(), 0);
@@ -248,8 +253,8 @@ void ded2SetPlanetDestroyed(const char* name) {
     planet->destroyed = 1;
     ded2SetName(planet->planetbitmap, sizeof planet->planetbitmap, "ptype18");
     if (planet == ded2CurrentPlanet) {
-        const ded2CameraState at = ded2Camera;
-        ded2LoadPlanetAt(name, at.x, at.height, at.z, ded2DetailFlag);
+        const ded2CameraRecord at = ded2Camera;
+        ded2LoadPlanetAt(name, at.worldX, at.height, at.worldZ, ded2DetailFlag);
     }
 }
 

@@ -2,25 +2,16 @@
 
 #include <cstdio>
 
-int32_t ded2WeatherLevel = 0;
-ded2CameraState ded2Camera;
 ded2SkyLayerSet ded2SkyLayers;
 int32_t ded2SkyDomeBuffers = 0;
 ded2WeatherSystemState ded2WeatherSystem;
 ded2WaterStateRecord ded2WaterState;
 
-void ded2LoadCraterProfiles() {}
-void ded2BuildClimateTables() {}
-void ded2InvertHeightMaps() {}
-void ded2SetTimeToDayStart() {}
-void ded2UpdateLighting() {}
-void ded2SetWeather(int32_t level) { ded2WeatherLevel = level; }
-void ded2SetCamera(double x, double y, double z) { ded2Camera = {x, y, z}; }
-
-void ded2UpdateTerrain(int32_t) {}
 
 void ded2CreateBatchBuffers() {}
 void ded2ReleaseBatchBuffers() {}
+float ded2NearFineHeights[96][96] = {};
+uint8_t ded2NearGridReady = 0;
 void ded2NearGridInit() {}
 void ded2NearGridRelease() {}
 
@@ -46,6 +37,12 @@ void ded2FarTerrainReleaseTexture() {}
 void ded2FarTerrainReleaseBuffers() {}
 void ded2SkyDomeReleaseBuffers() { ded2SkyDomeBuffers = 0; }
 void ded2SkyDomeBuild(int32_t, float) { ded2SkyDomeBuffers = 1; }
+ded2SkyDomeColours ded2SkyDome;
+void ded2SetSkyColour(int32_t r, int32_t g, int32_t b, int32_t a) {
+    ded2SkyDome.skyColour = uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+void ded2FarTerrainRefresh() {}
+void ded2BuildGasTexture() {}
 
 void ded2WaterInit() {}
 void ded2CloudsInit() {}

@@ -4,29 +4,16 @@
 // fills; until then it keeps only what the load and its callers read back.
 #include <cstdint>
 
-// Crater profiles, camera, heights, time of day and light (issue 143).
-void ded2LoadCraterProfiles();
-void ded2BuildClimateTables();
-void ded2InvertHeightMaps();
-void ded2SetTimeToDayStart();
-void ded2UpdateLighting();
-void ded2SetWeather(int32_t level);
-extern int32_t ded2WeatherLevel;  // the remembered level; the load resets it to 0
-// The terrain camera's origin in terrain units; the stand-in only records it.
-struct ded2CameraState {
-    double x = 100000.0, height = 10.0, z = 100000.0;
-};
-extern ded2CameraState ded2Camera;
-void ded2SetCamera(double x, double y, double z);
-
-// The cell window and its update (issue 144).
-void ded2UpdateTerrain(int32_t rebuild);
 
 // Ground draw: batch buffers and the near grid (issue 147).
 void ded2CreateBatchBuffers();
 void ded2ReleaseBatchBuffers();
 void ded2NearGridInit();
 void ded2NearGridRelease();
+// The near grid's fine heights (first index the column, second the row,
+// which grows as z falls); the height samplers ask it only while ready.
+extern float ded2NearFineHeights[96][96];
+extern uint8_t ded2NearGridReady;
 
 // Sky dome, far terrain and gas layers (issue 148).
 inline constexpr int ded2GasLayerCount = 255;
@@ -54,6 +41,14 @@ void ded2FarTerrainReleaseBuffers();
 void ded2SkyDomeReleaseBuffers();
 void ded2SkyDomeBuild(int32_t segments, float radius);
 extern int32_t ded2SkyDomeBuffers;  // 1 while the dome's buffers exist
+// The light update's sky colour for the dome (ARGB); kept until the dome draws.
+struct ded2SkyDomeColours {
+    uint32_t skyColour = 0;
+};
+extern ded2SkyDomeColours ded2SkyDome;
+void ded2SetSkyColour(int32_t r, int32_t g, int32_t b, int32_t a);
+void ded2FarTerrainRefresh();
+void ded2BuildGasTexture();
 struct ded2WeatherSystemState {
     uint8_t hasCloudMap = 0;
 };

@@ -1,6 +1,7 @@
 #include "terrain/ded2/textures.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/render.h"
 #include "terrain/ded2/definitions.h"
@@ -70,6 +71,60 @@ uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int h
     gfx->unlockTexture(handle, 0);
     if (n == 0) return 0;
     return uint32_t(red / n) << 16 | uint32_t(green / n) << 8 | uint32_t(blue / n);
+}
+
+namespace {
+
+// One texel of a 32-bit ARGB colour in a 16-bit format of the engine.
+uint16_t ded2PackTexel(int format, uint32_t argb) {
+    if (format == ded2FormatA1R5G5B5)
+        return uint16_t((argb >> 31) << 15 | ((argb >> 19) & 31) << 10 | ((argb >> 11) & 31) << 5 | ((argb >> 3) & 31));
+    return uint16_t(((argb >> 19) & 31) << 11 | ((argb >> 10) & 63) << 5 | ((argb >> 3) & 31));
+}
+
+// Writes texel (c, r) of the texture from `source`(c, r) for as much of
+// `width` x `height` as the texture holds; a format other than the 32-bit
+// and the two 16-bit ones is left alone.
+template <class Source>
+void ded2WriteTexture(int32_t handle, int width, int height, Source source) {
+    if (!gfx || handle <= 0) return;
+    width = std::min(width, gfx->getTextureWidth(handle));
+    height = std::min(height, gfx->getTextureHeight(handle));
+    int format = 0, pitch = 0;
+    uint8_t* bits = static_cast<uint8_t*>(gfx->lockTexture(handle, &format, &pitch));
+    if (!bits) return;
+    const bool wide = format == ded2FormatA8R8G8B8 || format == ded2FormatX8R8G8B8;
+    const bool narrow = format == ded2FormatA1R5G5B5 || format == ded2FormatR5G6B5;
+    for (int r = 0; (wide || narrow) && r < height; ++r) {
+        uint8_t* line = bits + ptrdiff_t(r) * pitch;
+        for (int c = 0; c < width; ++c) {
+            const uint32_t argb = source(c, r);
+            if (wide) {
+                std::memcpy(line + c * 4, &argb, 4);  // little-endian: B, G, R, A
+            } else {
+                const uint16_t t = ded2PackTexel(format, argb);
+                std::memcpy(line + c * 2, &t, 2);
+            }
+        }
+    }
+    gfx->unlockTexture(handle, 0);
+}
+
+}  // namespace
+
+void ded2UploadImage(int32_t handle, const uint32_t* pixels) {
+    if (!gfx || handle <= 0 || !pixels) return;
+    const int width = gfx->getTextureWidth(handle);
+    ded2WriteTexture(handle, width, gfx->getTextureHeight(handle),
+                     [pixels, width](int c, int r) { return pixels[size_t(r) * size_t(width) + size_t(c)]; });
+}
+
+void ded2UploadWindowImage(int32_t handle, const uint32_t* pixels) {
+    if (!pixels) return;
+    const int x0 = (ded2WindowX - 128) & 255, z0 = (ded2WindowZ - 128) & 255;
+    ded2WriteTexture(handle, 256, 256, [pixels, x0, z0](int c, int r) {
+        return pixels[size_t((r + z0) & 255) * 256 + size_t((c + x0) & 255)];
+    });
 }
 
 void ded2ReleasePlanetTextures() {

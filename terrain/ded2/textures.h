@@ -17,6 +17,13 @@ void ded2ReleaseTexture(int32_t handle);
 // 16-bit ones expand their channels to 8 bits; any other format counts as
 // one grey texel (128). 0 when nothing can be read.
 uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int height);
+// Writes a 32-bit ARGB image of the texture's size into it: 32-bit formats
+// as they are, A1R5G5B5 and R5G6B5 packed; other formats are left alone.
+void ded2UploadImage(int32_t handle, const uint32_t* pixels);
+// The 256 x 256 image of the cell window, turned so that texel (c, r)
+// comes from image column (c + ded2WindowX - 128) mod 256, row (r +
+// ded2WindowZ - 128) mod 256. A smaller texture takes what fits.
+void ded2UploadWindowImage(int32_t handle, const uint32_t* pixels);
 // The loaded planet's textures: the destroyed-planet texture, then the
 // climate textures (terrain/ded2/engine.h).
 void ded2ReleasePlanetTextures();

@@ -1,8 +1,9 @@
 // The raw map readers of the terrain engine over any bytes: the first byte
-// chooses the tile map, the planet-wide height map, a layer table or the
-// coast heights, the rest is the file. A map is taken only at its exact
-// size and is otherwise left as it was; a layer table takes at most its
-// 1,024 bytes.
+// chooses the tile map, the planet-wide height map, a layer table, the
+// coast heights or a crater profile, the rest is the file. A map is taken
+// only at its exact size and is otherwise left as it was; a layer table
+// takes at most its 1,024 bytes and a crater profile at most its 32,768.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> file(data + 1, size - 1);
-    const int reader = data[0] % 4;
+    const int reader = data[0] % 5;
+    if (reader == 4) {
+        std::vector<uint8_t> profile(ded2CraterProfileBytes, 0xA5);
+        const size_t copied = ded2CopyCraterProfile(file, profile.data());
+        if (copied != std::min(file.size(), profile.size())) std::abort();
+        if (copied && std::memcmp(profile.data(), file.data(), copied) != 0) std::abort();
+        for (size_t i = copied; i < profile.size(); ++i)
+            if (profile[i] != 0xA5) std::abort();
+        return 0;
+    }
     if (reader == 2) {
         uint8_t table[32][32];
         std::memset(table, 0xA5, sizeof table);

@@ -106,6 +106,9 @@ TEST_F(TerrainEngine, StartChoosesTheTerrainSetReadsTheDefinitionsAndLoadsNoPlan
     const std::string coast = demoFile("coastheight.ref");
     ASSERT_EQ(coast.size(), sizeof ded2CoastHeights);
     EXPECT_EQ(std::memcmp(coast.data(), ded2CoastHeights, coast.size()), 0);
+    const std::string crater = demoFile("crater1.pcr");
+    ASSERT_EQ(crater.size(), sizeof ded2CraterSystems[0].profile);
+    EXPECT_EQ(std::memcmp(crater.data(), ded2CraterSystems[0].profile, crater.size()), 0);
     EXPECT_TRUE(device.log.empty()) << "the start loads no texture";
 }
 
@@ -124,14 +127,17 @@ TEST_F(TerrainEngine, ALoadFillsThePlanetsFieldsMapsAndLayers) {
     EXPECT_EQ(e.dayLength, 1310);
     EXPECT_EQ(std::vector<int>(ded2Tint, ded2Tint + 3), (std::vector<int>{204, 210, 218}));
     EXPECT_EQ(e.fogOn, 1);
-    EXPECT_EQ(std::vector<int>({e.fogRed, e.fogGreen, e.fogBlue}), (std::vector<int>{206, 214, 232}))
-        << "the first climate's tint";
+    EXPECT_EQ(std::vector<int>({e.fogRed, e.fogGreen, e.fogBlue}), (std::vector<int>{218, 208, 186}))
+        << "the tint of the climate at the camera's latitude: the centre is the equator";
+    EXPECT_STREQ(ded2Light.climate, "tropic");
     EXPECT_EQ(e.planetLoaded, 1);
     EXPECT_EQ(ded2WaterState.hasWaterMap, 1);
-    EXPECT_EQ(ded2WeatherLevel, 128);
-    EXPECT_DOUBLE_EQ(ded2Camera.x, 409600);
-    EXPECT_DOUBLE_EQ(ded2Camera.height, 10);
-    EXPECT_DOUBLE_EQ(ded2Camera.z, 409600);
+    EXPECT_EQ(ded2Light.weatherLevel, 128);
+    EXPECT_DOUBLE_EQ(ded2Camera.worldX, 409600);
+    EXPECT_DOUBLE_EQ(ded2Camera.worldZ, 409600);
+    EXPECT_EQ(ded2Camera.groundHeight, ded2GroundHeight(ded2Camera.offsetX, ded2Camera.offsetZ));
+    EXPECT_NE(ded2Camera.groundHeight, 0.0f) << "the window was built from the maps";
+    EXPECT_EQ(ded2Camera.height, std::max(10.0f, ded2Camera.groundHeight + 0.5f)) << "10, or above the ground";
 
     const std::string pte = demoFile("orrin_prime.pte"), ghm = demoFile("orrin_prime.ghm");
     ASSERT_EQ(pte.size(), sizeof e.heightMap);
@@ -211,7 +217,7 @@ TEST_F(TerrainEngine, AGasGiantReadsNoMapsAndFillsItsSkyWithLayers) {
     }
     EXPECT_EQ(std::vector<int>({ded2Engine.fogRed, ded2Engine.fogGreen, ded2Engine.fogBlue}),
               (std::vector<int>{0, 0, 0}));
-    EXPECT_DOUBLE_EQ(ded2Camera.x, 409600) << "the final placement is the planet's centre";
+    EXPECT_DOUBLE_EQ(ded2Camera.worldX, 409600) << "the final placement is the planet's centre";
     EXPECT_EQ(device.log, std::vector<std::string>{"load tmap.tga"}) << "no ground textures";
 }
 
@@ -251,9 +257,9 @@ TEST_F(TerrainEngine, TheDestroyedFormReloadsTheLoadedPlanetAtTheCamera) {
     EXPECT_STREQ(ded2CurrentType->name, "DESTROYED");
     EXPECT_STREQ(ded2Engine.layers[1].name, "mud1");
     EXPECT_EQ(ded2Engine.planetLoaded, 1);
-    EXPECT_DOUBLE_EQ(ded2Camera.x, 1000);
-    EXPECT_DOUBLE_EQ(ded2Camera.height, 50);
-    EXPECT_DOUBLE_EQ(ded2Camera.z, 2000);
+    EXPECT_DOUBLE_EQ(ded2Camera.worldX, 1000);
+    EXPECT_EQ(ded2Camera.height, std::max(50.0f, ded2Camera.groundHeight + 0.5f));
+    EXPECT_DOUBLE_EQ(ded2Camera.worldZ, 2000);
 }
 
 TEST_F(TerrainEngine, TheDestroyedFormOfAnotherPlanetChangesOnlyItsRecord) {
@@ -316,6 +322,7 @@ TEST_F(TerrainEngine, RefusedMapsEndTheProgramThroughTheBox) {
         {"orrin_prime.ghm", 131073, "DED2 Error Cannot find file orrin_prime.ghm \\(131073 bytes, not 131072\\)"},
         {"coastheight.ref", 0, "DED2 Error Cannot find file coastheight.ref\norderly shutdown"},
         {"coastheight.ref", 65535, "Cannot find file coastheight.ref \\(65535 bytes, not 65536\\)"},
+        {"crater1.pcr", 0, "DED2 Error Cannot find file crater1.pcr\norderly shutdown"},
     };
     for (const auto& row : rows) {
         qvtest::TempDir dir;
