@@ -3,6 +3,8 @@
 // messages replace this here): a posted message goes to the program log, and
 // the channel-0 messages posted with a kind queue up as the prompts the key
 // dispatchers answer.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,14 @@ void chat_scroll(int how);
 void radio_messages_reset();
 // The prompt waiting for an answer (0 none).
 extern int prompt_kind;
+// A prompt waits for its answer: the cockpit's hotspots stay still.
+bool radio_modal_message();
+// The texts of the last posted messages, oldest first (the commlink menu
+// lists them).
+inline constexpr size_t radio_history_size = 15;
+extern std::vector<std::string> radio_history;
+// The pointer rests on the Commlink bar: the radio strip shows its box.
+extern uint8_t radio_message_box;
 
 // Each post while `radio_recording` is on (tests).
 struct radio_post {

@@ -103,6 +103,7 @@ protected:
         radio_messages_reset();
         radio_recording = true;
         popup_menus_reset();
+        command_lists_clear();
         mp_clients_reset();
         mp_network_reset();
         mp_transmit_recording = true;
