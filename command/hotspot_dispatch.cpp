@@ -168,18 +168,14 @@ void flip_strip(craft_record* c, uint8_t bit) {
     if (c) hud_strip_flags(*c) ^= bit;
 }
 
-int dispatch_fc_count() {
+// The player's asset's FC, SC or OC count (0 without an asset).
+int dispatch_count(int (AssetClass::*count)() const) {
     const AssetClass* a = player_asset_class();
-    return a ? a->fc_count() : 0;
+    return a ? (a->*count)() : 0;
 }
-int dispatch_sc_count() {
-    const AssetClass* a = player_asset_class();
-    return a ? a->sc_count() : 0;
-}
-int dispatch_oc_count() {
-    const AssetClass* a = player_asset_class();
-    return a ? a->oc_count() : 0;
-}
+int dispatch_fc_count() { return dispatch_count(&AssetClass::fc_count); }
+int dispatch_sc_count() { return dispatch_count(&AssetClass::sc_count); }
+int dispatch_oc_count() { return dispatch_count(&AssetClass::oc_count); }
 
 // A slot lamp of a craft group: the slot's record and its menu.
 void slot_lamp(craft_record* c, uint8_t bit, int slot, int count, int first_record, int dy, popup_menu_handler menu) {
