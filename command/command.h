@@ -1,6 +1,6 @@
 #pragma once
 // The contract of command/. Other folders include this header only.
-#include "command/chat_panel.h"
+#include "command/chat_log.h"
 #include "command/cockpit_standins.h"
 #include "command/commlink_menus.h"
 #include "command/hotspot_dispatch.h"

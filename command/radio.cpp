@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "command/chat_log.h"
 #include "core/core.h"
 
 int prompt_kind = 0;
@@ -41,6 +42,7 @@ void radio_messages_reset() {
     radio_posts.clear();
     radio_recording = false;
     radio_history.clear();
+    chat_delete_all();
     radio_message_box = 0;
 }
 
@@ -61,5 +63,3 @@ void radio_messages_step(int frame_ms) {
     if (m.remaining_ms > 0) m.remaining_ms -= frame_ms;
     take_due();
 }
-
-void chat_scroll(int how) { standin_record(("chat_scroll " + std::to_string(how)).c_str(), nullptr); }

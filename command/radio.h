@@ -13,11 +13,7 @@
 // non-zero kind joins the prompt queue.
 void radio_message_post(int channel, const char* text, const char* voice1, const char* voice2, int lifetime_ms,
                         int colour, int kind);
-// The chat log panel's scroll (0 top, 1 line up, 2 page up, 3 bottom, 4 line
-// down, 5 page down, 6 delete the oldest line); the stand-in records it
-// until the chat log lands.
-void chat_scroll(int how);
-// Forgets the queues, portraits and chat lines.
+// Forgets the queues, portraits and chat lines (`chat_delete_all`).
 void radio_messages_reset();
 // The prompt waiting for an answer (0 none).
 extern int prompt_kind;
