@@ -18,8 +18,6 @@ void cockpit_calls_reset() {
     cockpit_calls.clear();
 }
 
-void hotspot_frame() { cockpit_call_record("hotspot_frame"); }
-
 void radio_messages_draw(int left, int right, int top, int bottom) {
     char text[64];
     std::snprintf(text, sizeof text, "radio_messages_draw %d,%d,%d,%d", left, top, right, bottom);
@@ -39,7 +37,4 @@ void hud_cycle_missile(int direction) {
 }
 void perscan_open() { standin_record("perscan_open", nullptr); }
 bool perscan_active() { return false; }
-void target_list_push(int list, dynamic* object) {
-    standin_record(("target_list_push " + std::to_string(list)).c_str(), object);
-}
 void menu_open_portal_destination() { standin_record("menu_open_portal_destination", nullptr); }

@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for the parts of the command interface the cockpit calls each
-// frame, until they land here: the hotspot dispatcher (its own issue), the
-// radio strip, the crew portrait panel and the personnel scanner (the
+// frame, until they land here: the radio strip, the crew portrait panel and the personnel scanner (the
 // popup-menu, radio and scanner issue). Each records its call in
 // `cockpit_calls` while `cockpit_call_recording` is on; the HUD's own
 // stand-ins record there too, so a test sees one frame's order.
@@ -14,8 +13,6 @@ void cockpit_call_record(std::string what);
 // Recording off and the log empty.
 void cockpit_calls_reset();
 
-// The per-frame hotspot dispatcher (records "hotspot_frame").
-void hotspot_frame();
 // Advances and draws the radio messages over the strip (records
 // "radio_messages_draw L,T,R,B").
 void radio_messages_draw(int left, int right, int top, int bottom);
@@ -24,15 +21,13 @@ void crew_portrait_draw(int person, int a, int b, int x, int y, int width, int h
 // The personnel scanner screen in place of the carrier's cockpit (records "perscan_draw").
 void perscan_draw();
 
-// Stand-ins the craft keys call until the HUD's missile selection, the
-// personnel scanner and the target lists land; each records through
-// `standin_record` ("hud_cycle_missile 0", "perscan_open",
-// "target_list_push 2").
+// Stand-ins the craft keys call until the HUD's missile selection and the
+// personnel scanner land; each records through `standin_record`
+// ("hud_cycle_missile 0", "perscan_open"). The hotspot dispatcher records
+// "hotspot_frame" here too, so a test sees one frame's order.
 void hud_cycle_missile(int direction);
 void perscan_open();
 // The personnel scanner is active (the stand-in's never is).
 bool perscan_active();
-struct dynamic;
-void target_list_push(int list, dynamic* object);
 // The jump-portal destination menu (records "menu_open_portal_destination").
 void menu_open_portal_destination();

@@ -270,6 +270,9 @@ void hotspot_tables_reset() {
     hotspots_tacops = tacops_rows;
 }
 
+int hotspot_scale_x(int v) { return scale_x(v); }
+int hotspot_scale_y(int v) { return scale_y(v); }
+
 bool hotspot::contains(int x, int y) const {
     const int left = scale_x(x0);
     const int top = scale_y(y0);

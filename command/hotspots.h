@@ -56,6 +56,10 @@ extern std::array<hotspot, 104> hotspots_tacops;
 // buttons' rectangles each frame; tests and a new game start clean).
 void hotspot_tables_reset();
 
+// A 640x480 position in pixels of the screen on show (truncated).
+int hotspot_scale_x(int v);
+int hotspot_scale_y(int v);
+
 // The table of the player's craft by its kind bytes (carrier, fighter,
 // shuttle, ground vehicle, in that order); null without a player craft or
 // for any other kind.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "command/object_lists.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "render/render.h"
@@ -19,6 +21,7 @@ popup_menu* popup_menu_pending = nullptr;
 int popup_view_key = -1;
 int popup_view_last = -1;
 int popup_menu_buttons = 0;
+bool popup_menu_pointer_served = false;
 int popup_menu_fail_allocations = 0;
 bool popup_pending_click = false;
 
@@ -956,9 +959,12 @@ void popup_menu_frame() {
     menu_anchor_x = scene_mouse_x();
     menu_anchor_y = scene_mouse_y();
     const int buttons = scene_mouse_buttons();
-    // The pointer pass belongs to the cockpit's hotspot handler; until it
-    // lands the service makes it, once a frame.
-    if (popup_menu_chain && !popup_menu_chain->mouse(menu_anchor_x, menu_anchor_y, buttons, popup_menu_buttons))
+    menu_zoom_back = 0;
+    // The pointer pass belongs to the cockpit's hotspot dispatcher; where it
+    // did not run this frame (the multiplayer loops, the chat's lists) the
+    // service makes it.
+    if (!std::exchange(popup_menu_pointer_served, false) && popup_menu_chain &&
+        !popup_menu_chain->mouse(menu_anchor_x, menu_anchor_y, buttons, popup_menu_buttons))
         popup_menu_close_all();
     popup_menu_buttons = buttons;
     if (popup_menu_chain) popup_menu_chain->draw();
@@ -999,4 +1005,5 @@ void popup_menus_reset() {
     popup_menu_buttons = 0;
     popup_menu_fail_allocations = 0;
     popup_pending_click = false;
+    popup_menu_pointer_served = false;
 }

@@ -146,6 +146,9 @@ extern popup_menu* popup_menu_pending;
 // setting that to -1 makes the next check skip its frame.
 extern int popup_view_key;
 extern int popup_view_last;
+// The cockpit's hotspot dispatcher passed the pointer to the menus this
+// frame: the next frame service leaves that pass out (and clears this).
+extern bool popup_menu_pointer_served;
 // The mouse buttons of the last frame service.
 extern int popup_menu_buttons;
 

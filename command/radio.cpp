@@ -2,9 +2,12 @@
 
 #include <deque>
 
+#include "command/chat_log.h"
 #include "core/core.h"
 
 int prompt_kind = 0;
+std::vector<std::string> radio_history;
+uint8_t radio_message_box = 0;
 bool radio_recording = false;
 std::vector<radio_post> radio_posts;
 
@@ -22,6 +25,10 @@ void take_due() {
 void radio_message_post(int channel, const char* text, const char* voice1, const char*, int lifetime_ms, int colour,
                         int kind) {
     log_printf("radio %d: %s\n", channel, text ? text : "");
+    if (text && text[0]) {
+        if (radio_history.size() == radio_history_size) radio_history.erase(radio_history.begin());
+        radio_history.emplace_back(text);
+    }
     if (radio_recording)
         radio_posts.push_back({channel, text ? text : "", voice1 ? voice1 : "", lifetime_ms, colour, kind});
     if (channel != 0 || kind == 0) return;
@@ -34,7 +41,12 @@ void radio_messages_reset() {
     prompt_queue.clear();
     radio_posts.clear();
     radio_recording = false;
+    radio_history.clear();
+    chat_delete_all();
+    radio_message_box = 0;
 }
+
+bool radio_modal_message() { return prompt_kind != 0; }
 
 radio_prompt_message* radio_current_message() { return prompt_queue.empty() ? nullptr : &prompt_queue.front(); }
 
@@ -51,5 +63,3 @@ void radio_messages_step(int frame_ms) {
     if (m.remaining_ms > 0) m.remaining_ms -= frame_ms;
     take_due();
 }
-
-void chat_scroll(int how) { standin_record(("chat_scroll " + std::to_string(how)).c_str(), nullptr); }

@@ -3,6 +3,8 @@
 // messages replace this here): a posted message goes to the program log, and
 // the channel-0 messages posted with a kind queue up as the prompts the key
 // dispatchers answer.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,18 @@
 // non-zero kind joins the prompt queue.
 void radio_message_post(int channel, const char* text, const char* voice1, const char* voice2, int lifetime_ms,
                         int colour, int kind);
-// The chat log panel's scroll (0 top, 1 line up, 2 page up, 3 bottom, 4 line
-// down, 5 page down, 6 delete the oldest line); the stand-in records it
-// until the chat log lands.
-void chat_scroll(int how);
-// Forgets the queues, portraits and chat lines.
+// Forgets the queues, portraits and chat lines (`chat_delete_all`).
 void radio_messages_reset();
 // The prompt waiting for an answer (0 none).
 extern int prompt_kind;
+// A prompt waits for its answer: the cockpit's hotspots stay still.
+bool radio_modal_message();
+// The texts of the last posted messages, oldest first (the commlink menu
+// lists them).
+inline constexpr size_t radio_history_size = 15;
+extern std::vector<std::string> radio_history;
+// The pointer rests on the Commlink bar: the radio strip shows its box.
+extern uint8_t radio_message_box;
 
 // Each post while `radio_recording` is on (tests).
 struct radio_post {

@@ -8,7 +8,6 @@ region* tacops_region = nullptr;
 int tacops_detail = 0;
 int tacops_mode = 0;
 dynamic* tacops_hovered_object() { return nullptr; }
-void hotspot_draw_tooltip() {}
 
 bool tacops_updates_paused = false;
 
@@ -19,3 +18,23 @@ int tacops_handle_key(int code, int) {
 
 void tacops_enter() { standin_record("tacops_enter", nullptr); }
 void tacops_store_camera() { standin_record("tacops_store_camera", nullptr); }
+
+bool tacops_button_enabled(int) { return false; }
+void tacops_reset_view(bool) { standin_record("tacops_reset_view", nullptr); }
+uint8_t tacops_leave_request = 0;
+int tacops_selected_slot = 0;
+int tacops_pick_mode = 0;
+int tacops_ots_state = 0;
+int tacops_ots_slot = -1;
+dynamic* tacops_ots_object = nullptr;
+vec3d detonation_point;
+uint8_t tacops_transport_busy = 0;
+uint8_t tacops_transporter_set = 0;
+vec3d transporter_position;
+dynamic* tacops_follow_object = nullptr;
+dynamic* tacops_selected_object = nullptr;
+dynamic* transit_transfer_cargo_menu(region*, const vec3d&) {
+    standin_record("transit_transfer_cargo_menu", nullptr);
+    return nullptr;
+}
+void transit_disembark_teams(region*) { standin_record("transit_disembark_teams", nullptr); }

@@ -26,7 +26,6 @@ int chat_state = 0;
 char chat_line[chat_line_max + 2] = "_";
 int chat_length = 0;
 uint8_t chat_line_full = 0;
-uint8_t chat_scrolled = 0;
 uint8_t chat_log_shown = 0;
 int chat_recipient_kind = 0;
 int chat_previous_kind = 0;
@@ -407,7 +406,7 @@ void (*pause_pump)() = pause_sleep;
 void chat_input_reset() {
     chat_state = 0;
     line_reset();
-    chat_line_full = chat_scrolled = chat_log_shown = 0;
+    chat_line_full = chat_scroll_hold = chat_log_shown = 0;
     chat_recipient_kind = chat_previous_kind = 0;
     chat_previous_text[0] = 0;
     chat_single_slot = 0;
@@ -475,7 +474,7 @@ void chat_input_step(int code, int character) {
             chat_line_full = 0;
             text_entry_key(0, true, 0);
             popup_menu_close_all();
-            chat_scrolled = 0;
+            chat_scroll_hold = 0;
             [[fallthrough]];
         case 2: {
             if (chat_state == 2 && !code && !character) return;
@@ -486,15 +485,15 @@ void chat_input_step(int code, int character) {
             } else if (r == 1) {
                 popup_menu_close_all();
                 if (chat_length > 0) chat_state = 3;
-                chat_scrolled = 0;
+                chat_scroll_hold = 0;
             } else if (r == 2) {
-                if (!chat_scrolled) chat_log_shown = !chat_log_shown;
+                if (!chat_scroll_hold) chat_log_shown = !chat_log_shown;
                 if (chat_log_shown) priority_cycle_ms = 0;
                 popup_menu_close_all();
                 chat_state = 0;
-                chat_scrolled = 0;
+                chat_scroll_hold = 0;
             } else {
-                chat_scrolled = 1;
+                chat_scroll_hold = 1;
                 chat_log_shown = 1;
                 priority_cycle_ms = 0;
                 chat_scroll(r - 3);

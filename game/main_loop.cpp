@@ -290,6 +290,8 @@ int main_loop_frame() {
 
 int main_loop() {
     main_loop_enter();
+    // A game starts with empty object lists (a save game's load refills them).
+    command_lists_clear();
     planet_texture_cache_clear();
     t_message = false;
     while (main_loop_frame()) {

@@ -319,6 +319,7 @@ void scene_hooks_install() {
     h.present_frame = present_frame;
     h.pump_messages = [] { pump_messages(); };
     h.key_inject = [](int code) { key_inject(code); };
+    h.set_screen = set_screen;
     h.game_shutdown = game_shutdown;
     h.frame_ms = &frame_ms;
     h.hud_blink = [] { return tenth_counter % 4 < 2 ? 1 : 0; };
@@ -352,6 +353,10 @@ void scene_hooks_install() {
     damage_import.view_mode = [] { return view_mode; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
     world_import.view_forget_object = [](object_core* object, bool full) { camera_forget_object(object, full); };
+    // The command interface's lists drop an object that leaves the world;
+    // an order's leader adds its target to the priority list.
+    world_import.tacops_forget_object = command_forget_object;
+    dynamics_import.priority_target_push = [](dynamic* object) { target_list_push(list_priority_targets, object); };
 }
 
 void game_start_up() {

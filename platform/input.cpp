@@ -243,6 +243,7 @@ void input_script_key(int dik, bool down) { post_key_event(dik, down); }
 void input_script_numlock(bool on) { numlock = on; }
 void input_script_mouse_move(int dx, int dy, int wheel) { input_note_mouse_motion(dx, dy, wheel); }
 void input_script_mouse_button(int index, bool down) { input_note_mouse_button(index, down); }
+void input_script_pointer(int x, int y, int buttons) { post_pointer_event(x, y, buttons); }
 void input_script_mouse_caps(const input_caps& caps) { script_mouse = caps; }
 
 void input_script_joystick_attach(const input_caps& caps) {

@@ -114,6 +114,10 @@ void input_script_key(int dik, bool down);
 void input_script_numlock(bool on);
 void input_script_mouse_move(int dx, int dy, int wheel);
 void input_script_mouse_button(int index, bool down);
+// The pointer at (x, y) of the game window's picture with those buttons held
+// (bit 0 left, 1 right, 2 middle): the mouse messages a real pointer would
+// queue to the first living window, and the held table.
+void input_script_pointer(int x, int y, int buttons);
 void input_script_mouse_caps(const input_caps& caps);
 // Attaches a controller (replacing one attached before) with every axis
 // centred, every hat centred and no button held.

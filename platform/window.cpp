@@ -768,6 +768,28 @@ void post_key_event(int dik, bool down) {
     queue_key_message(w, row, down, false);
 }
 
+void post_pointer_event(int x, int y, int buttons) {
+    window_handle w = nullptr;
+    for (auto& candidate : windows)
+        if (candidate->alive && !w) w = candidate.get();
+    queue_message(w, WM_MOUSEMOVE, buttons_held | mk_modifiers(), pack_point(x, y));
+    struct button_row {
+        int bit, index;
+        uintptr_t mk;
+        unsigned down, up;
+    };
+    const button_row rows[] = {{1, 0, MK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP},
+                               {2, 1, MK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP},
+                               {4, 2, MK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP}};
+    for (const button_row& r : rows) {
+        const bool down = (buttons & r.bit) != 0;
+        if (down == ((buttons_held & r.mk) != 0)) continue;
+        input_note_mouse_button(r.index, down);
+        buttons_held = down ? (buttons_held | r.mk) : (buttons_held & ~r.mk);
+        queue_message(w, down ? r.down : r.up, buttons_held | mk_modifiers(), pack_point(x, y));
+    }
+}
+
 int dik_from_sdl_scancode(int sdl_scancode) {
     // Range first: a number outside the enumeration is no SDL_Scancode at all.
     if (sdl_scancode < 0 || sdl_scancode >= SDL_NUM_SCANCODES) return 0;

@@ -248,6 +248,11 @@ void keyboard_dik_state(uint8_t state[256]);
 // the first living window (a headless one too) and notes the key in the held
 // table, as a real key would (the scripted input source).
 void post_key_event(int dik, bool down);
+// Queues the mouse messages a pointer at (x, y) of the first living window's
+// picture with those buttons held (bit 0 left, 1 right, 2 middle) gives: a
+// move, then a press or release for each button that changed, noted in the
+// held table (the scripted input source).
+void post_pointer_event(int x, int y, int buttons);
 // The DirectInput scan code of an SDL scancode (0 for a key without one).
 int dik_from_sdl_scancode(int sdl_scancode);
 

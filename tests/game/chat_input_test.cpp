@@ -113,15 +113,17 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     EXPECT_EQ(chat_log_shown, 1);
     EXPECT_EQ(priority_cycle_ms, 0);
     EXPECT_EQ(popup_menu_chain, nullptr);
-    // After PageUp, Esc only closes the line.
+    // After PageUp, Esc only closes the line; the page up moved the view.
+    for (int i = 0; i < 20; ++i) chat_add_line(0, 0, "line");
+    ASSERT_EQ(chat_scroll_offset, 8);
     chat_input_open(0);
     chat_input_step(0, 0);
     chat_input_step(73, 0);
-    EXPECT_EQ(chat_scrolled, 1);
+    EXPECT_EQ(chat_scroll_hold, 1);
     chat_input_step(1, 27);
     EXPECT_EQ(chat_log_shown, 1);
     EXPECT_EQ(chat_state, 0);
-    EXPECT_EQ(calls(), (lines{"chat_scroll 2"}));
+    EXPECT_EQ(chat_scroll_offset, 0);
 }
 
 TEST_F(Chat, ALineWiderThanTheScreenRefusesTypingUntilBackspace) {
@@ -177,8 +179,8 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     EXPECT_TRUE(mp_transmissions[0].force);
     EXPECT_EQ(mp_transmissions[0].mode, 0);
     EXPECT_EQ(mp_transmissions[0].channel, 126);
-    ASSERT_EQ(chat_panel_lines.size(), 5u);
-    EXPECT_EQ(chat_panel_lines[0].text, "go");
+    ASSERT_EQ(chat_count, 5);
+    EXPECT_STREQ(chat_log_line(0, 6), "go");
     // The menu offers the previous recipient.
     type_line("x");
     chat_input_step(28, 13);
@@ -275,7 +277,7 @@ TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
     prompt_kind = 0;
     chat_input_step(30, 0);  // A would choose "all" in a multiplayer game
     EXPECT_TRUE(mp_transmissions.empty());
-    EXPECT_TRUE(chat_panel_lines.empty());
+    EXPECT_EQ(chat_count, 0);
     EXPECT_EQ(chat_state, 4);
 }
 

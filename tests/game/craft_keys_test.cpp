@@ -284,7 +284,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"U found", 22, [] { radar_finds = {18}; }, [] { return radar({"nearest 18", "nearest 64"}); }},
         {"O", 24, none, [] { return radar({"nearest 34", "nearest 2", "nearest 64", "nearest 64"}); }},
         {"P no target", 25, none, [] { return radio_posts.empty(); }},
-        {"P", 25, with_target, [] { return called("target_list_push 2") && posted("SYS_PRIORITY_TARGET_ADDED", 4); }},
+        {"P", 25, with_target, [] { return priority_list_contains(craft_record_at(2)) && posted("SYS_PRIORITY_TARGET_ADDED", 4); }},
         {"[", 26, [] { key_hud.radar_range = 25; }, [] { return key_hud.radar_range == 26; }},
         {"[ at top", 26, [] { key_hud.radar_range = 26; }, [] { return key_hud.radar_range == 26; }},
         {"]", 27, [] { key_hud.radar_range = 11; }, [] { return key_hud.radar_range == 10; }},

@@ -103,10 +103,11 @@ protected:
         radio_messages_reset();
         radio_recording = true;
         popup_menus_reset();
+        command_lists_clear();
         mp_clients_reset();
         mp_network_reset();
         mp_transmit_recording = true;
-        chat_panel_reset();
+        chat_delete_all();
         online_lists_opened = 0;
         mp_host_hooks.open_list = [](const char* title, const std::vector<std::string>&) {
             if (std::string(title) == "Online") ++online_lists_opened;
@@ -146,7 +147,7 @@ protected:
         popup_menus_reset();
         mp_clients_reset();
         mp_network_reset();
-        chat_panel_reset();
+        chat_delete_all();
         mp_host_hooks.open_list = nullptr;
         mp_host_hooks.chat_add_line = nullptr;
         craft_keys_reset();

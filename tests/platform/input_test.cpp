@@ -168,3 +168,21 @@ TEST_F(Input, VirtualJoystickMatchesTheScriptedSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scripted pointer presses and releases through the held table too; a
+// repeated state changes nothing.
+TEST_F(Input, ScriptedPointerButtonsReachTheHeldTable) {
+    input_script_pointer(10, 20, 1);
+    EXPECT_EQ(get_async_key_state(VK_LBUTTON), 0x8000);
+    EXPECT_EQ(get_async_key_state(VK_RBUTTON), 0);
+    input_script_pointer(11, 20, 1 | 2);
+    EXPECT_EQ(get_async_key_state(VK_LBUTTON), 0x8000);
+    EXPECT_EQ(get_async_key_state(VK_RBUTTON), 0x8000);
+    input_script_pointer(11, 21, 0);
+    EXPECT_EQ(get_async_key_state(VK_LBUTTON), 0);
+    EXPECT_EQ(get_async_key_state(VK_RBUTTON), 0);
+}
+
+}  // namespace

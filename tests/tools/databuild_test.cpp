@@ -13,6 +13,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "world/world.h"
@@ -494,6 +496,39 @@ TEST_F(DataBuilder, TheLanguageFilesHoldTheStartUpKeysAndEveryObjectName) {
     EXPECT_NE(std::string(msgtree_lookup("ERROR_LOADING")), base_error);
 }
 
+// A key that carries a whole menu (title and rows) gives at least the rows
+// its handler reads, and the voices the cockpit's buttons speak have texts.
+TEST_F(DataBuilder, WholeMenuKeysGiveTheRowsTheirHandlersRead) {
+    fs::path work = demo_and_parse_setup();
+    qvtest::ScopedCwd cwd(work);
+    ASSERT_EQ(msgtree_read_file("LANGUAGE.LNG"), 0);
+    // Rows as the menu engine numbers them: every '|' piece after the title
+    // that is not a separator.
+    const auto rows_of = [](std::string_view text) {
+        int rows = 0;
+        bool titled = false;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('|', at), text.size());
+            const std::string_view piece = text.substr(at, end - at);
+            if (piece != "-") {
+                if (titled) ++rows;
+                titled = true;
+            }
+            at = end + 1;
+        }
+        return rows;
+    };
+    const std::pair<const char*, int> menus[] = {
+        {"MENU_COMMLINK", 3}, {"MENU_COM_DELAY", 10}, {"MENU_COM_LINES", 7}, {"MENU_COM_ICONS", 8}};
+    for (const auto& [key, rows] : menus) {
+        const char* text = msgtree_lookup(key);
+        ASSERT_NE(text, key) << key;
+        EXPECT_EQ(rows_of(text), rows) << key << ": " << text;
+    }
+    for (const char* voice : {"ZRV83ICM", "ZRV82ONO", "ZRV88DTO", "ZRV86WTO", "ZRV28"})
+        EXPECT_NE(msgtree_lookup(voice), voice) << voice;
+}
+
 TEST_F(DataBuilder, TextsComeBackAsWrittenWhateverTheLanguageFileWouldEat) {
     qvtest::TempDir src;
     fs::path data = copy_of_demo_data(src);
@@ -585,7 +620,8 @@ TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
               "PLAYER_O2_REBREATHER2.WAV", "PLAYER_O2_REBREATHER.WAV", "NAVAL_ENGINE_ON1.WAV", "NAVAL_ENGINE_ON2.WAV",
               "NAVAL_ENGINE_ON4.WAV", "VEHICLE_ENGINE_ON2.WAV", "FIGHTER_ENGINE_ON_PLANET1.WAV",
               "FIGHTER_ENGINE_ON_PLANET2.WAV", "FIGHTER_ENGINE_ON_SPACE1.WAV", "BEEP07.WAV", "BEEP02.WAV",
-              "MEDIKIT_START.WAV", "MEDIKIT_MID.WAV", "fe10.wav"}) {
+              "MEDIKIT_START.WAV", "MEDIKIT_MID.WAV", "fe10.wav", "ZRV83ICM.WAV", "ZRV82ONO.WAV", "ZRV88DTO.WAV",
+              "ZRV86WTO.WAV", "ZRV28.WAV"}) {
             std::unique_ptr<sndBuffer> b(device.load(name, snd_load_positional));
             EXPECT_TRUE(b) << name;
         }

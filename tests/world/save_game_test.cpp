@@ -279,6 +279,8 @@ protected:
 
         save_globals.view_target = head_handle(b);
         save_globals.priority_targets[19] = head_handle(a);
+        save_globals.recently_observed[0] = head_handle(b);
+        save_globals.recently_ordered[9] = head_handle(a);
         save_globals.portraits[4] = "ADMIRAL";
         save_globals.com_delay = 5;
         save_globals.tacops_filter = 0x55;
@@ -377,6 +379,8 @@ TEST_P(SaveLayouts, TheWorldComesBackFromItsSave) {
 
     EXPECT_EQ(save_globals.view_target, head_handle(b));
     EXPECT_EQ(save_globals.priority_targets[19], head_handle(a));
+    EXPECT_EQ(save_globals.recently_observed[0], head_handle(b));
+    EXPECT_EQ(save_globals.recently_ordered[9], head_handle(a));
     EXPECT_EQ(save_globals.portraits[0], "ADMIRAL");  // names come back in slots 0..n-1
     EXPECT_EQ(save_globals.com_delay, 5);
     EXPECT_EQ(save_globals.tacops_filter, 0x55);

@@ -1,0 +1,67 @@
+#pragma once
+// The menus the hotspots open whose handlers are still to come. Until each
+// lands it opens nothing: its build call records its name (`standin_record`)
+// and returns null. Each handler's own change deletes its stand-in here.
+struct popup_menu;
+struct region;
+struct dynamic;
+
+// The target-picking menus.
+popup_menu* menu_targets_in_region(popup_menu* menu, int row);
+popup_menu* menu_tac_targets(popup_menu* menu, int row);
+// The jump-destination menu.
+popup_menu* menu_hsd_quadrant(popup_menu* menu, int row);
+// The ship-system menus.
+popup_menu* menu_priority_control(popup_menu* menu, int row);
+popup_menu* menu_mission(popup_menu* menu, int row);
+popup_menu* menu_iod_set(popup_menu* menu, int row);
+popup_menu* menu_pta_set(popup_menu* menu, int row);
+popup_menu* menu_shield_set(popup_menu* menu, int row);
+popup_menu* menu_cloak_set(popup_menu* menu, int row);
+popup_menu* menu_reactor_set(popup_menu* menu, int row);
+popup_menu* menu_engine_set(popup_menu* menu, int row);
+// The fleet, weapon store, probe and navigation menus.
+popup_menu* menu_fleet_orders(popup_menu* menu, int row);
+popup_menu* menu_mine_launch(popup_menu* menu, int row);
+popup_menu* menu_weapon_select(popup_menu* menu, int row);
+popup_menu* menu_probe_orders(popup_menu* menu, int row);
+popup_menu* menu_nid_map(popup_menu* menu, int row);
+popup_menu* menu_nid_wts(popup_menu* menu, int row);
+popup_menu* menu_probe_select(popup_menu* menu, int row);
+// The fighter orders.
+popup_menu* menu_fighter_orders(popup_menu* menu, int row);
+popup_menu* menu_fc_slot(popup_menu* menu, int row);
+// The crew orders.
+popup_menu* menu_shuttle_crew(popup_menu* menu, int row);
+popup_menu* menu_vehicle_crew(popup_menu* menu, int row);
+// The cargo and ground-vehicle menus.
+popup_menu* menu_shuttle_cargo(popup_menu* menu, int row);
+popup_menu* menu_vehicle_cargo(popup_menu* menu, int row);
+popup_menu* menu_atv_options(popup_menu* menu, int row);
+// The drone and shuttle orders.
+popup_menu* menu_drone_options(popup_menu* menu, int row);
+popup_menu* menu_shuttle_orders(popup_menu* menu, int row);
+// The command-craft and craft-slot menus.
+popup_menu* menu_command_craft(popup_menu* menu, int row);
+popup_menu* menu_sc_slot(popup_menu* menu, int row);
+popup_menu* menu_vehicle_orders(popup_menu* menu, int row);
+popup_menu* menu_oc_slot(popup_menu* menu, int row);
+// The status-page, tactical-map filter and waypoint menus.
+popup_menu* menu_support_craft_list(popup_menu* menu, int row);
+popup_menu* menu_officers(popup_menu* menu, int row);
+popup_menu* menu_crew_classes(popup_menu* menu, int row);
+popup_menu* menu_tacops_filter(popup_menu* menu, int row);
+popup_menu* menu_select_profile(popup_menu* menu, int row);
+popup_menu* menu_select_craft(popup_menu* menu, int row);
+popup_menu* menu_select_waypoint(popup_menu* menu, int row);
+popup_menu* menu_waypoint_action(popup_menu* menu, int row);
+// The diagnostic menus.
+popup_menu* menu_diag_select_class(popup_menu* menu, int row);
+popup_menu* menu_diagnostics(popup_menu* menu, int row);
+
+// The tactical map's next orbital weapon (records "tacops_next_ots_weapon").
+void tacops_next_ots_weapon();
+// The diagnostics' mode, region and subject, set before their menus open.
+extern int diag_mode;
+extern region* diag_region;
+extern dynamic* diag_subject;

@@ -1,0 +1,242 @@
+// The carrier's cockpit answers the mouse in the single-player game over a
+// real window on the demo data: the pointer, scripted as the window's mouse
+// messages, rests on a gauge until its tooltip shows and moves to start the
+// wait again; a page button lights its page; the Commlink bar opens its menu,
+// whose delay row sets the radio's speed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
+#include "game/game.h"
+#include "hud/hud.h"
+#include "platform/platform.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "world/world.h"
+#include "tests/game/support/demo_folder.h"
+#include "tests/game/support/demo_game.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct cockpit_picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+cockpit_picture cockpit_read_picture(const std::filesystem::path& path) {
+    const std::string bytes = qvtest::read_file(path);
+    gpu::decoded_image image;
+    cockpit_picture p;
+    if (!gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, nullptr)) return p;
+    p.width = image.width;
+    p.height = image.height;
+    p.argb = image.argb;
+    return p;
+}
+
+const static_setup_step cockpit_setup_steps[] = {
+    sqrt_table_setup_step,
+    {"craft records", craft_records_static_build, craft_records_static_tear_down},
+    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
+    resource_sets_setup_step,
+    config_setup_step,
+};
+
+uint32_t cockpit_clock_ms = 1000;
+
+class CockpitMouseWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
+        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
+        object_record_layout = record_layout::single_player;
+        ASSERT_EQ(static_setup_run(cockpit_setup_steps), 0);
+        shell_reset();
+        log_reset();
+        startup_reset();
+        process_exit = [](int) {};
+        program_hooks_install(false);
+        ASSERT_EQ(resfs_parse_setup(), 0);
+        parse_command_line(qvrn_command_line, "-n -w1 -d2");
+        ASSERT_EQ(create_main_window(1), 0);
+        game_start_up();
+        ASSERT_NE(gamer, nullptr);
+        ASSERT_EQ(gamer_load_profile(), 0);
+        active_screen = return_screen = screen_3d_view;
+        // Frames of 100 ms each, counted by the test.
+        cockpit_clock_ms = 1000;
+        loop_clock = [] { return cockpit_clock_ms; };
+        main_loop_enter();
+        platform::input_script_enable(true);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
+        ASSERT_NE(player_craft, nullptr);
+        player_craft->speed = 0;
+        camera_select_cockpit_view(1);
+        hud_hidden = 0;
+        craft = craft_record_of(player_craft);
+        ASSERT_NE(craft, nullptr);
+        ASSERT_TRUE(craft->kind_carrier);
+        vdd_display_on(*craft) = 1;
+        ASSERT_EQ(frame(), 1);
+    }
+    void TearDown() override {
+        platform::input_script_pointer(0, 0, 0);
+        platform::input_script_enable(false);
+        loop_clock = saved_clock;
+        qvtest::end_demo_game();
+    }
+
+    int frame() {
+        cockpit_clock_ms += 100;
+        return main_loop_frame();
+    }
+    // The pointer over the middle of a record of the carrier's table.
+    static std::pair<int, int> middle_of(int id) {
+        for (const hotspot& h : hotspots_carrier)
+            if (h.id == id && h.kind != hotspot_end)
+                return {hotspot_scale_x((h.x0 + h.x1) / 2), hotspot_scale_y(h.y0 + h.height / 2)};
+        ADD_FAILURE() << "no record " << id;
+        return {0, 0};
+    }
+    void point(std::pair<int, int> at, int buttons = 0) {
+        platform::input_script_pointer(at.first, at.second, buttons);
+    }
+    void click(std::pair<int, int> at) {
+        point(at, 0);
+        ASSERT_EQ(frame(), 1);
+        point(at, 1);
+        ASSERT_EQ(frame(), 1);
+        point(at, 0);
+        ASSERT_EQ(frame(), 1);
+    }
+    cockpit_picture shot() {
+        request_screenshot();
+        EXPECT_EQ(frame(), 1);
+        char name[32];
+        std::snprintf(name, sizeof name, "PHOTO%03d.PNG", screenshot_number);
+        return cockpit_read_picture(dir.path() / "SHOTS" / name);
+    }
+
+    uint32_t (*saved_clock)() = loop_clock;
+    qvtest::TempDir dir;
+    std::unique_ptr<qvtest::ScopedCwd> cwd;
+    craft_record* craft = nullptr;
+};
+
+// Pixels of a base-palette colour (within 8 a channel) in a rectangle of the
+// picture, in screen coordinates.
+int cockpit_colour_pixels(const cockpit_picture& p, int palette_index, int x1, int y1, int x2, int y2) {
+    const palette_colour& c = base_palette[size_t(palette_index)];
+    const int r = c.r << 2, g = c.g << 2, b = c.b << 2;
+    const int sw = std::max(1, scene_screen_width()), sh = std::max(1, scene_screen_height());
+    int n = 0;
+    for (int y = std::max(0, y1 * p.height / sh); y <= std::min(p.height - 1, y2 * p.height / sh); ++y)
+        for (int x = std::max(0, x1 * p.width / sw); x <= std::min(p.width - 1, x2 * p.width / sw); ++x) {
+            const uint32_t v = p.at(x, y);
+            n += std::abs(int((v >> 16) & 255) - r) <= 8 && std::abs(int((v >> 8) & 255) - g) <= 8 &&
+                 std::abs(int(v & 255) - b) <= 8;
+        }
+    return n;
+}
+
+TEST_F(CockpitMouseWindow, TheTooltipShowsAfterThePointerRestsAndWaitsAgainAfterAMove) {
+    // The pointer is posted again before every frame: a pointer event of the
+    // display server (the window mapped under its own pointer, delivered
+    // late on a busy machine) then moves it for one frame at most, and the
+    // wait counts from the last move the game saw.
+    const auto frame_at = [&](std::pair<int, int> at) {
+        point(at);
+        return frame();
+    };
+    const auto shot_at = [&](std::pair<int, int> at) {
+        point(at);
+        return shot();
+    };
+    const auto rest_until_due = [&](std::pair<int, int> at) {
+        for (int i = 0; i < 20 && hotspot_tooltip_timer > 100; ++i) ASSERT_EQ(frame_at(at), 1);
+    };
+    const auto gauge = middle_of(41);  // " Shield Level "
+    ASSERT_EQ(frame_at(gauge), 1);
+    EXPECT_EQ(cursor_x, gauge.first);
+    EXPECT_EQ(cursor_y, gauge.second);
+    // The tooltip's box (palette 15 behind the text) right of the pointer.
+    const auto tooltip = [&](const cockpit_picture& p) {
+        return cockpit_colour_pixels(p, 15, gauge.first + 2, gauge.second - 5, gauge.first + 80, gauge.second + 5);
+    };
+    const cockpit_picture waiting = shot_at(gauge);
+    ASSERT_GT(waiting.width, 0);
+    EXPECT_GT(hotspot_tooltip_timer, 0);
+    rest_until_due(gauge);
+    const cockpit_picture shown = shot_at(gauge);
+    EXPECT_EQ(hotspot_tooltip_timer, 0);
+    EXPECT_GT(tooltip(shown), tooltip(waiting) + 100);
+    // One pixel further: the wait starts again.
+    const std::pair<int, int> below{gauge.first, gauge.second + 1};
+    const cockpit_picture moved = shot_at(below);
+    EXPECT_GT(hotspot_tooltip_timer, 0);
+    EXPECT_LT(tooltip(moved), tooltip(shown) - 100);
+    rest_until_due(below);
+    EXPECT_GT(tooltip(shot_at(below)), tooltip(moved) + 100);
+}
+
+TEST_F(CockpitMouseWindow, PageAndRadarButtonsLightTheirPageAndMode) {
+    active_display(*craft) = 0;
+    vdd_page(*craft) = 0;
+    click(middle_of(169));  // Power System Status
+    EXPECT_EQ(vdd_page(*craft), 3);
+    EXPECT_EQ(active_display(*craft), 2);
+    radar_display_on(*craft) = 1;
+    click(middle_of(161));  // Support Unit Locator
+    EXPECT_EQ(radar_target_mode(*craft), 3);
+    EXPECT_EQ(active_display(*craft), 0);
+}
+
+TEST_F(CockpitMouseWindow, CommlinkOpensItsMenuAndADelayRowSetsTheRadioSpeed) {
+    click(middle_of(150));
+    popup_menu* menu = popup_menu_chain;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->handler, &menu_commlink);
+    // The menu stands on the saved picture: its frame's orange lines.
+    const cockpit_picture open = shot();
+    ASSERT_GT(open.width, 0);
+    int orange = 0;
+    const int sw = scene_screen_width(), sh = scene_screen_height();
+    for (int y = menu->frame[1] * open.height / sh; y <= menu->frame[3] * open.height / sh; ++y)
+        for (int x = menu->frame[0] * open.width / sw; x <= menu->frame[2] * open.width / sw; ++x) {
+            const uint32_t v = open.at(std::min(x, open.width - 1), std::min(y, open.height - 1));
+            orange += ((v >> 16) & 255) > 200 && ((v >> 8) & 255) > 150 && ((v >> 8) & 255) < 220 && (v & 255) < 60;
+        }
+    EXPECT_GT(orange, 50);
+    // Row 1 (Message Delay) opens its child; its sixth row sets speed 5.
+    const auto row_middle = [](const popup_menu* m, int n) {
+        int seen = 0;
+        for (const popup_menu_item& r : m->rows)
+            if (r.kind == popup_menu_item::kind_row && ++seen == n)
+                return std::pair<int, int>{(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
+        ADD_FAILURE() << "no row " << n;
+        return std::pair<int, int>{0, 0};
+    };
+    click(row_middle(menu, 1));
+    ASSERT_EQ(popup_menu_chain, menu);
+    popup_menu* delay = menu->child;
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(delay->handler, &menu_com_delay);
+    save_globals.com_delay = 2;
+    click(row_middle(delay, 6));
+    EXPECT_EQ(save_globals.com_delay, 5);
+    EXPECT_EQ(popup_menu_chain, nullptr);
+}
+
+}  // namespace
