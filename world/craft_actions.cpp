@@ -263,8 +263,10 @@ void craft_record::cloak_on() {
     switch (cloak_state) {
     case cloak_engaging:
     case ::cloak_on: return;
-    case ::cloak_off: cloak_engage(*this); break;
-    default: cloak_disengage(*this); break;  // turned back while it fades in
+    // From off, and while it fades in again: the shimmer runs (back) to on.
+    case ::cloak_off:
+    case cloak_disengaging: cloak_engage(*this); break;
+    default: cloak_disengage(*this); break;
     }
     confirm(8, "ZRV87CTO", 500, 4);
 }

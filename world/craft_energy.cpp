@@ -71,8 +71,11 @@ int32_t ce_sensor_factor(const craft_record& c) { return (c.keep_target ? 3 : 2)
 
 // The weapon charge a small craft asks for: the refire time's share of the
 // full charge, scaled by its gun's condition, plus one.
+// A class without a refire time has no guns to charge.
 int32_t ce_gun_demand(const craft_record& c, int gun_condition) {
-    return ce_clamp32(int64_t(muldiv_sat(world_tick_ms * ce_weapon_full, gun_condition, ce_refire_ms(c) * 300)) + 1);
+    const int32_t refire = ce_refire_ms(c);
+    if (refire <= 0) return 1;
+    return ce_clamp32(int64_t(muldiv_sat(world_tick_ms * ce_weapon_full, gun_condition, refire * 300)) + 1);
 }
 
 // The fuel count of the craft's record in the command state (millions of the
@@ -218,7 +221,8 @@ void ce_carrier_update(craft_record& c) {
     }
     const int32_t w =
         craft_component(c, zr_ion_disruptor) * (gamer ? gamer->system_power(ce_disruptor_power) : 0);
-    const int64_t charge = int64_t(muldiv_sat(world_tick_ms * ce_weapon_full, w, ce_refire_ms(c) * 500)) + 1;
+    const int32_t refire = ce_refire_ms(c);
+    const int64_t charge = (refire > 0 ? int64_t(muldiv_sat(world_tick_ms * ce_weapon_full, w, refire * 500)) : 0) + 1;
     c.weapon_energy = int32_t(std::min<int64_t>(int64_t(c.weapon_energy) + charge, ce_weapon_full));
 }
 
