@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "world/world.h"
 
 namespace {
