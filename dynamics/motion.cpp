@@ -15,6 +15,7 @@
 #include "dynamics/steering.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "world/world.h"
 
 namespace {
@@ -360,10 +361,22 @@ void pick_break_point(dynamic& d) {
 }
 
 int engine_efficiency(const dynamic& d) {
+    // A transition sequence flies the player's craft at full power.
+    if (transit_mode != 0 && &d == dynamics_player_craft()) return 100;
     if (d.derelict) return 0;
-    // A player craft's engines are the command state's (the vessel systems
-    // issue): full until then.
-    if (d.owner_slot >= 0) return 100;
+    if (d.owner_slot >= 0) {
+        // A player craft runs on its engines' component in the command
+        // state; kinds without one (teams, the body) and a world without
+        // the command state run at full power.
+        const craft_record* record = craft_record_of(&d);
+        if (!record || !gamer) return 100;
+        if (!record->engines_on) return 0;
+        if (record->kind_carrier) return gamer->system_power(3) > 4 ? craft_component(*record, 52) : 0;
+        if (record->kind_fighter) return craft_component(*record, 7);
+        if (record->kind_support) return craft_component(*record, 4);
+        if (record->kind_vehicle) return craft_component(*record, 6);
+        return 100;
+    }
     const objdef* def = d.definition();
     return def && (def->class_flags & 0x80) ? d.health_engines : 0;
 }

@@ -36,10 +36,6 @@ void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &o
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }
 void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
-void craft_update(dynamic& object) { standin_record("craft_update", &object); }
-void craft_launch(dynamic& object, int kind) {
-    standin_record(kind == 1 ? "craft_launch 1" : kind == 3 ? "craft_launch 3" : "craft_launch 4", &object);
-}
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
 void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }
 void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }

@@ -37,11 +37,9 @@ void check_path_obstacles(dynamic& object);
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
 void start_white_flash(int32_t ms);
-// The player craft's record step (the craft-energy issue).
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
 // the jump issue.
 void anomaly_create(dynamic& object, int distance);
-void craft_update(dynamic& object);
 // Ground, water and transit contact of the motion step (the ground physics
 // and jump issues); the deck probe under an object standing on another (the
 // collision issue): tests set what it hits in `probe_standin`.
@@ -63,8 +61,6 @@ bool crash_surface_probe(dynamic& object, const vec3d& from, const vec3d& to, fl
 // The contact normal of `object` touching `other`, in other's frame (the
 // collision issue): `probe_standin.contact_normal`.
 vec3d crash_contact_normal(dynamic& object, dynamic& other);
-// The player's craft launches (kind 1 guns, 3 turrets, 4 pods).
-void craft_launch(dynamic& object, int kind);
 // The person on foot (the on-foot issue).
 void fp_combat(dynamic& object);
 void fp_stop(dynamic& object);

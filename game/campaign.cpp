@@ -242,7 +242,7 @@ void carrier_systems_tick() {
     if (!c || !gamer || c->slot_state != slot_in_space) return;
     // 1. The tractor needs its power.
     if (towing(*c) && gamer->system_power(power_tractor) < 5) {
-        craft_release_tow(*c);
+        c->release_tow();
         report("ZRV96PCE", "ZRV96PCE.WAV", 1000);
     }
     // 2. Cloak energy: each cloak cell keeps the cloak on for a while (not
@@ -257,11 +257,11 @@ void carrier_systems_tick() {
                     c->cloak_energy += c->cloak_system_ready() ? 24000 : 6000;
                 } else {
                     report("ZRV97CCE", "ZRV97CCE.WAV", 500);
-                    craft_cloak_off(*c);
+                    c->cloak_off();
                 }
             }
         } else {
-            craft_cloak_off(*c);
+            c->cloak_off();
             report("ZRV96PCE", "ZRV96PCE.WAV", 1000);
         }
     }
@@ -307,7 +307,7 @@ void carrier_systems_tick() {
         } else {
             report("ZRV97ACE", "ZRV97ACE.WAV", 500);
             c->reactor_stop();
-            craft_release_tow(*c);
+            c->release_tow();
             c->engines_stop();
             c->power_store = 0;
         }

@@ -101,12 +101,12 @@ flow tractor() {
     craft_record* c = rec();
     if (!c) return flow::next;
     if (c->tow_target) {
-        craft_release_tow(*c);
+        c->release_tow();
         return flow::next;
     }
     c->tow_target = {};
-    record("tractor_engage", c);
-    if (c->tow_target) craft_cloak_off(*c);
+    c->engage_tractor();
+    if (c->tow_target) c->cloak_off();
     else if (c->kind_carrier) notice("MAINLOOP_TRACTOR_FAIL", nullptr, 250, 0);
     return flow::next;
 }
@@ -197,7 +197,7 @@ flow approach() {
 
 flow cloak() {
     craft_record* c = rec();
-    if (c->cloak_state == 2) craft_cloak_off(*c);
+    if (c->cloak_state == 2) c->cloak_off();
     else if (c->cloak_state == 0) {
         if (c->tow_target) notice("MAINLOOP_CLOAK_AND_TRACTOR", nullptr, 250, 0);
         else cloak_engage(*c);

@@ -145,6 +145,20 @@ void world_imports_install(bool multiplayer) {
         ded2SetPlanetDestroyed(name.c_str());
     };
     world_import.player_spared = [](const dynamic* object) { return damage_off_switch && object == player_craft; };
+    // A fired launcher of the carrier reloads from the stores as the command
+    // state allows; the HUD moves its missile selection on after a launch.
+    craft_store_import.reload_launcher = [](int slot) {
+        if (gamer) gamer->reload_launcher(slot);
+    };
+    craft_store_import.reload_extra_launcher = [](int slot) {
+        if (gamer) gamer->reload_extra_launcher(slot);
+    };
+    world_import.hud_cycle_missile = hud_cycle_missile;
+    // The carrier's solar panels face the sun of the sky the scene draws.
+    world_import.sun_direction = [](vec3d* direction) {
+        *direction = sun_direction;
+        return true;
+    };
     // AG events generate their wings in the player's region; a dedicated
     // server would pick a random client's craft (none until the sessions
     // exist) and a client generates nothing.

@@ -194,16 +194,18 @@ int GAMER_CLASS::find_transporter_crew(int n) const {
 }
 
 int GAMER_CLASS::find_fc_pilot(int f) const {
+    // An empty slot (a state without its crew) holds no duty.
     for (int i = 0; i < 8; ++i)
-        if (holds_duty(*person(9 + i), duty_code::pilot_first + f)) return i;
-    return holds_duty(*person(0), duty_code::pilot_first + f) ? 253 : no_slot;
+        if (const PERSON_CLASS* p = person(9 + i); p && holds_duty(*p, duty_code::pilot_first + f)) return i;
+    const PERSON_CLASS* self = person(0);
+    return self && holds_duty(*self, duty_code::pilot_first + f) ? 253 : no_slot;
 }
 
 int GAMER_CLASS::fc_pilot_slot(int f) const { return find_fc_pilot(f); }
 
 int GAMER_CLASS::find_fc_copilot(int f) const {
     for (int i = 0; i < 8; ++i)
-        if (holds_duty(*person(9 + i), duty_code::copilot_first + f)) return i;
+        if (const PERSON_CLASS* p = person(9 + i); p && holds_duty(*p, duty_code::copilot_first + f)) return i;
     return no_slot;
 }
 

@@ -234,6 +234,8 @@ public:
     // item 9999).
     void reload_pod(int slot);
     void set_pod_deployed(int slot);
+    // The probe item stored for pod 0..9; 9999 for another pod.
+    int16_t probe_item(int pod) const { return pod >= 0 && pod < 10 ? pod_items[pod] : empty_item; }
     int32_t cargo_value();
     void add_violation(int n);
     void set_special_state(int item, int value);

@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "player/player.h"
+#include "world/craft_energy.h"
 #include "world/craft_records.h"
 #include "world/imports.h"
 
@@ -22,26 +23,7 @@ void record(const std::string& what) {
     if (craft_action_calls.size() >= kept_calls) craft_action_calls.erase(craft_action_calls.begin());
     craft_action_calls.push_back(what);
 }
-
-std::string slot_of(const craft_record& craft) {
-    return std::to_string(craft_records ? &craft - craft_records : -1);
-}
 }  // namespace
-
-void craft_cloak_off(craft_record& craft) {
-    record("cloak_off " + slot_of(craft));
-    cloak_disengage(craft);
-}
-
-void craft_release_tow(craft_record& craft) {
-    record("release_tow " + slot_of(craft));
-    object_head* towed = head_resolve(craft.tow_target);
-    if (towed && (towed->flags & object_is_dynamic)) {
-        auto* other = static_cast<dynamic*>(static_cast<object_core*>(towed));
-        if (head_resolve(other->towed_by) == &craft) other->towed_by = {};
-    }
-    craft.tow_target = {};
-}
 
 void launch_fighter(int slot) { record("launch_fighter " + std::to_string(slot)); }
 void launch_support_craft(int slot) { record("launch_support_craft " + std::to_string(slot)); }
@@ -72,20 +54,30 @@ bool object_is_disabled(const dynamic& d) {
 
 void craft_add_rate(craft_record& craft, int index, int32_t amount) {
     if (index < 0 || index > 4 || amount < 1) return;
-    int32_t* rate = craft.rates[index];
-    const int32_t period = rate[3];
+    // The record is packed: its rates are read and written in place, never
+    // through a pointer that would assume their alignment.
+    const int32_t period = craft.rates[index][3];
+    const int32_t divisor = craft.rates[index][4];
     if (period == 0) return;
     int64_t d = int64_t(amount) * 256 / period;
     // A rate with a time constant asks per millisecond of the world tick.
-    if (rate[4] != 0) d = (d * world_tick_ms + rate[4] - 1) / rate[4];
-    rate[0] = int32_t(std::clamp<int64_t>(int64_t(rate[0]) + d, INT32_MIN, INT32_MAX));
+    if (divisor != 0) d = (d * world_tick_ms + divisor - 1) / divisor;
+    craft.rates[index][0] = int32_t(std::clamp<int64_t>(int64_t(craft.rates[index][0]) + d, INT32_MIN, INT32_MAX));
 }
 
 namespace {
 
 constexpr int shield_power_system = 8;
 constexpr int engine_power_system = 3;
+constexpr int cloak_power_system = 13;
+constexpr int tractor_power_system = 17;
 constexpr int fuel_cell_item = 71;
+constexpr int cloak_charge_item = 58;
+constexpr int carrier_tractor_component = 29;  // ZR_TRACTOR_BEAM_CONTROL
+constexpr int support_tractor_component = 10;  // SH_TRACTOR_BEAM
+constexpr int carrier_tractor_system = 29;
+constexpr int support_tractor_system = 10;
+constexpr int carrier_cloak_system = 20;
 
 // A crew voice confirmation: the key's text on the radio with its voice.
 void confirm(int channel, const char* key, int lifetime_ms, int priority) {
@@ -116,7 +108,7 @@ void apply_shields(craft_record& craft, int mode, int percent) {
     }
     craft.shield_command = int16_t(command);
     // Shields and the tractor beam exclude each other.
-    if (craft.shield_command != 0) craft_release_tow(craft);
+    if (craft.shield_command != 0) craft.release_tow();
     if (craft.kind_carrier && is_player(craft) && craft.shield_command != before) {
         const char* key = craft.shield_command == 0 ? "ZRV87GTO" : before == 0 ? "ZRV87FTO" : "ZRV87HTO";
         confirm(8, key, 500, 4);
@@ -178,8 +170,8 @@ void craft_record::reactor_stop() {
     event_bits &= uint8_t(~0x80u);  // the EMD goes with the power
     shields_down();
     engines_stop();
-    craft_release_tow(*this);
-    craft_cloak_off(*this);
+    release_tow();
+    cloak_off();
     reactor_on = 0;
     if (gamer) gamer->reactor_output = 0;
     sound_play("CC_REACTOR_STOP.WAV", nullptr, this, 0.0f, 1.0f, 0);
@@ -201,4 +193,86 @@ void craft_record::clear_engaged() {
     if (!flown || !flown->kind_carrier) return;
     std::span<target_slot> slots = flown->targets();
     for (size_t i = 1; i < slots.size() && i <= 8; ++i) slots[i].clear();
+}
+
+// --- tractor, tow and cloak ------------------------------------------------------
+
+namespace {
+
+// A crew radio line without a voice.
+void action_notice(int channel, const char* key, int lifetime_ms, int priority) {
+    if (world_import.radio_message_post)
+        world_import.radio_message_post(channel, msgtree_lookup(key), nullptr, nullptr, lifetime_ms, 15, priority);
+}
+
+void action_refresh_contact(dynamic* object) {
+    if (object && damage_import.radar_contact_refresh) damage_import.radar_contact_refresh(object);
+}
+
+bool action_asset_has(const craft_record& craft, int system) {
+    const AssetClass* asset = craft_record::asset_class(craft);
+    return asset && asset->has_system(system);
+}
+
+}  // namespace
+
+void craft_record::engage_tractor() {
+    if (!kind_carrier && !kind_support) return;
+    dynamic* target = dynamic_resolve(craft_target);
+    if (!head_resolve(craft_target)) return;
+    set_tow_mode(0);
+    set_tow_after(4);  // after a delivery the tug asks for orders
+    int strength = 0;
+    if (kind_carrier) {
+        if (object_is_disabled(*this) || !action_asset_has(*this, carrier_tractor_system) || !has_fuel(*this)) return;
+        if (!ensure_power(tractor_power_system, 5)) return;
+        strength = craft_component(*this, carrier_tractor_component);
+    } else {
+        if (!action_asset_has(*this, support_tractor_system)) return;
+        strength = craft_component(*this, support_tractor_component);
+    }
+    if (strength < 20) {
+        action_notice(0, "MAINLOOP_TRACTOR_DAMAGED", 1000, 4);
+        return;
+    }
+    if (!target) return;  // only a full object can be towed
+    tow_target = craft_target;
+    shields_down();
+    action_refresh_contact(target);
+}
+
+void craft_record::release_tow() {
+    if ((!kind_carrier && !kind_support) || !tow_target || transit) return;
+    dynamic* towed = dynamic_resolve(tow_target);
+    if (towed) towed->towed_by = {};
+    tow_target = {};
+    action_refresh_contact(towed);
+    confirm(8, "ZRV88ITO", 500, 4);
+}
+
+void craft_record::cloak_on() {
+    if (transit || !kind_carrier || !action_asset_has(*this, carrier_cloak_system)) return;
+    if (!ensure_power(cloak_power_system, 10)) {
+        action_notice(1, "MAINLOOP_NO_CLOAK_POWER", 500, 4);
+        return;
+    }
+    if ((!gamer || gamer->get_item_count(cloak_charge_item) <= 0) && cloak_energy <= 0) {
+        confirm(1, "ZRV97CCE", 1000, 4);
+        return;
+    }
+    switch (cloak_state) {
+    case cloak_engaging:
+    case ::cloak_on: return;
+    // From off, and while it fades in again: the shimmer runs (back) to on.
+    case ::cloak_off:
+    case cloak_disengaging: cloak_engage(*this); break;
+    default: cloak_disengage(*this); break;
+    }
+    confirm(8, "ZRV87CTO", 500, 4);
+}
+
+void craft_record::cloak_off() {
+    if (!kind_carrier || cloak_state == ::cloak_off || cloak_state == cloak_disengaging) return;
+    confirm(8, "ZRV87DTO", 500, 4);
+    cloak_disengage(*this);
 }

@@ -281,6 +281,26 @@ struct craft_record : dynamic {
     // The weapons-engaged flag.
     void engage();
     void clear_engaged();
+    // The tractor beam of the carrier or a support craft locks on the current
+    // target (a full object): it needs the tractor system, power and a beam
+    // component of condition 20 or more (else "MAINLOOP_TRACTOR_DAMAGED");
+    // the shields go down. The lock itself is made by the object update.
+    void engage_tractor();
+    // The carrier or a support craft lets its tow go (not in transit).
+    void release_tow();
+    // The carrier's cloak: needs the cloaking system, its power and a charge
+    // (item 58 or cloak energy); engages from off, turns a fade-in back.
+    void cloak_on();
+    // The carrier's cloak fades in, unless it is off or fading in already.
+    void cloak_off();
+    // Launches by kind (world/craft_launch.cpp): 1 the main guns and 3 the
+    // second gun group on weapon energy (or, on the carrier with its
+    // disruptor switched on and ready, the mounts aim and nothing leaves);
+    // 4 and 8 the missile or mine of the selected store slot (a missile
+    // needs a target and a lock, and flies guided only once locked); 5 a
+    // probe from the carrier's next loaded pod. The last object launched, or
+    // null; nothing in transit.
+    object_core* launch(int kind);
 };
 
 #pragma pack(pop)
@@ -334,6 +354,11 @@ int probe_coverage_weight(int item);
 // navigating or in orbit, not detached, in this region (a sum of 0 is not
 // cached).
 int32_t probe_coverage(region& r);
+// Launches the probe of the carrier's pod 0..9 into its region (not in
+// transit; it needs 2 units of power system 5, else the crew says why): the
+// pod's slot follows the probe, navigating, and the pod counts it as out.
+// The probe, or null.
+dynamic* probe_launch(int pod);
 // With the carrier manned, announces the first probe navigating or in orbit,
 // not detached, in the region: the prepared text goes to radio channel 0
 // (500 ms, colour 15, no voice).

@@ -6,6 +6,7 @@
 struct dynamic;
 struct object_core;
 struct region;
+struct vec3d;
 
 struct world_imports {
     // The radar contact list is stale (the HUD sets its `contact_count` to -1).
@@ -49,6 +50,14 @@ struct world_imports {
     // True for the player's craft while player damage is switched off: a
     // planet's destruction spares it.
     bool (*player_spared)(const dynamic* object) = nullptr;
+    // The sun's direction in world axes (unit length) as the sky of the
+    // viewed scene has it; false when there is no sky to tell.
+    bool (*sun_direction)(vec3d* direction) = nullptr;
+    // The HUD's missile selection after the player's craft launched from its
+    // stores: the first loaded hardpoint of that missile item, else the next
+    // type; or simply the next type.
+    void (*hud_select_missile_type)(int item) = nullptr;
+    void (*hud_cycle_missile)(int direction) = nullptr;
 };
 
 extern world_imports world_import;

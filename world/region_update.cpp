@@ -9,6 +9,7 @@
 #include "gamedata/gamedata.h"
 #include "world/connect.h"
 #include "world/crash_pass.h"
+#include "world/craft_energy.h"
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/objects.h"
@@ -75,16 +76,16 @@ void check_tow_link(dynamic& d) {
 
 // Step 4e: the player's craft launches what the flight controls asked for.
 void serve_launch_requests(dynamic& d) {
-    const craft_record* record = craft_record_of(&d);
+    craft_record* record = craft_record_of(&d);
     const objdef* def = d.definition();
     const bool ready = record && !d.transit && record->weapons_engaged;
     if (launch_requests & launch_main_weapon) {
         if (ready && def && (d.has_guns() || record->kind_vehicle)) {
-            if (def->mount_count > 0) craft_launch(d, 1);
-            else if (def->turret_count > 0) craft_launch(d, 3);
+            if (def->mount_count > 0) record->launch(1);
+            else if (def->turret_count > 0) record->launch(3);
         }
     }
-    if ((launch_requests & launch_store_weapon) && ready && d.has_weapon_pods()) craft_launch(d, 4);
+    if ((launch_requests & launch_store_weapon) && ready && d.has_weapon_pods()) record->launch(4);
     launch_requests = 0;
 }
 

@@ -90,6 +90,47 @@ void defer_order(dynamic* object, const std::string& what) {
 
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
 
+// The eight medals by index, as the award message names them.
+const char* const sr_medal_names[8] = {"ORDER OF THE UNIVERSE", "STAR OF MERIT",       "EYE OF ANDROMEDA",
+                                       "COMMANDER'S SHIELD",    "PLANETARY SHIELD",    "ORDER OF THE WRAITH",
+                                       "COMBAT SHIELD",         "AWARD FOR GALLANTRY"};
+
+// The award: medals 0 and 2 go to commanders only; the count grows without
+// wrapping and the crew radio tells the player. The text table's template
+// takes the medal's name for its first "%s" and is never used as a format.
+void sr_award_medal(int medal, int count) {
+    if (medal < 0 || medal > 7) return;
+    if ((medal == 0 || medal == 2) && gamer->career != 0) return;
+    // The record is packed: the count is read and written in place.
+    gamer->campaign_counters[medal] = int16_t(std::clamp<int>(gamer->campaign_counters[medal] + count, INT16_MIN, INT16_MAX));
+    std::string text = msgtree_lookup("SCRIPT_AWARD");
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, sr_medal_names[medal]);
+    if (world_import.radio_message_post) world_import.radio_message_post(0, text.c_str(), nullptr, nullptr, 1000, 15, 0);
+}
+
+// A script's hit on a component of the carrier (slot 0) or of a small craft
+// (1-16 fighters, 17-32 support craft, 33-48 ground vehicles), never more
+// than the component's condition; other slots and components do nothing.
+void sr_damage_system(int slot, int component, int damage) {
+    component_record* c = nullptr;
+    if (slot == 0 && component < 65) c = &gamer->components[component];
+    else if (slot >= 1 && slot <= 16 && component < 16) c = &gamer->fc[slot - 1].components[component];
+    else if (slot >= 17 && slot <= 32 && component < 12) c = &gamer->sc[slot - 17].components[component];
+    else if (slot >= 33 && slot <= 48 && component < 14) c = &gamer->oc[slot - 33].components[component];
+    if (!c) return;
+    const int amount = std::min<int>(damage, c->condition);
+    if (amount <= 0) return;
+    if (slot == 0) gamer->damage_component(component, amount);
+    else if (slot <= 16) gamer->damage_fc_component(slot - 1, component, amount);
+    else if (slot <= 32) gamer->damage_sc_component(slot - 17, component, amount);
+    else gamer->damage_oc_component(slot - 33, component, amount);
+}
+
+// The player's race and caste reach every craft of the side.
+void sr_player_identity_changed() {
+    if (dynamics_player_craft()) apply_player_race_caste();
+}
+
 // Points grow and shrink without wrapping round.
 int32_t add_saturated(int32_t a, int64_t b) {
     const int64_t v = int64_t(a) + b;
@@ -434,7 +475,9 @@ void perform(action& a) {
             if (program_log) log_printf("sos_emit %s %d\n", name_of(d), a.u8(1));
             if (a.u8(1) & 1) {
                 script_flags_set(flag_sos, d->script_id_main);
-                defer(std::string("probe_announce ") + name_of(d) + " is emitting an SOS signal");
+                // A probe of the player's in the region hears the call.
+                const std::string text = std::string(name_of(d)) + " is emitting an SOS signal";
+                probe_announce_in_region(region_from_handle(d->region), text.c_str());
             } else {
                 script_flags_clear(flag_sos, d->script_id_main);
             }
@@ -509,7 +552,29 @@ void perform(action& a) {
         }
         return;
     case 111:  // outside the eight medals nothing is awarded
-        if (mission_local_player() && a.u8(1) < 8 && gamer->status != 1 && gamer->status != 5) defer_action(a);
+        if (mission_local_player() && gamer->status != 1 && gamer->status != 5) sr_award_medal(a.u8(1), a.u8(2));
+        return;
+    case 121:  // the first fighter's loadout
+        if (gamer) {
+            gamer->fc[0].set_loadout(a.u8(1));
+            // A fighter out in the world carries the new stores at once; one
+            // aboard gets its list when it launches.
+            if (craft_record* first = craft_record_at(1); first && first->slot_state != slot_aboard)
+                first->build_store_list();
+        }
+        return;
+    case 123:
+        if (mission_local_player()) sr_damage_system(a.u8(1), a.u8(2), a.i8(3));
+        return;
+    case 133:
+    case 134:
+        if (mission_local_player()) {
+            // No list of playable castes exists apart from the caste table,
+            // so a caste's index is the caste itself.
+            if (code == 133) gamer->race = int16_t(alliance_random_race(a.u8(1)));
+            else gamer->caste = int16_t(alliance_random_caste(a.u8(1)));
+            sr_player_identity_changed();
+        }
         return;
     case 112:
         if (dynamic* detector = dynamic_resolve(script_detection.detector))

@@ -290,14 +290,13 @@ TEST_F(Campaign, CloakCellsKeepTheCloakOnUntilTheyRunOut) {
     EXPECT_EQ(int(carrier().cloak_energy), -50 + (carrier().cloak_system_ready() ? 24000 : 6000));
     carrier().cloak_energy = 50;
     carrier_systems_tick();
-    EXPECT_EQ(craft_action_calls.back(), "cloak_off 0");
+    EXPECT_NE(int(carrier().cloak_state), cloak_on);
     // Without its power the cloak drops at once.
-    craft_action_calls.clear();
     carrier().cloak_state = cloak_on;
     carrier().cloak_energy = 5000;
     set_power(13, 9);
     carrier_systems_tick();
-    EXPECT_EQ(craft_action_calls, std::vector<std::string>{"cloak_off 0"});
+    EXPECT_NE(int(carrier().cloak_state), cloak_on);
     EXPECT_EQ(int(carrier().cloak_energy), 5000);
 }
 

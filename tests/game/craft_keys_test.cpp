@@ -400,6 +400,12 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Ctrl+K client", 437, as_client, [] { return key_hud.debug_display == 0; }},
         {"Ctrl+L", 438, [] { qvtest::start_log(); key_hud.debug_display = 6; }, [] { return key_hud.debug_display == 0; }},
         {"Ctrl+Z", 444, none, quiet},
+        // The tractor: without the asset's tractor system nothing locks; a
+        // second C lets the tow go.
+        {"C", 46, with_target,
+         [] { return !craft_record_at(0)->tow_target && posted("MAINLOOP_TRACTOR_FAIL", 0); }},
+        {"C towing", 46, [] { craft_record_at(0)->tow_target = head_handle(craft_record_at(3)); },
+         [] { return !craft_record_at(0)->tow_target && !posted("MAINLOOP_TRACTOR_FAIL", 0); }},
         {"Ctrl+C", 446, [] { craft_record_at(0)->cloak_state = 2; }, [] { return craft_record_at(0)->cloak_state != 2; }},
         {"Ctrl+C towing", 446, [] { craft_record_at(0)->tow_target = head_handle(craft_record_at(3)); },
          [] { return posted("MAINLOOP_CLOAK_AND_TRACTOR", 0); }},

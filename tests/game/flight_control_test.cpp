@@ -65,6 +65,13 @@ protected:
         std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
         gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
         gamer->power[19] = 10;  // without an asset every system reads the last power entry
+        // Sound engines: the carrier's and each small craft's engine component.
+        gamer->components[52].condition = 100;
+        for (int i = 0; i < 16; ++i) {
+            gamer->fc[i].components[7].condition = 100;
+            gamer->sc[i].components[4].condition = 100;
+            gamer->oc[i].components[6].condition = 100;
+        }
 
         platform::input_script_enable(true);
         controls_reset();

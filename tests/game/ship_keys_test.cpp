@@ -224,6 +224,10 @@ TEST_F(ShipKeys, JumpRefusalsAndTheCarriersVoices) {
     EXPECT_EQ(standin_count("anomaly_create"), 0);
 
     c.jump_countdown_ms = 0;
+    jump_key();  // engines that give less than 75 percent cannot make the jump
+    EXPECT_EQ(radio(), lines{"2: ZRV81FFO"});
+    c.engines_on = 1;
+    gamer->components[52].condition = 100;
     jump_key();  // a carrier whose drive and reactor lie in ruins cannot pay for a jump
     EXPECT_EQ(radio(), lines{"2: ZRV81IFO"});
     EXPECT_EQ(standin_count("anomaly_create"), 0);

@@ -108,12 +108,14 @@ TEST_F(CraftActions, RaisedShieldsDropTheTowAndShieldsDownKeepsIt) {
     load(space);
     craft_record& c = carrier();
     c.shield_max = 800;
+    fighter().flags = object_placed | object_is_dynamic;
     c.tow_target = head_handle(&fighter());
+    fighter().towed_by = head_handle(&c);
     c.set_shields(4, 0);  // a zero command keeps the tow
-    EXPECT_TRUE(craft_action_calls.empty());
+    EXPECT_TRUE(c.tow_target);
     c.set_shields(0, 10);
-    EXPECT_EQ(craft_action_calls, std::vector<std::string>{"release_tow 0"});
     EXPECT_FALSE(c.tow_target);
+    EXPECT_FALSE(fighter().towed_by);
 
     // Shields down: both values 0 at once, no tow release; the player's craft
     // hears two voices, only when something dropped.
@@ -205,6 +207,8 @@ TEST_F(CraftActions, TheReactorStartsOnAnActiveFuelledCarrierAndStopsEverything)
     c.shield_level = 1000;
     c.shield_command = 100;
     c.event_bits = 0x81;
+    c.cloak_state = cloak_on;
+    c.tow_target = head_handle(&fighter());
     flown = &c;
     c.reactor_stop();
     EXPECT_EQ(int(c.reactor_on), 0);
@@ -214,10 +218,12 @@ TEST_F(CraftActions, TheReactorStartsOnAnActiveFuelledCarrierAndStopsEverything)
     EXPECT_EQ(int(c.shield_level), 0);
     EXPECT_EQ(int(c.event_bits), 0x01);
     EXPECT_EQ(int(gamer->reactor_output), 0);
-    EXPECT_EQ(craft_action_calls, (std::vector<std::string>{"release_tow 0", "cloak_off 0"}));
-    craft_action_calls.clear();
-    c.reactor_stop();
-    EXPECT_TRUE(craft_action_calls.empty());
+    EXPECT_FALSE(c.tow_target);
+    EXPECT_NE(int(c.cloak_state), cloak_on);
+    c.reactor_on = 0;
+    c.cloak_state = cloak_on;
+    c.reactor_stop();  // not running: nothing to shut down
+    EXPECT_EQ(int(c.cloak_state), cloak_on);
 }
 
 TEST_F(CraftActions, EngagedStateByKind) {

@@ -121,6 +121,8 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     other->armour_max = 1000;
     other->attack_announced = 1;
     gamer->points = INT32_MAX - 5;
+    gamer->components[5].condition = 50;
+    gamer->fc[2].components[2].condition = 30;
     struct row {
         const char* name;
         std::vector<double> operands;
@@ -145,6 +147,11 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"ep_add", {100}, [&] { return gamer->points == INT32_MAX; }},  // saturates
         {"ep_dec", {10}, [&] { return gamer->points == INT32_MAX - 10; }},
         {"set_rank", {3}, [&] { return gamer->rank == 3; }},
+        {"add_medal", {1, 2}, [&] {
+             return gamer->campaign_counters[1] == 2 && !qvtest::radio_posts.empty() &&
+                    qvtest::radio_posts.back() == "0:SCRIPT_AWARD:1000:15";
+         }},
+        {"add_medal", {0, 1}, [&] { return gamer->campaign_counters[0] == 1; }},  // a commander's own medal
         {"courtmartial", {1}, [&] { return gamer->status == 1; }},
         {"alliance", {2, 3, 0x104}, [&] { return race_relations[2][3] == 4 && race_relations[3][2] == 0; }},
         {"alliance", {15, 0, 1}, [&] { return race_relations[2][3] == 4; }},  // outside the table: nothing
@@ -163,10 +170,11 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"fleetcmd", {1}, [&] { return fleet_command_switch == 1; }},
         // Actions of subsystems still to come record their call.
         {"takeover", {2048, 2049}, [&] { return deferred("takeover"); }},
-        {"set_fc_loadout", {2}, [&] { return deferred("set_fc_loadout"); }},
-        {"damage system", {0, 5, 10}, [&] { return deferred("damage system"); }},
-        {"set_race", {1}, [&] { return deferred("set_race"); }},
-        {"set_caste", {1}, [&] { return deferred("set_caste"); }},
+        {"set_fc_loadout", {2}, [&] { return gamer->fc[0].mission == 2; }},
+        {"damage system", {0, 5, 10}, [&] { return gamer->components[5].condition == 40; }},
+        {"damage system", {3, 2, 80}, [&] { return gamer->fc[2].components[2].condition == 0; }},  // at most all of it
+        {"set_race", {5}, [&] { return gamer->race == 5; }},
+        {"set_caste", {7}, [&] { return gamer->caste == 7; }},
         {"set_craft", {3}, [&] { return deferred("set_craft"); }},
         {"set_region", {1, 1, 1, 10, 20, 500, 0}, [&] { return deferred("set_region"); }},
         {"set_item", {5, 3}, [&] { return deferred("set_item"); }},
@@ -190,6 +198,48 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
     ag_enabled = 0;
     fleet_command_switch = 0;
     std::memset(race_relations, 0, sizeof race_relations);
+}
+
+// The player-state actions leave the state alone for operands outside their
+// range, a non-commander's commander medals, or a court-martialled player.
+TEST_F(ScriptRun, PlayerStateActionsIgnoreOperandsOutsideTheirRange) {
+    gamer->career = 3;
+    gamer->components[5].condition = 50;
+    struct row {
+        const char* name;
+        std::vector<double> operands;
+    };
+    const row table[] = {
+        {"add_medal", {8, 1}},         // no ninth medal
+        {"add_medal", {0, 1}},         // commanders only
+        {"add_medal", {2, 1}},         // commanders only
+        {"damage system", {49, 0, 10}},  // no such craft slot
+        {"damage system", {0, 65, 10}},  // no such component
+        {"damage system", {0, 5, -10}},  // a negative hit repairs nothing
+        {"damage system", {17, 12, 10}},  // past a support craft's list
+    };
+    for (const row& c : table) {
+        script_builder b;
+        b.block(0).handler(script_code::on_user_event, {5}).action(c.name, c.operands);
+        dynamic* self = add(space, 2048, b);
+        script_user_event(5);
+        regions[space].remove_dynamic(self, true);
+        self->release(false);
+        delete self;
+    }
+    for (int m = 0; m < 8; ++m) EXPECT_EQ(int(gamer->campaign_counters[m]), 0) << m;
+    EXPECT_EQ(int(gamer->components[5].condition), 50);
+    EXPECT_TRUE(qvtest::radio_posts.empty());
+    // A court-martialled player gets no medal.
+    gamer->status = 1;
+    script_builder b;
+    b.block(0).handler(script_code::on_user_event, {5}).action("add_medal", {1, 1});
+    dynamic* self = add(space, 2048, b);
+    script_user_event(5);
+    EXPECT_EQ(int(gamer->campaign_counters[1]), 0);
+    regions[space].remove_dynamic(self, true);
+    self->release(false);
+    delete self;
 }
 
 // Destroy planet: only on a planet surface; the planet's name goes to the

@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "world/world.h"
 
 namespace {
@@ -87,14 +88,33 @@ std::string world_dump_text() {
                       int(pc->control_axes[2]), vec(forward).c_str());
         out += format("player target %s designated %s\n", reference(names, pc->craft_target).c_str(),
                       reference(names, designated_target).c_str());
+        const dynamic* aimed = dynamic_resolve(pc->craft_target);
+        out += format("player energy %d solar %d shield level %d command %d weapon %d store %d fuel %d"
+                      " target identification %d\n",
+                      int(pc->energy), int(pc->solar_power), int(pc->shield_level), int(pc->shield_command),
+                      int(pc->weapon_energy), int(pc->power_store), int(pc->fuel),
+                      aimed ? int(aimed->identification) : -1);
+        if (const craft_record* carrier = craft_record_at(0)) {
+            out += "carrier probes:";
+            for (const probe_slot& p : carrier->probes)
+                out += format(" %d/%d%s", int(p.item), int(p.state), dynamic_resolve(p.object) ? "*" : "");
+            out += "\n";
+        }
+        if (gamer)
+            out += format("player medals %d %d %d %d %d %d %d %d\n", int(gamer->campaign_counters[0]),
+                          int(gamer->campaign_counters[1]), int(gamer->campaign_counters[2]),
+                          int(gamer->campaign_counters[3]), int(gamer->campaign_counters[4]),
+                          int(gamer->campaign_counters[5]), int(gamer->campaign_counters[6]),
+                          int(gamer->campaign_counters[7]));
     }
     for (int i = 0; i < region_count; ++i) {
         region& r = regions[i];
         int statics = 0;
         if (const object_group* g = group_from_handle(r.group))
             for (object_head* s = head_resolve(g->statics); s; s = head_resolve(s->next)) ++statics;
-        out += format("region %d %s: loaded %d surface %d locations %d statics %d wings %d\n", i, r.name(),
-                      int(r.loaded), int(r.surface_kind), int(r.location_count), statics, int(r.wing_count));
+        out += format("region %d %s: loaded %d surface %d locations %d statics %d wings %d probe coverage %d\n", i,
+                      r.name(), int(r.loaded), int(r.surface_kind), int(r.location_count), statics, int(r.wing_count),
+                      r.loaded ? int(probe_coverage(r)) : 0);
         int n = 0;
         for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next), ++n) {
             const class_entry* entry = class_tree_from_handle(d->class_entry);
