@@ -414,19 +414,44 @@ TEST_F(Logon, AFullServerRefusesOn127AndALogoffFreesSlot1) {
     EXPECT_EQ(int32_t(mp_clients[1].session_id), d->id);
 }
 
-TEST_F(Logon, ABannedAddressGetsItsNoticeAloneAndIsDropped) {
+TEST_F(Logon, ABannedAddressIsRefusedBeforeItTakesASlot) {
     auto a = admitted();
     log_on(*a, "Ann");
     ASSERT_TRUE(step_until([&] { return !logon_chat_texts(*a).empty(); }, {a.get()}));
     ban_list.add(0x7F000001u);
+    net_peer b(port);
+    ASSERT_TRUE(step_until([&] { return b.disconnected; }, {a.get(), &b}));
+    settle({a.get()});
+    EXPECT_EQ(b.drop_code, uint32_t(platform::net_drop_banned));
+    EXPECT_EQ(b.payloads(session_channel_refusal),
+              (std::vector<std::string>{std::string("You are banned from this server", 32)}));
+    EXPECT_TRUE(b.payloads(session_channel_game).empty());  // no acknowledgement, no slot
+    EXPECT_EQ(mp_client_count, 1);
+    EXPECT_FALSE(mp_clients[2].is_connected());
+    EXPECT_EQ(logon_count_type(*a, 20), 0);
+}
+
+// A logged-on client keeps the name the others know: a second logon neither
+// renames it nor announces it again.
+TEST_F(Logon, ARepeatedLogonIsRefused) {
+    auto a = admitted();
+    log_on(*a, "Ann");
     auto b = admitted({a.get()});
     log_on(*b, "Bob");
-    ASSERT_TRUE(step_until([&] { return b->disconnected; }, {a.get(), b.get()}));
-    settle({a.get()});
-    EXPECT_EQ(b->drop_code, uint32_t(platform::net_drop_banned));
-    EXPECT_EQ(logon_chat_texts(*b), (std::vector<std::string>{"You are banned from this server"}));
-    EXPECT_EQ(logon_count_type(*a, 20), 0);  // never announced to the others
-    EXPECT_FALSE(mp_clients[2].is_connected());
+    settle({a.get(), b.get()});
+    const size_t chat_before = logon_chat_texts(*a).size();
+    const int updates_before = logon_count_type(*a, 20);
+    log_on(*b, "Ann");
+    settle({a.get(), b.get()});
+    EXPECT_STREQ(mp_clients[2].name, "Bob");
+    EXPECT_EQ(logon_chat_texts(*a).size(), chat_before);
+    EXPECT_EQ(logon_count_type(*a, 20), updates_before);
+    // A new connection in the slot logs on afresh.
+    b->send_session(session_channel_game, logon_wire(mpm_logoff{}), net_delivery::certain);
+    ASSERT_TRUE(step_until([] { return !mp_clients[2].is_connected(); }, {a.get(), b.get()}));
+    auto c = admitted({a.get(), b.get()});
+    log_on(*c, "Cy");
+    ASSERT_TRUE(step_until([] { return std::string(mp_clients[2].name) == "Cy"; }, {a.get(), c.get()}));
 }
 
 TEST_F(Logon, TimeMessagesAfterMoreThan1000MsAndGetTimeAtOnce) {
