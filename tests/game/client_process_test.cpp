@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 
 #include "platform/platform.h"
+#include "multiplayer/multiplayer.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/support/net_server_peer.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -110,6 +112,32 @@ TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
     EXPECT_TRUE(client_process_wait(
         [&] { return client_file_has(mara_dir / "qvdebug.log", "Notice: The server disconnected"); }))
         << qvtest::read_file(mara_dir / "qvdebug.log");
+}
+
+// A server of another version: the client shows the mismatch notice, which
+// the console closes, and the run ends.
+TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
+    qvtest::net_server_peer scripted;
+    const fs::path ivo_dir = client_folder("Ivo");
+    ivo = client_process_start(ivo_dir, {"+connect", "127.0.0.1:" + std::to_string(scripted.port), "-console", "-l2"});
+    ASSERT_TRUE(ivo.valid());
+    ASSERT_TRUE(client_process_wait([&] {
+        scripted.pump();
+        return scripted.has_client();
+    }));
+    mpm_logon_ok ack = mp_logon_message(0, 0, "", "", "", 1, 1, 0, 0);
+    mp_set_text(ack.version, "2.00.00");
+    scripted.send(std::string(reinterpret_cast<const char*>(ack.wire_data()), size_t(ack.wire_length())));
+    int status = -1;
+    ASSERT_TRUE(client_process_wait([&] {
+        scripted.pump();
+        return waitpid(ivo.pid, &status, WNOHANG) == ivo.pid;
+    }));
+    ivo = {};
+    EXPECT_TRUE(WIFEXITED(status));
+    const std::string log = qvtest::read_file(ivo_dir / "qvdebug.log");
+    EXPECT_NE(log.find("Notice: CLIENT VERSION 1.00.05 INCOMPATIBLE WITH SERVER VERSION 2.00.00|OK"), std::string::npos)
+        << log;
 }
 
 }  // namespace
