@@ -201,10 +201,12 @@ void mp_send_own_logon() {
     if (gamer) {
         race = alliance_random_race(gamer->race);
         caste = alliance_random_caste(gamer->caste);
-        ship_name = gamer->name;
+        // The carrier's own name; a player without one shows the commander's.
+        const bool named = gamer->asset_name[0] && std::strcmp(gamer->asset_name, "NONE") != 0;
+        ship_name = named ? gamer->asset_name : gamer->name;
         appearance = gamer->self_model;
     }
-    char ship[29] = {};
+    char ship[sizeof gamer->asset_name + 1] = {};
     char figure[33] = {};
     std::memcpy(ship, ship_name, std::min(sizeof ship - 1, std::strlen(ship_name)));
     std::memcpy(figure, appearance, std::min(sizeof figure - 1, std::strlen(appearance)));
@@ -366,14 +368,11 @@ int mp_client_session() {
                 open = true;
                 break;
             case client_failed:
-                auto_connect = 0;
-                if (mp_host_hooks.open_notice) mp_host_hooks.open_notice(mp_notice_connect_failed);
-                stage = client_end;
-                open = mp_host_hooks.notice_frame != nullptr;
-                break;
             case client_mismatch:
                 auto_connect = 0;
-                if (mp_host_hooks.open_notice) mp_host_hooks.open_notice(mp_notice_version_mismatch);
+                if (mp_host_hooks.open_notice)
+                    mp_host_hooks.open_notice(stage == client_failed ? mp_notice_connect_failed
+                                                                     : mp_notice_version_mismatch);
                 stage = client_end;
                 open = mp_host_hooks.notice_frame != nullptr;
                 break;

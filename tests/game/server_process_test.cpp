@@ -92,6 +92,13 @@ protected:
             platform::wait_process(server);
         }
     }
+    // SIGTERM ends the server with exit code 0; its debug log then.
+    std::string stopped() {
+        kill(server.pid, SIGTERM);
+        EXPECT_EQ(platform::wait_process(server), 0);
+        ended = true;
+        return qvtest::read_file(dir.path() / "qvsdebug.log");
+    }
     bool pump_until(const std::function<bool()>& done, std::initializer_list<net_peer*> peers, int ms = 10000) {
         return qvtest::net_until(done, nullptr, peers, ms);
     }
@@ -171,10 +178,7 @@ TEST_F(ServerProcess, TakesPlayersRefusesWhenFullAndEndsWithItsUptime) {
     auto d = logged_on("Dee", {b.get()});
     EXPECT_EQ(int(server_process_messages(*d, 2)[0].as<mpm_logon_ok>().player_no), 1);
 
-    kill(server.pid, SIGTERM);
-    EXPECT_EQ(platform::wait_process(server), 0);
-    ended = true;
-    const std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
+    const std::string log = stopped();
     EXPECT_NE(log.find(": Server closing connections\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Server active for 0 Days 0 Hours,"), std::string::npos);
     EXPECT_NE(log.find("Ann (Ark) connected as player no 1"), std::string::npos);
@@ -216,10 +220,7 @@ TEST_F(ServerProcessWithPassword, ARightAnswerLogsOnAndThreeWrongOnesRemoveThePe
     }
     ASSERT_TRUE(pump_until([&] { return wrong.disconnected; }, {&right, &wrong}));
     EXPECT_FALSE(right.disconnected);
-    kill(server.pid, SIGTERM);
-    EXPECT_EQ(platform::wait_process(server), 0);
-    ended = true;
-    const std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
+    const std::string log = stopped();
     EXPECT_NE(log.find("Password Rejected\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Kestrel9"), std::string::npos);
 }
