@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "multiplayer/ban_list.h"
 #include "multiplayer/clients.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/messages.h"

@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "multiplayer/ban_list.h"
 #include "multiplayer/network.h"
+#include "multiplayer/object_ids.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"
@@ -439,4 +440,9 @@ void mp_send_own_changes() {
         own.rank_sent = own.rank;
         mp_set_text(own.craft_choice_sent, own.craft_choice);
     }
+}
+
+void mpm_populate_region_action(const mp_decoded& message, mp_client& from) {
+    // The region a client enters: one the server keeps simulating for it.
+    if (mp_is_server()) from.populated_region = message.as<mpm_populate_region>().region;
 }

@@ -54,6 +54,8 @@ void mpm_client_record_action(const mp_decoded& message, mp_client& from);  // 3
 // The client's side: the server's clocks and players, and a player's record.
 void mpm_time_action(const mp_decoded& message, mp_client& from);
 void mpm_client_update_action(const mp_decoded& message, mp_client& from);
+// The server's side of a client's populate request: its `populated_region`.
+void mpm_populate_region_action(const mp_decoded& message, mp_client& from);
 
 // A client's step: its own record compared with the game (region,
 // experience, career, rank and craft choice); each change goes to the server.

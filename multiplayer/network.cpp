@@ -38,6 +38,7 @@ constexpr std::array<mp_action, mp_type_limit> network_default_actions() {
     a[2] = mpm_logon_ok_action;
     a[4] = mpm_time_action;
     a[5] = mpm_get_time_action;
+    a[9] = mpm_populate_region_action;
     a[10] = mpm_send_chat_action;
     a[20] = mpm_client_update_action;
     a[22] = mpm_send_client_action;
@@ -169,7 +170,7 @@ bool network_client_step() {
 // Constant data: the actions are in before anything runs.
 mp_action mp_actions[mp_type_limit] = {
     nullptr, nullptr, mpm_logon_ok_action, nullptr, mpm_time_action, mpm_get_time_action, nullptr, nullptr,
-    nullptr, nullptr, mpm_send_chat_action, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, mpm_populate_region_action, mpm_send_chat_action, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, mpm_client_update_action, nullptr, mpm_send_client_action, mpm_password_action,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mpm_client_record_action,
     mpm_client_record_action, mpm_client_record_action};

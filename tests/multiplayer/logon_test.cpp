@@ -503,6 +503,18 @@ TEST_F(Logon, RecordChangesGoToTheServersRecordAndEveryOtherClient) {
     EXPECT_EQ(logon_count_type(*a, 31) + logon_count_type(*a, 33), 0);
 }
 
+TEST_F(Logon, APopulateRequestNamesTheRegionTheServerKeepsForTheClient) {
+    const int saved_regions = region_count;
+    region_count = 4;  // the decoder's range reads only the count
+    auto a = admitted();
+    log_on(*a, "Ann");
+    mpm_populate_region populate;
+    populate.region = 3;
+    a->send_session(session_channel_game, logon_wire(populate), net_delivery::certain);
+    EXPECT_TRUE(step_until([] { return mp_clients[1].populated_region == 3; }, {a.get()}));
+    region_count = saved_regions;
+}
+
 // A client speaks for its own record only: a change naming another player,
 // or a free slot, is neither kept nor relayed.
 TEST_F(Logon, AClientCannotChangeAnotherPlayersRecord) {
