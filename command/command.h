@@ -8,6 +8,7 @@
 #include "command/hud_fields.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/mp_notices.h"
 #include "command/object_lists.h"
 #include "command/popup_menu.h"
 #include "command/radio.h"

@@ -448,3 +448,7 @@ void sound_reset() {
     music_order.clear();
     music_track_index = 0;
 }
+
+void sound_beep(int frequency_hz, int duration_ms) {
+    if (sound_device) sound_device->beep(frequency_hz, duration_ms);
+}

@@ -130,6 +130,9 @@ void sound_stop_all();
 void sound_mute_all();
 void sound_forget_craft_state();
 void sound_update_listener();
+// A short tone through the sound device (the network's beeps); nothing
+// without a device, as on a server.
+void sound_beep(int frequency_hz, int duration_ms);
 
 void music_playlist();
 int music_step();

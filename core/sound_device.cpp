@@ -1,6 +1,9 @@
 #include "core/sound_device.h"
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
+#include <vector>
 
 #include "core/customized_config.h"
 #include "core/log.h"
@@ -134,6 +137,26 @@ void sndDevice::set_listener_orientation(const zrVector& forward, const zrVector
     platform::sound_vec p, v, f, u;
     system->get_listener(p, v, f, u);
     system->set_listener(p, v, vec(forward), vec(up));
+}
+
+int sndDevice::beep(int frequency_hz, int duration_ms) {
+    if (!system || frequency_hz <= 0 || duration_ms <= 0) return platform::sound_invalid;
+    platform::sound_sample* sample = nullptr;
+    for (const tone& t : tones_)
+        if (t.frequency_hz == frequency_hz && t.duration_ms == duration_ms) sample = t.sample;
+    if (!sample) {
+        constexpr int rate = 22050;
+        const size_t frames = size_t(int64_t(rate) * duration_ms / 1000) + 1;
+        std::vector<int16_t> samples(frames);
+        for (size_t i = 0; i < frames; ++i)
+            samples[i] = int16_t(16000.0 * std::sin(2.0 * std::numbers::pi * frequency_hz * double(i) / rate));
+        const std::string wav = platform::sound_encode_wav(samples.data(), frames, rate, 1);
+        sample = system->create_sample(wav.data(), wav.size(), false);
+        if (!sample) return platform::sound_invalid;
+        tones_.push_back({frequency_hz, duration_ms, sample});
+    }
+    platform::sound_channel_id channel;
+    return system->play(sample, false, channel);
 }
 
 void sndDevice::set_doppler_scale(float value) {

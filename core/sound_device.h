@@ -8,6 +8,7 @@
 // buffers it would have made, does nothing: the game runs with sound off.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/maths.h"
 #include "platform/platform.h"
@@ -74,9 +75,20 @@ public:
     void set_listener_position(const zrVector& position);
     void set_listener_orientation(const zrVector& forward, const zrVector& up);
     void set_doppler_scale(float value);
+    // A short sine tone at full volume on a free channel (the network's
+    // acknowledgement beeps); each tone is made once and kept. 0 when it plays.
+    int beep(int frequency_hz, int duration_ms);
 
     int last_result = 0;
     std::unique_ptr<platform::sound_system> system;
+
+private:
+    struct tone {
+        int frequency_hz;
+        int duration_ms;
+        platform::sound_sample* sample;
+    };
+    std::vector<tone> tones_;
 };
 
 inline constexpr int sound_device_channels = 100;

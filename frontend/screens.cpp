@@ -96,6 +96,16 @@ void fe_enter(int screen) {
     // A long game visits the screens many times: the record keeps the latest.
     if (fe_screens_run.size() >= 256) fe_screens_run.erase(fe_screens_run.begin());
     fe_screens_run.push_back(screen);
+    if (!fe_stand_in_player && screen == screen_roster && !gamer) {
+        // Nobody plays the roster: the configured profile is chosen, or a
+        // new one made when it does not load.
+        gamer = new (std::nothrow) GAMER_CLASS();
+        if (!gamer) memory_allocation_failed("screens", __LINE__);
+        if (gamer_load_profile() != 0 && !fe_new_profile()) {
+            if (gamer) gamer->destroy(1);
+            gamer = nullptr;
+        }
+    }
     // The new-career screen makes its player; without one the run ends and
     // the main menu comes back.
     const bool stays = screen != screen_profile_new || fe_new_profile();

@@ -34,7 +34,9 @@ extern uint8_t roster_flag;
 // Runs the front end at `screen` until the player leaves it. The stand-in
 // notes the screen in `fe_screens_run`, leaves for the 3D view (active and
 // return screen 20) and then calls `fe_stand_in_player` (when set), which
-// plays the part of the player on that screen. On the new-career screen (27)
+// plays the part of the player on that screen; without it, the roster
+// (screen 11) chooses the configured profile, or makes a new one when that
+// does not load. On the new-career screen (27)
 // it first makes the new player (`fe_new_profile`); when it cannot, it
 // leaves for screen 98 (the run ends, the main menu comes back).
 void fe_enter(int screen);

@@ -12,6 +12,7 @@
 #include "game/onfoot_keys.h"
 #include "game/flight_control.h"
 #include "game/main_menu.h"
+#include "game/mp_client_screens.h"
 #include "game/redraw.h"
 #include "game/shell.h"
 #include "game/ship_keys.h"
@@ -334,6 +335,7 @@ mp_host_hook_table main_loop_mp_hooks() {
         popup_menu_open(nullptr, popup_menu_new(3), text.c_str(), scene_mouse_x(), scene_mouse_y(), true, false);
     };
     hooks.chat_add_line = chat_add_line;
+    mp_client_hooks_fill(hooks);
     return hooks;
 }
 

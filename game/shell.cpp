@@ -387,9 +387,10 @@ int create_main_window(int) {
     int width = 640, height = 480;
     configured_resolution(width, height);
 
-    // The dedicated server's console needs no display: its window is headless.
-    // (A client keeps its 3D window with -console.)
-    bool headless = console_mode && dedicated_server;
+    // The console needs no display: the dedicated server's window, and a
+    // client's run with -console (a player without a screen: tests, bots),
+    // are headless.
+    bool headless = console_mode && (dedicated_server || network_client);
     std::string error;
     if (!headless && !video_start(&error)) {
         std::fprintf(stderr, "%s: no video display could be opened (%s)\n",

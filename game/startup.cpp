@@ -274,7 +274,7 @@ void init() {
     configured_resolution(width, height);
     WindowResize(width, height);
     // 17. The renderer.
-    bool console_renderer = multiplayer_program && console_mode && dedicated_server;
+    bool console_renderer = multiplayer_program && console_mode && (dedicated_server || network_client);
     gfx = console_renderer ? new GfxCon : create_direct3d_renderer();
     shell_gfx = make_shell_renderer(gfx, console_renderer);
     graphics_kernel_init(main_window);

@@ -1,6 +1,7 @@
 #pragma once
 // The server's ban list: IPv4 addresses in ascending order, each once. A
-// client whose address is on it is turned away at logon.
+// peer whose address is on it is turned away when it joins, before it
+// takes a slot.
 #include <cstdint>
 #include <vector>
 

@@ -62,6 +62,7 @@ void mp_client::reset() {
     sent_count = received_count = received_bytes = 0;
     received_rate = sent_rate = received_bytes_rate = 0;
     removing = 0;
+    logged_on = 0;
     career = career_sent = rank = rank_sent = 0;
     craft_choice[0] = craft_choice_sent[0] = 0;
     needs_environment = 1;

@@ -58,6 +58,9 @@ struct mp_client {
     int16_t rank = 0;
     char craft_choice_sent[18] = {};  // the chosen craft class ("NONE" none) as last sent
     char craft_choice[18] = {};
+    // Set on the server when the client's own logon was accepted: a client
+    // logs on once per connection, so a repeat cannot rename or re-announce it.
+    uint8_t logged_on = 0;
 
     // Empties the record (the range and `stats_second` stay), takes one off
     // `mp_client_count` while it is above 0 and clears the local player's
@@ -103,7 +106,8 @@ static_assert(offsetof(mp_client, removing) == 269);
 static_assert(offsetof(mp_client, career_sent) == 270);
 static_assert(offsetof(mp_client, craft_choice_sent) == 278);
 static_assert(offsetof(mp_client, craft_choice) == 296);
-static_assert(sizeof(mp_client) == 314);
+static_assert(offsetof(mp_client, logged_on) == 314);
+static_assert(sizeof(mp_client) == 315);
 
 extern mp_client mp_clients[mp_client_slots + 1];
 extern int32_t mp_client_count;  // clients the server admitted

@@ -2,18 +2,23 @@
 // on the server (see logon.h).
 #include "multiplayer/logon.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "core/core.h"
 #include "multiplayer/ban_list.h"
 #include "multiplayer/network.h"
+#include "multiplayer/object_ids.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"
 #include "multiplayer/step_standins.h"
 #include "platform/platform.h"
+#include "player/player.h"
 #include "world/world.h"
 
 uint8_t logon_received = 0;
@@ -82,6 +87,13 @@ void logon_client_reply(const mpm_logon_ok& m, mp_client& from) {
 // The server's side: the client's own logon message.
 void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
     mp_trace(logon_module, __LINE__, "Inside server reply\n");
+    if (from.logged_on) {
+        // Once logged on, the name and ship the others know stay: a repeat
+        // would rename the player and announce it again.
+        mp_trace(logon_module, __LINE__, "Repeated logon of cl%d refused\n", int(from.player_no));
+        if (log_level > 1) log_printf("Repeated logon of player no %d refused\n", int(from.player_no));
+        return;
+    }
     from.race = m.race;
     from.caste = m.caste;
     mp_set_text(from.name, m.name);
@@ -92,15 +104,7 @@ void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
     std::memcpy(reply.address, from.address, sizeof reply.address);
     transmit(from, reply, true, session_channel_game, 18);
     if (from.challenge != 0) return;
-    if (ban_list.contains(mp_address_ipv4(from.address))) {
-        // The notice alone: no announcement, no record to the others.
-        log_printf("%s: %s (%s) refused: banned address\n", mp_time_text(), from.name, from.ship_name);
-        mpm_send_chat notice("You are banned from this server", 1u << (from.player_no - 1));
-        if (session_channel && session_channel->session)
-            session_channel->session->drop(from.session_id, platform::net_drop_banned);
-        remove(from);
-        return;
-    }
+    from.logged_on = 1;
     log_printf("%s: %s (%s) connected as player no %d (xps %d)\n", mp_time_text(), from.name, from.ship_name,
                int(from.player_no), int(from.session_id));
     char text[200];
@@ -212,6 +216,20 @@ void new_client(int peer) {
     if (console_mode) console_print(line);
     if (log_level > 1) log_printf("Adding xps %d \n", peer);
     platform::net_session* kit = session_channel ? session_channel->getSession() : nullptr;
+    const std::string peer_text = kit ? kit->peer_address(peer) : std::string();
+    {
+        // A banned address is turned away before it takes a slot: the notice
+        // alone on the refusal channel, then the banned code.
+        mp_client probe;
+        mp_set_address(probe, peer_text.c_str());
+        if (ban_list.contains(mp_address_ipv4(probe.address))) {
+            static const char notice[] = "You are banned from this server";
+            log_printf("%s: xps %d refused: banned address\n", mp_time_text(), peer);
+            if (session_channel) session_channel->send(peer, session_channel_refusal, notice, sizeof notice, 1);
+            if (kit) kit->drop(peer, platform::net_drop_banned);
+            return;
+        }
+    }
     mp_client* record = nullptr;
     if (mp_client_count < server_client_limit)
         for (int slot = 1; slot <= mp_client_slots && !record; ++slot)
@@ -230,7 +248,7 @@ void new_client(int peer) {
     record->session_id = peer;
     record->player_no = slot;
     record->password_attempts = server_password[0] ? 3 : 0;
-    mp_set_address(*record, kit ? kit->peer_address(peer).c_str() : "");
+    mp_set_address(*record, peer_text.c_str());
     if (server_password[0] && record->challenge == 0) record->challenge = mp_new_challenge();
     record->last_time_sent = tick_clock_ms;
     transmit(*record, mp_logon_message(0, 0, "", "", "", slot, peer, record->challenge, mp_rate_cap), true,
@@ -244,6 +262,7 @@ void new_client(int peer) {
 
 void mpm_logon_ok_action(const mp_decoded& message, mp_client& from) {
     mp_trace(logon_module, __LINE__, "Inside mpm_logon_ok action\n");
+    sound_beep(750, 10);  // every logon message, on either side
     const mpm_logon_ok& m = message.as<mpm_logon_ok>();
     if (from.is_server) logon_client_reply(m, from);
     else if (mp_is_server()) logon_server_reply(m, from);
@@ -303,4 +322,127 @@ void mp_logon_reset() {
     server_version[0] = 0;
     pending_challenge = 0;
     password_pending = 0;
+}
+
+void mpm_time_action(const mp_decoded& message, mp_client& from) {
+    if (mp_is_server() || !from.is_server) return;
+    const mpm_time& t = message.as<mpm_time>();
+    clock_catch_up = 0;
+    const dynamic* craft = restart_player_craft();
+    // Docked or in a transition the player's clocks stand as they are.
+    if (gamer && craft && !(craft->state_bits & state_docked) && transit_mode == 0) {
+        const int64_t behind = int64_t(t.minute_counter) - gamer->clock_minutes;
+        if (behind > 0) {
+            gamer->advance_clock(int32_t(std::min<int64_t>(behind, int64_t(INT32_MAX) - gamer->clock_minutes)));
+            campaign_enabled = 1;
+        }
+        const uint32_t local = uint32_t(minute_counter);
+        const uint32_t remote = uint32_t(t.minute_counter);
+        if (local < remote) {
+            minute_counter = t.minute_counter;
+            minute_countdown = t.minute_countdown;
+        } else if (local == remote && t.minute_countdown < minute_countdown) {
+            minute_countdown = t.minute_countdown;
+        } else {
+            // The local minute clock runs ahead: by this many milliseconds,
+            // which the world tick takes off a quarter tick at a time.
+            const int64_t ahead = int64_t(local - remote) * 60000 + (int64_t(t.minute_countdown) - minute_countdown);
+            clock_catch_up = int(std::clamp<int64_t>(ahead, 0, INT32_MAX));
+        }
+        const int64_t server_time = t.world_time;
+        if (tick_clock_ms < server_time - 1000 || tick_clock_ms > server_time + 1000) {
+            tick_clock_ms = t.world_time;
+            real_ms = t.world_time;
+        }
+    }
+    for (int n = 1; n <= mp_client_slots; ++n) {
+        const bool on = (uint32_t(t.connected) >> (n - 1)) & 1u;
+        if (on) {
+            if (n == mp_own_slot) continue;
+            bool known = false;
+            for (int slot = 1; slot <= mp_client_slots && !known; ++slot) {
+                const mp_client& c = mp_clients[slot];
+                known = c.is_connected() && c.player_no == n && c.region >= 0;
+            }
+            if (known) continue;
+            mpm_send_client ask;
+            ask.player_no = n;
+            transmit(from, ask, true);
+        } else {
+            for (int slot = 1; slot <= mp_client_slots; ++slot)
+                if (mp_clients[slot].is_connected() && mp_clients[slot].player_no == n) remove(mp_clients[slot]);
+        }
+    }
+}
+
+void mpm_client_update_action(const mp_decoded& message, mp_client& from) {
+    if (mp_is_server() || !from.is_server) return;
+    const mpm_client_update& m = message.as<mpm_client_update>();
+    mp_client* r = mp_client_at(m.player_no);
+    if (!r || m.player_no < 1) return;
+    std::memcpy(r->address, m.address, sizeof r->address);
+    if (m.own) return;
+    r->set_id_range(m.player_no);
+    mp_set_text(r->name, m.name);
+    mp_set_text(r->ship_name, m.ship_name);
+    r->region = r->reported_region = int16_t(m.region);
+    r->player_no = m.player_no;
+    r->experience = m.experience;
+    r->race = m.race;
+    r->caste = m.caste;
+    if (m.body != 0)
+        if (dynamic* body = mp_lookup_object(r, m.body)) r->body = head_handle(body);
+    r->session_id = m.session_id;
+    r->career = m.career;
+    r->rank = m.rank;
+    mp_set_text(r->craft_choice, m.craft_choice);
+}
+
+void mp_send_own_changes() {
+    if (mp_is_server() || mp_own_slot < 1 || mp_own_slot > mp_client_slots) return;
+    mp_client& server = mp_clients[0];
+    mp_client& own = mp_clients[mp_own_slot];
+    const dynamic* body = restart_player_craft();
+    if (!body || !server.is_connected() || !own.is_connected()) return;
+    const region* where = region_from_handle(body->region);
+    const int16_t region_id = where ? where->index : int16_t(-1);
+    if (own.region < 0 || own.region != region_id) {
+        own.region = own.reported_region = region_id;
+        if (region_id >= 0) {
+            mpm_client_region m;
+            m.player_no = own.player_no;
+            m.region = region_id;
+            transmit(server, m, true);
+        }
+    }
+    if (gamer && gamer->points != own.experience) {
+        own.experience = gamer->points;
+        mpm_client_experience m;
+        m.player_no = own.player_no;
+        m.experience = own.experience;
+        transmit(server, m, true);
+    }
+    if (gamer) {
+        own.career = gamer->career;
+        own.rank = gamer->rank;
+        const class_entry* entry = body->is_person() ? nullptr : class_tree_from_handle(body->class_entry);
+        mp_set_text(own.craft_choice, entry && entry->name ? entry->name.get() : "NONE");
+    }
+    if (own.career != own.career_sent || own.rank != own.rank_sent ||
+        std::strcmp(own.craft_choice, own.craft_choice_sent) != 0) {
+        mpm_client_extra m;
+        m.player_no = own.player_no;
+        m.career = own.career;
+        m.rank = own.rank;
+        mp_set_text(m.craft_choice, own.craft_choice);
+        transmit(server, m, true);
+        own.career_sent = own.career;
+        own.rank_sent = own.rank;
+        mp_set_text(own.craft_choice_sent, own.craft_choice);
+    }
+}
+
+void mpm_populate_region_action(const mp_decoded& message, mp_client& from) {
+    // The region a client enters: one the server keeps simulating for it.
+    if (mp_is_server()) from.populated_region = message.as<mpm_populate_region>().region;
 }

@@ -14,8 +14,9 @@
 
 inline constexpr char mp_version_text[] = "1.00.05";
 
-// Admits a peer the kit reports as newly joined: refused with the text on
-// channel 127 and a drop when the server is full, else the first free slot,
+// Admits a peer the kit reports as newly joined: refused with a text on
+// channel 127 and a drop when its address is banned or the server is full,
+// else the first free slot,
 // the challenge when the server has a password, and the first logon
 // acknowledgement.
 void new_client(int peer);
@@ -50,6 +51,15 @@ void mpm_password_action(const mp_decoded& message, mp_client& from);
 void mpm_get_time_action(const mp_decoded& message, mp_client& from);
 void mpm_send_client_action(const mp_decoded& message, mp_client& from);
 void mpm_client_record_action(const mp_decoded& message, mp_client& from);  // 31, 32, 33
+// The client's side: the server's clocks and players, and a player's record.
+void mpm_time_action(const mp_decoded& message, mp_client& from);
+void mpm_client_update_action(const mp_decoded& message, mp_client& from);
+// The server's side of a client's populate request: its `populated_region`.
+void mpm_populate_region_action(const mp_decoded& message, mp_client& from);
+
+// A client's step: its own record compared with the game (region,
+// experience, career, rank and craft choice); each change goes to the server.
+void mp_send_own_changes();
 
 // The logon globals back (tests).
 void mp_logon_reset();

@@ -3,6 +3,7 @@
 // records and object ids, the game messages, the sessions and the per-frame
 // network step, the object messages. Other folders include this header only.
 #include "multiplayer/ban_list.h"
+#include "multiplayer/client_session.h"
 #include "multiplayer/clients.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/messages.h"

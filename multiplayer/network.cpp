@@ -36,8 +36,11 @@ constexpr network_speed network_speeds[] = {{"NO LIMIT", 0}, {"28.8K", 6500},  {
 constexpr std::array<mp_action, mp_type_limit> network_default_actions() {
     std::array<mp_action, mp_type_limit> a{};
     a[2] = mpm_logon_ok_action;
+    a[4] = mpm_time_action;
     a[5] = mpm_get_time_action;
+    a[9] = mpm_populate_region_action;
     a[10] = mpm_send_chat_action;
+    a[20] = mpm_client_update_action;
     a[22] = mpm_send_client_action;
     a[23] = mpm_password_action;
     a[31] = a[32] = a[33] = mpm_client_record_action;
@@ -147,7 +150,13 @@ bool network_client_step() {
             Dispatch(*m, mp_clients[0]);
         }
         mp_send_own_changes();
+        mp_send_own_objects();
         if (session_channel && session_channel->session) session_channel->session->flush();
+        // A server that dropped us or was lost ends the connection here, not
+        // only at the next send that fails.
+        if (session_channel && session_channel->session && session_channel->session->error_state() != 0 &&
+            mp_clients[0].is_connected())
+            remove(mp_clients[0]);
     }
     if (!mp_clients[0].is_connected()) {
         if (mp_host_hooks.server_disconnected) mp_host_hooks.server_disconnected();
@@ -160,9 +169,9 @@ bool network_client_step() {
 
 // Constant data: the actions are in before anything runs.
 mp_action mp_actions[mp_type_limit] = {
-    nullptr, nullptr, mpm_logon_ok_action, nullptr, nullptr, mpm_get_time_action, nullptr, nullptr,
-    nullptr, nullptr, mpm_send_chat_action, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mpm_send_client_action, mpm_password_action,
+    nullptr, nullptr, mpm_logon_ok_action, nullptr, mpm_time_action, mpm_get_time_action, nullptr, nullptr,
+    nullptr, mpm_populate_region_action, mpm_send_chat_action, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, mpm_client_update_action, nullptr, mpm_send_client_action, mpm_password_action,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mpm_client_record_action,
     mpm_client_record_action, mpm_client_record_action};
 

@@ -37,6 +37,8 @@ std::string session_dotted(uint32_t ipv4) {
 
 void mp_server_session() {
     mp_clients_reset();
+    // The server has no player, but its world reads the data tables.
+    gamedata_load();
     mp_ids_reset();
     mp_client& server = mp_clients[0];
     server.is_server = 1;
@@ -47,6 +49,11 @@ void mp_server_session() {
     log_printf("Starting Server Session: %s\n", mp_scenario);
     remote_admin_password = mp_read_remote_password();
     remote_admin_on = remote_admin_password.empty() ? 0 : 1;
+    // The hand weapons read afresh, so an edited ItemMgr.ini takes effect
+    // without the rest of the tables.
+    weapon_table_free();
+    ItemMgrParser weapons;
+    if (weapons.load(gamedata_set) != 0) fatal_exit(weapons.fault, 1);
     if (mp_host_hooks.start_world) mp_host_hooks.start_world();
     const int exit_state = mp_host_hooks.main_loop ? mp_host_hooks.main_loop() : 0;
     log_printf("%s: Server Shutting Down (%d,%d)\n", mp_time_text(), exit_state, 0);
@@ -54,6 +61,7 @@ void mp_server_session() {
         std::fprintf(chat_log, "Closing server chat log on %s\n", mp_time_text());
         std::fflush(chat_log);
     }
+    gamedata_free();
     if (mp_host_hooks.flush_world) mp_host_hooks.flush_world();
     if (session_channel) {
         if (platform::net_session* kit = session_channel->getSession()) {
@@ -118,6 +126,7 @@ void mp_server_create() {
         std::fprintf(chat_log, "Starting chat server log (%s : %d) on %s\n", address.c_str(), port, mp_time_text());
         std::fflush(chat_log);
     }
+    if (net_beep) sound_beep(1000, 100);
 }
 
 std::string mp_uptime_text(int64_t seconds) {
@@ -139,7 +148,5 @@ void mp_server_close() {
             kit->poll();
         }
 }
-
-int mp_client_session() { return 1; }
 
 void mp_clear_docked() {}

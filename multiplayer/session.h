@@ -1,10 +1,13 @@
 #pragma once
 // The multiplayer sessions: the dedicated server's run (its session is made
-// by the first network step, multiplayer/network.h) and its close. The
-// client's run is still a stand-in.
+// by the first network step, multiplayer/network.h) and its close; the
+// client's run.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct dynamic;
 
 // What the sessions need of the application above them; filled by start-up.
 // An entry that is null is skipped.
@@ -23,14 +26,47 @@ struct mp_host_hook_table {
     // The server connection is gone: the open menus close and the notice
     // that the server disconnected opens.
     void (*server_disconnected)();
+
+    // The client's screens.
+    // One frame with a notice line ("Waiting for server...", the respawn
+    // countdown).
+    void (*draw_notice)(const char* text);
+    // Opens a notice of the connection screen (`mp_notice`) as a popup menu.
+    void (*open_notice)(int notice);
+    // One frame of the connection screen's open popup (drawn, the mouse
+    // passed to it); false once it was closed.
+    bool (*notice_frame)();
+    void (*close_menus)();
+    // The password prompt's line: `reset` empties it; otherwise it takes the
+    // next typed key and draws the prompt with the line. 1 Enter, 2 Escape,
+    // else 0; `line` holds the text typed so far.
+    int (*password_step)(bool reset, char* line, size_t size);
+    // A life's world: the 3D view, the restart, the player's queued crew
+    // messages, radio messages and chat lines dropped, the sound set up.
+    void (*restart_life)();
+    // The object the local player controls, or null.
+    dynamic* (*controlled_object)();
+    // Launches the player's craft from its station (the craft-record slot);
+    // with `only_when_placed`, true once it was placed.
+    bool (*launch)(bool only_when_placed, int slot);
+    // The front end between lives (its roster first); the screen the player
+    // left it for (20 the 3D view).
+    int (*enter_frontend)();
+};
+
+// The notices of the client's connection screen.
+enum mp_notice : int {
+    mp_notice_connecting = 0,
+    mp_notice_connect_failed = 1,
+    mp_notice_version_mismatch = 2,
 };
 extern mp_host_hook_table mp_host_hooks;
 
 // The dedicated-server run: starts the world, runs the main loop and, when it
 // returns, logs the shutdown and flushes the world.
 void mp_server_session();
-// The client run: connects and runs the main loop; its last exit state. The
-// stand-in has no network: 1 (quit).
+// The client run (multiplayer/client_session.h): connects, then plays one
+// life after another; the main loop's last exit state.
 int mp_client_session();
 // The longest the dedicated server's network step waits for the next world
 // tick (the step is `mp_process_messages`, multiplayer/network.h).

@@ -14,6 +14,6 @@ void mp_lobby_step();
 void mp_admin_message(const SessionChannel::Message& message);
 // The per-object state sender.
 void mp_send_object_updates(dynamic* object);
-// A client's changes of its own record, its creation message, the observed
-// region, its objects' state, new shots and impact marks.
-void mp_send_own_changes();
+// A client's creation message, the observed region, its objects' state,
+// new shots and impact marks.
+void mp_send_own_objects();

@@ -4,7 +4,8 @@
 // the others and the welcome to the new player alone; a full server refuses
 // on channel 127; a logoff frees slot 1; time messages more than 1,000 ms of
 // world time apart; a hostile peer is dropped while the other keeps its time
-// messages; SIGTERM ends with the uptime line and exit code 0.
+// messages; SIGTERM ends with the uptime line and exit code 0. With a
+// password, a right answer logs on and three wrong ones remove the peer.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -54,8 +55,7 @@ class ServerProcess : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        dir.write("qvsetupmp.ini",
-                  "[server]\nserver_port=0\nserver_client_limit=2\nserver_welcome_message=Welcome aboard\n");
+        dir.write("qvsetupmp.ini", settings());
         if (!getenv("LSAN_OPTIONS"))
             setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
         const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
@@ -83,11 +83,21 @@ protected:
         }
         ASSERT_NE(port, 0);
     }
+    virtual std::string settings() const {
+        return "[server]\nserver_port=0\nserver_client_limit=2\nserver_welcome_message=Welcome aboard\n";
+    }
     void TearDown() override {
         if (server.valid() && !ended) {
             kill(server.pid, SIGKILL);
             platform::wait_process(server);
         }
+    }
+    // SIGTERM ends the server with exit code 0; its debug log then.
+    std::string stopped() {
+        kill(server.pid, SIGTERM);
+        EXPECT_EQ(platform::wait_process(server), 0);
+        ended = true;
+        return qvtest::read_file(dir.path() / "qvsdebug.log");
     }
     bool pump_until(const std::function<bool()>& done, std::initializer_list<net_peer*> peers, int ms = 10000) {
         return qvtest::net_until(done, nullptr, peers, ms);
@@ -168,13 +178,51 @@ TEST_F(ServerProcess, TakesPlayersRefusesWhenFullAndEndsWithItsUptime) {
     auto d = logged_on("Dee", {b.get()});
     EXPECT_EQ(int(server_process_messages(*d, 2)[0].as<mpm_logon_ok>().player_no), 1);
 
-    kill(server.pid, SIGTERM);
-    EXPECT_EQ(platform::wait_process(server), 0);
-    ended = true;
-    const std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
+    const std::string log = stopped();
     EXPECT_NE(log.find(": Server closing connections\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Server active for 0 Days 0 Hours,"), std::string::npos);
     EXPECT_NE(log.find("Ann (Ark) connected as player no 1"), std::string::npos);
+}
+
+class ServerProcessWithPassword : public ServerProcess {
+protected:
+    std::string settings() const override { return "[server]\nserver_port=0\nserver_password=Kestrel9\n"; }
+};
+
+// A right answer logs on; three wrong ones end with "Password Rejected" and a
+// removal. The password itself reaches no log.
+TEST_F(ServerProcessWithPassword, ARightAnswerLogsOnAndThreeWrongOnesRemoveThePeer) {
+    auto first_challenge = [](const net_peer& p) {
+        const std::vector<mp_decoded> acks = server_process_messages(p, 2);
+        return acks.empty() ? 0 : int32_t(acks[0].as<mpm_logon_ok>().challenge);
+    };
+    auto send = [](net_peer& p, const mp_message& m) {
+        p.send_session(session_channel_game,
+                       std::string(reinterpret_cast<const char*>(m.wire_data()), size_t(m.wire_length())),
+                       net_delivery::certain);
+    };
+    net_peer right(port);
+    ASSERT_TRUE(pump_until([&] { return first_challenge(right) != 0; }, {&right}));
+    send(right, mp_password_message(first_challenge(right), "Kestrel9"));
+    ASSERT_TRUE(pump_until([&] { return server_process_messages(right, 2).size() >= 2; }, {&right}));
+    EXPECT_EQ(int32_t(server_process_messages(right, 2)[1].as<mpm_logon_ok>().challenge), 0);
+    send(right, mp_logon_message(1, 2, "Ann", "Ark", "fig", 0, right.id, 0, 0));
+    ASSERT_TRUE(pump_until([&] { return server_process_has(right, "Ann (Ark) connected as player no 1"); }, {&right}));
+
+    net_peer wrong(port);
+    ASSERT_TRUE(pump_until([&] { return first_challenge(wrong) != 0; }, {&right, &wrong}));
+    const int32_t challenge = first_challenge(wrong);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        send(wrong, mp_password_message(challenge, "kestrel"));
+        if (attempt < 3)
+            ASSERT_TRUE(pump_until([&] { return int(server_process_messages(wrong, 2).size()) > attempt; },
+                                   {&right, &wrong}));
+    }
+    ASSERT_TRUE(pump_until([&] { return wrong.disconnected; }, {&right, &wrong}));
+    EXPECT_FALSE(right.disconnected);
+    const std::string log = stopped();
+    EXPECT_NE(log.find("Password Rejected\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Kestrel9"), std::string::npos);
 }
 
 }  // namespace

@@ -263,17 +263,18 @@ TEST_F(Programs, SinglePlayerStartsPastFifosInPlaceOfItsSideFiles) {
 }
 
 TEST_F(Programs, ClientConsoleWritesTheClientLog) {
-    // Without a server to join, the client's session ends at once and the
-    // game shuts down in order.
+    // Without a server to join, the client's connection fails at once: a
+    // fatal error with exit code 1, and the game shuts down in order.
     process p;
     {
         qvtest::ScopedCwd cwd(dir.path());
         p = start_process({program("qvrnmp"), "-c", "-console", "-l2"});
     }
     ASSERT_TRUE(p.valid());
-    EXPECT_EQ(wait_process(p), 0);
+    EXPECT_EQ(wait_process(p), 1);
     std::string log = qvtest::read_file(dir.path() / "qvdebug.log");
     EXPECT_NE(log.find("init() completed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("FATAL ERROR: Server Connection Failed\n"), std::string::npos) << log;
     EXPECT_NE(log.find("-- Game shutting down --\n"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "qvsdebug.log"));
 }

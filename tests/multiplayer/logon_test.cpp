@@ -414,19 +414,44 @@ TEST_F(Logon, AFullServerRefusesOn127AndALogoffFreesSlot1) {
     EXPECT_EQ(int32_t(mp_clients[1].session_id), d->id);
 }
 
-TEST_F(Logon, ABannedAddressGetsItsNoticeAloneAndIsDropped) {
+TEST_F(Logon, ABannedAddressIsRefusedBeforeItTakesASlot) {
     auto a = admitted();
     log_on(*a, "Ann");
     ASSERT_TRUE(step_until([&] { return !logon_chat_texts(*a).empty(); }, {a.get()}));
     ban_list.add(0x7F000001u);
+    net_peer b(port);
+    ASSERT_TRUE(step_until([&] { return b.disconnected; }, {a.get(), &b}));
+    settle({a.get()});
+    EXPECT_EQ(b.drop_code, uint32_t(platform::net_drop_banned));
+    EXPECT_EQ(b.payloads(session_channel_refusal),
+              (std::vector<std::string>{std::string("You are banned from this server", 32)}));
+    EXPECT_TRUE(b.payloads(session_channel_game).empty());  // no acknowledgement, no slot
+    EXPECT_EQ(mp_client_count, 1);
+    EXPECT_FALSE(mp_clients[2].is_connected());
+    EXPECT_EQ(logon_count_type(*a, 20), 0);
+}
+
+// A logged-on client keeps the name the others know: a second logon neither
+// renames it nor announces it again.
+TEST_F(Logon, ARepeatedLogonIsRefused) {
+    auto a = admitted();
+    log_on(*a, "Ann");
     auto b = admitted({a.get()});
     log_on(*b, "Bob");
-    ASSERT_TRUE(step_until([&] { return b->disconnected; }, {a.get(), b.get()}));
-    settle({a.get()});
-    EXPECT_EQ(b->drop_code, uint32_t(platform::net_drop_banned));
-    EXPECT_EQ(logon_chat_texts(*b), (std::vector<std::string>{"You are banned from this server"}));
-    EXPECT_EQ(logon_count_type(*a, 20), 0);  // never announced to the others
-    EXPECT_FALSE(mp_clients[2].is_connected());
+    settle({a.get(), b.get()});
+    const size_t chat_before = logon_chat_texts(*a).size();
+    const int updates_before = logon_count_type(*a, 20);
+    log_on(*b, "Ann");
+    settle({a.get(), b.get()});
+    EXPECT_STREQ(mp_clients[2].name, "Bob");
+    EXPECT_EQ(logon_chat_texts(*a).size(), chat_before);
+    EXPECT_EQ(logon_count_type(*a, 20), updates_before);
+    // A new connection in the slot logs on afresh.
+    b->send_session(session_channel_game, logon_wire(mpm_logoff{}), net_delivery::certain);
+    ASSERT_TRUE(step_until([] { return !mp_clients[2].is_connected(); }, {a.get(), b.get()}));
+    auto c = admitted({a.get(), b.get()});
+    log_on(*c, "Cy");
+    ASSERT_TRUE(step_until([] { return std::string(mp_clients[2].name) == "Cy"; }, {a.get(), c.get()}));
 }
 
 TEST_F(Logon, TimeMessagesAfterMoreThan1000MsAndGetTimeAtOnce) {
@@ -476,6 +501,18 @@ TEST_F(Logon, RecordChangesGoToTheServersRecordAndEveryOtherClient) {
     EXPECT_STREQ(mp_clients[1].craft_choice, "Lancer");
     EXPECT_EQ(logon_count_type(*b, 31), 1);
     EXPECT_EQ(logon_count_type(*a, 31) + logon_count_type(*a, 33), 0);
+}
+
+TEST_F(Logon, APopulateRequestNamesTheRegionTheServerKeepsForTheClient) {
+    const int saved_regions = region_count;
+    region_count = 4;  // the decoder's range reads only the count
+    auto a = admitted();
+    log_on(*a, "Ann");
+    mpm_populate_region populate;
+    populate.region = 3;
+    a->send_session(session_channel_game, logon_wire(populate), net_delivery::certain);
+    EXPECT_TRUE(step_until([] { return mp_clients[1].populated_region == 3; }, {a.get()}));
+    region_count = saved_regions;
 }
 
 // A client speaks for its own record only: a change naming another player,
