@@ -93,7 +93,7 @@ void chat_add_line(int64_t time, int sender, const char* text) {
     chat_lines.push_back(line);
     ++chat_count;
     ++chat_unread;
-    if (chat_bytes > chat_bytes_limit) chat_delete_oldest();
+    while (chat_bytes > chat_bytes_limit && chat_lines.size() > 1) chat_delete_oldest();
     if (!chat_scroll_hold) chat_scroll_offset = std::max(0, chat_count - chat_rows);
     if (chat_log) {
         std::string when = chat_time_text(time);

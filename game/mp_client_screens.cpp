@@ -61,6 +61,19 @@ bool mp_screen_notice_frame() {
     return popup_menu_chain != nullptr;
 }
 
+namespace {
+
+// The prompt shows a star for each typed character, never the password; the
+// typing cursor at the end stays.
+std::string mp_masked_password(const char* line) {
+    size_t n = std::strlen(line);
+    const bool cursor = n > 0 && line[n - 1] == '_';
+    if (cursor) --n;
+    return std::string(n, '*') + (cursor ? "_" : "");
+}
+
+}  // namespace
+
 int mp_screen_password(bool reset, char* line, size_t size) {
     if (reset) {
         text_entry_key(0, true, 0);
@@ -79,7 +92,7 @@ int mp_screen_password(bool reset, char* line, size_t size) {
     }
     if (!console_mode && gfx && gfx->isD3D()) {
         popup_menu_close_all();
-        const std::string text = popup_text_plain(msgtree_lookup("MP_SERVER_PASSWORD")) + "|" + popup_text_plain(line);
+        const std::string text = popup_text_plain(msgtree_lookup("MP_SERVER_PASSWORD")) + "|" + mp_masked_password(line);
         popup_menu* menu = popup_menu_new(popup_menu_upper | popup_menu_keep_case);
         popup_menu_open(nullptr, menu, text.c_str(), scene_screen_width() / 2, scene_screen_height() / 2, true, false);
         menu->center(false, false);
@@ -116,10 +129,7 @@ void mp_client_hooks_fill(mp_host_hook_table& hooks) {
     hooks.password_step = mp_screen_password;
     hooks.restart_life = mp_screen_restart_life;
     hooks.controlled_object = [] { return player_craft; };
-    hooks.launch = [](bool only_when_placed, int slot) {
-        launch_from_station(only_when_placed, slot);
-        return true;
-    };
+    hooks.launch = [](bool only_when_placed, int slot) { return launch_from_station(only_when_placed, slot); };
     hooks.enter_frontend = [] {
         frontend_enter(true);
         return int(return_screen);

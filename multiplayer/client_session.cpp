@@ -36,6 +36,12 @@ enum client_stage { client_connecting, client_failed, client_mismatch, client_en
 
 char client_prompt_line[130] = {};
 
+// The typed password leaves no copy behind, whether sent or cancelled.
+void client_prompt_wipe() {
+    volatile char* wipe = client_prompt_line;
+    for (size_t i = 0; i < sizeof client_prompt_line; ++i) wipe[i] = 0;
+}
+
 void client_draw(const char* text) {
     if (mp_host_hooks.draw_notice) mp_host_hooks.draw_notice(text);
 }
@@ -230,15 +236,14 @@ int mp_password_prompt() {
         size_t n = std::strlen(client_prompt_line);
         if (n > 0 && client_prompt_line[n - 1] == '_') client_prompt_line[--n] = 0;
         client_send_password(client_prompt_line);
-        // The typed password leaves no copy behind.
-        volatile char* wipe = client_prompt_line;
-        for (size_t i = 0; i < sizeof client_prompt_line; ++i) wipe[i] = 0;
+        client_prompt_wipe();
         prompt_state = 0;
         client_close_menus();
         password_pending = 1;
         return 0;
     }
     if (key == 2) {
+        client_prompt_wipe();
         prompt_state = 0;
         return 2;
     }

@@ -59,7 +59,7 @@ struct mp_client {
     char craft_choice_sent[18] = {};  // the chosen craft class ("NONE" none) as last sent
     char craft_choice[18] = {};
     // Set on the server when the client's own logon was accepted: a client
-    // logs on once per connection, so a repeat cannot rename or re-announce it.
+    // is announced once per connection: a new life's logon cannot rename or re-announce it.
     uint8_t logged_on = 0;
 
     // Empties the record (the range and `stats_second` stay), takes one off

@@ -87,22 +87,23 @@ void logon_client_reply(const mpm_logon_ok& m, mp_client& from) {
 // The server's side: the client's own logon message.
 void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
     mp_trace(logon_module, __LINE__, "Inside server reply\n");
-    if (from.logged_on) {
-        // Once logged on, the name and ship the others know stay: a repeat
-        // would rename the player and announce it again.
-        mp_trace(logon_module, __LINE__, "Repeated logon of cl%d refused\n", int(from.player_no));
-        if (log_level > 1) log_printf("Repeated logon of player no %d refused\n", int(from.player_no));
-        return;
-    }
+    // A client logs on again at each new life with its craft and look of that
+    // life; the name the others know stays, and only the first logon is
+    // announced.
+    const bool again = from.logged_on != 0;
     from.race = m.race;
     from.caste = m.caste;
-    mp_set_text(from.name, m.name);
+    if (!again) mp_set_text(from.name, m.name);
     mp_set_text(from.ship_name, m.ship_name);
     mp_set_text(from.appearance, m.appearance);
     from.set_id_range(from.player_no);
     mpm_logon_ok reply = mp_logon_message(from, m.rate_cap);
     std::memcpy(reply.address, from.address, sizeof reply.address);
     transmit(from, reply, true, session_channel_game, 18);
+    if (again) {
+        mp_trace(logon_module, __LINE__, "Logon of cl%d for a new life\n", int(from.player_no));
+        return;
+    }
     if (from.challenge != 0) return;
     from.logged_on = 1;
     log_printf("%s: %s (%s) connected as player no %d (xps %d)\n", mp_time_text(), from.name, from.ship_name,

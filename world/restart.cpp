@@ -477,14 +477,14 @@ void settle_on_surface(dynamic& craft, region* r) {
 
 }  // namespace
 
-void launch_from_station(bool no_fallback, int choice) {
+bool launch_from_station(bool no_fallback, int choice) {
     dynamic* craft = current_player_craft();
-    if (!craft) return;
+    if (!craft) return false;
     craft_record* rec = craft_record_of(craft);
     transit_mode = 0;  // no transition sequence runs on from before the launch
     if (rec) rec->autopilot = 0;
     region* r = region_from_handle(craft->region);
-    if (!restart_start_setup(craft, r, no_fallback, choice) && no_fallback) return;
+    if (!restart_start_setup(craft, r, no_fallback, choice) && no_fallback) return false;
     if (log_level > 1) log_printf("Launch from station : '%s'\n", gamer ? field(gamer->dock_location).c_str() : "");
     if (!no_fallback && gamer) std::memset(gamer->dock_location, 0, sizeof gamer->dock_location);
     if (rec) rec->launch_state = 1;
@@ -511,6 +511,7 @@ void launch_from_station(bool no_fallback, int choice) {
     }
     if (restart_import.select_external_view) restart_import.select_external_view();
     if (r && r->surface_kind != 0) settle_on_surface(*craft, r);
+    return true;
 }
 
 // ---- probes ----

@@ -118,8 +118,9 @@ bool restart_start_at_waypoint(zrModel* model, const object_group* group, vec3d&
 // The class has hard point 24 named like `station` (when given) or `name`.
 bool class_has_start_hardpoint(const class_entry* entry, const char* name, const char* station);
 // Puts the player's craft into space after a front-end visit or a launch
-// request.
-void launch_from_station(bool no_fallback, int choice);
+// request. False when the craft cannot be placed yet and `no_fallback` is
+// set (nothing launched); true otherwise.
+bool launch_from_station(bool no_fallback, int choice);
 
 // The engine component of a player craft in the command state (the
 // carrier's ENGINE, a small craft's own engine slot); -1 for the body, a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/definitions.h"
@@ -20,7 +21,7 @@ int32_t ded2DayLength() { return ded2Engine.dayLength > 0 ? ded2Engine.dayLength
 
 void ded2FoldIntoDay() {
     int32_t& t = ded2Engine.timeOfDay;
-    if (t > ded2Engine.dayLength) t -= ded2Engine.dayLength;
+    if (t >= ded2Engine.dayLength) t -= ded2Engine.dayLength;
     if (t < 0) t += ded2Engine.dayLength;
 }
 
@@ -127,9 +128,19 @@ void ded2SetWeather(int32_t level) {
 void ded2SetSkyLight(int32_t level) { ded2SetWeather(level); }
 
 void ded2BuildClimateBands() {
-    if (!ded2CurrentType || ded2CurrentType->climateCount <= 0) return;
-    const ded2PlanetType& type = *ded2CurrentType;
     ded2LightState& l = ded2Light;
+    if (!ded2CurrentType || ded2CurrentType->climateCount <= 0) {
+        // A type without climates builds on flat bands, never on the bands
+        // of the planet loaded before it.
+        std::fill(std::begin(l.bandScale), std::end(l.bandScale), 0.0f);
+        std::fill(std::begin(l.bandBase), std::end(l.bandBase), 0.0f);
+        std::fill(std::begin(l.bandWater), std::end(l.bandWater), 0.0f);
+        for (auto& w : l.bandWeather) w[0] = w[1] = 0;
+        for (auto& h : l.bandTexHeights) std::fill(std::begin(h), std::end(h), 0);
+        l.bandTexHeightCount = 0;
+        return;
+    }
+    const ded2PlanetType& type = *ded2CurrentType;
     for (int32_t i = 0; i < ded2LatitudeBands; ++i) {
         const ded2ClimateBlend m = ded2ClimateAt(type, i);
         // Inside overlapping ranges the later climate wins.

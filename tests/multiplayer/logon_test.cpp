@@ -433,7 +433,7 @@ TEST_F(Logon, ABannedAddressIsRefusedBeforeItTakesASlot) {
 
 // A logged-on client keeps the name the others know: a second logon neither
 // renames it nor announces it again.
-TEST_F(Logon, ARepeatedLogonIsRefused) {
+TEST_F(Logon, ARepeatedLogonKeepsTheNameAndIsNotAnnouncedAgain) {
     auto a = admitted();
     log_on(*a, "Ann");
     auto b = admitted({a.get()});
@@ -441,9 +441,12 @@ TEST_F(Logon, ARepeatedLogonIsRefused) {
     settle({a.get(), b.get()});
     const size_t chat_before = logon_chat_texts(*a).size();
     const int updates_before = logon_count_type(*a, 20);
+    const int replies_before = logon_count_type(*b, 2);
     log_on(*b, "Ann");
     settle({a.get(), b.get()});
     EXPECT_STREQ(mp_clients[2].name, "Bob");
+    // A new life's logon is answered, so the client goes on playing.
+    EXPECT_EQ(logon_count_type(*b, 2), replies_before + 1);
     EXPECT_EQ(logon_chat_texts(*a).size(), chat_before);
     EXPECT_EQ(logon_count_type(*a, 20), updates_before);
     // A new connection in the slot logs on afresh.
