@@ -24,11 +24,9 @@ void crew_portrait_draw(int person, int a, int b, int x, int y, int width, int h
 // The personnel scanner screen in place of the carrier's cockpit (records "perscan_draw").
 void perscan_draw();
 
-// Stand-ins the craft keys call until the HUD's missile selection, the
-// personnel scanner and the target lists land; each records through
-// `standin_record` ("hud_cycle_missile 0", "perscan_open",
+// Stand-ins the craft keys call until the personnel scanner and the target
+// lists land; each records through `standin_record` ("perscan_open",
 // "target_list_push 2").
-void hud_cycle_missile(int direction);
 void perscan_open();
 // The personnel scanner is active (the stand-in's never is).
 bool perscan_active();

@@ -11,6 +11,11 @@
 // non-zero kind joins the prompt queue.
 void radio_message_post(int channel, const char* text, const char* voice1, const char* voice2, int lifetime_ms,
                         int colour, int kind);
+// Radio chatter of the pilot of fighter slot 1..16; `variants` is "n,v" (the
+// message number and how many variants it has). The stand-in posts "FC-<slot>:
+// <variants>" on channel 0 with no voice (2000 ms, colour 15); false for
+// another slot or a text not of that form.
+bool pilot_radio_message(int slot, const char* variants);
 // The chat log panel's scroll (0 top, 1 line up, 2 page up, 3 bottom, 4 line
 // down, 5 page down, 6 delete the oldest line); the stand-in records it
 // until the chat log lands.

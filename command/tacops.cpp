@@ -11,6 +11,7 @@ dynamic* tacops_hovered_object() { return nullptr; }
 void hotspot_draw_tooltip() {}
 
 bool tacops_updates_paused = false;
+bool tacops_display_paused() { return tacops_updates_paused; }
 
 int tacops_handle_key(int code, int) {
     standin_record(("tacops_handle_key " + std::to_string(code)).c_str(), nullptr);

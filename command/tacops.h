@@ -27,3 +27,6 @@ void tacops_enter();
 void tacops_store_camera();
 // The display-update pause of the map's button.
 extern bool tacops_updates_paused;
+// Whether the map's display updates are paused (the HUD's seeker pips
+// stand still meanwhile).
+bool tacops_display_paused();

@@ -22,6 +22,7 @@
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
