@@ -242,12 +242,12 @@ TEST_F(CraftActions, EngagedStateByKind) {
     fighter().weapons_engaged = 1;
     fighter().clear_engaged();
     EXPECT_EQ(int(fighter().weapons_engaged), 1);
-    EXPECT_EQ(int(slots[0].index), 3);
-    for (size_t i = 1; i < 9; ++i) EXPECT_EQ(int(slots[i].index), 255) << i;
+    EXPECT_EQ(int(slots[0].store_slot), 3);
+    for (size_t i = 1; i < 9; ++i) EXPECT_EQ(int(slots[i].store_slot), 255) << i;
     for (target_slot& s : slots) s.index = 3;
     flown = &fighter();
     c.clear_engaged();
-    EXPECT_EQ(int(slots[1].index), 3);
+    EXPECT_EQ(int(slots[1].store_slot), 3);
     EXPECT_EQ(int(c.weapons_engaged), 1);
 }
 
