@@ -108,7 +108,7 @@ TEST_F(CraftRecords, StartUpAndResetGiveEachSlotGroupItsValues) {
                                   c.kind_vehicle, c.kind_team,    c.kind_body};
         for (int k = 0; k < 6; ++k) EXPECT_EQ(int{kinds[k]}, r.kind_flags[k]) << "kind " << k;
         for (const target_slot& t : c.targets()) {
-            EXPECT_EQ(int{t.index}, 255);
+            EXPECT_EQ(int{t.store_slot}, 255);
             EXPECT_EQ(t.target, handle32{});
         }
         EXPECT_EQ(int{c.passengers[0]}, 255);
@@ -191,7 +191,7 @@ TEST_F(CraftRecords, DropAsTargetClearsSlotsTargetsAndTrackedLists) {
     for (target_slot& t : carrier.targets()) {
         t.target = h;
         t.state = 4;
-        t.index = 3;
+        t.store_slot = 3;
     }
     fighter.targets()[0].target = h;
     fighter.targets()[0].store_slot = 1;
