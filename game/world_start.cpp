@@ -124,6 +124,7 @@ void world_imports_install(bool multiplayer) {
     // The object factory plays its launch sounds through the game's sound,
     // and launches the pods and cargo units of destroyed objects.
     factory_import = factory_default_imports();
+    factory_import.pilot_radio_message = pilot_radio_message;  // the fighter pilots' chatter
     damage_import.launch_pod = factory_launch_pod;
     // Shield regeneration and self-repair wait for the periodic timers.
     dynamics_import.periodic_timers = periodic_counters;
@@ -153,7 +154,8 @@ void world_imports_install(bool multiplayer) {
     craft_store_import.reload_extra_launcher = [](int slot) {
         if (gamer) gamer->reload_extra_launcher(slot);
     };
-    world_import.hud_cycle_missile = hud_cycle_missile;
+    world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
+    world_import.hud_select_missile_type = hud_select_missile_type;
     // The carrier's solar panels face the sun of the sky the scene draws.
     world_import.sun_direction = [](vec3d* direction) {
         *direction = sun_direction;
