@@ -24,60 +24,20 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "gl_bench_device.h"
 #include "memory_gfx.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-intptr_t quiet(platform::window_handle, unsigned, uintptr_t, intptr_t) { return 0; }
+double bare_frame_seconds(int triangles) { return qvbench::bare_triangles_frame_seconds(kW, kH, triangles); }
 
-double bare_frame_seconds(int triangles) {
-    std::vector<float> xy;
-    for (int i = 0; i < triangles; ++i) {
-        float x = -1 + 2.0f * float(i % 100) / 100, y = -1 + 2.0f * float(i / 100 % 100) / 100;
-        float tri[6] = {x, y, x + 0.02f, y, x, y + 0.02f};
-        xy.insert(xy.end(), tri, tri + 6);
-    }
-    gpu::bare_gl bare;
-    if (!bare.open(kW, kH)) return 0;
-    bare.triangles_frame(xy.data(), triangles);
-    constexpr int frames = 10;
-    double start = platform::seconds_now();
-    for (int i = 0; i < frames; ++i) bare.triangles_frame(xy.data(), triangles);
-    return (platform::seconds_now() - start) / frames;
-}
-
-// A GfxD3D on an offscreen window, made the renderer `gfx` while it lives.
-struct bench_device {
-    platform::window_handle window = nullptr;
-    std::unique_ptr<GfxD3D> device;
-    Gfx* saved = nullptr;
-    bool installed = false;
-
-    // Null when the device is made, else the reason it is not.
-    const char* open() {
-        window = platform::create_window("bench", kW, kH, platform::window_style::captioned, false, quiet, nullptr);
-        device = std::make_unique<GfxD3D>();
-        if (device->createDevice(nullptr, window) != 1) return "no device";
-        saved = gfx;
-        gfx = device.get();
-        installed = true;
-        return nullptr;
-    }
-    ~bench_device() {
-        if (installed) gfx = saved;
-        device.reset();
-        if (window) platform::destroy_window(window);
-    }
+struct bench_device : qvbench::gl_bench_device {
+    const char* open() { return gl_bench_device::open(kW, kH); }
 };
 
-bool start_video() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LP_NUM_THREADS", "2", 0);
-    std::string error;
-    return platform::video_start(&error);
-}
+bool start_video() { return qvbench::start_offscreen_video(); }
 
 enum Kind : int64_t { Points, Lines, Triangles, Quads, Circles, Markers, Texts };
 

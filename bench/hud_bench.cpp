@@ -18,7 +18,9 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
+#include "gl_bench_device.h"
 #include "memory_gfx.h"
+#include "radar_world.h"
 
 namespace {
 
@@ -72,5 +74,49 @@ void BM_HudFrame(benchmark::State& state) {
     craft_records_static_tear_down();
 }
 BENCHMARK(BM_HudFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+void BM_RadarScopeGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    // Two triangles a blip; the bare loop runs before the device is made.
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 2 * contact_capacity);
+    qvbench::radar_world world;
+    std::vector<dynamic*> made;
+    for (int i = 0; i < contact_capacity; ++i) made.push_back(qvbench::radar_world::add(0, i));
+    craft_record_at(0)->craft_target = head_handle(made[10]);
+    qvbench::gl_bench_device bench;
+    if (const char* error = bench.open(w, h)) return state.SkipWithError(error);
+    GfxD3D* device = bench.device.get();
+    static int screen_w = w, screen_h = h;
+    scene_host_hooks.screen_width = &screen_w;
+    scene_host_hooks.screen_height = &screen_h;
+    g2d_kinds_reset();
+    obj_transform camera;
+    const int x1 = w_units(220), x2 = w_units(419), y1 = h_units(344), y2 = h_units(477);
+    const uint64_t draws = device->getDevice()->draw_calls();
+    const double start = platform::seconds_now();
+    for (auto _ : state) {
+        device->beginScene();
+        device->clear(GFX_CLEAR_TARGET);
+        g2d_set_clip(0, 0, w - 1, h - 1);
+        contact_list_invalidate();
+        {
+            g2d_poly_alpha batch;
+            hud_draw_radar_display(batch, x1, x2, y1, y2, camera);
+        }
+        g2d_untextured_end();
+        device->endScene();
+        device->flip(-1, 0, 0);
+        device->getDevice()->finish();
+    }
+    const double frame = (platform::seconds_now() - start) / double(state.iterations());
+    state.counters["contacts"] = contact_count;
+    state.counters["draw_calls"] =
+        double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
+    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
+    g2d_kinds_reset();
+    scene_host_hooks = {};
+}
+BENCHMARK(BM_RadarScopeGl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

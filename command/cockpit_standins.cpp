@@ -32,9 +32,6 @@ void crew_portrait_draw(int person, int, int, int x, int y, int, int, int, int) 
 
 void perscan_draw() { cockpit_call_record("perscan_draw"); }
 
-void hud_cycle_missile(int direction) {
-    standin_record(("hud_cycle_missile " + std::to_string(direction)).c_str(), nullptr);
-}
 void perscan_open() { standin_record("perscan_open", nullptr); }
 bool perscan_active() { return false; }
 void menu_open_portal_destination() { standin_record("menu_open_portal_destination", nullptr); }

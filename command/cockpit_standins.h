@@ -21,11 +21,9 @@ void crew_portrait_draw(int person, int a, int b, int x, int y, int width, int h
 // The personnel scanner screen in place of the carrier's cockpit (records "perscan_draw").
 void perscan_draw();
 
-// Stand-ins the craft keys call until the HUD's missile selection and the
-// personnel scanner land; each records through `standin_record`
-// ("hud_cycle_missile 0", "perscan_open"). The hotspot dispatcher records
-// "hotspot_frame" here too, so a test sees one frame's order.
-void hud_cycle_missile(int direction);
+// Stand-ins the craft keys call until the personnel scanner lands; each
+// records through `standin_record` ("perscan_open"). The hotspot dispatcher
+// records "hotspot_frame" here too, so a test sees one frame's order.
 void perscan_open();
 // The personnel scanner is active (the stand-in's never is).
 bool perscan_active();

@@ -59,8 +59,12 @@ inline int32_t last_damaged_component(const craft_record& c) { return c.damaged_
 inline void set_last_damaged_component(craft_record& c, int32_t v) { c.damaged_component = v; }
 inline int32_t damage_flash_ms(const craft_record& c) { return c.damaged_display_ms; }
 inline void set_damage_flash_ms(craft_record& c, int32_t v) { c.damaged_display_ms = v; }
-// Threat counts: 0 guns, 1 missiles, 2 other locks on the craft.
-inline uint8_t& threat_count(craft_record& c, int kind) { return c.incoming_warnings[kind]; }
+// The threats at the craft this frame (the main loop clears them each
+// frame; the object code counts): a gun or turret engages it; a homing
+// missile closes on it; something takes it as its target.
+inline uint8_t& threat_fire_count(craft_record& c) { return c.incoming_warnings[0]; }
+inline uint8_t& threat_missile_count(craft_record& c) { return c.incoming_warnings[1]; }
+inline uint8_t& threat_lock_count(craft_record& c) { return c.incoming_warnings[2]; }
 // The cursor of each visual-data page.
 inline uint8_t& page_cursor(craft_record& c, int page) { return c.power_page_bytes[page]; }
 // The probe slot the probe keys act on.

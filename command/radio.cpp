@@ -1,5 +1,6 @@
 #include "command/radio.h"
 
+#include <cstdio>
 #include <deque>
 
 #include "command/chat_log.h"
@@ -34,6 +35,17 @@ void radio_message_post(int channel, const char* text, const char* voice1, const
     if (channel != 0 || kind == 0) return;
     prompt_queue.push_back({text ? text : "", kind, lifetime_ms, false});
     take_due();
+}
+
+bool pilot_radio_message(int slot, const char* variants) {
+    int message = 0, count = 0;
+    char tail = 0;
+    if (slot < 1 || slot > 16 || !variants) return false;
+    if (std::sscanf(variants, "%d,%d%c", &message, &count, &tail) != 2 || message < 0 || count < 1) return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "FC-%d: %d,%d", slot, message, count);
+    radio_message_post(0, text, nullptr, nullptr, 2000, 15, 0);
+    return true;
 }
 
 void radio_messages_reset() {

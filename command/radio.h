@@ -13,6 +13,11 @@
 // non-zero kind joins the prompt queue.
 void radio_message_post(int channel, const char* text, const char* voice1, const char* voice2, int lifetime_ms,
                         int colour, int kind);
+// Radio chatter of the pilot of fighter slot 1..16; `variants` is "n,v" (the
+// message number and how many variants it has). The stand-in posts "FC-<slot>:
+// <variants>" on channel 0 with no voice (2000 ms, colour 15); false for
+// another slot or a text not of that form.
+bool pilot_radio_message(int slot, const char* variants);
 // Forgets the queues, portraits and chat lines (`chat_delete_all`).
 void radio_messages_reset();
 // The prompt waiting for an answer (0 none).

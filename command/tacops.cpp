@@ -10,6 +10,7 @@ int tacops_mode = 0;
 dynamic* tacops_hovered_object() { return nullptr; }
 
 bool tacops_updates_paused = false;
+bool tacops_display_paused() { return tacops_updates_paused; }
 
 int tacops_handle_key(int code, int) {
     standin_record(("tacops_handle_key " + std::to_string(code)).c_str(), nullptr);

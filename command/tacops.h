@@ -53,3 +53,6 @@ extern dynamic* tacops_selected_object;  // the object the map shows selected  /
 dynamic* transit_transfer_cargo_menu(region* r, const vec3d& position);
 // The transporter takes the teams off a region (records "transit_disembark_teams").
 void transit_disembark_teams(region* r);
+// Whether the map's display updates are paused (the HUD's seeker pips
+// stand still meanwhile).
+bool tacops_display_paused();

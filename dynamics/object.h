@@ -542,6 +542,9 @@ struct dynamic : object_core {
     // orbits a body; the tow point behind a tug that tows it; else the
     // extrapolated position.
     vec3d render_position(int32_t time_ms) const;
+    // The velocity the draw frame at `time_ms` shows (lead markers, the
+    // closing read-out): the one `render_position` extrapolates along.
+    vec3d frame_velocity(int32_t time_ms) const;
     // For an owner slot 0-48 (the player's craft), empties that slot's
     // waypoint set; nothing for others.
     void clear_owner_waypoints();

@@ -22,6 +22,7 @@
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -313,7 +314,7 @@ const key_row craft_rows[] = {
     {12, not_vehicle_or_foot, throttle_step<1>},
     {78, not_vehicle_or_foot, throttle_step<1>},
     {74, not_vehicle_or_foot, throttle_step<-1>},
-    {14, nullptr, [] { engage(); hud_cycle_missile(0); return flow::next; }},
+    {14, nullptr, [] { engage(); hud_cycle_missile(false); return flow::next; }},
     {15, nullptr, tab},
     {19, nullptr, radar_zoom_key},
     {20, nullptr, [] { radar_mode_key(); return flow::next; }},
@@ -555,7 +556,7 @@ void mouse_step() {
     const int wheel = config.mouseWheel();
     if (wheel != 0) {
         engage();
-        hud_cycle_missile(wheel > 0 ? 0 : 1);
+        hud_cycle_missile(wheel <= 0);
     }
     const platform::mouse_state& m = config.devices.mouse;
     if (chat_state == 0) {
@@ -586,7 +587,7 @@ void command_step(int id) {
         case 24: key_radar.ahead(); break;
         case 25:
             engage();
-            hud_cycle_missile(0);
+            hud_cycle_missile(false);
             break;
         default: break;
     }

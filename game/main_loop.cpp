@@ -17,6 +17,7 @@
 #include "game/shell.h"
 #include "game/ship_keys.h"
 #include "game/startup.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -42,7 +43,6 @@ int tenth_sub_counter = 0;
 // priority-target cycle) and the flag byte whose bits they clear.
 int display_timers[4] = {};
 uint8_t display_timer_flags = 0;
-int surface_refresh_countdown = 2000;
 
 void count_down_display_timers() {
     for (int i = 0; i < 4; ++i) {
@@ -180,6 +180,17 @@ namespace {
 bool t_message = false;
 }
 
+void radar_sweep_step(int ms) {
+    const int32_t before = radar_sweep_ms;
+    radar_sweep_ms -= ms;
+    // Each sweep rebuilds the contact list of a planet surface.
+    const region* r = player_craft ? region_from_handle(player_craft->region) : nullptr;
+    if (before >= radar_sweep_rebuild_ms && radar_sweep_ms < radar_sweep_rebuild_ms && r && r->surface_kind != 0 &&
+        view_mode != view_mode_tactical_map)
+        contact_list_invalidate();
+    if (radar_sweep_ms < 0) radar_sweep_ms = radar_sweep_period_ms;
+}
+
 int main_loop_frame() {
     // 1.-2.
     if (!g2d_frame_is_open()) g2d_frame_open();
@@ -251,6 +262,9 @@ int main_loop_frame() {
     // is not the console's.
     if (!(gfx && console_mode)) pump_messages();
     if (in_game && gfx && !console_mode) Redraw_The_World();
+    // The threats at the player were shown; the next tick counts them anew.
+    if (craft_record* own = craft_record_of(player_craft))
+        threat_fire_count(*own) = threat_missile_count(*own) = threat_lock_count(*own) = 0;
     // 7.
     if (in_game) {
         count_down_display_timers();
@@ -265,10 +279,7 @@ int main_loop_frame() {
             if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, frame_ms);
         }
         screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;
-        // The surface contact refresh marks the radar for rebuilding once
-        // the HUD's contact list exists.
-        surface_refresh_countdown -= frame_ms;
-        if (surface_refresh_countdown < 0) surface_refresh_countdown = 2000;
+        radar_sweep_step(frame_ms);
     }
     // 8.
     tenth_sub_counter -= frame_ms;
@@ -340,6 +351,7 @@ mp_host_hook_table main_loop_mp_hooks() {
 }
 
 void main_loop_reset() {
+    radar_sweep_ms = radar_sweep_period_ms;
     consumed_ms = real_ms = 0;
     frame_ms = tick_ms = 100;
     frame_end_ms = 0;

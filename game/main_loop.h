@@ -40,6 +40,10 @@ void main_loop_enter();
 // For a multiplayer client in a session: keeps the world going during long
 // waits in front-end loops.
 void pump_mp_tick();
+// Counts the radar sweep down by `ms` (back to its period below 0); the
+// sweep crossing its rebuild mark on a planet surface, outside the tactical
+// map, marks the contact list for rebuilding.
+void radar_sweep_step(int ms);
 // Milliseconds of real time until the next tick is due (0 when due now).
 int ms_to_next_tick();
 // What the multiplayer sessions call back (main loop, world start, pump, wait).

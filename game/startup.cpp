@@ -88,6 +88,7 @@ void free_game_tables() {
     planet_release();
     g2d_shutdown();
     radar_uninstall();
+    hud_object_fields = {};
     objdefs_free();
     connect_free();
     craft_records_free_targets();
@@ -242,8 +243,18 @@ void init() {
     for (uint16_t& n : noise_table) n = uint16_t(crt::rand() & 0xFFFF);
     // 11.
     log_printf("Misc allocations\n");
-    // The radar's contact list, with the hooks that mark it stale.
+    // The radar's contact list, with the hooks that mark it stale; the
+    // object values the markers and the scope read: the fleet class a
+    // captured craft keeps, and whether an object is engaging the player
+    // (it targets the player's object in the attack state).
     radar_install();
+    hud_object_fields.fleet_asset_class = [](const dynamic& d) -> const AssetClass* {
+        return asset_class_handles.resolve(d.kept_asset_class);
+    };
+    hud_object_fields.engaging_player = [](const dynamic& d) {
+        const dynamic* p = dynamics_player_craft();
+        return p && d.state == 7 && head_resolve(d.target) == static_cast<const object_head*>(p);
+    };
     // 12.
     log_printf("Setup sin() table\n");
     sine_table_build();

@@ -124,6 +124,7 @@ void world_imports_install(bool multiplayer) {
     // The object factory plays its launch sounds through the game's sound,
     // and launches the pods and cargo units of destroyed objects.
     factory_import = factory_default_imports();
+    factory_import.pilot_radio_message = pilot_radio_message;  // the fighter pilots' chatter
     damage_import.launch_pod = factory_launch_pod;
     // Shield regeneration and self-repair wait for the periodic timers.
     dynamics_import.periodic_timers = periodic_counters;

@@ -72,6 +72,8 @@ struct objdef {
     bool is_person() const;                // types 5, 7, 8, 9, 34-37
     const char* explosion_file() const;    // the explosion definition, or null
     int hit_effect_kind() const;           // 0..3
+    // Class types 12 to 15 answer a sensor ping on the radar.
+    bool is_class_type_12_to_15() const { return class_type >= 12 && class_type <= 15; }
     bool shows_shield_effect() const;
     bool is_heavy_warhead() const;
     bool weapon_trail_flag() const;

@@ -1,9 +1,10 @@
 #pragma once
 // The contract of hud/: the cockpit view, the HUD frame, the display frames,
 // the gauges, the status blocks and fleet lamps, the status line, store
-// panels and lamp row, the craft slot status, the stand-ins of the HUD
-// blocks still to come, the HUD's common helpers, the radar contact list
-// and the target operations. Other folders include this header only.
+// panels and lamp row, the craft slot status, the radar display and system
+// lamps, the store weapons (selection, status line, locks, range ring,
+// target pointer), the stand-ins of the HUD blocks still to come, the HUD's
+// common helpers, the radar contact list and the target operations. Other folders include this header only.
 #include "hud/cockpit_view.h"
 #include "hud/contacts.h"
 #include "hud/display_frames.h"
@@ -14,6 +15,8 @@
 #include "hud/markers.h"
 #include "hud/object_fields.h"
 #include "hud/radar.h"
+#include "hud/radar_display.h"
 #include "hud/slot_status.h"
 #include "hud/status_blocks.h"
 #include "hud/status_line.h"
+#include "hud/weapons.h"

@@ -15,14 +15,14 @@ struct vec3d;
 // Every radar contact's screen position to -1, so a contact not drawn
 // this frame cannot be clicked (hud/radar.cpp).
 void contacts_clear_screen_positions();
-// The three displays over their rectangles in screen pixels. Until the
-// radar display lands, its stand-in (hud/radar_scope.cpp) plots each
-// contact as a small blip in its colour where `radar_project` places it on
-// the scope, and marks the HUD target in the 3D view.
-void hud_draw_radar_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
+// The navigation and visual-data displays over their rectangles in screen
+// pixels.
 void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
 void hud_draw_vdd(int x1, int y1, int x2, int y2);
-// The centre panel, the columns and the strips.
+// The centre panel, the columns and the strips. Until the flight symbols
+// land, the stand-in draws what the store weapons need of them outside on
+// foot: the pointer to an off-view target, the range ring while engaged and
+// the weapon status line of a craft with store weapons.
 void hud_draw_flight_symbols(const obj_transform& camera);
 void hud_draw_on_foot_readouts();
 void hud_draw_chat_log();

@@ -13,6 +13,7 @@
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/markers.h"
+#include "hud/radar_display.h"
 #include "hud/status_blocks.h"
 #include "hud/status_line.h"
 #include "render/render.h"
@@ -65,7 +66,7 @@ void displays(const obj_transform& camera, craft_record& craft, g2d_poly_alpha& 
     contacts_clear_screen_positions();
     const int active = active_display(craft);
     if (radar_display_on(craft)) {
-        hud_draw_radar_display(w_units(radar_rect.x1), h_units(radar_rect.y1), w_units(radar_rect.x2),
+        hud_draw_radar_display(icons, w_units(radar_rect.x1), w_units(radar_rect.x2), h_units(radar_rect.y1),
                                h_units(radar_rect.y2), camera);
         frame_colour(active == 0, hud_draw_radar_frame);
     }

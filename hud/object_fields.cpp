@@ -16,3 +16,6 @@ float object_landing_approach_distance(const dynamic& object) {
 const AssetClass* object_fleet_asset_class(const dynamic& object) {
     return hud_object_fields.fleet_asset_class ? hud_object_fields.fleet_asset_class(object) : nullptr;
 }
+uint8_t object_ping_phase(const dynamic& object) {
+    return hud_object_fields.ping_phase ? hud_object_fields.ping_phase(object) : 0;
+}

@@ -3,10 +3,11 @@
 // that the object record does not carry yet: the ms left of a tag a thrown
 // item placed (the on-foot items), whether a person flies instead of
 // standing (the jet pack), whether an AI object is engaging the player (the
-// AI persons), the landing-approach distance of a craft (the flight model)
-// and the fleet class of an object that may join the player's fleet (the
-// fleet rules). Each entry is filled by the subsystem that comes to own the
-// value; a null entry reads 0, false or null.
+// AI persons), the landing-approach distance of a craft (the flight model),
+// the fleet class of an object that may join the player's fleet (the fleet
+// rules) and the phase of a sensor ping (the sensors). Each entry is filled
+// by the subsystem that comes to own the value; a null entry reads 0, false
+// or null.
 #include <cstdint>
 
 struct dynamic;
@@ -18,6 +19,8 @@ struct hud_object_field_table {
     bool (*engaging_player)(const dynamic& object) = nullptr;
     float (*landing_approach_distance)(const dynamic& object) = nullptr;
     const AssetClass* (*fleet_asset_class)(const dynamic& object) = nullptr;
+    // 0 idle; a sensor ping sets 255 and the object's update runs it down.
+    uint8_t (*ping_phase)(const dynamic& object) = nullptr;
 };
 extern hud_object_field_table hud_object_fields;
 
@@ -26,3 +29,4 @@ bool object_flying(const dynamic& object);
 bool object_engaging_player(const dynamic& object);
 float object_landing_approach_distance(const dynamic& object);
 const AssetClass* object_fleet_asset_class(const dynamic& object);
+uint8_t object_ping_phase(const dynamic& object);

@@ -38,7 +38,7 @@ bool store_slot_mounted(craft_record& craft, int n) {
     const std::span<target_slot> slots = craft.targets();
     const size_t mounts = craft.kind_carrier ? 8 : 1;
     for (size_t i = 0; i < mounts && i < slots.size(); ++i)
-        if (slots[i].index == n) return true;
+        if (slots[i].store_slot == n) return true;
     return false;
 }
 

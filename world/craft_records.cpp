@@ -85,9 +85,9 @@ bool carrier_manned() {
 
 void target_slot::clear() {
     state = 0;
-    number_a = 0;
-    number_b = 0;
-    index = 255;
+    seeker_a = 0;
+    seeker_b = 0;
+    store_slot = 255;
     target = {};
     contact_list_rebuild();
 }

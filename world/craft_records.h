@@ -23,15 +23,15 @@ class AssetClass;
 
 // One target of a craft's targeting (the carrier has nine, other records one).
 struct target_slot {
-    int16_t value_a = 0;
-    int16_t value_b = 0;
-    uint8_t state = 0;  // 0 when cleared
-    int32_t number_a = 0;
-    int32_t number_b = 0;
-    uint8_t index = 255;  // 255 none
+    int16_t screen_x = 0;  // the seeker pip while seeking, the target's point once acquired
+    int16_t screen_y = 0;
+    uint8_t state = 0;  // 0 seeking, 1 acquired, 2 locked
+    int32_t seeker_a = 0;  // 65,536ths of a turn (the low 16 bits count): the pip's path
+    int32_t seeker_b = 0;
+    uint8_t store_slot = 255;  // the store feeding this slot; read signed, -1 (255) none
     platform::handle32 target;
 
-    // State byte and both numbers 0, index 255, no target; the radar
+    // State and both seeker angles 0, no store (255), no target; the radar
     // contact list is rebuilt.
     void clear();
 };
@@ -380,8 +380,8 @@ void craft_records_forget(object_core* object);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(sizeof(target_slot) == 18);
-static_assert(offsetof(target_slot, state) == 4 && offsetof(target_slot, number_a) == 5);
-static_assert(offsetof(target_slot, number_b) == 9 && offsetof(target_slot, index) == 13);
+static_assert(offsetof(target_slot, state) == 4 && offsetof(target_slot, seeker_a) == 5);
+static_assert(offsetof(target_slot, seeker_b) == 9 && offsetof(target_slot, store_slot) == 13);
 static_assert(offsetof(target_slot, target) == 14);
 static_assert(sizeof(probe_slot) == 28);
 static_assert(offsetof(probe_slot, launch_time) == 4 && offsetof(probe_slot, state) == 8);

@@ -90,7 +90,7 @@ struct craft_store {
 int mount_store_slot(craft_record& c, int n) {
     std::span<target_slot> slots = c.targets();
     if (n < 0 || size_t(n) >= slots.size()) return -1;
-    return int8_t(slots[size_t(n)].index);
+    return int8_t(slots[size_t(n)].store_slot);
 }
 
 // The mean condition of the components an asset has (all of them without
@@ -276,7 +276,7 @@ bool store_has_fatal_target(craft_record& craft, int n) {
     if (!craft.kind_carrier) return false;
     std::span<target_slot> slots = craft.targets();
     for (size_t i = 1; i < slots.size() && i <= 8; ++i)
-        if (slots[i].index == n) return true;
+        if (slots[i].store_slot == n) return true;
     return false;
 }
 

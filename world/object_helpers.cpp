@@ -31,6 +31,13 @@ vec3d dynamic::render_position(int32_t time_ms) const {
     return extrapolated_position(time_ms);
 }
 
+vec3d dynamic::frame_velocity(int32_t) const {
+    // The single-player program has no smoothing; the multiplayer program
+    // extrapolates linearly along the velocity too, so the frame's velocity
+    // is the object's own.
+    return velocity;
+}
+
 vec3d object_core::position_at(int32_t time_ms) const {
     if (!moves(*this) || !multiplayer_program) return position;
     if (const dynamic* d = as_dynamic()) return d->render_position(time_ms);

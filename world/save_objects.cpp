@@ -680,12 +680,12 @@ void craft_extras(IO& io, craft_record& c) {
         for (handle32& h : c.drones) h = {};
     }
     for (target_slot& t : c.targets()) {
-        V(i16, t.value_a);
-        V(i16, t.value_b);
+        V(i16, t.screen_x);
+        V(i16, t.screen_y);
         V(u8, t.state);
-        V(i32, t.number_a);
-        V(i32, t.number_b);
-        V(u8, t.index);
+        V(i32, t.seeker_a);
+        V(i32, t.seeker_b);
+        V(u8, t.store_slot);
         io.ref(t.target);
     }
 }

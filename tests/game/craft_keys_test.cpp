@@ -276,7 +276,13 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
     const key_case cases[] = {
         {"Esc local", 1, with_target, [] { return chat_state == 12 && radar_calls.empty(); }},
         {"Esc client", 1, [] { multiplayer_program = true; network_client = 1; }, [] { return chat_state == 2; }},
-        {"Backspace", 14, none, [] { return called("hud_cycle_missile 0"); }},
+        // Engages and steps the store selection (the HUD's tests cover the
+        // steps; a carrier without launch tubes has nothing to choose).
+        {"Backspace", 14, none,
+         [] {
+             craft_record& carrier = *craft_record_at(0);
+             return engaged(carrier) == 1 && carrier.targets()[0].store_slot == 255;
+         }},
         {"Tab", 15, none, [] { return priority_cycle_ms == 4000; }},
         {"T", 20, none, [] { return player_hud_settings().radar_on == 1; }},
         {"Y", 21, none, [] { return radar({"nearest 8", "nearest 64"}); }},

@@ -196,7 +196,7 @@ TEST_F(ShipKeys, ClearTargetDropsALockFirst) {
     EXPECT_EQ(int(slots[0].state), 0);
     EXPECT_TRUE(c.craft_target);  // kept
     EXPECT_FALSE(slots[3].target);
-    EXPECT_EQ(int(slots[3].index), 255);
+    EXPECT_EQ(int(slots[3].store_slot), 255);
     EXPECT_EQ(int(c.route_position), -1);
     target_clear_key();
     EXPECT_FALSE(c.craft_target);

@@ -234,6 +234,13 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
     const vec3d to = vec3d_sub(wanted->position, player_craft->position);
     const vec3d forward = vec3d_normalize(to);
 
+    // The scope keeps a blip's screen point (for picking) only while the
+    // pointer is over it: the pointer moves to the centre display's middle.
+    const int pointer_x = 320 * scene_screen_width() / 640, pointer_y = 410 * scene_screen_height() / 480;
+    platform::send_message(main_window, platform::WM_MOUSEMOVE, 0, intptr_t(pointer_y) << 16 | pointer_x);
+    ASSERT_EQ(scene_mouse_x(), pointer_x);
+    ASSERT_EQ(scene_mouse_y(), pointer_y);
+
     // Facing it without a target, then with the ahead target.
     craft->craft_target = {};
     const picture plain = shot_facing(forward);
@@ -265,12 +272,12 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
         EXPECT_LE(e.screen_y, sy2);
     }
     EXPECT_GT(blips, 0);
-    // The target's marker stands around the middle of the 3D view, in its
-    // contact colour: more of that colour there than without a target.
+    // The target's marker frames it in the 3D view above the displays (a
+    // near, large target gets a wide bracket, not a mark at the middle), in
+    // its contact colour: more of that colour there than without a target.
     const int colour = radar_contact_color(wanted, wanted->class_flags());
-    const int box = 40 * w / 640;
-    const int before = colour_pixels(plain, colour, w / 2 - box, h / 2 - box, w / 2 + box, h / 2 + box);
-    const int after = colour_pixels(marked, colour, w / 2 - box, h / 2 - box, w / 2 + box, h / 2 + box);
+    const int before = colour_pixels(plain, colour, 0, 0, w - 1, sy1 - 1);
+    const int after = colour_pixels(marked, colour, 0, 0, w - 1, sy1 - 1);
     EXPECT_GT(after, before + 8) << "colour " << colour;
 }
 
@@ -299,6 +306,9 @@ TEST_F(WorldFrameWindow, TheDemoCraftStandLitAheadOfTheCarriersStart) {
     ASSERT_NE(player_craft, nullptr);
     player_craft->speed = 0;
     camera_select_cockpit_view(1);
+    // The 3D view alone: the HUD's range tags of distant contacts would
+    // stand over the small far craft.
+    hud_hidden = 1;
     // Looking where the carrier points as it starts.
     const vec3d ahead = player_craft->transform.axis(0);
     const picture shown = shot_facing(ahead);
@@ -331,6 +341,7 @@ TEST_F(WorldFrameWindow, TheDemoCraftStandLitAheadOfTheCarriersStart) {
     for (const spot& s : spots) s.craft->life = 127;
     const picture hidden = shot_facing(ahead);
     for (const spot& s : spots) s.craft->life = life_active;
+    hud_hidden = 0;
     ASSERT_EQ(hidden.width, shown.width);
     for (size_t i = 0; i < spots.size(); ++i) {
         const spot& s = spots[i];

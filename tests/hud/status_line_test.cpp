@@ -139,8 +139,8 @@ TEST_F(StatusLine, MissileAndMineSquareColours) {
     gamer->extra_weapon_items[0] = 7;
     std::span<target_slot> slots = carrier.targets();
     ASSERT_GE(slots.size(), 9u);
-    slots[0].index = 1;  // the current weapon's mount
-    slots[3].index = 2;  // a fire-control target slot
+    slots[0].store_slot = 1;  // the current weapon's mount
+    slots[3].store_slot = 2;  // a fire-control target slot
     EXPECT_EQ(hud_missile_slot_colour(carrier, 0), 10);
     EXPECT_EQ(hud_missile_slot_colour(carrier, 1), 11);
     EXPECT_EQ(hud_missile_slot_colour(carrier, 2), 14);

@@ -244,16 +244,16 @@ TEST_F(CraftActions, EngagedStateByKind) {
     flown = &c;
     std::span<target_slot> slots = c.targets();
     ASSERT_EQ(slots.size(), 9u);
-    for (target_slot& s : slots) s.index = 3;
+    for (target_slot& s : slots) s.store_slot = 3;
     fighter().weapons_engaged = 1;
     fighter().clear_engaged();
     EXPECT_EQ(int(fighter().weapons_engaged), 1);
-    EXPECT_EQ(int(slots[0].index), 3);
-    for (size_t i = 1; i < 9; ++i) EXPECT_EQ(int(slots[i].index), 255) << i;
-    for (target_slot& s : slots) s.index = 3;
+    EXPECT_EQ(int(slots[0].store_slot), 3);
+    for (size_t i = 1; i < 9; ++i) EXPECT_EQ(int(slots[i].store_slot), 255) << i;
+    for (target_slot& s : slots) s.store_slot = 3;
     flown = &fighter();
     c.clear_engaged();
-    EXPECT_EQ(int(slots[1].index), 3);
+    EXPECT_EQ(int(slots[1].store_slot), 3);
     EXPECT_EQ(int(c.weapons_engaged), 1);
 }
 

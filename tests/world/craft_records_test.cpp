@@ -108,7 +108,7 @@ TEST_F(CraftRecords, StartUpAndResetGiveEachSlotGroupItsValues) {
                                   c.kind_vehicle, c.kind_team,    c.kind_body};
         for (int k = 0; k < 6; ++k) EXPECT_EQ(int{kinds[k]}, r.kind_flags[k]) << "kind " << k;
         for (const target_slot& t : c.targets()) {
-            EXPECT_EQ(int{t.index}, 255);
+            EXPECT_EQ(int{t.store_slot}, 255);
             EXPECT_EQ(t.target, handle32{});
         }
         EXPECT_EQ(int{c.passengers[0]}, 255);
@@ -191,10 +191,10 @@ TEST_F(CraftRecords, DropAsTargetClearsSlotsTargetsAndTrackedLists) {
     for (target_slot& t : carrier.targets()) {
         t.target = h;
         t.state = 4;
-        t.index = 3;
+        t.store_slot = 3;
     }
     fighter.targets()[0].target = h;
-    fighter.targets()[0].index = 1;
+    fighter.targets()[0].store_slot = 1;
     shuttle.targets()[0].target = h;
     carrier.craft_target = shuttle.craft_target = h;
     int forgotten = 0;
@@ -209,13 +209,13 @@ TEST_F(CraftRecords, DropAsTargetClearsSlotsTargetsAndTrackedLists) {
     // Slot 0 loses its target and state and keeps its index; the others are cleared whole.
     EXPECT_EQ(carrier.targets()[0].target, handle32{});
     EXPECT_EQ(int{carrier.targets()[0].state}, 0);
-    EXPECT_EQ(int{carrier.targets()[0].index}, 3);
+    EXPECT_EQ(int{carrier.targets()[0].store_slot}, 3);
     for (size_t s = 1; s < 9; ++s) {
         EXPECT_EQ(carrier.targets()[s].target, handle32{});
-        EXPECT_EQ(int{carrier.targets()[s].index}, 255) << s;
+        EXPECT_EQ(int{carrier.targets()[s].store_slot}, 255) << s;
     }
     EXPECT_EQ(fighter.targets()[0].target, handle32{});
-    EXPECT_EQ(int{fighter.targets()[0].index}, 1);
+    EXPECT_EQ(int{fighter.targets()[0].store_slot}, 1);
     EXPECT_EQ(shuttle.targets()[0].target, h);  // not a targeting kind
     EXPECT_EQ(forgotten, 1);
     EXPECT_EQ(hunter->target, handle32{});

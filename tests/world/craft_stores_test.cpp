@@ -49,7 +49,7 @@ protected:
         asset_handle = asset_class_handles.insert(&a);
         gamer->asset_cache = asset_handle;
     }
-    static void feed(craft_record& c, int mount, int store_slot) { c.targets()[size_t(mount)].index = uint8_t(store_slot); }
+    static void feed(craft_record& c, int mount, int store_slot) { c.targets()[size_t(mount)].store_slot = uint8_t(store_slot); }
 
     platform::handle32 asset_handle;
 };

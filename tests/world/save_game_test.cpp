@@ -237,7 +237,7 @@ protected:
         static_at(space, 1)->hit_points = 9;
         c->craft_target = head_handle(a);
         c->targets()[0].target = head_handle(b);
-        c->targets()[0].number_a = 77;
+        c->targets()[0].seeker_a = 77;
         regions[space].add_dynamic(c, nullptr);
         player = c;
 
@@ -350,7 +350,7 @@ TEST_P(SaveLayouts, TheWorldComesBackFromItsSave) {
     EXPECT_EQ(static_at(space, 1)->hit_points, 9);
     EXPECT_EQ(dynamic_resolve(c->craft_target), a);
     EXPECT_EQ(c->targets()[0].target, head_handle(b));
-    EXPECT_EQ(V(c->targets()[0].number_a), 77);
+    EXPECT_EQ(V(c->targets()[0].seeker_a), 77);
     EXPECT_EQ(player, c);
 
     // The TI tag links its object; the unsaved one is gone.
