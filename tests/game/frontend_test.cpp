@@ -27,8 +27,11 @@
 namespace {
 
 std::vector<std::string> radio;
-// What the player does on a front-end screen (the stand-in calls it).
+// What the player does on a front-end screen (the stand-in calls it), and
+// what the screen then answers (the exit dialog: 1 yes).
 std::function<void(int)> on_screen;
+int screen_answer = 20;
+int dialog_answer = 1;
 
 class Frontend : public ::testing::Test {
 protected:
@@ -78,8 +81,11 @@ protected:
         fe_reset();
         frontend_glue_reset();
         on_screen = nullptr;
+        screen_answer = 20;
+        dialog_answer = 1;
         fe_stand_in_player = [](int screen) {
             if (on_screen) on_screen(screen);
+            return screen == screen_end_of_game ? dialog_answer : screen_answer;
         };
         active_screen = return_screen = screen_3d_view;
         screen_message[0] = 0;

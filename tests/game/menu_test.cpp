@@ -186,6 +186,7 @@ TEST_F(Menu, ANewScreenSizeDrawsTheMenuAgainAtThatSize) {
     // shown at that size the player presses Escape.
     fe_stand_in_player = [](int screen) {
         if (screen == 7) config.setString("Resolution", "800x600");
+        return 20;
     };
     scene_host_hooks.present_frame = [] {
         if (screen_width == 800) key_inject(1);
