@@ -281,7 +281,7 @@ TEST_F(Frontend, TheWayBackToThe3DViewResetsProbesAndRebuildsMannedStoreLists) {
     EXPECT_EQ(int(craft_record_at(4)->missile_kinds), 0);  // aboard: not manned
     EXPECT_EQ(standin_count("tacops_store_camera"), 1);
     standin_reset();
-    for (const char* line : {"Exit_option is 0\n", "Active Screen is 20\n", "Return Screen is 20\n"})
+    for (const char* line : {"Exit_option is 0\n", "Active Screen is 20\n", "Return Screen is 18\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     // Already in the 3D view: nothing of this again.
     carrier.probes[2].state = 3;

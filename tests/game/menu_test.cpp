@@ -43,6 +43,8 @@ protected:
         gfx = &rec;
         scene_reset();
         fe_reset();
+        // The computer's screens leave at once for the 3D view.
+        fe_stand_in_player = [](int) { return int(screen_3d_view); };
         frontend_glue_reset();
         key_flush();
         window_mode = 2;
@@ -113,7 +115,7 @@ TEST_F(Menu, EachButtonByMouseAndByKeyWithItsOverlay) {
     } rows[] = {
         {19, 2, 1, 20, {wait}, {}},           {46, 2, 0, 20, {wait}, {}},
         {23, 5, 1, 20, {}, {}},               {38, 4, 1, 20, {restoring}, {}},
-        {31, 4, 1, 26, {wait}, {}},           {24, 3, 1, 20, {wait}, {7}},
+        {31, 4, 1, 26, {wait}, {}},           {24, 3, 1, 7, {wait}, {7, 20}},
         {16, 1, 1, 20, {}, {}},
     };
     // A screen twice the menu's size: the buttons scale.

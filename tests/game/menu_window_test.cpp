@@ -143,6 +143,8 @@ protected:
         log_reset();
         startup_reset();
         fe_reset();
+        // The computer's screens leave at once for the 3D view.
+        fe_stand_in_player = [](int) { return int(screen_3d_view); };
         frontend_glue_reset();
         process_exit = [](int) {};
         program_hooks_install(false);
