@@ -94,6 +94,17 @@ void fe_popup_row(const fe_bitmap& band, int row_top, int left, const char* text
     fe_draw_text(text, left + 10, row_top, colour, 0, 0);
 }
 
+// A list's end: the button let go, the screen under it back, its work
+// pictures released.
+void fe_popup_close(fe_bitmap& under, fe_bitmap& band, int y, int x) {
+    fe_wait_button_up();
+    if (gfx) gfx->flushText();
+    under.blit(y, x, false);
+    under.release();
+    band.release();
+    fe_popup_present();
+}
+
 }  // namespace
 
 // ---- pop-up lists ----
@@ -161,12 +172,7 @@ int fe_popup_text_list(const char* const* texts, int count, int y, int x, int al
         }
         fe_popup_sleep();
     }
-    fe_wait_button_up();
-    if (gfx) gfx->flushText();
-    under.blit(y, x, false);
-    under.release();
-    band.release();
-    fe_popup_present();
+    fe_popup_close(under, band, y, x);
     return answer;
 }
 
@@ -254,12 +260,7 @@ int fe_popup_tree_list(fe_tree_item* items, int count, int rows, int y, int x, i
         fe_popup_present();
         fe_popup_sleep();
     }
-    fe_wait_button_up();
-    if (gfx) gfx->flushText();
-    under.blit(y, x, false);
-    under.release();
-    band.release();
-    fe_popup_present();
+    fe_popup_close(under, band, y, x);
     return answer;
 }
 
