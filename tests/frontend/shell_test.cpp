@@ -10,6 +10,7 @@
 
 #include "gamedata/gamedata.h"
 #include "tests/frontend/kit_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ protected:
         config.tear_down();
         KitTest::TearDown();
     }
+    // The configuration and profile files go into a folder of the test's own.
+    qvtest::TempDir dir;
+    qvtest::ScopedCwd cwd{dir.path()};
+
     int loads_of(const char* name) const {
         int n = 0;
         for (const std::string& l : device.loads) n += l == name;
