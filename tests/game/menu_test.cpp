@@ -196,7 +196,13 @@ TEST_F(Menu, ANewScreenSizeDrawsTheMenuAgainAtThatSize) {
     key_inject(24);
     EXPECT_EQ(main_menu(), 1);
     scene_host_hooks.present_frame = nullptr;
-    EXPECT_EQ(rec.sizes, (std::vector<std::string>{"mmenu.tga 640x480", "mmenu.tga 800x600"}));
+    // The options screen loads the computer's shared pictures in between;
+    // the menu's own picture is loaded at each size.
+    std::vector<std::string> menu_pictures;
+    for (const std::string& size : rec.sizes)
+        if (size.rfind("mmenu.tga ", 0) == 0) menu_pictures.push_back(size);
+    EXPECT_EQ(menu_pictures, (std::vector<std::string>{"mmenu.tga 640x480", "mmenu.tga 800x600"}));
+    EXPECT_EQ(rec.sizes.back(), "mmenu.tga 800x600");
     EXPECT_EQ(rec.liveTextures(), 0);
     EXPECT_EQ(screen_width, 800);
 }

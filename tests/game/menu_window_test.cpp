@@ -192,7 +192,8 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     tap(50);
     ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
     platform::input_script_key(56, false);
-    EXPECT_EQ(fe_screens_run, std::vector<int>{10});
+    // The screen answers 20, the computer dispatches it and closes.
+    EXPECT_EQ(fe_screens_run, (std::vector<int>{10, 20}));
     EXPECT_EQ(main_loop_frame(), 1);
     EXPECT_EQ(int(active_screen), 20);
     EXPECT_EQ(loop_exit_state, 0);
@@ -205,7 +206,8 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     tap(24);
     ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
     platform::input_script_key(56, false);
-    EXPECT_EQ(fe_screens_run, std::vector<int>{7});
+    // The screen answers 20, the computer dispatches it and closes.
+    EXPECT_EQ(fe_screens_run, (std::vector<int>{7, 20}));
     EXPECT_EQ(main_loop_frame(), 1);
     EXPECT_EQ(int(active_screen), 20);
     EXPECT_EQ(loop_exit_state, 0);
