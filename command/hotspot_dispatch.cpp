@@ -192,7 +192,7 @@ void store_lamp(craft_record* c, int id) {
     const int item = c->store_item(slot);
     const std::span<target_slot> targets = c->targets();
     if (item == 9999) {
-        if (!targets.empty()) targets[0].index = 255;
+        if (!targets.empty()) targets[0].store_slot = 255;
         return;
     }
     menu_store_slot = slot;
@@ -207,10 +207,10 @@ void store_lamp(craft_record* c, int id) {
     if (id < 120) menu_anchor_y += 2;
     if (hotspot_cockpit_kind == 3) {
         if (targets.empty()) return;
-        if (targets[0].index == slot)
+        if (targets[0].store_slot == slot)
             targets[0].clear();
         else
-            targets[0].index = uint8_t(slot);
+            targets[0].store_slot = uint8_t(slot);
         return;
     }
     dispatch_open(menu_weapon_select);

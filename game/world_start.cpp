@@ -154,7 +154,8 @@ void world_imports_install(bool multiplayer) {
     craft_store_import.reload_extra_launcher = [](int slot) {
         if (gamer) gamer->reload_extra_launcher(slot);
     };
-    world_import.hud_cycle_missile = hud_cycle_missile;
+    world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
+    world_import.hud_select_missile_type = hud_select_missile_type;
     // The carrier's solar panels face the sun of the sky the scene draws.
     world_import.sun_direction = [](vec3d* direction) {
         *direction = sun_direction;

@@ -51,7 +51,7 @@ object_core* cl_fire_gun_group(craft_record& c, int kind, int count, int32_t cos
 
 object_core* cl_launch_store_weapon(craft_record& c) {
     std::span<target_slot> slots = c.targets();
-    if (slots.empty() || (slots[0].index & 0x80)) return nullptr;
+    if (slots.empty() || (slots[0].store_slot & 0x80)) return nullptr;
     const int launch_kind = c.mount_launch_kind(0);
     if (launch_kind != 4 && launch_kind != 8) return nullptr;
     if (!c.ensure_power(cl_weapons_power_system, 5)) {
@@ -82,7 +82,7 @@ object_core* cl_launch_store_weapon(craft_record& c) {
         launch_confirm("ZRV86ZTO", 0);
         if (c.stores_empty(false, true)) launch_confirm("ZRV87BTO", 4);
     }
-    if (slots[0].index & 0x80 && world_import.hud_cycle_missile) world_import.hud_cycle_missile(0);
+    if (slots[0].store_slot & 0x80 && world_import.hud_cycle_missile) world_import.hud_cycle_missile(0);
     if (launched) c.build_store_list();
     if (c.kind_carrier && dynamics_player_craft() == &c && c.stores_empty(true, true))
         sound_queue_voice("ZRV28.WAV", 60000);

@@ -352,9 +352,9 @@ TEST_F(Dispatch, StoreLamps) {
     craft_record& c = carrier();
     ASSERT_FALSE(c.targets().empty());
     // An empty slot takes the weapon target's store slot away.
-    c.targets()[0].index = 4;
+    c.targets()[0].store_slot = 4;
     hotspot_act(carrier_row(112));
-    EXPECT_EQ(c.targets()[0].index, 255);
+    EXPECT_EQ(c.targets()[0].store_slot, 255);
     EXPECT_EQ(standin_count("menu_weapon_select"), 0);
     // A mine opens the mine menu.
     gamer->weapon_items[3] = 288;

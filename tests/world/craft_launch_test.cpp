@@ -193,12 +193,12 @@ TEST_F(CraftLaunch, LaunchesAreRefusedWithoutEnergyStoresLockOrPower) {
 
     // The store weapon: no store slot selected.
     craft_record& cc = carrier();
-    cc.targets()[0].index = 0x80;
+    cc.targets()[0].store_slot = 0x80;
     EXPECT_EQ(cc.launch(4), nullptr);
     // A missile slot, but the carrier's weapons have no power (its reactor is off).
     gamer->weapon_items[0] = 300;
     gamer->items[300] = 1;
-    cc.targets()[0].index = 0;
+    cc.targets()[0].store_slot = 0;
     launch_flown = &cc;
     EXPECT_EQ(cc.launch(4), nullptr);
     EXPECT_TRUE(posted("8:ZRV87NTO:500"));
