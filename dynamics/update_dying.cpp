@@ -62,13 +62,17 @@ void dynamic::dying_step(int32_t dt) {
             const int32_t before = model_breakup_elapsed(m);
             int32_t after = dying_advance(m, dt * 10, !wreck);
             const int32_t threshold = model_breakup_blast_at(m);
-            const bool still = after == before;
+            // A frame of no time moves no clock, and must not blast again.
+            const bool still = after == before && dt > 0;
             if (still) after = dying_advance(m, dt * 10, !wreck);
+            // The blast may give the object a fresh model (a wreck's damage
+            // texture), so the end is read from this one first.
+            const int64_t end = model_breakup_end(m);
             if (still || (before < threshold && after >= threshold)) blast(*this, def);
             // The seconds still to run; a count past its end stops at 126
             // (vanished), so the purge takes the object and it can never
             // read as hidden or active.
-            const int32_t seconds = int32_t((int64_t(after) - model_breakup_end(m)) / 1000);
+            const int32_t seconds = int32_t((int64_t(after) - end) / 1000);
             life = uint8_t(int8_t(std::clamp(seconds, -128, 126)));
         }
     } else if (int8_t(life) <= 0) {

@@ -244,7 +244,8 @@ void craft_record::engage_tractor() {
 void craft_record::release_tow() {
     if ((!kind_carrier && !kind_support) || !tow_target || transit) return;
     dynamic* towed = dynamic_resolve(tow_target);
-    if (towed) towed->towed_by = {};
+    // Only this craft's own link is cut: another tug may hold the object.
+    if (towed && head_resolve(towed->towed_by) == this) towed->towed_by = {};
     tow_target = {};
     action_refresh_contact(towed);
     confirm(8, "ZRV88ITO", 500, 4);

@@ -155,7 +155,10 @@ void breakup_collect_windows(const zrModel* node, breakup_windows& w) {
     for (const zrTag* t = node->tags; t; t = t->next) {
         if ((t->kind != TAG_ANIMATE && t->kind != TAG_SINGLEFRAME) || t->paramA == -1) continue;
         const int64_t open = leadIn + 1000 * int64_t(t->paramB);
-        const int64_t seconds = (int64_t(t->paramE) - t->paramC) * std::max<int64_t>(t->paramA, 1) + t->paramB;
+        // Sprite values come from the definitions file: the window is worked
+        // out in double and held to a range that cannot overflow below.
+        const double span = (double(t->paramE) - t->paramC) * double(std::max(t->paramA, 1)) + t->paramB;
+        const int64_t seconds = int64_t(std::clamp(span, -1e12, 1e12));
         w.first = std::min(w.first, open);
         w.last = std::max(w.last, leadIn + 1000 * (seconds + 1));
     }
