@@ -111,11 +111,6 @@ void ded2SetCamera(double x, double y, double z) {
         if (-ded2IncrementalReach < dx && dx < ded2IncrementalReach && -ded2IncrementalReach < dz &&
             dz < ded2IncrementalReach) {
             ded2MoveCamera(dx, float(y) - c.height, dz);
-            // The caller's own position stays, as after a re-centre, so the
-            // next step is measured from where the caller is, not from the
-            // position folded onto the planet.
-            c.worldX = x;
-            c.worldZ = z;
             return;
         }
     }

@@ -21,7 +21,7 @@ int32_t ded2DayLength() { return ded2Engine.dayLength > 0 ? ded2Engine.dayLength
 
 void ded2FoldIntoDay() {
     int32_t& t = ded2Engine.timeOfDay;
-    if (t >= ded2Engine.dayLength) t -= ded2Engine.dayLength;
+    if (t > ded2Engine.dayLength) t -= ded2Engine.dayLength;
     if (t < 0) t += ded2Engine.dayLength;
 }
 
