@@ -103,8 +103,9 @@ namespace {
 // The common background with the screen's name, then the modal loop.
 int fe_stand_in(int id, const char* name) {
     if (fe_stand_in_player) return fe_stand_in_player(id);
-    // Without a renderer nobody sees the screen or can answer it.
-    if (!gfx) return screen_3d_view;
+    // Without a renderer, or on the text console, nobody sees the screen or
+    // can answer it.
+    if (!gfx || console_mode) return screen_3d_view;
     fe_clear_layers(0, true);
     fe_screen_begin(nullptr);
     fe_font_select(nullptr);
