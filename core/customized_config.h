@@ -74,9 +74,16 @@ public:
     const char* terrainVisibility() const { return getString("TerrainVisibility"); }
     const char* mpName() const { return getString("MPName"); }
     const char* mpLastServerAddress() const { return getString("MPLastServerAddress"); }
+    const char* mpAssetName() const { return getString("MPAssetName"); }
+    // The ship computer's font.
+    const char* zrfeFontName() const { return getString("ZRFEFontName"); }
+    int zrfeFontSize() const { return getInt("ZRFEFontSize"); }
+    int zrfeFontFlags() const { return getInt("ZRFEFontFlags"); }
 
     // Change the value only; callers save when they want it kept.
     void setMpLastServerAddress(const char* text) { setString("MPLastServerAddress", text); }
+    void setMpName(const char* text) { setString("MPName", text); }
+    void setMpAssetName(const char* text) { setString("MPAssetName", text); }
     void setExitOption(int value) { setInt("ExitOption", value); }
     // The player's identity keys of section "player" (gamer_store_profile
     // writes them); each changes the value only.

@@ -1,4 +1,6 @@
 #pragma once
 // The contract of frontend/. Other folders include this header only.
 #include "frontend/kit.h"
-#include "frontend/screens.h"
+#include "frontend/kit_text.h"
+#include "frontend/shell.h"
+#include "frontend/stand_ins.h"

@@ -57,6 +57,8 @@ struct fe_bitmap {
     void create_capture(int h, int w);
     int grab_screen(int y, int x, int h, int w);
     static void extract(const fe_bitmap& source, fe_bitmap& destination, int y, int x, int h, int w);
+    // Colours of a loaded texture half as bright again (not a capture).
+    static void brighten(fe_bitmap& bitmap);
     void release();
 };
 

@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "frontend/kit.h"
-#include "frontend/screens.h"
+#include "frontend/shell.h"
 #include "platform/platform.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -213,10 +213,6 @@ void fe_screenshot() {
 }
 
 // ---- the hover frame ----
-
-void fe_restore_background(int y, int x, int h, int w) {
-    if (fe_background.texture >= 0) fe_background.blit_part(y, x, h, w, y, x, false);
-}
 
 void fe_draw_spot_frame(const fe_rect& r, bool on) {
     const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;

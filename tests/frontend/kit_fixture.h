@@ -11,7 +11,7 @@
 
 #include "core/core.h"
 #include "frontend/kit.h"
-#include "frontend/screens.h"
+#include "frontend/frontend.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"

@@ -182,3 +182,20 @@ TEST_F(KitGl, ScreenshotKeyHeldOverManyPassesSavesOnePicture) {
     platform::input_script_enable(false);
     gamer = nullptr;
 }
+
+TEST_F(KitGl, ExitDialogOverTheScreenAndItsYesButton) {
+    fe_load_background(fe_default_background(), nullptr);
+    // The player waits a few passes, then clicks yes.
+    fe_host.pump_and_tick = [] {
+        if (++gl_pumps > 6) gl_mouse_x = 200, gl_mouse_y = 270, gl_buttons = 1;
+    };
+    EXPECT_TRUE(fe_exit_dialog());
+    gfx->flushStates();
+    // The dialog centred: its lit edge and its face over the background.
+    const uint32_t lit_edge = backPixel(121, 161);
+    const uint32_t face = backPixel(320, 200);
+    EXPECT_TRUE(qvgl::channels_near(lit_edge, 0xff7aaacc, 0)) << std::hex << lit_edge;
+    EXPECT_FALSE(qvgl::channels_near(face, gl_ground, 8)) << std::hex << face;
+    EXPECT_EQ(fe_layers[1], nullptr);
+    fe_background.release();
+}

@@ -20,6 +20,7 @@
 #include "player/player.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "tests/support/demo_tables.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
@@ -27,8 +28,11 @@
 namespace {
 
 std::vector<std::string> radio;
-// What the player does on a front-end screen (the stand-in calls it).
+// What the player does on a front-end screen (the stand-in calls it), and
+// what the screen then answers (the exit dialog: 1 yes).
 std::function<void(int)> on_screen;
+int screen_answer = 20;
+int dialog_answer = 1;
 
 class Frontend : public ::testing::Test {
 protected:
@@ -78,8 +82,11 @@ protected:
         fe_reset();
         frontend_glue_reset();
         on_screen = nullptr;
+        screen_answer = 20;
+        dialog_answer = 1;
         fe_stand_in_player = [](int screen) {
             if (on_screen) on_screen(screen);
+            return screen == screen_end_of_game ? dialog_answer : screen_answer;
         };
         active_screen = return_screen = screen_3d_view;
         screen_message[0] = 0;
@@ -126,18 +133,29 @@ protected:
 TEST_F(Frontend, EveryScreenIdGoesWhereTheTableSends) {
     struct row {
         int screen;
-        std::vector<int> screens_run;  // what the front end was asked to show
+        std::vector<int> screens_run;  // the ids the computer dispatched
         int result;
+        int active;  // the screen the dispatch leaves with
     };
     std::vector<row> rows;
-    for (int s : {1, 2, 4, 5, 6, 8, 9, 10, 11, 13, 17, 18, 19, 25, 26}) rows.push_back({s, {s}, 0});
+    // A start of play goes straight to the 3D view.
+    for (int s : {1, 2, 4, 5, 6}) rows.push_back({s, {s}, 0, 20});
+    // The screens answer 20, which the computer dispatches as its last id.
+    for (int s : {8, 9, 10, 11, 17, 18, 19}) rows.push_back({s, {s, 20}, 0, 20});
+    // An id the computer has no screen for stays the active screen.
+    rows.push_back({13, {13}, 0, 13});
+    // Storing a profile ends the game run with a profile change.
+    rows.push_back({25, {25}, 2, 25});
+    // A restore screen left without a profile chosen stays up.
+    rows.push_back({26, {26}, 0, 26});
     // The new-career screen finds no carrier in this world's (empty) asset
     // table, makes no player and ends the run.
-    rows.push_back({27, {27}, 2});
-    rows.push_back({20, {}, 0});
-    rows.push_back({7, {7}, 0});
-    rows.push_back({99, {7}, 0});  // the roster first, then as the options screen
-    for (int s : {0, 3, 12, 14, 21, 29, 98, 250}) rows.push_back({s, {}, 1});
+    rows.push_back({27, {27}, 2, 27});
+    rows.push_back({20, {}, 0, 20});
+    rows.push_back({7, {7, 20}, 0, 20});
+    rows.push_back({99, {7, 20}, 0, 20});  // the roster first, then as the options screen
+    // An unknown id leaves with the screen it came with and quits.
+    for (int s : {0, 3, 12, 14, 21, 29, 98, 250}) rows.push_back({s, {}, 1, s});
     for (const row& r : rows) {
         fe_screens_run.clear();
         last_initialised_screen = -1;
@@ -145,21 +163,26 @@ TEST_F(Frontend, EveryScreenIdGoesWhereTheTableSends) {
         loop_exit_state = 0;
         EXPECT_EQ(frontend_dispatch(), r.result) << r.screen;
         EXPECT_EQ(fe_screens_run, r.screens_run) << r.screen;
-        // An unknown id, or a run that ends, leaves with the screen it came with.
-        EXPECT_EQ(int(active_screen), r.result != 0 ? r.screen : 20) << r.screen;
+        EXPECT_EQ(int(active_screen), r.active) << r.screen;
     }
 }
 
 TEST_F(Frontend, TheFrontEndMayQuitOrEndTheGame) {
+    // A screen that answers 99 quits; one that answers 98 opens the exit
+    // dialog, whose yes ends the game. Either way the dispatch goes back to
+    // the screen it set up.
     for (int leave : {99, 98}) {
-        on_screen = [leave](int) { active_screen = int16_t(leave); };
+        screen_answer = leave;
         active_screen = 17;
         last_initialised_screen = -1;
+        loop_exit_state = 0;
+        fe_screens_run.clear();
         EXPECT_EQ(frontend_dispatch(), leave == 99 ? 1 : 2);
+        EXPECT_EQ(fe_screens_run, (std::vector<int>{17, leave}));
         EXPECT_EQ(int(active_screen), 17);
     }
     // Without a change of screen the dispatch hands on the loop's state.
-    on_screen = nullptr;
+    screen_answer = 20;
     active_screen = 18;
     loop_exit_state = 3;
     EXPECT_EQ(frontend_dispatch(), 3);
@@ -275,7 +298,7 @@ TEST_F(Frontend, TheWayBackToThe3DViewResetsProbesAndRebuildsMannedStoreLists) {
     EXPECT_EQ(int(craft_record_at(4)->missile_kinds), 0);  // aboard: not manned
     EXPECT_EQ(standin_count("tacops_store_camera"), 1);
     standin_reset();
-    for (const char* line : {"Exit_option is 0\n", "Active Screen is 20\n", "Return Screen is 20\n"})
+    for (const char* line : {"Exit_option is 0\n", "Active Screen is 20\n", "Return Screen is 18\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     // Already in the 3D view: nothing of this again.
     carrier.probes[2].state = 3;
@@ -286,12 +309,14 @@ TEST_F(Frontend, TheWayBackToThe3DViewResetsProbesAndRebuildsMannedStoreLists) {
 TEST_F(Frontend, AnotherProfileChosenSavesTheWorldAndForgetsIt) {
     gamer = nullptr;  // the save game itself is not this test's
     config.setInt("ExitOption", 0x2001);
+    // The player restores profile 5.
     on_screen = [](int) { config.setInt("PlayerProfile", 5); };
+    screen_answer = 26;
     const int saves = save_game_calls;
     log_level = 1;
     qvtest::start_log();
-    active_screen = 11;
-    frontend_dispatch();
+    active_screen = 26;
+    EXPECT_EQ(frontend_dispatch(), 2);
     const std::string log = qvtest::stop_log();
     log_level = 0;
     EXPECT_EQ(config.exitOption(), 1);
@@ -300,7 +325,8 @@ TEST_F(Frontend, AnotherProfileChosenSavesTheWorldAndForgetsIt) {
     EXPECT_NE(log.find("PLAYER CHANGED TO 5\n"), std::string::npos) << log;
     // Without the bit the world stays.
     world_slot = 5;
-    active_screen = 11;
+    loop_exit_state = 0;
+    active_screen = 26;
     frontend_dispatch();
     EXPECT_EQ(save_game_calls, saves + 1);
     EXPECT_EQ(world_slot, 5);
@@ -443,7 +469,7 @@ TEST_F(Frontend, TheOptionsScreenAppliesTheDisplayOptionsAgain) {
         config.setString("Resolution", "1024x768");
     };
     ingame_options(1);
-    EXPECT_EQ(fe_screens_run, std::vector<int>{7});
+    EXPECT_EQ(fe_screens_run, (std::vector<int>{7, 20}));
     EXPECT_EQ(ded2Settings::instance()->waterReflection, 3);
     EXPECT_EQ(ded2Settings::instance()->cloudQuality, 1);
     EXPECT_EQ(screen_width, 1024);
@@ -462,38 +488,45 @@ TEST_F(Frontend, TheOptionsScreenAppliesTheDisplayOptionsAgain) {
 }
 
 TEST_F(Frontend, AMultiplayerStartEntersTheRosterOrTheServerBrowser) {
-    static GAMER_CLASS* made;
-    made = gamer;
     gamer = nullptr;  // the entry destroys the gamer it finds
+    multiplayer_program = true;
     struct {
-        bool roster_first, makes_gamer;
-        int leaves_at;  // where the front end ends
+        bool roster_first, with_carrier;
+        int answer;  // what the screen answers
         std::vector<int> shown;
+        bool makes_gamer;
         int active, back;
     } rows[] = {
-        {true, true, 11, {11}, 20, 20},     // a profile chosen on the roster: into the game
-        {true, true, 99, {11}, 99, 99},     // the front end quits
-        {true, false, 11, {11}, 99, 99},    // no profile: quit
-        {false, false, 20, {29}, 20, 20},   // the server browser joined a game
+        // A new commander made on the roster: into the game.
+        {true, true, 20, {11, 20, 20}, true, 20, 11},
+        // No commander can be made: quit.
+        {true, false, 20, {11}, false, 99, 99},
+        // The server browser joined a game.
+        {false, false, 20, {29, 20}, false, 20, 29},
+        // The front end quits from the server browser.
+        {false, false, 99, {29, 99}, false, 99, 29},
     };
     for (const auto& r : rows) {
-        static bool makes;
-        static int leaves;
-        makes = r.makes_gamer;
-        leaves = r.leaves_at;
-        on_screen = [](int) {
-            if (makes) gamer = made;
-            active_screen = return_screen = int16_t(leaves);
-        };
+        // The new-career screen makes its commander from the demo tables'
+        // first carrier.
+        qvtest::demo_tables_reset();
+        if (r.with_carrier) qvtest::demo_tables_load(dir);
+        if (HasFatalFailure()) break;
+        screen_answer = r.answer;
         fe_screens_run.clear();
-        gamer = nullptr;
+        active_screen = return_screen = screen_3d_view;
+        loop_exit_state = 0;
         frontend_enter(r.roster_first);
-        EXPECT_EQ(fe_screens_run, r.shown);
-        EXPECT_EQ(int(active_screen), r.active);
-        EXPECT_EQ(int(return_screen), r.back);
+        EXPECT_EQ(fe_screens_run, r.shown) << r.roster_first << " " << r.answer;
+        EXPECT_EQ(gamer != nullptr, r.makes_gamer) << r.roster_first << " " << r.answer;
+        EXPECT_EQ(int(active_screen), r.active) << r.roster_first << " " << r.answer;
+        EXPECT_EQ(int(return_screen), r.back) << r.roster_first << " " << r.answer;
         EXPECT_EQ(virtual_backbuffer_on, 0);
+        if (gamer) gamer->destroy(1);
+        gamer = nullptr;
     }
-    gamer = nullptr;
+    qvtest::demo_tables_reset();
+    multiplayer_program = false;
 }
 
 }  // namespace

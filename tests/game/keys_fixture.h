@@ -58,6 +58,8 @@ protected:
     enum : int { carrier_class, fighter_class, vehicle_class, person_class, class_total };
 
     void SetUp() override {
+        // The computer's screens leave at once for the 3D view.
+        fe_stand_in_player = [](int) { return int(screen_3d_view); };
         std::vector<connect_region_desc> list(3);
         list[0].names = {"Sol", "", "", "", ""};
         list[1].names = {"Sol surface", "", "", "", ""};
@@ -140,6 +142,7 @@ protected:
     }
     void TearDown() override {
         if (program_log) qvtest::stop_log();
+        fe_stand_in_player = nullptr;
         key_flush();
         standin_recording = false;
         standin_reset();

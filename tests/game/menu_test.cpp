@@ -43,6 +43,8 @@ protected:
         gfx = &rec;
         scene_reset();
         fe_reset();
+        // The computer's screens leave at once for the 3D view.
+        fe_stand_in_player = [](int) { return int(screen_3d_view); };
         frontend_glue_reset();
         key_flush();
         window_mode = 2;
@@ -113,7 +115,7 @@ TEST_F(Menu, EachButtonByMouseAndByKeyWithItsOverlay) {
     } rows[] = {
         {19, 2, 1, 20, {wait}, {}},           {46, 2, 0, 20, {wait}, {}},
         {23, 5, 1, 20, {}, {}},               {38, 4, 1, 20, {restoring}, {}},
-        {31, 4, 1, 26, {wait}, {}},           {24, 3, 1, 20, {wait}, {7}},
+        {31, 4, 1, 26, {wait}, {}},           {24, 3, 1, 7, {wait}, {7, 20}},
         {16, 1, 1, 20, {}, {}},
     };
     // A screen twice the menu's size: the buttons scale.
@@ -186,6 +188,7 @@ TEST_F(Menu, ANewScreenSizeDrawsTheMenuAgainAtThatSize) {
     // shown at that size the player presses Escape.
     fe_stand_in_player = [](int screen) {
         if (screen == 7) config.setString("Resolution", "800x600");
+        return 20;
     };
     scene_host_hooks.present_frame = [] {
         if (screen_width == 800) key_inject(1);
@@ -193,7 +196,13 @@ TEST_F(Menu, ANewScreenSizeDrawsTheMenuAgainAtThatSize) {
     key_inject(24);
     EXPECT_EQ(main_menu(), 1);
     scene_host_hooks.present_frame = nullptr;
-    EXPECT_EQ(rec.sizes, (std::vector<std::string>{"mmenu.tga 640x480", "mmenu.tga 800x600"}));
+    // The options screen loads the computer's shared pictures in between;
+    // the menu's own picture is loaded at each size.
+    std::vector<std::string> menu_pictures;
+    for (const std::string& size : rec.sizes)
+        if (size.rfind("mmenu.tga ", 0) == 0) menu_pictures.push_back(size);
+    EXPECT_EQ(menu_pictures, (std::vector<std::string>{"mmenu.tga 640x480", "mmenu.tga 800x600"}));
+    EXPECT_EQ(rec.sizes.back(), "mmenu.tga 800x600");
     EXPECT_EQ(rec.liveTextures(), 0);
     EXPECT_EQ(screen_width, 800);
 }

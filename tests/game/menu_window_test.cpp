@@ -143,6 +143,8 @@ protected:
         log_reset();
         startup_reset();
         fe_reset();
+        // The computer's screens leave at once for the 3D view.
+        fe_stand_in_player = [](int) { return int(screen_3d_view); };
         frontend_glue_reset();
         process_exit = [](int) {};
         program_hooks_install(false);
@@ -190,7 +192,8 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     tap(50);
     ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
     platform::input_script_key(56, false);
-    EXPECT_EQ(fe_screens_run, std::vector<int>{10});
+    // The screen answers 20, the computer dispatches it and closes.
+    EXPECT_EQ(fe_screens_run, (std::vector<int>{10, 20}));
     EXPECT_EQ(main_loop_frame(), 1);
     EXPECT_EQ(int(active_screen), 20);
     EXPECT_EQ(loop_exit_state, 0);
@@ -203,7 +206,8 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     tap(24);
     ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
     platform::input_script_key(56, false);
-    EXPECT_EQ(fe_screens_run, std::vector<int>{7});
+    // The screen answers 20, the computer dispatches it and closes.
+    EXPECT_EQ(fe_screens_run, (std::vector<int>{7, 20}));
     EXPECT_EQ(main_loop_frame(), 1);
     EXPECT_EQ(int(active_screen), 20);
     EXPECT_EQ(loop_exit_state, 0);

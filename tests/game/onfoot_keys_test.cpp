@@ -522,7 +522,7 @@ TEST_F(OnFootKeys, SharedRowsActAlikeInACraftAndOnFoot) {
         {"Shift+Esc client", 101, 101, as_client, [] { return online_lists_opened == 1; }},
         {"Alt+Q", 216, 216, none, [posted] { return posted("MAINLOOP_QUIT?", 18); }},
         {"Alt+O", 224, 224, [] { fe_screens_run.clear(); },
-         [] { return fe_screens_run.size() == 1 && fe_screens_run.back() == 7 && return_screen == 20; }},
+         [] { return fe_screens_run == std::vector<int>{7, 20} && active_screen == 20 && return_screen == 7; }},
         {"input centre", 636, 236, [] { input_state.controller = 1; }, [posted] { return posted("SYS_JOYSTICK_CENTERED", 4); }},
         {"Ctrl+Q", 416, 416,
          [] {

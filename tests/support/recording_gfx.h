@@ -168,6 +168,11 @@ public:
         fonts.push_back({face ? face : "", logFont ? logFont->lfHeight : 0, logFont ? logFont->lfWidth : 0});
         return int(fonts.size());
     }
+    // Sized fonts are kept with their size as height and their flags as width.
+    int createFontSized(const char* face, int size, int flags) override {
+        fonts.push_back({face ? face : "", size, flags});
+        return int(fonts.size());
+    }
     void selectFont(int font) override { selectedFont = font; }
     void deleteFont(int font) override { deletedFonts.push_back(font); }
     int getTextWidth(const char*, int count) override { return 10 * count; }

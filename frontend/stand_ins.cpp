@@ -1,4 +1,6 @@
-#include "frontend/screens.h"
+// Stand-ins for the screens still to come, and the new-career screen's
+// new player until the profile screens land.
+#include "frontend/stand_ins.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,19 +8,17 @@
 #include <utility>
 
 #include "core/core.h"
+#include "frontend/kit_text.h"
+#include "frontend/shell.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
+#include "render/render.h"
 #include "world/world.h"
 
-int16_t active_screen = 0;
-int16_t return_screen = 0;
-char screen_message[64] = "";
-uint8_t pending_navigation = 0;
-uint8_t options_from_game = 0;
-uint8_t roster_flag = 0;
+int (*fe_stand_in_player)(int screen) = nullptr;
 std::vector<int> fe_screens_run;
-void (*fe_stand_in_player)(int screen) = nullptr;
+int tactical_launch_steps = 0;
 
 namespace {
 
@@ -66,7 +66,7 @@ bool fe_new_profile() {
     if (gamer) gamer->destroy(1);
     gamer = nullptr;
     GAMER_CLASS* g = new (std::nothrow) GAMER_CLASS();
-    if (!g) memory_allocation_failed("screens", __LINE__);
+    if (!g) memory_allocation_failed("stand_ins", __LINE__);
     gamer = g;
     // The form's first choices: a male Terran of the military caste in the
     // commander's career, the first carrier, launched in the first region.
@@ -92,13 +92,38 @@ bool fe_new_profile() {
     return true;
 }
 
-void fe_enter(int screen) {
+void fe_note_dispatch(int id) {
     // A long game visits the screens many times: the record keeps the latest.
     if (fe_screens_run.size() >= 256) fe_screens_run.erase(fe_screens_run.begin());
-    fe_screens_run.push_back(screen);
-    if (!fe_stand_in_player && screen == screen_roster && !gamer) {
-        // Nobody plays the roster: the configured profile is chosen, or a
-        // new one made when it does not load.
+    fe_screens_run.push_back(id);
+}
+
+namespace {
+
+// The common background with the screen's name, then the modal loop.
+int fe_stand_in(int id, const char* name) {
+    if (fe_stand_in_player) return fe_stand_in_player(id);
+    // Without a renderer, or on the text console, nobody sees the screen or
+    // can answer it.
+    if (!gfx || console_mode) return screen_3d_view;
+    fe_clear_layers(0, true);
+    fe_screen_begin(nullptr);
+    fe_font_select(nullptr);
+    fe_set_colour(0xffaaaaaau);
+    fe_text_centre(230, 320, name);
+    return fe_run();
+}
+
+}  // namespace
+
+int config_screen() { return fe_stand_in(screen_options, "CONFIG"); }
+int navitron_screen() { return fe_stand_in(screen_navigation, "NAVITRON"); }
+int tradcom_screen() { return fe_stand_in(screen_trade, "TRADCOM"); }
+int miscon_screen() { return fe_stand_in(screen_mission, "MISCON"); }
+int roster_screen() {
+    if (!fe_stand_in_player && !gamer) {
+        // Nobody has chosen a player yet: the configured profile is taken, or
+        // a new one made when it does not load.
         gamer = new (std::nothrow) GAMER_CLASS();
         if (!gamer) memory_allocation_failed("screens", __LINE__);
         if (gamer_load_profile() != 0 && !fe_new_profile()) {
@@ -106,16 +131,32 @@ void fe_enter(int screen) {
             gamer = nullptr;
         }
     }
-    // The new-career screen makes its player; without one the run ends and
-    // the main menu comes back.
-    const bool stays = screen != screen_profile_new || fe_new_profile();
-    active_screen = stays ? screen_3d_view : screen_end_of_game;
-    return_screen = active_screen;
-    if (fe_stand_in_player) fe_stand_in_player(screen);
+    return fe_stand_in(screen_roster, "ROSTER");
 }
+int commlink_screen() { return fe_stand_in(screen_commlink, "COMMLINK"); }
+int logistix_screen() { return fe_stand_in(screen_logistix, "LOGISTIX"); }
+int tactical_screen() { return fe_stand_in(screen_tactical, "TACTICAL"); }
+int mpbrowse_screen() { return fe_stand_in(screen_server_browser, "SERVER BROWSER"); }
+int roster_store_screen() { return fe_stand_in(screen_profile_store, "STORE PROFILE"); }
+
+int roster_profile_screen(bool new_career) {
+    if (new_career) {
+        // The new player is made as the profile form will make it; without
+        // one the front end ends and the main menu comes back.
+        if (!fe_new_profile()) {
+            loop_exit_state = 2;
+            return 0;
+        }
+        return fe_stand_in_player ? fe_stand_in_player(screen_profile_new) : 0;
+    }
+    return fe_stand_in(screen_profile_restore, "RESTORE PROFILE");
+}
+
+void tactical_launch_step() { ++tactical_launch_steps; }
 
 void fe_reset() {
     fe_screens_run.clear();
     fe_stand_in_player = nullptr;
-    pending_navigation = options_from_game = roster_flag = 0;
+    tactical_launch_steps = 0;
+    fe_shell_reset();
 }

@@ -1,0 +1,40 @@
+#pragma once
+// Stand-ins for the computer's screens still to come: each shows the common
+// background with its name and runs the modal loop, or, when a test has set
+// `fe_stand_in_player`, lets that play the screen and answers what it
+// answers. Each screen's own file replaces its stand-in here.
+#include <vector>
+
+int config_screen();
+int navitron_screen();
+int tradcom_screen();
+int miscon_screen();
+int roster_screen();
+// For a new career (true) or for restoring one (false).
+int roster_profile_screen(bool new_career);
+int roster_store_screen();
+int commlink_screen();
+int logistix_screen();
+int tactical_screen();
+int mpbrowse_screen();
+// The TACTICAL screen's launch step before play starts: counted only.
+void tactical_launch_step();
+extern int tactical_launch_steps;
+
+// Plays a screen in tests: called with the screen's id (98 for the exit
+// dialog), answers the screen's next id.
+extern int (*fe_stand_in_player)(int screen);
+// Every id the dispatcher dispatched, the latest 256.
+extern std::vector<int> fe_screens_run;
+void fe_note_dispatch(int id);
+
+// The new-career screen's player, until the profile screens land: the first
+// profile without a file gets a new commander with the new-profile form's
+// first choices (the first carrier of the asset table, the first region in
+// space), made by new game and saved; the last player's log and saved world
+// are removed. False, with a log line, when no profile is free or the data
+// offers no carrier or region.
+bool fe_new_profile();
+
+// The stand-ins' state back to its start (tests).
+void fe_reset();
