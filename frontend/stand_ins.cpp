@@ -136,7 +136,17 @@ int roster_screen() {
 int commlink_screen() { return fe_stand_in(screen_commlink, "COMMLINK"); }
 int logistix_screen() { return fe_stand_in(screen_logistix, "LOGISTIX"); }
 int tactical_screen() { return fe_stand_in(screen_tactical, "TACTICAL"); }
-int mpbrowse_screen() { return fe_stand_in(screen_server_browser, "SERVER BROWSER"); }
+int mpbrowse_screen() {
+    // The browser leaves itself as the screen to come back to: the 3D view
+    // after a join, quit after back, so the client start sees which it was.
+    const int answer = fe_stand_in(screen_server_browser, "SERVER BROWSER");
+    if (answer == screen_3d_view || answer == screen_quit) {
+        active_screen = int16_t(answer);
+        return_screen = active_screen;
+        fe_location_kind_set(fe_location_kind());
+    }
+    return answer;
+}
 int roster_store_screen() { return fe_stand_in(screen_profile_store, "STORE PROFILE"); }
 
 int roster_profile_screen(bool new_career) {
