@@ -1,0 +1,396 @@
+// The flight HUD on the recording device: the velocity marker and the
+// ladder's origin, the ground chevrons and their alarm, the boresight and
+// the ready tone, the ladder's rungs, slant and roll, the dashes, both
+// tapes, the envelope cue's conditions, the heading and the steering row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/hud/weapons_fixture.h"
+
+namespace {
+
+using Segment = std::array<int, 4>;
+
+class FlightHud : public weaponstest::WeaponsFixture {
+protected:
+    void SetUp() override {
+        WeaponsFixture::SetUp();
+        if (!sine_table_ready()) sine_table_build();
+        hud_center_y = 240;
+        hud_flight_reset();
+        hud_flight_symbols_reset();
+        cockpit_calls_reset();
+        cockpit_call_recording = true;
+        msgtree_read_buffer("HUD_PL_UP UP\nHUD_PL_DOWN DOWN\nHUD_FPP FPP\n");
+        g2d_set_clip(190, 110, 450, 325);
+        regions[surface].surface_flag = 1;
+    }
+    void TearDown() override {
+        cockpit_call_recording = false;
+        cockpit_calls_reset();
+        hud_flight_reset();
+        hud_center_y = 0;
+        scene_host_hooks.hud_blink = nullptr;
+        WeaponsFixture::TearDown();
+    }
+    // Every line drawn, as its end pixels; with `palette` only that colour's.
+    std::set<Segment> segments(int palette = -1) const {
+        std::set<Segment> out;
+        for (size_t i = 0; i < rec.draws.size(); ++i) {
+            if (rec.draws[i].primitiveType != GFX_LINE_LIST) continue;
+            auto v = rec.drawn<GFXVERTEXT>(i);
+            for (size_t k = 0; k + 1 < v.size(); k += 2) {
+                if (palette >= 0 && v[k].colour != hud_palette_argb(palette)) continue;
+                out.insert({int(v[k].x + 0.5f), int(v[k].y + 0.5f), int(v[k + 1].x + 0.5f), int(v[k + 1].y + 0.5f)});
+            }
+        }
+        return out;
+    }
+    bool has(const Segment& s, int palette = -1) const {
+        const std::set<Segment> all = segments(palette);
+        return all.count(s) || all.count({s[2], s[3], s[0], s[1]});
+    }
+    // The texts drawn, without the shadow copies (one pixel right and down,
+    // drawn first).
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < rec.texts.size(); ++i) {
+            const RecordingGfx::Text& t = rec.texts[i];
+            if (i + 1 < rec.texts.size()) {
+                const RecordingGfx::Text& n = rec.texts[i + 1];
+                if (n.text == t.text && n.x == t.x - 1 && n.y == t.y - 1) continue;
+            }
+            out.push_back(t.text);
+        }
+        return out;
+    }
+    int count_text(const std::string& s) const {
+        const std::vector<std::string> all = texts();
+        return int(std::count(all.begin(), all.end(), s));
+    }
+    int sounds(const std::string& name) const {
+        return int(std::count(cockpit_calls.begin(), cockpit_calls.end(), "sound " + name));
+    }
+    void clear_records() {
+        rec.draws.clear();
+        rec.texts.clear();
+    }
+    static void set_blink(int fast, int slow) {
+        fast_blink = fast;
+        radartest::blink = slow;
+        scene_host_hooks.hud_blink = [] { return fast_blink; };
+    }
+    // Another fighter (slot 2), for a second region in one test.
+    static craft_record& second_fighter(int where) {
+        craft_record& c = board(2, fighter, where);
+        c.owner_slot = 2;
+        engaged(c) = 1;
+        return c;
+    }
+    static inline int fast_blink = 0;
+};
+
+TEST_F(FlightHud, VelocityMarkerThresholdsAndLadderOrigin) {
+    struct marker_case {
+        const char* name;
+        vec3d velocity;  // world: the nose is +z, lateral +x, up +y
+        bool marker;
+        hud_point origin;
+    };
+    const marker_case cases[] = {
+        {"straight ahead", {0, 0, 100}, true, {320, 240}},
+        {"right and up", {10, 5, 100}, true, {352, 224}},
+        {"backwards", {0, 0, -100}, true, {320, 240}},
+        {"far aside: drawn clipped, ladder centred", {100, 0, 1}, true, {320, 240}},
+        {"no forward part", {0, 100, 0}, false, {320, 240}},
+    };
+    craft_record& craft = fly_fighter();
+    engaged(craft) = 0;
+    for (const marker_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        craft.velocity = c.velocity;
+        craft.attitude_cos_roll = 1 << 30;
+        clear_records();
+        hud_rotation_center = {};
+        hud_draw_flight(241, 140, 402, 317);
+        EXPECT_EQ(hud_rotation_center.x, c.origin.x);
+        EXPECT_EQ(hud_rotation_center.y, c.origin.y);
+        if (c.marker && c.origin.x != 320) EXPECT_TRUE(has({c.origin.x + 4, c.origin.y, c.origin.x + 10, c.origin.y}, hud_color()));
+        if (!c.marker) EXPECT_FALSE(has({324, 240, 330, 240}, hud_color()));
+    }
+    // A ground vehicle draws no marker (and no ladder).
+    craft_record& rover = drive_vehicle();
+    rover.velocity = {0, 0, 100};
+    clear_records();
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_FALSE(has({324, 240, 330, 240}));
+}
+
+TEST_F(FlightHud, ChevronsAndAlarmSpacing) {
+    struct chevron_case {
+        float clearance;
+        int fast_blink, timer_before;
+        Segment upper_right;  // empty when nothing is drawn
+        int alarms, timer_after;
+    };
+    const chevron_case cases[] = {
+        {0, 1, 0, {}, 0, 0},
+        {100, 0, 0, {}, 0, 0},                            // k = 0 shows only in the blink
+        {100, 1, 0, {320, 240, 329, 231}, 0, 0},          // size 9 at the centre
+        {20, 0, 0, {360, 240, 369, 231}, 0, 0},           // k = 40
+        {102, 0, 0, {319, 240, 337, 222}, 1, 500},        // k = -1: large, alarm
+        {102, 0, 300, {319, 240, 337, 222}, 0, 200},      // within 500 ms: no alarm
+        {-300, 0, 50, {319, 240, 337, 222}, 1, 500},
+    };
+    fly_fighter();
+    for (const chevron_case& c : cases) {
+        SCOPED_TRACE(c.clearance);
+        set_blink(c.fast_blink, 0);
+        ground_alarm_timer = c.timer_before;
+        hud_ground_clearance = c.clearance;
+        cockpit_calls.clear();
+        clear_records();
+        hud_draw_flight(241, 140, 402, 317);
+        if (c.upper_right == Segment{}) EXPECT_FALSE(has({320, 240, 329, 231}) || has({360, 240, 369, 231}));
+        else EXPECT_TRUE(has(c.upper_right, hud_color()));
+        EXPECT_EQ(sounds("ZRV15.WAV"), c.alarms);
+        EXPECT_EQ(ground_alarm_timer, c.timer_after);
+        EXPECT_EQ(hud_ground_clearance, 0.0f);  // each value is shown once
+    }
+}
+
+TEST_F(FlightHud, BoresightColourAndReadyToneEdges) {
+    // A fighter without weapon energy: the boresight in colour 4.
+    craft_record& flyer = fly_fighter();
+    flyer.engines_on = 1;
+    flyer.weapon_power = 5;
+    flyer.weapon_energy = 0;
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_TRUE(has({317, 240, 318, 240}, 4));
+    flyer.weapon_energy = 30000;
+    clear_records();
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_TRUE(has({317, 240, 318, 240}, hud_color()));
+    EXPECT_EQ(sounds("BEEP09.WAV"), 0);  // a fighter never sounds the tone
+    // The carrier with the sight on: once per rising edge.
+    craft_record& carrier = command_carrier();
+    carrier.reactor_on = 1;
+    carrier.weapon_power = 5;
+    gamer->power[size_t(gamer->power_index_of(7))] = 10;
+    gun_ready_last = 0;
+    struct tone_step {
+        int32_t energy;
+        uint8_t sight;
+        int tones;
+    };
+    const tone_step steps[] = {{30000, 1, 1}, {30000, 1, 1}, {0, 1, 1}, {30000, 0, 1}, {0, 0, 1}, {30000, 1, 2}};
+    for (const tone_step& s : steps) {
+        carrier.weapon_energy = s.energy;
+        gun_sight_on(carrier) = s.sight;
+        hud_draw_flight(241, 140, 402, 317);
+        EXPECT_EQ(sounds("BEEP09.WAV"), s.tones) << s.energy << " " << int{s.sight};
+    }
+}
+
+TEST_F(FlightHud, LadderRungsLabelsSlantAndRollOffset) {
+    craft_record& craft = fly_fighter();
+    engaged(craft) = 0;
+    craft.velocity = {0, 0, 100};
+    craft.attitude_cos_roll = 1 << 30;
+    // Nose up 110 degrees: the rungs past 90 read 180 less their angle.
+    craft.attitude_pitch = 182 * 110;
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_EQ(count_text("70"), 2);
+    EXPECT_EQ(count_text("80"), 2);
+    EXPECT_EQ(count_text("60"), 2);
+    // Rung -100 sits 59 below the centre, slants by t = 12 and ticks up.
+    EXPECT_TRUE(has({340, 287, 364, 299}, hud_color()));
+    EXPECT_TRUE(has({364, 299, 364, 291}, hud_color()));
+    // Nose up 90: the zenith with its text on both sides, solid.
+    clear_records();
+    craft.attitude_pitch = 182 * 90;
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_EQ(count_text("UP"), 2);
+    EXPECT_TRUE(has({364, 240, 276, 240}, hud_color()));
+    // In space while engaged there is no ladder; on a planet surface there is.
+    clear_records();
+    engaged(craft) = 1;
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_EQ(count_text("UP"), 0);
+    craft_record& low = second_fighter(surface);
+    low.velocity = {0, 0, 100};
+    low.attitude_cos_roll = 1 << 30;
+    low.attitude_pitch = 182 * 90;
+    clear_records();
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_EQ(count_text("UP"), 2);
+    // The marker 16 above the centre: the offset keeps the horizon in place.
+    low.attitude_pitch = 0;
+    low.velocity = {0, 16.0 / 320 * 100, 100};
+    clear_records();
+    hud_draw_flight(241, 140, 402, 317);
+    EXPECT_LT(hud_rotation_center.y, 230);
+    EXPECT_TRUE(has({340, 240, 364, 240}, hud_color()));
+}
+
+TEST_F(FlightHud, LadderLinesTurnCullAndDash) {
+    hud_rotation_center = {320, 240};
+    g2d_set_clip(241, 140, 402, 317);
+    struct line_case {
+        const char* name;
+        Segment in;
+        int32_t cos, sin;
+        bool dashed;
+        std::vector<Segment> out;
+    };
+    const line_case cases[] = {
+        {"level", {20, 0, 44, 0}, 1 << 30, 0, false, {{340, 240, 364, 240}}},
+        {"a quarter turn", {20, 0, 44, 0}, 0, 1 << 30, false, {{320, 260, 320, 284}}},
+        {"dashed in five", {0, 0, 32, 0}, 1 << 30, 0, true,
+         {{320, 240, 322, 240}, {326, 240, 330, 240}, {334, 240, 338, 240}, {342, 240, 346, 240}, {350, 240, 352, 240}}},
+        {"both ends above the clip", {0, -200, 10, -150}, 1 << 30, 0, false, {}},
+    };
+    for (const line_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_records();
+        hud_ladder_line(c.in[0], c.in[1], c.in[2], c.in[3], c.cos, c.sin, c.dashed);
+        EXPECT_EQ(segments(), std::set<Segment>(c.out.begin(), c.out.end()));
+    }
+}
+
+TEST_F(FlightHud, SpeedTapeClampsAndBlinksBadValues) {
+    struct speed_case {
+        double forward;
+        int slow_blink;
+        const char* shown;  // null: hidden
+    };
+    const speed_case cases[] = {
+        {250.7, 1, "250"}, {-5, 0, "5"}, {-5, 1, nullptr}, {150000, 0, "99999"}, {150000, 1, nullptr},
+    };
+    craft_record& craft = fly_fighter();
+    for (const speed_case& c : cases) {
+        SCOPED_TRACE(c.forward);
+        craft.velocity = {0, 0, c.forward};
+        set_blink(0, c.slow_blink);
+        clear_records();
+        hud_draw_speed(200, 219, 80, true);
+        if (c.shown) EXPECT_EQ(count_text(c.shown), 1);
+        else EXPECT_EQ(rec.texts.empty() || count_text("5") + count_text("99999") == 0, true);
+    }
+    // The commanded-speed marker blinks at 5 percent and holds at 6.
+    craft.velocity = {0, 0, 100};
+    craft.current_speed = 1000;
+    for (int percent : {5, 6}) {
+        craft.throttle_percent = percent;
+        set_blink(0, 1);
+        clear_records();
+        hud_draw_speed(200, 219, 80, false);
+        EXPECT_EQ(rec.draws.empty(), percent == 5) << percent;
+    }
+}
+
+TEST_F(FlightHud, AltitudeTapeBelowGroundAndItsMarkers) {
+    craft_record& craft = fly_fighter(surface);
+    // 500 ft under the sea: slanted ticks and no label below the zero band.
+    craft.set_position({0, 0, -500 * 0.3048});
+    craft.cruise_altitude = 305.0f;
+    hud_draw_altitude(440, 240, 80, false);
+    const std::vector<std::string> all = texts();
+    EXPECT_EQ(count_text("0"), 2);  // above and below the read-out box
+    EXPECT_EQ(count_text("-1"), 0);
+    EXPECT_EQ(count_text("H 1000"), 1);
+    bool slanted = false;
+    for (const Segment& s : segments(hud_color())) slanted |= s[3] - s[1] == 3 && s[0] - s[2] == 3;
+    EXPECT_TRUE(slanted);
+    // The ceiling: the commander's career marks it; another career does not.
+    gamer->career = 0;
+    clear_records();
+    hud_draw_altitude(440, 240, 80, true);
+    EXPECT_EQ(count_text("O "), 1);
+    gamer->career = 1;
+    clear_records();
+    hud_draw_altitude(440, 240, 80, true);
+    EXPECT_EQ(count_text("O "), 0);
+    // In space nothing.
+    second_fighter(sol);
+    clear_records();
+    hud_draw_altitude(440, 240, 80, true);
+    EXPECT_TRUE(rec.texts.empty());
+}
+
+TEST_F(FlightHud, EnvelopeConditions) {
+    craft_record& craft = fly_fighter(surface);
+    dynamic* tank_target = make(tank, {0, 0, 0}, hostile, surface);
+    objdef& def = objdef_table[size_t(tank)];
+    def.height_low = 100;
+    def.height_high = 1000;
+    def.min_range = 4000;
+    def.max_range = 8000;
+    struct envelope_case {
+        const char* name;
+        vec3d position;
+        uint32_t own_flags;
+        int sensor;
+        hud_envelope_state expected;
+    };
+    const envelope_case cases[] = {
+        {"inside at short sensors", {0, 0, 600}, 0, 1, {true, true, true, true, true}},
+        {"too close", {0, 0, 100}, 0, 2, {true, true, false, true, true}},
+        {"beyond the quarter reach", {0, 2000, 600}, 0, 1, {true, false, true, true, true}},
+        {"long sensors reach it", {0, 2000, 600}, 0, 2, {true, true, true, true, true}},
+        {"below the target", {0, 3000, -50}, 0, 2, {true, true, true, false, true}},
+        {"flyer above the top", {0, 3000, 1500}, 8, 2, {true, true, true, true, false}},
+        {"flyer inside the slope", {0, 3000, 550}, 8, 2, {true, true, true, true, true}},
+    };
+    for (const envelope_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        craft.set_position(c.position);
+        objdef_table[size_t(fighter)].class_flags = c.own_flags;
+        const hud_envelope_state e = hud_envelope_of(craft, *tank_target, c.sensor);
+        EXPECT_EQ(e.checked, c.expected.checked);
+        EXPECT_EQ(e.inside, c.expected.inside);
+        EXPECT_EQ(e.near, c.expected.near);
+        EXPECT_EQ(e.above, c.expected.above);
+        EXPECT_EQ(e.below_top, c.expected.below_top);
+    }
+    objdef_table[size_t(fighter)].class_flags = 0;
+    // A class type outside the list gets no cue.
+    EXPECT_FALSE(hud_envelope_of(craft, *make(fighter, {0, 0, 0}, hostile, surface), 2).checked);
+}
+
+TEST_F(FlightHud, HeadingDegrees) {
+    const std::pair<int, int> cases[] = {{0, 0}, {-91, 0}, {-92, 359}, {-32768, 180}, {16384, 90}, {90, 0}, {92, 1}};
+    for (auto [heading, degrees] : cases) EXPECT_EQ(hud_heading_degrees(heading), degrees) << heading;
+}
+
+TEST_F(FlightHud, StripMarkerBearingAndPinning) {
+    struct strip_case {
+        const char* name;
+        vec3d direction;  // forward, lateral, vertical
+        int slow_blink;
+        bool shown;
+        int offset;
+    };
+    const strip_case cases[] = {
+        {"ahead", {1, 0, 0}, 0, true, 0},
+        {"ten degrees aside", {0.98481, 0.17365, 0.5}, 0, true, 32},
+        {"ten degrees the other way", {0.98481, -0.17365, 0}, 0, true, -32},
+        {"behind, right end", {-1, 0.01, 0}, 0, true, 100},
+        {"behind, left end", {-1, -0.01, 0}, 0, true, -100},
+        {"behind while blinking", {-1, 0.01, 0}, 1, false, 0},
+    };
+    for (const strip_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_blink(0, c.slow_blink);
+        int offset = 0;
+        EXPECT_EQ(hud_strip_offset(c.direction, 100, 32, offset), c.shown);
+        if (c.shown) EXPECT_NEAR(offset, c.offset, 1);
+    }
+}
+
+}  // namespace
