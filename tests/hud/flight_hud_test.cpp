@@ -394,3 +394,200 @@ TEST_F(FlightHud, StripMarkerBearingAndPinning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlightHud, FatalNeedsAnEngagedCarrierWithAFireControlTarget) {
+    craft_record& carrier = command_carrier();
+    dynamic* raider = make(fighter, {0, 0, 5000}, hostile);
+    struct fatal_case {
+        const char* name;
+        size_t slot;
+        uint8_t store;
+        bool target, engaged;
+        bool fatal;
+    };
+    const fatal_case cases[] = {
+        {"fire-control slot 1 with launcher 3", 1, 3, true, true, true},
+        {"launcher 0 counts too", 8, 0, true, true, true},
+        {"the current weapon's slot 0 is no fire control", 0, 3, true, true, false},
+        {"no target", 2, 3, false, true, false},
+        {"no store", 2, 255, true, true, false},
+        {"not engaged", 1, 3, true, false, false},
+    };
+    for (const fatal_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (target_slot& t : carrier.targets()) t.clear();
+        target_slot& t = carrier.targets()[c.slot];
+        t.store_slot = c.store;
+        if (c.target) t.target = head_handle(raider);
+        engaged(carrier) = c.engaged;
+        EXPECT_EQ(hud_fatal_warning(carrier), c.fatal);
+    }
+    for (target_slot& t : carrier.targets()) t.clear();
+    // A fighter never shows it.
+    craft_record& flyer = fly_fighter();
+    flyer.targets()[0].store_slot = 1;
+    flyer.targets()[0].target = head_handle(raider);
+    EXPECT_FALSE(hud_fatal_warning(flyer));
+}
+
+TEST_F(FlightHud, PatrolZoneTagBlinksOffWithTheSlowPhase) {
+    craft_record& carrier = *craft_record_at(0);
+    const int16_t list[2] = {int16_t(vega), int16_t(sol)};
+    carrier.patrol_regions = block_alloc(sizeof list, "test", 0);
+    std::memcpy(block_bytes(carrier.patrol_regions).data(), list, sizeof list);
+    carrier.patrol_region_count = 2;
+    craft_record& flyer = fly_fighter();
+    EXPECT_TRUE(hud_in_patrol_zone(flyer));
+    for (int slow : {0, 1}) {
+        set_blink(0, slow);
+        clear_records();
+        hud_draw_flight_symbols(camera_frame);
+        EXPECT_EQ(count_text("PZ"), slow == 0 ? 1 : 0);
+    }
+    carrier.patrol_region_count = 1;  // Vega only
+    EXPECT_FALSE(hud_in_patrol_zone(flyer));
+    block_free(carrier.patrol_regions);
+    carrier.patrol_region_count = 0;
+}
+
+TEST_F(FlightHud, AimCrossSkipsPointsOffTheView) {
+    struct aim_case {
+        const char* name;
+        vec3d point;  // camera space: z the depth, y up
+        bool drawn;
+    };
+    const aim_case cases[] = {
+        {"ahead", {0, 0, 10000}, true},
+        {"behind the camera", {0, 0, -10000}, false},
+        {"on the view plane", {0, 0, 0}, false},
+        {"just in front", {0, 0, 1e-6}, true},
+        {"above the view", {0, 14000, 10000}, false},
+        {"below the view", {0, -14000, 10000}, false},
+        {"high but within", {0, 13000, 10000}, true},
+        {"far aside still counts", {90000, 0, 10000}, true},
+    };
+    for (const aim_case& c : cases) EXPECT_EQ(hud_aim_point_in_view(c.point), c.drawn) << c.name;
+    // The cross: three pixels thick, a gap of 4 at its centre.
+    clear_records();
+    {
+        g2d_poly poly;
+        poly.set_palette_color(4, 255);
+        hud_draw_aim_cross(poly, 320, 240, 12);
+    }
+    const std::set<Segment> got = segments(4);
+    EXPECT_EQ(got.size(), 12u);
+    EXPECT_TRUE(has({316, 240, 308, 240}, 4));
+    EXPECT_TRUE(has({315, 239, 308, 239}, 4));
+    EXPECT_TRUE(has({320, 236, 320, 228}, 4));
+    EXPECT_TRUE(has({321, 245, 321, 252}, 4));
+}
+
+TEST_F(FlightHud, TargetListRowsAndTheCurrentTargetsMarks) {
+    craft_record& flyer = fly_fighter();
+    dynamic* raider = make(fighter, {0, 0, 5000}, hostile);
+    dynamic* buoy_object = make(buoy, {0, 3000, 0}, neutral);
+    raider->identification = buoy_object->identification = 0x7fffffff;
+    auto* shot = new object_core;
+    shot->flags = object_placed;
+    shot->position = {0, 0, 2000};
+    shot->life = life_active;
+    target(flyer, raider);
+    target_list_push(list_priority_targets, buoy_object);
+    target_list_push(list_priority_targets, raider);
+    // Nothing while the timer is 0.
+    hud_draw_target_list();
+    EXPECT_TRUE(rec.texts.empty());
+    target_list_timer = 4000;
+    hud_draw_target_list();
+    const std::vector<std::string> all = texts();
+    // The current target first, then the two priority rows: the raider twice.
+    EXPECT_EQ(count_text(full_name(raider)), 2);
+    EXPECT_EQ(count_text(full_name(buoy_object)), 1);
+    EXPECT_EQ(count_text("\tRNG:5.00"), 2);
+    EXPECT_EQ(count_text("\tRNG:3.00"), 1);
+    // The raider's priority row is marked on both sides (palette 14).
+    int marks = 0;
+    for (size_t i = 0; i < rec.draws.size(); ++i)
+        for (const GFXVERTEXT& v : rec.drawn<GFXVERTEXT>(i)) marks += v.colour == hud_palette_argb(14);
+    EXPECT_GT(marks, 0);
+    // A shot shows only its name and range.
+    command_lists_clear();
+    target(flyer, shot);
+    clear_records();
+    hud_draw_target_list();
+    EXPECT_EQ(count_text("\tRNG:2.00"), 1);
+    EXPECT_EQ(int(texts().size()), 2);
+    target(flyer, nullptr);
+    delete shot;
+    target_list_timer = 0;
+}
+
+TEST_F(FlightHud, ChatHeaderAndItsPlural) {
+    char text[64];
+    const std::pair<int, const char*> cases[] = {{1, "1 MESSAGE (0 UNREAD)"}, {2, "2 MESSAGES (0 UNREAD)"},
+                                                {0, "0 MESSAGES (0 UNREAD)"}};
+    for (auto [lines, expected] : cases) {
+        hud_chat_header_text(text, sizeof text, lines, 0);
+        EXPECT_STREQ(text, expected);
+    }
+    // With no lines the empty text; the target list hides the panel.
+    msgtree_read_buffer("MP_CHATLOG_EMPTY empty\n");
+    multiplayer_program = true;  // the single-player program keeps no lines
+    chat_delete_all();
+    hud_draw_chat_log();
+    EXPECT_EQ(count_text("empty"), 1);
+    clear_records();
+    chat_add_line(0, 0, "hello");
+    chat_add_line(0, 0, "again");
+    hud_draw_chat_log();
+    EXPECT_EQ(count_text("2 MESSAGES (2 UNREAD)"), 1);
+    EXPECT_EQ(count_text("hello"), 1);
+    clear_records();
+    target_list_timer = 4000;
+    hud_draw_chat_log();
+    EXPECT_TRUE(rec.texts.empty());
+    target_list_timer = 0;
+    chat_delete_all();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FlightHud, AltitudeTextsAndTheCeilingByClass) {
+    craft_record& craft = fly_fighter(surface);
+    char text[32];
+    struct altitude_case {
+        double feet;
+        bool unit, sea_level, thousands;
+        const char* expected;
+    };
+    const altitude_case cases[] = {
+        {12345.5, true, true, true, "12.3 MSL"},
+        {12345.5, false, false, true, "12.3"},
+        {12345.5, true, false, false, "12345 AGL"},
+        {800.5, true, false, true, "800 AGL"},
+        {-20.5, true, false, true, "-20 MSL"},  // under the ground: above sea level
+    };
+    for (const altitude_case& c : cases) {
+        craft.set_position({0, 0, c.feet * 0.3048});
+        craft.altitude_text(text, c.unit, c.sea_level, c.thousands);
+        EXPECT_STREQ(text, c.expected) << c.feet;
+    }
+    struct ceiling_case {
+        int16_t type;
+        float height;
+        float ceiling;
+    };
+    const ceiling_case ceilings[] = {{22, 10000, 8500}, {21, 10000, 4267.2f}, {22, 3000, 4267.2f}, {24, 5000, 4250}};
+    objdef& def = objdef_table[size_t(fighter)];
+    for (const ceiling_case& c : ceilings) {
+        def.class_type = c.type;
+        def.height_high = c.height;
+        EXPECT_FLOAT_EQ(craft.max_altitude(), c.ceiling) << c.type << " " << c.height;
+    }
+}
+
+}  // namespace
