@@ -235,21 +235,27 @@ void readout_box(int x, int y) {
     g2d_box_pal(x - w_units(24) - 1, y - h_units(7), x + w_units(24) + 1, y + h_units(7), hud_color(), false);
 }
 
+// Where a tape's first tick (its lowest, at or below the bottom of the
+// tape) stands, and the band it labels: `pixels` for every `per` units of
+// the value, a label every `band` units.
+struct tape_tick {
+    int major;
+    int yy;
+};
+tape_tick tape_first_tick(int value, int y, int half_height, int band, int pixels, int per) {
+    const int64_t bottom = int64_t(value) - muldiv_sat(half_height, per, pixels);
+    int major = int(bottom / band);
+    if (bottom >= 0) return {major, y + half_height + muldiv_sat(int(bottom % band), pixels, per)};
+    return {major - 1, y + half_height + muldiv_sat(int(band - 1 - (-bottom) % band), pixels, per)};
+}
+
 // The altitude tape; the marker x out.
 int altitude_tape(craft_record& c, int x, int y, int half_height, int alt, const char* text) {
     g2d_text_pal(text, x, y - 1, 9, 0, uint32_t(hud_color()), false);
     if (c.kind_body) alt *= 100;
-    const int bottom = alt - muldiv_sat(half_height, 1000, 4);
     readout_box(x, y);
     const int X = x + w_units(24) + 4;
-    int major = bottom / 10000;
-    int yy = 0;
-    if (bottom >= 0) {
-        yy = y + half_height + muldiv_sat((bottom + 1000000) % 10000, 4, 1000);
-    } else {
-        major -= 1;
-        yy = y + half_height + muldiv_sat(9999 - (10000000 - bottom) % 10000, 4, 1000);
-    }
+    auto [major, yy] = tape_first_tick(alt, y, half_height, 10000, 4, 1000);
     int i = 0;
     bool negative = major < 0;
     int lowest = y;
@@ -377,15 +383,7 @@ void hud_draw_speed(int x, int y, int half_height, bool with_tape) {
     int X = x - 20;
     if (with_tape) {
         if (!hidden) readout_box(x, y);
-        const int bottom = r - muldiv_sat(half_height, 100, 6);
-        int major = bottom / 1000;
-        int yy = 0;
-        if (bottom >= 0) {
-            yy = y + half_height + muldiv_sat((bottom + 1000000) % 1000, 6, 100);
-        } else {
-            major -= 1;
-            yy = y + half_height + muldiv_sat(999 - (1000000 - bottom) % 1000, 6, 100);
-        }
+        auto [major, yy] = tape_first_tick(r, y, half_height, 1000, 6, 100);
         X = x - w_units(24) - 4;
         clip_band(y - half_height, y + half_height);
         hud_lines lines(colour, true);

@@ -92,6 +92,17 @@ protected:
         return best;
     }
     static int sum(uint32_t p) { return int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255); }
+    // Saves the frame as a screenshot file and reads it back (empty when it
+    // cannot be decoded).
+    static gpu::decoded_image screenshot(const std::string& path) {
+        g2d_screenshot(path.c_str());
+        const std::string bytes = qvtest::read_file(path);
+        gpu::decoded_image image;
+        std::string error;
+        EXPECT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
+            << error;
+        return image;
+    }
     Gfx* saved = nullptr;
 };
 
@@ -203,12 +214,7 @@ TEST_F(HudGl, CarrierHudWithItsFramesAndButtons) {
     // The frame as a screenshot file.
     qvtest::TempDir dir;
     const std::string path = (dir.path() / "hud.png").string();
-    g2d_screenshot(path.c_str());
-    const std::string bytes = qvtest::read_file(path);
-    gpu::decoded_image image;
-    std::string error;
-    ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
-        << error;
+    const gpu::decoded_image image = screenshot(path);
     ASSERT_EQ(image.width, 800);
     EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(100))], kBright));
     EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(300))], kDim));
@@ -274,13 +280,8 @@ TEST_F(HudGl, BlocksLampsAndStatusLineOfEachCockpitAndOnFoot) {
             EXPECT_GT(sum(label(1, 325, 120, 335)), 150);
         }
         const std::string path = (dir.path() / (std::string("hud_") + std::to_string(c.slot) + ".png")).string();
-        g2d_screenshot(path.c_str());
-        const std::string bytes = qvtest::read_file(path);
-        gpu::decoded_image image;
-        std::string error;
-        ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
-            << error;
-        EXPECT_EQ(image.width, 800);
+        const gpu::decoded_image image = screenshot(path);
+        ASSERT_EQ(image.width, 800);
         player = nullptr;
         hud_frame_reset();
         hotspot_tables_reset();
@@ -337,12 +338,8 @@ TEST_F(HudGl, FlightSymbolsOfTheFighterAndTheRover) {
         EXPECT_EQ(channels_near(backPixel(432, 275), hud), c.flight_hud);
         EXPECT_EQ(channels_near(backPixel(397, 275), hud_palette_argb(4)), c.flight_hud);
         const std::string path = (dir.path() / (std::string("flight_") + c.name + ".png")).string();
-        g2d_screenshot(path.c_str());
-        const std::string bytes = qvtest::read_file(path);
-        gpu::decoded_image image;
-        std::string error;
-        ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
-            << error;
+        const gpu::decoded_image image = screenshot(path);
+        ASSERT_EQ(image.width, 800);
         EXPECT_EQ(channels_near(image.argb[size_t(275 * 800 + 432)], hud), c.flight_hud);
         player = nullptr;
         hud_frame_reset();
