@@ -591,3 +591,42 @@ TEST_F(FlightHud, AltitudeTextsAndTheCeilingByClass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlightHud, NextWaypointDistanceOrRegionAndNumber) {
+    craft_record& flyer = fly_fighter();
+    waypoint_set& set = *waypoint_sets(1);
+    set.kinds[0] = set.kinds[1] = waypoint_point;
+    set.orders[0] = set.orders[1] = order_proceed;
+    set.points[0] = {0, 5000, 0};  // a point waypoint is at the craft's height
+    set.points[1] = {8000, 0, 0};
+    struct waypoint_case {
+        const char* name;
+        int8_t current;
+        int region;
+        std::vector<std::string> shown;
+    };
+    const waypoint_case cases[] = {
+        {"the first, here", -1, sol, {"R:5.00", "WP 1"}},
+        {"the second, in deep space", 0, vega, {" (Vega) ", "WP 2"}},
+        {"on a planet surface: its plain name", 0, surface, {"Sol surface", "WP 2"}},
+    };
+    for (const waypoint_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set.current = c.current;
+        set.regions[size_t(c.current + 1)] = region_handle(c.region);
+        clear_records();
+        hud_draw_flight_path(320, 123, 100, 0, 1);
+        std::vector<std::string> got = texts();
+        got.erase(got.begin());  // the heading
+        EXPECT_EQ(got, c.shown);
+    }
+    // The clip is the full screen after the call.
+    EXPECT_EQ(g2d_clip.right, 639);
+    EXPECT_EQ(g2d_clip.top, 0);
+    waypoints_clear_set(1);
+    (void)flyer;
+}
+
+}  // namespace
