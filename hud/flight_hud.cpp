@@ -51,21 +51,20 @@ hud_point velocity_marker(craft_record& c) {
     const int cx = centre_x(), cy = hud_center_y;
     const vec3d v = vec3d_normalize(obj_transform_unrotate(c.frame_velocity(scene_frame_clock_ms()), c.transform));
     const float f = float(v.x), s = float(v.y), u = float(v.z);
-    const int x = cx + float_muldiv(float(half_width()), s, f);
-    const int y = cy + float_muldiv(float(half_width()), -u, f);
-    bool drawn = false;
-    if (!c.kind_vehicle && std::fabs(double(f)) > forward_threshold) {
-        const int colour = hud_color();
-        if (f > 0) g2d_circle(x, y, w_units(4), colour, 255);
-        hud_lines lines(colour, true);
-        lines(x + w_units(4), y, x + w_units(10), y);
-        lines(x - w_units(4), y, x - w_units(10), y);
-        lines(x, y - h_units(4), x, y - h_units(8));
-        drawn = true;
-    }
+    if (c.kind_vehicle || std::fabs(double(f)) <= forward_threshold) return {cx, cy};
+    // Nearly sideways the projection runs far off the screen: held well
+    // outside it, so the marker's ends cannot overflow.
+    constexpr int far_off = 1 << 20;
+    const int x = cx + std::clamp(float_muldiv(float(half_width()), s, f), -far_off, far_off);
+    const int y = cy + std::clamp(float_muldiv(float(half_width()), -u, f), -far_off, far_off);
+    const int colour = hud_color();
+    if (f > 0) g2d_circle(x, y, w_units(4), colour, 255);
+    hud_lines lines(colour, true);
+    lines(x + w_units(4), y, x + w_units(10), y);
+    lines(x - w_units(4), y, x - w_units(10), y);
+    lines(x, y - h_units(4), x, y - h_units(8));
     const bool inside = x >= g2d_clip.left && x <= g2d_clip.right && y >= g2d_clip.top && y <= g2d_clip.bottom;
-    if (drawn && inside) return {x, y};
-    return {cx, cy};
+    return inside ? hud_point{x, y} : hud_point{cx, cy};
 }
 
 void ground_chevrons() {

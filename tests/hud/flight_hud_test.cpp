@@ -123,6 +123,19 @@ TEST_F(FlightHud, VelocityMarkerThresholdsAndLadderOrigin) {
         if (c.marker && c.origin.x != 320) EXPECT_TRUE(has({c.origin.x + 4, c.origin.y, c.origin.x + 10, c.origin.y}, hud_color()));
         if (!c.marker) EXPECT_FALSE(has({324, 240, 330, 240}, hud_color()));
     }
+    // Nearly sideways on a wide screen the marker runs far off it, and the
+    // ladder stays centred.
+    static int wide[2] = {4096, 3072};
+    scene_host_hooks.screen_width = &wide[0];
+    scene_host_hooks.screen_height = &wide[1];
+    hud_center_y = 1536;
+    for (double up : {1.0, -1.0}) {
+        craft.velocity = {0, up, 6e-7};
+        hud_draw_flight(0, 0, 4095, 3071);
+        EXPECT_EQ(hud_rotation_center.y, 1536) << up;
+    }
+    scene_host_hooks.screen_width = scene_host_hooks.screen_height = nullptr;
+    hud_center_y = 240;
     // A ground vehicle draws no marker (and no ladder).
     craft_record& rover = drive_vehicle();
     rover.velocity = {0, 0, 100};
