@@ -209,6 +209,10 @@ void altitude_marker(int marker_x, int m, int y, int half_height, const char* te
     g2d_text_pal(text, marker_x + 8, m, 257, 0, uint32_t(hud_color()) << 16, false);
 }
 
+// The rows of a marker `feet` below a read-out (4 a thousand feet), held
+// far enough off the tape to pin it without overflowing the row.
+int feet_rows(double feet) { return float_to_int(float(std::clamp(feet * 4 * 0.001, -1e6, 1e6))); }
+
 int feet_pixels(double metres) { return muldiv_sat(4, float_to_int(float(metres) / metres_per_foot), 1000); }
 
 // A tape clips only vertically: it may stand outside the 3D view.
@@ -251,7 +255,7 @@ tape_tick tape_first_tick(int value, int y, int half_height, int band, int pixel
 // The altitude tape; the marker x out.
 int altitude_tape(craft_record& c, int x, int y, int half_height, int alt, const char* text) {
     g2d_text_pal(text, x, y - 1, 9, 0, uint32_t(hud_color()), false);
-    if (c.kind_body) alt *= 100;
+    if (c.kind_body) alt = muldiv_sat(alt, 100, 1);
     readout_box(x, y);
     const int X = x + w_units(24) + 4;
     auto [major, yy] = tape_first_tick(alt, y, half_height, 10000, 4, 1000);
@@ -349,13 +353,13 @@ void hud_draw_altitude(int x, int y, int half_height, bool compact) {
     const double z = c->position.z;
     const float ceiling = c->max_altitude();
     if (ceiling_wanted && (z < double(ceiling) || scene_blink_phase() == 0)) {
-        const int m = y + float_to_int(float((z - double(ceiling)) * 4 * 0.001 / double(metres_per_foot)));
+        const int m = y + feet_rows((z - double(ceiling)) / double(metres_per_foot));
         altitude_marker(marker_x, m, y, half_height, "O ");
     }
     const float hold = c->cruise_altitude;
     if (hold >= 0) {
         const float g = ground_at(*c, c->position.x, c->position.y);
-        const int m = y + float_to_int(float(4 * 0.001 * (z - double(hold) - double(g)) / double(metres_per_foot)));
+        const int m = y + feet_rows((z - double(hold) - double(g)) / double(metres_per_foot));
         std::snprintf(text, sizeof text, "H %d", float_to_int(hold / metres_per_foot));
         altitude_marker(marker_x, m, y, half_height, text);
     }
