@@ -643,3 +643,17 @@ TEST_F(FlightHud, NextWaypointDistanceOrRegionAndNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FlightHud, LandingApproachDistanceFromTheHullUntilTheLandingKeepsOne) {
+    craft_record& flyer = fly_fighter(surface);
+    flyer.radius = 10;
+    flyer.landing_point = {0, 3000, 0};
+    EXPECT_FLOAT_EQ(object_landing_approach_distance(flyer), 2990.0f);
+    hud_object_fields.landing_approach_distance = [](const dynamic&) { return 42.0f; };
+    EXPECT_FLOAT_EQ(object_landing_approach_distance(flyer), 42.0f);
+    hud_object_fields.landing_approach_distance = nullptr;
+}
+
+}  // namespace
