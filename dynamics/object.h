@@ -545,6 +545,16 @@ struct dynamic : object_core {
     // The velocity the draw frame at `time_ms` shows (lead markers, the
     // closing read-out): the one `render_position` extrapolates along.
     vec3d frame_velocity(int32_t time_ms) const;
+    // (dynamics/altitude.cpp) The height of the model's bottom in feet
+    // (metres / 0.3048): above sea level when asked, else above the ground
+    // below it, where a point on or under the ground reads (and writes) its
+    // height above sea level instead. With a buffer (24 bytes at least) the
+    // whole feet are written, "12.3" for 12,345 when `thousands` is asked and
+    // the value passes 1000, followed by " MSL" or " AGL" when `with_unit`.
+    float altitude_text(char* buffer, bool with_unit, bool above_sea_level, bool thousands);
+    // The altitude ceiling over a planet in metres: 4267.2, or 0.85 times the
+    // class's upper height for class types 20, 22 and 24 whose value is higher.
+    float max_altitude() const;
     // For an owner slot 0-48 (the player's craft), empties that slot's
     // waypoint set; nothing for others.
     void clear_owner_waypoints();

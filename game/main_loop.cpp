@@ -268,7 +268,7 @@ int main_loop_frame() {
     // 7.
     if (in_game) {
         count_down_display_timers();
-        priority_cycle_ms = priority_cycle_ms > frame_ms ? priority_cycle_ms - frame_ms : 0;
+        target_list_timer = target_list_timer > frame_ms ? target_list_timer - frame_ms : 0;
         radio_messages_step(frame_ms);
         tow_arrival_check();
         // The keys, then flight control, unless the craft is left alone.

@@ -119,6 +119,8 @@ void world_imports_install(bool multiplayer) {
     // Hits and deaths: the player's craft decides the cues and the scoring
     // side; the multiplayer program tells the other machines.
     dynamics_import.player_craft = [] { return player_craft; };
+    // The terrain following hands the flight HUD its ground clearance.
+    dynamics_import.hud_set_ground_proximity = hud_set_ground_proximity;
     // The world restart sets the player's craft, the clocks and the views.
     restart_hooks_install();
     // The object factory plays its launch sounds through the game's sound,

@@ -107,11 +107,11 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     chat_input_step(28, 13);
     EXPECT_EQ(chat_state, 2);
     // Esc right after opening toggles the log panel and hides the priority list.
-    priority_cycle_ms = 3000;
+    target_list_timer = 3000;
     chat_input_step(1, 27);
     EXPECT_EQ(chat_state, 0);
-    EXPECT_EQ(chat_log_shown, 1);
-    EXPECT_EQ(priority_cycle_ms, 0);
+    EXPECT_EQ(chat_log_visible, 1);
+    EXPECT_EQ(target_list_timer, 0);
     EXPECT_EQ(popup_menu_chain, nullptr);
     // After PageUp, Esc only closes the line; the page up moved the view.
     for (int i = 0; i < 20; ++i) chat_add_line(0, 0, "line");
@@ -121,7 +121,7 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     chat_input_step(73, 0);
     EXPECT_EQ(chat_scroll_hold, 1);
     chat_input_step(1, 27);
-    EXPECT_EQ(chat_log_shown, 1);
+    EXPECT_EQ(chat_log_visible, 1);
     EXPECT_EQ(chat_state, 0);
     EXPECT_EQ(chat_scroll_offset, 0);
 }

@@ -283,7 +283,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
              craft_record& carrier = *craft_record_at(0);
              return engaged(carrier) == 1 && carrier.targets()[0].store_slot == 255;
          }},
-        {"Tab", 15, none, [] { return priority_cycle_ms == 4000; }},
+        {"Tab", 15, none, [] { return target_list_timer == 4000; }},
         {"T", 20, none, [] { return player_hud_settings().radar_on == 1; }},
         {"Y", 21, none, [] { return radar({"nearest 8", "nearest 64"}); }},
         {"U", 22, none, [] { return radar({"nearest 18", "nearest 16", "nearest 64"}); }},

@@ -64,6 +64,8 @@ protected:
         hud_helpers_reset();
         hud_frame_reset();
         hud_blocks_reset();
+        hud_flight_reset();
+        hud_flight_symbols_reset();
         cockpit_view_reset();
         cockpit_calls_reset();
         hotspot_tables_reset();
