@@ -248,6 +248,9 @@ void new_client(int peer) {
     if (console_mode) console_print(line);
     record->session_id = peer;
     record->player_no = slot;
+    // The slot's ids are its own from admission: the server refuses what a
+    // client states about any other id.
+    record->set_id_range(slot);
     record->password_attempts = server_password[0] ? 3 : 0;
     mp_set_address(*record, peer_text.c_str());
     if (server_password[0] && record->challenge == 0) record->challenge = mp_new_challenge();
