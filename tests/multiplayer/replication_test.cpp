@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "multiplayer/state_flags.h"
 #include "multiplayer/step_standins.h"
 #include "world/world.h"
+#include "tests/multiplayer/loopback_server.h"
+#include "tests/support/net_peer.h"
 
 namespace {
 
@@ -726,3 +729,125 @@ TEST_F(Replication, TheEnvironmentReplacesTheRelationTableAndTheWatchedRegionsAr
 }
 
 }  // namespace
+
+// ---- over loopback ----
+
+namespace {
+
+template <typename T>
+std::string replication_wire(const T& m) {
+    return std::string(reinterpret_cast<const char*>(m.wire_data()), size_t(m.wire_length()));
+}
+
+// The game messages of one type a peer received, in order.
+template <typename T>
+std::vector<T> replication_received(const qvtest::net_peer& p) {
+    std::vector<T> out;
+    for (const std::string& bytes : p.payloads(session_channel_game)) {
+        mp_decoded d;
+        if (mp_decode(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), d) != mp_decode_result::ok)
+            continue;
+        if (d.message().type == T::message_type) out.push_back(d.as<T>());
+    }
+    return out;
+}
+
+class ReplicationLoopback : public Replication {
+protected:
+    void SetUp() override {
+        Replication::SetUp();
+        dedicated_server = 1;
+        network_client = 0;
+        mp_transmit_recording = false;
+        mp_host_hooks.ms_to_next_tick = [] { return 0; };
+        port = qvtest::open_loopback_server();
+        ASSERT_NE(port, 0);
+    }
+    bool step_until(const std::function<bool()>& done, std::initializer_list<qvtest::net_peer*> peers) {
+        return qvtest::net_until(done, [] { mp_process_messages(100); }, peers);
+    }
+    // A scripted player admitted and logged on as `name`.
+    std::unique_ptr<qvtest::net_peer> player(const char* name, int slot, std::initializer_list<qvtest::net_peer*> others) {
+        auto p = std::make_unique<qvtest::net_peer>(port);
+        qvtest::net_peer* raw = p.get();
+        auto pump_all = [&] {
+            mp_process_messages(100);
+            for (qvtest::net_peer* o : others) o->pump();
+        };
+        EXPECT_TRUE(qvtest::net_until([&] { return mp_clients[slot].session_id == raw->id && raw->welcomed; }, pump_all,
+                                      {raw}));
+        p->send_session(session_channel_game,
+                        replication_wire(mp_logon_message(3, 4, name, "Ark", "fig", 0, raw->id, 0, 0)));
+        EXPECT_TRUE(qvtest::net_until([&] { return mp_clients[slot].logged_on != 0; }, pump_all, {raw}));
+        return p;
+    }
+    uint16_t port = 0;
+};
+
+}  // namespace
+
+TEST_F(ReplicationLoopback, OnePlayersCraftAppearsOnTheOtherWithItsNameAndFollowsItsMotion) {
+    auto ivo = player("Ivo", 1, {});
+    auto mara = player("Mara", 2, {ivo.get()});
+    mpm_observe_region watch;
+    watch.region = region_a;
+    mara->send_session(session_channel_game, replication_wire(watch), qvtest::net_delivery::certain);
+
+    // Ivo announces his craft (his body and ship) and names it.
+    const int id = mp_clients[1].id_first + 1;
+    mpm_create_object craft = creation(id);
+    craft.state_flags = mp_flag_player_controlled | mp_flag_command_craft;
+    ivo->send_session(session_channel_game, replication_wire(craft), qvtest::net_delivery::certain);
+    mpm_name_object name;
+    name.mp_id = int16_t(id);
+    name.class_id = 1201;
+    mp_set_text(name.name, "Kite");
+    ivo->send_session(session_channel_game, replication_wire(name), qvtest::net_delivery::certain);
+    ASSERT_TRUE(step_until([&] { return mp_object(id) && mp_clients[1].craft_object() == mp_object(id); },
+                           {ivo.get(), mara.get()}));
+
+    // He flies along x; Mara sees each position the server passes on.
+    for (int step = 1; step <= 5; ++step) {
+        mpm_pos_update move;
+        move.mp_id = int16_t(id);
+        move.region = region_a;
+        move.time = 100 * step;
+        move.position[0] = 250.0 * step;
+        move.position[2] = 300;
+        move.ground_height = 50;
+        move.axis1[1] = 127;
+        move.axis2[0] = -127;
+        move.state_flags = craft.state_flags;
+        move.sender = 1;
+        ivo->send_session(session_channel_game, replication_wire(move), qvtest::net_delivery::plain);
+        ASSERT_TRUE(step_until(
+            [&] {
+                const auto got = replication_received<mpm_pos_update>(*mara);
+                return !got.empty() && got.back().position[0] == 250.0 * step;
+            },
+            {ivo.get(), mara.get()}));
+    }
+    // Mara asks for the object she does not know: creation and name come.
+    mpm_send_create ask;
+    ask.mp_id = id;
+    mara->send_session(session_channel_game, replication_wire(ask), qvtest::net_delivery::certain);
+    ASSERT_TRUE(step_until([&] { return !replication_received<mpm_name_object>(*mara).empty(); },
+                           {ivo.get(), mara.get()}));
+    const auto made = replication_received<mpm_create_object>(*mara);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(int(made[0].mp_id), id);
+    EXPECT_EQ(int(made[0].region), region_a);
+    EXPECT_EQ(int(made[0].class_index), fighter_type);
+    EXPECT_DOUBLE_EQ(double(made[0].position[0]), 1250.0);
+    EXPECT_STREQ(replication_received<mpm_name_object>(*mara)[0].name, "Kite");
+    EXPECT_EQ(replication_received<mpm_pos_update>(*mara).size(), 5u);
+
+    // The server's copy stands where Ivo is (its height less the ground);
+    // Ivo gets his own motion back never, and the environment once.
+    dynamic* copy = mp_object(id);
+    EXPECT_DOUBLE_EQ(double(copy->position.x), 1250.0);
+    EXPECT_DOUBLE_EQ(double(copy->position.z), 250.0);
+    EXPECT_TRUE(replication_received<mpm_pos_update>(*ivo).empty());
+    EXPECT_EQ(replication_received<mpm_init_environment>(*ivo).size(), 1u);
+    EXPECT_TRUE(replication_received<mpm_init_environment>(*mara).empty());
+}
