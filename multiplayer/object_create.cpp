@@ -79,8 +79,7 @@ mpm_create_object mp_create_message(const dynamic& object) {
     const std::array<double, 6> axes = mp_get_axes(object);
     std::memcpy(m.orientation, axes.data(), sizeof m.orientation);
     m.ground_height = object.ground_height;
-    // The gear words wait for the on-foot item manager: a person's copy
-    // starts with its class's kit until then.
+    if (object.is_person()) fp_gear_masks(object, m.gear_low, m.gear_high);
     m.wreck_ms = object.rebuild_countdown;
     m.state_flags = mp_state_flags(object);
     return m;
@@ -124,6 +123,7 @@ void mpm_create_object_action(const mp_decoded& message, mp_client& from) {
     if (!where) return;
     dynamic* object = mp_make_copy(where, m.class_index, m.race, m.caste, mp_doubles<3>(m.position),
                                    mp_doubles<6>(m.orientation), m.ground_height, dedicated_server != 0);
+    if (object->is_person()) fp_init_inventory_kit(*object, m.gear_low, m.gear_high);
     object->mp_id = uint16_t(m.mp_id);
     mp_objects[m.mp_id] = head_handle(object);
     mp_id_stamp[m.mp_id] = 0;

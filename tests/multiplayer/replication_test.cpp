@@ -31,7 +31,7 @@
 
 namespace {
 
-enum : int { fighter_type = 1, station_type = 2 };
+enum : int { fighter_type = 1, station_type = 2, person_type = 3, type_total = 4 };
 enum : int { region_a, region_b, region_nul, region_total };
 
 std::vector<std::string> replication_chat;
@@ -74,7 +74,8 @@ protected:
         ASSERT_TRUE(bytes);
         ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
 
-        objdef_table.assign(3, objdef{});
+        objdef_table.assign(type_total, objdef{});
+        objdef_table[person_type].class_type = 5;
         objdef_table[fighter_type].class_type = 22;
         objdef_table[fighter_type].class_flags = 0x20;
         objdef_table[fighter_type].shield_base = 100;
@@ -82,9 +83,10 @@ protected:
         objdef_table[station_type].class_type = 24;
         objdef_table[station_type].wreck_minutes = 3;
         for (objdef& d : objdef_table) d.turret_count = d.mount_count = d.tube_count = d.bay_count = d.pod_count = -1;
-        object_class_list.assign(3, {"", "", 0});
-        objdef_count = 3;
-        std::vector<class_desc> classes = {{"FIGHTER", 1201, fighter_type}, {"STATION", 1301, station_type}};
+        object_class_list.assign(type_total, {"", "", 0});
+        objdef_count = type_total;
+        std::vector<class_desc> classes = {
+            {"FIGHTER", 1201, fighter_type}, {"STATION", 1301, station_type}, {"MARINE", 1501, person_type}};
         auto class_bytes = class_file_bytes(classes);
         ASSERT_TRUE(class_bytes);
         ASSERT_EQ(class_read(*class_bytes, "objclass.dat"), "");
@@ -455,6 +457,26 @@ TEST_F(Replication, AClientMakesNoCopyOfItsOwnIdsAndStoresTheHeightAsSent) {
     EXPECT_DOUBLE_EQ(double(mp_object(77)->position.z), 300.0);
 }
 
+TEST_F(Replication, APersonsCopyCarriesTheGearItsMasterCarries) {
+    as_client();
+    mpm_create_object m = creation(60, region_a, person_type);
+    m.gear_low = 1u << (300 - 290);
+    m.gear_high = 1u << (334 - 322);
+    mpm_create_object_action(replication_decoded(m), mp_clients[0]);
+    dynamic* marine = mp_object(60);
+    ASSERT_NE(marine, nullptr);
+    const zrItemMgr& items = person_state(*marine).items;
+    EXPECT_EQ(items.item_count(300), 1);
+    EXPECT_EQ(items.item_count(334), 1);
+    EXPECT_EQ(items.item_count(299), 0);
+    const mpm_create_object again = mp_create_message(*marine);
+    EXPECT_EQ(uint32_t(again.gear_low), uint32_t(m.gear_low));
+    EXPECT_EQ(uint32_t(again.gear_high), uint32_t(m.gear_high));
+    // Any other object's gear words are 0.
+    mpm_create_object craft = mp_create_message(*make(fighter_type, region_a, 61));
+    EXPECT_EQ(uint32_t(craft.gear_low) | uint32_t(craft.gear_high), 0u);
+}
+
 TEST_F(Replication, ACreationRequestBringsNameAndUpgradesOnlyWhenThereAreAny) {
     as_server();
     mp_client& mara = connect(2, region_a);
@@ -608,7 +630,7 @@ TEST_F(Replication, AClientsStatementsAboutOtherRangesAndBadValuesAreDropped) {
     mpm_create_object nan_position = creation(ivo.id_first + 1);
     nan_position.position[1] = std::nan("");
     EXPECT_FALSE(receive(ivo, nan_position));
-    mpm_create_object bad_class = creation(ivo.id_first + 1, region_a, 3);
+    mpm_create_object bad_class = creation(ivo.id_first + 1, region_a, type_total);
     EXPECT_FALSE(receive(ivo, bad_class));
     mpm_pos_update nan_move;
     nan_move.mp_id = int16_t(ivo.id_first + 1);
