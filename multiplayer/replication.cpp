@@ -68,7 +68,10 @@ void replication_set_bit(uint8_t& byte, uint8_t bit, bool on) { byte = uint8_t(o
 
 }  // namespace
 
-int8_t mp_axis_encode(float component) { return int8_t(int(component * 127.0f)); }
+int8_t mp_axis_encode(float component) {
+    // A unit axis a rounding past 1.0 must not wrap to the other sign.
+    return int8_t(std::clamp(int(component * 127.0f), -127, 127));
+}
 
 bool mp_axis_decode(const int8_t (&wire)[3], vec3d& axis) {
     const vec3d raw{wire[0] / 127.0, wire[1] / 127.0, wire[2] / 127.0};

@@ -212,7 +212,7 @@ TEST_F(Replication, AxisComponentsTravelAsSignedBytes) {
     const struct {
         float component;
         int wire;
-    } encode[] = {{1.0f, 127}, {-1.0f, -127}, {-0.5f, -63}, {0.5f, 63}, {0.999f, 126}, {0.0f, 0}, {-0.004f, 0}};
+    } encode[] = {{1.0f, 127}, {-1.0f, -127}, {-0.5f, -63}, {0.5f, 63}, {0.999f, 126}, {0.0f, 0}, {-0.004f, 0}, {1.5f, 127}, {-1.5f, -127}};
     for (const auto& r : encode) EXPECT_EQ(int(mp_axis_encode(r.component)), r.wire) << r.component;
 
     vec3d axis{9, 9, 9};
