@@ -271,9 +271,21 @@ void BM_DispatchChatOnTheServer(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchChatOnTheServer);
 
-void BM_ServerStep(benchmark::State& state) {
-    const int peers = int(state.range(0));
+// Empties every peer's queue of what the server sent.
+void net_bench_drain(session_loopback& net) {
+    for (auto& c : net.clients) {
+        c->receiveAll();
+        while (c->take(-1, -1)) {
+        }
+    }
+}
+
+// A dedicated server in this process with `peers` loopback peers admitted
+// and logged on without a password; false (with the benchmark's error) when
+// they did not connect.
+bool net_bench_server(benchmark::State& state, session_loopback& net, int peers) {
     mp_clients_reset();
+    mp_ids_reset();
     mp_network_reset();
     session_channel_reset();
     multiplayer_program = true;
@@ -282,10 +294,9 @@ void BM_ServerStep(benchmark::State& state) {
     tick_clock_ms = 0;
     mp_host_hooks = {};
     mp_host_hooks.ms_to_next_tick = [] { return 0; };
-    session_loopback net;
     if (!net.open(peers)) {
         state.SkipWithError("loopback sessions did not connect");
-        return;
+        return false;
     }
     session_channel = std::move(net.server);
     mp_client& server = mp_clients[0];
@@ -293,7 +304,6 @@ void BM_ServerStep(benchmark::State& state) {
     server.session_id = 0;
     server.player_no = 0;
     server.set_id_range(0);
-    // Every peer admitted, then logged on without a password.
     const double end = platform::seconds_now() + 10;
     while (mp_client_count < peers && platform::seconds_now() < end) {
         mp_process_messages(100);
@@ -305,29 +315,33 @@ void BM_ServerStep(benchmark::State& state) {
     }
     for (int i = 0; i < 50; ++i) {
         mp_process_messages(100);
-        for (auto& c : net.clients) {
-            c->receiveAll();
-            while (c->take(-1, -1)) {
-            }
-        }
+        net_bench_drain(net);
     }
+    return true;
+}
+
+void net_bench_server_close() {
+    session_channel_reset();
+    mp_clients_reset();
+    mp_ids_reset();
+    mp_network_reset();
+    mp_host_hooks = {};
+}
+
+void BM_ServerStep(benchmark::State& state) {
+    const int peers = int(state.range(0));
+    session_loopback net;
+    if (!net_bench_server(state, net, peers)) return;
     for (auto _ : state) {
         tick_clock_ms += 100;
         mp_process_messages(100);
         state.PauseTiming();
-        for (auto& c : net.clients) {
-            c->receiveAll();
-            while (c->take(-1, -1)) {
-            }
-        }
+        net_bench_drain(net);
         state.ResumeTiming();
     }
     state.counters["tick_us"] = 100000;  // the world tick the step must fit into
     state.counters["logged_on"] = double(mp_client_count);
-    session_channel_reset();
-    mp_clients_reset();
-    mp_network_reset();
-    mp_host_hooks = {};
+    net_bench_server_close();
 }
 BENCHMARK(BM_ServerStep)->Arg(0)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
@@ -367,51 +381,14 @@ void net_bench_world_free() {
 void BM_ServerStepWatchedRegion(benchmark::State& state) {
     constexpr int peers = 32;
     const int objects = int(state.range(0));
-    mp_clients_reset();
-    mp_ids_reset();
-    mp_network_reset();
-    session_channel_reset();
-    multiplayer_program = true;
-    dedicated_server = 1;
-    network_client = 0;
-    tick_clock_ms = 0;
-    mp_host_hooks = {};
-    mp_host_hooks.ms_to_next_tick = [] { return 0; };
     if (!net_bench_world()) {
         state.SkipWithError("the world tables could not be made");
         return;
     }
     session_loopback net;
-    if (!net.open(peers)) {
-        state.SkipWithError("loopback sessions did not connect");
+    if (!net_bench_server(state, net, peers)) {
         net_bench_world_free();
         return;
-    }
-    session_channel = std::move(net.server);
-    mp_client& server = mp_clients[0];
-    server.is_server = 1;
-    server.session_id = 0;
-    server.player_no = 0;
-    server.set_id_range(0);
-    const double end = platform::seconds_now() + 10;
-    while (mp_client_count < peers && platform::seconds_now() < end) {
-        mp_process_messages(100);
-        for (auto& c : net.clients) c->receiveAll();
-    }
-    for (auto& c : net.clients) {
-        const mpm_logon_ok own = mp_logon_message(1, 2, "Bench", "Ark", "fig", 0, c->getSession()->own_id(), 0, 0);
-        c->send(0, session_channel_game, own.wire_data(), own.wire_length(), 17);
-    }
-    auto drain = [&] {
-        for (auto& c : net.clients) {
-            c->receiveAll();
-            while (c->take(-1, -1)) {
-            }
-        }
-    };
-    for (int i = 0; i < 50; ++i) {
-        mp_process_messages(100);
-        drain();
     }
     for (int slot = 1; slot <= peers; ++slot) mp_clients[slot].observed_region = 0;
     for (int i = 0; i < objects; ++i) {
@@ -429,22 +406,18 @@ void BM_ServerStepWatchedRegion(benchmark::State& state) {
         tick_clock_ms += 100;
         mp_process_messages(100);
         state.PauseTiming();
-        drain();
+        net_bench_drain(net);
         ++steps;
         state.ResumeTiming();
     }
-    drain();
+    net_bench_drain(net);
     for (auto& c : net.clients) received += c->getSession()->host_stats().received_bytes;
     const double seconds = double(steps) * 0.1;
     state.counters["tick_us"] = 100000;
     state.counters["peer_Bps"] = seconds > 0 ? double(received) / peers / seconds : 0;
     for (int speed = 1; speed <= 6; ++speed)
         state.counters[std::string("class_") + mp_speed_class_name(speed)] = mp_speed_class_rate(speed);
-    session_channel_reset();
-    mp_clients_reset();
-    mp_ids_reset();
-    mp_network_reset();
-    mp_host_hooks = {};
+    net_bench_server_close();
     net_bench_world_free();
 }
 BENCHMARK(BM_ServerStepWatchedRegion)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(3);

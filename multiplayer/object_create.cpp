@@ -64,21 +64,27 @@ dynamic* mp_make_copy(region* where, int class_index, uint8_t race, uint8_t cast
     return object;
 }
 
+mp_placement mp_placement_of(const dynamic& object) {
+    mp_placement p;
+    const region* where = region_from_handle(object.region);
+    p.region = where ? where->index : int16_t(-1);
+    const class_entry* entry = class_tree_from_handle(object.class_entry);
+    p.class_index = entry ? entry->object_type : object.class_index;
+    p.race = object.race;
+    p.caste = object.caste;
+    p.position[0] = object.position.x;
+    p.position[1] = object.position.y;
+    p.position[2] = object.position.z;
+    const std::array<double, 6> axes = mp_get_axes(object);
+    std::memcpy(p.orientation, axes.data(), sizeof p.orientation);
+    p.ground_height = object.ground_height;
+    return p;
+}
+
 mpm_create_object mp_create_message(const dynamic& object) {
     mpm_create_object m;
     m.mp_id = int16_t(object.mp_id);
-    const region* where = region_from_handle(object.region);
-    m.region = where ? where->index : int16_t(-1);
-    const class_entry* entry = class_tree_from_handle(object.class_entry);
-    m.class_index = entry ? entry->object_type : object.class_index;
-    m.race = object.race;
-    m.caste = object.caste;
-    m.position[0] = object.position.x;
-    m.position[1] = object.position.y;
-    m.position[2] = object.position.z;
-    const std::array<double, 6> axes = mp_get_axes(object);
-    std::memcpy(m.orientation, axes.data(), sizeof m.orientation);
-    m.ground_height = object.ground_height;
+    mp_put_placement(m, mp_placement_of(object));
     if (object.is_person()) fp_gear_masks(object, m.gear_low, m.gear_high);
     m.wreck_ms = object.rebuild_countdown;
     m.state_flags = mp_state_flags(object);
@@ -119,7 +125,7 @@ void mpm_create_object_action(const mp_decoded& message, mp_client& from) {
         return;
     }
     if (create_own_id(m.mp_id)) return;
-    region* where = m.region >= 0 && m.region < region_count ? &regions[m.region] : nullptr;
+    region* where = mp_region_at(m.region);
     if (!where) return;
     dynamic* object = mp_make_copy(where, m.class_index, m.race, m.caste, mp_doubles<3>(m.position),
                                    mp_doubles<6>(m.orientation), m.ground_height, dedicated_server != 0);

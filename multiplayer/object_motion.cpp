@@ -12,7 +12,10 @@
 
 namespace {
 
-const char* motion_region_name(int id) { return id >= 0 && id < region_count ? regions[id].name() : ""; }
+const char* motion_region_name(int id) {
+    const region* r = mp_region_at(id);
+    return r ? r->name() : "";
+}
 
 // The sender's record and the copy the message is about; null when either
 // is unknown (an unknown id is asked for).
@@ -33,8 +36,9 @@ void mpm_pos_update_action(const mp_decoded& message, mp_client& from) {
     dynamic* object = motion_subject(m.sender, m.mp_id, from, record);
     if (!object) return;
     object->stamp = m.time;
-    const region* old_region = region_from_handle(object->region);
+    region* old_region = region_from_handle(object->region);
     const int old_id = old_region ? old_region->index : -1;
+    region* new_region = mp_region_at(m.region);
     const dynamic* tug = dynamic_resolve(object->towed_by);
     const bool towed = tug && tug->has_tow_link();
     const bool is_body = record->body_object() == object;
@@ -45,7 +49,7 @@ void mpm_pos_update_action(const mp_decoded& message, mp_client& from) {
         vec3d first, second;
         const bool turned = mp_axis_decode(m.axis1, first) && mp_axis_decode(m.axis2, second);
         const vec3d position{m.position[0], m.position[1], m.position[2]};
-        if (m.region != old_id && m.region >= 0) {
+        if (m.region != old_id && new_region) {
             changed_region = true;
             log_printf("%s: %s moved from %s to %s\n", mp_time_text(), full_name(object), motion_region_name(old_id),
                        motion_region_name(m.region));
@@ -56,8 +60,7 @@ void mpm_pos_update_action(const mp_decoded& message, mp_client& from) {
                 mpm_send_chat announce(text, 0xFFFFFFFFu);
             }
             const vec3d facing = turned ? vec3d_add(position, first) : position;
-            transit_object_to_region(*object, position, facing, old_region ? &regions[old_id] : nullptr,
-                                     &regions[m.region]);
+            transit_object_to_region(*object, position, facing, old_region, new_region);
             if (is_body) {
                 motion_record_region(*record, m.region);
                 if (mp_is_server()) {

@@ -10,6 +10,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/replication.h"
+#include "multiplayer/state_flags.h"
 #include "world/world.h"
 
 namespace {
@@ -31,22 +32,12 @@ mpm_delegate_acknowledge region_acknowledge(const ti_tag& tag, int region_id) {
 
 mpm_delegate_request mp_delegate_message(const dynamic& object) {
     mpm_delegate_request m;
-    const region* where = region_from_handle(object.region);
-    m.region = where ? where->index : int16_t(-1);
+    mp_put_placement(m, mp_placement_of(object));
     if (const ti_tag* tag = ti_tag_from_handle(object.keyed_record)) {
         m.key1 = tag->key_1;
         m.key2 = tag->key_2;
     }
-    const class_entry* entry = class_tree_from_handle(object.class_entry);
-    m.class_index = entry ? entry->object_type : object.class_index;
-    m.race = object.race;
-    m.caste = object.caste;
-    m.position[0] = object.position.x;
-    m.position[1] = object.position.y;
-    m.position[2] = object.position.z;
-    const std::array<double, 6> axes = mp_get_axes(object);
-    std::memcpy(m.orientation, axes.data(), sizeof m.orientation);
-    m.ground_height = object.ground_height;
+    m.state_flags = mp_state_flags(object);
     return m;
 }
 
@@ -57,8 +48,9 @@ void mpm_observe_region_action(const mp_decoded& message, mp_client& from) {
 void mpm_delegate_request_action(const mp_decoded& message, mp_client& from) {
     if (!mp_is_server()) return;
     const mpm_delegate_request& m = message.as<mpm_delegate_request>();
-    if (m.region < 0 || m.region >= region_count) return;
-    region& where = regions[m.region];
+    region* at = mp_region_at(m.region);
+    if (!at) return;
+    region& where = *at;
     if (const ti_tag* tag = where.find_ti_tag(m.key1, m.key2)) {
         transmit(from, region_acknowledge(*tag, m.region), false);
         return;
@@ -87,8 +79,8 @@ void mpm_delegate_request_action(const mp_decoded& message, mp_client& from) {
 void mpm_delegate_acknowledge_action(const mp_decoded& message, mp_client&) {
     if (mp_is_server()) return;
     const mpm_delegate_acknowledge& m = message.as<mpm_delegate_acknowledge>();
-    if (m.region < 0 || m.region >= region_count) return;
-    ti_tag* tag = regions[m.region].find_ti_tag(m.key1, m.key2);
+    region* where = mp_region_at(m.region);
+    ti_tag* tag = where ? where->find_ti_tag(m.key1, m.key2) : nullptr;
     if (!tag) return;
     dynamic* object = dynamic_resolve(tag->object);
     if (object) {

@@ -68,6 +68,8 @@ void replication_set_bit(uint8_t& byte, uint8_t bit, bool on) { byte = uint8_t(o
 
 }  // namespace
 
+region* mp_region_at(int id) { return regions && id >= 0 && id < region_count ? &regions[id] : nullptr; }
+
 int8_t mp_axis_encode(float component) {
     // A unit axis a rounding past 1.0 must not wrap to the other sign.
     return int8_t(std::clamp(int(component * 127.0f), -127, 127));
@@ -118,7 +120,7 @@ mpm_reposition_orbit mp_orbit_message(const dynamic& object) {
     m.region = replication_region_id(object);
     const dynamic* centre = dynamic_resolve(object.orbit_centre);
     if (centre && centre->location_record()) m.orbit_body = centre->location_record()->id;
-    else if (object.is_full() && centre) m.orbit_body = int16_t(centre->mp_id);
+    else if (object.is_full() && centre) m.orbit_body = centre->script_id();  // what the receiver resolves
     else m.orbit_body = -1;
     m.orbit_a = object.orbit_tilt[0];
     m.orbit_b = object.orbit_tilt[1];
@@ -189,7 +191,7 @@ void mp_mark_client_regions() {
     for (const mp_client& c : mp_clients) {
         if (!c.is_connected()) continue;
         for (int id : {int(c.region), int(c.populated_region)})
-            if (id >= 0 && id < region_count) regions[id].flags = int16_t(regions[id].flags | region_update_mark);
+            if (region* r = mp_region_at(id)) r->flags = int16_t(r->flags | region_update_mark);
     }
 }
 

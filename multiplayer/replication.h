@@ -21,6 +21,10 @@
 struct dynamic;
 struct region;
 
+// The region of a received id; null for -1 and for any id the loaded
+// region list does not hold.
+region* mp_region_at(int id);
+
 // ---- building the messages of an object ----
 
 // An axis component on the wire: times 127, truncated toward zero.
@@ -28,6 +32,28 @@ int8_t mp_axis_encode(float component);
 // A received axis: each component over 127, then normalised; false (and the
 // axis untouched) for a zero axis.
 bool mp_axis_decode(const int8_t (&wire)[3], vec3d& axis);
+
+// Where an object is and what it is, as a creation and a delegation request
+// both carry it.
+struct mp_placement {
+    int16_t region = -1;
+    int16_t class_index = 0;  // the index `dynamic::init` takes
+    uint8_t race = 0, caste = 0;
+    double position[3] = {};
+    double orientation[6] = {};  // first and second axis
+    float ground_height = 0;
+};
+mp_placement mp_placement_of(const dynamic& object);
+template <typename Message>
+void mp_put_placement(Message& m, const mp_placement& p) {
+    m.region = p.region;
+    m.class_index = p.class_index;
+    m.race = p.race;
+    m.caste = p.caste;
+    std::memcpy(m.position, p.position, sizeof m.position);
+    std::memcpy(m.orientation, p.orientation, sizeof m.orientation);
+    m.ground_height = p.ground_height;
+}
 
 mpm_create_object mp_create_message(const dynamic& object);
 mpm_name_object mp_name_message(const dynamic& object);

@@ -69,25 +69,33 @@ protected:
         root.write(std::string(name) + "/qvconfig.ini", std::string("[multiplayer]\nMPName=") + name + "\n");
         return folder;
     }
+    // A server on a free port in its demo folder (-l2 and `extra`): its
+    // address once it reported the port, else "".
+    std::string start_server(const fs::path& folder, std::vector<std::string> extra) {
+        fs::create_directories(folder);
+        if (!qvtest::build_demo_folder(folder)) return "";
+        std::vector<std::string> args = {"-s", "-console", "-nms", "-l2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = client_process_start(folder, args);
+        if (!server.valid()) return "";
+        int port = 0;
+        const bool up = client_process_wait([&] {
+            const std::string log = qvtest::read_file(folder / "qvsdebug.log");
+            const size_t at = log.find(" Init Succeeded");
+            if (at == std::string::npos) return false;
+            port = std::atoi(log.c_str() + log.rfind(" : ", at) + 3);
+            return true;
+        });
+        return up ? "127.0.0.1:" + std::to_string(port) : "";
+    }
     qvtest::TempDir root;
     platform::process server, ivo, mara;
 };
 
 TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
     const fs::path server_dir = root.path() / "server";
-    fs::create_directories(server_dir);
-    ASSERT_TRUE(qvtest::build_demo_folder(server_dir));
-    server = client_process_start(server_dir, {"-s", "-console", "-nms", "-l2", "/logchat"});
-    ASSERT_TRUE(server.valid());
-    int port = 0;
-    ASSERT_TRUE(client_process_wait([&] {
-        const std::string log = qvtest::read_file(server_dir / "qvsdebug.log");
-        const size_t at = log.find(" Init Succeeded");
-        if (at == std::string::npos) return false;
-        port = std::atoi(log.c_str() + log.rfind(" : ", at) + 3);
-        return true;
-    }));
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string address = start_server(server_dir, {"/logchat"});
+    ASSERT_FALSE(address.empty());
     const fs::path ivo_dir = client_folder("Ivo");
     const fs::path mara_dir = client_folder("Mara");
     ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2", "/logchat"});
@@ -118,19 +126,8 @@ TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
 // player's machine, made once from the creation its master answers.
 TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
     const fs::path server_dir = root.path() / "server";
-    fs::create_directories(server_dir);
-    ASSERT_TRUE(qvtest::build_demo_folder(server_dir));
-    server = client_process_start(server_dir, {"-s", "-console", "-nms", "-l2"});
-    ASSERT_TRUE(server.valid());
-    int port = 0;
-    ASSERT_TRUE(client_process_wait([&] {
-        const std::string log = qvtest::read_file(server_dir / "qvsdebug.log");
-        const size_t at = log.find(" Init Succeeded");
-        if (at == std::string::npos) return false;
-        port = std::atoi(log.c_str() + log.rfind(" : ", at) + 3);
-        return true;
-    }));
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string address = start_server(server_dir, {});
+    ASSERT_FALSE(address.empty());
     const fs::path ivo_dir = client_folder("Ivo");
     const fs::path mara_dir = client_folder("Mara");
     ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2"});
