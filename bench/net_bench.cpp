@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "core/core.h"
-#include "gamedata/class_writer.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/multiplayer.h"

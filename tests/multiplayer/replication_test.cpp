@@ -18,7 +18,6 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
-#include "gamedata/class_writer.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
@@ -347,6 +346,8 @@ TEST_F(Replication, EachStateFlagOnACopy) {
         {"cloak dropped", 0, [](dynamic& d) { d.cloak_state = cloak_on; },
          [](const dynamic& d) { return d.cloak_state != cloak_on; }},
         {"smoke", mp_flag_smoking, nullptr, [](const dynamic& d) { return (d.state_bits & 0x80) != 0; }},
+        {"trail released", 0, [](dynamic& d) { d.state_bits = 0x01; },
+         [](const dynamic& d) { return (d.state_bits & 0x01) == 0; }},
         {"model shown", mp_flag_model_shown, nullptr, [](const dynamic& d) { return (d.state_bits & 0x10) != 0; }},
         {"model hidden", 0, [](dynamic& d) { d.state_bits = 0x10; }, [](const dynamic& d) { return (d.state_bits & 0x10) == 0; }},
         {"in a jump nothing shows", mp_flag_model_shown | mp_flag_smoking, [](dynamic& d) { d.transit = d.region; },
