@@ -138,6 +138,11 @@ void world_imports_install(bool multiplayer) {
         world_import.mp_object_destroyed = [](object_core* object) {
             if (object->is_full()) mp_object_destroyed(static_cast<dynamic*>(object), nullptr, 0);
         };
+        // The server simulates the regions its players watch and sends
+        // boarders to a client's craft; a client reports its tactical map.
+        world_import.mark_observed_regions = mp_mark_client_regions;
+        world_import.mp_send_boarders = mp_send_boarders;
+        mp_tacops_region = [] { return tacops_region ? int(tacops_region->index) : -1; };
     }
     // A planet's destruction (a script's action, a planet-killing weapon)
     // reaches the terrain engine by the planet's lower-cased name, and spares

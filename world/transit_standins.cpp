@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dynamics/dynamics.h"
+#include "world/region.h"
 
 bool transit_eject_possible = true;
 
@@ -30,4 +31,12 @@ void player_station_service() { record("player_station_service"); }
 void transfer_cargo(dynamic& from, dynamic& to, int first, int last) {
     record("transfer_cargo " + std::to_string(first) + " " + std::to_string(last), &to);
     (void)from;
+}
+
+void transit_object_to_region(dynamic& object, const vec3d& position, const vec3d&, region* from, region* to) {
+    record("transit_object_to_region", &object);
+    if (!to || from == to) return;
+    if (from) from->remove_dynamic(&object, false);
+    to->add_dynamic(&object, nullptr);
+    update_position(object, position);
 }

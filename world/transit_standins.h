@@ -26,3 +26,8 @@ void player_exit_craft(int region_index, int how);
 void player_station_service();
 // Cargo items first..last move between the two objects.
 void transfer_cargo(dynamic& from, dynamic& to, int first, int last);
+// An object crosses from one region to another at `position` (facing
+// `facing`): until the transit issue, it leaves the old region's list for
+// the new one's and stands at the position.
+struct region;
+void transit_object_to_region(dynamic& object, const vec3d& position, const vec3d& facing, region* from, region* to);
