@@ -12,6 +12,8 @@
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/lighting.h"
 #include "terrain/ded2/maps.h"
+#include "terrain/ded2/near_grid.h"
+#include "terrain/ded2/patch_cells.h"
 #include "terrain/ded2/placement.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/settings.h"
