@@ -1,6 +1,7 @@
 #include "terrain/ded2/patch_cells.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "terrain/ded2/cells.h"
 #include "terrain/ded2/definitions.h"
@@ -21,12 +22,17 @@ constexpr float ded2OppositeCornersUV[4][8] = {
 // The record's corners take the entry's pairs 2, 3, 1, 0.
 constexpr int ded2CornerPair[4] = {2, 3, 1, 0};
 
-void ded2SetCornerUV(float (&u)[4], float (&v)[4], int32_t entry, int32_t orientation) {
+// `u` and `v` point into a packed record: written bytewise, never bound
+// as float arrays.
+void ded2SetCornerUV(void* u, void* v, int32_t entry, int32_t orientation) {
     const float* pairs = ded2Engine.tileUV[std::clamp(entry, 0, 20)][orientation & 3];
+    float us[4], vs[4];
     for (int k = 0; k < 4; ++k) {
-        u[k] = pairs[2 * ded2CornerPair[k]];
-        v[k] = pairs[2 * ded2CornerPair[k] + 1];
+        us[k] = pairs[2 * ded2CornerPair[k]];
+        vs[k] = pairs[2 * ded2CornerPair[k] + 1];
     }
+    std::memcpy(u, us, sizeof us);
+    std::memcpy(v, vs, sizeof vs);
 }
 
 bool ded2PatchTypeHasWater() { return ded2CurrentType && ded2CurrentType->hasWatermap; }
