@@ -376,6 +376,8 @@ bool start_in_space(dynamic* craft, region* r, bool no_fallback, int choice) {
     return true;
 }
 
+void settle_on_surface(dynamic& craft, region* r);
+
 bool start_on_surface(dynamic* craft, region* r) {
     const std::string station = gamer ? field(gamer->dock_location) : std::string();
     if (platform::equal_nocase(station.c_str(), "MFB")) return true;
@@ -412,6 +414,9 @@ bool start_on_surface(dynamic* craft, region* r) {
         if (game_shutdown_hook) game_shutdown_hook();
         std::exit(1);
     }
+    // Until the zones and sites place it, the craft starts where it stands,
+    // on the ground there.
+    settle_on_surface(*craft, r);
     return true;
 }
 

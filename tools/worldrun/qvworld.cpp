@@ -205,6 +205,15 @@ int main(int argc, char** argv) {
             world_flush();
             world_restart();
         }
+        if (o.terrain && player_craft) {
+            // What the ground is under the player's craft, beside where it stands.
+            const region* r = region_from_handle(player_craft->region);
+            if (r && r->surface_kind != 0 && planet_surface_loaded(r)) {
+                const float ground = planet_surface_height(player_craft->position.x, player_craft->position.y);
+                std::printf("terrain: ground %.1f under the player's craft at %.1f, %.1f above its bottom\n",
+                            double(ground), player_craft->position.z, double(player_craft->model_bottom_offset()));
+            }
+        }
         const std::string text = world_dump_text();
         if (o.dump.empty()) {
             std::fwrite(text.data(), 1, text.size(), stdout);
