@@ -169,6 +169,9 @@ void world_imports_install(bool multiplayer) {
         return d == skip ? nullptr : d;
     };
     scene_planet_day_length = [](const region* r) { return int(planet_day_length(r)); };
+    world_import.planet_local_time = [](const region* r, double x, double y, int32_t* minutes) {
+        return planet_surface_loaded(r) && planet_local_time(r, x, y, minutes);
+    };
     // A fired launcher of the carrier reloads from the stores as the command
     // state allows; the HUD moves its missile selection on after a launch.
     craft_store_import.reload_launcher = [](int slot) {

@@ -135,7 +135,7 @@ int planet_surface_update(const region* r, const obj_transform& orientation, boo
     if (!planet_link.terrain_started) return 0;
     if (!planet_region_is_loaded(r)) {
         ded2LoadPlanet(r->name(), ded2DetailFlag);
-        const uint32_t minutes = uint32_t(dynamics_game_clock().minute_counter);
+        const uint32_t minutes = uint32_t(dynamics_game_clock().minute_counter) + uint32_t(planet_day_offset);
         const int32_t day = planet_day_length(r);
         if (day > 0) ded2SetTimeOfDay(int32_t(minutes % uint32_t(day)));
         ded2Engine.rebuildAll = 1;

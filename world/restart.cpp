@@ -23,6 +23,7 @@
 #include "world/objects.h"
 #include "world/region_load.h"
 #include "world/script_events.h"
+#include "world/script_run.h"
 #include "world/script_strings.h"
 #include "world/visitors.h"
 #include "world/waypoints.h"
@@ -579,6 +580,7 @@ void restart() {
     // 1.
     restart_in_progress = true;
     restart_time_of_day_offset = 0;
+    planet_day_offset = 0;
     world_tick_count = 0;
     crt::srand(0);
     if (restart_import.set_clocks) restart_import.set_clocks(0, 30000, 0);
