@@ -13,31 +13,12 @@
 #include "core/core.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
-#include "tests/support/demo_working.h"
+#include "tests/terrain/demo_planet.h"
 
 namespace {
 
-class NearGrid : public ::testing::Test {
+class NearGrid : public qvtest::TerrainDemoTest {
 protected:
-    void SetUp() override {
-        saved = gfx;
-        gfx = &console;
-    }
-    void TearDown() override {
-        ded2Release();
-        gfx = saved;
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
-    }
-    static bool loadNearGridPlanet() {
-        const std::filesystem::path work = qvtest::built_demo_working();
-        if (!std::filesystem::is_regular_file(work / "qvsetup.ini")) return false;
-        resfs_parse_setup_text(qvtest::read_file(work / "qvsetup.ini"), work.string());
-        if (resfs_open("RESLIB3.RES") == 0) return false;
-        ded2Init();
-        ded2LoadPlanet("OrrinPrime", 1);
-        return ded2Engine.planetLoaded == 1;
-    }
     // The camera at engine (x, z) with the window, patch and near grid built there.
     static void standAt(double x, double z) {
         ded2SetCamera(x, 10, z);
@@ -50,15 +31,12 @@ protected:
             for (const auto& row : l.htMap) highest = std::max<int>(highest, *std::max_element(row, row + 32));
         return float(highest) / 2.0f;
     }
-
-    GfxCon console;
-    Gfx* saved = nullptr;
 };
 
 }  // namespace
 
 TEST_F(NearGrid, FineHeightsMeetTheWindowAtTheGridEdgeAndNormalsAreUnit) {
-    ASSERT_TRUE(loadNearGridPlanet());
+    ASSERT_TRUE(loadDemoPlanet());
     const float relief = detailRelief();
     std::mt19937 rng(145);
     std::uniform_real_distribution<double> anywhere(0.0, double(ded2Engine.worldExtent));
@@ -104,7 +82,7 @@ TEST_F(NearGrid, FineHeightsMeetTheWindowAtTheGridEdgeAndNormalsAreUnit) {
 }
 
 TEST_F(NearGrid, EachMaskOverlaysTheCellByItsWeights) {
-    ASSERT_TRUE(loadNearGridPlanet());
+    ASSERT_TRUE(loadDemoPlanet());
     standAt(ded2Engine.worldExtent / 2.0 + 300, ded2Engine.worldExtent / 2.0 + 300);
     const int32_t cx = ded2WindowX, cz = ded2WindowZ;
     // One neighbour set for each mask entry (1..16) of the transition rule.

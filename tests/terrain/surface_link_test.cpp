@@ -15,16 +15,16 @@
 #include "render/render.h"
 #include "terrain/terrain.h"
 #include "tests/dynamics/box_group.h"
-#include "tests/support/demo_working.h"
+#include "tests/scene/regions_fixture.h"
+#include "tests/terrain/demo_planet.h"
 #include "world/world.h"
 
 namespace {
 
-class SurfaceLink : public ::testing::Test {
+class SurfaceLink : public qvtest::TerrainDemoTest {
 protected:
     void SetUp() override {
-        saved = gfx;
-        gfx = &console;
+        TerrainDemoTest::SetUp();
         planet_terrain_on_console = true;
         std::vector<connect_region_desc> list(3);
         list[0].names = {"Orrin", "", "", "", ""};
@@ -38,15 +38,8 @@ protected:
         list[1].surface_kind = 7;
         list[1].surface_flag = 1;
         list[2].names = {"NulSpace", "", "", "", ""};
-        auto bytes = connect_file_bytes(list);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-        const std::filesystem::path work = qvtest::built_demo_working();
-        ASSERT_TRUE(std::filesystem::is_regular_file(work / "qvsetup.ini"));
-        resfs_parse_setup_text(qvtest::read_file(work / "qvsetup.ini"), work.string());
-        ASSERT_NE(resfs_open("RESLIB3.RES"), 0);
+        ASSERT_NO_FATAL_FAILURE(qvtest::load_regions_and_craft(list));
+        ASSERT_TRUE(openDemoTerrainSet());
         ASSERT_EQ(update(), 1);
     }
     void TearDown() override {
@@ -63,9 +56,7 @@ protected:
         dynamics_import.player_craft = nullptr;
         planet_terrain_stop();
         planet_terrain_on_console = false;
-        gfx = saved;
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
+        TerrainDemoTest::TearDown();
         craft_records_static_tear_down();
     }
     static region* surface() { return region_from_handle(region_handle(1)); }
@@ -90,9 +81,6 @@ protected:
         x = ded2Camera.worldX - ded2Camera.cellFracX + 25.0 * (i - 32) + 12.5;
         z = ded2Camera.worldZ - ded2Camera.cellFracZ + 25.0 * (63 - j) + 12.5;
     }
-
-    GfxCon console;
-    Gfx* saved = nullptr;
 };
 
 }  // namespace
