@@ -9,7 +9,6 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
-#include "dynamics/ray_test.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "terrain/ded2/camera.h"

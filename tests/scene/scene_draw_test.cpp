@@ -16,10 +16,10 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "tests/scene/regions_fixture.h"
 #include "tests/support/box_node.h"
 #include "tests/support/planet_clock.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/regions_fixture.h"
 #include "world/world.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "dynamics/dynamics.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
-#include "tests/dynamics/box_group.h"
-#include "tests/scene/regions_fixture.h"
+#include "tests/support/box_group.h"
+#include "tests/support/regions_fixture.h"
 #include "tests/terrain/demo_planet.h"
 #include "world/world.h"
 
