@@ -83,11 +83,15 @@ void restart_hooks_install() {
     };
     r.radio_messages_free_all = radio_messages_reset;
     r.flush_subsystems = [] {
+        // The terrain reads its definitions again and forgets the loaded
+        // planet: the next surface update loads it anew with its craters.
+        planet_terrain_restart();
         hud_reset_navigation();
         hud_label_flags = 4;  // a restart shows the markers' default labels
         view_target = {};
         camera_secondary = {};
     };
+    r.load_planet = [](region* r) { return planet_terrain_load(r, uint32_t(minute_counter)); };
     r.region_palette = [](const region*) {
         planet_texture_cache_clear();
         palette_load(0);
@@ -153,6 +157,28 @@ void world_imports_install(bool multiplayer) {
         ded2SetPlanetDestroyed(name.c_str());
     };
     world_import.player_spared = [](const dynamic* object) { return damage_off_switch && object == player_craft; };
+    // The ground of a planet surface comes from the terrain engine around
+    // its camera; a region whose planet is not the loaded one has none.
+    world_import.planet_surface_height = [](const region* r, double x, double y, float* height) {
+        if (!planet_surface_loaded(r)) return false;
+        const float h = planet_surface_height(x, y);
+        if (!planet_ground_found) return false;
+        *height = h;
+        return true;
+    };
+    world_import.planet_surface_update = [](const region* r, double x, double y) {
+        planet_surface_follow(r, vec3d(x, y, 0));
+    };
+    world_import.planet_object_at = [](const region* r, double x, double y, double z,
+                                       const object_core* skip) -> object_core* {
+        if (!planet_surface_loaded(r)) return nullptr;
+        dynamic* d = planet_object_at(r, vec3d(x, y, z), 0.0f);
+        return d == skip ? nullptr : d;
+    };
+    scene_planet_day_length = [](const region* r) { return int(planet_day_length(r)); };
+    world_import.planet_local_time = [](const region* r, double x, double y, int32_t* minutes) {
+        return planet_surface_loaded(r) && planet_local_time(r, x, y, minutes);
+    };
     // A fired launcher of the carrier reloads from the stores as the command
     // state allows; the HUD moves its missile selection on after a launch.
     craft_store_import.reload_launcher = [](int slot) {

@@ -2,7 +2,6 @@
 
 #include "core/core.h"
 #include "render/render.h"
-#include "terrain/ded2/engine.h"
 
 namespace {
 bool planets_built = false;
@@ -11,19 +10,6 @@ bool planets_built = false;
 void planet_init() { planets_built = true; }
 void planet_release() { planets_built = false; }
 
-void planet_terrain_start() {
-    if (ded2Running() || !gfx || !gfx->isD3D()) return;
-    ded2Init();
-    log_printf("Terrain engine started\n");
-}
-
-void planet_terrain_stop() {
-    if (!ded2Running()) return;
-    ded2Release();
-    log_printf("Terrain engine released\n");
-}
-
-bool planet_terrain_running() { return ded2Running(); }
 void planet_texture_cache_clear() {}
 
 const char* planet_region_owner_text(const vec3d&, char, const ded2Planet*) { return "NONE"; }

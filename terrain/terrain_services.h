@@ -1,17 +1,11 @@
 #pragma once
-// The planet and terrain services that start-up, the main loop and
-// shutdown call. The terrain engine's start and stop are its own until the
-// surface link takes them over; the space-view planets are stand-ins that
-// only keep the state a caller can ask about.
+// The planet services that start-up, the main loop and shutdown call (the
+// terrain engine's start and stop are the surface link's): the space-view
+// planets are stand-ins that only keep the state a caller can ask about.
 
 // Builds the space-view planet meshes once; planet_release frees them.
 void planet_init();
 void planet_release();
-// Starts the terrain engine once when the renderer draws (never on the
-// console renderer); planet_terrain_stop releases it when it runs.
-void planet_terrain_start();
-void planet_terrain_stop();
-bool planet_terrain_running();
 // Forgets the cached space-view planet textures.
 void planet_texture_cache_clear();
 

@@ -48,10 +48,18 @@ protected:
     // Runs qvworld on a fresh copy of the demo folder (its player log starts
     // empty), the program log read from its standard output.
     static run_result run(const std::string& program, int ticks, const std::string& copy_name,
-                          const std::string& extra = "") {
+                          const std::string& extra = "", const std::string& config = "") {
         const fs::path copy = folder->path() / copy_name;
         fs::remove_all(copy);
         fs::copy(work, copy, fs::copy_options::recursive);
+        if (!config.empty()) {
+            std::FILE* f = std::fopen((copy / "qvconfig.ini").c_str(), "w");
+            EXPECT_NE(f, nullptr);
+            if (f) {
+                std::fputs(config.c_str(), f);
+                std::fclose(f);
+            }
+        }
         const fs::path dump = copy / "world.txt";
         const std::string command = "'" + runner + "' '" + copy.string() + "' --program " + program +
                                     " --log-level 2 --ticks " + std::to_string(ticks) + " " + extra + " --dump '" +
@@ -527,4 +535,25 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
     const run_result kept = run("qvrn", 270, "raider_kept", plain);
     ASSERT_EQ(kept.code, 0);
     EXPECT_EQ(kept.log.find("one raider down."), std::string::npos);
+}
+
+TEST_F(WorldRun, AGroundVehicleStartsOnTheSurfaceWhereTheTerrainRuns) {
+    // Profile 4 starts in a ground vehicle on Orrin Prime. Without the
+    // terrain engine (a dedicated server's case) the start cannot go on.
+    const std::string profile = "[reserved]\nPlayerProfile=4\n";
+    const run_result without = run("qvrn", 0, "surface_without", "", profile);
+    EXPECT_NE(without.code, 0);
+    EXPECT_EQ(without.log.find("Leaving restart()"), std::string::npos);
+    // With it the world runs, and the vehicle stands on the ground.
+    const run_result r = run("qvrn", 20, "surface_with", "--terrain", profile);
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.log.find("not supported"), std::string::npos);
+    EXPECT_NE(r.dump.find("player craft: OrrinPrime#0"), std::string::npos) << r.dump;
+    double ground = 0, z = 0, bottom = 0;
+    const size_t at = r.log.find("terrain: ground ");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    ASSERT_EQ(std::sscanf(r.log.c_str() + at, "terrain: ground %lf under the player's craft at %lf, %lf above its bottom",
+                          &ground, &z, &bottom),
+              3);
+    EXPECT_NEAR(z - bottom, ground, 0.5) << "resting on the ground";
 }
