@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "effects/effects.h"
@@ -570,6 +571,38 @@ TEST_F(SmokeShieldRing, SparkRingEndsAfterItsLifetimeAndReloads) {
     auto* orphan = static_cast<zrSparks*>(zrSFXManager::fromHandle(last));
     ASSERT_NE(orphan, nullptr);
     EXPECT_FALSE(orphan->params.alwaysAlive);
+}
+
+// The demo tunables: every smoke section gives puffs that rise or trail,
+// every ship class its shield.
+TEST_F(SmokeShieldRing, DemoTunablesGiveSmokeAndShields) {
+    std::ifstream in(QV_SOURCE_DIR "/data/files/working/qvsfx.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    qvsfx_read(in);
+    struct smoke_section {
+        const char* model;
+        const char* mod;
+        bool alwaysAlive;
+    } smokes[] = {
+        {"grenade", "trail", true}, {"demo", "shuttle", false}, {"demo", "station", false},
+        {"demo", "carrier", false}, {"missile", "ENGINE", true},
+    };
+    for (const smoke_section& c : smokes) {
+        SCOPED_TRACE(std::string(c.model) + "." + c.mod);
+        zrSmoke s(10, zrVector(0, 0, 0), nullptr, 0, "particle_smoke1.tga");
+        ASSERT_EQ(s.readParameters(c.model, c.mod), 0);
+        EXPECT_GT(s.particles.size(), 0u);
+        EXPECT_GT(s.params.windDirection.length(), 0.1f);
+        EXPECT_EQ(s.params.alwaysAlive, c.alwaysAlive);
+        EXPECT_EQ(s.textureName, "particle_smoke1.tga");
+    }
+    for (const char* model : {"maravel", "halberd", "skewer", "drayman"}) {
+        SCOPED_TRACE(model);
+        zrShieldParams p;
+        EXPECT_TRUE(shield_tunables(p, model, "default"));
+        EXPECT_GT(p.alphaStart, 0);
+        EXPECT_GT(p.decalAlphaSpeed, 0);
+    }
 }
 
 }  // namespace
