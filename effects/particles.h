@@ -51,6 +51,10 @@ enum { SFX_TYPE_COUNT = 21 };
 extern uint32_t (*sfx_effect_clock)();
 
 int sfx_round(float value);
+// The corners of a unit quad facing the eye, as offsets in the frame of
+// `base` (the base matrix applied first, then the renderer's view), from
+// (-0.5, -0.5) round to (-0.5, 0.5); returns the eye's place in that frame.
+zrVector sfx_facing_spans(const zrMatrix& base, zrVector span[4]);
 zrVector sfx_random_direction();
 
 struct zrParticle {

@@ -18,8 +18,6 @@ const smoke_field smoke_keys[] = {
     {"BirthRate", &zrSmokeParams::birthRate},
 };
 
-constexpr float smoke_corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-
 double smoke_now() { return double(sfx_effect_clock()) * 0.001; }
 
 }  // namespace
@@ -106,17 +104,8 @@ bool zrSmoke::update() {
 }
 
 void zrSmoke::buildBillboards() {
-    zrMatrix view;
-    if (gfx) gfx->getWVM(&view);
-    const zrMatrix toView = view * baseMatrix;  // the base matrix first, then the view
-    zrMatrix inverse;
-    zrMatrix::inverse(inverse, toView);
-    const zrVector eye = inverse.transformPoint(zrVector(0, 0, 0));
     zrVector span[4];
-    for (int k = 0; k < 4; ++k) {
-        const zrVector c = inverse.transformPoint(zrVector(smoke_corners[k][0], smoke_corners[k][1], 0));
-        span[k] = zrVector(c.x - eye.x, c.y - eye.y, c.z - eye.z);
-    }
+    sfx_facing_spans(baseMatrix, span);
     for (size_t i = 0; i < particles.size() && i < quads.size(); ++i) {
         const zrParticle& p = particles[i];
         if (!(p.flags & 1)) {
