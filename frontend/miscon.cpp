@@ -149,7 +149,9 @@ int miscon_leave(int result, bool pending, int lock) {
     miscon_scenarios.clear();
     miscon_rows.clear();
     fe_set_menu_lock(lock);
-    return_screen = active_screen;
+    // When the screen comes back after the exit dialog, its accept still
+    // leaves for where it was entered to go.
+    if (result != screen_end_of_game) return_screen = active_screen;
     if (pending && miscon_instant_action()) {
         // A fresh instant-action player for the chosen scenario: the
         // interceptor at the headquarters.
