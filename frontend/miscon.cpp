@@ -62,6 +62,12 @@ const char* miscon_background(bool description) {
     return ia ? "ia-back.bmp" : "mis-back.bmp";
 }
 
+// The page's pictures; without a renderer (a test playing the screen, a
+// console) there is nothing to draw them with.
+void miscon_begin_page(bool description) {
+    if (gfx) fe_screen_begin(miscon_background(description));
+}
+
 int miscon_text_height(const std::string& text) {
     return gfx ? gfx->getTextHeight(text.c_str(), int(text.size())) : 0;
 }
@@ -164,6 +170,8 @@ int miscon_leave(int result, bool pending, int lock) {
         if (!g) memory_allocation_failed("miscon", __LINE__);
         gamer = g;
         miscon_put(g->asset_model, "icmk2.3d");
+        // The class of the craft play starts in comes with the asset.
+        if (const AssetClass* a = g->asset_class()) miscon_put(g->asset_class_name, a->class_name);
         g->new_game(33);
         g->mode = 2;
         miscon_put(g->asset_name, "interceptor mk2");
@@ -217,7 +225,7 @@ void miscon_scan_scenarios() {
 }
 
 void miscon_draw_list() {
-    fe_screen_begin(miscon_background(false));
+    miscon_begin_page(false);
     fe_clear_layers(2, true);
     miscon_rows.clear();
     const int count = int(miscon_scenarios.size());
@@ -374,7 +382,7 @@ void miscon_show_description() {
         miscon_draw_list();
         return;
     }
-    fe_screen_begin(miscon_background(true));
+    miscon_begin_page(true);
     fe_clear_layers(2, true);
     miscon_rows.clear();
     const int accept = miscon_instant_action() ? 200 : return_screen;
