@@ -441,6 +441,17 @@ void game_run_start(int choice, bool new_profile) {
         gamer = nullptr;
         active_screen = screen_profile_new;
     } else if (choice == 5) {
+        // The single-player program sets up a player of its own for instant
+        // action: the interceptor, a new game, the instant-action mode.
+        if (!multiplayer_program) {
+            if (gamer) gamer->destroy(1);
+            gamer = new (std::nothrow) GAMER_CLASS();
+            if (!gamer) memory_allocation_failed("startup", __LINE__);
+            std::snprintf(gamer->asset_model, sizeof gamer->asset_model, "icmk2.3d");
+            gamer->new_game(33);
+            gamer->mode = 2;
+            active_screen = return_screen = screen_3d_view;
+        }
         active_screen = screen_mission;
         if (gamer) gamer->instant_action = 1;
     } else {
