@@ -3,6 +3,8 @@
 #include <string>
 
 #include "dynamics/dynamics.h"
+#include "world/craft_records.h"
+#include "world/restart.h"
 
 bool transit_eject_possible = true;
 
@@ -30,4 +32,14 @@ void player_station_service() { record("player_station_service"); }
 void transfer_cargo(dynamic& from, dynamic& to, int first, int last) {
     record("transfer_cargo " + std::to_string(first) + " " + std::to_string(last), &to);
     (void)from;
+}
+
+void team_craft_recall() {
+    record("team_craft_recall");
+    const craft_record* c = craft_record_of(dynamics_player_craft());
+    if (!c || !restart_import.set_view_mode) return;
+    // The cockpit view of the craft's kind: carrier, fighter, shuttle,
+    // ground vehicle, on foot.
+    const int mode = c->kind_body ? 24 : c->kind_vehicle ? 18 : c->kind_support ? 12 : c->kind_fighter ? 6 : 0;
+    restart_import.set_view_mode(mode);
 }

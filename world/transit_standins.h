@@ -26,3 +26,6 @@ void player_exit_craft(int region_index, int how);
 void player_station_service();
 // Cargo items first..last move between the two objects.
 void transfer_cargo(dynamic& from, dynamic& to, int first, int last);
+// Returns the player to the craft of the player craft's own slot and its
+// cockpit view (by the craft's kind, through `restart_import.set_view_mode`).
+void team_craft_recall();
