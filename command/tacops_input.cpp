@@ -52,7 +52,7 @@ void tacops_move_camera_to(const vec3d& p) { tacops_camera = tacops_cursor = tac
 // The launch delay of the selected orbital weapon's class, in milliseconds.
 int32_t tacops_weapon_delay() {
     const int cls = item_class_index(store_slot_item(tacops_ots_weapon));
-    if (cls < 0 || cls >= int(objdef_table.size())) return 0;
+    if (cls <= 0 || cls >= int(objdef_table.size())) return 0;
     return objdef_table[size_t(cls)].reload_ms;
 }
 
@@ -274,6 +274,7 @@ int tacops_handle_key(int code, int character) {
 void tacops_handle_mouse() {
     const int buttons = tacops_mouse_buttons;
     const bool left = buttons & 1, right = buttons & 2;
+    const bool right_was_down = tacops_right_down;
     if (tacops_mouse_hold) {
         if (left || right) return;
         tacops_mouse_hold = false;
@@ -318,7 +319,10 @@ void tacops_handle_mouse() {
                 if (tacops_pick == tacops_pick_waypoint_target) tacops_waypoint_to_selected();
             }
         }
-        if (right && !tacops_left_down)
+        // A zoom drag starts when either button joins the other (a right
+        // press under a held left one too, so the drag never runs from
+        // stale start values).
+        if (right && (!tacops_left_down || !right_was_down))
             tacops_zoom_drag_begin();
         else if (right)
             tacops_zoom_drag(x, y);

@@ -17,8 +17,11 @@ extern uint8_t tacops_transport_busy;
 dynamic* transit_transfer_cargo_menu(region* r, const vec3d& position);
 // The transporter takes the teams off a region (records "transit_disembark_teams").
 void transit_disembark_teams(region* r);
-// The pointer lies in the panel's video window (never, until the panel lands).
+// The pointer lies in the panel's video window: what
+// `tacops_video_window_hit` says (false unless a test sets it) until the
+// panel lands.
 bool tacops_mouse_in_video();
+extern bool tacops_video_window_hit;
 // The context menu of an object picked on the map (records
 // "tacops_open_object_menu").
 void tacops_open_object_menu(dynamic* object);
