@@ -11,5 +11,7 @@ struct command_host_hook_table {
     void (*weather_sound_level)(float level) = nullptr;
     // The debug log is open.
     bool (*log_open)() = nullptr;
+    // The personnel scanner's screen is up (it is drawn in place of the map).
+    bool (*perscan_shown)() = nullptr;
 };
 extern command_host_hook_table command_host_hooks;

@@ -185,6 +185,19 @@ void tacops_pan_end();
 void tacops_zoom_drag_begin();
 void tacops_zoom_drag(int x, int y);
 
+// ---- the map's frame ----
+
+// One frame of the map over `tacops_region` (nothing without one).
+void tacops_draw(int frame_ms);
+// The map's viewport, made on its first frame and kept for the run.
+struct GfxViewport;
+extern GfxViewport tacops_viewport;
+// The field of view every map frame sets (degrees).
+extern float view_fov;
+// The region a context menu's view-region order chose last: the map stays
+// on it wherever the player's craft is.
+extern region* tacops_chosen_region;
+
 // ---- drawing helpers ----
 
 // A map point through the camera (`camera_frame` and the render origin):

@@ -16,6 +16,7 @@
 #include "game/campaign.h"
 #include "game/chat_input.h"
 #include "game/command_line.h"
+#include "game/craft_keys.h"
 #include "game/frontend.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
@@ -384,6 +385,7 @@ void scene_hooks_install() {
         sound_wind(level);
     };
     command_host_hooks.log_open = keys::log_open;
+    command_host_hooks.perscan_shown = [] { return perscan_shown != 0; };
     dynamics_import.priority_target_push = [](dynamic* object) { target_list_push(list_priority_targets, object); };
 }
 
