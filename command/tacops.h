@@ -198,7 +198,20 @@ extern float view_fov;
 // on it wherever the player's craft is.
 extern region* tacops_chosen_region;
 
+// ---- overlays ----
+
+// The contacts of this frame's list with their labels, the detonation
+// flare, the transporter cross-hair and the waypoint-target cross.
+void tacops_draw_contacts(bool on_planet);
+// The waypoint routes of every player craft slot in the map's region.
+void tacops_draw_routes();
+// The detonation flare's pulse, 0..1999 ms.
+extern int tacops_flare_ms;
+
 // ---- drawing helpers ----
+
+// The nearest int32 of a coordinate (far points stay defined).
+int32_t tacops_clamp_int32(double v);
 
 // A map point through the camera (`camera_frame` and the render origin):
 // true with its pixel when it lies in front of the camera and inside the

@@ -18,16 +18,11 @@
 
 int (*tacops_static_random)() = [] { return std::rand(); };
 
-namespace {
-
-// The nearest int32 (a camera-space coordinate far off the screen).
-int tacops_clamp_int(double v) {
+int32_t tacops_clamp_int32(double v) {
     if (!(v > -2147483648.0)) return INT32_MIN;
     if (v >= 2147483647.0) return INT32_MAX;
-    return int(std::trunc(v));
+    return int32_t(std::trunc(v));
 }
-
-}  // namespace
 
 bool tacops_project(const vec3d& point, int& sx, int& sy) {
     const vec3d c = view_from_world(camera_frame, point);
@@ -35,8 +30,8 @@ bool tacops_project(const vec3d& point, int& sx, int& sy) {
     // scaled to the screen's shape).
     if (!(c.z >= 4.76837158203125e-07)) return false;
     const int half_w = scene_screen_width() / 2, half_h = scene_screen_height() / 2;
-    if (!(std::abs(double(muldiv_sat(tacops_clamp_int(c.y), half_h, half_w))) < c.z)) return false;
-    if (!(std::abs(double(tacops_clamp_int(c.x))) < c.z)) return false;
+    if (!(std::abs(double(muldiv_sat(tacops_clamp_int32(c.y), half_h, half_w))) < c.z)) return false;
+    if (!(std::abs(double(tacops_clamp_int32(c.x))) < c.z)) return false;
     g2d_project(c.x, c.y, c.z, sx, sy);
     return true;
 }
@@ -91,7 +86,7 @@ void tacops_draw_marker(const obj_transform& camera, const vec3d& object_point, 
         int sx = 0, sy = 0;
         if (!tacops_project(vec3d(base.x, base.y, (p.z + base.z) / 2), sx, sy)) return;
         char feet[16];
-        std::snprintf(feet, sizeof feet, "%d", tacops_clamp_int((p.z - base.z) / 0.3048));
+        std::snprintf(feet, sizeof feet, "%d", tacops_clamp_int32((p.z - base.z) / 0.3048));
         g2d_text_pal(feet, sx, sy, 0x109, 0, 10, false);
     }
 }

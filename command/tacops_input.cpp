@@ -352,9 +352,10 @@ int tacops_pick_labels(vec3d& minimum, vec3d& maximum, int& count) {
         double e = 0;
         switch (l.kind) {
             case tacops_label_object:
-                if (const dynamic* d = tacops_contact_object(l.ref)) {
-                    e = d->radius;
-                    centre = d->position_at(scene_frame_clock_ms());
+                if (contact_buffer && l.ref >= 0 && l.ref < contact_count && contact_buffer[l.ref].object) {
+                    const object_core* o = contact_buffer[l.ref].object;
+                    e = o->radius;
+                    centre = o->position_at(scene_frame_clock_ms());
                 }
                 break;
             case tacops_label_position_waypoint:

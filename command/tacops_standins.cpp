@@ -13,6 +13,4 @@ bool tacops_video_window_hit = false;
 bool tacops_mouse_in_video() { return tacops_video_window_hit; }
 void tacops_open_object_menu(dynamic* object) { standin_record("tacops_open_object_menu", object); }
 void tacops_draw_planet_layers() { standin_record("tacops_draw_planet_layers", nullptr); }
-void tacops_draw_contacts(bool) { standin_record("tacops_draw_contacts", nullptr); }
-void tacops_draw_routes() { standin_record("tacops_draw_routes", nullptr); }
 void tacops_panel_draw() { standin_record("tacops_panel_draw", nullptr); }

@@ -25,9 +25,7 @@ extern bool tacops_video_window_hit;
 // The context menu of an object picked on the map (records
 // "tacops_open_object_menu").
 void tacops_open_object_menu(dynamic* object);
-// The map frame's layers still to come: the planet maps, the contact
-// overlay, the waypoint routes and the panel (each records its name).
+// The map frame's layers still to come: the planet maps and the panel
+// (each records its name).
 void tacops_draw_planet_layers();
-void tacops_draw_contacts(bool on_planet);
-void tacops_draw_routes();
 void tacops_panel_draw();

@@ -43,8 +43,7 @@ protected:
     }
     static std::vector<std::string> layers() {
         std::vector<std::string> out;
-        for (const char* name : {"tacops_draw_planet_layers", "tacops_draw_contacts",
-                                 "tacops_draw_routes", "tacops_panel_draw"})
+        for (const char* name : {"tacops_draw_planet_layers", "tacops_panel_draw"})
             if (standin_count(name) > 0) out.push_back(name);
         return out;
     }
@@ -57,13 +56,11 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
         int detail, flags;
         std::vector<std::string> drawn;
     };
-    const std::string planet = "tacops_draw_planet_layers", contacts = "tacops_draw_contacts",
-                      routes = "tacops_draw_routes", panel = "tacops_panel_draw";
+    const std::string planet = "tacops_draw_planet_layers", panel = "tacops_panel_draw";
     const layer_case cases[] = {
-        {false, 0, 0, {contacts, panel}},
-        {false, 0, 0x20, {contacts, routes, panel}},
-        {true, 1, 0x20, {planet, contacts, panel}},  // no routes in the overview
-        {true, 3, 0x20, {planet, contacts, routes, panel}},
+        {false, 0, 0, {panel}},
+        {true, 1, 0x20, {planet, panel}},
+        {true, 3, 0x20, {planet, panel}},
     };
     for (const layer_case& c : cases) {
         standin_reset();

@@ -75,7 +75,8 @@ TEST_F(TacopsWindow, AltSOpensTheMapAClickZoomsInAndAltSOrF1ReturnToTheCockpit) 
         ASSERT_EQ(view_mode, 32);
         ASSERT_EQ(tacops_region, home);
         const float range = tacops_zoom;
-        const int x = scene_screen_width() / 2, y = scene_screen_height() / 2;
+        // Off the middle, where the player's own craft has its label.
+        const int x = scene_screen_width() / 4, y = scene_screen_height() / 4;
         pointer(x, y, 0);
         pointer(x, y, 1);
         pointer(x, y, 0);
