@@ -115,19 +115,13 @@ void tacops_build_camera() {
     obj_transform_rotate_z(t, uint32_t(tacops_yaw));
     obj_transform_rotate_y(t, uint32_t(tacops_pitch));
     obj_transform_rotate_x(t, uint32_t(tacops_roll));
-    const vec3d a0 = t.axis(0), a1 = t.axis(1), a2 = t.axis(2);
-    camera_eye_offset = vec3d_scale(a0, tacops_zoom);
+    camera_eye_offset = vec3d_scale(t.axis(0), tacops_zoom);
     camera_anchor = tacops_camera;
     if (vec3d_sub(camera_anchor, render_origin).longer_than(30000.0f)) render_origin = camera_anchor;
-    camera_frame.reset();
-    const vec3d rows[3] = {a1, a2, a0};
-    for (int i = 0; i < 3; ++i) {
-        camera_frame.r[3 * i] = float(rows[i].x);
-        camera_frame.r[3 * i + 1] = float(rows[i].y);
-        camera_frame.r[3 * i + 2] = float(rows[i].z);
-    }
-    const vec3d eye = vec3d_add(vec3d_sub(camera_eye_offset, camera_anchor), render_origin);
-    camera_frame.origin = obj_transform_rotate(eye, camera_frame);
+    // The scene's own step turns the axes into the frame's rows (side, up,
+    // ahead) and places the eye.
+    camera_frame = t;
+    camera_finalise();
 }
 
 void tacops_view_window(const region* r) {
