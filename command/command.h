@@ -12,4 +12,6 @@
 #include "command/object_lists.h"
 #include "command/popup_menu.h"
 #include "command/radio.h"
+#include "command/host_hooks.h"
 #include "command/tacops.h"
+#include "command/tacops_standins.h"

@@ -473,7 +473,7 @@ flow frame_rate_flip() {
 }
 
 flow tacops_pause_flip() {
-    tacops_updates_paused = !tacops_updates_paused;
+    tacops_hold = !tacops_hold;
     return flow::next;
 }
 

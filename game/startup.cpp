@@ -14,15 +14,19 @@
 #include "frontend/frontend.h"
 #include "hud/hud.h"
 #include "game/campaign.h"
+#include "game/chat_input.h"
 #include "game/command_line.h"
+#include "game/craft_keys.h"
 #include "game/frontend.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
 #include "game/key_queue.h"
+#include "game/key_rows.h"
 #include "game/main_loop.h"
 #include "game/main_menu.h"
 #include "game/renderer.h"
 #include "game/shell.h"
+#include "game/sound_game.h"
 #include "game/world_start.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/multiplayer.h"
@@ -367,6 +371,21 @@ void scene_hooks_install() {
     // The command interface's lists drop an object that leaves the world;
     // an order's leader adds its target to the priority list.
     world_import.tacops_forget_object = command_forget_object;
+    // An emptied world leaves the tactical map nothing to show or follow.
+    world_import.tacops_clear_region = [] {
+        tacops_region = nullptr;
+        tacops_clear_views();
+        tacops_tracked = tacops_selected = ots_missile = nullptr;
+    };
+    damage_import.tacops_leave = tacops_leave;
+    command_host_hooks.keys_to_popup_or_chat = keys_to_popup_or_chat;
+    command_host_hooks.chat_input_open = chat_input_open;
+    command_host_hooks.weather_sound_level = [](float level) {
+        sound_rain(level);
+        sound_wind(level);
+    };
+    command_host_hooks.log_open = keys::log_open;
+    command_host_hooks.perscan_shown = [] { return perscan_shown != 0; };
     dynamics_import.priority_target_push = [](dynamic* object) { target_list_push(list_priority_targets, object); };
 }
 

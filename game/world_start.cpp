@@ -67,6 +67,8 @@ void restart_hooks_install() {
         g.orbit_angle[1] = int32_t(camera_pitch);
         g.distance_factor = camera_distance;
         g.view_target = view_target;
+        g.tacops_display_flags = tacops_display_flags;
+        g.tacops_filter = tacops_filter;
     };
     save_game_import.after_load = [] {
         const game_save_globals& g = save_globals;
@@ -77,15 +79,19 @@ void restart_hooks_install() {
         camera_roll = 0;
         camera_distance = g.distance_factor;
         view_target = g.view_target;
+        tacops_display_flags = g.tacops_display_flags;
+        tacops_filter = g.tacops_filter;
     };
     save_game_import.show_restore_progress = [](const char* text) {
         show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
     };
     r.radio_messages_free_all = radio_messages_reset;
+    r.reset_subsystems = tacops_init;
     r.flush_subsystems = [] {
         // The terrain reads its definitions again and forgets the loaded
         // planet: the next surface update loads it anew with its craters.
         planet_terrain_restart();
+        tacops_init();
         hud_reset_navigation();
         hud_label_flags = 4;  // a restart shows the markers' default labels
         view_target = {};

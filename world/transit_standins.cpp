@@ -4,6 +4,8 @@
 
 #include "dynamics/dynamics.h"
 #include "world/region.h"
+#include "world/craft_records.h"
+#include "world/restart.h"
 
 bool transit_eject_possible = true;
 
@@ -39,4 +41,14 @@ void transit_object_to_region(dynamic& object, const vec3d& position, const vec3
     if (from) from->remove_dynamic(&object, false);
     to->add_dynamic(&object, nullptr);
     update_position(object, position);
+}
+
+void team_craft_recall() {
+    record("team_craft_recall");
+    const craft_record* c = craft_record_of(dynamics_player_craft());
+    if (!c || !restart_import.set_view_mode) return;
+    // The cockpit view of the craft's kind: carrier, fighter, shuttle,
+    // ground vehicle, on foot.
+    const int mode = c->kind_body ? 24 : c->kind_vehicle ? 18 : c->kind_support ? 12 : c->kind_fighter ? 6 : 0;
+    restart_import.set_view_mode(mode);
 }

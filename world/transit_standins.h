@@ -31,3 +31,6 @@ void transfer_cargo(dynamic& from, dynamic& to, int first, int last);
 // the new one's and stands at the position.
 struct region;
 void transit_object_to_region(dynamic& object, const vec3d& position, const vec3d& facing, region* from, region* to);
+// Returns the player to the craft of the player craft's own slot and its
+// cockpit view (by the craft's kind, through `restart_import.set_view_mode`).
+void team_craft_recall();

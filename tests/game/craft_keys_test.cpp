@@ -372,8 +372,8 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+/ client", 253, [&] { as_client(); target(2); }, [] { return craft_record_at(2)->race != 10; }},
         {"Alt+/", 253, [&] { qvtest::start_log(); target(2); }, [] { return craft_record_at(2)->race == 10; }},
         {"Alt+F1", 259, none, quiet},
-        {"Alt+Shift+S", 331, log_on, [] { return tacops_updates_paused; }},
-        {"Alt+Shift+S client", 331, as_client, [] { return !tacops_updates_paused; }},
+        {"Alt+Shift+S", 331, log_on, [] { return tacops_hold; }},
+        {"Alt+Shift+S client", 331, as_client, [] { return !tacops_hold; }},
         {"Alt+Shift+D", 332, [] { qvtest::start_log(); }, [] { return radar_calls.size() == 1; }},
         {"Alt+Shift+G", 334, log_on, [] { return called("spawn_formation 1"); }},
         {"Alt+Shift+G client", 334, as_client, [] { return !called("spawn_formation 1"); }},
@@ -439,7 +439,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         c = craft_record_at(0);
         view_mode = -1;
         active_screen = 20;
-        tacops_updates_paused = false;
+        tacops_hold = false;
         transit_eject_possible = true;
         mission_objectives.phase = 0;
         k.setup();

@@ -292,7 +292,7 @@ TEST_F(OnFootKeys, ACodeWithoutARowLeavesTheLoopButNotTheFrame) {
         on_foot_key_dispatch();
         EXPECT_EQ(radar_calls, (lines{"ahead"}));
     }
-    EXPECT_FALSE(tacops_updates_paused);
+    EXPECT_FALSE(tacops_hold);
     EXPECT_FALSE(on_foot_key_has_row(65));
 }
 
