@@ -100,6 +100,17 @@ std::string world_dump_text() {
                 out += format(" %d/%d%s", int(p.item), int(p.state), dynamic_resolve(p.object) ? "*" : "");
             out += "\n";
         }
+        if (gamer) {
+            // The first fighters: each record's slot state (0 aboard, 1 out),
+            // the gamer's status of it (6 ready, 7 readying, 10 out) and the
+            // holding countdown.
+            out += "player fighters:";
+            for (int fc = 0; fc < 4; ++fc)
+                if (const craft_record* r = craft_record_at(fc + 1))
+                    out += format(" FC-%d %d/%d/%d", fc + 1, int(r->slot_state), int(gamer->fc[fc].status),
+                                  int(r->landing_hold_ms));
+            out += "\n";
+        }
         if (gamer)
             out += format("player medals %d %d %d %d %d %d %d %d\n", int(gamer->campaign_counters[0]),
                           int(gamer->campaign_counters[1]), int(gamer->campaign_counters[2]),
