@@ -54,7 +54,11 @@ std::string bays_and_cargo(const std::map<uint32_t, std::string>& names, dynamic
         for (size_t i = 0; i < size_t(d.bay_capacity) && (i + 1) * sizeof(bay_entry) <= bays.size(); ++i) {
             bay_entry b;
             std::memcpy(&b, bays.data() + i * sizeof b, sizeof b);
-            out += format(" %d:%s", int(b.state), reference(names, b.craft).c_str());
+            // A bay in service (3) or lost (4) shows the minute it is ready again.
+            if (b.state == 3 || b.state == 4)
+                out += format(" %d@%d:%s", int(b.state), int(b.ready_time), reference(names, b.craft).c_str());
+            else
+                out += format(" %d:%s", int(b.state), reference(names, b.craft).c_str());
         }
         out += "\n";
     }
