@@ -189,6 +189,17 @@ bool launch_takes_player(const craft_record& craft, int slot) {
     return craft.kind_body;
 }
 
+// A craft the campaign marked stolen leaves under a side of its own and
+// heads for its base; launched while the carrier is in hyperspace, it is lost.
+void launch_stolen(craft_record& craft, craft_record& carrier) {
+    transit_launch_craft(craft, carrier, nullptr);
+    if (craft.slot_state != slot_stolen_away) return;
+    craft.home = {};
+    alliance_random_identity(craft.race, craft.caste, 17, 21);
+    return_to_base(craft);
+    if (launch_in_hyperspace(carrier)) craft.destroy(nullptr, false, "Launch in Hyperspace");
+}
+
 }  // namespace
 
 void transit_object_to_region(dynamic* object, const vec3d& position, const vec3d& look_at, region* from,
@@ -279,11 +290,7 @@ void launch_fighter(int fc) {
     craft_record* carrier = craft_record_at(0);
     if (!craft || !carrier || fc < 0 || fc > 15) return;
     if (craft->slot_state == slot_stolen) {
-        transit_launch_craft(*craft, *carrier, nullptr);
-        if (craft->slot_state != slot_stolen_away) return;
-        craft->home = {};
-        return_to_base(*craft);
-        if (launch_in_hyperspace(*carrier)) craft->destroy(nullptr, false, "Launch in Hyperspace");
+        launch_stolen(*craft, *carrier);
         return;
     }
     if (craft->slot_state != slot_aboard || launch_in_hyperspace(*carrier) || !fc_available(fc)) return;
@@ -297,11 +304,7 @@ void launch_support_craft(int sc) {
     craft_record* carrier = craft_record_at(0);
     if (!craft || !carrier || sc < 0 || sc > 15) return;
     if (craft->slot_state == slot_stolen) {
-        transit_launch_craft(*craft, *carrier, nullptr);
-        if (craft->slot_state != slot_stolen_away) return;
-        craft->home = {};
-        return_to_base(*craft);
-        if (launch_in_hyperspace(*carrier)) craft->destroy(nullptr, false, "Launch in Hyperspace");
+        launch_stolen(*craft, *carrier);
         return;
     }
     if (!gamer || gamer->sc[sc].status != launch_status_ready || launch_in_hyperspace(*carrier) || !sc_available(sc))
