@@ -6,6 +6,7 @@
 // end. Every refusal is told on the radio before anything changes.
 #include "world/craft_docking.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,7 +128,14 @@ void dock_hand_over_prisoners() {
     }
 }
 
+// The gamer's station name (its field may lack a NUL).
+std::string dock_station_name() {
+    return gamer ? std::string(gamer->dock_location, strnlen(gamer->dock_location, sizeof gamer->dock_location))
+                 : std::string();
+}
+
 void dock_open_screen(int screen, int return_to, const char* text) {
+    log_printf("Docked at %s (screen %d)\n", text ? text : "", screen);
     if (transit_import.open_screen) transit_import.open_screen(screen, return_to, text);
 }
 
@@ -366,7 +374,7 @@ void transit_dock_at_hq() {
     // week mark, which nothing keeps yet.
     dock_drop_radio();
     dock_tell_server();
-    dock_open_screen(dock_screen_headquarters, dock_screen_3d_view, gamer ? gamer->dock_location : "");
+    dock_open_screen(dock_screen_headquarters, dock_screen_3d_view, dock_station_name().c_str());
 }
 
 void transit_dock_at_station() {
@@ -376,7 +384,8 @@ void transit_dock_at_station() {
     const bool proper = def && def->class_type == 26;
     if (proper) dock_hand_over_prisoners();
     dock_tell_server();
-    dock_open_screen(proper ? dock_screen_station : dock_screen_other_station, dock_screen_3d_view, gamer ? gamer->dock_location : "");
+    dock_open_screen(proper ? dock_screen_station : dock_screen_other_station, dock_screen_3d_view,
+                     dock_station_name().c_str());
     dock_drop_radio();
 }
 
@@ -425,8 +434,9 @@ void transit_player_dock() {
             }
         }
         if (gamer) {
+            // The field may be filled to its end, without a NUL.
             std::memset(gamer->dock_location, 0, sizeof gamer->dock_location);
-            std::snprintf(gamer->dock_location, sizeof gamer->dock_location, "%s", site);
+            std::memcpy(gamer->dock_location, site, std::min(std::strlen(site), sizeof gamer->dock_location));
         }
         dock_drop_radio();
         dock_pair_of_slot(pc->owner_slot);

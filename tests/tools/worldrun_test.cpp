@@ -551,6 +551,12 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     // Aboard again, in its bay being readied.
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
 
+    // The carrier docks at Lantern Hold: the station's screen of the ship's computer.
+    const run_result station = run("qvrn", 8, "dock_station",
+                                   key_script(folder->path(), "station.txt", "5 call player_target_object 0\n6 type ALT+D\n"));
+    ASSERT_EQ(station.code, 0) << station.log;
+    EXPECT_NE(station.log.find("Docked at Lantern Hold (screen 5)\n"), std::string::npos) << station.log;
+
     // Skarn Spire's recalled fighters dock: their bays go into service for
     // 200 game minutes and the fighters leave the region's play.
     const run_result recalled = run("qvrn", 3500, "bays_docked", hold_input("hold_docked.txt"));

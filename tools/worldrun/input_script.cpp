@@ -56,14 +56,21 @@ struct call_row {
     long high;
 };
 constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_craft", 15}, {"player_switch_craft", 66},
-                                  {"player_target", 66},       {"transit_player_dock", -1}};
+                                  {"player_target", 66},       {"transit_player_dock", -1},
+                                  {"player_target_object", 9999}};
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
     else if (name == "launch_support_craft") launch_support_craft(value);
     else if (name == "player_switch_craft") player_switch_craft(value);
     else if (name == "transit_player_dock") transit_player_dock();
-    else if (name == "player_target") {
+    else if (name == "player_target_object") {
+        dynamic* craft = restart_player_craft();
+        region* r = craft ? region_from_handle(craft->region) : nullptr;
+        dynamic* target = r ? dynamic_resolve(r->objects) : nullptr;
+        for (int n = 0; target && n < value; ++n) target = dynamic_resolve(target->next);
+        if (target && target != craft) craft->target = head_handle(target);
+    } else if (name == "player_target") {
         dynamic* craft = restart_player_craft();
         craft_record* target = craft_record_at(value);
         if (craft && target && target->is_manned()) craft->target = head_handle(target);
