@@ -717,6 +717,28 @@ struct dynamic : object_core {
     void explode(dynamic* killer, bool drop, const char* reason);
     // Silent removal (no explosion, no score).
     void vanish();
+
+    // --- docking, capture and held items (defined with the craft records in
+    // world/: they hand the player's craft to the transit) ---
+    // Ends the docking of this craft with `station`: the player's small
+    // craft go into their bays, crew persons board their vehicle, the
+    // docked handlers run, a towed object docks first, a home bay starts its
+    // service time, a planet's market is resupplied, a pending delivery is
+    // posted, and an AI craft vanishes or stays hidden for its stay time.
+    void dock(dynamic& station);
+    // False (with the reason told) while a player shuttle tows anything but
+    // the player's own small craft into the carrier.
+    bool shuttle_may_dock(dynamic& station);
+    // Whether this tug may hand `towed` over to `destination` as a capture.
+    bool can_capture(const dynamic* towed, const dynamic* destination) const;
+    // This craft passes to the capturer's side: its launched bay craft flee,
+    // every loaded region's links to it are cut as sides require, the news
+    // goes on the radio and to the probes.
+    void capture(dynamic& capturer);
+    // The count of item 0..461 this object holds, wherever it is kept.
+    int item_count(int item);
+    // Changes that count by `change` (never below 0).
+    void use_items(int item, int change);
     // `count` random cargo entries of `quantity` each within a random space
     // budget.
     void fill_random_cargo(int count, int quantity);

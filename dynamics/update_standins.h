@@ -29,7 +29,6 @@ void standin_reset();
 // Person navigation and patrols (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
-void ask_for_orders(dynamic& object);
 // Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
 // Trail markers and gas (the environment issue); the white flash (the

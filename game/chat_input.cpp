@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -327,7 +328,7 @@ void prompt_answer(int code) {
             if (yes) {
                 dismiss();
                 dynamic* t = player_target();
-                if (t && player_craft) transfer_cargo(*player_craft, *t, 445, 461);
+                if (t && player_craft) transfer_cargo(*t, player_craft, 445, 461);
                 player_hud_settings().vdd_page = 1;
             } else if (no) {
                 dismiss();

@@ -193,6 +193,16 @@ void world_imports_install(bool multiplayer) {
     craft_store_import.reload_extra_launcher = [](int slot) {
         if (gamer) gamer->reload_extra_launcher(slot);
     };
+    // Docking at a station or the headquarters opens the ship computer's
+    // screen with the place's name; the tactical map closes first.
+    transit_import.open_screen = [](int screen, int return_to, const char* text) {
+        active_screen = int16_t(screen);
+        return_screen = int16_t(return_to);
+        std::snprintf(screen_message, sizeof screen_message, "%s", text ? text : "");
+    };
+    transit_import.leave_tactical_map = [] {
+        if (view_mode == view_mode_tactical_map) tacops_leave_request = 1;
+    };
     world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
     world_import.hud_select_missile_type = hud_select_missile_type;
     // The carrier's solar panels face the sun of the sky the scene draws.

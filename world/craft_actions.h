@@ -1,9 +1,7 @@
 #pragma once
 // The player's craft actions that are members of `craft_record` (shields,
 // engines, reactor, engaged state, tractor, tow and cloak:
-// world/craft_actions.cpp), the display glitches they set, and stand-ins for
-// the launch of a carrier's fighter or support craft until the launches land.
-// Every stand-in call is recorded; the stand-ins speak no voice.
+// world/craft_actions.cpp) and the display glitches they set.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,10 +28,6 @@ extern int32_t proximity_warning_value;
 // The world tick's length in ms.
 inline constexpr int32_t world_tick_ms = 100;
 
-// The launch of the fighter or support craft of a craft-record slot.
-void launch_fighter(int slot);
-void launch_support_craft(int slot);
-
-// "launch_fighter 3", "launch_support_craft 17", and "region_clear" of the script events
+// "region_clear" of the script events
 // (world/script_events.h); the latest 256 are kept.
 extern std::vector<std::string> craft_action_calls;

@@ -364,7 +364,18 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+S", 231, [&] { use(1); }, [] { return called("tacops_enter"); }},
         {"Alt+S carrier", 231, none,
          [] { return posted("ZRV88BTO", 4) ? !called("tacops_enter") : posted("ZRV88CTO", 4) && called("tacops_enter"); }},
-        {"Alt+D", 232, none, [] { return called("transit_player_dock") && radar_calls.empty(); }},
+        {"Alt+D", 232,
+         [] {
+             world_import.radio_message_post = radio_message_post;
+             restart_import.player_craft = [] { return player_craft; };
+         },
+         [] {
+             // Docking with no target: the crew asks for one.
+             const bool asked = !radio_posts.empty() && radio_posts.back().text == msgtree_lookup("ZRV81KFO");
+             world_import.radio_message_post = nullptr;
+             restart_import.player_craft = nullptr;
+             return asked && radar_calls.empty();
+         }},
         {"Alt+H", 235, none, [] { return called("transit_hyperspace_request"); }},
         {"Alt+X", 245, none, quiet},
         {"Alt+C", 246, none, [] { return active_screen == 17 && posted("ZRV83ICM", 4); }},

@@ -28,6 +28,8 @@ struct profile_desc {
     std::string name, asset, asset_name;
     std::string start_region, start_station, asset_class;
     int sex = 0, race = 1, caste = 2, career = 0;
+    int launch_control = -1;  // the flight deck's power setting; -1 as new game leaves it
+    int officer_skill = -1;   // the nine officers' skill; -1 as new game draws it
     std::string where;
 };
 
@@ -78,6 +80,8 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.start_region = f.text("start_region", {}, false);
     p.start_station = f.text("start_station", {}, false);
     p.asset_class = f.text("asset_class", {}, false);
+    p.launch_control = static_cast<int>(f.integer("launch_control", 0, 5, -1));
+    p.officer_skill = static_cast<int>(f.integer("officer_skill", 0, 100, -1));
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -119,6 +123,24 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     GAMER_CLASS* const before = gamer;
     gamer = state.get();
     state->new_game(p.number);
+    for (int slot = 0; p.officer_skill >= 0 && slot < 9; ++slot)
+        if (auto* officer = dynamic_cast<OFFICER_CLASS*>(state->person(slot)))
+            officer->skill = officer->base_skill = static_cast<uint8_t>(p.officer_skill);
+    if (p.launch_control >= 0) {
+        constexpr int launch_control_system = 14;
+        // The reactor's first balance in the game leaves every system after
+        // the first at its minimum; the plan starts there, with the flight
+        // deck's setting on top, so the balance keeps it.
+        if (const AssetClass* a = state->asset_class())
+            for (int e = 1; e < a->power_count() && e < 20; ++e) state->power[e] = int16_t(a->power_at(e)->minimum);
+        const int entry = state->power_index_of(launch_control_system);
+        if (entry >= 0 && entry < 20) state->power[entry] = int16_t(p.launch_control);
+        if (state->system_power(launch_control_system) != p.launch_control) {
+            ctx.diag.error(p.where, "the carrier cannot power launch control at " + std::to_string(p.launch_control));
+            gamer = before;
+            return std::nullopt;
+        }
+    }
     std::string image = player_state_image(*state, 0, {}, {});
     // Read back with the game's reader, as every other file of the build.
     const long at = digest_check_buffer(image.data(), image.size());

@@ -134,6 +134,8 @@ void terrain_frame(bool terrain) {
 
 void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
+    // Which craft have their crew aboard, as the main loop judges it each frame.
+    update_craft_availability();
     radio_messages_step(tick_ms);
     craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
