@@ -232,12 +232,13 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     EXPECT_LT(fallback_class, objdef_count);
 
     // Two space regions joined by jump points both ways, and nulspace (the
-    // dedicated server's overview region stands apart).
+    // dedicated server's overview region and instant action's headquarters
+    // region stand apart).
     ASSERT_GE(nulspace_region_index, 0);
     std::vector<int> space;
     for (int i = 0; i < region_count; ++i)
         if (i != nulspace_region_index && regions[i].surface_kind == 0 &&
-            std::string_view(regions[i].name()) != "MP_PROCONZ")
+            std::string_view(regions[i].name()) != "MP_PROCONZ" && std::string_view(regions[i].name()) != "EARTHZ")
             space.push_back(i);
     ASSERT_EQ(space.size(), 2u);
     auto jumps_to = [](int from, int to) {
