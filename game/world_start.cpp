@@ -201,7 +201,7 @@ void world_imports_install(bool multiplayer) {
         std::snprintf(screen_message, sizeof screen_message, "%s", text ? text : "");
     };
     transit_import.leave_tactical_map = [] {
-        if (view_mode == view_mode_tactical_map) tacops_leave_request = 1;
+        if (view_mode == view_mode_tactical_map) tacops_leave_pending = true;
     };
     world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
     world_import.hud_select_missile_type = hud_select_missile_type;

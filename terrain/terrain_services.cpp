@@ -20,13 +20,6 @@ const char* planet_region_owner_text(const vec3d&, char, const ded2Planet*) { re
 const char* planet_mzone_text(const vec3d&, const ded2Planet*) { return "NONE"; }
 const char* planet_site_text(const vec3d&, const ded2Planet*) { return "NONE"; }
 
-void planet_surface_invalidate() {}
-
-float planet_map_extent() {
-    const ded2Planet* p = ded2CurrentPlanet;
-    return p ? float(p->size * 204800.0 * 0.75) : 0.0f;
-}
-
 ded2MZone* planet_mzone_at(const vec3d& point) {
     ded2Planet* p = ded2CurrentPlanet;
     if (!p) return nullptr;

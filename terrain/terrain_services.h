@@ -18,14 +18,9 @@ const char* planet_region_owner_text(const vec3d& position, char separator, cons
 const char* planet_mzone_text(const vec3d& position, const ded2Planet* planet);
 const char* planet_site_text(const vec3d& position, const ded2Planet* planet);
 
-// The surface link's answers the tactical map asks for, read from the loaded
-// planet's definitions (`ded2CurrentPlanet`) until the link lands: the
-// terrain re-places its objects at its next update (nothing yet), the map's
-// widest range (three quarters of the planet's side, 0 without a planet)
-// and the map zone whose tile holds a map point (null outside every zone
-// or without a planet). Map point (X, Y) is planet point (Y + H, H - X)
-// with H half the planet's side.
+// The map zone whose tile holds a map point of the loaded planet
+// (`ded2CurrentPlanet`): null outside every zone or without a planet. Map
+// point (X, Y) is planet point (Y + H, H - X) with H half the planet's side.
+// (The surface link, surface_link.h, answers the map's other questions.)
 struct ded2MZone;
-void planet_surface_invalidate();
-float planet_map_extent();
 ded2MZone* planet_mzone_at(const vec3d& point);
