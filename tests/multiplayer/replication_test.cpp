@@ -506,10 +506,8 @@ TEST_F(Replication, UpgradesAreAppliedAndRelayedToTheOthers) {
     as_server();
     mp_client& ivo = connect(1, region_a);
     connect(2, region_b);
-    int rebuilds = 0;
-    static int* counter = nullptr;
-    counter = &rebuilds;
-    world_import.contact_list_rebuild = [] { ++*counter; };
+    static int rebuilds = 0;
+    world_import.contact_list_rebuild = [] { ++rebuilds; };
     dynamic* copy = make(fighter_type, region_a, ivo.id_first + 1, true);
     mpm_send_upgrades m;
     m.mp_id = int16_t(ivo.id_first + 1);
