@@ -504,10 +504,11 @@ TEST_F(Frontend, AMultiplayerStartEntersTheRosterOrTheServerBrowser) {
         {true, true, 20, {11, 20, 20}, true, 20, 11},
         // No commander can be made: quit.
         {true, false, 20, {11}, false, 99, 99},
-        // The server browser joined a game.
-        {false, false, 20, {29, 20}, false, 20, 29},
+        // The server browser joined a game: it leaves the 3D view as the
+        // screen to come back to, which starts the client's session.
+        {false, false, 20, {29, 20}, false, 20, 20},
         // The front end quits from the server browser.
-        {false, false, 99, {29, 99}, false, 99, 29},
+        {false, false, 99, {29, 99}, false, 99, 99},
     };
     for (const auto& r : rows) {
         // The new-career screen makes its commander from the demo tables'
