@@ -361,9 +361,12 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+T elsewhere", 220, [] { view_mode = 1; }, [] { return active_screen != 19 && radar_calls.empty(); }},
         {"Alt+Y", 221, none, quiet},
         {"Alt+P", 225, none, [] { return called("perscan_open") && perscan_shown == 0 && radar_calls.empty(); }},
-        {"Alt+S", 231, [&] { use(1); }, [] { return called("tacops_enter"); }},
+        {"Alt+S", 231, [&] { use(1); }, [] { return view_mode == view_mode_tactical_map; }},
         {"Alt+S carrier", 231, none,
-         [] { return posted("ZRV88BTO", 4) ? !called("tacops_enter") : posted("ZRV88CTO", 4) && called("tacops_enter"); }},
+         [] {
+             const bool open = view_mode == view_mode_tactical_map;
+             return posted("ZRV88BTO", 4) ? !open : posted("ZRV88CTO", 4) && open;
+         }},
         {"Alt+D", 232,
          [] {
              world_import.radio_message_post = radio_message_post;
