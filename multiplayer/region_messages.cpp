@@ -79,6 +79,9 @@ void mpm_delegate_request_action(const mp_decoded& message, mp_client& from) {
 void mpm_delegate_acknowledge_action(const mp_decoded& message, mp_client&) {
     if (mp_is_server()) return;
     const mpm_delegate_acknowledge& m = message.as<mpm_delegate_acknowledge>();
+    // Id 0 is "none": a server out of ids answers it, and storing an object
+    // under it would make every "no object" resolve to this one.
+    if (m.mp_id == 0) return;
     region* where = mp_region_at(m.region);
     ti_tag* tag = where ? where->find_ti_tag(m.key1, m.key2) : nullptr;
     if (!tag) return;

@@ -184,7 +184,10 @@ void mp_apply_state_flags(uint16_t flags, dynamic* object, mp_client* record) {
         if (object->rebuild_countdown < 1) object->rebuild_countdown = def ? def->wreck_minutes * 60000 : 0;
         object->life = life_vanished;
     }
-    if (flags & mp_flag_upgraded) transmit(*record, mp_req_upgrades_message(*object), true);
+    // A client asks the server: the record of a relayed player has no
+    // connection on this machine, and a send to it would drop that player.
+    if (flags & mp_flag_upgraded)
+        transmit(mp_is_server() ? *record : mp_clients[0], mp_req_upgrades_message(*object), true);
 }
 
 void mp_mark_client_regions() {

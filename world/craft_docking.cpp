@@ -453,7 +453,13 @@ void transit_player_dock() {
             craft_dock_by_kind(66, *target);
             return;
         }
-        if (transit_dock_range_ok() && transit_dock_cloak_ok()) fc_landing_request(pc->owner_slot);
+        if (transit_dock_range_ok() && transit_dock_cloak_ok()) {
+            // Fighters ask the deck for a landing; a shuttle docks by its kind.
+            if (pc->owner_slot >= 1 && pc->owner_slot <= 16)
+                fc_landing_request(pc->owner_slot);
+            else
+                craft_dock_by_kind(pc->owner_slot, *target);
+        }
         return;
     case 6:
         if (pc->owner_slot >= 33 && pc->owner_slot <= 48) {
