@@ -107,6 +107,9 @@ void game_shutdown() {
     log_printf("-- Game shutting down --\n");
     sound_shutdown();
     sound_device_delete();
+    // The terrain goes before the resource sets it reads: the world's flush
+    // below would otherwise restart a running engine from closed sets.
+    planet_terrain_stop();
     if (resources_opened) close_resource_sets();
     key_flush();
     if (gamer) {
@@ -118,7 +121,6 @@ void game_shutdown() {
     free_game_tables();
     class_free_all();
     game_folder.clear();
-    planet_terrain_stop();
     if (program_log && program_log != stdout) std::fclose(program_log);
     program_log = nullptr;
     delete_temp_saves();

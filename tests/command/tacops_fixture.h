@@ -93,6 +93,7 @@ protected:
         zone_a.next = nullptr;
         planet.mzones = nullptr;
         ded2CurrentPlanet = nullptr;
+        ded2Engine.planetLoaded = false;
         tacops_state_reset();
         platform::input_note_key(42, false, false);
         contact_buffer_free();
@@ -120,6 +121,7 @@ protected:
     // The map shows the surface of the test planet.
     void on_planet(int detail) {
         ded2CurrentPlanet = &planet;
+        ded2Engine.planetLoaded = true;  // the surface link answers for a loaded planet only
         tacops_region = &surface;
         tacops_detail = detail;
     }

@@ -179,7 +179,8 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_craft", {3}, [&] { return deferred("set_craft"); }},
         {"set_region", {1, 1, 1, 10, 20, 500, 0}, [&] { return deferred("set_region"); }},
         {"set_item", {5, 3}, [&] { return deferred("set_item"); }},
-        {"set_tod", {1230}, [&] { return deferred("set_tod"); }},
+        // Away from a planet the day does not turn (the action's own test is below).
+        {"set_tod", {1230}, [&] { return !deferred("set_tod") && planet_day_offset == 0; }},
         {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] { return deferred("navigate on planet"); }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
