@@ -165,7 +165,7 @@ void mpm_name_object_action(const mp_decoded& message, mp_client& from) {
     // A name may pick the object's class entry, never another kind of
     // object: a client cannot make its fighter look like a station.
     if (m.class_id >= 0)
-        if (class_entry* entry = class_find_by_id(m.class_id)) {
+        if (class_entry* entry = class_lookup_by_id(m.class_id)) {
             const class_entry* now = class_tree_from_handle(object->class_entry);
             const int16_t type = now ? now->object_type : object->class_index;
             if (entry->object_type == type) object->class_entry = class_tree_handle(entry);
