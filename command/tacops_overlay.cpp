@@ -45,8 +45,10 @@ void tacops_detonation_flare() {
     if (tacops_flare_ms >= 2000) tacops_flare_ms = 0;
     const int cls = item_class_index(store_slot_item(tacops_ots_weapon));
     const float reach = cls > 0 && cls < int(objdef_table.size()) ? objdef_table[size_t(cls)].max_range : 0.0f;
-    const int depth = std::max(1, int(std::trunc(z)));
-    const int r = (muldiv_sat(int(std::trunc(2.0f * reach)), scene_screen_width() / 2, depth) >> 1) + 1;
+    // The depth reaches 2^31 at the widest zoom, and the reach comes from
+    // the class data: both clamp before they become ints.
+    const int depth = std::max(1, tacops_clamp_int32(z));
+    const int r = (muldiv_sat(tacops_clamp_int32(2.0 * reach), scene_screen_width() / 2, depth) >> 1) + 1;
     const palette_colour& c = base_palette[tacops_ots_state == 2 ? 99 : 79];
     const int k = std::min(tacops_flare_ms, 1000);
     const int alpha = muldiv_sat(255, 2000 - tacops_flare_ms, 2000);
@@ -127,7 +129,8 @@ void tacops_draw_contacts(bool on_planet) {
         int sx = 0, sy = 0;
         double z = 0;
         if (tacops_overlay_point(tacops_transporter_pos, sx, sy, z)) {
-            const int r = std::max(int(std::trunc(1000.0 / z)), 3);
+            // A point at the eye would give a circle of a billion pixels.
+            const int r = std::clamp(tacops_clamp_int32(1000.0 / z), 3, scene_screen_width() + scene_screen_height());
             g2d_circle(sx, sy, r, tacops_transporter_colour, 255);
             lines.set_palette_color(tacops_transporter_colour, 255);
             lines.line(sx + r, sy, sx + r + 25, sy);

@@ -241,7 +241,9 @@ int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& dire
     p.windDirection = direction;
     auto* smoke = new zrSmoke(10, base, &p, dust ? 1 : 0, "particle_smoke1.tga");
     sfx_manager.add(smoke);
-    smoke->readParameters(kind, mod);
+    // Without a section of its own the trail keeps its permanent emitter
+    // (the reader starts from the defaults).
+    if (smoke->readParameters(kind, mod) < 0) smoke->params.alwaysAlive = true;
     smoke->attachToObject(node);
     return int32_t(smoke->handle.raw);
 }

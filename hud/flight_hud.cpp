@@ -112,18 +112,23 @@ void gun_sight(craft_record& c) {
     const int32_t ready = c.shot_energy_cost();
     const int colour = ready != 0 ? hud_color() : unready_colour;
     const int cx = centre_x(), cy = hud_center_y;
+    const vec3d a = c.transform_2.axis(0);
+    // A gun turned to the side or behind has no point ahead to mark (the
+    // projection would mirror it or divide by nearly nothing).
+    const bool ahead = a.x > 0 && std::abs(a.y) < 64.0 * a.x && std::abs(a.z) < 64.0 * a.x;
     if (gun_sight_on(c)) {
-        const vec3d a = c.transform_2.axis(0);
-        int sx = 0, sy = 0;
-        g2d_project(a.y * 1e6, a.z * 1e6, a.x * 1e6, sx, sy);
-        const int r = h_units(16);
-        hud_clip_record saved;
-        hud_save_clip(saved);
-        hud_clip_full_screen();
-        const float u = c.ion_disruptor_ready() ? 64.0f : 0.0f;
-        g2d_draw_bitmap_uv(float(sy - r), float(sy + r), float(sx - r), float(sx + r), bitmap_icons(2), 192.0f, 255.0f,
-                           u, u + 63.0f, 3, 0xFFFFFFFFu);
-        hud_restore_clip(saved);
+        if (ahead) {
+            int sx = 0, sy = 0;
+            g2d_project(a.y * 1e6, a.z * 1e6, a.x * 1e6, sx, sy);
+            const int r = h_units(16);
+            hud_clip_record saved;
+            hud_save_clip(saved);
+            hud_clip_full_screen();
+            const float u = c.ion_disruptor_ready() ? 64.0f : 0.0f;
+            g2d_draw_bitmap_uv(float(sy - r), float(sy + r), float(sx - r), float(sx + r), bitmap_icons(2), 192.0f,
+                               255.0f, u, u + 63.0f, 3, 0xFFFFFFFFu);
+            hud_restore_clip(saved);
+        }
     } else if (hud_center_y != 0) {
         if (program_log && log_level >= 3 && friend_in_line_of_fire(c) && scene_hud_blink() == 1) {
             const int s = w_units(12);

@@ -150,6 +150,9 @@ int hud_draw_aim_crosses(craft_record& craft, const obj_transform& camera) {
 bool hud_aim_point_in_view(const vec3d& p) {
     using namespace flight_symbols_detail;
     if (p.z < min_depth) return false;
+    // Far beside the view the projection would leave the int range; such a
+    // point is off the screen anyway.
+    if (std::abs(p.x) > 64.0 * p.z) return false;
     const int half_w = scene_screen_width() / 2, half_h = scene_screen_height() / 2;
     return double(std::abs(muldiv_sat(float_to_int(float(p.y)), half_h, half_w))) < p.z;
 }
