@@ -94,8 +94,22 @@ protected:
         face(*player_craft, forward);
         EXPECT_EQ(main_loop_frame(), 1);
         face(*player_craft, forward);
+        // The X server's own enter and motion events for the new window may
+        // reach the frame's event pump late on a loaded machine and move the
+        // pointer away: a test that placed it places it again just before the
+        // saved frame.
+        if (pointer_x >= 0)
+            platform::send_message(main_window, platform::WM_MOUSEMOVE, 0, intptr_t(pointer_y) << 16 | pointer_x);
         return frame_shot();
     }
+
+    void place_pointer(int x, int y) {
+        pointer_x = x;
+        pointer_y = y;
+        platform::send_message(main_window, platform::WM_MOUSEMOVE, 0, intptr_t(y) << 16 | x);
+    }
+
+    int pointer_x = -1, pointer_y = -1;
 
     uint32_t (*saved_clock)() = loop_clock;
     qvtest::TempDir dir;
@@ -215,8 +229,7 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
 
     // The scope keeps a blip's screen point (for picking) only while the
     // pointer is over it: the pointer moves to the centre display's middle.
-    const int pointer_x = 320 * scene_screen_width() / 640, pointer_y = 410 * scene_screen_height() / 480;
-    platform::send_message(main_window, platform::WM_MOUSEMOVE, 0, intptr_t(pointer_y) << 16 | pointer_x);
+    place_pointer(320 * scene_screen_width() / 640, 410 * scene_screen_height() / 480);
     ASSERT_EQ(scene_mouse_x(), pointer_x);
     ASSERT_EQ(scene_mouse_y(), pointer_y);
 
