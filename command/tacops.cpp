@@ -22,6 +22,7 @@ void tacops_store_camera() { standin_record("tacops_store_camera", nullptr); }
 
 bool tacops_button_enabled(int) { return false; }
 void tacops_reset_view(bool) { standin_record("tacops_reset_view", nullptr); }
+void tacops_zoom_back() { standin_record("tacops_zoom_back", nullptr); }
 uint8_t tacops_leave_request = 0;
 int tacops_selected_slot = 0;
 int tacops_pick_mode = 0;

@@ -36,6 +36,9 @@ bool tacops_button_enabled(int button);
 // Back to the map's start view (full: also its zoom; records
 // "tacops_reset_view").
 void tacops_reset_view(bool full);
+// Back to the view the map had before it zoomed to an object (records
+// "tacops_zoom_back").
+void tacops_zoom_back();
 extern uint8_t tacops_leave_request;  // the map closes at its next frame
 extern int tacops_selected_slot;      // the craft slot the waypoint buttons edit
 extern int tacops_pick_mode;          // what the next map click picks (0 nothing)

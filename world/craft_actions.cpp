@@ -28,6 +28,12 @@ void record(const std::string& what) {
 void launch_fighter(int slot) { record("launch_fighter " + std::to_string(slot)); }
 void launch_support_craft(int slot) { record("launch_support_craft " + std::to_string(slot)); }
 
+bool transit_launch_result = false;
+bool transit_launch_craft(craft_record& craft, dynamic*, region*) {
+    record("transit_launch_craft " + std::to_string(craft.owner_slot));
+    return transit_launch_result;
+}
+
 void craft_randomize_glitches(craft_record& craft, int max) {
     // The draw is modulo max + 1: a negative maximum has no range to draw
     // from and leaves the displays steady.

@@ -183,7 +183,9 @@ TEST_F(Dispatch, HoverFollowsGatesLampCountsAndTableOrder) {
         hotspot_frame();
         dispatch_buttons = 1;
         hotspot_frame();
-        EXPECT_EQ(recorded("menu_fc_slot"), c.hovered) << c.id;
+        // The fighter's slot menu opens.
+        EXPECT_EQ(menu_title().rfind("FC-" + std::to_string(1 + c.id - 52) + " (", 0) == 0, c.hovered) << c.id;
+        popup_menus_reset();
         if (c.hovered) EXPECT_EQ(menu_craft, craft_record_at(1 + c.id - 52));
         standin_reset();
         standin_recording = true;
@@ -203,7 +205,7 @@ TEST_F(Dispatch, HoverFollowsGatesLampCountsAndTableOrder) {
     dispatch_buttons = 1;
     hotspot_frame();
     EXPECT_EQ(menu_craft_slot, 0);
-    EXPECT_TRUE(recorded("menu_oc_slot"));
+    EXPECT_EQ(menu_title().rfind("OC-1 (", 0), 0u);
 }
 
 TEST_F(Dispatch, APressActsOnceOnItsEdge) {
@@ -278,7 +280,7 @@ TEST_F(Dispatch, TheActionOfEachId) {
         {39, none, [] { return recorded("menu_reactor_set"); }},
         {41, none, [] { return recorded("menu_shield_set"); }},
         {44, none, [] { return recorded("menu_engine_set"); }},
-        {51, none, [] { return recorded("menu_command_craft") && menu_craft == craft_record_at(0); }},
+        {51, none, [] { return menu_title() == "COMMAND CRAFT" && menu_craft == craft_record_at(0); }},
         {101, [&] { active_display(c) = 2; }, [&] { return active_display(c) == 0; }},
         {100, [&] { nav_display_on(c) = 0; }, [&] { return active_display(c) == 0; }},
         {102, [] { missile_view_object = head_handle(craft_record_at(5)); },
