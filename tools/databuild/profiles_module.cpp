@@ -28,6 +28,7 @@ struct profile_desc {
     std::string name, asset, asset_name;
     std::string start_region, start_station, asset_class;
     int sex = 0, race = 1, caste = 2, career = 0;
+    bool subspace_device = false;
     std::string where;
 };
 
@@ -78,6 +79,7 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.start_region = f.text("start_region", {}, false);
     p.start_station = f.text("start_station", {}, false);
     p.asset_class = f.text("asset_class", {}, false);
+    p.subspace_device = f.integer("subspace_device", 0, 1, 0) != 0;
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -119,6 +121,18 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     GAMER_CLASS* const before = gamer;
     gamer = state.get();
     state->new_game(p.number);
+    if (p.subspace_device) {
+        // The research lab has built the device and knows it: one aboard, its
+        // state ready, and a research engineer able to run it.
+        constexpr int device_item = 435;
+        constexpr int research_engineer_slot = 7;
+        constexpr int device_skill = 75;
+
+        state->items[device_item] = std::max<int16_t>(state->items[device_item], 1);
+        state->set_special_state(device_item, 2);
+        if (PERSON_CLASS* engineer = state->person(research_engineer_slot))
+            engineer->skill = std::max<uint8_t>(engineer->skill, device_skill);
+    }
     std::string image = player_state_image(*state, 0, {}, {});
     // Read back with the game's reader, as every other file of the build.
     const long at = digest_check_buffer(image.data(), image.size());
