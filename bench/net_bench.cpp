@@ -16,6 +16,11 @@
 //   peers over loopback (the world clock advancing 100 ms a step, so each
 //   client gets its time message every 11th step), beside the 100 ms world
 //   tick it must fit into (the counter `tick_us`).
+// - The same step with 32 peers watching one region of 200, 1,000 and 4,000
+//   objects the server masters, each sending its motion on its own cadence:
+//   the step's cost beside the 100 ms tick (goal under 20 ms at 200), and the
+//   bytes a second each peer receives by ENet's counters (`peer_Bps`) beside
+//   the byte rate of every connection-speed class (goal under 32,000 at 200).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/core.h"
@@ -264,9 +270,21 @@ void BM_DispatchChatOnTheServer(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchChatOnTheServer);
 
-void BM_ServerStep(benchmark::State& state) {
-    const int peers = int(state.range(0));
+// Empties every peer's queue of what the server sent.
+void net_bench_drain(session_loopback& net) {
+    for (auto& c : net.clients) {
+        c->receiveAll();
+        while (c->take(-1, -1)) {
+        }
+    }
+}
+
+// A dedicated server in this process with `peers` loopback peers admitted
+// and logged on without a password; false (with the benchmark's error) when
+// they did not connect.
+bool net_bench_server(benchmark::State& state, session_loopback& net, int peers) {
     mp_clients_reset();
+    mp_ids_reset();
     mp_network_reset();
     session_channel_reset();
     multiplayer_program = true;
@@ -275,10 +293,9 @@ void BM_ServerStep(benchmark::State& state) {
     tick_clock_ms = 0;
     mp_host_hooks = {};
     mp_host_hooks.ms_to_next_tick = [] { return 0; };
-    session_loopback net;
     if (!net.open(peers)) {
         state.SkipWithError("loopback sessions did not connect");
-        return;
+        return false;
     }
     session_channel = std::move(net.server);
     mp_client& server = mp_clients[0];
@@ -286,7 +303,6 @@ void BM_ServerStep(benchmark::State& state) {
     server.session_id = 0;
     server.player_no = 0;
     server.set_id_range(0);
-    // Every peer admitted, then logged on without a password.
     const double end = platform::seconds_now() + 10;
     while (mp_client_count < peers && platform::seconds_now() < end) {
         mp_process_messages(100);
@@ -298,30 +314,111 @@ void BM_ServerStep(benchmark::State& state) {
     }
     for (int i = 0; i < 50; ++i) {
         mp_process_messages(100);
-        for (auto& c : net.clients) {
-            c->receiveAll();
-            while (c->take(-1, -1)) {
-            }
-        }
+        net_bench_drain(net);
     }
+    return true;
+}
+
+void net_bench_server_close() {
+    session_channel_reset();
+    mp_clients_reset();
+    mp_ids_reset();
+    mp_network_reset();
+    mp_host_hooks = {};
+}
+
+void BM_ServerStep(benchmark::State& state) {
+    const int peers = int(state.range(0));
+    session_loopback net;
+    if (!net_bench_server(state, net, peers)) return;
     for (auto _ : state) {
         tick_clock_ms += 100;
         mp_process_messages(100);
         state.PauseTiming();
-        for (auto& c : net.clients) {
-            c->receiveAll();
-            while (c->take(-1, -1)) {
-            }
-        }
+        net_bench_drain(net);
         state.ResumeTiming();
     }
     state.counters["tick_us"] = 100000;  // the world tick the step must fit into
     state.counters["logged_on"] = double(mp_client_count);
-    session_channel_reset();
-    mp_clients_reset();
-    mp_network_reset();
-    mp_host_hooks = {};
+    net_bench_server_close();
 }
 BENCHMARK(BM_ServerStep)->Arg(0)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// A world of one watched region and a class of craft that report their
+// motion, made in code.
+bool net_bench_world() {
+    std::vector<connect_region_desc> list(2);
+    list[0].names = {"Watched", "", "", "", ""};
+    list[1].names = {"NulSpace", "", "", "", ""};
+    auto bytes = connect_file_bytes(list);
+    if (!bytes || !connect_read(*bytes, "connect.dat").empty()) return false;
+    objdef_table.assign(2, objdef{});
+    objdef_table[1].class_type = 22;
+    objdef_table[1].class_flags = 0x20;
+    for (objdef& d : objdef_table) d.turret_count = d.mount_count = d.tube_count = d.bay_count = d.pod_count = -1;
+    object_class_list.assign(2, {"", "", 0});
+    objdef_count = 2;
+    std::vector<class_desc> classes = {{"CRAFT", 1201, 1}};
+    auto class_bytes = class_file_bytes(classes);
+    return class_bytes && class_read(*class_bytes, "objclass.dat").empty();
+}
+
+void net_bench_world_free() {
+    region& r = regions[0];
+    while (dynamic* d = dynamic_resolve(r.objects)) {
+        r.remove_dynamic(d, true);
+        d->release(false);
+        delete d;
+    }
+    class_free_all();
+    objdef_table.clear();
+    object_class_list.clear();
+    objdef_count = 0;
+    connect_free();
+}
+
+void BM_ServerStepWatchedRegion(benchmark::State& state) {
+    constexpr int peers = 32;
+    const int objects = int(state.range(0));
+    if (!net_bench_world()) {
+        state.SkipWithError("the world tables could not be made");
+        return;
+    }
+    session_loopback net;
+    if (!net_bench_server(state, net, peers)) {
+        net_bench_world_free();
+        return;
+    }
+    for (int slot = 1; slot <= peers; ++slot) mp_clients[slot].observed_region = 0;
+    for (int i = 0; i < objects; ++i) {
+        auto* d = new dynamic;
+        d->init(&regions[0], 1, nullptr, false, false);
+        regions[0].add_dynamic(d, nullptr);
+        d->life = life_active;
+        d->mp_id = mp_assign_id(d);
+        d->position = {double(i) * 100.0, 0, 0};
+    }
+    uint64_t received = 0;
+    for (auto& c : net.clients) received -= c->getSession()->host_stats().received_bytes;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        tick_clock_ms += 100;
+        mp_process_messages(100);
+        state.PauseTiming();
+        net_bench_drain(net);
+        ++steps;
+        state.ResumeTiming();
+    }
+    net_bench_drain(net);
+    for (auto& c : net.clients) received += c->getSession()->host_stats().received_bytes;
+    const double seconds = double(steps) * 0.1;
+    state.counters["tick_us"] = 100000;
+    state.counters["peer_Bps"] = seconds > 0 ? double(received) / peers / seconds : 0;
+    for (int speed = 1; speed <= 6; ++speed)
+        state.counters[std::string("class_") + mp_speed_class_name(speed)] = mp_speed_class_rate(speed);
+    net_bench_server_close();
+    net_bench_world_free();
+}
+BENCHMARK(BM_ServerStepWatchedRegion)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace

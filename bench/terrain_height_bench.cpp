@@ -2,7 +2,9 @@
 // demo's terrain set: `ded2HeightAt` near the camera (the cell window's
 // coarse path; the near grid is not built) and anywhere on the planet
 // (outside the window, aliased onto it), and `ded2GroundHeight` over tile
-// offsets. Each iteration also runs the reference over the same points: a
+// offsets, and `planet_surface_height` (the surface link's query, game
+// axes) on the near grid's fine path with the grid built around the camera.
+// Each iteration also runs the reference over the same points: a
 // bilinear lookup of the raw 1,024 x 1,024 tile map. Counters: nanoseconds
 // per query of both and `vs_bilinear`, ours over the reference.
 #include <benchmark/benchmark.h>
@@ -92,5 +94,19 @@ void BM_GroundHeightOverTileOffsets(benchmark::State& state) {
                [](const height_point& p) { return ded2GroundHeight(float(p.x), float(p.z)); });
 }
 BENCHMARK(BM_GroundHeightOverTileOffsets);
+
+void BM_SurfaceHeightOnTheFineGrid(benchmark::State& state) {
+    if (!qvbench::terrain_demo_planet()) return state.SkipWithError("the demo data did not build");
+    ded2UpdateTerrain(0);  // the near grid around the camera
+    if (!ded2NearGridReady) return state.SkipWithError("the near grid was not built");
+    // Points of the camera's own cell and its neighbours: all on the fine grid.
+    std::vector<height_point> points = height_points(0.9, false);
+    const double half = ded2Engine.worldExtent / 2.0;
+    int fine = 0;
+    for (const height_point& p : points) fine += planet_in_fine_grid(p.x, p.z);
+    if (fine != int(points.size())) return state.SkipWithError("a point fell off the fine grid");
+    height_run(state, points, [half](const height_point& p) { return planet_surface_height(half - p.z, p.x - half); });
+}
+BENCHMARK(BM_SurfaceHeightOnTheFineGrid);
 
 }  // namespace

@@ -2,9 +2,13 @@
 // the camera crosses one cell (a column, a row, a diagonal), each beside a
 // full window build at the same camera in the same run. Counters: the
 // microseconds of each and `vs_full`, the moving build's time over the full one's.
+// The near grid's refresh (cells, normals, patch vertices and their layer
+// copies) beside its reference, a plain copy of as many vertex bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 
 #include "bench/terrain_demo.h"
 #include "core/core.h"
@@ -48,5 +52,31 @@ void BM_WindowCrossARow(benchmark::State& state) { window_cross(state, 0, 1); }
 BENCHMARK(BM_WindowCrossARow)->Unit(benchmark::kMillisecond);
 void BM_WindowCrossADiagonal(benchmark::State& state) { window_cross(state, 1, 1); }
 BENCHMARK(BM_WindowCrossADiagonal)->Unit(benchmark::kMillisecond);
+
+void BM_NearGridRefresh(benchmark::State& state) {
+    if (!qvbench::terrain_demo_planet()) return state.SkipWithError("the demo data did not build");
+    ded2UpdateTerrain(0);
+    if (!ded2NearGridReady) return state.SkipWithError("the near grid was not built");
+    using steady = std::chrono::steady_clock;
+    // Every vertex a refresh writes: nine patches of a base and six layers.
+    const size_t bytes = size_t(9 * 7) * ded2NearPatchVertices * sizeof(ded2NearVertex);
+    std::vector<char> from(bytes, 1), to(bytes);
+    double refresh = 0, copy = 0;
+    for (auto _ : state) {
+        const auto start = steady::now();
+        ded2NearGridRefresh();
+        const auto middle = steady::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        const auto end = steady::now();
+        refresh += std::chrono::duration<double>(middle - start).count();
+        copy += std::chrono::duration<double>(end - middle).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["refresh_us"] = n ? refresh * 1e6 / n : 0;
+    state.counters["copy_us"] = n ? copy * 1e6 / n : 0;
+    state.counters["vs_copy"] = copy > 0 ? refresh / copy : 0;
+}
+BENCHMARK(BM_NearGridRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace

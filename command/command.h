@@ -17,4 +17,6 @@
 #include "command/pending_order.h"
 #include "command/popup_menu.h"
 #include "command/radio.h"
+#include "command/host_hooks.h"
 #include "command/tacops.h"
+#include "command/tacops_standins.h"

@@ -152,7 +152,7 @@ popup_menu* menu_command_craft(popup_menu* menu, int row) {
         case orders: return menu_open_child(menu, menu_command_craft_orders);
         case current_target:
             if (dynamic* target = cm_player_target()) {
-                tacops_selected_object = target;
+                tacops_selected = target;
                 return menu_open_child(menu, menu_object_context);
             }
             return menu_done();
@@ -237,7 +237,7 @@ popup_menu* menu_sc_slot(popup_menu* menu, int row) {
         return menu_build(menu_sc_slot, sc_slot_table, text);
     }
     switch (sc_slot_table.action(row)) {
-        case zoom_back: tacops_zoom_back(); return menu_done();
+        case zoom_back: tacops_pop_view(); return menu_done();
         case priority: return menu_priority_choice(menu, shuttle);
         case launch: launch_support_craft(s); return menu_done();
         case orders:
@@ -273,7 +273,7 @@ popup_menu* menu_oc_slot(popup_menu* menu, int row) {
         return menu_build(menu_oc_slot, oc_slot_table, text);
     }
     switch (oc_slot_table.action(row)) {
-        case zoom_back: tacops_zoom_back(); return menu_done();
+        case zoom_back: tacops_pop_view(); return menu_done();
         case priority: return menu_priority_choice(menu, vehicle);
         case orders: menu_show_systems = 0; return menu_open_child(menu, menu_vehicle_orders);
         case target: menu_target_on_video_link(vehicle); return menu_done();

@@ -200,7 +200,7 @@ popup_menu* menu_fc_slot(popup_menu* menu, int row) {
         return menu_build(menu_fc_slot, fc_slot_table, text);
     }
     switch (fc_slot_table.action(row)) {
-        case zoom_back: tacops_zoom_back(); return menu_done();
+        case zoom_back: tacops_pop_view(); return menu_done();
         case priority: return menu_priority_choice(menu, fighter);
         case launch:
             menu_order_select_player_craft(f + 1);

@@ -17,6 +17,7 @@
 #include "command/popup_menu.h"
 #include "command/radio.h"
 #include "command/tacops.h"
+#include "command/tacops_standins.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
@@ -228,7 +229,7 @@ void leave_tacops() {
         tacops_region = region_from_handle(r->parent);
         tacops_reset_view(true);
     } else {
-        tacops_leave_request = 1;
+        tacops_leave_pending = true;
     }
 }
 
@@ -241,7 +242,7 @@ void tacops_anchor(const hotspot& h) {
 void toggle_mode(int mode) { tacops_mode = tacops_mode == mode ? 1 : mode; }
 
 void tacops_action(const hotspot& h) {
-    int32_t& flags = save_globals.tacops_display_flags;
+    int32_t& flags = tacops_display_flags;
     const int id = h.id;
     const bool on = tacops_button_enabled(id);
     switch (id) {
@@ -255,7 +256,7 @@ void tacops_action(const hotspot& h) {
                 flags = (flags | 0x80) & ~0x800;
             return;
         case 3: flags ^= 0x10; return;
-        case 4: tacops_updates_paused = !tacops_updates_paused; return;
+        case 4: tacops_hold = !tacops_hold; return;
         case 10: leave_tacops(); return;
         case 14: toggle_mode(2); return;
         case 15: toggle_mode(3); return;
@@ -294,7 +295,7 @@ void tacops_action(const hotspot& h) {
             return;
         }
         case 18:
-            if (tacops_selected_slot < 1 || tacops_selected_slot > 16) return;
+            if (tacops_craft_slot < 1 || tacops_craft_slot > 16) return;
             tacops_anchor(h);
             dispatch_open(menu_select_profile);
             return;
@@ -302,10 +303,10 @@ void tacops_action(const hotspot& h) {
             tacops_anchor(h);
             dispatch_open(menu_select_waypoint);
             return;
-        case 21: waypoints_insert(tacops_selected_slot); return;
-        case 22: waypoints_delete_current(tacops_selected_slot); return;
-        case 23: tacops_pick_mode = 5; return;
-        case 24: tacops_pick_mode = 4; return;
+        case 21: waypoints_insert(tacops_craft_slot); return;
+        case 22: waypoints_delete_current(tacops_craft_slot); return;
+        case 23: tacops_pick = 5; return;
+        case 24: tacops_pick = 4; return;
         case 25:
             tacops_anchor(h);
             dispatch_open(menu_waypoint_action);
@@ -320,25 +321,25 @@ void tacops_action(const hotspot& h) {
             return;
         case 27:
             tacops_ots_state = 1;
-            tacops_pick_mode = 3;
+            tacops_pick = 3;
             return;
         case 28: tacops_launch_ots_weapon(); return;
-        case 29: tacops_pick_mode = 2; return;
+        case 29: tacops_pick = 2; return;
         case 32:
             if (tacops_transport_busy) return;
-            if (dynamic* obj = transit_transfer_cargo_menu(tacops_region, transporter_position);
+            if (dynamic* obj = transit_transfer_cargo_menu(tacops_region, tacops_transporter_pos);
                 obj && external_view_active == 0) {
                 flags |= 0x80;
-                tacops_selected_object = obj;
+                tacops_selected = obj;
             }
-            tacops_transporter_set = 0;
+            tacops_transporter_set = false;
             return;
         case 33:
             if (tacops_transport_busy) return;
-            tacops_updates_paused = false;
+            tacops_hold = false;
             transit_disembark_teams(tacops_region);
-            tacops_transporter_set = 0;
-            tacops_pick_mode = 0;
+            tacops_transporter_set = false;
+            tacops_pick = 0;
             return;
         default: return;
     }
@@ -559,7 +560,7 @@ void hotspot_act(const hotspot& h) {
             if (view_mode == 32) {
                 diag_mode = 2;
                 diag_region = tacops_region;
-                diag_subject = tacops_follow_object;
+                diag_subject = tacops_tracked;
                 if (diag_region && diag_subject) dispatch_open(menu_diag_select_class);
                 return;
             }
@@ -574,7 +575,7 @@ void tacops_launch_ots_weapon() {
     dynamic* craft = dynamics_player_craft();
     craft_record* c = craft_record_of(craft);
     if (!craft || !c) return;
-    if (tacops_ots_slot == 20 && !craft->random_weapon_ready(true)) {
+    if (tacops_ots_weapon == 20 && !craft->random_weapon_ready(true)) {
         tacops_ots_state = 0;
         return;
     }
@@ -582,26 +583,26 @@ void tacops_launch_ots_weapon() {
     const region_location* place =
         tacops_region ? location_from_handle(tacops_region->planet_location) : nullptr;
     object_core* over = place ? static_cast<object_core*>(head_resolve(place->static_object)) : nullptr;
-    const int item = store_slot_item(tacops_ots_slot);
+    const int item = store_slot_item(tacops_ots_weapon);
     object_core* shot = launch_object(home, 4, 0, over, craft, item_class_index(item), nullptr, 1.0f, -1);
     if (dynamic* weapon = shot ? shot->as_dynamic() : nullptr) {
-        tacops_ots_object = weapon;
+        ots_missile = weapon;
         craft->build_store_list();
         sound_play("MISSILE_LAUNCH3.WAV", nullptr, nullptr, 0.0f, 1.0f, 0);
         dispatch_radio(8, "ZRV86WTO");
-        weapon->landing_point = detonation_point;
+        weapon->landing_point = tacops_detonation_pos;
         weapon->order = 16;
         weapon->nav_region = tacops_region ? region_handle(tacops_region->index) : platform::handle32{};
         if (c->stores_empty(true, true)) sound_queue_voice("ZRV28.WAV", 60000);
         if (gamer) {
-            if (tacops_ots_slot >= 0 && tacops_ots_slot < 20)
-                gamer->reload_launcher(tacops_ots_slot);
-            else if (tacops_ots_slot == 20)
+            if (tacops_ots_weapon >= 0 && tacops_ots_weapon < 20)
+                gamer->reload_launcher(tacops_ots_weapon);
+            else if (tacops_ots_weapon == 20)
                 gamer->change_item_count(438, -1);
         }
     }
     tacops_ots_state = 0;
-    tacops_ots_slot = -1;
+    tacops_ots_weapon = -1;
 }
 
 void hotspot_frame() {

@@ -6,6 +6,7 @@
 #include "command/hotspot_dispatch.h"
 #include "command/hotspots.h"
 #include "command/popup_menu.h"
+#include "command/tacops.h"
 #include "dynamics/dynamics.h"
 #include "hud/hud.h"
 #include "render/render.h"
@@ -66,6 +67,7 @@ void command_forget_object(object_core* object) {
     for (int list : {list_recently_observed, list_recently_ordered, list_priority_targets})
         for (platform::handle32& e : target_list(list))
             if (e && head_resolve(e) == object) e = {};
+    tacops_forget_object(object);
 }
 
 void command_lists_clear() {

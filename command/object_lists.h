@@ -26,7 +26,8 @@ void target_list_push(int list, dynamic* object);
 bool priority_list_contains(const dynamic* object);
 // Empties every priority entry that holds the object (no packing).
 void priority_list_remove(const dynamic* object);
-// An object leaves the world: it drops out of every list.
+// An object leaves the world: it drops out of every list and out of the
+// tactical map.
 void command_forget_object(object_core* object);
 // A new game: every list empty.
 void command_lists_clear();

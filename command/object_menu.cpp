@@ -34,7 +34,7 @@ constexpr int om_kind_object = 4;
 constexpr int om_probe_class = 12;
 constexpr int om_cargo_class = 4;
 
-dynamic* om_target() { return tacops_selected_object; }
+dynamic* om_target() { return tacops_selected; }
 
 bool om_commander() { return gamer && gamer->career == 0; }
 
@@ -180,7 +180,7 @@ popup_menu* om_send_craft(popup_menu* menu, dynamic* t, int row) {
 void tacops_open_object_menu() {
     menu_zoom_back = 1;
     menu_order_group = 0;
-    target_list_push(list_recently_observed, tacops_selected_object);
+    target_list_push(list_recently_observed, tacops_selected);
     popup_menu_chain = menu_object_context(nullptr, 0);
 }
 
@@ -200,7 +200,7 @@ popup_menu* menu_object_context(popup_menu* menu, int row) {
     int a = row;
     if (view_mode != 32 && a >= 1) a += 2;  // the map-only rows are absent
     if (a == 1) {
-        tacops_zoom_back();
+        tacops_pop_view();
         return menu_done();
     }
     if (!t) return menu_done();
@@ -259,7 +259,7 @@ popup_menu* menu_person_evacuate(popup_menu* menu, int row) {
         return menu_build(menu_person_evacuate, person_evacuate_table, text);
     }
     switch (person_evacuate_table.action(row)) {
-        case zoom_back: tacops_zoom_back(); return menu_done();
+        case zoom_back: tacops_pop_view(); return menu_done();
         case priority: return menu_priority_choice(menu, first);
         case evacuate:
             menu->toggle_current();

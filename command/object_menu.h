@@ -1,5 +1,5 @@
 #pragma once
-// The menu of one object (`tacops_selected_object`): clicked on the tactical
+// The menu of one object (`tacops_selected`): clicked on the tactical
 // map, the carrier's current target, or picked from a list. An object with
 // a menu of its own (the carrier, a support craft's slot, a person or team,
 // an allied command craft under the player's orders, a probe of the

@@ -40,6 +40,7 @@ bool menu_craft_can_take_orders(dynamic* craft) {
     const int slot = craft->owner_slot;
     if (slot < 0) return true;
     craft_record* record = craft_record_at(slot);
+    craft_record* carrier = craft_record_at(0);
     if (!record) return false;
     const bool fighter = slot >= 1 && slot <= 16;
     const bool shuttle = slot >= 17 && slot <= 32;
@@ -48,7 +49,7 @@ bool menu_craft_can_take_orders(dynamic* craft) {
         if (record->slot_state != slot_aboard) return false;
         const bool available = fighter ? fc_available(slot - 1) != 0 : sc_available(slot - 17) != 0;
         // Ordering a craft that waits in its bay launches it.
-        return available && transit_launch_craft(*record, craft_record_at(0), nullptr);
+        return available && carrier && transit_launch_craft(*record, *carrier, nullptr);
     }
     const bool own = slot == 0 || slot == 66 || (slot >= 33 && slot <= 48);
     return own && record->is_manned();
@@ -140,7 +141,7 @@ popup_menu* menu_apply_pending_order() {
         case order_player_target_code:
             if (dynamic* player = dynamics_player_craft(); player && object) {
                 if (craft_record* c = craft_record_of(player)) c->craft_target = head_handle(object);
-                tacops_selected_object = object;
+                tacops_selected = object;
             }
             break;
         case order_hyperjump_code:

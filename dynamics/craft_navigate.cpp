@@ -648,6 +648,58 @@ void craft_navigate(dynamic& d, int32_t dt) {
     }
 }
 
+namespace {
+
+// The player's own craft docks through his docking command (its target is
+// the station); any other craft docks at once.
+void nav_dock_with(dynamic& d, dynamic& station) {
+    if (&d == dynamics_player_craft()) {
+        craft_record* record = craft_record_of(&d);
+        if (record) record->target = head_handle(&station);
+        transit_player_dock();
+        if (record) record->target = {};
+        return;
+    }
+    d.dock(station);
+}
+
+// The home bay entry holding `object` goes into service for the time the
+// recovering craft's class and condition give; false when no entry holds it.
+bool nav_bay_into_service(dynamic& base, const dynamic& object, const dynamic& by) {
+    const std::span<uint8_t> bytes = block_bytes(base.bay_craft);
+    const size_t n = base.bay_capacity <= 0 ? 0 : std::min<size_t>(size_t(base.bay_capacity), bytes.size() / sizeof(bay_entry));
+    auto* bays = reinterpret_cast<bay_entry*>(bytes.data());
+    const objdef* def = by.definition();
+    for (size_t i = 0; i < n; ++i) {
+        if (bays[i].craft != head_handle(&object)) continue;
+        bays[i].craft = {};
+        bays[i].state = 3;
+        bays[i].ready_time = minute_counter + muldiv_sat(def ? def->turnaround : 0, 120 - by.condition, 120000);
+        return true;
+    }
+    return false;
+}
+
+// A tug at its tow destination hands the towed object over: a capture is
+// scored, the player's craft go home or to his docking, another docks.
+void nav_deliver_tow(dynamic& tug, dynamic& towed, dynamic& destination) {
+    if (tug.can_capture(&towed, &destination)) score_capture(&towed);
+    towed.towed_by = {};
+    if (towed.owner_slot < 0) {
+        towed.dock(destination);
+        return;
+    }
+    if (tug.owner_slot >= 0) {
+        order_stop(tug);
+        const craft_record* record = craft_record_of(&towed);
+        if (record && record->kind_carrier) tug.dock(towed);
+    }
+    if (&towed == dynamics_player_craft()) nav_dock_with(towed, destination);
+    tug.tow_target = {};
+}
+
+}  // namespace
+
 void arrive(dynamic& d, object_core* ref) {
     if (!ref) return;
     dynamic* full = ref->as_dynamic();
@@ -662,7 +714,7 @@ void arrive(dynamic& d, object_core* ref) {
         dynamic* target = dynamic_resolve(d.target);
         if (!target) return;
         const objdef* def = target->definition();
-        if (target->cargo_kinds != 0 || (def && def->class_type == 4)) transfer_cargo(*target, d, 445, 461);
+        if (target->cargo_kinds != 0 || (def && def->class_type == 4)) transfer_cargo(d, target, 445, 461);
         return;
     }
     auto jump = [&] {
@@ -684,12 +736,22 @@ void arrive(dynamic& d, object_core* ref) {
     };
     switch (order) {
     case 2:
+        if (full && ref == resolve(d.goal) && ref == resolve(d.dock_station) && (full->surrendered & 1) &&
+            full->hit_timer_ms == 0) {
+            // The capturing crew stays aboard a quarter of an hour.
+            full->capture(d);
+            d.dock_stay_ms = 900000;
+            d.dock(*full);
+            return_to_base(d);
+            return;
+        }
+        [[fallthrough]];
     case 0:
         if (!full) {
             jump();
             return;
         }
-        standin_record("dock", &d);
+        nav_dock_with(d, *full);
         return;
     case 14:
         jump();
@@ -700,9 +762,16 @@ void arrive(dynamic& d, object_core* ref) {
         const objdef* def = target->definition();
         if (!(def && def->is_person())) {
             if (target->cargo_kinds != 0 || (def && def->class_type == 4))
-                transfer_cargo(*target, d, 0, cargo_item_types - 1);
+                transfer_cargo(d, target, 0, cargo_item_types - 1);
             if (d.owner_slot >= 0 && d.order == 0) return;
         } else {
+            // A bay's crew person back aboard: its entry goes into service.
+            dynamic* base = target->person_id < 0 ? dynamic_resolve(target->home) : nullptr;
+            if (base && nav_bay_into_service(*base, *target, d)) {
+                target->vanish();
+                return_to_base(d);
+                return;
+            }
             return_to_base(d);
         }
         set_target(d, nullptr);
@@ -732,12 +801,15 @@ void arrive(dynamic& d, object_core* ref) {
     case 27: {
         dynamic* towed = dynamic_resolve(d.tow_target);
         if (ref == resolve(d.tow_destination) && towed) {
-            if (d.tow_mode() != 1 && d.tow_mode() != 2) standin_record("tow_deliver", &d);
+            if (d.tow_mode() != 1 && d.tow_mode() != 2) {
+                if (full && !d.shuttle_may_dock(*full)) return;
+                if (full) nav_deliver_tow(d, *towed, *full);
+            }
             towed->towed_by = {};
             d.tow_target = {};
             switch (d.tow_after()) {
             case 1: order_stop(d); break;
-            case 2: if (full) standin_record("dock", &d); break;
+            case 2: if (full) d.dock(*full); break;
             case 3:
                 if (full) {
                     d.escorted = head_handle(full);

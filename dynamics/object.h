@@ -545,6 +545,16 @@ struct dynamic : object_core {
     // The velocity the draw frame at `time_ms` shows (lead markers, the
     // closing read-out): the one `render_position` extrapolates along.
     vec3d frame_velocity(int32_t time_ms) const;
+    // (dynamics/altitude.cpp) The height of the model's bottom in feet
+    // (metres / 0.3048): above sea level when asked, else above the ground
+    // below it, where a point on or under the ground reads (and writes) its
+    // height above sea level instead. With a buffer (24 bytes at least) the
+    // whole feet are written, "12.3" for 12,345 when `thousands` is asked and
+    // the value passes 1000, followed by " MSL" or " AGL" when `with_unit`.
+    float altitude_text(char* buffer, bool with_unit, bool above_sea_level, bool thousands);
+    // The altitude ceiling over a planet in metres: 4267.2, or 0.85 times the
+    // class's upper height for class types 20, 22 and 24 whose value is higher.
+    float max_altitude() const;
     // For an owner slot 0-48 (the player's craft), empties that slot's
     // waypoint set; nothing for others.
     void clear_owner_waypoints();
@@ -707,6 +717,28 @@ struct dynamic : object_core {
     void explode(dynamic* killer, bool drop, const char* reason);
     // Silent removal (no explosion, no score).
     void vanish();
+
+    // --- docking, capture and held items (defined with the craft records in
+    // world/: they hand the player's craft to the transit) ---
+    // Ends the docking of this craft with `station`: the player's small
+    // craft go into their bays, crew persons board their vehicle, the
+    // docked handlers run, a towed object docks first, a home bay starts its
+    // service time, a planet's market is resupplied, a pending delivery is
+    // posted, and an AI craft vanishes or stays hidden for its stay time.
+    void dock(dynamic& station);
+    // False (with the reason told) while a player shuttle tows anything but
+    // the player's own small craft into the carrier.
+    bool shuttle_may_dock(dynamic& station);
+    // Whether this tug may hand `towed` over to `destination` as a capture.
+    bool can_capture(const dynamic* towed, const dynamic* destination) const;
+    // This craft passes to the capturer's side: its launched bay craft flee,
+    // every loaded region's links to it are cut as sides require, the news
+    // goes on the radio and to the probes.
+    void capture(dynamic& capturer);
+    // The count of item 0..461 this object holds, wherever it is kept.
+    int item_count(int item);
+    // Changes that count by `change` (never below 0).
+    void use_items(int item, int change);
     // `count` random cargo entries of `quantity` each within a random space
     // budget.
     void fill_random_cargo(int count, int quantity);

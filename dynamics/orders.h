@@ -46,6 +46,9 @@ void order_goto_region(dynamic& object, int region_index);
 void order_fly_to(dynamic& object, object_core* other);
 // HOLD: no target, no goal region, HALT.
 void order_stop(dynamic& object);
+// A player craft asks the player for orders on the radio ("FC3" and the
+// question); nothing for any other object (defined with the docking in world/).
+void ask_for_orders(dynamic& object);
 // Back to the waypoint set (WAYFOLLOW).
 void resume_waypoints(dynamic& object);
 // Home to the object's platform, or the nearest suitable one by its class

@@ -30,7 +30,6 @@ void standin_reset() {
 
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
 void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
-void ask_for_orders(dynamic& object) { standin_record("ask_for_orders", &object); }
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
@@ -61,4 +60,13 @@ bool crash_surface_probe(dynamic& object, const vec3d&, const vec3d&, float& hei
 vec3d crash_contact_normal(dynamic& object, dynamic&) {
     standin_record("crash_contact", &object);
     return probe_standin.contact_normal;
+}
+
+void net_motion_target(dynamic& object, const vec3d& first, const vec3d& second) {
+    standin_record("net_motion_target", &object);
+    const vec3d third = vec3d_cross(first, second);
+    object.transform.set_axis(0, first.x, first.y, first.z);
+    object.transform.set_axis(1, second.x, second.y, second.z);
+    object.transform.set_axis(2, third.x, third.y, third.z);
+    object.transform.rotated = 1;
 }

@@ -29,7 +29,6 @@ void standin_reset();
 // Person navigation and patrols (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
-void ask_for_orders(dynamic& object);
 // Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
 // Trail markers and gas (the environment issue); the white flash (the
@@ -69,3 +68,7 @@ void fp_gesture(dynamic& object, int step);
 void fp_attach_weapon(dynamic& object);
 void animate_to(dynamic& object, int32_t clock_ms);
 void start_death_animation(dynamic& person);
+// A copy of an object mastered elsewhere is steered toward its master's
+// pose (the remote motion issue); until then it takes the received axes at
+// once (the third their cross product) and keeps them.
+void net_motion_target(dynamic& object, const vec3d& first, const vec3d& second);

@@ -102,6 +102,21 @@ void sfx_draw_quad_chunks(zrSFXManager& m, Next next) {
 
 int sfx_round(float value) { return int(std::nearbyint(value)); }
 
+zrVector sfx_facing_spans(const zrMatrix& base, zrVector span[4]) {
+    static const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    zrMatrix view;
+    if (gfx) gfx->getWVM(&view);
+    const zrMatrix toView = view * base;  // the base matrix first, then the view
+    zrMatrix inverse;
+    zrMatrix::inverse(inverse, toView);
+    const zrVector eye = inverse.transformPoint(zrVector(0, 0, 0));
+    for (int k = 0; k < 4; ++k) {
+        const zrVector c = inverse.transformPoint(zrVector(corners[k][0], corners[k][1], 0));
+        span[k] = zrVector(c.x - eye.x, c.y - eye.y, c.z - eye.z);
+    }
+    return eye;
+}
+
 zrVector sfx_random_direction() {
     const float u1 = rand_float(1), u2 = rand_float(1);
     const double azimuth = u1 * 6.283185307179586, polar = std::acos(2.0 * u2 - 1.0);

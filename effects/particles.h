@@ -34,6 +34,9 @@ public:
     // An indexed triangle list of `quads` quads from vertex `base`.
     virtual void draw_quads(uint32_t indices, int base, int vertices, int quads) = 0;
     virtual void draw_points(int start, int count) = 0;
+    // The texture matrix of `stage` (its use is switched by the stage's
+    // texture-transform flags); the shield turns and slides its pattern by it.
+    virtual void set_texture_transform(int /*stage*/, const zrMatrix* /*matrix*/) {}
 };
 
 enum : unsigned { SFX_LOCK_DISCARD = 0x2000, SFX_LOCK_NOOVERWRITE = 0x1000 };
@@ -48,6 +51,10 @@ enum { SFX_TYPE_COUNT = 21 };
 extern uint32_t (*sfx_effect_clock)();
 
 int sfx_round(float value);
+// The corners of a unit quad facing the eye, as offsets in the frame of
+// `base` (the base matrix applied first, then the renderer's view), from
+// (-0.5, -0.5) round to (-0.5, 0.5); returns the eye's place in that frame.
+zrVector sfx_facing_spans(const zrMatrix& base, zrVector span[4]);
 zrVector sfx_random_direction();
 
 struct zrParticle {
@@ -198,6 +205,7 @@ struct sfx_key {
     int32_t Record::*whole = nullptr;
     bool Record::*flag = nullptr;
     std::string Record::*text = nullptr;  // a missing key reads as the empty text
+    zrVector Record::*vector = nullptr;   // the tunables' vector text
 };
 
 template <class Record, size_t N>
@@ -210,6 +218,7 @@ void sfx_read_keys(const sfxMod* section, Record& r, const sfx_key<Record> (&key
             const char* value = zrSFXBase::getString(section, k.key);
             r.*k.text = value ? value : "";
         }
+        if (k.vector) zrSFXBase::getVector(section, k.key, r.*k.vector);
     }
 }
 
@@ -220,6 +229,7 @@ void sfx_write_keys(sfxMod* section, const Record& r, const sfx_key<Record> (&ke
         if (k.whole) zrSFXBase::setInt(section, k.key, r.*k.whole);
         if (k.flag) zrSFXBase::setBool(section, k.key, r.*k.flag);
         if (k.text) zrSFXBase::setString(section, k.key, (r.*k.text).c_str());
+        if (k.vector) zrSFXBase::setVector(section, k.key, r.*k.vector);
     }
 }
 

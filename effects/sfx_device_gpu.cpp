@@ -43,6 +43,9 @@ public:
         device_.draw_indexed_primitive(gpu::PT_TRIANGLELIST, base, 0, vertices, 0, quads * 2);
     }
     void draw_points(int start, int count) override { device_.draw_primitive(gpu::PT_POINTLIST, start, count); }
+    void set_texture_transform(int stage, const zrMatrix* matrix) override {
+        if (matrix) device_.set_transform(gpu::TS_TEXTURE0 + stage, matrix->m);
+    }
 
     gpu::device& device_;
     uint64_t serial_;

@@ -14,7 +14,6 @@ enum : int {
     sparks_samp_addressv = 2, sparks_address_wrap = 1, sparks_address_clamp = 3,
 };
 constexpr uint16_t sparks_quad_indices[6] = {0, 1, 2, 0, 2, 3};
-constexpr float sparks_corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 
 // The ramp's keys by falling alpha: the key's alpha, then red, green, blue, alpha.
 constexpr int sparks_ramp[5][5] = {
@@ -163,17 +162,8 @@ bool zrSparks::update() {
 }
 
 void zrSparks::buildBillboards() {
-    zrMatrix view;
-    if (gfx) gfx->getWVM(&view);
-    const zrMatrix toView = view * baseMatrix;  // the base matrix first, then the view
-    zrMatrix inverse;
-    zrMatrix::inverse(inverse, toView);
-    const zrVector eye = inverse.transformPoint(zrVector(0, 0, 0));
     zrVector span[4];
-    for (int k = 0; k < 4; ++k) {
-        const zrVector c = inverse.transformPoint(zrVector(sparks_corners[k][0], sparks_corners[k][1], 0));
-        span[k] = zrVector(c.x - eye.x, c.y - eye.y, c.z - eye.z);
-    }
+    const zrVector eye = sfx_facing_spans(baseMatrix, span);
     for (size_t i = 0; i < particles.size() && i < quads.size(); ++i) {
         const zrParticle& p = particles[i];
         if (!(p.flags & 1)) continue;

@@ -7,35 +7,7 @@
 #include <string>
 
 #include "effects/particles.h"
-
-struct zrSparksParams {
-    bool stretch = false;
-    float size = 1.0f;
-    float speed = 1.0f;
-    bool useDirection = false;
-    zrVector direction{0, 1, 0};
-    bool alwaysAlive = false;
-    float variation = 1.0f;
-    float gravity = -1.0f;
-    float birthRate = 0.0f;  // per second; 0 spreads the particles over one lifetime
-    float decaySpeed = 100.0f;
-    bool colorify = false;
-    float spreadAngle = 0.0f;  // degrees
-    float alphaJitter = 0.0f;
-    std::string flareTexture;
-    // Decided: a new record's flare follows the viewing angle, as the beam's does.
-    bool fadeFlare = true;
-    float flareSize = 0.0f;
-
-    // Every field to its default but the direction and `fadeFlare`.
-    void setDefaults() {
-        const zrVector keptDirection = direction;
-        const bool keptFade = fadeFlare;
-        *this = zrSparksParams();
-        direction = keptDirection;
-        fadeFlare = keptFade;
-    }
-};
+#include "render/render.h"
 
 // The ramp colour of a spark of `alpha` (0..255), 0xAARRGGBB.
 uint32_t sfx_spark_ramp(float alpha);

@@ -4,7 +4,9 @@
 
 #include "effects/laser.h"
 #include "effects/particles.h"
+#include "effects/shield.h"
 #include "effects/shock_wave.h"
+#include "effects/smoke.h"
 #include "effects/sparks.h"
 #include "render/render.h"
 
@@ -137,6 +139,14 @@ void tag_fx_register() {
             e->attachToObject(node);
             return int32_t(e->handle.raw);
         }
+        if (kind == 4 && tag_fx_real_effects()) {
+            // A smoke tag: ten puffs until its tunables say more.
+            auto* e = new zrSmoke(10, centre, nullptr, 0, "particle_smoke1.tga");
+            sfx_manager.add(e);
+            e->readParameters(model, mod);
+            e->attachToObject(node);
+            return int32_t(e->handle.raw);
+        }
         if (kind == 5 && tag_fx_real_effects()) {
             // A spark tag: one glowing spark until its tunables say more.
             auto* e = new zrSparks(1, centre, nullptr, 0, "particle_fire1.tga");
@@ -220,9 +230,22 @@ int32_t trail_effect(const char* what, zrModel* node, const zrVector& at, const 
 
 }  // namespace
 
+// A smoke or dust tag's puffs: a permanent emitter of ten, blown along the
+// tag, additive smoke or alpha-blended dust, until the tag's tunables say
+// otherwise.
 int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& direction, bool dust, const char* kind,
                        const char* mod) {
-    return trail_effect(dust ? "trail dust" : "trail smoke", node, base, direction, "particle_smoke1.tga", kind, mod);
+    if (!tag_fx_real_effects()) return 0;
+    zrSmokeParams p;
+    p.alwaysAlive = true;
+    p.windDirection = direction;
+    auto* smoke = new zrSmoke(10, base, &p, dust ? 1 : 0, "particle_smoke1.tga");
+    sfx_manager.add(smoke);
+    // Without a section of its own the trail keeps its permanent emitter
+    // (the reader starts from the defaults).
+    if (smoke->readParameters(kind, mod) < 0) smoke->params.alwaysAlive = true;
+    smoke->attachToObject(node);
+    return int32_t(smoke->handle.raw);
 }
 
 // A beam tag's laser: from the tag's point to `to`, bright at its start and
@@ -240,40 +263,64 @@ int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, c
     return int32_t(beam->handle.raw);
 }
 
+namespace {
+
+// A fragment's trail: when the fragment's model is gone it stops being
+// reborn and fades out, rather than glowing on where the fragment ended.
+template <class Effect>
+class blast_fragment_trail : public Effect {
+public:
+    using Effect::Effect;
+    bool update() override {
+        if (this->parentNode.raw && !zrModel::fromHandle(this->parentNode)) this->params.alwaysAlive = false;
+        return Effect::update();
+    }
+};
+
+}  // namespace
+
 int32_t blast_fx_fragment_trail(zrModel* model, bool fire) {
-    tag_fx_effect e;
-    e.kind = fire ? "fragment fire" : "fragment smoke";
-    e.node = model;
-    e.texture = fire ? "particle_fire1.tga" : "particle_smoke1.tga";
-    e.model = "grenade";
-    e.mod = "trail";
-    return make_effect(e);
+    if (!tag_fx_real_effects()) return 0;
+    zrParticleSystem* trail =
+        fire ? static_cast<zrParticleSystem*>(
+                   new blast_fragment_trail<zrSparks>(1, zrVector(0, 0, 0), nullptr, 0, "particle_fire1.tga"))
+             : new blast_fragment_trail<zrSmoke>(1, zrVector(0, 0, 0), nullptr, 0, "particle_smoke1.tga");
+    sfx_manager.add(trail);
+    trail->readParameters("grenade", "trail");
+    trail->attachToObject(model);
+    return int32_t(trail->handle.raw);
 }
 
 zrFastParticles* blast_fx_smoke_grenade(zrModel* model) { return make_system("smoke grenade", model, nullptr, 1000); }
 
 int32_t blast_fx_shield(zrModel* model, float size, const zrVector& scale) {
-    tag_fx_effect e;
-    e.kind = "shield";
-    e.node = model;
-    e.to = scale;
-    e.values[0] = size;
-    e.texture = "shock8.tga";
-    return make_effect(e);
+    if (!tag_fx_real_effects() || !model) return 0;
+    zrShieldParams p;
+    p.alphaStart = 30, p.alphaSpeed = 50, p.alphaRange = 10, p.pulse = false;
+    p.texRotSpeed = 0.3f, p.texMovSpeed = 0.2f;
+    p.radius = size;
+    p.scale = scale;
+    // The model's class may tune its shield ("<model>.Shield.default").
+    shield_tunables(p, model->fileName.c_str(), "default");
+    zrVector lo, hi;
+    model->getBounds(&lo, &hi);
+    const zrVector centre = (lo + hi) * 0.5f;
+    auto* shield = new zrShield(centre, &p, 0, "shock8.tga");
+    sfx_manager.add(shield);
+    shield->attachToObject(model);
+    return int32_t(shield->handle.raw);
 }
 
+// `direction` points from the object's centre to the hit side, in the
+// object's frame (ahead, starboard, up); the shield lies in the model's
+// (port, up, ahead) around its box's centre.
 void blast_fx_shield_trigger(int32_t effect, const zrVector& direction, float strength, int kind,
                              const char* texture) {
-    tag_fx_effect e;
-    e.kind = "shield hit";
-    e.to = direction;
-    e.values[0] = strength;
-    e.values[1] = float(kind);
-    e.values[2] = float(effect);
-    e.texture = texture ? texture : "";
-    // A shimmer lasts a moment: only the last is kept, as with the sparks.
-    tag_fx_log.lastSpark = e;
-    note("shield hit " + std::to_string(kind));
+    auto* shield = dynamic_cast<zrShield*>(zrSFXManager::fromHandle(platform::handle32{uint32_t(effect)}));
+    if (!shield) return;
+    if ((kind == 0 || kind == 1) && texture) shield->setTexture(texture);
+    const zrVector side(-direction.y, direction.z, direction.x);
+    shield->addHit(shield->getLocalOffset() + side, strength, kind);
 }
 
 void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& direction) {

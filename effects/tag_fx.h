@@ -41,7 +41,7 @@ public:
 struct tag_fx_effect {
     int32_t handle = 0;
     std::string kind;        // "shockwave", "shockwave3d", "smoke", "sparks", "spotlight", "electricity",
-                             // "trail smoke", "trail dust", "trail beam"
+                             // "trail beam" (on a renderer that draws nothing)
     zrModel* node = nullptr;
     zrVector at, to;         // the place and the direction or end point, in the node's space
     float values[4] = {};    // spotlight: cone, value; electricity: thickness, alpha speed, spread, strength
@@ -83,11 +83,11 @@ int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& dire
 int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod);
 
 // The blast and hit effects the object code asks for (start-up puts them
-// into its blast imports). Hit sparks are real sparks on a drawing device;
-// the shield, the fragment trails, the smoke grenade's cloud and the damage
-// fire are recorded ("shield", "shield hit", "fragment smoke", "fragment
-// fire", "hit sparks"; systems "smoke grenade", "damage fire") until their
-// effects exist.
+// into its blast imports). The shield, the fragment trails and the hit
+// sparks are real effects on a drawing device (elsewhere the shield and the
+// trails are not made and the hit sparks are recorded as "hit sparks");
+// the smoke grenade's cloud and the damage fire are recorded systems
+// ("smoke grenade", "damage fire") until their effects exist.
 int32_t blast_fx_fragment_trail(zrModel* model, bool fire);
 zrFastParticles* blast_fx_smoke_grenade(zrModel* model);
 int32_t blast_fx_shield(zrModel* model, float size, const zrVector& scale);

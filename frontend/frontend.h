@@ -1,6 +1,8 @@
 #pragma once
 // The contract of frontend/. Other folders include this header only.
 #include "frontend/kit.h"
+#include "frontend/descriptor.h"
 #include "frontend/kit_text.h"
+#include "frontend/miscon.h"
 #include "frontend/shell.h"
 #include "frontend/stand_ins.h"

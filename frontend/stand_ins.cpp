@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "frontend/kit_text.h"
+#include "frontend/miscon.h"
 #include "frontend/shell.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
@@ -119,7 +120,6 @@ int fe_stand_in(int id, const char* name) {
 int config_screen() { return fe_stand_in(screen_options, "CONFIG"); }
 int navitron_screen() { return fe_stand_in(screen_navigation, "NAVITRON"); }
 int tradcom_screen() { return fe_stand_in(screen_trade, "TRADCOM"); }
-int miscon_screen() { return fe_stand_in(screen_mission, "MISCON"); }
 int roster_screen() {
     if (!fe_stand_in_player && !gamer) {
         // Nobody has chosen a player yet: the configured profile is taken, or
@@ -168,5 +168,6 @@ void fe_reset() {
     fe_screens_run.clear();
     fe_stand_in_player = nullptr;
     tactical_launch_steps = 0;
+    miscon_reset();
     fe_shell_reset();
 }

@@ -8,7 +8,6 @@
 int config_screen();
 int navitron_screen();
 int tradcom_screen();
-int miscon_screen();
 int roster_screen();
 // For a new career (true) or for restoring one (false).
 int roster_profile_screen(bool new_career);

@@ -95,9 +95,9 @@ void launch_stolen(int status_slot_base, int location_base, bool support, int co
         if (status != craft_stolen || !record || record->slot_state != slot_aboard) continue;
         record->slot_state = slot_stolen;
         if (support) {
-            launch_support_craft(status_slot_base + i);
+            launch_support_craft(i);
         } else {
-            launch_fighter(status_slot_base + i);
+            launch_fighter(i);
         }
         if (player_location_id() == location_base + i) taken = true;
     }

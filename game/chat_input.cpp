@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -17,6 +18,7 @@
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "scene/scene.h"
@@ -26,7 +28,6 @@ int chat_state = 0;
 char chat_line[chat_line_max + 2] = "_";
 int chat_length = 0;
 uint8_t chat_line_full = 0;
-uint8_t chat_log_shown = 0;
 int chat_recipient_kind = 0;
 int chat_previous_kind = 0;
 char chat_previous_text[129] = "";
@@ -327,7 +328,7 @@ void prompt_answer(int code) {
             if (yes) {
                 dismiss();
                 dynamic* t = player_target();
-                if (t && player_craft) transfer_cargo(*player_craft, *t, 445, 461);
+                if (t && player_craft) transfer_cargo(*t, player_craft, 445, 461);
                 player_hud_settings().vdd_page = 1;
             } else if (no) {
                 dismiss();
@@ -406,7 +407,7 @@ void (*pause_pump)() = pause_sleep;
 void chat_input_reset() {
     chat_state = 0;
     line_reset();
-    chat_line_full = chat_scroll_hold = chat_log_shown = 0;
+    chat_line_full = chat_scroll_hold = chat_log_visible = 0;
     chat_recipient_kind = chat_previous_kind = 0;
     chat_previous_text[0] = 0;
     chat_single_slot = 0;
@@ -487,15 +488,15 @@ void chat_input_step(int code, int character) {
                 if (chat_length > 0) chat_state = 3;
                 chat_scroll_hold = 0;
             } else if (r == 2) {
-                if (!chat_scroll_hold) chat_log_shown = !chat_log_shown;
-                if (chat_log_shown) priority_cycle_ms = 0;
+                if (!chat_scroll_hold) chat_log_visible = !chat_log_visible;
+                if (chat_log_visible) target_list_timer = 0;
                 popup_menu_close_all();
                 chat_state = 0;
                 chat_scroll_hold = 0;
             } else {
                 chat_scroll_hold = 1;
-                chat_log_shown = 1;
-                priority_cycle_ms = 0;
+                chat_log_visible = 1;
+                target_list_timer = 0;
                 chat_scroll(r - 3);
             }
             return;

@@ -18,7 +18,6 @@ inline constexpr int chat_line_max = 128;
 extern char chat_line[chat_line_max + 2];  // the text, the cursor mark '_' and a zero
 extern int chat_length;                    // characters, without the mark
 extern uint8_t chat_line_full;
-extern uint8_t chat_log_shown;
 // 1 all, 2 all in a region, 3 the race and caste team, 4 one player, 5 several.
 extern int chat_recipient_kind;
 extern int chat_previous_kind;  // 0 none

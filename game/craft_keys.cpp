@@ -33,7 +33,6 @@ uint8_t fire_primary_request = 0;
 uint8_t fire_secondary_request = 0;
 uint8_t fire_secondary_latch = 0;
 int perscan_shown = 0;
-int priority_cycle_ms = 0;
 platform::handle32 designated_target;
 craft_key_hud key_hud;
 
@@ -608,7 +607,7 @@ void craft_keys_reset() {
     alt_was_down = key_since_alt = 0;
     fire_primary_request = fire_secondary_request = fire_secondary_latch = 0;
     perscan_shown = 0;
-    priority_cycle_ms = 0;
+    target_list_timer = 0;
     designated_target = {};
     key_hud = {};
     key_radar = craft_key_radar_defaults();

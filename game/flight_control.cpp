@@ -10,13 +10,13 @@
 #include "game/key_queue.h"
 #include "game/shell.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
 
 flight_module_state flight_state;
-platform::handle32 speed_match_target;
 uint8_t stick_rolls = 0;
 uint8_t alt_control = 0;
 

@@ -23,9 +23,6 @@ struct flight_module_state {
     int32_t altitude_key_ms = 0;  // set to 1,000 by the altitude keys
 };
 extern flight_module_state flight_state;
-// The object whose forward speed the player's craft follows (the follow key
-// sets and clears it); null for none.
-extern platform::handle32 speed_match_target;
 // Ctrl+J: the stick's x axis rolls the craft instead of yawing it.
 extern uint8_t stick_rolls;
 // The controller's alternative mapping for ground vehicles (the alternative

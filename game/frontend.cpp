@@ -151,7 +151,7 @@ void back_to_3d_view() {
     frontend_entered = false;
     screen_flash_level = 0;
     if (gfx) gfx->clear(GFX_CLEAR_TARGET);
-    if (view_mode == view_mode_tactical_map) tacops_store_camera();
+    if (view_mode == view_mode_tactical_map) tacops_store_view_position();
     last_initialised_screen = screen_3d_view;
     probe_slots_reset();
     for (int slot = 0; slot <= 48; ++slot) {

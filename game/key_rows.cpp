@@ -179,7 +179,7 @@ flow esc() {
 }
 
 flow tab() {
-    if (priority_cycle_ms > 0) {
+    if (target_list_timer > 0) {
         auto& list = save_globals.priority_targets;
         const platform::handle32 current = rec() ? rec()->craft_target : platform::handle32{};
         int at = -1;
@@ -192,7 +192,7 @@ flow tab() {
             if (list[size_t(i)]) pick = i;
         if (pick >= 0 && rec()) rec()->craft_target = list[size_t(pick)];
     }
-    priority_cycle_ms = 4000;
+    target_list_timer = 4000;
     return flow::next;
 }
 
@@ -473,7 +473,7 @@ flow frame_rate_flip() {
 }
 
 flow tacops_pause_flip() {
-    tacops_updates_paused = !tacops_updates_paused;
+    tacops_hold = !tacops_hold;
     return flow::next;
 }
 

@@ -11,6 +11,7 @@
 #include "game/craft_keys.h"
 #include "game/onfoot_keys.h"
 #include "game/flight_control.h"
+#include "game/key_queue.h"
 #include "game/main_menu.h"
 #include "game/mp_client_screens.h"
 #include "game/redraw.h"
@@ -268,7 +269,7 @@ int main_loop_frame() {
     // 7.
     if (in_game) {
         count_down_display_timers();
-        priority_cycle_ms = priority_cycle_ms > frame_ms ? priority_cycle_ms - frame_ms : 0;
+        target_list_timer = target_list_timer > frame_ms ? target_list_timer - frame_ms : 0;
         radio_messages_step(frame_ms);
         tow_arrival_check();
         // The keys, then flight control, unless the craft is left alone.
@@ -294,6 +295,16 @@ int main_loop_frame() {
         asteroid_fields_age(frame_ms, false);
     } else if (multiplayer_program && !in_game) {
         mp_process_messages(frame_ms);
+    }
+    // A process without a craft of its own (a dedicated server showing its
+    // map) gives the map the next key itself; the map's leave ends the loop.
+    if (!in_game && tacops_region) {
+        const int code = key_next_code();
+        tacops_handle_key(code, key_next_char());
+        if (tacops_leave_pending) {
+            loop_exit_state = 1;
+            return 0;
+        }
     }
     // 12.
     g2d_frame_close();

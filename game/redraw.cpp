@@ -92,8 +92,8 @@ void Redraw_The_World() {
     if (active_screen != screen_3d_view) return;
     if (view_mode != view_external) view_submode = submode_floating;
     if (tacops_region && !dynamic_resolve(view_target)) {
-        // The tactical map draws itself when it lands.
         if (gfx) gfx->showCursor(true);
+        tacops_draw(scene_frame_ms());
     } else {
         if (view_mode == view_mode_tactical_map) camera_select_cockpit_view(1);
         if (gfx) gfx->showCursor(view_mode != view_base_foot);

@@ -14,15 +14,19 @@
 #include "frontend/frontend.h"
 #include "hud/hud.h"
 #include "game/campaign.h"
+#include "game/chat_input.h"
 #include "game/command_line.h"
+#include "game/craft_keys.h"
 #include "game/frontend.h"
 #include "game/game_text.h"
 #include "game/key_input.h"
 #include "game/key_queue.h"
+#include "game/key_rows.h"
 #include "game/main_loop.h"
 #include "game/main_menu.h"
 #include "game/renderer.h"
 #include "game/shell.h"
+#include "game/sound_game.h"
 #include "game/world_start.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/multiplayer.h"
@@ -103,6 +107,9 @@ void game_shutdown() {
     log_printf("-- Game shutting down --\n");
     sound_shutdown();
     sound_device_delete();
+    // The terrain goes before the resource sets it reads: the world's flush
+    // below would otherwise restart a running engine from closed sets.
+    planet_terrain_stop();
     if (resources_opened) close_resource_sets();
     key_flush();
     if (gamer) {
@@ -114,7 +121,6 @@ void game_shutdown() {
     free_game_tables();
     class_free_all();
     game_folder.clear();
-    planet_terrain_stop();
     if (program_log && program_log != stdout) std::fclose(program_log);
     program_log = nullptr;
     delete_temp_saves();
@@ -367,6 +373,21 @@ void scene_hooks_install() {
     // The command interface's lists drop an object that leaves the world;
     // an order's leader adds its target to the priority list.
     world_import.tacops_forget_object = command_forget_object;
+    // An emptied world leaves the tactical map nothing to show or follow.
+    world_import.tacops_clear_region = [] {
+        tacops_region = nullptr;
+        tacops_clear_views();
+        tacops_tracked = tacops_selected = ots_missile = nullptr;
+    };
+    damage_import.tacops_leave = tacops_leave;
+    command_host_hooks.keys_to_popup_or_chat = keys_to_popup_or_chat;
+    command_host_hooks.chat_input_open = chat_input_open;
+    command_host_hooks.weather_sound_level = [](float level) {
+        sound_rain(level);
+        sound_wind(level);
+    };
+    command_host_hooks.log_open = keys::log_open;
+    command_host_hooks.perscan_shown = [] { return perscan_shown != 0; };
     dynamics_import.priority_target_push = [](dynamic* object) { target_list_push(list_priority_targets, object); };
 }
 
@@ -441,6 +462,17 @@ void game_run_start(int choice, bool new_profile) {
         gamer = nullptr;
         active_screen = screen_profile_new;
     } else if (choice == 5) {
+        // The single-player program sets up a player of its own for instant
+        // action: the interceptor, a new game, the instant-action mode.
+        if (!multiplayer_program) {
+            if (gamer) gamer->destroy(1);
+            gamer = new (std::nothrow) GAMER_CLASS();
+            if (!gamer) memory_allocation_failed("startup", __LINE__);
+            std::snprintf(gamer->asset_model, sizeof gamer->asset_model, "icmk2.3d");
+            gamer->new_game(33);
+            gamer->mode = 2;
+            active_screen = return_screen = screen_3d_view;
+        }
         active_screen = screen_mission;
         if (gamer) gamer->instant_action = 1;
     } else {

@@ -67,6 +67,8 @@ void restart_hooks_install() {
         g.orbit_angle[1] = int32_t(camera_pitch);
         g.distance_factor = camera_distance;
         g.view_target = view_target;
+        g.tacops_display_flags = tacops_display_flags;
+        g.tacops_filter = tacops_filter;
     };
     save_game_import.after_load = [] {
         const game_save_globals& g = save_globals;
@@ -77,17 +79,25 @@ void restart_hooks_install() {
         camera_roll = 0;
         camera_distance = g.distance_factor;
         view_target = g.view_target;
+        tacops_display_flags = g.tacops_display_flags;
+        tacops_filter = g.tacops_filter;
     };
     save_game_import.show_restore_progress = [](const char* text) {
         show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
     };
     r.radio_messages_free_all = radio_messages_reset;
+    r.reset_subsystems = tacops_init;
     r.flush_subsystems = [] {
+        // The terrain reads its definitions again and forgets the loaded
+        // planet: the next surface update loads it anew with its craters.
+        planet_terrain_restart();
+        tacops_init();
         hud_reset_navigation();
         hud_label_flags = 4;  // a restart shows the markers' default labels
         view_target = {};
         camera_secondary = {};
     };
+    r.load_planet = [](region* r) { return planet_terrain_load(r, uint32_t(minute_counter)); };
     r.region_palette = [](const region*) {
         planet_texture_cache_clear();
         palette_load(0);
@@ -119,6 +129,8 @@ void world_imports_install(bool multiplayer) {
     // Hits and deaths: the player's craft decides the cues and the scoring
     // side; the multiplayer program tells the other machines.
     dynamics_import.player_craft = [] { return player_craft; };
+    // The terrain following hands the flight HUD its ground clearance.
+    dynamics_import.hud_set_ground_proximity = hud_set_ground_proximity;
     // The world restart sets the player's craft, the clocks and the views.
     restart_hooks_install();
     // The object factory plays its launch sounds through the game's sound,
@@ -136,6 +148,11 @@ void world_imports_install(bool multiplayer) {
         world_import.mp_object_destroyed = [](object_core* object) {
             if (object->is_full()) mp_object_destroyed(static_cast<dynamic*>(object), nullptr, 0);
         };
+        // The server simulates the regions its players watch and sends
+        // boarders to a client's craft; a client reports its tactical map.
+        world_import.mark_observed_regions = mp_mark_client_regions;
+        world_import.mp_send_boarders = mp_send_boarders;
+        mp_tacops_region = [] { return tacops_region ? int(tacops_region->index) : -1; };
     }
     // A planet's destruction (a script's action, a planet-killing weapon)
     // reaches the terrain engine by the planet's lower-cased name, and spares
@@ -146,6 +163,28 @@ void world_imports_install(bool multiplayer) {
         ded2SetPlanetDestroyed(name.c_str());
     };
     world_import.player_spared = [](const dynamic* object) { return damage_off_switch && object == player_craft; };
+    // The ground of a planet surface comes from the terrain engine around
+    // its camera; a region whose planet is not the loaded one has none.
+    world_import.planet_surface_height = [](const region* r, double x, double y, float* height) {
+        if (!planet_surface_loaded(r)) return false;
+        const float h = planet_surface_height(x, y);
+        if (!planet_ground_found) return false;
+        *height = h;
+        return true;
+    };
+    world_import.planet_surface_update = [](const region* r, double x, double y) {
+        planet_surface_follow(r, vec3d(x, y, 0));
+    };
+    world_import.planet_object_at = [](const region* r, double x, double y, double z,
+                                       const object_core* skip) -> object_core* {
+        if (!planet_surface_loaded(r)) return nullptr;
+        dynamic* d = planet_object_at(r, vec3d(x, y, z), 0.0f);
+        return d == skip ? nullptr : d;
+    };
+    scene_planet_day_length = [](const region* r) { return int(planet_day_length(r)); };
+    world_import.planet_local_time = [](const region* r, double x, double y, int32_t* minutes) {
+        return planet_surface_loaded(r) && planet_local_time(r, x, y, minutes);
+    };
     // A fired launcher of the carrier reloads from the stores as the command
     // state allows; the HUD moves its missile selection on after a launch.
     craft_store_import.reload_launcher = [](int slot) {
@@ -153,6 +192,16 @@ void world_imports_install(bool multiplayer) {
     };
     craft_store_import.reload_extra_launcher = [](int slot) {
         if (gamer) gamer->reload_extra_launcher(slot);
+    };
+    // Docking at a station or the headquarters opens the ship computer's
+    // screen with the place's name; the tactical map closes first.
+    transit_import.open_screen = [](int screen, int return_to, const char* text) {
+        active_screen = int16_t(screen);
+        return_screen = int16_t(return_to);
+        std::snprintf(screen_message, sizeof screen_message, "%s", text ? text : "");
+    };
+    transit_import.leave_tactical_map = [] {
+        if (view_mode == view_mode_tactical_map) tacops_leave_pending = true;
     };
     world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
     world_import.hud_select_missile_type = hud_select_missile_type;

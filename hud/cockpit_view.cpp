@@ -116,9 +116,9 @@ std::string heading_line(object_core& target, const region* r) {
         line += " ";
         line += msgtree_lookup("ALTITUDE");
         line += ": ";
-        // Feet above the surface's zero: the terrain's own altitude read-out
-        // (above ground) comes with the planets.
-        std::snprintf(piece, sizeof piece, "%d MSL", int(target.position.z / 0.3048));
+        // A craft's height above the ground (or the sea); a shot's above the sea.
+        if (dynamic* d = target.as_dynamic()) d->altitude_text(piece, true, false, false);
+        else std::snprintf(piece, sizeof piece, "%d MSL", int(target.position.z / 0.3048));
         line += piece;
     }
     return line;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "command/command.h"
 #include "core/core.h"
@@ -28,6 +29,16 @@ int hud_color() {
     // The scheme is a signed byte: a value outside 0..7 would index past the table.
     const int scheme = std::clamp(int(int8_t(record->hud_colour)), 0, 7);
     return hud_colors[scheme];
+}
+
+void hud_play_sound(const char* name, float volume) {
+    cockpit_call_record(std::string("sound ") + name);
+    sound_play(name, nullptr, nullptr, 0.0f, volume, 0);
+}
+
+uint32_t hud_palette_argb(int index) {
+    const palette_colour& c = palette[size_t(index & 0xFF)];
+    return 0xFF000000u | uint32_t(c.r << 2) << 16 | uint32_t(c.g << 2) << 8 | uint32_t(c.b << 2);
 }
 
 region* hud_view_region() {

@@ -14,6 +14,11 @@ extern const int32_t hud_colors[8];
 // The colour of the player craft's scheme (held to 0..7), 10 without a
 // player craft.
 int hud_color();
+// Plays a HUD tone (no object, pan 0, loudness 0), traced as "sound NAME"
+// in `cockpit_calls`.
+void hud_play_sound(const char* name, float volume);
+// A working-palette entry as opaque ARGB (each 6-bit component times 4).
+uint32_t hud_palette_argb(int index);
 
 // The tactical map's region while the map is on show and has one, else the
 // player craft's region (null without a player craft).

@@ -8,6 +8,8 @@
 #include "hud/cockpit_view.h"
 #include "hud/contacts.h"
 #include "hud/display_frames.h"
+#include "hud/flight_hud.h"
+#include "hud/flight_symbols.h"
 #include "hud/gauges.h"
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"

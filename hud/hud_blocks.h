@@ -1,10 +1,10 @@
 #pragma once
 // Stand-ins for the HUD blocks that `hud_draw` and `cockpit_view_draw` hand
 // their parts of the frame to, until each block's own issue lands here and
-// replaces it: the displays (radar, navigation, visual data), the flight
-// symbols, the on-foot read-outs and reticles, the chat log and the optic
-// overlays. Each records "name args" in `cockpit_calls`
-// (command/cockpit_standins.h) while recording is on, and draws nothing.
+// replaces it: the navigation and visual-data displays, the on-foot
+// read-outs, map and reticles and the optic overlays. Each records "name
+// args" in `cockpit_calls` (command/cockpit_standins.h) while recording is
+// on, and draws nothing.
 #include <cstdint>
 
 struct obj_transform;
@@ -19,21 +19,17 @@ void contacts_clear_screen_positions();
 // pixels.
 void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
 void hud_draw_vdd(int x1, int y1, int x2, int y2);
-// The centre panel, the columns and the strips. Until the flight symbols
-// land, the stand-in draws what the store weapons need of them outside on
-// foot: the pointer to an off-view target, the range ring while engaged and
-// the weapon status line of a craft with store weapons.
-void hud_draw_flight_symbols(const obj_transform& camera);
 void hud_draw_on_foot_readouts();
-void hud_draw_chat_log();
-void hud_draw_gun_sight();
+// The on-foot map and reticles of the flight-symbol block.
+void hud_draw_map(int x, int y, int half_width, int half_height, int heading, uint32_t argb);
+void hud_draw_weapon_reticle();
+void hud_draw_turn_cursor();
 // The optics of the on-foot view.
 void hud_draw_vision_overlay();
 void hud_draw_weapon_zoom();
 
-// The chat log panel is shown (the chat issue sets it; the single-player
-// program never does).
-extern uint8_t chat_log_visible;
+// The mouse turns the person on foot (the on-foot control sets it).
+extern bool mouse_turn_active;
 // The person's vision device is on, and its mode (the on-foot items issue).
 extern uint8_t vision_on;
 extern int vision_mode;

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "hud/display_frames.h"
+#include "hud/flight_symbols.h"
 #include "hud/gauges.h"
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
@@ -180,7 +181,7 @@ void hud_draw(const obj_transform& camera, region*) {
     // 13.
     radio_messages_draw(0, scene_screen_width() - 1, 0, h_units(12));
     // 14.
-    if (!on_foot) hud_draw_gun_sight();
+    if (!on_foot) hud_draw_gunsight_pointer();
     // 15. The icon batch ends with this scope.
 }
 

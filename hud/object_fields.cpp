@@ -1,6 +1,9 @@
 // Stand-in values of the object record (see object_fields.h).
 #include "hud/object_fields.h"
 
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+
 hud_object_field_table hud_object_fields;
 
 int32_t object_tag_countdown_ms(const dynamic& object) {
@@ -11,7 +14,9 @@ bool object_engaging_player(const dynamic& object) {
     return hud_object_fields.engaging_player && hud_object_fields.engaging_player(object);
 }
 float object_landing_approach_distance(const dynamic& object) {
-    return hud_object_fields.landing_approach_distance ? hud_object_fields.landing_approach_distance(object) : 0.0f;
+    if (hud_object_fields.landing_approach_distance) return hud_object_fields.landing_approach_distance(object);
+    // Until the landing keeps its own: from the craft's hull to the point.
+    return vec3d_length(vec3d_sub(object.landing_point, object.position)) - object.radius;
 }
 const AssetClass* object_fleet_asset_class(const dynamic& object) {
     return hud_object_fields.fleet_asset_class ? hud_object_fields.fleet_asset_class(object) : nullptr;

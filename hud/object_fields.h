@@ -7,7 +7,8 @@
 // the fleet class of an object that may join the player's fleet (the fleet
 // rules) and the phase of a sensor ping (the sensors). Each entry is filled
 // by the subsystem that comes to own the value; a null entry reads 0, false
-// or null.
+// or null, except the landing-approach distance, which reads the distance
+// from the craft's hull to its landing point.
 #include <cstdint>
 
 struct dynamic;

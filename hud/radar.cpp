@@ -65,7 +65,7 @@ bool hostile_to_player(const object_core* o, const dynamic* p) {
 }
 
 int32_t filter_mask(const craft_record* c) {
-    if (tactical_map()) return save_globals.tacops_filter;
+    if (tactical_map()) return tacops_filter;
     return c ? c->radar_mask : 0;
 }
 

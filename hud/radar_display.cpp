@@ -157,11 +157,9 @@ void target_details(const obj_transform& camera, craft_record& c, dynamic& playe
     hud_draw_target_readout(target, left + 1, top + h_units(12), 0, right - 1, top + h_units(12), 4,
                             readout_colour);
     dynamic* d = target->as_dynamic();
-    char text[48];
-    if (radar_target_mode(c) == 0 && d)
-        std::snprintf(text, sizeof text, "A %d", int(target_at.z / 0.3048));
-    else
-        std::snprintf(text, sizeof text, "A 0");
+    char text[48] = "A ";
+    if (radar_target_mode(c) == 0 && d) d->altitude_text(text + 2, true, false, false);
+    else std::snprintf(text, sizeof text, "A 0");
     g2d_text_pal(text, right, bottom, 6, 0, uint32_t(hud_color()), false);
     if (!engaged(c)) {
         hud_draw_object_marker(d, player.position, p.x, p.y, p.z, colour, marker_box, 0, 1, 0);

@@ -56,7 +56,7 @@ std::string hud_status_line_text(craft_record& craft, bool on_foot) {
         char local[64];
         text += " ( ";
         text += planet_local_time_text(region_from_handle(craft.region), local, sizeof local, craft.position.x,
-                                       craft.position.y);
+                                       craft.position.y, dynamics_game_clock().blink);
         text += " )";
     }
     if (on_foot) {

@@ -146,7 +146,7 @@ void ring_slot(g2d_poly& poly, craft_record& c, size_t i, target_slot& t, int cx
         sin_b >>= 25;
         t.screen_x = int16_t(cx + 2 * cos_a - 2 * sin_b);
         t.screen_y = int16_t(cy + cos_b - sin_a);
-        if (!tacops_display_paused()) {
+        if (!tacops_hold) {
             t.seeker_a += scene_frame_ms() * 64;
             t.seeker_b += scene_frame_ms() * 29;
         }

@@ -13,6 +13,7 @@
 #include "multiplayer/ban_list.h"
 #include "multiplayer/network.h"
 #include "multiplayer/object_ids.h"
+#include "multiplayer/replication.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"
@@ -248,6 +249,10 @@ void new_client(int peer) {
     if (console_mode) console_print(line);
     record->session_id = peer;
     record->player_no = slot;
+    // The slot's ids are its own from admission: the server refuses what a
+    // client states about any other id.
+    record->set_id_range(slot);
+    mp_delegated[slot] = 0;
     record->password_attempts = server_password[0] ? 3 : 0;
     mp_set_address(*record, peer_text.c_str());
     if (server_password[0] && record->challenge == 0) record->challenge = mp_new_challenge();

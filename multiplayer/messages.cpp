@@ -185,7 +185,7 @@ constexpr mp_field_check f_tractor[] = {{4, F::subject16}, {6, F::id16}, {8, F::
 constexpr mp_field_check f_character[] = {{4, F::subject16}, {6, F::region16}, {12, F::f64, 3},
                                           {36, F::f64, 6},   {84, F::f32, 3},   {96, F::f32},
                                           {103, F::sender},  {108, F::f32, 4},  {128, F::f32, 4}};
-constexpr mp_field_check f_armor[] = {{4, F::subject32}, {8, F::f64, 12}, {104, F::f32}, {113, F::sender}};
+constexpr mp_field_check f_armor[] = {{4, F::id32}, {8, F::f64, 12}, {104, F::f32}, {113, F::sender}};
 constexpr mp_field_check f_damage[] = {{4, F::id16}, {6, F::id16}};
 constexpr mp_field_check f_client_update[] = {{4, F::player32}, {8, F::region32},  {12, F::id32},
                                               {16, F::text, 65}, {81, F::text, 65}, {162, F::race},

@@ -9,6 +9,7 @@
 #include "multiplayer/messages.h"
 #include "multiplayer/network.h"
 #include "multiplayer/object_ids.h"
+#include "multiplayer/replication.h"
 #include "multiplayer/object_messages.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"

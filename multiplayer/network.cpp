@@ -11,6 +11,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
+#include "multiplayer/replication.h"
 #include "multiplayer/session.h"
 #include "multiplayer/step_standins.h"
 #include "platform/platform.h"
@@ -38,8 +39,21 @@ constexpr std::array<mp_action, mp_type_limit> network_default_actions() {
     a[2] = mpm_logon_ok_action;
     a[4] = mpm_time_action;
     a[5] = mpm_get_time_action;
+    a[6] = mpm_create_object_action;
     a[9] = mpm_populate_region_action;
     a[10] = mpm_send_chat_action;
+    a[11] = mpm_reposition_orbit_action;
+    a[12] = mpm_reposition_hyperspace_action;
+    a[13] = mpm_pos_update_action;
+    a[15] = mpm_send_create_action;
+    a[24] = mpm_observe_region_action;
+    a[25] = mpm_name_object_action;
+    a[27] = mpm_delegate_request_action;
+    a[28] = mpm_delegate_acknowledge_action;
+    a[34] = mpm_init_environment_action;
+    a[35] = mpm_req_upgrades_action;
+    a[36] = mpm_send_upgrades_action;
+    a[37] = mpm_send_intruders_action;
     a[20] = mpm_client_update_action;
     a[22] = mpm_send_client_action;
     a[23] = mpm_password_action;
@@ -75,6 +89,25 @@ bool network_server_authority(const mp_type_info& info, mp_decoded& decoded, con
         int32_t player = 0;
         std::memcpy(&player, wire + 4, sizeof player);
         if (player != from.player_no) return false;
+    }
+    return true;
+}
+
+// A client states facts only about the ids of its own range.
+bool network_own_subjects(const mp_type_info& info, const mp_decoded& decoded, const mp_client& from) {
+    const uint8_t* wire = decoded.storage + sizeof(int32_t);
+    for (const mp_field_check& f : info.fields) {
+        int32_t id = -1;
+        if (f.kind == mp_field::subject16) {
+            int16_t v = 0;
+            std::memcpy(&v, wire + f.offset, sizeof v);
+            id = v;
+        } else if (f.kind == mp_field::subject32) {
+            std::memcpy(&id, wire + f.offset, sizeof id);
+        } else {
+            continue;
+        }
+        if (!from.owns_id(id)) return false;
     }
     return true;
 }
@@ -168,12 +201,46 @@ bool network_client_step() {
 }  // namespace
 
 // Constant data: the actions are in before anything runs.
-mp_action mp_actions[mp_type_limit] = {
-    nullptr, nullptr, mpm_logon_ok_action, nullptr, mpm_time_action, mpm_get_time_action, nullptr, nullptr,
-    nullptr, mpm_populate_region_action, mpm_send_chat_action, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, mpm_client_update_action, nullptr, mpm_send_client_action, mpm_password_action,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, mpm_client_record_action,
-    mpm_client_record_action, mpm_client_record_action};
+mp_action mp_actions[mp_type_limit] = {nullptr,
+                                       nullptr,
+                                       mpm_logon_ok_action,
+                                       nullptr,
+                                       mpm_time_action,
+                                       mpm_get_time_action,
+                                       mpm_create_object_action,
+                                       nullptr,
+                                       nullptr,
+                                       mpm_populate_region_action,
+                                       mpm_send_chat_action,
+                                       mpm_reposition_orbit_action,
+                                       mpm_reposition_hyperspace_action,
+                                       mpm_pos_update_action,
+                                       nullptr,
+                                       mpm_send_create_action,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       mpm_client_update_action,
+                                       nullptr,
+                                       mpm_send_client_action,
+                                       mpm_password_action,
+                                       mpm_observe_region_action,
+                                       mpm_name_object_action,
+                                       nullptr,
+                                       mpm_delegate_request_action,
+                                       mpm_delegate_acknowledge_action,
+                                       nullptr,
+                                       nullptr,
+                                       mpm_client_record_action,
+                                       mpm_client_record_action,
+                                       mpm_client_record_action,
+                                       mpm_init_environment_action,
+                                       mpm_req_upgrades_action,
+                                       mpm_send_upgrades_action,
+                                       mpm_send_intruders_action};
+// The table above and the defaults a reset restores are one list.
+static_assert(mp_type_limit == 40);
 
 int32_t mp_speed_class_rate(int speed_class) {
     return speed_class >= 0 && speed_class < int(std::size(network_speeds)) ? network_speeds[speed_class].rate : 0;
@@ -323,6 +390,13 @@ bool Dispatch(const SessionChannel::Message& message, mp_client& from) {
         mp_trace(network_module, __LINE__, "Sender is not the connection's player, trouble\n");
         network_report_malformed(from);
         return false;
+    }
+    // Not reported as malformed: a client may answer a creation request for
+    // a copy it holds of another player's object.
+    if (server && !network_own_subjects(info, decoded, from)) {
+        mp_trace(network_module, __LINE__, "Message type %d about another range's id, dropped\n", m.type);
+        ++mp_range_refusals;
+        return true;
     }
     if (log_level > 4 && console_mode) {
         std::snprintf(line, sizeof line, "<%s from xpid%d", m.describe(), from.session_id);

@@ -4,5 +4,3 @@
 void mp_advertise_step() {}
 void mp_lobby_step() {}
 void mp_admin_message(const SessionChannel::Message&) {}
-void mp_send_object_updates(dynamic*) {}
-void mp_send_own_objects() {}

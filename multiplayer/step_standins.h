@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins for what the network step calls in the Parts later issues build
-// (advertising, the lobby client, remote administration, the object state sender, a client's
-// own record changes): each does nothing until its issue fills it here.
+// (advertising, the lobby client, remote administration): each does nothing until its issue fills it here.
 #include "multiplayer/session_channel.h"
 
 struct dynamic;
@@ -12,8 +11,8 @@ void mp_advertise_step();
 void mp_lobby_step();
 // A remote administration request (session channel 125).
 void mp_admin_message(const SessionChannel::Message& message);
-// The per-object state sender.
+// The per-object state sender (multiplayer/replication.cpp).
 void mp_send_object_updates(dynamic* object);
-// A client's creation message, the observed region, its objects' state,
-// new shots and impact marks.
+// A client's creation message, the observed region and its objects' state
+// (multiplayer/replication.cpp).
 void mp_send_own_objects();

@@ -164,7 +164,7 @@ bool net_session::create(std::string_view, std::string_view transport) {
         }
         address.host = htonl(bind_ip);
     }
-    ENetHost* host = started_ ? enet_host_create(&address, net_server_peers, net_channel_count, 0, 0) : nullptr;
+    ENetHost* host = started_ ? enet_host_create(&address, net_server_peers, net_channel_count, incoming_limit_, outgoing_limit_) : nullptr;
     if (!host) {
         error_ = net_error_host;
         return false;
@@ -187,7 +187,7 @@ bool net_session::join(std::string_view text, uint16_t default_port) {
     }
     if (where.nat) report("Network: NAT traversal is not available; joining over plain UDP");
     started_ = net_startup();
-    ENetHost* host = started_ ? enet_host_create(nullptr, 1, net_channel_count, 0, 0) : nullptr;
+    ENetHost* host = started_ ? enet_host_create(nullptr, 1, net_channel_count, incoming_limit_, outgoing_limit_) : nullptr;
     if (!host) {
         error_ = net_error_host;
         return false;
@@ -486,7 +486,14 @@ void net_session::flush() {
 }
 
 void net_session::set_rate_limits(uint32_t incoming, uint32_t outgoing) {
+    incoming_limit_ = incoming;
+    outgoing_limit_ = outgoing;
     if (host_) enet_host_bandwidth_limit(as_host(host_), incoming, outgoing);
+}
+
+void net_session::rate_limits(uint32_t& incoming, uint32_t& outgoing) const {
+    incoming = host_ ? as_host(host_)->incomingBandwidth : incoming_limit_;
+    outgoing = host_ ? as_host(host_)->outgoingBandwidth : outgoing_limit_;
 }
 
 bool net_session::peer_stats(int id, net_stats& out) const {

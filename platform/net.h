@@ -178,8 +178,11 @@ public:
     // counts toward the peer's budget.
     void report_malformed(int id);
 
-    // The host's byte-rate limits (bytes a second, 0 none).
+    // The host's byte-rate limits (bytes a second, 0 none). Kept, so limits
+    // set before `create` or `join` reach the host made then.
     void set_rate_limits(uint32_t incoming, uint32_t outgoing);
+    // The limits the host works with (the kept ones while there is none).
+    void rate_limits(uint32_t& incoming, uint32_t& outgoing) const;
     // A server's flood budget of each peer within one second (the defaults
     // net_packet_budget and net_byte_budget); the throughput benchmark
     // lifts it.
@@ -217,6 +220,7 @@ private:
     std::string listen_address_;
     int own_id_ = -1;
     int error_ = net_healthy;
+    uint32_t incoming_limit_ = 0, outgoing_limit_ = 0;
     int packet_budget_ = net_packet_budget;
     size_t byte_budget_ = net_byte_budget;
     bool welcomed_ = false;   // a client's welcome arrived

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "core/core.h"
+#include "player/career_gear.h"
 #include "player/gamer.h"
 
 namespace {
@@ -67,17 +68,8 @@ const char* GAMER_CLASS::caste_name() const {
 }
 
 const char* GAMER_CLASS::career_name() const {
-    static const char* const names[10] = {"COMMANDER",
-                                          "PLANETARY SUPPORT PILOT",
-                                          "ELITE FORCE PILOT",
-                                          "MOBILE INFANTRY MARINE",
-                                          "ELITE FORCE MARINE",
-                                          "ASSAULT FORCE MARINE",
-                                          "RECON FORCE MARINE",
-                                          "ENGINEERING CORPS MARINE",
-                                          "MEDICAL CORPS MARINE",
-                                          "SPACE FORCE MARINE"};
-    return name_in(names, career);
+    const char* name = roster_career_name(career);
+    return name ? name : "UNKNOWN";
 }
 
 const char* GAMER_CLASS::mode_name() const {

@@ -12,6 +12,7 @@
 #include "render/bitmap.h"
 #include "render/device/gfx_d3d.h"
 #include "render/device/ps_assembly.h"
+#include "render/effect_params.h"
 #include "render/gfx.h"
 #include "render/gfx_con.h"
 #include "render/gfx_log.h"

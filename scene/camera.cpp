@@ -430,7 +430,7 @@ void camera_set_external_view(int preset, int submode_key, float distance) {
             break;
         case 6:
             if (tacops_region) {
-                dynamic* hovered = tacops_hovered_object();
+                dynamic* hovered = tacops_selected;
                 view_target = hovered ? head_handle(hovered) : platform::handle32{};
             }
             break;

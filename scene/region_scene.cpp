@@ -89,7 +89,8 @@ void lights_setup(region* r) {
         int minutes = 720;
         if (ded2CurrentPlanet) {
             const vec3d at = camera_world_point();
-            minutes = planet_local_time(r, at.x, at.y);
+            int32_t local = 0;
+            if (planet_local_time(r, at.x, at.y, &local)) minutes = local;
         }
         const surface_light_levels l = surface_light_at(minutes, specular_lighting_fx != 0);
         zrDirLight& shader_light = zrDirLight::instance();
@@ -367,6 +368,21 @@ void scene_draw_region(region* r) {
 }
 
 void scene_background_pass(region* r, const obj_transform& camera, bool& pending) {
+    // The terrain follows the view: its planet, its camera, and the eye
+    // kept above its ground; then the engine's own update around it.
+    planet_view view;
+    view.focus = camera_anchor;
+    view.eye_offset = camera_eye_offset;
+    view.origin = render_origin;
+    if (planet_surface_update(r, camera, false, true, view)) {
+        if (view.raised) {
+            camera_anchor = view.focus;
+            render_origin = view.origin;
+            camera_frame.origin = obj_transform_rotate(
+                vec3d_add(vec3d_sub(camera_eye_offset, camera_anchor), render_origin), camera_frame);
+        }
+        ded2UpdateTerrain(1);
+    }
     scene_depth_ranges(r, camera);
     scene_draw_objects(r, camera, pending);
 }

@@ -92,16 +92,6 @@ void planet_draw(const object_core& planet, int mesh, bool near) {
     gfx->popMWM();
 }
 
-int planet_standin_minutes = 720;
-
-int planet_local_time(const region*, double, double) { return planet_standin_minutes; }
-
-const char* planet_local_time_text(const region* r, char* out, size_t size, double x, double y) {
-    const int minutes = planet_local_time(r, x, y);
-    std::snprintf(out, size, "%02d:%02d%s", minutes / 60 % 24, minutes % 60, msgtree_lookup("INFO_LOCAL"));
-    return out;
-}
-
 float planet_near_depth(const object_core&, int, const obj_transform&) { return -1.0f; }
 
 int planet_standin_triangles() { return stacks * slices * 2; }

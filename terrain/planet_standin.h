@@ -31,16 +31,8 @@ struct planet_draw_call {
     bool near;
 };
 extern std::vector<planet_draw_call>* planet_draw_calls;
-// The local time of day (minutes) at world (x, y) on a planet surface
-// region: `planet_standin_minutes` everywhere until planets have days.
-int planet_local_time(const region* r, double x, double y);
-// What the stand-in's clock reads: 720 (noon) unless a test sets another time.
-extern int planet_standin_minutes;
 // The depth of the planet's nearest visible surface point in the camera
 // frame, -1 when unknown (always, until the planet meshes land).
 float planet_near_depth(const object_core& planet, int level, const obj_transform& camera);
 // The triangles the stand-in sphere is made of (tests).
 int planet_standin_triangles();
-// "hh:mm" of the local time at world (x, y) followed by the text of
-// "INFO_LOCAL", into `out`; returns `out`.
-const char* planet_local_time_text(const region* r, char* out, size_t size, double x, double y);

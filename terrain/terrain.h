@@ -1,6 +1,7 @@
 #pragma once
 // The contract of terrain/. Other folders include this header only.
 #include "terrain/planet_standin.h"
+#include "terrain/surface_link.h"
 #include "terrain/terrain_services.h"
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/cells.h"
@@ -12,6 +13,8 @@
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/lighting.h"
 #include "terrain/ded2/maps.h"
+#include "terrain/ded2/near_grid.h"
+#include "terrain/ded2/patch_cells.h"
 #include "terrain/ded2/placement.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/settings.h"

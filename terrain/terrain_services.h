@@ -1,17 +1,11 @@
 #pragma once
-// The planet and terrain services that start-up, the main loop and
-// shutdown call. The terrain engine's start and stop are its own until the
-// surface link takes them over; the space-view planets are stand-ins that
-// only keep the state a caller can ask about.
+// The planet services that start-up, the main loop and shutdown call (the
+// terrain engine's start and stop are the surface link's): the space-view
+// planets are stand-ins that only keep the state a caller can ask about.
 
 // Builds the space-view planet meshes once; planet_release frees them.
 void planet_init();
 void planet_release();
-// Starts the terrain engine once when the renderer draws (never on the
-// console renderer); planet_terrain_stop releases it when it runs.
-void planet_terrain_start();
-void planet_terrain_stop();
-bool planet_terrain_running();
 // Forgets the cached space-view planet textures.
 void planet_texture_cache_clear();
 
@@ -23,3 +17,10 @@ struct ded2Planet;
 const char* planet_region_owner_text(const vec3d& position, char separator, const ded2Planet* planet);
 const char* planet_mzone_text(const vec3d& position, const ded2Planet* planet);
 const char* planet_site_text(const vec3d& position, const ded2Planet* planet);
+
+// The map zone whose tile holds a map point of the loaded planet
+// (`ded2CurrentPlanet`): null outside every zone or without a planet. Map
+// point (X, Y) is planet point (Y + H, H - X) with H half the planet's side.
+// (The surface link, surface_link.h, answers the map's other questions.)
+struct ded2MZone;
+ded2MZone* planet_mzone_at(const vec3d& point);

@@ -16,23 +16,6 @@
 
 std::vector<std::string> craft_action_calls;
 
-namespace {
-constexpr size_t kept_calls = 256;
-
-void record(const std::string& what) {
-    if (craft_action_calls.size() >= kept_calls) craft_action_calls.erase(craft_action_calls.begin());
-    craft_action_calls.push_back(what);
-}
-}  // namespace
-
-void launch_fighter(int slot) { record("launch_fighter " + std::to_string(slot)); }
-void launch_support_craft(int slot) { record("launch_support_craft " + std::to_string(slot)); }
-
-bool transit_launch_result = false;
-bool transit_launch_craft(craft_record& craft, dynamic*, region*) {
-    record("transit_launch_craft " + std::to_string(craft.owner_slot));
-    return transit_launch_result;
-}
 
 void craft_randomize_glitches(craft_record& craft, int max) {
     // The draw is modulo max + 1: a negative maximum has no range to draw

@@ -1,16 +1,13 @@
 #pragma once
 // The player's craft actions that are members of `craft_record` (shields,
 // engines, reactor, engaged state, tractor, tow and cloak:
-// world/craft_actions.cpp), the display glitches they set, and stand-ins for
-// the launch of a carrier's fighter or support craft until the launches land.
-// Every stand-in call is recorded; the stand-ins speak no voice.
+// world/craft_actions.cpp) and the display glitches they set.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct craft_record;
 struct dynamic;
-struct region;
 
 // Each of the craft's three five-byte glitch arrays, entry by entry, takes
 // rand() mod (max + 1) (its low byte). A negative maximum writes zeros.
@@ -31,15 +28,6 @@ extern int32_t proximity_warning_value;
 // The world tick's length in ms.
 inline constexpr int32_t world_tick_ms = 100;
 
-// The launch of fighter 0-15 or support craft 0-15 from the carrier.
-void launch_fighter(int slot);
-void launch_support_craft(int slot);
-// Launches a player craft record from a launcher into the launcher's region
-// (or `into`): whether the craft is out afterwards. The stand-in records
-// "transit_launch_craft SLOT" and answers `transit_launch_result`.
-bool transit_launch_craft(craft_record& craft, dynamic* launcher, region* into);
-extern bool transit_launch_result;
-
-// "launch_fighter 3", "launch_support_craft 12", "transit_launch_craft 5", and "region_clear" of the script events
+// "region_clear" of the script events
 // (world/script_events.h); the latest 256 are kept.
 extern std::vector<std::string> craft_action_calls;

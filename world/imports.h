@@ -39,6 +39,9 @@ struct world_imports {
     // A dedicated server's regions that its clients observe get their
     // update marks (the multiplayer layer); null: every loaded region.
     void (*mark_observed_regions)() = nullptr;
+    // The local time of day (minutes 0..1439) at (x, y) of a planet
+    // surface; false when the terrain cannot tell.
+    bool (*planet_local_time)(const region* surface, double x, double y, int32_t* minutes) = nullptr;
     // The terrain engine's update around a position of a planet surface
     // (its tiles and heights there are made current).
     void (*planet_surface_update)(const region* surface, double x, double y) = nullptr;

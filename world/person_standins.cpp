@@ -21,6 +21,25 @@ void zrItemMgr::next_fire_mode() { record("next_fire_mode", this); }
 
 person_foot_state& person_state(const dynamic& person) { return persons[key_of(&person)]; }
 
+void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high) {
+    record("fp_init_inventory_kit", &person);
+    zrItemMgr& items = person_state(person).items;
+    for (int item = zrItemMgr::gear_first; item <= zrItemMgr::gear_last; ++item) {
+        const int bit = item < 322 ? item - 290 : item - 322;
+        if (((item < 322 ? mask_low : mask_high) >> bit) & 1u) items.set_item_count(item, 1);
+    }
+}
+
+void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high) {
+    mask_low = mask_high = 0;
+    const zrItemMgr& items = person_state(person).items;
+    for (int item = zrItemMgr::gear_first; item <= zrItemMgr::gear_last; ++item) {
+        if (items.item_count(item) == 0) continue;
+        if (item < 322) mask_low |= 1u << (item - 290);
+        else mask_high |= 1u << (item - 322);
+    }
+}
+
 void fp_gesture(dynamic& person, int gesture, int start) {
     record("fp_gesture " + std::to_string(gesture) + " " + std::to_string(start), &person);
 }

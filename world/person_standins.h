@@ -25,9 +25,19 @@ public:
     bool item_ready(int item) const { return has_item(item) && ready; }
     void next_fire_mode();
 
+    // The counts of the gear items (rows 290 to 334 of the item table); 0
+    // for any other row.
+    int item_count(int item) const { return is_gear(item) ? gear[item - gear_first] : 0; }
+    void set_item_count(int item, int count) {
+        if (is_gear(item)) gear[item - gear_first] = int16_t(count);
+    }
+    static constexpr int gear_first = 290, gear_last = 334;
+    static bool is_gear(int item) { return item >= gear_first && item <= gear_last; }
+
     uint64_t carried = 0;  // bit n: item n is carried
     int in_hand = -1;      // -1 none
     bool ready = true;
+    int16_t gear[gear_last - gear_first + 1] = {};
 };
 
 struct person_foot_state {
@@ -43,6 +53,13 @@ struct person_foot_state {
 // The person's state, made on first use (keyed by the object's handle, so a
 // reused record starts afresh).
 person_foot_state& person_state(const dynamic& person);
+
+// The person's inventory from a kit (`fp_init_inventory` with the kit flag
+// set): one of each gear item whose bit the two masks set (items 290 to 321
+// in the first, 322 on in the second).
+void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high);
+// The two gear masks of what the person carries (a count not 0).
+void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high);
 
 // The operations of the person (`dynamic::fp_*`).
 void fp_gesture(dynamic& person, int gesture, int start);

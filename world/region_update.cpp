@@ -9,6 +9,7 @@
 #include "gamedata/gamedata.h"
 #include "world/connect.h"
 #include "world/crash_pass.h"
+#include "world/craft_docking.h"
 #include "world/craft_energy.h"
 #include "world/craft_records.h"
 #include "world/imports.h"
@@ -316,6 +317,9 @@ void world_tick_updates(int32_t tick_ms) {
             craft_update(*c);
         }
     }
+    // Holding fighters count down by world ticks, so a fast frame rate does
+    // not shorten the holding pattern.
+    if (dynamics_player_craft()) craft_hold_countdowns();
     // A server draws nothing, so nothing else ages its objects.
     if (dedicated_server) for_each_loaded_region([&](region& r) { r.age_objects(tick_ms); });
 }

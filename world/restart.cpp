@@ -23,6 +23,7 @@
 #include "world/objects.h"
 #include "world/region_load.h"
 #include "world/script_events.h"
+#include "world/script_run.h"
 #include "world/script_strings.h"
 #include "world/visitors.h"
 #include "world/waypoints.h"
@@ -376,6 +377,8 @@ bool start_in_space(dynamic* craft, region* r, bool no_fallback, int choice) {
     return true;
 }
 
+void settle_on_surface(dynamic& craft, region* r);
+
 bool start_on_surface(dynamic* craft, region* r) {
     const std::string station = gamer ? field(gamer->dock_location) : std::string();
     if (platform::equal_nocase(station.c_str(), "MFB")) return true;
@@ -412,6 +415,9 @@ bool start_on_surface(dynamic* craft, region* r) {
         if (game_shutdown_hook) game_shutdown_hook();
         std::exit(1);
     }
+    // Until the zones and sites place it, the craft starts where it stands,
+    // on the ground there.
+    settle_on_surface(*craft, r);
     return true;
 }
 
@@ -574,6 +580,7 @@ void restart() {
     // 1.
     restart_in_progress = true;
     restart_time_of_day_offset = 0;
+    planet_day_offset = 0;
     world_tick_count = 0;
     crt::srand(0);
     if (restart_import.set_clocks) restart_import.set_clocks(0, 30000, 0);

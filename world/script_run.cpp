@@ -17,6 +17,7 @@
 #include "world/mission_objectives.h"
 #include "world/region.h"
 #include "world/region_records.h"
+#include "world/restart.h"
 #include "world/script_events.h"
 #include "world/script_records.h"
 #include "world/script_strings.h"
@@ -27,6 +28,12 @@
 int script_run_depth = 0;
 std::vector<std::string> script_deferred_calls;
 int32_t script_weather = 0;
+int32_t planet_day_offset = 0;
+
+int32_t planet_day_offset_for(int32_t wanted, int32_t local, int32_t day_length) {
+    const int64_t day = day_length > 0 ? day_length : 1440;
+    return int32_t(day * (((int64_t(wanted) - local) % 1440 + 1440) % 1440) / 1440);
+}
 
 namespace {
 
@@ -155,6 +162,25 @@ void tow(dynamic& craft, object_core* towed, int mode, object_core* destination,
 }
 
 // Capture: the captor makes the target its goal and both turn hostile.
+// The time-of-day action (hhmm): a dedicated server starts its next world
+// at that time; a local player's planet turns its day so that the local
+// time under the player's craft reads it.
+void set_time_of_day(int16_t hhmm) {
+    const int32_t m = hhmm / 100 * 60 + hhmm % 100;
+    if (!mission_local_player()) {
+        restart_time_of_day_offset = m;
+        return;
+    }
+    const dynamic* craft = dynamics_player_craft();
+    const region* r = craft ? region_from_handle(craft->region) : nullptr;
+    const region_location* location = r && r->surface_kind != 0 ? location_from_handle(r->planet_location) : nullptr;
+    int32_t t = 0;
+    if (dynamics_network_client() || !location || !world_import.planet_local_time ||
+        !world_import.planet_local_time(r, craft->position.x, craft->position.y, &t) || t == m)
+        return;
+    planet_day_offset = planet_day_offset_for(m, t, location->planet_value);
+}
+
 void capture(dynamic& captor, dynamic* target) {
     if (!target) return;
     captor.goal = head_handle(target);
@@ -685,6 +711,9 @@ void perform(action& a) {
         return;
     case 138:
         script_weather = a.u8(1) % 7;
+        return;
+    case 139:
+        set_time_of_day(a.i16(1));
         return;
     case 140: {
         const char* sound = script_string(a.u16(1));

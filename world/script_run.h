@@ -33,3 +33,10 @@ std::string script_action_text(std::span<const uint8_t> script, size_t at);
 extern std::vector<std::string> script_deferred_calls;
 // The weather number scripts set (0-6).
 extern int32_t script_weather;
+// Minutes the scripts' time-of-day action adds to the game minute counter
+// on every planet (0 after a restart).
+extern int32_t planet_day_offset;
+// The day offset that turns a local time of `local` minutes into `wanted`
+// on a planet whose day lasts `day_length` minutes (0 counts as 1,440):
+// the day length times the forward difference, a fraction of 1,440.
+int32_t planet_day_offset_for(int32_t wanted, int32_t local, int32_t day_length);

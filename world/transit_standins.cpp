@@ -3,6 +3,9 @@
 #include <string>
 
 #include "dynamics/dynamics.h"
+#include "world/region.h"
+#include "world/craft_records.h"
+#include "world/restart.h"
 
 bool transit_eject_possible = true;
 
@@ -11,16 +14,12 @@ void record(const std::string& what, const void* object = nullptr) { standin_rec
 }  // namespace
 
 void transit_select_destination() { record("transit_select_destination"); }
-void transit_dock_confirm(bool yes) { record("transit_dock_confirm " + std::to_string(int(yes))); }
-void transit_dock_cancel(bool yes) { record("transit_dock_cancel " + std::to_string(int(yes))); }
 bool transit_player_eject(bool confirmed) {
     record("transit_player_eject " + std::to_string(int(confirmed)));
     return transit_eject_possible;
 }
-void transit_recover_target() { record("transit_recover_target"); }
 void transit_return_to_space() { record("transit_return_to_space"); }
 void transit_autopilot_to(const vec3d&) { record("transit_autopilot_to"); }
-void transit_player_dock() { record("transit_player_dock"); }
 void transit_hyperspace_request() { record("transit_hyperspace_request"); }
 void transit_jump_to_target() { record("transit_jump_to_target"); }
 void transit_jump(dynamic* craft, dynamic*, const char* region_name) {
@@ -30,7 +29,20 @@ void player_exit_craft(int region_index, int how) {
     record("player_exit_craft " + std::to_string(region_index) + " " + std::to_string(how));
 }
 void player_station_service() { record("player_station_service"); }
-void transfer_cargo(dynamic& from, dynamic& to, int first, int last) {
-    record("transfer_cargo " + std::to_string(first) + " " + std::to_string(last), &to);
-    (void)from;
+void transit_object_to_region(dynamic& object, const vec3d& position, const vec3d&, region* from, region* to) {
+    record("transit_object_to_region", &object);
+    if (!to || from == to) return;
+    if (from) from->remove_dynamic(&object, false);
+    to->add_dynamic(&object, nullptr);
+    update_position(object, position);
+}
+
+void team_craft_recall() {
+    record("team_craft_recall");
+    const craft_record* c = craft_record_of(dynamics_player_craft());
+    if (!c || !restart_import.set_view_mode) return;
+    // The cockpit view of the craft's kind: carrier, fighter, shuttle,
+    // ground vehicle, on foot.
+    const int mode = c->kind_body ? 24 : c->kind_vehicle ? 18 : c->kind_support ? 12 : c->kind_fighter ? 6 : 0;
+    restart_import.set_view_mode(mode);
 }

@@ -47,5 +47,6 @@
 #include "world/save_standins.h"
 #include "world/save_game.h"
 #include "world/transit_standins.h"
+#include "world/craft_docking.h"
 #include "world/foot_standins.h"
 #include "world/person_standins.h"

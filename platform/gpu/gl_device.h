@@ -187,6 +187,7 @@ protected:
     uint32_t samp_[8][SAMP_COUNT] = {};
     GLuint samplers_[8] = {};
     float world_[16] = {}, view_[16] = {}, projection_[16] = {};
+    float texture_[8][16] = {};  // the stages' texture matrices
     material material_;
     std::map<int, std::pair<light, bool>> lights_;  // the light and whether it is enabled
     unsigned fvf_ = 0;

@@ -233,6 +233,7 @@ void gl_device::reset_states() {
     std::copy(identity, identity + 16, world_);
     std::copy(identity, identity + 16, view_);
     std::copy(identity, identity + 16, projection_);
+    for (float* t : texture_) std::copy(identity, identity + 16, t);
     material_ = {};
     material_.diffuse[0] = material_.diffuse[1] = material_.diffuse[2] = material_.diffuse[3] = 1;
     lights_.clear();
@@ -388,6 +389,11 @@ uint32_t gl_device::get_sampler_state(int sampler, int type) const {
 }
 
 result gl_device::set_transform(int which, const float m[16]) {
+    if (which >= TS_TEXTURE0 && which < TS_TEXTURE0 + 8 && m) {
+        std::copy(m, m + 16, texture_[which - TS_TEXTURE0]);
+        stagesDirty_ = true;
+        return OK;
+    }
     float* target = which == TS_WORLD ? world_ : which == TS_VIEW ? view_ : which == TS_PROJECTION ? projection_ : nullptr;
     if (!target || !m) return ERR_INVALIDCALL;
     std::copy(m, m + 16, target);
@@ -549,6 +555,19 @@ void gl_device::apply_stage(int unit) {
     };
     combine(t[TSS_COLOROP], t[TSS_COLORARG1], t[TSS_COLORARG2], false);
     combine(t[TSS_ALPHAOP], t[TSS_ALPHAARG1], t[TSS_ALPHAARG2], true);
+    // The texture matrix while the stage asks for two transformed
+    // coordinates. Direct3D pads (u, v) as (u, v, 1, 0), so its third row
+    // shifts; OpenGL pads (s, t, 0, 1), so that row moves to the fourth
+    // column here, and the output keeps q = 1 (no projective divide).
+    glMatrixMode(GL_TEXTURE);
+    if (t[TSS_TEXTURETRANSFORMFLAGS] == 2) {
+        const float* m = texture_[unit];
+        const float g[16] = {m[0], m[1], 0, 0, m[4], m[5], 0, 0, 0, 0, 0, 0, m[8], m[9], 0, 1};
+        glLoadMatrixf(g);
+    } else {
+        glLoadIdentity();
+    }
+    glMatrixMode(GL_MODELVIEW);
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -127,7 +127,10 @@ enum : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2, TEXF_ANISOTROP
 // Texture address modes.
 enum : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
 // Transforms.
-enum : int { TS_VIEW = 2, TS_PROJECTION = 3, TS_WORLD = 256 };
+// TS_TEXTURE0 + n is the texture matrix of stage n, used while the stage's
+// TSS_TEXTURETRANSFORMFLAGS give the count of coordinates it makes (2: u and
+// v, the input's third element carrying the shift, as Direct3D pads it).
+enum : int { TS_VIEW = 2, TS_PROJECTION = 3, TS_TEXTURE0 = 16, TS_WORLD = 256 };
 // Primitive types.
 enum : int { PT_POINTLIST = 1, PT_LINELIST = 2, PT_LINESTRIP = 3, PT_TRIANGLELIST = 4, PT_TRIANGLESTRIP = 5,
              PT_TRIANGLEFAN = 6 };

@@ -18,6 +18,7 @@
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/lighting.h"
 #include "terrain/ded2/maps.h"
+#include "terrain/ded2/near_grid.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/textures.h"
 #include "terrain/ded2/window.h"

@@ -10,10 +10,6 @@ ded2WaterStateRecord ded2WaterState;
 
 void ded2CreateBatchBuffers() {}
 void ded2ReleaseBatchBuffers() {}
-float ded2NearFineHeights[96][96] = {};
-uint8_t ded2NearGridReady = 0;
-void ded2NearGridInit() {}
-void ded2NearGridRelease() {}
 
 void ded2SetGasLayer(int32_t index, const char* texture, float speedV, float speedU, int32_t red, int32_t green,
                      int32_t blue, int32_t alphaBase, int32_t flag, int32_t repeat) {

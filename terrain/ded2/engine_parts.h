@@ -5,15 +5,9 @@
 #include <cstdint>
 
 
-// Ground draw: batch buffers and the near grid (issue 147).
+// Ground draw: batch buffers (issue 147).
 void ded2CreateBatchBuffers();
 void ded2ReleaseBatchBuffers();
-void ded2NearGridInit();
-void ded2NearGridRelease();
-// The near grid's fine heights (first index the column, second the row,
-// which grows as z falls); the height samplers ask it only while ready.
-extern float ded2NearFineHeights[96][96];
-extern uint8_t ded2NearGridReady;
 
 // Sky dome, far terrain and gas layers (issue 148).
 inline constexpr int ded2GasLayerCount = 255;

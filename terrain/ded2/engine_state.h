@@ -70,6 +70,10 @@ struct ded2PatchPool {
 };
 
 struct ded2EngineState {
+    ded2EngineState() { buildTileUV(); }
+    // Entry e, orientation o: the four corners' (s, t) of atlas entry e
+    // (0..15 the 4 x 4 atlas, 16 two opposite corners, 17 as 0, 18..20
+    // the whole texture at scales 16, 200 and 1).
     float tileUV[21][4][8] = {};
     uint32_t ambientBase = 0;
     int32_t dayLength = 0;
@@ -102,6 +106,7 @@ struct ded2EngineState {
     // again harmlessly.
     void createPatchPool();
     void freePatchPool();
+    void buildTileUV();
 };
 
 extern ded2EngineState ded2Engine;

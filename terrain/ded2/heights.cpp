@@ -7,6 +7,7 @@
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine_parts.h"
 #include "terrain/ded2/engine_state.h"
+#include "terrain/ded2/near_grid.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ int32_t ded2NearColumn(int32_t c, int32_t camera) {
     return 2;
 }
 
-float ded2NearFine(int32_t a, int32_t b) {
-    a = a < 0 ? 0 : a > 95 ? 95 : a;
-    b = b < 0 ? 0 : b > 95 ? 95 : b;
-    return ded2NearFineHeights[a][b];
-}
+float ded2NearFine(int32_t a, int32_t b) { return ded2NearCellHeight(a, b); }
 
 // Any finite value keeps its place within the tile; anything else reads as 0.
 float ded2TileOffset(float v) {

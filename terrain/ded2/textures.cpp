@@ -6,6 +6,7 @@
 #include "render/render.h"
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine.h"
+#include "terrain/ded2/engine_state.h"
 
 int32_t ded2DestroyedPlanetTexture = 0;
 

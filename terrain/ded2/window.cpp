@@ -11,6 +11,8 @@
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/lighting.h"
+#include "terrain/ded2/near_grid.h"
+#include "terrain/ded2/patch_cells.h"
 #include "terrain/ded2/placement.h"
 #include "terrain/ded2/textures.h"
 
@@ -84,14 +86,13 @@ void ded2PatchNormal(int32_t px, int32_t pz, float& nx, float& ny, float& nz) {
     if (std::isnan(nx) || std::isnan(ny) || std::isnan(nz)) nx = 0, ny = 1, nz = 0;  // a flat neighbourhood
 }
 
-// A lit channel of the patch: (X + tint + fog) / 3 - darkness + weather light - 200.
+}  // namespace
+
 int32_t ded2LitChannel(uint32_t colour, int shift, int c) {
     const int32_t fog[3] = {ded2Engine.fogRed, ded2Engine.fogGreen, ded2Engine.fogBlue};
     const int32_t x = int32_t((colour >> shift) & 255);
     return ded2Channel((x + ded2Tint[c] + fog[c]) / 3 - ded2Engine.darkness + ded2Light.weatherLight[c] - 200);
 }
-
-}  // namespace
 
 void ded2BuildPatchVertices(int32_t n) {
     ded2PatchPool* pool = ded2Engine.patchPool;
@@ -287,9 +288,11 @@ void ded2UpdateTerrain(int32_t placeObjects) {
     if (e.nearCellsOn)
         for (int32_t i = 0; i < 3; ++i)
             for (int32_t j = 0; j < 3; ++j) ded2NearCells[3 * i + j] = (n - 1 + i) * 2 * n + (n - 1 + j);
+    ded2BuildPatchCells(n);
     ded2BuildPatchVertices(n);
     e.rebuildAll = 0;
     e.relight = 0;
+    ded2NearGridRefresh();
     if (placeObjects) ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 19200.0f, ded2CollectMode);
     ded2PatchReady = 1;
 }

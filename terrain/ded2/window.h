@@ -22,6 +22,11 @@ extern int32_t ded2NearCells[9];
 // cell, n = viewCells + 1, lit, with alpha 0 on the border.
 void ded2BuildPatchVertices(int32_t n);
 
+// A channel (0 red, 1 green, 2 blue; `shift` its place in `colour`) as the
+// patch lights it: (X + tint + fog) / 3 - darkness + weather light - 200,
+// clamped into 0..255.
+int32_t ded2LitChannel(uint32_t colour, int shift, int channel);
+
 // The per-frame update: the light update, then, when the camera changed
 // cell or a rebuild or relight is asked, the window build. The patch build
 // and the placement query join it with their issue; until then the update

@@ -89,8 +89,6 @@ protected:
         view_mode = 0;
         fleet_cc_state = 0;
         std::fill(std::begin(craft_availability), std::end(craft_availability), 0);
-        transit_launch_result = false;
-        craft_action_calls.clear();
         out(carrier());
         menus_player = &carrier();
         dynamics_import.player_craft = [] { return menus_player; };
@@ -100,7 +98,7 @@ protected:
         restart_recording();
         saved_log = program_log;
         program_log = nullptr;
-        tacops_selected_object = nullptr;
+        tacops_selected = nullptr;
         tacops_region = nullptr;
         g2d_set_clip(0, 0, 639, 479);
         msgtree_free();
@@ -127,7 +125,7 @@ protected:
         program_log = saved_log;
         program_mode_reset();
         dynamics_import.player_craft = nullptr;
-        tacops_selected_object = nullptr;
+        tacops_state_reset();
         for (PERSON_CLASS* p : people) delete p;
         for (dynamic* d : loose) delete d;
         objdef_table.clear();
@@ -193,9 +191,6 @@ protected:
         }
         ADD_FAILURE() << "no row " << text;
         return nullptr;
-    }
-    static bool called(const std::string& what) {
-        return std::find(craft_action_calls.begin(), craft_action_calls.end(), what) != craft_action_calls.end();
     }
     static bool recorded(const char* what) { return standin_count(what) > 0; }
     static void restart_recording() {
@@ -269,32 +264,31 @@ TEST_F(CommandMenus, FighterOrderRowsFollowSectionsWingAndDebugLog) {
     }
 }
 
-TEST_F(CommandMenus, EachDirectOrderReachesEveryCraftThatMayTakeOrdersBayCraftLaunchedFirst) {
+// A bay fighter is launched before it takes an order (command_launch_test
+// covers the launch itself); here the launch is refused, as the fixture's
+// gamer has no ready fighter, and the craft in the bay takes no order.
+TEST_F(CommandMenus, EachDirectOrderReachesEveryCraftThatMayTakeOrders) {
     struct order_case {
         const char* row;
         int8_t order;
     };
     const order_case cases[] = {{"SAD", 4}, {"SEAD", 5}, {"CAP", 6}, {"PATROL", 7}, {"SWEEP", 9}, {"HALT", 12}};
-    for (bool launches : {false, true}) {
-        for (const order_case& c : cases) {
-            SCOPED_TRACE(std::string(c.row) + (launches ? " launched" : " kept in the bay"));
-            transit_launch_result = launches;
-            craft_action_calls.clear();
-            craft_record& a = out(fighter(0));
-            craft_record& b = aboard(fighter(1));
-            b.region = region_handle(0);
-            craft_record& lost = fighter(2);
-            lost.slot_state = slot_lost;
-            a.order = b.order = lost.order = 0;
-            order({&a, &b, &lost});
-            menu_order_sections = 7;
-            choose(open(menu_fighter_orders), c.row);
-            EXPECT_EQ(a.order, c.order);
-            EXPECT_EQ(b.order, launches ? c.order : 0);
-            EXPECT_TRUE(called("transit_launch_craft 2"));
-            EXPECT_EQ(lost.order, 0);
-            EXPECT_EQ(popup_menu_chain, nullptr);  // a direct order closes the menus
-        }
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.row);
+        craft_record& a = out(fighter(0));
+        craft_record& b = aboard(fighter(1));
+        b.region = region_handle(0);
+        craft_record& lost = fighter(2);
+        lost.slot_state = slot_lost;
+        a.order = b.order = lost.order = 0;
+        order({&a, &b, &lost});
+        menu_order_sections = 7;
+        choose(open(menu_fighter_orders), c.row);
+        EXPECT_EQ(a.order, c.order);
+        EXPECT_EQ(b.order, 0);
+        EXPECT_EQ(int(b.slot_state), slot_aboard);
+        EXPECT_EQ(lost.order, 0);
+        EXPECT_EQ(popup_menu_chain, nullptr);  // a direct order closes the menus
     }
 }
 
@@ -330,7 +324,7 @@ TEST_F(CommandMenus, TargetedOrdersRecordTheCodeAndListTheFightersRegion) {
     EXPECT_FALSE(recorded("menu_targets_in_region"));
 }
 
-TEST_F(CommandMenus, TheLoadoutGivesEachFighterNotOutItsProfileAndLaunchesIt) {
+TEST_F(CommandMenus, TheLoadoutGivesEachFighterNotOutItsProfile) {
     menu_order_sections = 7;
     order({&aboard(fighter(0)), &out(fighter(1)), &aboard(fighter(2))});
     popup_menu* m = open(menu_fighter_orders);
@@ -342,7 +336,6 @@ TEST_F(CommandMenus, TheLoadoutGivesEachFighterNotOutItsProfileAndLaunchesIt) {
     EXPECT_EQ(gamer->fc[0].mission, 3);
     EXPECT_EQ(gamer->fc[1].mission, mission_unassigned);
     EXPECT_EQ(gamer->fc[2].mission, 3);
-    EXPECT_EQ(craft_action_calls, (std::vector<std::string>{"launch_fighter 0", "launch_fighter 2"}));
     EXPECT_EQ(popup_menu_chain, nullptr);
     const int expected[] = {1, 7, 3, 8, 5, 9, 2, 0, 6, 4};
     for (int row = 1; row <= 10; ++row) EXPECT_EQ(fc_loadout_profile(row), expected[row - 1]);
@@ -413,8 +406,15 @@ TEST_F(CommandMenus, FighterSlotActsOnItsFighter) {
     EXPECT_TRUE(priority_list_contains(&f));
     choose(open(menu_fc_slot), "REMOVE PRIORITY");
     EXPECT_FALSE(priority_list_contains(&f));
+    // Zoom back walks the map's views back to a wider one.
+    tacops_zoom = 100.0f;
+    tacops_push_view();
+    tacops_zoom = 50.0f;
+    tacops_push_view();
+    tacops_zoom = 10.0f;
     choose(open(menu_fc_slot), "ZOOM");
-    EXPECT_TRUE(recorded("tacops_zoom_back"));
+    EXPECT_EQ(tacops_zoom, 50.0f);
+    EXPECT_EQ(tacops_view_depth(), 1);
 }
 
 TEST_F(CommandMenus, ShuttleAndVehicleSlotRowsFollowTheirState) {
@@ -447,7 +447,7 @@ TEST_F(CommandMenus, ShuttleAndVehicleSlotRowsFollowTheirState) {
     shuttle(0).slot_state = slot_aboard;
     craft_availability[17] = 1;
     choose(open(menu_sc_slot), "LAUNCH");
-    EXPECT_TRUE(called("launch_support_craft 0"));
+    EXPECT_EQ(popup_menu_chain, nullptr);
 
     // The vehicle's orders: systems only when asked, each direct order given.
     craft_record& v = out(*craft_record_at(33));
@@ -537,7 +537,7 @@ TEST_F(CommandMenus, CommandCraftRowsFollowFleetCheckAssetAndTarget) {
     carrier().craft_target = head_handle(raider);
     m = open(menu_command_craft);
     choose(m, "CURRENT TARGET");
-    EXPECT_EQ(tacops_selected_object, raider);
+    EXPECT_EQ(tacops_selected, raider);
     EXPECT_NE(m->child, nullptr);
 }
 
@@ -646,7 +646,7 @@ TEST_F(CommandMenus, TheObjectMenuOpensEachObjectsOwnMenu) {
     for (const kind_case& c : cases) {
         SCOPED_TRACE(c.name);
         restart_recording();
-        tacops_selected_object = c.object;
+        tacops_selected = c.object;
         popup_menu* m = open(menu_object_context);
         if (c.title.empty()) EXPECT_EQ(m, nullptr);
         else EXPECT_NE(title(m).find(c.title), std::string::npos) << title(m);
@@ -655,7 +655,7 @@ TEST_F(CommandMenus, TheObjectMenuOpensEachObjectsOwnMenu) {
     }
     // A shuttle back from slot state 5 since the build: the choice opens its
     // slot menu as the current one and acts on nothing.
-    tacops_selected_object = &shuttle(1);
+    tacops_selected = &shuttle(1);
     popup_menu* m = open(menu_object_context);
     shuttle(1).slot_state = slot_in_space;
     EXPECT_EQ(m->handler(m, 1), m);
@@ -669,7 +669,7 @@ TEST_F(CommandMenus, CollectRowsListShuttlesAboardOrOutAndEachActs) {
     for (int s = 0; s < 6; ++s) out(shuttle(s));
     shuttle(2).slot_state = slot_lost;
     dynamic* pod = object(cm_class_pod);
-    tacops_selected_object = pod;
+    tacops_selected = pod;
     popup_menu* m = open(menu_object_context);
     EXPECT_EQ(title(m).rfind("ORDERS FOR ", 0), 0u);
     EXPECT_EQ(rows(m), (std::vector<std::string>{"SC-1 () COLLECT", "SC-2 () COLLECT", "SC-4 () COLLECT",
@@ -691,7 +691,7 @@ TEST_F(CommandMenus, CollectRowsListShuttlesAboardOrOutAndEachActs) {
     // Another object: the fighters row presets it for the next fighter order.
     view_mode = 0;
     dynamic* other = object(cm_class_cruiser);
-    tacops_selected_object = other;
+    tacops_selected = other;
     m = open(menu_object_context);
     EXPECT_EQ(rows(m), (std::vector<std::string>{"FIGHTERS", "SHUTTLES"}));
     choose(m, "FIGHTERS");

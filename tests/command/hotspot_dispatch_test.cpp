@@ -336,18 +336,18 @@ TEST_F(Dispatch, TheMapsBarTogglesAndLeaves) {
     };
     for (const bar_case& c : cases) {
         tacops_mode = c.mode_before;
-        save_globals.tacops_display_flags = c.flags_before;
+        tacops_display_flags = c.flags_before;
         hotspot_act(row_of(hotspots_tacops, c.id));
         EXPECT_EQ(tacops_mode, c.mode_after) << c.id;
-        EXPECT_EQ(save_globals.tacops_display_flags, c.flags_after) << c.id;
+        EXPECT_EQ(tacops_display_flags, c.flags_after) << c.id;
     }
     tacops_mode = 0;
-    save_globals.tacops_display_flags = 0;
-    tacops_leave_request = 0;
+    tacops_display_flags = 0;
+    tacops_leave_pending = false;
     tacops_region = nullptr;
     hotspot_act(row_of(hotspots_tacops, 10));
-    EXPECT_EQ(tacops_leave_request, 1);
-    tacops_leave_request = 0;
+    EXPECT_EQ(tacops_leave_pending, 1);
+    tacops_leave_pending = false;
 }
 
 TEST_F(Dispatch, StoreLamps) {

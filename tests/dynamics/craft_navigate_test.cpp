@@ -135,8 +135,10 @@ TEST_F(CraftNavigate, HoldingStatesAndTheGoalThatPatrolsNeverReach) {
         navigate(*d);
         const bool halted = d->velocity.x == 50;
         EXPECT_EQ(halted, r.derelict || r.hold) << r.name;
-        EXPECT_EQ(standin_count("dock", d) == 1, r.arrives && r.order == 0) << r.name;
-        if (r.order == 0) {
+        // An AI craft without a stay time vanishes as it docks.
+        const bool docked = d->life != life_active;
+        EXPECT_EQ(docked, r.arrives && r.order == 0) << r.name;
+        if (r.order == 0 && !docked) {
             EXPECT_EQ(V(d->state), 2) << r.name;  // go-to-the-goal orders fly into it
         }
     }
@@ -248,12 +250,18 @@ TEST_F(Waypoints, TheWaitAsksOncePerGameMinute) {
     };
     dynamic* d = craft_with_set({202, 201, 200});
     d->set_position(vec3d(9900, 0, 0));
+    static int asked = 0;
+    asked = 0;
+    world_import.radio_message_post = [](int channel, const char* text, const char*, const char*, int ms, int, int) {
+        if (channel == 0 && ms == 1000 && std::string(text).starts_with("FC1 ")) ++asked;
+    };
     for (int i = 0; i < 3; ++i) navigate(*d);
-    EXPECT_EQ(standin_count("ask_for_orders", d), 1);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(V(waypoint_sets(1)->wait_stamp), 8);
     minute = 9;
     navigate(*d);
-    EXPECT_EQ(standin_count("ask_for_orders", d), 2);
+    EXPECT_EQ(asked, 2);
+    world_import.radio_message_post = nullptr;
 }
 
 TEST_F(Waypoints, TheEndOfTheListAndARepeatSendTheCraftHome) {
@@ -382,10 +390,10 @@ TEST_F(CraftNavigate, TheArrivalByOrder) {
     dynamic* d = fighter_at(vec3d(0, 0, 0));
     d->order = 0;
     arrive(*d, dead);
-    EXPECT_EQ(standin_count("dock", d), 0);  // the station died on the way
+    EXPECT_EQ(d->life, life_active);  // the station died on the way
     dynamic* alive = make(station);
     arrive(*d, alive);
-    EXPECT_EQ(standin_count("dock", d), 1);
+    EXPECT_NE(d->life, life_active);  // docked: without a stay time it is gone
     // LEAVE without a goal region: with a target the craft vanishes.
     dynamic* leaver = fighter_at(vec3d(0, 0, 0));
     leaver->order = 26;

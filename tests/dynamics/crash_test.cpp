@@ -6,8 +6,8 @@
 #include "dynamics/crash.h"
 #include "dynamics/crash_response.h"
 #include "render/render.h"
-#include "tests/dynamics/box_group.h"
 #include "tests/dynamics/damage_fixture.h"
+#include "tests/support/box_group.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include "dynamics/object_setup.h"
-#include "tests/dynamics/box_group.h"
 #include "tests/dynamics/damage_fixture.h"
+#include "tests/support/box_group.h"
 
 namespace {
 

@@ -176,4 +176,81 @@ TEST_F(GeometryEffectsGl, SparksWithTheirRampAndFlare) {
     EXPECT_GT(int(side >> 16 & 255), int(side & 255) + 40) << std::hex << side;
 }
 
+// A shield around a box that lies off its model's origin: the hit from the
+// right lights the right of the mesh, around the mesh's own centre.
+TEST_F(GeometryEffectsGl, AShieldGlowsInACapOnTheHitSide) {
+    g_shield_pixel_shader = GFX_NONE;  // this test's device makes its own
+    zrShieldParams p;
+    p.radius = 8, p.pulse = false, p.alphaStart = 0, p.slices = 32, p.rings = 32, p.texRotSpeed = 0;
+    p.texMovSpeed = 0;
+    // The model's origin 6 below the box's centre, which sits at (0, 0, 40).
+    const zrMatrix at = [] {
+        zrMatrix m;
+        m.m[13] = -6, m.m[14] = 40;
+        return m;
+    }();
+    auto* shield = new zrShield(zrVector(0, 6, 0), &p, 0, "hull_plates.png");
+    ASSERT_NE(g_shield_pixel_shader, GFX_NONE);
+    shield->followMatrix(&at);
+    sfx_manager.add(shield);
+    // The hit lies on the right of the box, level with its centre.
+    shield->addHit(zrVector(5, 6, 0), 0.5f, 0);
+    frame();
+    const int y = screen_y(0, 40);
+    EXPECT_GT(light(screen_x(7, 40), y), 40);
+    EXPECT_LT(light(screen_x(-7, 40), y), 8);
+    // Nothing above or below the cap's cone.
+    EXPECT_LT(light(screen_x(0, 40), screen_y(7.5f, 40)), 8);
+    EXPECT_LT(light(screen_x(0, 40), screen_y(-7.5f, 40)), 8);
+}
+
+uint32_t gl_smoke_now = 50000;
+
+TEST_F(GeometryEffectsGl, SmokePuffsRiseFromTheirEmitter) {
+    zrSmokeParams p;
+    p.windDirection = zrVector(0, 4, 0), p.windDistortion = 0, p.alwaysAlive = true;
+    p.initSizeMin = p.initSizeMax = 1.5f, p.scaleSpeed = 0.5f, p.initEnergyMin = p.initEnergyMax = 25;
+    p.energySpeed = 5, p.birthRate = 5;
+    const zrMatrix at = [] {
+        zrMatrix m;
+        m.m[13] = -6, m.m[14] = 40;
+        return m;
+    }();
+    auto* smoke = new zrSmoke(10, zrVector(0, 0, 0), &p, 0, "particle_smoke1.tga");
+    smoke->followMatrix(&at);
+    sfx_manager.add(smoke);
+    sfx_effect_clock = [] { return gl_smoke_now; };
+    for (int t = 0; t <= 2000; t += 100) {
+        gl_smoke_now = 50000 + uint32_t(t);
+        setClear(0xFF000000u);
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        frame();
+    }
+    // A column from the emitter up to about 8 units above it, none below.
+    for (float up : {1.0f, 4.0f, 7.0f}) EXPECT_GT(light(screen_x(0, 40), screen_y(-6 + up, 40)), 20) << up;
+    EXPECT_LT(light(screen_x(0, 40), screen_y(-9, 40)), 8);
+    EXPECT_LT(light(screen_x(6, 40), screen_y(-2, 40)), 8);
+}
+
+TEST_F(GeometryEffectsGl, ASparkRingsSubSystemsSitOnItsCircle) {
+    zrSparkRingParams p;
+    p.rotateSpeed = 0, p.gravity = 0, p.size = 1.5f, p.numSystems = 8, p.radius = 10;
+    const zrMatrix at = [] {
+        zrMatrix m;
+        m.m[14] = 50;
+        return m;
+    }();
+    auto* ring = new zrSparkRing(80, zrVector(0, 0, 0), &p, 0, "particle_glow4.tga");
+    ring->followMatrix(&at);
+    sfx_manager.add(ring);
+    frame();
+    frame();
+    for (int i = 0; i < 8; ++i) {
+        const float a = float(i) * 0.78539816f;
+        EXPECT_GT(light(screen_x(10 * std::cos(a), 50), screen_y(10 * std::sin(a), 50)), 40) << i;
+    }
+    EXPECT_LT(light(400, 300), 8);
+    EXPECT_LT(light(screen_x(5, 50), screen_y(0, 50)), 8);
+}
+
 }  // namespace

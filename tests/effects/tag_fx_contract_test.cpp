@@ -59,12 +59,14 @@ TEST(TagEffectContracts, ShockWavesAndBeamsLiveInTheManagerUntilReleased) {
     EXPECT_EQ(spark->particles.size(), 1u);
     EXPECT_EQ(spark->textureName, "particle_fire1.tga");
     const int32_t smoke = render_import.createTagEffect(4, nullptr, zrVector(0, 0, 0), "ship", "boom");
-    EXPECT_EQ(tag_contract_effect(smoke), nullptr);
+    auto* puffs = dynamic_cast<zrSmoke*>(tag_contract_effect(smoke));
+    ASSERT_NE(puffs, nullptr);
+    EXPECT_EQ(puffs->textureName, "particle_smoke1.tga");
+    EXPECT_EQ(puffs->particles.size(), 10u);
 
     for (int32_t reference : {beam, ring, sphere, plain, sparks, smoke}) tag_release_effect(reference);
     EXPECT_EQ(sfx_manager.effects.size(), before);
     EXPECT_EQ(tag_contract_effect(ring), nullptr);
-    EXPECT_NE(std::find(tag_fx_log.removed.begin(), tag_fx_log.removed.end(), smoke), tag_fx_log.removed.end());
     tag_fx_release(ring);  // a stale reference removes nothing
     EXPECT_EQ(sfx_manager.effects.size(), before);
 

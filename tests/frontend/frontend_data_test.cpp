@@ -1,5 +1,9 @@
 // Every picture and sound the ship computer loads is in the demo data set.
+#include <string>
+#include <vector>
+
 #include "core/core.h"
+#include "frontend/frontend.h"
 #include "tests/support/demo_working.h"
 
 namespace {
@@ -13,6 +17,8 @@ const char* const frontend_loaded_names[] = {
     "menu-tl.bmp", "menu-tr.bmp", "menu-bl.bmp", "menu-br.bmp", "thebox.bmp",
     // the exit dialog and the screens still to come
     "exit.bmp", "srb01.bmp", "srb11.bmp", "locbak.bmp",
+    // the mission screen's panels
+    "mis-back.bmp", "mis-on.bmp", "ia-back.bmp", "ia-on.bmp",
     // the kit's tones
     "fe01.wav", "fe02.wav", "fe03.wav", "fe04.wav", "fe05.wav", "fe06.wav", "fe07.wav", "fe08.wav", "fe09.wav",
     "fe10.wav",
@@ -29,6 +35,35 @@ TEST(FrontendData, EveryLoadedNameIsInTheBuiltSets) {
         bool found = false;
         for (int set : sets) found = found || resfs_find(set, name) != nullptr;
         EXPECT_TRUE(found) << name;
+    }
+    resfs_close_all();
+}
+
+TEST(FrontendData, EveryDemoDescriptorHasATitleADescriptionAndItsMission) {
+    ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
+    const int set = resfs_open("reslib1a.res");
+    ASSERT_GT(set, 0);
+    std::vector<std::string> names;
+    for (const char* name = resfs_find_first(set, "*.des"); name; name = resfs_find_next(set)) names.push_back(name);
+    // The commander's two, one per other career prefix, a campaign, two of instant action.
+    for (const char* pattern : {"cmdr_R*.DES", "psp_R*.DES", "efp_R*.DES", "sfm_R*.DES", "mrn_R*.DES", "*_C*.DES",
+                                "IA*.DES"}) {
+        int found = 0;
+        for (const std::string& n : names) found += platform::wildcard_match(pattern, n);
+        EXPECT_EQ(found, std::string(pattern) == "cmdr_R*.DES" || std::string(pattern) == "IA*.DES" ? 2 : 1)
+            << pattern;
+    }
+    for (const std::string& name : names) {
+        const unsigned char* data = resfs_load(set, name.c_str());
+        ASSERT_NE(data, nullptr) << name;
+        const std::string text(reinterpret_cast<const char*>(data), size_t(resfs_find(set, name.c_str())->size));
+        EXPECT_NE(des_title(text, ""), "") << name;
+        std::vector<std::string> lines;
+        EXPECT_TRUE(des_description(text, lines)) << name;
+        EXPECT_FALSE(lines.empty()) << name;
+        const std::string stem(des_scenario_id(name));
+        EXPECT_LE(stem.size(), 11u) << name;  // the player's scenario id holds 11 characters
+        EXPECT_NE(resfs_find(set, (stem + ".mis").c_str()), nullptr) << name;
     }
     resfs_close_all();
 }

@@ -3,69 +3,18 @@
 // highlighted item, read back from the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "frontend/frontend.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "tests/support/demo_working.h"
-#include "tests/support/gl_fixture.h"
-
-namespace {
-
-int gl_mouse_x = 0, gl_mouse_y = 0, gl_buttons = 0;
-int gl_pumps = 0;
-std::vector<uint32_t> gl_band_pixels;  // read at each present of the strip test
-uint32_t (*gl_read_pixel)(int x, int y) = nullptr;
-
-constexpr uint32_t gl_ground = 0xff406080;
-
-}  // namespace
-
-class KitGl : public qvgl::DeviceFixture {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(qvtest::parse_demo_setup()) << "the demo data did not build";
-        qvgl::DeviceFixture::SetUp();
-        if (HasFatalFailure()) return;
-        saved = ::gfx;
-        ::gfx = gfx.get();
-        set = resfs_open("reslib1a.res");
-        ASSERT_GT(set, 0);
-        gfx->textureSetA = set;
-        fe_kit_reset();
-        scene_host_hooks = {};
-        scene_host_hooks.mouse_x = &gl_mouse_x;
-        scene_host_hooks.mouse_y = &gl_mouse_y;
-        scene_host_hooks.mouse_buttons = &gl_buttons;
-        fe_host.sleep_ms = [](uint32_t) {};
-        gl_pumps = 0;
-        gl_buttons = 0;
-        setClear(gl_ground);
-        gfx->beginScene();
-        gfx->clear(GFX_CLEAR_TARGET);
-        g2d_set_clip(0, 0, 799, 599);
-    }
-    void TearDown() override {
-        if (::gfx == gfx.get()) {
-            fe_kit_reset();
-            gfx->endScene();
-            ::gfx = saved;
-        }
-        scene_host_hooks = {};
-        gl_read_pixel = nullptr;
-        if (set > 0) resfs_close_set(set);
-        qvgl::DeviceFixture::TearDown();
-    }
-public:
-    uint32_t pixel(int x, int y) { return backPixel(x, y); }
-
-protected:
-    Gfx* saved = nullptr;
-    int set = 0;
-};
+#include "tests/frontend/kit_gl_fixture.h"
 
 TEST_F(KitGl, PlainAndKeyedLoadsOfOneFileStayApart) {
     fe_bitmap plain, keyed;
@@ -198,4 +147,207 @@ TEST_F(KitGl, ExitDialogOverTheScreenAndItsYesButton) {
     EXPECT_FALSE(qvgl::channels_near(face, gl_ground, 8)) << std::hex << face;
     EXPECT_EQ(fe_layers[1], nullptr);
     fe_background.release();
+}
+
+namespace {
+
+// Pixels of a band where text of a colour was drawn: red, green and blue
+// each within 40 of it, counted over the rectangle.
+int gl_text_pixels(KitGl& t, int top, int left, int bottom, int right, uint32_t colour) {
+    int found = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) found += qvgl::channels_near(t.pixel(x, y), colour, 40);
+    return found;
+}
+
+// A player of zero bytes flying the carrier in open space (the screen
+// menu's first row), the condition line at the given level.
+struct KitGlPlayer {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(sizeof(GAMER_CLASS));
+    explicit KitGlPlayer(int condition) {
+        gamer = reinterpret_cast<GAMER_CLASS*>(bytes.data());
+        std::snprintf(gamer->asset_name, sizeof gamer->asset_name, "Carrier");
+        gamer->carrier_status = int16_t(condition);
+    }
+    ~KitGlPlayer() { gamer = nullptr; }
+};
+
+KitGl* gl_self = nullptr;
+int gl_presents = 0;
+std::vector<int> gl_counts;  // what a present hook counted
+
+}  // namespace
+
+TEST_F(KitGl, PanelConditionLineAndUnrolledScreenMenu) {
+    KitGlPlayer player(3);
+    Initialize_System();
+    active_screen = 18;
+    // The keyed panel over the background, and the red condition line.
+    fe_load_background(fe_default_background(), "srb01.bmp");
+    fe_set_colour(0xffffffffu);
+    fe_draw_condition(450, 470);
+    gfx->flushText();
+    gfx->flushStates();
+    EXPECT_TRUE(qvgl::channels_near(backPixel(0, 0), 0xff101c2a, 2)) << std::hex << backPixel(0, 0);  // keyed
+    EXPECT_TRUE(qvgl::channels_near(backPixel(5, 20), 0xff1c3c2c, 2)) << std::hex << backPixel(5, 20);
+    const int red_before = gl_text_pixels(*this, 445, 330, 470, 610, 0xffaa0000u);
+    EXPECT_GT(red_before, 20);
+    // The mouse on the MENU box unrolls the first row's strip; each present
+    // counts the lit pixels of item 2's band.
+    gl_self = this;
+    gl_counts.clear();
+    gl_mouse_x = 596, gl_mouse_y = 35;
+    scene_host_hooks.present_frame = [] {
+        ::gfx->flushText();
+        ::gfx->flushStates();
+        const int band = 50 + 11 + 19 * 2;
+        int lit = 0;
+        for (int x = 470; x < 610; x += 2) {
+            const uint32_t p = gl_self->pixel(x, band + 9);
+            lit += int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255) > 200;  // the lit band, not the plain
+        }
+        gl_counts.push_back(lit);
+    };
+    int tick = 0;
+    static int* clock = nullptr;
+    clock = &tick;
+    fe_host.clock_ms = [] { return uint32_t(*clock += 1); };
+    // Down onto item 2 once the strip is out, click, let go.
+    fe_host.pump_and_tick = [] {
+        ++gl_pumps;
+        if (gl_counts.size() == 50) gl_mouse_x = 540, gl_mouse_y = 50 + 11 + 19 * 2 + 9;
+        if (gl_counts.size() >= 400) gl_buttons = gl_buttons ? 0 : 1;
+    };
+    EXPECT_EQ(fe_run_loop(fe_loop_screen_menu), fe_allowed_screens[0][2]);
+    ASSERT_GE(gl_counts.size(), 400u);
+    EXPECT_EQ(gl_counts.front(), 0) << "the strip starts rolled up";
+    EXPECT_GT(*std::max_element(gl_counts.begin(), gl_counts.end()), 10) << "item 2 lit under the mouse";
+    // Rolled up again: the panel and the condition line are back as they were.
+    gfx->flushStates();
+    EXPECT_EQ(gl_text_pixels(*this, 445, 330, 470, 610, 0xffaa0000u), red_before);
+    EXPECT_TRUE(qvgl::channels_near(backPixel(5, 20), 0xff1c3c2c, 2));
+    fe_release_shared_bitmaps();
+    fe_release_system();
+}
+
+TEST_F(KitGl, TwoColumnListPicksFromItsSecondColumn) {
+    Initialize_System();
+    fe_font_select(&fe_font);
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("ENTRY " + std::to_string(i));
+    std::vector<const char*> texts;
+    for (const std::string& n : names) texts.push_back(n.c_str());
+    const int y = 150, x = 100;
+    const int h = gfx->getTextHeight(texts[0], int(std::strlen(texts[0]))) + 2;
+    const int corner = fe_corners[0].height;
+    int w = 0;
+    for (const char* t : texts) w = std::max(w, fe_text_width(t));
+    w += 20;
+    int rows = 0, columns = 0;
+    fe_popup_layout(20, h, y, corner, &rows, &columns);
+    ASSERT_EQ(columns, 2) << rows;
+    // The mouse on the second column's second row; each present counts the
+    // yellow text of that row and the grey of the first column's first row.
+    static int row_top = 0, column2 = 0, band_w = 0, band_h = 0, first_row_top = 0;
+    first_row_top = y + corner;
+    row_top = first_row_top + h;
+    column2 = x + w + 1;
+    band_w = w, band_h = h;
+    gl_self = this;
+    gl_counts.clear();
+    gl_mouse_x = column2 + w / 2, gl_mouse_y = row_top + h / 2;
+    scene_host_hooks.present_frame = [] {
+        ::gfx->flushText();
+        ::gfx->flushStates();
+        gl_counts.push_back(gl_text_pixels(*gl_self, row_top, column2, row_top + band_h, column2 + band_w, 0xffffff00u));
+        gl_counts.push_back(gl_text_pixels(*gl_self, first_row_top, 100, first_row_top + band_h, 100 + band_w,
+                                           0xffaaaaaau));
+    };
+    fe_host.pump_and_tick = [] {
+        if (gl_counts.size() >= 2 * 5) gl_buttons = gl_buttons ? 0 : 1;
+    };
+    EXPECT_EQ(fe_popup_text_list(texts.data(), 20, y, x, 0, -1), rows + 1);
+    // The last present shows the screen restored; the one before it the list.
+    ASSERT_GE(gl_counts.size(), 4u);
+    EXPECT_GT(gl_counts[gl_counts.size() - 4], 5) << "the marked row in yellow";
+    EXPECT_GT(gl_counts[gl_counts.size() - 3], 5) << "the first column's rows in grey";
+    EXPECT_EQ(gl_counts[gl_counts.size() - 2], 0);
+    // Closed: the screen under the list is back.
+    gfx->flushStates();
+    EXPECT_TRUE(qvgl::channels_near(backPixel(column2 + 4, row_top + 2), gl_ground, 2));
+    EXPECT_TRUE(qvgl::channels_near(backPixel(x + 4, first_row_top + 2), gl_ground, 2));
+    fe_release_system();
+}
+
+TEST_F(KitGl, TreeListOpensItsSubListBesideTheMarkedItem) {
+    Initialize_System();
+    fe_font_select(&fe_font);
+    fe_tree_item weapons[3] = {{0, "LASER"}, {0, "PLASMA"}, {0, "MISSILE"}};
+    fe_tree_item items[3] = {{0, "SHIELDS"}, {1, "WEAPONS", weapons, 3}, {0, "ENGINES"}};
+    const int y = 100, x = 200;
+    const int h = gfx->getTextHeight("SHIELDS", 7) + 2;
+    const int corner = fe_corners[0].height;
+    // The parent's rows begin below its up-arrow row; WEAPONS is row 1, and
+    // its sub-list opens at that row, ten pixels in, with rows of its own.
+    static int sub_top = 0, sub_row2 = 0, parent_row1 = 0, list_x = 0, row_h = 0;
+    parent_row1 = y + corner + h + h;
+    sub_top = parent_row1;
+    sub_row2 = sub_top + corner + h + 2 * h;
+    list_x = x;
+    row_h = h;
+    gl_self = this;
+    gl_counts.clear();
+    gl_presents = 0;
+    gl_mouse_x = x + 30, gl_mouse_y = parent_row1 + h / 2;
+    scene_host_hooks.present_frame = [] {
+        ::gfx->flushText();
+        ::gfx->flushStates();
+        ++gl_presents;
+        // Yellow in the sub-list's third row (the mouse's) and in the parent's WEAPONS row left of it.
+        gl_counts.push_back(gl_text_pixels(*gl_self, sub_row2, list_x + 20, sub_row2 + row_h, list_x + 90, 0xffffff00u));
+        gl_counts.push_back(gl_text_pixels(*gl_self, parent_row1, list_x + 1, parent_row1 + row_h, list_x + 10,
+                                           0xffaaaaaau));
+    };
+    fe_host.pump_and_tick = [] {
+        if (gl_presents == 5) gl_mouse_x = list_x + 40, gl_mouse_y = sub_row2 + row_h / 2;
+        if (gl_presents >= 12) gl_buttons = gl_buttons ? 0 : 1;
+    };
+    EXPECT_EQ(fe_popup_tree_list(items, 3, 10, y, x, 0, -1), 1);
+    EXPECT_EQ(items[1].chosen, 2);
+    int marked_in_sub = 0;
+    for (size_t i = 0; i < gl_counts.size(); i += 2) marked_in_sub = std::max(marked_in_sub, gl_counts[i]);
+    EXPECT_GT(marked_in_sub, 5) << "MISSILE marked in the open sub-list";
+    // Closed: nothing of either list is left.
+    gfx->flushStates();
+    EXPECT_TRUE(qvgl::channels_near(backPixel(x + 4, parent_row1 + 2), gl_ground, 2));
+    EXPECT_TRUE(qvgl::channels_near(backPixel(x + 50, sub_row2 + 2), gl_ground, 2));
+    fe_release_system();
+}
+
+TEST_F(KitGl, ToolTipShowsAndGoesAfterNinetyTicks) {
+    Initialize_System();
+    fe_font_select(&fe_font);
+    int ms = 0;
+    static int* clock = nullptr;
+    clock = &ms;
+    fe_host.clock_ms = [] { return uint32_t(*clock); };
+    fe_ticks();
+    ms = 320;  // tick 10: a tool tip shown at tick 0 would read as none
+    fe_set_colour(0xffffffffu);
+    fe_tooltip_show(300, 100, "LAUNCH CONTROL");
+    gfx->flushText();
+    gfx->flushStates();
+    const int right = 100 + fe_text_width("LAUNCH CONTROL");
+    EXPECT_GT(gl_text_pixels(*this, 300, 100, 314, right, 0xffffffffu), 20);
+    // A tick is 32 ms: at 90 ticks it stays, past them the screen comes back.
+    ms += 90 * 32;
+    fe_idle();
+    gfx->flushStates();
+    EXPECT_GT(gl_text_pixels(*this, 300, 100, 314, right, 0xffffffffu), 20);
+    ms += 32;
+    fe_idle();
+    gfx->flushStates();
+    EXPECT_EQ(gl_text_pixels(*this, 300, 100, 314, right, 0xffffffffu), 0);
+    EXPECT_EQ(fe_tooltip_tick(), 0);
+    fe_release_system();
 }

@@ -1,8 +1,10 @@
 // The raw map readers of the terrain engine over any bytes: the first byte
 // chooses the tile map, the planet-wide height map, a layer table, the
-// coast heights or a crater profile, the rest is the file. A map is taken
-// only at its exact size and is otherwise left as it was; a layer table
-// takes at most its 1,024 bytes and a crater profile at most its 32,768.
+// coast heights, a crater profile or the near grid's two mask atlases, the
+// rest is the file. A map is taken only at its exact size and is otherwise
+// left as it was; a layer table takes at most its 1,024 bytes and a crater
+// profile at most its 32,768. A mask atlas is taken only at its 16,384
+// bytes, and every lookup into it answers a byte of its own mask.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +17,27 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> file(data + 1, size - 1);
-    const int reader = data[0] % 5;
+    const int reader = data[0] % 7;
+    if (reader >= 5) {
+        const bool coast = reader == 6;
+        const char* name = coast ? "transcoast.raw" : "trans.raw";
+        const std::string fault = ded2NearMaskFault(name, file.size());
+        if (fault.empty() != (file.size() == size_t(ded2NearMaskBytes))) std::abort();
+        if (!fault.empty()) {
+            if (fault.find(name) == std::string::npos) std::abort();
+            return 0;
+        }
+        uint8_t* masks = coast ? ded2NearGrid.coastMasks : ded2NearGrid.transMasks;
+        std::memcpy(masks, file.data(), file.size());
+        for (int m = 0; m <= 17; ++m)
+            for (int r = -1; r <= 4; ++r)
+                for (int at : {-7, 0, 1, 15, 31, 32, 99}) {
+                    const int v = coast ? ded2CoastMask(m, r, at, 31 - at) : ded2TransMask(m, r, at, 31 - at);
+                    if (v < 0 || v > 255 || (m > 16 && v != 0)) std::abort();
+                }
+        std::memset(masks, 0, size_t(ded2NearMaskBytes));
+        return 0;
+    }
     if (reader == 4) {
         std::vector<uint8_t> profile(ded2CraterProfileBytes, 0xA5);
         const size_t copied = ded2CopyCraterProfile(file, profile.data());

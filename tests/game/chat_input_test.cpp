@@ -107,11 +107,11 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     chat_input_step(28, 13);
     EXPECT_EQ(chat_state, 2);
     // Esc right after opening toggles the log panel and hides the priority list.
-    priority_cycle_ms = 3000;
+    target_list_timer = 3000;
     chat_input_step(1, 27);
     EXPECT_EQ(chat_state, 0);
-    EXPECT_EQ(chat_log_shown, 1);
-    EXPECT_EQ(priority_cycle_ms, 0);
+    EXPECT_EQ(chat_log_visible, 1);
+    EXPECT_EQ(target_list_timer, 0);
     EXPECT_EQ(popup_menu_chain, nullptr);
     // After PageUp, Esc only closes the line; the page up moved the view.
     for (int i = 0; i < 20; ++i) chat_add_line(0, 0, "line");
@@ -121,7 +121,7 @@ TEST_F(Chat, TheMessageLineOpensEditsAndCloses) {
     chat_input_step(73, 0);
     EXPECT_EQ(chat_scroll_hold, 1);
     chat_input_step(1, 27);
-    EXPECT_EQ(chat_log_shown, 1);
+    EXPECT_EQ(chat_log_visible, 1);
     EXPECT_EQ(chat_state, 0);
     EXPECT_EQ(chat_scroll_offset, 0);
 }
@@ -434,16 +434,16 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         {3, 21, true, {"transit_select_destination"}, 0},
         {4, 30, true, {}, 0},
         {4, 0, true, {}, 0},
-        {6, 21, true, {"transit_dock_confirm 1"}, 0},
-        {6, 49, true, {"transit_dock_confirm 0"}, 0},
+        {6, 21, true, {}, 0},  // delivered: nothing towed, nothing to dock with
+        {6, 49, true, {}, 0},
         {6, 30, false, {}, 0},
-        {7, 21, true, {"transfer_cargo 445 461"}, 0},
+        {7, 21, true, {}, 0},
         {8, 421, true, {"transit_player_eject 1"}, 0},
         {8, 49, true, {}, 0},
-        {10, 21, true, {"transit_recover_target"}, 0},
+        {10, 21, true, {}, 0},
         {11, 0, true, {}, 0},
         {13, 30, true, {}, 0},  // in space any key dismisses
-        {14, 49, true, {"transit_dock_cancel 0"}, 0},
+        {14, 49, true, {}, 0},
         {16, 22, true, {}, 0},
         {17, 21, true, {"menu_open_portal_destination"}, 0},
         {5, 21, false, {}, 0},
@@ -467,6 +467,15 @@ TEST_F(Prompts, AnswersByKindAndKey) {
             EXPECT_EQ(active_screen, 17);
         }
     }
+    // The recovery answer without a towed craft of the player's says why.
+    world_import.radio_message_post = radio_message_post;
+    radio_messages_reset();
+    radio_recording = true;
+    post(10);
+    posts();
+    keys_to_popup_or_chat(21, 0);
+    EXPECT_EQ(posts(), lines{msgtree_lookup("TRANSIT_RECOVERY_FAILED")});
+    world_import.radio_message_post = nullptr;
     // A client's quit ends with exit state 4.
     multiplayer_program = true;
     network_client = 1;

@@ -69,25 +69,33 @@ protected:
         root.write(std::string(name) + "/qvconfig.ini", std::string("[multiplayer]\nMPName=") + name + "\n");
         return folder;
     }
+    // A server on a free port in its demo folder (-l2 and `extra`): its
+    // address once it reported the port, else "".
+    std::string start_server(const fs::path& folder, std::vector<std::string> extra) {
+        fs::create_directories(folder);
+        if (!qvtest::build_demo_folder(folder)) return "";
+        std::vector<std::string> args = {"-s", "-console", "-nms", "-l2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = client_process_start(folder, args);
+        if (!server.valid()) return "";
+        int port = 0;
+        const bool up = client_process_wait([&] {
+            const std::string log = qvtest::read_file(folder / "qvsdebug.log");
+            const size_t at = log.find(" Init Succeeded");
+            if (at == std::string::npos) return false;
+            port = std::atoi(log.c_str() + log.rfind(" : ", at) + 3);
+            return true;
+        });
+        return up ? "127.0.0.1:" + std::to_string(port) : "";
+    }
     qvtest::TempDir root;
     platform::process server, ivo, mara;
 };
 
 TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
     const fs::path server_dir = root.path() / "server";
-    fs::create_directories(server_dir);
-    ASSERT_TRUE(qvtest::build_demo_folder(server_dir));
-    server = client_process_start(server_dir, {"-s", "-console", "-nms", "-l2", "/logchat"});
-    ASSERT_TRUE(server.valid());
-    int port = 0;
-    ASSERT_TRUE(client_process_wait([&] {
-        const std::string log = qvtest::read_file(server_dir / "qvsdebug.log");
-        const size_t at = log.find(" Init Succeeded");
-        if (at == std::string::npos) return false;
-        port = std::atoi(log.c_str() + log.rfind(" : ", at) + 3);
-        return true;
-    }));
-    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string address = start_server(server_dir, {"/logchat"});
+    ASSERT_FALSE(address.empty());
     const fs::path ivo_dir = client_folder("Ivo");
     const fs::path mara_dir = client_folder("Mara");
     ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2", "/logchat"});
@@ -112,6 +120,41 @@ TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
     EXPECT_TRUE(client_process_wait(
         [&] { return client_file_has(mara_dir / "qvdebug.log", "Notice: The server disconnected"); }))
         << qvtest::read_file(mara_dir / "qvdebug.log");
+}
+
+// Each player's craft becomes a network copy on the server and on the other
+// player's machine, made once from the creation its master answers.
+TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
+    const fs::path server_dir = root.path() / "server";
+    const std::string address = start_server(server_dir, {});
+    ASSERT_FALSE(address.empty());
+    const fs::path ivo_dir = client_folder("Ivo");
+    const fs::path mara_dir = client_folder("Mara");
+    ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2"});
+    ASSERT_TRUE(client_process_wait([&] { return client_file_has(server_dir / "qvsdebug.log", ": Ivo ("); }));
+    mara = client_process_start(mara_dir, {"+connect", address, "-console", "-l2"});
+    ASSERT_TRUE(client_process_wait([&] { return client_file_has(server_dir / "qvsdebug.log", ": Mara ("); }));
+    // Ivo is player 1 (ids from 8192), Mara player 2 (ids from 8448).
+    auto copies_in = [](const std::string& log, int first) {
+        int n = 0;
+        for (size_t at = log.find("assigned to ("); at != std::string::npos; at = log.find("assigned to (", at + 1)) {
+            const size_t id_at = log.rfind("mp_id ", at);
+            const int id = std::atoi(log.c_str() + id_at + 6);
+            n += id >= first && id < first + 256 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_TRUE(client_process_wait([&] {
+        const std::string log = qvtest::read_file(server_dir / "qvsdebug.log");
+        return copies_in(log, 8192) >= 1 && copies_in(log, 8448) >= 1;
+    })) << qvtest::read_file(server_dir / "qvsdebug.log");
+    EXPECT_TRUE(client_process_wait([&] { return copies_in(qvtest::read_file(mara_dir / "qvdebug.log"), 8192) >= 1; }))
+        << qvtest::read_file(mara_dir / "qvdebug.log");
+    EXPECT_TRUE(client_process_wait([&] { return copies_in(qvtest::read_file(ivo_dir / "qvdebug.log"), 8448) >= 1; }))
+        << qvtest::read_file(ivo_dir / "qvdebug.log");
+    // Made once each.
+    EXPECT_EQ(copies_in(qvtest::read_file(mara_dir / "qvdebug.log"), 8192), 1);
+    EXPECT_EQ(copies_in(qvtest::read_file(ivo_dir / "qvdebug.log"), 8448), 1);
 }
 
 // A server of another version: the client shows the mismatch notice, which

@@ -48,14 +48,6 @@ cockpit_picture cockpit_read_picture(const std::filesystem::path& path) {
     return p;
 }
 
-const static_setup_step cockpit_setup_steps[] = {
-    sqrt_table_setup_step,
-    {"craft records", craft_records_static_build, craft_records_static_tear_down},
-    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
-    resource_sets_setup_step,
-    config_setup_step,
-};
-
 uint32_t cockpit_clock_ms = 1000;
 
 class CockpitMouseWindow : public ::testing::Test {
@@ -63,20 +55,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
         cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        object_record_layout = record_layout::single_player;
-        ASSERT_EQ(static_setup_run(cockpit_setup_steps), 0);
-        shell_reset();
-        log_reset();
-        startup_reset();
-        process_exit = [](int) {};
-        program_hooks_install(false);
-        ASSERT_EQ(resfs_parse_setup(), 0);
-        parse_command_line(qvrn_command_line, "-n -w1 -d2");
-        ASSERT_EQ(create_main_window(1), 0);
-        game_start_up();
-        ASSERT_NE(gamer, nullptr);
-        ASSERT_EQ(gamer_load_profile(), 0);
-        active_screen = return_screen = screen_3d_view;
+        qvtest::start_demo_game();
+        if (HasFatalFailure()) return;
         // Frames of 100 ms each, counted by the test.
         cockpit_clock_ms = 1000;
         loop_clock = [] { return cockpit_clock_ms; };
@@ -294,10 +274,9 @@ TEST_F(CockpitMouseWindow, CraftStatusCommandsTheFightersAndTheLoadoutLaunchesOn
     popup_menu* loadout = popup_menu_chain->child;
     ASSERT_NE(loadout, nullptr);
     EXPECT_EQ(loadout->handler, &menu_fc_loadout);
-    craft_action_calls.clear();
     click(menu_row(loadout, 8));
     EXPECT_EQ(gamer->fc[0].mission, 0);
-    EXPECT_EQ(craft_action_calls, std::vector<std::string>{"launch_fighter 0"});
+    EXPECT_EQ(int(craft_record_at(1)->slot_state), slot_in_space);  // out of its bay
     EXPECT_EQ(popup_menu_chain, nullptr);
 }
 

@@ -283,7 +283,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
              craft_record& carrier = *craft_record_at(0);
              return engaged(carrier) == 1 && carrier.targets()[0].store_slot == 255;
          }},
-        {"Tab", 15, none, [] { return priority_cycle_ms == 4000; }},
+        {"Tab", 15, none, [] { return target_list_timer == 4000; }},
         {"T", 20, none, [] { return player_hud_settings().radar_on == 1; }},
         {"Y", 21, none, [] { return radar({"nearest 8", "nearest 64"}); }},
         {"U", 22, none, [] { return radar({"nearest 18", "nearest 16", "nearest 64"}); }},
@@ -361,10 +361,24 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+T elsewhere", 220, [] { view_mode = 1; }, [] { return active_screen != 19 && radar_calls.empty(); }},
         {"Alt+Y", 221, none, quiet},
         {"Alt+P", 225, none, [] { return called("perscan_open") && perscan_shown == 0 && radar_calls.empty(); }},
-        {"Alt+S", 231, [&] { use(1); }, [] { return called("tacops_enter"); }},
+        {"Alt+S", 231, [&] { use(1); }, [] { return view_mode == view_mode_tactical_map; }},
         {"Alt+S carrier", 231, none,
-         [] { return posted("ZRV88BTO", 4) ? !called("tacops_enter") : posted("ZRV88CTO", 4) && called("tacops_enter"); }},
-        {"Alt+D", 232, none, [] { return called("transit_player_dock") && radar_calls.empty(); }},
+         [] {
+             const bool open = view_mode == view_mode_tactical_map;
+             return posted("ZRV88BTO", 4) ? !open : posted("ZRV88CTO", 4) && open;
+         }},
+        {"Alt+D", 232,
+         [] {
+             world_import.radio_message_post = radio_message_post;
+             restart_import.player_craft = [] { return player_craft; };
+         },
+         [] {
+             // Docking with no target: the crew asks for one.
+             const bool asked = !radio_posts.empty() && radio_posts.back().text == msgtree_lookup("ZRV81KFO");
+             world_import.radio_message_post = nullptr;
+             restart_import.player_craft = nullptr;
+             return asked && radar_calls.empty();
+         }},
         {"Alt+H", 235, none, [] { return called("transit_hyperspace_request"); }},
         {"Alt+X", 245, none, quiet},
         {"Alt+C", 246, none, [] { return active_screen == 17 && posted("ZRV83ICM", 4); }},
@@ -372,8 +386,8 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Alt+/ client", 253, [&] { as_client(); target(2); }, [] { return craft_record_at(2)->race != 10; }},
         {"Alt+/", 253, [&] { qvtest::start_log(); target(2); }, [] { return craft_record_at(2)->race == 10; }},
         {"Alt+F1", 259, none, quiet},
-        {"Alt+Shift+S", 331, log_on, [] { return tacops_updates_paused; }},
-        {"Alt+Shift+S client", 331, as_client, [] { return !tacops_updates_paused; }},
+        {"Alt+Shift+S", 331, log_on, [] { return tacops_hold; }},
+        {"Alt+Shift+S client", 331, as_client, [] { return !tacops_hold; }},
         {"Alt+Shift+D", 332, [] { qvtest::start_log(); }, [] { return radar_calls.size() == 1; }},
         {"Alt+Shift+G", 334, log_on, [] { return called("spawn_formation 1"); }},
         {"Alt+Shift+G client", 334, as_client, [] { return !called("spawn_formation 1"); }},
@@ -439,7 +453,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         c = craft_record_at(0);
         view_mode = -1;
         active_screen = 20;
-        tacops_updates_paused = false;
+        tacops_hold = false;
         transit_eject_possible = true;
         mission_objectives.phase = 0;
         k.setup();

@@ -15,6 +15,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
+#include "hud/hud.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"

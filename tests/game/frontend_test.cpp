@@ -279,6 +279,8 @@ TEST_F(Frontend, TheWayBackToThe3DViewResetsProbesAndRebuildsMannedStoreLists) {
     carrier.probes[2].item = 9999;
     screen_flash_level = 300;
     view_mode = view_mode_tactical_map;
+    tacops_camera = vec3d(5, 6, 7);
+    tacops_cursor = {};
     standin_reset();
     standin_recording = true;
     log_level = 1;
@@ -296,7 +298,8 @@ TEST_F(Frontend, TheWayBackToThe3DViewResetsProbesAndRebuildsMannedStoreLists) {
     EXPECT_EQ(int(carrier.missile_kinds), 20);
     EXPECT_EQ(int(craft_record_at(3)->missile_kinds), 10);
     EXPECT_EQ(int(craft_record_at(4)->missile_kinds), 0);  // aboard: not manned
-    EXPECT_EQ(standin_count("tacops_store_camera"), 1);
+    EXPECT_EQ(tacops_cursor.x, 5);  // the map's cursor back at its camera
+    EXPECT_EQ(tacops_cursor.z, 7);
     standin_reset();
     for (const char* line : {"Exit_option is 0\n", "Active Screen is 20\n", "Return Screen is 18\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
@@ -501,10 +504,11 @@ TEST_F(Frontend, AMultiplayerStartEntersTheRosterOrTheServerBrowser) {
         {true, true, 20, {11, 20, 20}, true, 20, 11},
         // No commander can be made: quit.
         {true, false, 20, {11}, false, 99, 99},
-        // The server browser joined a game.
-        {false, false, 20, {29, 20}, false, 20, 29},
+        // The server browser joined a game: it leaves the 3D view as the
+        // screen to come back to, which starts the client's session.
+        {false, false, 20, {29, 20}, false, 20, 20},
         // The front end quits from the server browser.
-        {false, false, 99, {29, 99}, false, 99, 29},
+        {false, false, 99, {29, 99}, false, 99, 99},
     };
     for (const auto& r : rows) {
         // The new-career screen makes its commander from the demo tables'

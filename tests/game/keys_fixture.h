@@ -142,6 +142,8 @@ protected:
     }
     void TearDown() override {
         if (program_log) qvtest::stop_log();
+        // A map a key opened shows a region of this test's world.
+        tacops_state_reset();
         fe_stand_in_player = nullptr;
         key_flush();
         standin_recording = false;

@@ -241,16 +241,54 @@ TEST_F(MenuGame, RStartsANewGameInTheFirstFreeProfile) {
     ASSERT_FALSE(game_profile_load_step());
     ASSERT_TRUE(play_from_menu(19, false)) << loop_exit_state << "\n" << log();
     ASSERT_NE(gamer, nullptr);
-    EXPECT_EQ(config.playerProfile(), 4);  // the demo holds profiles 0-3
+    EXPECT_EQ(config.playerProfile(), 5);  // the demo holds profiles 0-4
     EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
     EXPECT_STREQ(gamer->asset_class_name, "MARAVEL");
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player4.sgd"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player5.sgd"));
     EXPECT_TRUE(qvtest::read_file(dir.path() / "save" / "player0.sgd") == demo_profile);
     const craft_record* carrier = craft_record_of(player_craft);
     ASSERT_NE(carrier, nullptr);
     EXPECT_TRUE(carrier->kind_carrier);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
-    EXPECT_NE(log().find("New player in profile save\\player4.sgd"), std::string::npos) << log();
+    EXPECT_NE(log().find("New player in profile save\\player5.sgd"), std::string::npos) << log();
+}
+
+// I plays instant action: the mission screen lists the instant-action
+// scenarios of the demo, the player opens the second one's description and
+// accepts it, and play starts in the interceptor in the headquarters' region.
+TEST_F(MenuGame, IStartsInstantActionInTheInterceptorAtTheHeadquarters) {
+    start("-n -w1 -d2");
+    ASSERT_FALSE(game_profile_load_step());
+    static std::vector<std::string> listed;
+    listed.clear();
+    fe_stand_in_player = [](int screen) {
+        if (screen != screen_mission) return int(screen_3d_view);
+        for (const scenario_entry& e : miscon_scenarios) listed.push_back(e.file_name);
+        fe_pass_button = 1;
+        fe_hotspot row{};
+        row.value = 1;
+        miscon_row_clicked(&row);
+        fe_hotspot accept{};
+        accept.value = 200;
+        const int answer = miscon_description_clicked(&accept);
+        fe_pass_button = 0;
+        return answer;
+    };
+    ASSERT_TRUE(play_from_menu(23, false)) << loop_exit_state << "\n" << log();
+    EXPECT_EQ(listed, (std::vector<std::string>{"ia0000.des", "ia0001.des"}));
+    ASSERT_NE(gamer, nullptr);
+    EXPECT_STREQ(gamer->scenario_file, "ia0001");
+    EXPECT_EQ(int(gamer->mode), 2);
+    EXPECT_EQ(int(gamer->instant_action), 1);
+    EXPECT_STREQ(gamer->asset_class_name, "ICMK2");
+    const craft_record* craft = craft_record_of(player_craft);
+    ASSERT_NE(craft, nullptr);
+    const region* where = region_from_handle(craft->region);
+    ASSERT_NE(where, nullptr);
+    EXPECT_STREQ(where->name(), "EARTHZ");
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
+    // Instant action keeps no save game.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "save" / "player.sav"));
 }
 
 // A damaged profile is not loaded, the log says which file and why, and L
@@ -272,7 +310,7 @@ TEST_F(MenuGame, ADamagedProfileIsNamedAndLTakesTheNewPlayersPath) {
     ASSERT_NE(gamer, nullptr);
     EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
     // The damaged file stays for the player to look at; the new one is beside it.
-    EXPECT_EQ(config.playerProfile(), 4);  // the demo holds profiles 0-3
+    EXPECT_EQ(config.playerProfile(), 5);  // the demo holds profiles 0-4
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player4.sgd"));
 }
 

@@ -292,7 +292,7 @@ TEST_F(OnFootKeys, ACodeWithoutARowLeavesTheLoopButNotTheFrame) {
         on_foot_key_dispatch();
         EXPECT_EQ(radar_calls, (lines{"ahead"}));
     }
-    EXPECT_FALSE(tacops_updates_paused);
+    EXPECT_FALSE(tacops_hold);
     EXPECT_FALSE(on_foot_key_has_row(65));
 }
 
@@ -511,7 +511,7 @@ TEST_F(OnFootKeys, SharedRowsActAlikeInACraftAndOnFoot) {
     };
     const shared_case cases[] = {
         {"Esc", 1, 1, [] { target(2); }, [] { return chat_state == 12; }},
-        {"Tab", 15, 15, none, [] { return priority_cycle_ms == 4000; }},
+        {"Tab", 15, 15, none, [] { return target_list_timer == 4000; }},
         {"slash", 53, 53, none, [] { return radar_calls == lines{"ahead"}; }},
         {"F2", 60, 60, [] { view_mode = -1; }, [] { return view_mode != -1; }},
         {"F9", 67, 67, [] { view_mode = -1; }, [] { return view_mode != -1; }},

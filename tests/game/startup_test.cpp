@@ -14,10 +14,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "command/command.h"
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
+#include "scene/scene.h"
+#include "world/world.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/support/test_support.h"
 
@@ -268,3 +272,41 @@ TEST(Startup, TempSavesAreDeletedBelowTheWorkingFolder) {
 }
 
 }  // namespace
+
+// The tactical map's display flags and filter travel with the save game, a
+// restart puts the map back to its start, and an emptied world leaves it
+// nothing to show.
+TEST(Startup, TheTacticalMapFollowsSavesRestartsAndTheWorldFlush) {
+    restart_hooks_install();
+    scene_hooks_install();
+    tacops_display_flags = 0x91;
+    tacops_filter = 0x1234;
+    save_game_import.before_save();
+    EXPECT_EQ(save_globals.tacops_display_flags, 0x91);
+    EXPECT_EQ(save_globals.tacops_filter, 0x1234);
+    tacops_display_flags = tacops_filter = 0;
+    save_game_import.after_load();
+    EXPECT_EQ(tacops_display_flags, 0x91);
+    EXPECT_EQ(tacops_filter, 0x1234);
+
+    restart_import.reset_subsystems();
+    EXPECT_EQ(tacops_display_flags, 127);
+    EXPECT_EQ(tacops_filter, 0x7F7FFD);
+
+    region shown;
+    dynamic followed;
+    tacops_region = &shown;
+    tacops_tracked = tacops_selected = &followed;
+    tacops_push_view();
+    world_import.tacops_clear_region();
+    EXPECT_EQ(tacops_region, nullptr);
+    EXPECT_EQ(tacops_selected, nullptr);
+    EXPECT_EQ(tacops_view_depth(), 0);
+    tacops_state_reset();
+    save_game_import = {};
+    restart_import = {};
+    world_import = {};
+    scene_host_hooks = {};
+    command_host_hooks = {};
+    damage_import = {};
+}

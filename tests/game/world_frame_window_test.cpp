@@ -60,34 +60,13 @@ void face(dynamic& object, const vec3d& forward) {
     object.transform.set_axis(2, up.x, up.y, up.z);
 }
 
-// The single-player program's globals (as programs/qvrn.cpp sets them up).
-const static_setup_step setup_steps[] = {
-    sqrt_table_setup_step,
-    {"craft records", craft_records_static_build, craft_records_static_tear_down},
-    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
-    resource_sets_setup_step,
-    config_setup_step,
-};
-
 class WorldFrameWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
         cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        object_record_layout = record_layout::single_player;
-        ASSERT_EQ(static_setup_run(setup_steps), 0);
-        shell_reset();
-        log_reset();
-        startup_reset();
-        process_exit = [](int) {};
-        program_hooks_install(false);
-        ASSERT_EQ(resfs_parse_setup(), 0);
-        parse_command_line(qvrn_command_line, "-n -w1 -d2");
-        ASSERT_EQ(create_main_window(1), 0);
-        game_start_up();
-        ASSERT_NE(gamer, nullptr);
-        ASSERT_EQ(gamer_load_profile(), 0);
-        active_screen = return_screen = screen_3d_view;
+        qvtest::start_demo_game();
+        if (HasFatalFailure()) return;
         // A stopped clock: no world tick turns the craft between the frames.
         loop_clock = [] { return 1000u; };
         main_loop_enter();

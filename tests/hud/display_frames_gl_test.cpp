@@ -8,6 +8,7 @@
 // lamps, lamp row and status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,17 @@ protected:
         return best;
     }
     static int sum(uint32_t p) { return int(p >> 16 & 255) + int(p >> 8 & 255) + int(p & 255); }
+    // Saves the frame as a screenshot file and reads it back (empty when it
+    // cannot be decoded).
+    static gpu::decoded_image screenshot(const std::string& path) {
+        g2d_screenshot(path.c_str());
+        const std::string bytes = qvtest::read_file(path);
+        gpu::decoded_image image;
+        std::string error;
+        EXPECT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
+            << error;
+        return image;
+    }
     Gfx* saved = nullptr;
 };
 
@@ -202,12 +214,7 @@ TEST_F(HudGl, CarrierHudWithItsFramesAndButtons) {
     // The frame as a screenshot file.
     qvtest::TempDir dir;
     const std::string path = (dir.path() / "hud.png").string();
-    g2d_screenshot(path.c_str());
-    const std::string bytes = qvtest::read_file(path);
-    gpu::decoded_image image;
-    std::string error;
-    ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
-        << error;
+    const gpu::decoded_image image = screenshot(path);
     ASSERT_EQ(image.width, 800);
     EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(100))], kBright));
     EXPECT_TRUE(channels_near(image.argb[size_t(sy(344) * 800 + sx(300))], kDim));
@@ -273,17 +280,72 @@ TEST_F(HudGl, BlocksLampsAndStatusLineOfEachCockpitAndOnFoot) {
             EXPECT_GT(sum(label(1, 325, 120, 335)), 150);
         }
         const std::string path = (dir.path() / (std::string("hud_") + std::to_string(c.slot) + ".png")).string();
-        g2d_screenshot(path.c_str());
-        const std::string bytes = qvtest::read_file(path);
-        gpu::decoded_image image;
-        std::string error;
-        ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &error))
-            << error;
-        EXPECT_EQ(image.width, 800);
+        const gpu::decoded_image image = screenshot(path);
+        ASSERT_EQ(image.width, 800);
         player = nullptr;
         hud_frame_reset();
         hotspot_tables_reset();
     }
+    object_class_list.clear();
+}
+
+// The fighter's and the rover's flight symbols on screen, saved as a
+// screenshot: the fighter's velocity marker and horizon rung at the HUD
+// centre and its heading above the view; the rover (no flying class) only
+// the heading.
+TEST_F(HudGl, FlightSymbolsOfTheFighterAndTheRover) {
+    static int blink_phase = 0;
+    scene_host_hooks.hud_blink = [] { return 0; };
+    scene_host_hooks.blink_phase = &blink_phase;
+    object_class_list.clear();
+    object_class_list.push_back({"flyer.3D", "flyer", 0x20});
+    object_class_list.push_back({"rover.3D", "rover", 0});
+    hud_center_y = 300 - 25;  // half the height, raised by 20 units
+    // The brightest pixel sum in a rectangle of screen pixels.
+    auto brightest = [this](int x1, int y1, int x2, int y2) {
+        int best = 0;
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) best = std::max(best, sum(backPixel(x, y)));
+        return best;
+    };
+    struct flyer_case {
+        const char* name;
+        int slot, class_index;
+        bool flight_hud;
+    };
+    const flyer_case cases[] = {{"fighter", 1, 0, true}, {"rover", 33, 1, false}};
+    qvtest::TempDir dir;
+    for (const flyer_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        again();
+        craft_record& craft = *craft_record_at(c.slot);
+        craft.class_index = int16_t(c.class_index);
+        craft.transform.set_axis(0, 1, 0, 0);
+        craft.transform.set_axis(1, 0, 1, 0);
+        craft.transform.set_axis(2, 0, 0, 1);
+        craft.velocity = {100, 0, 0};
+        craft.attitude_cos_roll = 1 << 30;
+        hud_panel_visibility(craft) = 0;
+        player = &craft;
+        hud_draw(camera_frame, nullptr);
+        g2d_kinds_reset();
+        const uint32_t hud = hud_palette_argb(hud_color());
+        // The heading above the view.
+        EXPECT_GT(brightest(385, 140, 415, 165), 150);
+        // The marker's right arm, the horizon rung right of it, the boresight
+        // (colour 4: no energy for a shot).
+        EXPECT_EQ(channels_near(backPixel(409, 275), hud), c.flight_hud);
+        EXPECT_EQ(channels_near(backPixel(432, 275), hud), c.flight_hud);
+        EXPECT_EQ(channels_near(backPixel(397, 275), hud_palette_argb(4)), c.flight_hud);
+        const std::string path = (dir.path() / (std::string("flight_") + c.name + ".png")).string();
+        const gpu::decoded_image image = screenshot(path);
+        ASSERT_EQ(image.width, 800);
+        EXPECT_EQ(channels_near(image.argb[size_t(275 * 800 + 432)], hud), c.flight_hud);
+        player = nullptr;
+        hud_frame_reset();
+        hotspot_tables_reset();
+    }
+    hud_center_y = 0;
     object_class_list.clear();
 }
 

@@ -28,6 +28,11 @@ protected:
         std::vector<connect_region_desc> list(3);
         list[0].names = {"Sol", "", "", "", ""};
         list[1].names = {"Vegaz", "", "", "", ""};
+        // A planet of Vegaz, for a surface's planet location.
+        connect_location_desc planet;
+        planet.kind = 1;
+        planet.name = "Vega1";
+        list[1].locations.push_back(planet);
         list[2].names = {"NulSpace", "", "", "", ""};
         auto bytes = connect_file_bytes(list);
         ASSERT_TRUE(bytes);
@@ -64,6 +69,8 @@ protected:
         hud_helpers_reset();
         hud_frame_reset();
         hud_blocks_reset();
+        hud_flight_reset();
+        hud_flight_symbols_reset();
         cockpit_view_reset();
         cockpit_calls_reset();
         hotspot_tables_reset();

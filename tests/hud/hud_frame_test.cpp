@@ -26,7 +26,7 @@ Calls operator+(Calls a, const Calls& b) {
 TEST_F(HudFrame, BlocksInOrderForEachKind) {
     const Calls centre = {"hotspot_frame", "hud_draw_flight_symbols", "hud_draw_status_blocks",
                           "hud_draw_status_line"};
-    const Calls tail = {"radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"};
+    const Calls tail = {"radio_messages_draw 0,0,639,12", "hud_draw_gunsight_pointer"};
     struct kind_case {
         const char* name;
         int slot;
@@ -39,7 +39,8 @@ TEST_F(HudFrame, BlocksInOrderForEachKind) {
         {"shuttle", 17, displays + centre + Calls{"hud_draw_lamp_row", "hud_draw_fleet_lamps"} + tail},
         {"ground vehicle", 33, displays + centre + Calls{"hud_draw_lamp_row", "hud_draw_fleet_lamps"} + tail},
         {"on foot", 66,
-         Calls{"hud_draw_object_markers", "hotspot_frame", "hud_draw_flight_symbols", "hud_draw_status_blocks",
+         Calls{"hud_draw_object_markers", "hotspot_frame", "hud_draw_flight_symbols", "hud_draw_map 560,90,65,65",
+               "hud_draw_weapon_reticle", "hud_draw_status_blocks",
                "hud_draw_on_foot_readouts", "hud_draw_status_line", "hud_draw_fleet_lamps",
                "crew_portrait_draw 0,460,377", "radio_messages_draw 0,0,639,12"}},
     };
@@ -110,13 +111,13 @@ TEST_F(HudFrame, GunViewDrawsTheGaugeAndChatButNoDisplaysOrHotspots) {
     multiplayer_program = true;
     hud_draw(camera_frame, nullptr);
     EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "hud_draw_gun_view_gauge 50", "hud_draw_chat_log",
-                              "radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"}));
+                              "radio_messages_draw 0,0,639,12", "hud_draw_gunsight_pointer"}));
     // Station 1 has no gauge; the single-player program has no chat log.
     cockpit_calls.clear();
     gun_view_station(craft) = 1;
     multiplayer_program = false;
     hud_draw(camera_frame, nullptr);
-    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "radio_messages_draw 0,0,639,12", "hud_draw_gun_sight"}));
+    EXPECT_EQ(calls(), (Calls{"hud_draw_fleet_lamps", "radio_messages_draw 0,0,639,12", "hud_draw_gunsight_pointer"}));
     multiplayer_program = program;
     // Without the second barrel the vehicle's cockpit HUD is back.
     cockpit_calls.clear();

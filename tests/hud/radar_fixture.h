@@ -140,7 +140,7 @@ protected:
         hud_view_rect = {190, 110, 450, 325};
         view_mode = 1;
         tacops_region = nullptr;
-        save_globals.tacops_filter = 0;
+        tacops_filter = 0;
         radar_install();
         contact_region = nullptr;
     }

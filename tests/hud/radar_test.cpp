@@ -201,7 +201,7 @@ TEST_F(Radar, TacticalMapFiltersByItsOwnMask) {
     board(17, fighter);
     dynamic* ground = make(tank);
     view_mode = view_mode_tactical_map;
-    save_globals.tacops_filter = 0x63FD | 0x400;
+    tacops_filter = 0x63FD | 0x400;
     rebuild();
     EXPECT_TRUE(is_listed(ground));
 }
@@ -432,7 +432,7 @@ TEST_F(Cycle, NoEligibleContactClearsAnUnlockedTarget) {
 
 TEST_F(Cycle, TacticalMapLeavesTheViewTargetAndStarsRebuild) {
     view_mode = view_mode_tactical_map;
-    save_globals.tacops_filter = craft->radar_mask;
+    tacops_filter = craft->radar_mask;
     view_target = {};
     stars_ready = 1;
     radar_cycle_target(2);

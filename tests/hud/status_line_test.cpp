@@ -10,6 +10,7 @@
 #include "player/player.h"
 #include "terrain/terrain.h"
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/planet_clock.h"
 
 namespace {
 
@@ -166,11 +167,13 @@ TEST_F(StatusLine, TextOnFootAndOnASurface) {
     region* r = region_from_handle(craft.region);
     ASSERT_NE(r, nullptr);
     r->surface_kind = 7;
-    planet_standin_minutes = 13 * 60 + 5;
-    const std::string surface = hud_status_line_text(craft, false);
-    EXPECT_EQ(surface, in_space + " ( 13:05INFO_LOCAL )");
-    EXPECT_EQ(hud_status_line_text(craft, true), in_space + " ( 13:05 ) ");
-    planet_standin_minutes = 720;
+    EXPECT_EQ(hud_status_line_text(craft, false), in_space + " ( INFO_NO_PLANET )");
+    {
+        qvtest::planet_clock clock(*r, location_handle(*region_from_handle(region_handle(1)), 0), 13 * 60 + 5);
+        const std::string surface = hud_status_line_text(craft, false);
+        EXPECT_EQ(surface, in_space + " ( 13:05 INFO_LOCAL )");
+        EXPECT_EQ(hud_status_line_text(craft, true), in_space + " ( 13:05  ) ");
+    }
     r->surface_kind = 0;
 }
 

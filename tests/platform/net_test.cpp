@@ -207,6 +207,31 @@ TEST_F(NetSession, FloodsAndMalformedPacketsDropOnlyThatPeerLoggedOnce) {
     EXPECT_TRUE(server->send(good.id, "x", 1, false, false));
 }
 
+TEST_F(NetSession, RateLimitsSetBeforeTheHostIsMadeReachIt) {
+    // The server reads its bandwidth setting, and the client its link rates,
+    // before the host exists: the host made later must work with them.
+    net_session limited;
+    limited.set_listen_address("127.0.0.1");
+    limited.set_listen_port(0);
+    limited.set_rate_limits(8000, 8000);
+    ASSERT_TRUE(limited.create("Ravelin_2"));
+    uint32_t in = 0, out = 0;
+    limited.rate_limits(in, out);
+    EXPECT_EQ(in, 8000u);
+    EXPECT_EQ(out, 8000u);
+    limited.set_rate_limits(16000, 0);
+    limited.rate_limits(in, out);
+    EXPECT_EQ(in, 16000u);
+    EXPECT_EQ(out, 0u);
+
+    net_session client;
+    client.set_rate_limits(7000, 32000);
+    ASSERT_TRUE(client.join("127.0.0.1:" + std::to_string(port)));
+    client.rate_limits(in, out);
+    EXPECT_EQ(in, 7000u);
+    EXPECT_EQ(out, 32000u);
+}
+
 TEST(NetAddress, JoinAddressesAndAddressTexts) {
     struct row {
         const char* text;

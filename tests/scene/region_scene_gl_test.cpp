@@ -18,10 +18,10 @@
 #include "effects/effects.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "tests/scene/regions_fixture.h"
 #include "tests/support/box_node.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/regions_fixture.h"
 #include "world/world.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "scene/scene.h"
-#include "tests/scene/regions_fixture.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/regions_fixture.h"
 #include "world/world.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "tests/scene/regions_fixture.h"
 #include "tests/support/box_node.h"
+#include "tests/support/planet_clock.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/regions_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -132,7 +133,6 @@ protected:
         objdef_table.clear();
         planet_draw_calls = nullptr;
         ded2CurrentPlanet = nullptr;
-        planet_standin_minutes = 720;
         dynamics_import.player_craft = nullptr;
         player = nullptr;
         view_mode = 0;
@@ -276,10 +276,7 @@ TEST_F(SceneDraw, LightsOnASurfaceAtNoon) {
 }
 
 TEST_F(SceneDraw, SunLightOnASurfaceByLocalTime) {
-    // With a planet loaded the sun follows the local time under the camera
-    // (the stand-in planet is never looked into).
-    alignas(16) static unsigned char loaded[16];
-    ded2CurrentPlanet = reinterpret_cast<ded2Planet*>(loaded);
+    // With a planet loaded the sun follows the local time under the camera.
     struct {
         int minutes;
         bool specular;
@@ -292,9 +289,10 @@ TEST_F(SceneDraw, SunLightOnASurfaceByLocalTime) {
         {720, true, "ambient 0 FF3F3F3E", "diffuse 0 FFFFFFFE", "specular 0 00FFFFFE", 63},     // noon
         {1170, true, "ambient 0 FF282828", "diffuse 0 FF7F7F7E", "specular 0 007F7F7E", 40},    // dusk
     };
+    qvtest::planet_clock clock(*surface(), location_handle(*space(), 0), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.minutes) + (c.specular ? " specular" : ""));
-        planet_standin_minutes = c.minutes;
+        clock.set(c.minutes);
         specular_lighting_fx = c.specular ? 1 : 0;
         rec.lights.clear();
         scene_draw_region(surface());

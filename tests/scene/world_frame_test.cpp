@@ -14,8 +14,8 @@
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "scene/scene.h"
-#include "tests/scene/regions_fixture.h"
 #include "tests/support/recording_gfx.h"
+#include "tests/support/regions_fixture.h"
 #include "world/world.h"
 
 namespace {

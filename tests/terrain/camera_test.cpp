@@ -27,7 +27,8 @@ protected:
     }
     void TearDown() override {
         std::memset(ded2Cells, 0, sizeof ded2Cells);
-        std::memset(ded2NearFineHeights, 0, sizeof ded2NearFineHeights);
+        for (auto& column : ded2NearGrid.cells)
+            for (ded2NearCell& c : column) c.height = 0;
         std::memset(ded2Engine.heightMap, 0, sizeof ded2Engine.heightMap);
         std::memset(ded2Engine.globalHeightMap, 0, sizeof ded2Engine.globalHeightMap);
         ded2NearGridReady = 0;
@@ -228,7 +229,7 @@ TEST_F(TerrainCamera, CoarseHeightsAreExactAtCornersAndContinuousAcrossEdgesAndT
 TEST_F(TerrainCamera, TheNearGridAnswersAroundTheCameraCellOnly) {
     ded2SetCamera(100 * 800 + 400, 10, 100 * 800 + 400);  // camera cell (100, 100) of tile 0
     for (int a = 0; a < 96; ++a)
-        for (int b = 0; b < 96; ++b) ded2NearFineHeights[a][b] = float(a * 100 + b);
+        for (int b = 0; b < 96; ++b) ded2NearGrid.cells[a][b].height = float(a * 100 + b);
     for (auto& column : ded2Cells)
         for (ded2Cell& cell : column) cell.height = 7;
     const struct {

@@ -12,35 +12,13 @@
 #include "core/core.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
-#include "tests/support/demo_working.h"
+#include "tests/terrain/demo_planet.h"
 
 namespace {
 
 // The demo planet loaded on the console renderer.
-class TerrainWindow : public ::testing::Test {
+class TerrainWindow : public qvtest::TerrainDemoTest {
 protected:
-    void SetUp() override {
-        saved = gfx;
-        gfx = &console;
-    }
-    void TearDown() override {
-        ded2Release();
-        gfx = saved;
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
-    }
-    // Read from the built demo folder itself (nothing here writes): the
-    // program's working copy does not outlive the death tests of this
-    // program, whose children's exit removes it.
-    static bool loadDemoPlanet() {
-        const std::filesystem::path work = qvtest::built_demo_working();
-        if (!std::filesystem::is_regular_file(work / "qvsetup.ini")) return false;
-        resfs_parse_setup_text(qvtest::read_file(work / "qvsetup.ini"), work.string());
-        if (resfs_open("RESLIB3.RES") == 0) return false;
-        ded2Init();
-        ded2LoadPlanet("OrrinPrime", 1);
-        return ded2Engine.planetLoaded == 1;
-    }
     // The window as it stands, then the same camera built in full.
     static void expectEqualToAFullBuild(const char* what) {
         static ded2Cell cells[256][256];
@@ -62,15 +40,16 @@ protected:
         EXPECT_EQ(cellFaults, 0) << what;
         EXPECT_EQ(colourFaults, 0) << what;
     }
-
-    GfxCon console;
-    Gfx* saved = nullptr;
 };
 
 }  // namespace
 
 TEST_F(TerrainWindow, MovingBuildsAlongRandomWalksEqualAFullBuild) {
     ASSERT_TRUE(loadDemoPlanet());
+    // Window builds alone: the coast rule of the patch's cell records lowers
+    // window cells around the camera where it meets the shore (its own
+    // tests), which a later full build would not repeat away from it.
+    ded2CurrentType->hasWatermap = 0;
     // A crater near the path, so that dents are part of what moves.
     ded2AddCrater("OrrinPrime", 409600 + 30 * 800, 409600 - 20 * 800, 12);
     std::mt19937 rng(144);

@@ -233,12 +233,13 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
 
     // Two space regions joined by jump points both ways, a second quadrant
     // of two regions whose jump points lead back towards them, and nulspace
-    // (the dedicated server's overview region stands apart).
+    // (the dedicated server's overview region and instant action's
+    // headquarters region stand apart).
     ASSERT_GE(nulspace_region_index, 0);
     std::vector<int> space;
     for (int i = 0; i < region_count; ++i)
         if (i != nulspace_region_index && regions[i].surface_kind == 0 &&
-            std::string_view(regions[i].name()) != "MP_PROCONZ")
+            std::string_view(regions[i].name()) != "MP_PROCONZ" && std::string_view(regions[i].name()) != "EARTHZ")
             space.push_back(i);
     ASSERT_EQ(space.size(), 4u);
     auto jumps_to = [](int from, int to) {

@@ -222,4 +222,30 @@ TEST_F(ModelShot, RefusalsNameTheirCause) {
     EXPECT_EQ(take("SKEWER.3D", "--frame -1").code, 2);
 }
 
+TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
+    const shot plain = take("HALBERD.3D", "");
+    ASSERT_EQ(plain.code, 0);
+    struct effect_case {
+        const char* extra;
+        int changedAtLeast;  // pixels that differ from the plain model
+    } cases[] = {
+        {"--particles Smoke 2", 300},
+        {"--particles Shield 0.2", 3000},
+        {"--particles SparkRing 2", 300},
+    };
+    for (const effect_case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const shot s = take("HALBERD.3D", c.extra);
+        ASSERT_EQ(s.code, 0);
+        int changed = 0;
+        for (size_t i = 0; i < s.picture.argb.size() && i < plain.picture.argb.size(); ++i)
+            changed += (s.picture.argb[i] & 0xFFFFFF) != (plain.picture.argb[i] & 0xFFFFFF);
+        EXPECT_GT(changed, c.changedAtLeast);
+        int inside = 0, outside = 0;
+        count(s, inside, outside);
+        EXPECT_GT(outside, 0);  // each reaches past the model's box
+    }
+    EXPECT_EQ(take("HALBERD.3D", "--particles Rain 1").code, 1);
+}
+
 }  // namespace

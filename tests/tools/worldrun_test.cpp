@@ -48,10 +48,18 @@ protected:
     // Runs qvworld on a fresh copy of the demo folder (its player log starts
     // empty), the program log read from its standard output.
     static run_result run(const std::string& program, int ticks, const std::string& copy_name,
-                          const std::string& extra = "") {
+                          const std::string& extra = "", const std::string& config = "") {
         const fs::path copy = folder->path() / copy_name;
         fs::remove_all(copy);
         fs::copy(work, copy, fs::copy_options::recursive);
+        if (!config.empty()) {
+            std::FILE* f = std::fopen((copy / "qvconfig.ini").c_str(), "w");
+            EXPECT_NE(f, nullptr);
+            if (f) {
+                std::fputs(config.c_str(), f);
+                std::fclose(f);
+            }
+        }
         const fs::path dump = copy / "world.txt";
         const std::string command = "'" + runner + "' '" + copy.string() + "' --program " + program +
                                     " --log-level 2 --ticks " + std::to_string(ticks) + " " + extra + " --dump '" +
@@ -530,4 +538,69 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
     const run_result kept = run("qvrn", 270, "raider_kept", plain);
     ASSERT_EQ(kept.code, 0);
     EXPECT_EQ(kept.log.find("one raider down."), std::string::npos);
+}
+
+TEST_F(WorldRun, AGroundVehicleStartsOnTheSurfaceWhereTheTerrainRuns) {
+    // Profile 4 starts in a ground vehicle on Orrin Prime. Without the
+    // terrain engine (a dedicated server's case) the start cannot go on.
+    const std::string profile = "[reserved]\nPlayerProfile=4\n";
+    const run_result without = run("qvrn", 0, "surface_without", "", profile);
+    EXPECT_NE(without.code, 0);
+    EXPECT_EQ(without.log.find("Leaving restart()"), std::string::npos);
+    // With it the world runs, and the vehicle stands on the ground.
+    const run_result r = run("qvrn", 20, "surface_with", "--terrain", profile);
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(r.log.find("not supported"), std::string::npos);
+    EXPECT_NE(r.dump.find("player craft: OrrinPrime#0"), std::string::npos) << r.dump;
+    double ground = 0, z = 0, bottom = 0;
+    const size_t at = r.log.find("terrain: ground ");
+    ASSERT_NE(at, std::string::npos) << r.log;
+    ASSERT_EQ(std::sscanf(r.log.c_str() + at, "terrain: ground %lf under the player's craft at %lf, %lf above its bottom",
+                          &ground, &z, &bottom),
+              3);
+    EXPECT_NEAR(z - bottom, ground, 0.5) << "resting on the ground";
+}
+
+TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDock) {
+    // Fighter 1 goes out beside the carrier, the player takes it, flies off,
+    // targets the carrier and docks (the deck is powered: it lands at once).
+    const std::string args = key_script(folder->path(), "launch.txt",
+                                        "5 call launch_fighter 0\n6 call player_switch_craft 1\n7 throttle 99\n"
+                                        "40 call player_target 0\n41 type ALT+D\n");
+    const std::string carrier = "\"CSV Tarrant Reach\"", fighter = "\"FC-1\"";
+    const run_result out = run("qvrn", 6, "launch_out", args);
+    ASSERT_EQ(out.code, 0) << out.log;
+    // Slot 1's offset (-1280, 640, 0) from the carrier, a tick of flight apart.
+    EXPECT_NEAR(distance_between(out.dump, fighter, carrier), std::sqrt(1280.0 * 1280 + 640 * 640), 150) << out.dump;
+    EXPECT_EQ(dump_line(out.dump, "player fighters:"), "player fighters: FC-1 1/10/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
+    const run_result flying = run("qvrn", 30, "launch_flying", args);
+    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: Orrin#10 (record 1)") << flying.dump;
+    EXPECT_GT(distance_between(flying.dump, fighter, carrier), distance_between(out.dump, fighter, carrier) + 50);
+    const run_result landed = run("qvrn", 45, "launch_landed", args);
+    ASSERT_EQ(landed.code, 0) << landed.log;
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: Orrin#9 (record 0)");
+    EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
+    // Aboard again, in its bay being readied.
+    EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
+
+    // The carrier docks at Lantern Hold: the station's screen of the ship's computer.
+    const run_result station = run("qvrn", 8, "dock_station",
+                                   key_script(folder->path(), "station.txt", "5 call player_target_object 0\n6 type ALT+D\n"));
+    ASSERT_EQ(station.code, 0) << station.log;
+    EXPECT_NE(station.log.find("Docked at Lantern Hold (screen 5)\n"), std::string::npos) << station.log;
+
+    // Skarn Spire's recalled fighters dock: their bays go into service for
+    // 200 game minutes and the fighters leave the region's play.
+    const run_result recalled = run("qvrn", 3500, "bays_docked", hold_input("hold_docked.txt"));
+    ASSERT_EQ(recalled.code, 0) << recalled.log;
+    const size_t docked = recalled.log.find("Skarn Spire fighter 0 docked (ready in 200 minutes)\n");
+    EXPECT_NE(docked, std::string::npos) << recalled.log;
+    int minute = 0;
+    ASSERT_EQ(std::sscanf(dump_line(recalled.dump, "clock: minute").c_str(), "clock: minute %d", &minute), 1);
+    const std::string bays = bays_of(recalled.dump, "\"Skarn Spire\"");
+    int first = 0, second = 0;
+    ASSERT_EQ(std::sscanf(bays.c_str(), "3@%d:- 3@%d:-", &first, &second), 2) << bays;
+    EXPECT_GT(first, minute + 150);
+    EXPECT_LE(first, minute + 200);
+    EXPECT_NE(object_lines(recalled.dump, "Orrin#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
 }

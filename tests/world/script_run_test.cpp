@@ -21,6 +21,7 @@
 #include "world/mission_objectives.h"
 #include "world/script_builder.h"
 #include "world/script_events.h"
+#include "world/restart.h"
 #include "world/script_records.h"
 #include "world/script_run.h"
 #include "world/script_strings.h"
@@ -178,7 +179,8 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_craft", {3}, [&] { return deferred("set_craft"); }},
         {"set_region", {1, 1, 1, 10, 20, 500, 0}, [&] { return deferred("set_region"); }},
         {"set_item", {5, 3}, [&] { return deferred("set_item"); }},
-        {"set_tod", {1230}, [&] { return deferred("set_tod"); }},
+        // Away from a planet the day does not turn (the action's own test is below).
+        {"set_tod", {1230}, [&] { return !deferred("set_tod") && planet_day_offset == 0; }},
         {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] { return deferred("navigate on planet"); }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
@@ -286,6 +288,29 @@ TEST_F(ScriptRun, DestroyPlanetClearsTheSurfaceAndTellsTheTerrain) {
     EXPECT_EQ(dynamic_resolve(regions[space].objects), elsewhere);
     (void)thing;
     damage_import.screen_flash = nullptr;
+}
+
+TEST_F(ScriptRun, TimeOfDaySetsTheNextStartOrTurnsThePlanetsDay) {
+    // hhmm 1830 is minute 1,110: a process without a local player keeps it
+    // for its next world's start.
+    script_builder b;
+    b.block(0).handler(script_code::on_user_event, {7}).action("set_tod", {1830});
+    add(space, 2048, b);
+    console_mode = 1;
+    script_user_event(7);
+    console_mode = 0;
+    EXPECT_EQ(restart_time_of_day_offset, 1110);
+    restart_time_of_day_offset = 0;
+    // A local player away from any planet turns no day.
+    script_user_event(7);
+    EXPECT_EQ(planet_day_offset, 0);
+    // The offset for a wanted time: forward through the day, scaled to its length.
+    struct {
+        int32_t wanted, local, day, offset;
+    } cases[] = {{1110, 720, 1440, 390}, {720, 1110, 1440, 1050}, {1110, 720, 2880, 780}, {600, 600, 1440, 0},
+                 {1110, 720, 0, 390}};
+    for (const auto& c : cases)
+        EXPECT_EQ(planet_day_offset_for(c.wanted, c.local, c.day), c.offset) << c.wanted << " " << c.local;
 }
 
 // The order actions give the object its order through the order operations:

@@ -29,6 +29,8 @@ struct profile_desc {
     std::string start_region, start_station, asset_class;
     int sex = 0, race = 1, caste = 2, career = 0;
     bool subspace_device = false;
+    int launch_control = -1;  // the flight deck's power setting; -1 as new game leaves it
+    int officer_skill = -1;   // the nine officers' skill; -1 as new game draws it
     std::string where;
 };
 
@@ -80,6 +82,8 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.start_station = f.text("start_station", {}, false);
     p.asset_class = f.text("asset_class", {}, false);
     p.subspace_device = f.integer("subspace_device", 0, 1, 0) != 0;
+    p.launch_control = static_cast<int>(f.integer("launch_control", 0, 5, -1));
+    p.officer_skill = static_cast<int>(f.integer("officer_skill", 0, 100, -1));
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -121,6 +125,25 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     GAMER_CLASS* const before = gamer;
     gamer = state.get();
     state->new_game(p.number);
+    for (int slot = 0; p.officer_skill >= 0 && slot < 9; ++slot)
+        if (auto* officer = dynamic_cast<OFFICER_CLASS*>(state->person(slot)))
+            officer->skill = officer->base_skill = static_cast<uint8_t>(p.officer_skill);
+    if (p.launch_control >= 0) {
+        constexpr int launch_control_system = 14;
+        // The reactor's first balance in the game leaves every system after
+        // the first at its minimum; the plan starts there, with the flight
+        // deck's setting on top, so the balance keeps it.
+        if (const AssetClass* a = state->asset_class())
+            for (int e = 1; e < a->power_count() && e < 20; ++e) state->power[e] = int16_t(a->power_at(e)->minimum);
+        const int entry = state->power_index_of(launch_control_system);
+        if (entry >= 0 && entry < 20) state->power[entry] = int16_t(p.launch_control);
+        if (state->system_power(launch_control_system) != p.launch_control) {
+            ctx.diag.error(p.where, "the carrier cannot power launch control at " + std::to_string(p.launch_control));
+            gamer = before;
+            return std::nullopt;
+        }
+    }
+    // After the officers' skill, so the engineer keeps the skill the device needs.
     if (p.subspace_device) {
         // The research lab has built the device and knows it: one aboard, its
         // state ready, and a research engineer able to run it.
@@ -130,8 +153,12 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
 
         state->items[device_item] = std::max<int16_t>(state->items[device_item], 1);
         state->set_special_state(device_item, 2);
-        if (PERSON_CLASS* engineer = state->person(research_engineer_slot))
+        if (PERSON_CLASS* engineer = state->person(research_engineer_slot)) {
             engineer->skill = std::max<uint8_t>(engineer->skill, device_skill);
+            // An officer's skill returns to its base when revived.
+            if (auto* officer = dynamic_cast<OFFICER_CLASS*>(engineer))
+                officer->base_skill = std::max<uint8_t>(officer->base_skill, device_skill);
+        }
     }
     std::string image = player_state_image(*state, 0, {}, {});
     // Read back with the game's reader, as every other file of the build.

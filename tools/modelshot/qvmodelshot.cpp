@@ -1,5 +1,6 @@
 // qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]
 //             [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]
+//             [--particles NAME SECONDS]
 //
 // Draws one model of a working folder (the demo folder of the data builder)
 // offscreen, so the models can be looked at: the resource sets of the
@@ -21,6 +22,10 @@
 // starts its break-up under a fixed seed and draws it SECONDS of break-up
 // clock later (the dying step runs that clock ten times faster than game
 // time), with the definition's sprites and the pieces apart and fading.
+// --particles puts the classic effect NAME on the model ("Smoke": puffs
+// rising from the top of its box; "Shield": its shield, hit from the camera's side;
+// "SparkRing": a ring of spark emitters round it), runs it SECONDS of its
+// clock in 50 ms steps and draws it after the model.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,7 +46,8 @@ constexpr int shot_height = 480;
 constexpr float fov_degrees = 45.0f;
 
 struct options {
-    std::string working, model, out, animation, sky, definition;
+    std::string working, model, out, animation, sky, definition, particles;
+    double particleSeconds = 0;
     double breakupSeconds = -1;
     long frame = 0;
     int effect = -1;
@@ -53,7 +59,8 @@ struct options {
 int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
-                 "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n");
+                 "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
+                 "                   [--particles Smoke|Shield|SparkRing SECONDS]\n");
     return 2;
 }
 
@@ -103,6 +110,11 @@ bool parse(int argc, char** argv, options& o) {
             o.breakupSeconds = v;
             o.definition = argv[i + 2];
             if (o.definition.empty()) return false;
+            i += 2;
+        } else if (a == "--particles" && i + 2 < argc) {
+            o.particles = argv[i + 1];
+            if (!number(argv[i + 2], 0, 3600, v)) return false;
+            o.particleSeconds = v;
             i += 2;
         } else if (a == "--sky" && i + 1 < argc) {
             o.sky = argv[++i];
@@ -173,6 +185,80 @@ bool start_breakup(zrModel& model, const options& o) {
     const int total = int(o.breakupSeconds * 1000.0);
     for (int run = 0; run < total; run += 10) model.advanceBreakup(std::min(10, total - run));
     return true;
+}
+
+// Where an effect of the shot sits: the model's box (its own space) and the
+// matrix that puts the model in the world.
+struct shot_place {
+    zrVector lo, hi;
+    const zrMatrix* world;
+    zrVector toEye;  // in the model's own space
+};
+
+zrParticleSystem* shot_smoke(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrSmokeParams p;
+    p.alwaysAlive = true, p.birthRate = 10, p.windDirection = zrVector(0, size * 0.4f, 0);
+    p.windDistortion = size * 0.05f, p.initSizeMin = size * 0.1f, p.initSizeMax = size * 0.2f;
+    p.scaleSpeed = size * 0.1f, p.initEnergyMin = 8, p.initEnergyMax = 12, p.energySpeed = 4;
+    const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y, (at.lo.z + at.hi.z) * 0.5f);
+    return new zrSmoke(30, top, &p, 0, "particle_smoke1.tga");
+}
+
+// Made as a hit makes it: 0.7 of the largest extent, scaled per axis, then
+// hit from the camera's side.
+zrParticleSystem* shot_shield(const shot_place& at) {
+    const zrVector extent = at.hi - at.lo;
+    const float largest = std::max({extent.x, extent.y, extent.z, 0.01f});
+    zrShieldParams p;
+    p.alphaStart = 30, p.alphaSpeed = 50, p.alphaRange = 10, p.pulse = false;
+    p.texRotSpeed = 0.3f, p.texMovSpeed = 0.2f;
+    p.radius = largest * 0.7f;
+    p.scale = extent * (1.0f / largest);
+    auto* shield = new zrShield((at.lo + at.hi) * 0.5f, &p, 0, "shock8.tga");
+    shield->addHit(shield->getLocalOffset() + at.toEye, 0.5f, 0);
+    return shield;
+}
+
+zrParticleSystem* shot_spark_ring(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrSparkRingParams p;
+    p.radius = size, p.size = size * 0.06f, p.numSystems = 12, p.rotateSpeed = 0.25f, p.gravity = 0;
+    p.axis0 = zrVector(1, 0, 0), p.axis1 = zrVector(0, 0, 1);
+    return new zrSparkRing(240, (at.lo + at.hi) * 0.5f, &p, 0, "particle_fire1.tga");
+}
+
+struct shot_particle_kind {
+    const char* name;
+    zrParticleSystem* (*make)(const shot_place& at);
+};
+constexpr shot_particle_kind shot_particle_kinds[] = {
+    {"Smoke", shot_smoke},
+    {"Shield", shot_shield},
+    {"SparkRing", shot_spark_ring},
+};
+
+// The effect of the shot registered with the effects manager and run to
+// its time; false with a message for a name that is not known.
+bool start_particles(const options& o, const shot_place& at) {
+    for (const shot_particle_kind& k : shot_particle_kinds) {
+        if (o.particles != k.name) continue;
+        sfx_effect_clock = [] { return shot_clock; };
+        shot_clock = 1000000;
+        zrParticleSystem* effect = k.make(at);
+        sfx_manager.add(effect);
+        effect->followMatrix(at.world);
+        const int steps = int(o.particleSeconds * 20.0);
+        for (int i = 0; i <= steps; ++i) {
+            if (i > 0) shot_clock += 50;
+            sfx_manager.preUpdateAll();
+            sfx_manager.resetTransformAll();
+            sfx_manager.updateAll();
+        }
+        return true;
+    }
+    std::fprintf(stderr, "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing)\n", o.particles.c_str());
+    return false;
 }
 
 // The box of every node's mesh in the root's space.
@@ -276,6 +362,14 @@ int shoot(const options& o) {
                 const zrMatrix view = look_at(eye, centre);
                 device.loadWVM(&view);
                 device.loadMWM(&mirror);
+                if (!o.particles.empty()) {
+                    sfx_manager_start();
+                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius};
+                    if (!start_particles(o, place)) {
+                        result = 1;
+                        goto done;
+                    }
+                }
 
                 zrVector light = o.light;
                 if (!o.light_given) {
@@ -294,6 +388,7 @@ int shoot(const options& o) {
                 ShaderMgr::instance()->clearLists();
                 model.draw(true, true, 0, true);
                 device.flushQuads();
+                if (!o.particles.empty()) sfx_manager_frame();
                 ShaderMgr::instance()->finishFrame();
                 device.endScene();
                 device.saveScreenShot(o.out.c_str());
@@ -315,6 +410,8 @@ int shoot(const options& o) {
         done:;
         }
         delete sky;
+        sfx_manager.clearAll();
+        sfx_effect_clock = &platform::time_ms;
         node_effect_clock = &platform::time_ms;
         ShaderMgr::instance()->releaseShaders();
         SkinnedShaderSet::instance()->release();

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "game/game.h"
+#include "world/world.h"
 
 namespace {
 
@@ -46,6 +47,34 @@ int typed_code(std::string text) {
     }
     const int code = key_code(text);
     return code && code < 100 ? code + extra : extra ? 0 : code;
+}
+
+// The operations a call line may name, with the highest argument each
+// takes (-1: none).
+struct call_row {
+    const char* name;
+    long high;
+};
+constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_craft", 15}, {"player_switch_craft", 66},
+                                  {"player_target", 66},       {"transit_player_dock", -1},
+                                  {"player_target_object", 9999}};
+
+void run_call(const std::string& name, int value) {
+    if (name == "launch_fighter") launch_fighter(value);
+    else if (name == "launch_support_craft") launch_support_craft(value);
+    else if (name == "player_switch_craft") player_switch_craft(value);
+    else if (name == "transit_player_dock") transit_player_dock();
+    else if (name == "player_target_object") {
+        dynamic* craft = restart_player_craft();
+        region* r = craft ? region_from_handle(craft->region) : nullptr;
+        dynamic* target = r ? dynamic_resolve(r->objects) : nullptr;
+        for (int n = 0; target && n < value; ++n) target = dynamic_resolve(target->next);
+        if (target && target != craft) craft->target = head_handle(target);
+    } else if (name == "player_target") {
+        dynamic* craft = restart_player_craft();
+        craft_record* target = craft_record_at(value);
+        if (craft && target && target->is_manned()) craft->target = head_handle(target);
+    }
 }
 
 void attach_controller() {
@@ -95,8 +124,18 @@ bool input_script_parse(const std::string& text, std::vector<input_event>& out, 
             e.kind = input_event::throttle;
             if (!number(w[2], 0, 99, v)) return fail("a throttle value 0..99");
             e.value = int(v);
+        } else if ((w.size() == 3 || w.size() == 4) && w[1] == "call") {
+            e.kind = input_event::call;
+            const call_row* row = nullptr;
+            for (const call_row& r : call_rows)
+                if (w[2] == r.name) row = &r;
+            if (!row) return fail("unknown operation");
+            if ((row->high < 0) != (w.size() == 3)) return fail(row->high < 0 ? "no argument" : "an argument");
+            if (row->high >= 0 && !number(w[3], 0, row->high, v)) return fail("argument out of range");
+            e.name = w[2];
+            e.value = int(v);
         } else {
-            return fail("expected key down, key up, type, axis or throttle");
+            return fail("expected key down, key up, type, axis, throttle or call");
         }
         out.push_back(e);
     }
@@ -116,6 +155,7 @@ void input_event_apply(const input_event& e) {
             (e.code == 0 ? j.x : e.code == 1 ? j.y : j.rz) = raw;
             break;
         }
+        case input_event::call: run_call(e.name, e.value); break;
         case input_event::throttle:
             attach_controller();
             input_state.throttle_enabled = 1;

@@ -10,6 +10,13 @@
 //   FRAME axis N VALUE     controller axis N (0 x, 1 y, 3 twist) at VALUE,
 //                          -500..500 as flight control reads it
 //   FRAME throttle VALUE   the controller's throttle lever, 0..99
+//   FRAME call NAME [N]    a world operation of the menus still to come:
+//                          "launch_fighter N" and "launch_support_craft N"
+//                          (craft 0..15), "player_switch_craft N" (record
+//                          0..66), "player_target N" (the player's craft
+//                          targets record N, 0..66), "player_target_object
+//                          N" (the N-th object of its region, the dump's
+//                          #N), "transit_player_dock"
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a
@@ -21,10 +28,11 @@
 #include <vector>
 
 struct input_event {
-    enum kind_t { key_down, key_up, type, axis, throttle } kind = key_down;
+    enum kind_t { key_down, key_up, type, axis, throttle, call } kind = key_down;
     long frame = 0;
     int code = 0;   // scan code, or the axis number
-    int value = 0;  // axis or throttle value
+    int value = 0;  // axis or throttle value, or the call's argument
+    std::string name;  // the operation a call names
 };
 
 // Parses a whole script; on a fault returns false with "line N: what" in `error`.

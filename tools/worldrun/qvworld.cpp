@@ -1,5 +1,5 @@
 // qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
-//         [--input FILE] [--test-mode]
+//         [--input FILE] [--test-mode] [--terrain]
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
@@ -15,6 +15,8 @@
 // loop does, the script's events of the frame, the world tick, the key
 // dispatch and the player's flight control. --test-mode turns on the
 // single-player program's test keys (its hidden command-line switch).
+// --terrain starts the terrain engine on the console renderer and keeps
+// its ground current around the player's craft each tick.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "render/render.h"
+#include "terrain/terrain.h"
 #include "tools/worldrun/input_script.h"
 #include "tools/worldrun/world_dump.h"
 #include "world/world.h"
@@ -43,6 +46,7 @@ struct options {
     bool multiplayer = false;
     int log_level = 0;
     long ticks = 0;
+    bool terrain = false;
     std::string dump;
     bool save = false;
     bool load = false;
@@ -53,7 +57,7 @@ struct options {
 int usage() {
     std::fprintf(stderr,
                  "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
-                 "[--dump FILE] [--input FILE] [--test-mode]\n");
+                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain]\n");
     return 2;
 }
 
@@ -88,6 +92,8 @@ bool parse(int argc, char** argv, options& o) {
             o.dump = argv[++i];
         } else if (a == "--input" && has_value) {
             o.input = argv[++i];
+        } else if (a == "--terrain") {
+            o.terrain = true;
         } else if (a == "--test-mode") {
             o.test_mode = true;
         } else if (a.empty() || a[0] == '-' || !o.working.empty()) {
@@ -118,8 +124,18 @@ const static_setup_step setup_steps[] = {
 
 // One frame of the player at the controls: the keys, then flight control,
 // unless the craft is left alone (state 12).
+// The terrain around the player's craft, as the surface pass keeps it
+// around the view each frame.
+void terrain_frame(bool terrain) {
+    if (!terrain || !player_craft) return;
+    const region* r = region_from_handle(player_craft->region);
+    if (r && r->surface_kind != 0) planet_surface_follow(r, player_craft->position);
+}
+
 void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
+    // Which craft have their crew aboard, as the main loop judges it each frame.
+    update_craft_availability();
     radio_messages_step(tick_ms);
     craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
@@ -155,6 +171,7 @@ int main(int argc, char** argv) {
     dedicated_server = 0;
     log_level = o.log_level;
     test_mode = o.test_mode && !o.multiplayer;
+    planet_terrain_on_console = o.terrain;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     program_log = stdout;
     if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
@@ -164,7 +181,10 @@ int main(int argc, char** argv) {
         main_loop_reset();
         world_restart();
         if (o.input.empty()) {
-            for (long i = 0; i < o.ticks; ++i) world_tick();
+            for (long i = 0; i < o.ticks; ++i) {
+                terrain_frame(o.terrain);
+                world_tick();
+            }
         } else {
             platform::input_script_enable(true);
             // The start's launch sequence has no transition to end it here:
@@ -173,6 +193,7 @@ int main(int argc, char** argv) {
             size_t next = 0;
             for (long i = 0; i < o.ticks; ++i) {
                 for (; next < events.size() && events[next].frame == i; ++next) input_event_apply(events[next]);
+                terrain_frame(o.terrain);
                 world_tick();
                 player_frame();
             }
@@ -185,6 +206,15 @@ int main(int argc, char** argv) {
         if (o.load) {
             world_flush();
             world_restart();
+        }
+        if (o.terrain && player_craft) {
+            // What the ground is under the player's craft, beside where it stands.
+            const region* r = region_from_handle(player_craft->region);
+            if (r && r->surface_kind != 0 && planet_surface_loaded(r)) {
+                const float ground = planet_surface_height(player_craft->position.x, player_craft->position.y);
+                std::printf("terrain: ground %.1f under the player's craft at %.1f, %.1f above its bottom\n",
+                            double(ground), player_craft->position.z, double(player_craft->model_bottom_offset()));
+            }
         }
         const std::string text = world_dump_text();
         if (o.dump.empty()) {

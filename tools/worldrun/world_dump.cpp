@@ -54,7 +54,11 @@ std::string bays_and_cargo(const std::map<uint32_t, std::string>& names, dynamic
         for (size_t i = 0; i < size_t(d.bay_capacity) && (i + 1) * sizeof(bay_entry) <= bays.size(); ++i) {
             bay_entry b;
             std::memcpy(&b, bays.data() + i * sizeof b, sizeof b);
-            out += format(" %d:%s", int(b.state), reference(names, b.craft).c_str());
+            // A bay in service (3) or lost (4) shows the minute it is ready again.
+            if (b.state == 3 || b.state == 4)
+                out += format(" %d@%d:%s", int(b.state), int(b.ready_time), reference(names, b.craft).c_str());
+            else
+                out += format(" %d:%s", int(b.state), reference(names, b.craft).c_str());
         }
         out += "\n";
     }
@@ -98,6 +102,17 @@ std::string world_dump_text() {
             out += "carrier probes:";
             for (const probe_slot& p : carrier->probes)
                 out += format(" %d/%d%s", int(p.item), int(p.state), dynamic_resolve(p.object) ? "*" : "");
+            out += "\n";
+        }
+        if (gamer) {
+            // The first fighters: each record's slot state (0 aboard, 1 out),
+            // the gamer's status of it (6 ready, 7 readying, 10 out) and the
+            // holding countdown.
+            out += "player fighters:";
+            for (int fc = 0; fc < 4; ++fc)
+                if (const craft_record* r = craft_record_at(fc + 1))
+                    out += format(" FC-%d %d/%d/%d", fc + 1, int(r->slot_state), int(gamer->fc[fc].status),
+                                  int(r->landing_hold_ms));
             out += "\n";
         }
         if (gamer)

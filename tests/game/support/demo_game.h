@@ -1,14 +1,48 @@
 #pragma once
-// The end of a game program that a test started in its own process: the
-// world, the orderly shutdown and the window go, and every module's state
-// goes back to its start for the next test.
+// A game program that a test runs in its own process: the single-player
+// program's start on the demo data, and its end, where the world, the
+// orderly shutdown and the window go and every module's state goes back to
+// its start for the next test.
+#include <gtest/gtest.h>
+
 #include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "player/player.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
 namespace qvtest {
+
+// The single-player program's globals (as programs/qvrn.cpp sets them up).
+inline const static_setup_step demo_game_setup_steps[] = {
+    sqrt_table_setup_step,
+    {"craft records", craft_records_static_build, craft_records_static_tear_down},
+    {"waypoint sets", waypoints_static_build, waypoints_static_tear_down},
+    resource_sets_setup_step,
+    config_setup_step,
+};
+
+// `qvrn -n -w1 -d2` up to its first 3D-view frame, in the working folder
+// (the demo folder the test made): set-up, shell, window, the profile.
+inline void start_demo_game() {
+    object_record_layout = record_layout::single_player;
+    ASSERT_EQ(static_setup_run(demo_game_setup_steps), 0);
+    shell_reset();
+    log_reset();
+    startup_reset();
+    process_exit = [](int) {};
+    program_hooks_install(false);
+    ASSERT_EQ(resfs_parse_setup(), 0);
+    parse_command_line(qvrn_command_line, "-n -w1 -d2");
+    ASSERT_EQ(create_main_window(1), 0);
+    game_start_up();
+    ASSERT_NE(gamer, nullptr);
+    ASSERT_EQ(gamer_load_profile(), 0);
+    active_screen = return_screen = screen_3d_view;
+}
 
 inline void end_demo_game() {
     pin_gl_driver_libraries();

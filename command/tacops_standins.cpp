@@ -1,0 +1,15 @@
+#include "command/tacops_standins.h"
+
+#include "dynamics/dynamics.h"
+
+bool tacops_button_enabled(int) { return false; }
+uint8_t tacops_transport_busy = 0;
+dynamic* transit_transfer_cargo_menu(region*, const vec3d&) {
+    standin_record("transit_transfer_cargo_menu", nullptr);
+    return nullptr;
+}
+void transit_disembark_teams(region*) { standin_record("transit_disembark_teams", nullptr); }
+bool tacops_video_window_hit = false;
+bool tacops_mouse_in_video() { return tacops_video_window_hit; }
+void tacops_draw_planet_layers() { standin_record("tacops_draw_planet_layers", nullptr); }
+void tacops_panel_draw() { standin_record("tacops_panel_draw", nullptr); }

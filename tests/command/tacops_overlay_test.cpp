@@ -1,0 +1,136 @@
+// The map's overlays on the recording device: which contacts get a label
+// and a dot (the overview and planet rules), " EVAC ", the cross-hair and
+// the waypoint-target cross; the routes' legs, leg lengths, numbers,
+// heading bracket, designation and labels after the contacts'.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/command/tacops_fixture.h"
+
+namespace {
+
+using tacops_test::TacopsMap;
+
+class TacopsOverlay : public TacopsMap {
+protected:
+    void SetUp() override {
+        TacopsMap::SetUp();
+        tacops_region = &space;
+        tacops_zoom = 1000;
+    }
+    // The texts in drawing order, without the shadow copy drawn one pixel
+    // right and down before a text.
+    std::vector<std::string> texts() const {
+        if (gfx) gfx->flushText();
+        std::vector<std::string> out;
+        const auto& all = rec.texts;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const bool shadow = i + 1 < all.size() && all[i + 1].text == all[i].text && all[i].x == all[i + 1].x + 1;
+            if (!shadow) out.push_back(all[i].text);
+        }
+        return out;
+    }
+    size_t line_vertices() const {
+        size_t n = 0;
+        for (size_t i = 0; i < rec.draws.size(); ++i)
+            if (rec.draws[i].primitiveType == GFX_LINE_LIST) n += rec.drawn<GFXVERTEXT>(i).size();
+        return n;
+    }
+};
+
+TEST_F(TacopsOverlay, ContactsGetLabelsByTheOverviewAndPlanetRules) {
+    contact(0, vec3d(0, -100, 0), 5);                           // hostile
+    dynamic& evac = contact(1, vec3d(100, 0, 0), 5);
+    evac.flags |= object_evacuate;
+    contact(2, vec3d(0, 0, 5000), 5);                           // behind the eye
+    contact_buffer[3].object = &craft;                          // the player's craft
+    contact_count = 4;
+    struct contact_case {
+        bool surface;
+        int detail;
+        std::vector<int> labelled;
+    };
+    const contact_case cases[] = {
+        {false, 0, {0, 1, 3}},
+        {true, 2, {1, 3}},  // a hostile stays unlabelled on a planet map
+        {true, 3, {0, 1, 3}},
+        {true, 1, {3}},     // the overview shows only the player's craft
+    };
+    for (const contact_case& c : cases) {
+        tacops_region = c.surface ? &surface : &space;
+        tacops_detail = c.detail;
+        tacops_label_count = 0;
+        tacops_draw_contacts(c.surface);
+        std::vector<int> labelled;
+        for (int i = 0; i < tacops_label_count; ++i) labelled.push_back(tacops_labels[size_t(i)].ref);
+        EXPECT_EQ(labelled, c.labelled) << c.surface << c.detail;
+    }
+    const auto drawn = texts();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), " EVAC "), drawn.end());
+}
+
+TEST_F(TacopsOverlay, TheCrossHairAndTheTargetCrossAreLines) {
+    tacops_transporter_set = true;
+    tacops_transporter_pos = vec3d(0, 0, 0);
+    tacops_transporter_colour = 9;
+    tacops_draw_contacts(false);
+    const size_t with_cross_hair = line_vertices();
+    EXPECT_GE(with_cross_hair, 8u);  // four arms
+    rec.draws.clear();
+    tacops_transporter_set = false;
+    tacops_pick = tacops_pick_waypoint_target;
+    tacops_draw_contacts(false);
+    EXPECT_EQ(line_vertices(), 4u);  // two diagonals
+    rec.draws.clear();
+    tacops_detail = 1;
+    tacops_draw_contacts(false);
+    EXPECT_EQ(line_vertices(), 0u);
+}
+
+TEST_F(TacopsOverlay, RoutesDrawLegsNumbersTheBracketAndTheDesignation) {
+    // The carrier's route: three position waypoints 100 units apart, heading
+    // for the second. Waypoints without a region lie in a map without one.
+    tacops_region = nullptr;
+    waypoint_set& set = *waypoint_sets(0);
+    for (int n = 0; n < 3; ++n) {
+        set.points[n] = vec3d(0, -100.0 * n, 0);
+        set.kinds[n] = 1;
+        set.orders[n] = 1;
+    }
+    set.last_reached = 0;
+    set.current = -1;
+    tacops_craft_slot = 5;
+    contact(0, vec3d(0, 0, 0), 5);
+    tacops_add_label(1, 1, 0, 0, tacops_label_object, 0, 0, 0);
+    tacops_draw_routes();
+    EXPECT_EQ(rec.lines3d.size(), 2u);  // two legs
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0.10", "0.10", "1", "CC", "2", "3"}));
+    ASSERT_EQ(tacops_label_count, 4);
+    for (int n = 0; n < 3; ++n) {
+        const tacops_label& l = tacops_labels[size_t(n + 1)];
+        EXPECT_EQ(l.kind, tacops_label_position_waypoint);
+        EXPECT_EQ(l.sub, n);
+        EXPECT_EQ(double(l.pos.y), -100.0 * n);
+    }
+    // Leg lengths hide with flag 0x400 unless this slot's waypoint is being placed.
+    tacops_display_flags |= 0x400;
+    rec.texts.clear();
+    tacops_draw_routes();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1", "CC", "2", "3"}));
+    tacops_craft_slot = 0;
+    tacops_pick = tacops_pick_waypoint_position;
+    rec.texts.clear();
+    tacops_draw_routes();
+    EXPECT_EQ(texts().size(), 6u);
+    // An ended list draws nothing after its end.
+    set.orders[1] = 200;
+    rec.texts.clear();
+    rec.lines3d.clear();
+    tacops_draw_routes();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1", "CC"}));
+    EXPECT_TRUE(rec.lines3d.empty());
+}
+
+}  // namespace
