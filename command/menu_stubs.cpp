@@ -17,14 +17,6 @@ popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("
 popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
 popup_menu* menu_team_orders(popup_menu* menu, int) { return menu_stub_open("menu_team_orders", menu); }
 popup_menu* menu_group_orders(popup_menu* menu, int) { return menu_stub_open("menu_group_orders", menu); }
-popup_menu* menu_priority_control(popup_menu* menu, int) { return menu_stub_open("menu_priority_control", menu); }
-popup_menu* menu_mission(popup_menu* menu, int) { return menu_stub_open("menu_mission", menu); }
-popup_menu* menu_iod_set(popup_menu* menu, int) { return menu_stub_open("menu_iod_set", menu); }
-popup_menu* menu_pta_set(popup_menu* menu, int) { return menu_stub_open("menu_pta_set", menu); }
-popup_menu* menu_shield_set(popup_menu* menu, int) { return menu_stub_open("menu_shield_set", menu); }
-popup_menu* menu_cloak_set(popup_menu* menu, int) { return menu_stub_open("menu_cloak_set", menu); }
-popup_menu* menu_reactor_set(popup_menu* menu, int) { return menu_stub_open("menu_reactor_set", menu); }
-popup_menu* menu_engine_set(popup_menu* menu, int) { return menu_stub_open("menu_engine_set", menu); }
 popup_menu* menu_fleet_orders(popup_menu* menu, int) { return menu_stub_open("menu_fleet_orders", menu); }
 popup_menu* menu_mine_launch(popup_menu* menu, int) { return menu_stub_open("menu_mine_launch", menu); }
 popup_menu* menu_weapon_select(popup_menu* menu, int) { return menu_stub_open("menu_weapon_select", menu); }

@@ -16,15 +16,6 @@ popup_menu* menu_systems(popup_menu* menu, int row);
 // The team orders and the group orders of allied command craft.
 popup_menu* menu_team_orders(popup_menu* menu, int row);
 popup_menu* menu_group_orders(popup_menu* menu, int row);
-// The ship-system menus.
-popup_menu* menu_priority_control(popup_menu* menu, int row);
-popup_menu* menu_mission(popup_menu* menu, int row);
-popup_menu* menu_iod_set(popup_menu* menu, int row);
-popup_menu* menu_pta_set(popup_menu* menu, int row);
-popup_menu* menu_shield_set(popup_menu* menu, int row);
-popup_menu* menu_cloak_set(popup_menu* menu, int row);
-popup_menu* menu_reactor_set(popup_menu* menu, int row);
-popup_menu* menu_engine_set(popup_menu* menu, int row);
 // The fleet, weapon store, probe and navigation menus.
 popup_menu* menu_fleet_orders(popup_menu* menu, int row);
 popup_menu* menu_mine_launch(popup_menu* menu, int row);
