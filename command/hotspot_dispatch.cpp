@@ -5,12 +5,18 @@
 
 #include "command/cockpit_standins.h"
 #include "command/commlink_menus.h"
+#include "command/craft_menus.h"
+#include "command/fighter_menus.h"
 #include "command/hotspots.h"
 #include "command/hud_fields.h"
+#include "command/jump_menus.h"
 #include "command/menu_stubs.h"
 #include "command/object_lists.h"
+#include "command/object_menu.h"
+#include "command/pending_order.h"
 #include "command/popup_menu.h"
 #include "command/radio.h"
+#include "command/system_menus.h"
 #include "command/tacops.h"
 #include "command/tacops_standins.h"
 #include "core/core.h"
@@ -41,7 +47,7 @@ int preview_vdd_page = -1;
 int preview_nav_page = -1;
 int preview_radar_mode = -1;
 int menu_order_code = 0;
-std::array<craft_record*, menu_order_craft_capacity> menu_order_craft{};
+std::array<dynamic*, menu_order_craft_capacity> menu_order_craft{};
 int menu_order_craft_count = 0;
 
 namespace {
@@ -675,6 +681,9 @@ void hotspot_dispatch_reset() {
     menu_order_code = 0;
     menu_order_craft.fill(nullptr);
     menu_order_craft_count = 0;
+    pending_order_reset();
+    jump_menus_reset();
+    object_menu_reset();
     hotspot_last_x = hotspot_last_y = 0;
     hotspot_note = {};
     menu_zoom_back = 0;

@@ -51,7 +51,7 @@ extern int preview_radar_mode;
 // The pending order the target-picking menus complete: its code and craft.
 inline constexpr int menu_order_craft_capacity = 65;
 extern int menu_order_code;
-extern std::array<craft_record*, menu_order_craft_capacity> menu_order_craft;
+extern std::array<dynamic*, menu_order_craft_capacity> menu_order_craft;
 extern int menu_order_craft_count;
 
 // ---- operations ----

@@ -80,3 +80,5 @@ inline uint8_t& gun_sight_on(craft_record& c) { return c.cockpit_bytes[4]; }
 // The crew portraits are shown, and which crew class the crew page lists.
 inline uint8_t& crew_portraits_on(craft_record& c) { return c.cockpit_bytes[5]; }
 inline uint8_t& crew_page_class(craft_record& c) { return c.cockpit_bytes[6]; }
+// The carrier's main gun is switched on (its toggle in the charge-level menu).
+inline uint8_t& main_gun_toggle(craft_record& c) { return c.cockpit_bytes[7]; }

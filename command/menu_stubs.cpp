@@ -12,15 +12,11 @@ popup_menu* menu_stub_open(const char* name, popup_menu* menu) {
 
 popup_menu* menu_targets_in_region(popup_menu* menu, int) { return menu_stub_open("menu_targets_in_region", menu); }
 popup_menu* menu_tac_targets(popup_menu* menu, int) { return menu_stub_open("menu_tac_targets", menu); }
-popup_menu* menu_hsd_quadrant(popup_menu* menu, int) { return menu_stub_open("menu_hsd_quadrant", menu); }
-popup_menu* menu_priority_control(popup_menu* menu, int) { return menu_stub_open("menu_priority_control", menu); }
-popup_menu* menu_mission(popup_menu* menu, int) { return menu_stub_open("menu_mission", menu); }
-popup_menu* menu_iod_set(popup_menu* menu, int) { return menu_stub_open("menu_iod_set", menu); }
-popup_menu* menu_pta_set(popup_menu* menu, int) { return menu_stub_open("menu_pta_set", menu); }
-popup_menu* menu_shield_set(popup_menu* menu, int) { return menu_stub_open("menu_shield_set", menu); }
-popup_menu* menu_cloak_set(popup_menu* menu, int) { return menu_stub_open("menu_cloak_set", menu); }
-popup_menu* menu_reactor_set(popup_menu* menu, int) { return menu_stub_open("menu_reactor_set", menu); }
-popup_menu* menu_engine_set(popup_menu* menu, int) { return menu_stub_open("menu_engine_set", menu); }
+popup_menu* menu_object_class_targets(popup_menu* menu, int) { return menu_stub_open("menu_object_class_targets", menu); }
+popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("menu_priority_items", menu); }
+popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
+popup_menu* menu_team_orders(popup_menu* menu, int) { return menu_stub_open("menu_team_orders", menu); }
+popup_menu* menu_group_orders(popup_menu* menu, int) { return menu_stub_open("menu_group_orders", menu); }
 popup_menu* menu_fleet_orders(popup_menu* menu, int) { return menu_stub_open("menu_fleet_orders", menu); }
 popup_menu* menu_mine_launch(popup_menu* menu, int) { return menu_stub_open("menu_mine_launch", menu); }
 popup_menu* menu_weapon_select(popup_menu* menu, int) { return menu_stub_open("menu_weapon_select", menu); }
@@ -28,8 +24,6 @@ popup_menu* menu_probe_orders(popup_menu* menu, int) { return menu_stub_open("me
 popup_menu* menu_nid_map(popup_menu* menu, int) { return menu_stub_open("menu_nid_map", menu); }
 popup_menu* menu_nid_wts(popup_menu* menu, int) { return menu_stub_open("menu_nid_wts", menu); }
 popup_menu* menu_probe_select(popup_menu* menu, int) { return menu_stub_open("menu_probe_select", menu); }
-popup_menu* menu_fighter_orders(popup_menu* menu, int) { return menu_stub_open("menu_fighter_orders", menu); }
-popup_menu* menu_fc_slot(popup_menu* menu, int) { return menu_stub_open("menu_fc_slot", menu); }
 popup_menu* menu_shuttle_crew(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_crew", menu); }
 popup_menu* menu_vehicle_crew(popup_menu* menu, int) { return menu_stub_open("menu_vehicle_crew", menu); }
 popup_menu* menu_shuttle_cargo(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_cargo", menu); }
@@ -37,10 +31,6 @@ popup_menu* menu_vehicle_cargo(popup_menu* menu, int) { return menu_stub_open("m
 popup_menu* menu_atv_options(popup_menu* menu, int) { return menu_stub_open("menu_atv_options", menu); }
 popup_menu* menu_drone_options(popup_menu* menu, int) { return menu_stub_open("menu_drone_options", menu); }
 popup_menu* menu_shuttle_orders(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_orders", menu); }
-popup_menu* menu_command_craft(popup_menu* menu, int) { return menu_stub_open("menu_command_craft", menu); }
-popup_menu* menu_sc_slot(popup_menu* menu, int) { return menu_stub_open("menu_sc_slot", menu); }
-popup_menu* menu_vehicle_orders(popup_menu* menu, int) { return menu_stub_open("menu_vehicle_orders", menu); }
-popup_menu* menu_oc_slot(popup_menu* menu, int) { return menu_stub_open("menu_oc_slot", menu); }
 popup_menu* menu_support_craft_list(popup_menu* menu, int) { return menu_stub_open("menu_support_craft_list", menu); }
 popup_menu* menu_officers(popup_menu* menu, int) { return menu_stub_open("menu_officers", menu); }
 popup_menu* menu_crew_classes(popup_menu* menu, int) { return menu_stub_open("menu_crew_classes", menu); }

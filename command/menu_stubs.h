@@ -9,17 +9,13 @@ struct dynamic;
 // The target-picking menus.
 popup_menu* menu_targets_in_region(popup_menu* menu, int row);
 popup_menu* menu_tac_targets(popup_menu* menu, int row);
-// The jump-destination menu.
-popup_menu* menu_hsd_quadrant(popup_menu* menu, int row);
-// The ship-system menus.
-popup_menu* menu_priority_control(popup_menu* menu, int row);
-popup_menu* menu_mission(popup_menu* menu, int row);
-popup_menu* menu_iod_set(popup_menu* menu, int row);
-popup_menu* menu_pta_set(popup_menu* menu, int row);
-popup_menu* menu_shield_set(popup_menu* menu, int row);
-popup_menu* menu_cloak_set(popup_menu* menu, int row);
-popup_menu* menu_reactor_set(popup_menu* menu, int row);
-popup_menu* menu_engine_set(popup_menu* menu, int row);
+popup_menu* menu_object_class_targets(popup_menu* menu, int row);
+popup_menu* menu_priority_items(popup_menu* menu, int row);
+// The systems menu of the hover feedback.
+popup_menu* menu_systems(popup_menu* menu, int row);
+// The team orders and the group orders of allied command craft.
+popup_menu* menu_team_orders(popup_menu* menu, int row);
+popup_menu* menu_group_orders(popup_menu* menu, int row);
 // The fleet, weapon store, probe and navigation menus.
 popup_menu* menu_fleet_orders(popup_menu* menu, int row);
 popup_menu* menu_mine_launch(popup_menu* menu, int row);
@@ -28,9 +24,6 @@ popup_menu* menu_probe_orders(popup_menu* menu, int row);
 popup_menu* menu_nid_map(popup_menu* menu, int row);
 popup_menu* menu_nid_wts(popup_menu* menu, int row);
 popup_menu* menu_probe_select(popup_menu* menu, int row);
-// The fighter orders.
-popup_menu* menu_fighter_orders(popup_menu* menu, int row);
-popup_menu* menu_fc_slot(popup_menu* menu, int row);
 // The crew orders.
 popup_menu* menu_shuttle_crew(popup_menu* menu, int row);
 popup_menu* menu_vehicle_crew(popup_menu* menu, int row);
@@ -41,11 +34,6 @@ popup_menu* menu_atv_options(popup_menu* menu, int row);
 // The drone and shuttle orders.
 popup_menu* menu_drone_options(popup_menu* menu, int row);
 popup_menu* menu_shuttle_orders(popup_menu* menu, int row);
-// The command-craft and craft-slot menus.
-popup_menu* menu_command_craft(popup_menu* menu, int row);
-popup_menu* menu_sc_slot(popup_menu* menu, int row);
-popup_menu* menu_vehicle_orders(popup_menu* menu, int row);
-popup_menu* menu_oc_slot(popup_menu* menu, int row);
 // The status-page, tactical-map filter and waypoint menus.
 popup_menu* menu_support_craft_list(popup_menu* menu, int row);
 popup_menu* menu_officers(popup_menu* menu, int row);

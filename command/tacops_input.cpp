@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "command/object_lists.h"
+#include "command/object_menu.h"
 #include "command/popup_menu.h"
 #include "command/tacops.h"
 #include "command/tacops_standins.h"
@@ -123,10 +124,8 @@ void tacops_click_label(const tacops_label& l, int count, const vec3d& lo, const
                     tacops_face_down();
                 }
             }
-            if (count == 1 && tacops_pick == tacops_pick_none && object) {
-                target_list_push(list_recently_observed, object);
-                tacops_open_object_menu(object);
-            }
+            // The object's menu puts it on the recently observed list.
+            if (count == 1 && tacops_pick == tacops_pick_none && object) tacops_open_object_menu();
             return;
         }
         case tacops_label_position_waypoint:

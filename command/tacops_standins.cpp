@@ -11,6 +11,5 @@ dynamic* transit_transfer_cargo_menu(region*, const vec3d&) {
 void transit_disembark_teams(region*) { standin_record("transit_disembark_teams", nullptr); }
 bool tacops_video_window_hit = false;
 bool tacops_mouse_in_video() { return tacops_video_window_hit; }
-void tacops_open_object_menu(dynamic* object) { standin_record("tacops_open_object_menu", object); }
 void tacops_draw_planet_layers() { standin_record("tacops_draw_planet_layers", nullptr); }
 void tacops_panel_draw() { standin_record("tacops_panel_draw", nullptr); }

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the tactical map's panel and commands and its object menu,
+// Stand-ins for the tactical map's panel and commands,
 // until those land (they replace this file).
 #include <cstdint>
 
@@ -22,9 +22,6 @@ void transit_disembark_teams(region* r);
 // panel lands.
 bool tacops_mouse_in_video();
 extern bool tacops_video_window_hit;
-// The context menu of an object picked on the map (records
-// "tacops_open_object_menu").
-void tacops_open_object_menu(dynamic* object);
 // The map frame's layers still to come: the planet maps and the panel
 // (each records its name).
 void tacops_draw_planet_layers();

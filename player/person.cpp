@@ -41,7 +41,7 @@ void PERSON_CLASS::init(int person_type, bool keep_items) {
     heal_points = rest_points = 0;
     hunger_minutes = 0;
     experience_points = 0;
-    reserved = 0;
+    gagged = 0;
     mission = site = 0;
     location = target = nullptr;
     location_id = target_id = -1;
@@ -386,7 +386,7 @@ void PERSON_CLASS::update() {
 
 void PERSON_CLASS::save(byte_writer& out) const {
     out.u8(skill);
-    out.u8(reserved);
+    out.u8(gagged);
     out.i16(location_id);
     out.i16(target_id);
     out.i16(earlier_duty);
@@ -408,7 +408,7 @@ void PERSON_CLASS::save(byte_writer& out) const {
 std::string PERSON_CLASS::load(byte_reader& in) {
     if (in.remaining() < person_record_bytes) return "person record: cut short";
     skill = in.u8();
-    reserved = in.u8();
+    gagged = in.u8();
     location_id = in.i16();
     target_id = in.i16();
     earlier_duty = in.i16();

@@ -118,7 +118,7 @@ public:
 
     // --- fields
     uint8_t skill = 0;
-    uint8_t reserved = 0;
+    uint8_t gagged = 0;  // non-zero: the person sends no radio messages
     uint8_t gear_a = 0, gear_b = 0;
     int16_t items[462] = {};
     LOCATION* location = nullptr;

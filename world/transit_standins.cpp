@@ -22,6 +22,9 @@ void transit_return_to_space() { record("transit_return_to_space"); }
 void transit_autopilot_to(const vec3d&) { record("transit_autopilot_to"); }
 void transit_hyperspace_request() { record("transit_hyperspace_request"); }
 void transit_jump_to_target() { record("transit_jump_to_target"); }
+void transit_jump(dynamic* craft, dynamic*, const char* region_name) {
+    record(std::string("transit_jump ") + (region_name ? region_name : ""), craft);
+}
 void player_exit_craft(int region_index, int how) {
     record("player_exit_craft " + std::to_string(region_index) + " " + std::to_string(how));
 }

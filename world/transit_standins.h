@@ -17,6 +17,9 @@ void transit_return_to_space();
 void transit_autopilot_to(const vec3d& point);
 void transit_hyperspace_request();
 void transit_jump_to_target();
+// The craft's hyperjump (through `gate`, or none) to the region of that
+// name (records "transit_jump NAME").
+void transit_jump(dynamic* craft, dynamic* gate, const char* region_name);
 // The player leaves the craft on foot in its region.
 void player_exit_craft(int region_index, int how);
 void player_station_service();

@@ -119,6 +119,8 @@ protected:
         hotspot_frame();
     }
     static bool recorded(const char* what) { return standin_count(what) > 0; }
+    // The chain's head is that handler's menu.
+    static bool opened(popup_menu_handler handler) { return popup_menu_chain && popup_menu_chain->handler == handler; }
     static std::string menu_title() {
         if (!popup_menu_chain) return "";
         for (const popup_menu_item& r : popup_menu_chain->rows)
@@ -183,7 +185,9 @@ TEST_F(Dispatch, HoverFollowsGatesLampCountsAndTableOrder) {
         hotspot_frame();
         dispatch_buttons = 1;
         hotspot_frame();
-        EXPECT_EQ(recorded("menu_fc_slot"), c.hovered) << c.id;
+        // The fighter's slot menu opens.
+        EXPECT_EQ(menu_title().rfind("FC-" + std::to_string(1 + c.id - 52) + " (", 0) == 0, c.hovered) << c.id;
+        popup_menus_reset();
         if (c.hovered) EXPECT_EQ(menu_craft, craft_record_at(1 + c.id - 52));
         standin_reset();
         standin_recording = true;
@@ -203,7 +207,7 @@ TEST_F(Dispatch, HoverFollowsGatesLampCountsAndTableOrder) {
     dispatch_buttons = 1;
     hotspot_frame();
     EXPECT_EQ(menu_craft_slot, 0);
-    EXPECT_TRUE(recorded("menu_oc_slot"));
+    EXPECT_EQ(menu_title().rfind("OC-1 (", 0), 0u);
 }
 
 TEST_F(Dispatch, APressActsOnceOnItsEdge) {
@@ -269,16 +273,16 @@ TEST_F(Dispatch, TheActionOfEachId) {
         {169, none, [&] { return vdd_page(c) == 3; }},
         {170, none, [&] { return vdd_page(c) == 4 && recorded("menu_officers"); }},
         {171, none, [&] { return vdd_page(c) == 5 && recorded("menu_support_craft_list"); }},
-        {172, none, [&] { return vdd_page(c) == 6 && recorded("menu_mission"); }},
+        {172, none, [&] { return vdd_page(c) == 6 && opened(menu_mission); }},
         {173, none, [&] { return vdd_page(c) == 7; }},
         {168, [] { preview_vdd_page = 3; }, [&] { return vdd_page(c) == 3 && preview_vdd_page == -1; }},
         {48, none, [] { return dispatch_keys == std::vector<int>{46}; }},
         {35, none, [&] { return hud_strip_flags(c) == 0x1; }},
         {36, none, [&] { return hud_strip_flags(c) == 0x2; }},
-        {39, none, [] { return recorded("menu_reactor_set"); }},
-        {41, none, [] { return recorded("menu_shield_set"); }},
-        {44, none, [] { return recorded("menu_engine_set"); }},
-        {51, none, [] { return recorded("menu_command_craft") && menu_craft == craft_record_at(0); }},
+        {39, none, [] { return opened(menu_reactor_set); }},
+        {41, none, [] { return opened(menu_shield_set); }},
+        {44, none, [] { return opened(menu_engine_set); }},
+        {51, none, [] { return menu_title() == "COMMAND CRAFT" && menu_craft == craft_record_at(0); }},
         {101, [&] { active_display(c) = 2; }, [&] { return active_display(c) == 0; }},
         {100, [&] { nav_display_on(c) = 0; }, [&] { return active_display(c) == 0; }},
         {102, [] { missile_view_object = head_handle(craft_record_at(5)); },

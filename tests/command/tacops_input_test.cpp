@@ -204,7 +204,10 @@ TEST_F(TacopsInput, AClickOnALoneContactSelectsTracksAndOpensItsMenu) {
     EXPECT_EQ(tacops_tracked, &ship);
     EXPECT_EQ(tacops_camera.x, 500);
     EXPECT_EQ(tacops_zoom, 80.0f);  // twice the box around the contact
-    EXPECT_EQ(standin_count("tacops_open_object_menu", &ship), 1);
+    // Its menu opens, and it heads the recently observed list.
+    EXPECT_NE(popup_menu_chain, nullptr);
+    EXPECT_EQ(target_list_at(list_recently_observed, 0), &ship);
+    popup_menus_reset();
     // The label took the press: its release does not zoom in.
     EXPECT_EQ(tacops_view_depth(), 1);
     // A press 10 pixels away misses the label and zooms in on release.
@@ -237,7 +240,7 @@ TEST_F(TacopsInput, AClickOnSeveralLabelsFramesThemUnlessShiftIsHeld) {
     shift(false);
     EXPECT_EQ(tacops_selected, &nearest);
     EXPECT_EQ(tacops_zoom, 215.0f);  // Shift keeps the view
-    EXPECT_EQ(standin_count("tacops_open_object_menu"), 0);
+    EXPECT_EQ(popup_menu_chain, nullptr);
 }
 
 TEST_F(TacopsInput, PickModesPlaceTheTransporterTheDetonationPointAndWaypoints) {
@@ -277,7 +280,7 @@ TEST_F(TacopsInput, PickModesPlaceTheTransporterTheDetonationPointAndWaypoints) 
     click(50, 50);
     EXPECT_EQ(tacops_selected, &ship);
     EXPECT_EQ(tacops_pick, 0);
-    EXPECT_EQ(standin_count("tacops_open_object_menu"), 0);  // not in a pick mode
+    EXPECT_EQ(popup_menu_chain, nullptr);  // no menu in a pick mode
 }
 
 TEST_F(TacopsInput, AnOpenMenuOrAResetHoldsTheMouseUntilBothButtonsAreUp) {

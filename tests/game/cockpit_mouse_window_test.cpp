@@ -2,7 +2,9 @@
 // real window on the demo data: the pointer, scripted as the window's mouse
 // messages, rests on a gauge until its tooltip shows and moves to start the
 // wait again; a page button lights its page; the Commlink bar opens its menu,
-// whose delay row sets the radio's speed.
+// whose delay row sets the radio's speed; Craft Status/Control commands the
+// fighters, whose load-out launches one; the subspace device's chain picks a
+// locale of the second quadrant and jumps the carrier there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +102,25 @@ protected:
         ASSERT_EQ(frame(), 1);
         point(at, 0);
         ASSERT_EQ(frame(), 1);
+    }
+    // The pointer over the middle of row n of a menu.
+    static std::pair<int, int> menu_row(const popup_menu* m, int n) {
+        int seen = 0;
+        for (const popup_menu_item& r : m->rows)
+            if (r.kind == popup_menu_item::kind_row && ++seen == n)
+                return std::pair<int, int>{(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
+        ADD_FAILURE() << "no row " << n;
+        return std::pair<int, int>{0, 0};
+    }
+    // The position of the row with this text (as drawn), 0 without one.
+    static int row_named(const popup_menu* m, const std::string& text) {
+        int seen = 0;
+        for (const popup_menu_item& r : m->rows)
+            if (r.kind == popup_menu_item::kind_row) {
+                ++seen;
+                if (r.text == text) return seen;
+            }
+        return 0;
     }
     cockpit_picture shot() {
         request_screenshot();
@@ -217,6 +238,76 @@ TEST_F(CockpitMouseWindow, CommlinkOpensItsMenuAndADelayRowSetsTheRadioSpeed) {
     click(row_middle(delay, 6));
     EXPECT_EQ(save_globals.com_delay, 5);
     EXPECT_EQ(popup_menu_chain, nullptr);
+}
+
+TEST_F(CockpitMouseWindow, CraftStatusCommandsTheFightersAndTheLoadoutLaunchesOne) {
+    click(middle_of(51));
+    popup_menu* command = popup_menu_chain;
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->handler, &menu_command_craft);
+    const int fighters_row = row_named(command, "FIGHTERS");
+    ASSERT_GT(fighters_row, 0);
+    click(menu_row(command, fighters_row));
+    popup_menu* select = command->child;
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->handler, &menu_select_fighters);
+    // One toggle row per fighter of the asset, then All, None, Orders.
+    const AssetClass* asset = player_asset_class();
+    ASSERT_NE(asset, nullptr);
+    int toggles = 0;
+    for (const popup_menu_item& r : select->rows) toggles += r.kind == popup_menu_item::kind_row && r.toggle;
+    EXPECT_EQ(toggles, asset->fc_count());
+    popup_menus_reset();
+
+    // The fighter's slot menu: Launch opens the load-out, whose Strike row
+    // gives the fighter profile 0 and launches it.
+    ASSERT_GT(asset->fc_count(), 0);
+    craft_availability[1] = 1;
+    craft_record_at(1)->slot_state = slot_aboard;
+    menu_craft_slot = 0;
+    popup_menu_chain = menu_fc_slot(nullptr, 0);
+    ASSERT_NE(popup_menu_chain, nullptr);
+    const int launch_row = row_named(popup_menu_chain, "LAUNCH");
+    ASSERT_GT(launch_row, 0);
+    ASSERT_EQ(frame(), 1);
+    click(menu_row(popup_menu_chain, launch_row));
+    popup_menu* loadout = popup_menu_chain->child;
+    ASSERT_NE(loadout, nullptr);
+    EXPECT_EQ(loadout->handler, &menu_fc_loadout);
+    click(menu_row(loadout, 8));
+    EXPECT_EQ(gamer->fc[0].mission, 0);
+    EXPECT_EQ(int(craft_record_at(1)->slot_state), slot_in_space);  // out of its bay
+    EXPECT_EQ(popup_menu_chain, nullptr);
+}
+
+TEST_F(CockpitMouseWindow, TheSubspaceDeviceChainJumpsTheCarrierToALocale) {
+    // The device answers once its systems have their power.
+    const int engine = gamer->power_index_of(3);
+    ASSERT_GE(engine, 0);
+    gamer->power[engine] = std::max<int16_t>(gamer->power[engine], 10);
+    ASSERT_TRUE(player_craft->random_weapon_available());
+    ASSERT_EQ(frame(), 1);
+    click(middle_of(157));
+    popup_menu* quadrants = popup_menu_chain;
+    ASSERT_NE(quadrants, nullptr);
+    EXPECT_EQ(quadrants->handler, &menu_hsd_quadrant);
+    const int meridian = row_named(quadrants, "MERIDIAN");
+    ASSERT_GT(meridian, 0);
+    EXPECT_GT(row_named(quadrants, "TALLOWMERE"), 0);
+    click(menu_row(quadrants, meridian));
+    popup_menu* systems = quadrants->child;
+    ASSERT_NE(systems, nullptr);
+    click(menu_row(systems, row_named(systems, "VASHTI")));
+    popup_menu* locales = systems->child;
+    ASSERT_NE(locales, nullptr);
+    EXPECT_GT(row_named(locales, "VASHTI"), 0);
+    const int kestrel = row_named(locales, "KESTREL");
+    ASSERT_GT(kestrel, 0);
+    standin_reset();
+    standin_recording = true;
+    click(menu_row(locales, kestrel));
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    EXPECT_EQ(standin_count("transit_jump Kestrel"), 1);
 }
 
 }  // namespace

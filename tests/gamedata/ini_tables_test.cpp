@@ -126,7 +126,7 @@ TEST_F(IniTables, TheDemoTablesLoadAtStartUp) {
     EXPECT_STREQ(place_name(9999), "SPACE");
     ASSERT_EQ(sound_table.size(), 483u);
     EXPECT_EQ(sound_row(0)->name, "crew000");
-    EXPECT_EQ(loadout_table.size(), 4u);
+    EXPECT_EQ(loadout_table.size(), 10u);  // one row per mission profile
     EXPECT_GE(weapon_table.size(), 37u);
     EXPECT_FALSE(gear_table.empty());
 }
@@ -191,7 +191,7 @@ TEST_F(IniTables, ASecondLoadKeepsTheTablesAndReadsTheLoadoutsAgain) {
     loadout_table.clear();
     ASSERT_EQ(gamedata_load(), 0);
     EXPECT_EQ(item_table.data(), items);
-    EXPECT_EQ(loadout_table.size(), 4u);
+    EXPECT_EQ(loadout_table.size(), 10u);
     gamedata_free();
     EXPECT_TRUE(item_table.empty() && system_table.empty() && nav_points.empty() && base_table.empty());
     EXPECT_TRUE(weapon_table.empty() && gear_table.empty());

@@ -231,16 +231,17 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     EXPECT_GE(fallback_class, 1);
     EXPECT_LT(fallback_class, objdef_count);
 
-    // Two space regions joined by jump points both ways, and nulspace (the
-    // dedicated server's overview region and instant action's headquarters
-    // region stand apart).
+    // Two space regions joined by jump points both ways, a second quadrant
+    // of two regions whose jump points lead back towards them, and nulspace
+    // (the dedicated server's overview region and instant action's
+    // headquarters region stand apart).
     ASSERT_GE(nulspace_region_index, 0);
     std::vector<int> space;
     for (int i = 0; i < region_count; ++i)
         if (i != nulspace_region_index && regions[i].surface_kind == 0 &&
             std::string_view(regions[i].name()) != "MP_PROCONZ" && std::string_view(regions[i].name()) != "EARTHZ")
             space.push_back(i);
-    ASSERT_EQ(space.size(), 2u);
+    ASSERT_EQ(space.size(), 4u);
     auto jumps_to = [](int from, int to) {
         for (const region_location& l : region_locations(regions[from]))
             for (platform::handle32 h : location_links(l))
@@ -249,6 +250,8 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     };
     EXPECT_TRUE(jumps_to(space[0], space[1]));
     EXPECT_TRUE(jumps_to(space[1], space[0]));
+    EXPECT_TRUE(jumps_to(space[2], space[1]));  // Vashti to Calder
+    EXPECT_TRUE(jumps_to(space[3], space[2]));  // Kestrel to Vashti
 }
 
 TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {

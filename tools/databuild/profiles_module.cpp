@@ -28,6 +28,7 @@ struct profile_desc {
     std::string name, asset, asset_name;
     std::string start_region, start_station, asset_class;
     int sex = 0, race = 1, caste = 2, career = 0;
+    bool subspace_device = false;
     int launch_control = -1;  // the flight deck's power setting; -1 as new game leaves it
     int officer_skill = -1;   // the nine officers' skill; -1 as new game draws it
     std::string where;
@@ -80,6 +81,7 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.start_region = f.text("start_region", {}, false);
     p.start_station = f.text("start_station", {}, false);
     p.asset_class = f.text("asset_class", {}, false);
+    p.subspace_device = f.integer("subspace_device", 0, 1, 0) != 0;
     p.launch_control = static_cast<int>(f.integer("launch_control", 0, 5, -1));
     p.officer_skill = static_cast<int>(f.integer("officer_skill", 0, 100, -1));
     f.finish();
@@ -139,6 +141,23 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
             ctx.diag.error(p.where, "the carrier cannot power launch control at " + std::to_string(p.launch_control));
             gamer = before;
             return std::nullopt;
+        }
+    }
+    // After the officers' skill, so the engineer keeps the skill the device needs.
+    if (p.subspace_device) {
+        // The research lab has built the device and knows it: one aboard, its
+        // state ready, and a research engineer able to run it.
+        constexpr int device_item = 435;
+        constexpr int research_engineer_slot = 7;
+        constexpr int device_skill = 75;
+
+        state->items[device_item] = std::max<int16_t>(state->items[device_item], 1);
+        state->set_special_state(device_item, 2);
+        if (PERSON_CLASS* engineer = state->person(research_engineer_slot)) {
+            engineer->skill = std::max<uint8_t>(engineer->skill, device_skill);
+            // An officer's skill returns to its base when revived.
+            if (auto* officer = dynamic_cast<OFFICER_CLASS*>(engineer))
+                officer->base_skill = std::max<uint8_t>(officer->base_skill, device_skill);
         }
     }
     std::string image = player_state_image(*state, 0, {}, {});
