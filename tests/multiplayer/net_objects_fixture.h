@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "multiplayer/replication.h"
 #include "multiplayer/session.h"
 #include "world/world.h"
+#include "tests/multiplayer/loopback_server.h"
+#include "tests/support/net_peer.h"
 
 namespace mp_fixture {
 
@@ -195,5 +199,59 @@ protected:
         return m;
     }
 };
+
+
+// ---- over loopback: the server in this process, scripted players ----
+
+template <typename T>
+inline std::string replication_wire(const T& m) {
+    return std::string(reinterpret_cast<const char*>(m.wire_data()), size_t(m.wire_length()));
+}
+
+// The game messages of one type a peer received, in order.
+template <typename T>
+inline std::vector<T> replication_received(const qvtest::net_peer& p) {
+    std::vector<T> out;
+    for (const std::string& bytes : p.payloads(session_channel_game)) {
+        mp_decoded d;
+        if (mp_decode(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), d) != mp_decode_result::ok)
+            continue;
+        if (d.message().type == T::message_type) out.push_back(d.as<T>());
+    }
+    return out;
+}
+
+class NetObjectsLoopback : public NetObjects {
+protected:
+    void SetUp() override {
+        NetObjects::SetUp();
+        dedicated_server = 1;
+        network_client = 0;
+        mp_transmit_recording = false;
+        mp_host_hooks.ms_to_next_tick = [] { return 0; };
+        port = qvtest::open_loopback_server();
+        ASSERT_NE(port, 0);
+    }
+    bool step_until(const std::function<bool()>& done, std::initializer_list<qvtest::net_peer*> peers) {
+        return qvtest::net_until(done, [] { mp_process_messages(100); }, peers);
+    }
+    // A scripted player admitted and logged on as `name`.
+    std::unique_ptr<qvtest::net_peer> player(const char* name, int slot, std::initializer_list<qvtest::net_peer*> others) {
+        auto p = std::make_unique<qvtest::net_peer>(port);
+        qvtest::net_peer* raw = p.get();
+        auto pump_all = [&] {
+            mp_process_messages(100);
+            for (qvtest::net_peer* o : others) o->pump();
+        };
+        EXPECT_TRUE(qvtest::net_until([&] { return mp_clients[slot].session_id == raw->id && raw->welcomed; }, pump_all,
+                                      {raw}));
+        p->send_session(session_channel_game,
+                        replication_wire(mp_logon_message(3, 4, name, "Ark", "fig", 0, raw->id, 0, 0)));
+        EXPECT_TRUE(qvtest::net_until([&] { return mp_clients[slot].logged_on != 0; }, pump_all, {raw}));
+        return p;
+    }
+    uint16_t port = 0;
+};
+
 
 }  // namespace mp_fixture

@@ -34,6 +34,8 @@ using mp_fixture::region_b;
 using mp_fixture::replication_chat;
 using mp_fixture::replication_decoded;
 using mp_fixture::replication_name_set;
+using mp_fixture::replication_received;
+using mp_fixture::replication_wire;
 using mp_fixture::station_type;
 
 class ObjectMessages : public mp_fixture::NetObjects {
@@ -615,6 +617,54 @@ TEST_F(ObjectMessages, AClientStatesFactsOnlyAboutItsOwnObjects) {
     EXPECT_FALSE(refused(damage));
     EXPECT_FALSE(refused(mark));
     EXPECT_NE(impact_mark_from_handle(server_object->impact_marks), nullptr);
+}
+
+// ---- over loopback ----
+
+class ObjectMessagesLoopback : public mp_fixture::NetObjectsLoopback {
+protected:
+    // The world clock moves a tick a step, so the state sender comes due.
+    bool ticking_until(const std::function<bool()>& done, std::initializer_list<qvtest::net_peer*> peers) {
+        return qvtest::net_until(
+            done,
+            [] {
+                tick_clock_ms += 100;
+                mp_process_messages(100);
+            },
+            peers);
+    }
+    void TearDown() override {
+        person_standins_reset();
+        NetObjectsLoopback::TearDown();
+    }
+};
+
+// A commander walking on foot in a region a player watches: that player's
+// machine receives its pose, posture and movement in place of positions.
+TEST_F(ObjectMessagesLoopback, ACommanderOnFootWalksOnTheWatchersScreen) {
+    auto mara = player("Mara", 1, {});
+    mpm_observe_region watch;
+    watch.region = region_a;
+    mara->send_session(session_channel_game, replication_wire(watch), qvtest::net_delivery::certain);
+    dynamic* body = make(person_type, region_a, 300);
+    body->owner_slot = 66;
+    zrItemMgr& items = person_state(*body).items;
+    items.set_posture(0);
+    items.set_movement(1);
+    ASSERT_TRUE(ticking_until([&] { return !replication_received<mpm_character_state>(*mara).empty(); }, {mara.get()}));
+    items.set_posture(1);
+    items.set_movement(5);
+    ASSERT_TRUE(ticking_until(
+        [&] {
+            const auto got = replication_received<mpm_character_state>(*mara);
+            return got.back().posture == 1 && got.back().motion == 5;
+        },
+        {mara.get()}));
+    const auto got = replication_received<mpm_character_state>(*mara);
+    EXPECT_EQ(int(got.front().posture), 0);
+    EXPECT_EQ(int(got.front().motion), 1);
+    EXPECT_EQ(int(got.front().mp_id), 300);
+    EXPECT_TRUE(replication_received<mpm_pos_update>(*mara).empty());
 }
 
 }  // namespace
