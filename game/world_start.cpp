@@ -152,6 +152,8 @@ void world_imports_install(bool multiplayer) {
         // boarders to a client's craft; a client reports its tactical map.
         world_import.mark_observed_regions = mp_mark_client_regions;
         world_import.mp_send_boarders = mp_send_boarders;
+        // The player's craft docking at a station tells the server.
+        transit_import.mp_send_dock_station = [](dynamic* station) { mp_send_dock_station(station); };
         mp_tacops_region = [] { return tacops_region ? int(tacops_region->index) : -1; };
     }
     // A planet's destruction (a script's action, a planet-killing weapon)

@@ -11,6 +11,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
+#include "multiplayer/object_messages.h"
 #include "multiplayer/replication.h"
 #include "multiplayer/session.h"
 #include "multiplayer/step_standins.h"
@@ -58,6 +59,17 @@ constexpr std::array<mp_action, mp_type_limit> network_default_actions() {
     a[22] = mpm_send_client_action;
     a[23] = mpm_password_action;
     a[31] = a[32] = a[33] = mpm_client_record_action;
+    a[7] = mpm_create_laser_action;
+    a[8] = mpm_destroy_object_action;
+    a[14] = mpm_status_update_action;
+    a[16] = mpm_tractor_action;
+    a[17] = mpm_character_state_action;
+    a[18] = mpm_create_armor_anim_action;
+    a[19] = mpm_damage_object_action;
+    a[26] = mpm_create_turret_fire_action;
+    a[29] = mpm_dock_station_action;
+    a[38] = mpm_req_contents_action;
+    a[39] = mpm_send_contents_action;
     return a;
 }
 
@@ -208,29 +220,29 @@ mp_action mp_actions[mp_type_limit] = {nullptr,
                                        mpm_time_action,
                                        mpm_get_time_action,
                                        mpm_create_object_action,
-                                       nullptr,
-                                       nullptr,
+                                       mpm_create_laser_action,
+                                       mpm_destroy_object_action,
                                        mpm_populate_region_action,
                                        mpm_send_chat_action,
                                        mpm_reposition_orbit_action,
                                        mpm_reposition_hyperspace_action,
                                        mpm_pos_update_action,
-                                       nullptr,
+                                       mpm_status_update_action,
                                        mpm_send_create_action,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
+                                       mpm_tractor_action,
+                                       mpm_character_state_action,
+                                       mpm_create_armor_anim_action,
+                                       mpm_damage_object_action,
                                        mpm_client_update_action,
                                        nullptr,
                                        mpm_send_client_action,
                                        mpm_password_action,
                                        mpm_observe_region_action,
                                        mpm_name_object_action,
-                                       nullptr,
+                                       mpm_create_turret_fire_action,
                                        mpm_delegate_request_action,
                                        mpm_delegate_acknowledge_action,
-                                       nullptr,
+                                       mpm_dock_station_action,
                                        nullptr,
                                        mpm_client_record_action,
                                        mpm_client_record_action,
@@ -238,7 +250,9 @@ mp_action mp_actions[mp_type_limit] = {nullptr,
                                        mpm_init_environment_action,
                                        mpm_req_upgrades_action,
                                        mpm_send_upgrades_action,
-                                       mpm_send_intruders_action};
+                                       mpm_send_intruders_action,
+                                       mpm_req_contents_action,
+                                       mpm_send_contents_action};
 // The table above and the defaults a reset restores are one list.
 static_assert(mp_type_limit == 40);
 

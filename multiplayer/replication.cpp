@@ -12,6 +12,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/object_ids.h"
+#include "multiplayer/object_messages.h"
 #include "multiplayer/state_flags.h"
 #include "multiplayer/step_standins.h"
 #include "world/world.h"
@@ -206,14 +207,7 @@ void mp_send_object_updates(dynamic* object) {
     if (clock_after(now, object->mp_next_pos_ms) > 0) {
         const int interval = object == dynamics_player_craft() ? 125 : 500;
         object->mp_next_pos_ms = now + interval + crt::rand() % 500;
-        if (object->has_tow_link()) {
-            mpm_tractor m;
-            m.mp_id = int16_t(object->mp_id);
-            const dynamic* towed = dynamic_resolve(object->tow_target);
-            m.towed = int16_t(towed ? towed->mp_id : 0);
-            m.sender = uint8_t(server ? 0 : mp_own_slot);
-            mp_distribute(object, m);
-        }
+        if (object->has_tow_link()) mp_distribute(object, mp_tractor_message(*object));
         if (object->transit) {
             object->mp_next_pos_ms = now + 2000 + crt::rand() % 2000;
             const int state = replication_jump_state(*object);
@@ -226,13 +220,25 @@ void mp_send_object_updates(dynamic* object) {
             }
         } else if (server && (object->flags & object_remote)) {
             // Its client sends its motion; the server relays it.
-        } else if (!replication_towed(*object) && !(object->state_bits & state_docked) &&
-                   !object->is_commander_body()) {
-            // Docking and a commander's body have messages of their own.
+        } else if (replication_towed(*object)) {
+            // The tug's tractor message carries it.
+        } else if (object->state_bits & state_docked) {
+            mp_distribute(object, mp_dock_message(*object));
+        } else if (object->is_commander_body()) {
+            mp_distribute(object, mp_character_message(*object));
+        } else {
             const objdef* def = object->definition();
             if (def && (def->class_flags & replication_moving_classes)) mp_distribute(object, mp_pos_message(*object));
         }
     }
+    // A copy's condition and turrets are its master's to tell; the server
+    // passes those messages on as they come.
+    if (object->flags & object_remote) return;
+    if (clock_after(now, object->mp_next_status_ms) > 0) {
+        object->mp_next_status_ms = now + 500 + crt::rand() % 500;
+        mp_send_status(*object);
+    }
+    mp_send_turret_fire(*object);
 }
 
 void mp_send_own_objects() {
@@ -267,6 +273,10 @@ void mp_send_own_objects() {
     }
     for (int id = std::max(1, int(own.id_first)); id < own.id_end && id < mp_id_count; ++id)
         if (dynamic* object = mp_object(id)) mp_send_object_updates(object);
+    if (controlled) {
+        mp_send_new_shots(region_from_handle(controlled->region));
+        mp_send_new_impact_marks();
+    }
 }
 
 void mp_replication_reset() {

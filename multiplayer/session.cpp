@@ -149,4 +149,3 @@ void mp_server_close() {
         }
 }
 
-void mp_clear_docked() {}

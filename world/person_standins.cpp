@@ -19,6 +19,26 @@ void record(const std::string& what, const void* object) { standin_record(what.c
 
 void zrItemMgr::next_fire_mode() { record("next_fire_mode", this); }
 
+int zrItemMgr::set_posture(int p) {
+    if (posture == 6 || posture == p) return 0;
+    posture = p;
+    if (p == 6) movement = 7;
+    return 0;
+}
+
+int zrItemMgr::set_movement(int m) {
+    if (posture != 6 && movement != m) movement = m;
+    return 0;
+}
+
+bool zrItemMgr::select_item(int item) {
+    record("select_item " + std::to_string(item), this);
+    if (item == in_hand) return true;
+    weapon_motion = in_hand >= 0 ? 1 : (item >= 0 ? 2 : 0);
+    in_hand = item;
+    return true;
+}
+
 person_foot_state& person_state(const dynamic& person) { return persons[key_of(&person)]; }
 
 void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high) {

@@ -34,9 +34,26 @@ public:
     static constexpr int gear_first = 290, gear_last = 334;
     static bool is_gear(int item) { return item >= gear_first && item <= gear_last; }
 
+    // Posture (0 stand, 1 crouch, 2 prone, 3 jump, 4 float, 5 swim, 6 dead,
+    // 7 fly, 8 prone dive) and movement (0 idle, 1 walk, 2 walk left, 3 walk
+    // right, 4 walk back, 5 run, 6 run back, 7 dead); -1 until first set.
+    int getPosture() const { return posture; }
+    int getMotion() const { return movement; }
+    // Nothing once dead (6) or when unchanged; dead also sets movement 7.
+    // The animation index is chosen by the animation code: 0 here.
+    int set_posture(int p);
+    int set_movement(int m);
+    // Draws `item` into the hand (-1 holsters): the draw (2) or holster (1)
+    // motion starts; the same item again changes nothing.
+    bool select_item(int item);
+
     uint64_t carried = 0;  // bit n: item n is carried
     int in_hand = -1;      // -1 none
     bool ready = true;
+    int posture = -1;
+    int movement = -1;
+    // 0 idle sway, 1 holstering, 2 drawing, 4 recoil, 5-7 reload phases.
+    int weapon_motion = 0;
     int16_t gear[gear_last - gear_first + 1] = {};
 };
 
