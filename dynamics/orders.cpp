@@ -60,11 +60,6 @@ bool is_player_carrier(const dynamic& d) {
     const craft_record* carrier = craft_record_at(0);
     return carrier && static_cast<const dynamic*>(carrier) == &d;
 }
-void clear_avoid_points(dynamic& d) {
-    block_free(d.avoid_points);
-    d.avoid_point_count = 0;
-    d.avoid_point_cursor = 0;
-}
 void clear_link(platform::handle32& link, const object_core* released) {
     if (released && resolve(link) == released) link = {};
 }
@@ -153,6 +148,12 @@ bool find_home_on_surface(dynamic& d, dynamic*& home) {
 }
 
 }  // namespace
+
+void clear_avoid_points(dynamic& d) {
+    block_free(d.avoid_points);
+    d.avoid_point_count = 0;
+    d.avoid_point_cursor = 0;
+}
 
 object_core* set_target(dynamic& d, object_core* other) {
     d.formation_offset = vec3d();

@@ -3,7 +3,10 @@
 // what a hit does in dynamics/crash_response.cpp.
 #include "world/crash_pass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "core/core.h"
@@ -151,6 +154,92 @@ void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects) {
     crash_shot_response(*best, shot, world_tick_ms);
 }
 
+// The nearest object a beam from `muzzle` to `aim` meets this tick; with
+// `include_self` the beam's own ship counts too (a turret can hit it).
+dynamic* crash_beam_target(dynamic& a, const std::vector<dynamic*>& objects, const vec3d& muzzle, const vec3d& aim,
+                           bool include_self, crash_contact_record& found) {
+    object_core probe;
+    probe.radius = 10;
+    probe.collision_start = muzzle;
+    probe.tick_start = aim;
+    const crash_box beam = crash_tick_box(muzzle, aim, 1.1 * probe.radius);
+    double best_distance = double(int64_t(1) << 60);
+    dynamic* best = nullptr;
+    for (dynamic* x : objects) {
+        if ((x == &a && !include_self) || x->life != life_active) continue;
+        ++crash_contact.pair_tests;
+        if (!crash_boxes_overlap(beam, crash_tick_box(x->collision_start, x->tick_start, 1.1 * x->radius))) continue;
+        const double distance = crash_distance_sq(x->position, muzzle);
+        if (distance > best_distance) continue;
+        ++crash_contact.detailed_tests;
+        if (!crash_segment_test(*x, probe, x->collision_start, true, false, 0)) continue;
+        best = x;
+        best_distance = distance;
+        found = crash_contact;
+    }
+    return best;
+}
+
+// The beam's hit: it ends at the contact, deals its per-tick share and, at
+// most every 50 ms, shows the hit effect.
+void crash_beam_hit(dynamic& a, dynamic& x, vec3d& aim, int weapon_class, int32_t& effect_ms, const char* cause) {
+    aim = crash_contact.point;
+    if (!(x.class_flags() & 0x3000000)) {
+        const objdef* weapon = objdef_from_handle(objdef_handle(weapon_class));
+        const int32_t d = weapon ? weapon->blast_strength : 0;
+        x.damage(muldiv_sat(world_tick_ms, d, 1000) + 1, &a, cause, false, false);
+    }
+    if (effect_ms != 0) return;
+    effect_ms = 50;
+    if (a.is_person()) return;
+    const zrVector& n = crash_contact.normal;
+    shockwave(x, crash_contact.point, vec3d_normalize(crash_to_world({n.x, n.y, n.z})), false);
+}
+
+// Step 7: the beams of A's weapon mounts and turrets that are firing.
+void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
+    const objdef* def = a.definition();
+    if (!def) return;
+    crash_contact_record found;
+    if (def->mount_count > 0) {
+        std::span<uint8_t> bytes = block_bytes(a.mounts);
+        const size_t count = std::min(size_t(def->mount_count), bytes.size() / sizeof(mount_entry));
+        for (size_t i = 0; i < count; ++i) {
+            mount_entry m;
+            std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
+            if (m.aiming_ms == 0) continue;
+            dynamic* x = crash_beam_target(a, objects, m.muzzle, m.aim_point, false, found);
+            if (!x) continue;
+            crash_contact = found;
+            crash_beam_hit(a, *x, m.aim_point, m.weapon_class, m.countdown, "beam");
+            std::memcpy(bytes.data() + i * sizeof m, &m, sizeof m);
+        }
+    }
+    if (def->turret_count > 0) {
+        std::span<uint8_t> bytes = block_bytes(a.turrets);
+        const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
+        for (size_t i = 0; i < count; ++i) {
+            turret_entry t;
+            std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
+            if (t.aiming_ms == 0) continue;
+            dynamic* x = crash_beam_target(a, objects, t.muzzle, t.aim_point, true, found);
+            if (!x) continue;
+            crash_contact = found;
+            if (x == &a) {
+                // The turret's beam met its own ship: it holds its fire.
+                const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
+                t.byte_156 = 0;
+                t.aiming_ms = 0;
+                if (object_record_layout != record_layout::single_player) t.target = {};
+                t.countdown_61 = (weapon ? weapon->reload_ms : 0) + 1000;
+            } else {
+                crash_beam_hit(a, *x, t.aim_point, t.weapon_class, t.countdown_79, "turret beam");
+            }
+            std::memcpy(bytes.data() + i * sizeof t, &t, sizeof t);
+        }
+    }
+}
+
 }  // namespace
 
 void crash_region_pass(region& r) {
@@ -171,6 +260,7 @@ void crash_region_pass(region& r) {
         if (a->state == 19 || a->state == 20 || a->state == 21) continue;  // walk pause and turns
         for (dynamic* b : candidates)
             if (b != a) crash_pair(*a, *b);
+        crash_beam_scans(*a, objects);
     }
     std::vector<object_core*> shots;
     for (object_head* s = head_resolve(r.shots); s; s = head_resolve(s->next))
