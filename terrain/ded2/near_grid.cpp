@@ -13,6 +13,7 @@
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/files.h"
+#include "terrain/ded2/settings.h"
 #include "terrain/ded2/window.h"
 
 ded2NearGridState ded2NearGrid;
@@ -315,6 +316,7 @@ void ded2NearGridInit() {
     ded2NearGridRelease();
     ded2NearGridState& grid = ded2NearGrid;
     grid.debugMode = 0;
+    ded2Settings::instance()->createShaders();
     for (int32_t bz = -1; bz <= 1; ++bz)
         for (int32_t bx = -1; bx <= 1; ++bx) {
             ded2NearPatch& p = grid.patches[(bz + 1) * 3 + (bx + 1)];
