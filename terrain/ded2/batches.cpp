@@ -11,7 +11,7 @@
 #include "terrain/ded2/window.h"
 
 ded2BatchTable ded2BaseBatches, ded2OverlayBatches;
-int32_t ded2BatchVertexBuffer = 0, ded2BatchIndexBuffer = 0;
+int32_t ded2BatchVertexBuffer = GFX_NONE, ded2BatchIndexBuffer = GFX_NONE;
 int32_t ded2BatchVertexCount = 0, ded2BatchTriangleCount = 0;
 int32_t ded2BatchCellsDropped = 0;
 
@@ -69,8 +69,13 @@ struct ded2BatchWriter {
     }
 };
 
+// The record is packed: its corners are read by value, never through a pointer.
 bool ded2CornersInside(const ded2PatchCell& cell, int32_t gridCount) {
-    return std::all_of(cell.corner, cell.corner + 4, [&](int32_t v) { return v >= 0 && v < gridCount; });
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t v = cell.corner[k];
+        if (v < 0 || v >= gridCount) return false;
+    }
+    return true;
 }
 
 bool ded2TypeHasWaterMap() { return ded2CurrentType && ded2CurrentType->hasWatermap; }
@@ -159,8 +164,8 @@ void ded2CreateBatchBuffers() {
     if (!gfx) return;
     const int32_t vb = gfx->createVertexBuffer(ded2BatchVertexCapacity, GFX_VERTEX_NORMAL_DIFFUSE_TEX2, ded2BatchVertexUsage);
     const int32_t ib = gfx->createDynamicIndexBuffer(ded2BatchIndexCapacity);
-    ded2BatchVertexBuffer = vb >= 0 ? vb : 0;
-    ded2BatchIndexBuffer = ib >= 0 ? ib : 0;
+    ded2BatchVertexBuffer = vb;
+    ded2BatchIndexBuffer = ib;
     // The flat start grid, far below the ground, until the first build.
     constexpr int32_t side = ded2StartGridSide;
     if (vb >= 0)
@@ -186,9 +191,9 @@ void ded2CreateBatchBuffers() {
 }
 
 void ded2ReleaseBatchBuffers() {
-    if (gfx && ded2BatchVertexBuffer > 0) gfx->releaseVertexBuffer(ded2BatchVertexBuffer);
-    if (gfx && ded2BatchIndexBuffer > 0) gfx->releaseIndexBuffer(ded2BatchIndexBuffer);
-    ded2BatchVertexBuffer = ded2BatchIndexBuffer = 0;
+    if (gfx && ded2BatchVertexBuffer >= 0) gfx->releaseVertexBuffer(ded2BatchVertexBuffer);
+    if (gfx && ded2BatchIndexBuffer >= 0) gfx->releaseIndexBuffer(ded2BatchIndexBuffer);
+    ded2BatchVertexBuffer = ded2BatchIndexBuffer = GFX_NONE;
     ded2BatchVertexCount = ded2BatchTriangleCount = 0;
     ded2BaseBatches = {};
     ded2OverlayBatches = {};
@@ -201,7 +206,7 @@ void ded2BuildBatches() {
     ded2CollectBatchTypes(*pool, cells);
     ded2BatchTriangleCount = 0;
     ded2BatchCellsDropped = 0;
-    if (!gfx || ded2BatchVertexBuffer <= 0 || ded2BatchIndexBuffer <= 0) return;
+    if (!gfx || ded2BatchVertexBuffer < 0 || ded2BatchIndexBuffer < 0) return;
     const int32_t gridCount =
         std::clamp(ded2PatchWidth * ded2PatchHeight, 0, std::min(pool->vertexCapacity, ded2BatchVertexCapacity));
     auto* vertices =

@@ -27,7 +27,7 @@ extern ded2BatchTable ded2BaseBatches, ded2OverlayBatches;
 // buffer stops adding cells there, with one log line.
 inline constexpr int32_t ded2BatchVertexCapacity = 65536;
 inline constexpr int32_t ded2BatchIndexCapacity = 98304;
-extern int32_t ded2BatchVertexBuffer, ded2BatchIndexBuffer;  // 0 while none
+extern int32_t ded2BatchVertexBuffer, ded2BatchIndexBuffer;  // -1 while none
 extern int32_t ded2BatchVertexCount, ded2BatchTriangleCount;  // what the last build wrote
 extern int32_t ded2BatchCellsDropped;                         // cells the last build left out
 

@@ -80,7 +80,7 @@ void ded2NearGridDraw(bool water) {
     else
         settings.applyFadeShader(0.001f);
     for (const ded2NearPatch& p : ded2NearGrid.patches) {
-        if (bool(p.isWater) != water || p.vertexBuffer <= 0 || p.indexBuffer <= 0) continue;
+        if (bool(p.isWater) != water || p.vertexBuffer < 0 || p.indexBuffer < 0) continue;
         if (p.baseLayer == ded2WaterLayer) {
             for (int32_t k = 0; k < p.layerCount && k < 6; ++k) {
                 ded2DeviceDepthBias(-0.0001f);

@@ -88,7 +88,7 @@ void ded2FillPatchVertices(ded2NearPatch& p, int32_t bx, int32_t bz) {
 }
 
 void ded2UploadVertices(int32_t buffer, const ded2NearVertex* vertices) {
-    if (!gfx || buffer <= 0) return;
+    if (!gfx || buffer < 0) return;
     if (void* bits = gfx->lockVertexBuffer(buffer, 0, ded2NearPatchVertices, 0)) {
         std::memcpy(bits, vertices, sizeof(ded2NearVertex) * ded2NearPatchVertices);
         gfx->unlockVertexBuffer(buffer);
@@ -96,7 +96,7 @@ void ded2UploadVertices(int32_t buffer, const ded2NearVertex* vertices) {
 }
 
 void ded2UploadIndices(int32_t buffer, const uint16_t* indices) {
-    if (!gfx || buffer <= 0) return;
+    if (!gfx || buffer < 0) return;
     if (uint16_t* bits = gfx->lockIndexBuffer(buffer, 0, ded2NearPatchIndices)) {
         std::memcpy(bits, indices, sizeof(uint16_t) * ded2NearPatchIndices);
         gfx->unlockIndexBuffer(buffer);
@@ -339,7 +339,7 @@ void ded2NearGridInit() {
                 for (int32_t c = 0; c < 32; ++c)
                     for (uint16_t index : {at(r, c + 1), at(r + 1, c), at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)})
                         *out++ = index;
-            p.indexBuffer = gfx ? gfx->createIndexBuffer(ded2NearPatchIndices) : 0;
+            p.indexBuffer = gfx ? gfx->createIndexBuffer(ded2NearPatchIndices) : -1;
             p.vertexBuffer = ded2NearVertexBuffer();
             ded2UploadIndices(p.indexBuffer, p.indices);
             ded2UploadVertices(p.vertexBuffer, p.vertices);
@@ -356,16 +356,16 @@ void ded2NearGridRelease() {
         for (ded2NearLayer& layer : p.layers) {
             delete[] layer.vertices;
             layer.vertices = nullptr;
-            if (gfx && layer.vertexBuffer > 0) gfx->releaseVertexBuffer(layer.vertexBuffer);
-            layer.vertexBuffer = 0;
+            if (gfx && layer.vertexBuffer >= 0) gfx->releaseVertexBuffer(layer.vertexBuffer);
+            layer.vertexBuffer = -1;
         }
         delete[] p.vertices;
         delete[] p.indices;
         p.vertices = nullptr;
         p.indices = nullptr;
-        if (gfx && p.vertexBuffer > 0) gfx->releaseVertexBuffer(p.vertexBuffer);
-        if (gfx && p.indexBuffer > 0) gfx->releaseIndexBuffer(p.indexBuffer);
-        p.vertexBuffer = p.indexBuffer = 0;
+        if (gfx && p.vertexBuffer >= 0) gfx->releaseVertexBuffer(p.vertexBuffer);
+        if (gfx && p.indexBuffer >= 0) gfx->releaseIndexBuffer(p.indexBuffer);
+        p.vertexBuffer = p.indexBuffer = -1;
         p.layerCount = 0;
     }
 }

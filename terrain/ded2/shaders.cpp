@@ -218,3 +218,18 @@ void ded2Settings::applyMeshShader(float f) {
     c.ambient = ded2VS | ded2PS;
     ded2ApplyProgram(*this, meshShader, f, c);
 }
+
+void ded2ReleaseShaders() {
+    ded2Settings& s = *ded2Settings::instance();
+    for (GfxShader** field : {&s.fadeTerrainShader, &s.fadeShader, &s.fadeUnlitShader, &s.fadeCausticsShader,
+                              &s.fadeReflectShader, &s.fadeBumpShader, &s.meshShader, &s.glowShader, &s.waterShader,
+                              &s.fadePosShader}) {
+        delete *field;
+        *field = nullptr;
+    }
+    ded2ReleaseTexture(s.waterRefractTexture);
+    s.waterRefractTexture = 0;
+    s.currentShader = nullptr;
+    s.bumpPass = 0;
+    s.shadersCreated = 0;
+}

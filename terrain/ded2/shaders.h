@@ -22,3 +22,6 @@ extern const gpu::vertex_element ded2LayoutG[2];
 extern uint32_t (*ded2ShaderClock)();
 // Forgets the first caustics apply, so the next one starts "time" at 0.
 void ded2RestartShaderTime();
+// Deletes the programs and forgets the set, so the next engine start builds
+// it again on the renderer's current device (tests make a device each).
+void ded2ReleaseShaders();
