@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "world/world.h"
 
 display_switch_values display_switches;
@@ -32,6 +33,7 @@ void copy_display_switches() {
     d.ocean_detail_mesh = option("PteOceanDetailMesh");
     d.ocean_detail_texture = option("PteOceanDetailTexture");
     d.ground_detail_mesh = option("PteGroundDetailMesh");
+    ded2GroundDetailMesh = d.ground_detail_mesh;
     d.ground_detail_texture = option("PteGroundDetailTexture");
     d.cloud_plane = option("PteCloudPlane");
     d.no_cloud_shader = option("PteNoCloudShader");

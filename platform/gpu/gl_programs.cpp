@@ -31,7 +31,8 @@ constexpr attribute_slot attribute_table[] = {
     {DECLUSAGE_TEXCOORD, 1, "a_texcoord1", 9},    {DECLUSAGE_TEXCOORD, 2, "a_texcoord2", 10},
     {DECLUSAGE_TEXCOORD, 3, "a_texcoord3", 11},   {DECLUSAGE_TEXCOORD, 4, "a_texcoord4", 12},
     {DECLUSAGE_TEXCOORD, 5, "a_texcoord5", 13},   {DECLUSAGE_TEXCOORD, 6, "a_texcoord6", 14},
-    {DECLUSAGE_TEXCOORD, 7, "a_texcoord7", 15},
+    {DECLUSAGE_TEXCOORD, 7, "a_texcoord7", 15},   {DECLUSAGE_TANGENT, 0, "a_tangent", 7},
+    {DECLUSAGE_BINORMAL, 0, "a_binormal", 4},
 };
 
 const attribute_slot* find_attribute(int usage, int usageIndex) {

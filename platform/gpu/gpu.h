@@ -181,7 +181,8 @@ enum : uint8_t {
 };
 enum : uint8_t {
     DECLUSAGE_POSITION = 0, DECLUSAGE_BLENDWEIGHT = 1, DECLUSAGE_BLENDINDICES = 2, DECLUSAGE_NORMAL = 3,
-    DECLUSAGE_PSIZE = 4, DECLUSAGE_TEXCOORD = 5, DECLUSAGE_COLOR = 10,
+    DECLUSAGE_PSIZE = 4, DECLUSAGE_TEXCOORD = 5, DECLUSAGE_TANGENT = 6, DECLUSAGE_BINORMAL = 7,
+    DECLUSAGE_COLOR = 10,
 };
 struct vertex_element {
     uint16_t stream = 0;
@@ -200,7 +201,9 @@ constexpr int max_vertex_elements = 16;
 // and where it is bound before the program is linked:
 //   POSITION 0 a_position, BLENDWEIGHT 0 a_blendweight, BLENDINDICES 0
 //   a_blendindices, NORMAL 0 a_normal, PSIZE 0 a_psize, COLOR n a_colorN
-//   (n 0-1), TEXCOORD n a_texcoordN (n 0-7).
+//   (n 0-1), TEXCOORD n a_texcoordN (n 0-7), TANGENT 0 a_tangent, BINORMAL
+//   0 a_binormal. The binormal shares its location with the point size,
+//   which no program reads (the generic locations run out at 16).
 // Null and -1 for a usage outside that list.
 const char* attribute_name(int usage, int usageIndex);
 int attribute_location(int usage, int usageIndex);

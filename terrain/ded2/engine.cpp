@@ -12,6 +12,7 @@
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/craters.h"
 #include "terrain/ded2/definitions.h"
+#include "terrain/ded2/batches.h"
 #include "terrain/ded2/engine_parts.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/files.h"
@@ -120,13 +121,15 @@ void ded2Init() {
     ded2ReadScenes();
     ded2ReadTypesAndDefs();
     ded2LoadCraterProfiles();
+    // The shader versions first: the near grid's start builds the programs
+    // by them.
+    ded2ProbeShaderVersions(0.0f, 0.0f);
     ded2Engine.createPatchPool();
     ded2InitCoastalHeights();
     ded2CreateBatchBuffers();
     ded2InitGrass(1000, 1000);
     ded2InitTrees(1000, 1000);
     ded2InitFlocks(1000, 1000);
-    ded2ProbeShaderVersions(0.0f, 0.0f);
     ded2WaterInit();
     ded2CloudsInit();
     ded2Engine.nearCellsOn = 1;

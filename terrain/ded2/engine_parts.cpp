@@ -8,9 +8,6 @@ ded2WeatherSystemState ded2WeatherSystem;
 ded2WaterStateRecord ded2WaterState;
 
 
-void ded2CreateBatchBuffers() {}
-void ded2ReleaseBatchBuffers() {}
-
 void ded2SetGasLayer(int32_t index, const char* texture, float speedV, float speedU, int32_t red, int32_t green,
                      int32_t blue, int32_t alphaBase, int32_t flag, int32_t repeat) {
     if (index < 0 || index >= ded2GasLayerCount) return;

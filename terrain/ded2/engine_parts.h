@@ -5,10 +5,6 @@
 #include <cstdint>
 
 
-// Ground draw: batch buffers (issue 147).
-void ded2CreateBatchBuffers();
-void ded2ReleaseBatchBuffers();
-
 // Sky dome, far terrain and gas layers (issue 148).
 inline constexpr int ded2GasLayerCount = 255;
 struct ded2GasLayer {

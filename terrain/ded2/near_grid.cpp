@@ -13,6 +13,7 @@
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/files.h"
+#include "terrain/ded2/settings.h"
 #include "terrain/ded2/window.h"
 
 ded2NearGridState ded2NearGrid;
@@ -87,7 +88,7 @@ void ded2FillPatchVertices(ded2NearPatch& p, int32_t bx, int32_t bz) {
 }
 
 void ded2UploadVertices(int32_t buffer, const ded2NearVertex* vertices) {
-    if (!gfx || buffer <= 0) return;
+    if (!gfx || buffer < 0) return;
     if (void* bits = gfx->lockVertexBuffer(buffer, 0, ded2NearPatchVertices, 0)) {
         std::memcpy(bits, vertices, sizeof(ded2NearVertex) * ded2NearPatchVertices);
         gfx->unlockVertexBuffer(buffer);
@@ -95,7 +96,7 @@ void ded2UploadVertices(int32_t buffer, const ded2NearVertex* vertices) {
 }
 
 void ded2UploadIndices(int32_t buffer, const uint16_t* indices) {
-    if (!gfx || buffer <= 0) return;
+    if (!gfx || buffer < 0) return;
     if (uint16_t* bits = gfx->lockIndexBuffer(buffer, 0, ded2NearPatchIndices)) {
         std::memcpy(bits, indices, sizeof(uint16_t) * ded2NearPatchIndices);
         gfx->unlockIndexBuffer(buffer);
@@ -315,6 +316,7 @@ void ded2NearGridInit() {
     ded2NearGridRelease();
     ded2NearGridState& grid = ded2NearGrid;
     grid.debugMode = 0;
+    ded2Settings::instance()->createShaders();
     for (int32_t bz = -1; bz <= 1; ++bz)
         for (int32_t bx = -1; bx <= 1; ++bx) {
             ded2NearPatch& p = grid.patches[(bz + 1) * 3 + (bx + 1)];
@@ -337,7 +339,7 @@ void ded2NearGridInit() {
                 for (int32_t c = 0; c < 32; ++c)
                     for (uint16_t index : {at(r, c + 1), at(r + 1, c), at(r, c), at(r, c + 1), at(r + 1, c + 1), at(r + 1, c)})
                         *out++ = index;
-            p.indexBuffer = gfx ? gfx->createIndexBuffer(ded2NearPatchIndices) : 0;
+            p.indexBuffer = gfx ? gfx->createIndexBuffer(ded2NearPatchIndices) : -1;
             p.vertexBuffer = ded2NearVertexBuffer();
             ded2UploadIndices(p.indexBuffer, p.indices);
             ded2UploadVertices(p.vertexBuffer, p.vertices);
@@ -354,16 +356,16 @@ void ded2NearGridRelease() {
         for (ded2NearLayer& layer : p.layers) {
             delete[] layer.vertices;
             layer.vertices = nullptr;
-            if (gfx && layer.vertexBuffer > 0) gfx->releaseVertexBuffer(layer.vertexBuffer);
-            layer.vertexBuffer = 0;
+            if (gfx && layer.vertexBuffer >= 0) gfx->releaseVertexBuffer(layer.vertexBuffer);
+            layer.vertexBuffer = -1;
         }
         delete[] p.vertices;
         delete[] p.indices;
         p.vertices = nullptr;
         p.indices = nullptr;
-        if (gfx && p.vertexBuffer > 0) gfx->releaseVertexBuffer(p.vertexBuffer);
-        if (gfx && p.indexBuffer > 0) gfx->releaseIndexBuffer(p.indexBuffer);
-        p.vertexBuffer = p.indexBuffer = 0;
+        if (gfx && p.vertexBuffer >= 0) gfx->releaseVertexBuffer(p.vertexBuffer);
+        if (gfx && p.indexBuffer >= 0) gfx->releaseIndexBuffer(p.indexBuffer);
+        p.vertexBuffer = p.indexBuffer = -1;
         p.layerCount = 0;
     }
 }

@@ -43,7 +43,7 @@ struct ded2NearLayer {
     int32_t unused = 0;
     int32_t bumpTexture = 0;
     ded2NearVertex* vertices = nullptr;  // a copy of the base vertices, alpha the layer's weight
-    int32_t vertexBuffer = 0;
+    int32_t vertexBuffer = -1;  // -1 none (the renderer's handles count from 0)
 };
 
 struct ded2NearPatch {
@@ -57,8 +57,8 @@ struct ded2NearPatch {
     int32_t triangleCount = 0;
     ded2NearVertex* vertices = nullptr;
     uint16_t* indices = nullptr;
-    int32_t indexBuffer = 0;
-    int32_t vertexBuffer = 0;
+    int32_t indexBuffer = -1;
+    int32_t vertexBuffer = -1;
 };
 
 struct ded2NearVector {

@@ -12,6 +12,19 @@ public:
     // bumpPass = on, while the bump program exists.
     void setPassFlag(bool on);
 
+    // Builds the ten programs once per run (the 2.0 or the 1.1 set by the
+    // probed shader versions), declaring each one's vertex layout, and loads
+    // "waterrefract.tga". Nothing on a renderer without shaders.
+    void createShaders();
+    // Chooses the program of a pass and loads its constants by name from the
+    // device's transforms, the directional light and the sky colour; `f`
+    // gives "vA" (5f, 2, 0.5, 1). An empty program still binds its layout,
+    // so the pass draws through the fixed pipeline.
+    void applyFadeShader(float f);        // near ground (the bump program while bumpPass)
+    void applyCausticsShader(float f);    // near sea ground outside the reflection
+    void applyFadeTerrainShader(float f); // the ground batches
+    void applyMeshShader(float f);        // the far terrain
+
     // The shader fields stay empty until the ground draw builds the set.
     GfxShader* fadeTerrainShader = nullptr;
     GfxShader* fadeShader = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "terrain/ded2/batches.h"
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/cells.h"
 #include "terrain/ded2/craters.h"
@@ -292,6 +293,7 @@ void ded2UpdateTerrain(int32_t placeObjects) {
     ded2BuildPatchVertices(n);
     e.rebuildAll = 0;
     e.relight = 0;
+    ded2BuildBatches();
     ded2NearGridRefresh();
     if (placeObjects) ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 19200.0f, ded2CollectMode);
     ded2PatchReady = 1;

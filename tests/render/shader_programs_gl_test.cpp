@@ -228,7 +228,8 @@ TEST_F(OwnTextTest, DeclarationsAreCheckedAndADrawNeverReadsPastItsStride) {
     } refused[] = {
         {"unknown type", {0, 0, 9, 0, gpu::DECLUSAGE_POSITION, 0}},
         {"stream 1", {1, 0, gpu::DECLTYPE_FLOAT3, 0, gpu::DECLUSAGE_POSITION, 0}},
-        {"unknown usage", {0, 0, gpu::DECLTYPE_FLOAT3, 0, 6, 0}},
+        {"unknown usage", {0, 0, gpu::DECLTYPE_FLOAT3, 0, 8, 0}},
+        {"second tangent", {0, 0, gpu::DECLTYPE_FLOAT3, 0, gpu::DECLUSAGE_TANGENT, 1}},
         {"texture set 8", {0, 0, gpu::DECLTYPE_FLOAT2, 0, gpu::DECLUSAGE_TEXCOORD, 8}},
     };
     for (const auto& r : refused) {
@@ -248,6 +249,18 @@ TEST_F(OwnTextTest, DeclarationsAreCheckedAndADrawNeverReadsPastItsStride) {
     dev().set_fvf(gpu::FVF_XYZ);
     EXPECT_EQ(dev().vertex_declaration(), 0);
     dev().release_vertex_declaration(plain);
+    // The bump programs read a tangent and a binormal beside the texture sets.
+    const gpu::vertex_element bumped[] = {
+        {0, 0, gpu::DECLTYPE_FLOAT3, 0, gpu::DECLUSAGE_POSITION, 0},
+        {0, 12, gpu::DECLTYPE_FLOAT3, 0, gpu::DECLUSAGE_TANGENT, 0},
+        {0, 24, gpu::DECLTYPE_FLOAT3, 0, gpu::DECLUSAGE_BINORMAL, 0},
+        gpu::DECL_END,
+    };
+    gpu::declaration_id withTangents = 0;
+    ASSERT_EQ(dev().create_vertex_declaration(bumped, &withTangents), gpu::OK);
+    EXPECT_STREQ(gpu::attribute_name(gpu::DECLUSAGE_TANGENT, 0), "a_tangent");
+    EXPECT_STREQ(gpu::attribute_name(gpu::DECLUSAGE_BINORMAL, 0), "a_binormal");
+    dev().release_vertex_declaration(withTangents);
 }
 
 // ---- the demo set ----
