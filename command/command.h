@@ -17,6 +17,7 @@
 #include "command/pending_order.h"
 #include "command/popup_menu.h"
 #include "command/radio.h"
+#include "command/store_menus.h"
 #include "command/system_menus.h"
 #include "command/host_hooks.h"
 #include "command/tacops.h"

@@ -16,6 +16,7 @@
 #include "command/pending_order.h"
 #include "command/popup_menu.h"
 #include "command/radio.h"
+#include "command/store_menus.h"
 #include "command/system_menus.h"
 #include "command/tacops.h"
 #include "command/tacops_standins.h"

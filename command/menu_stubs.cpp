@@ -17,9 +17,6 @@ popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("
 popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
 popup_menu* menu_team_orders(popup_menu* menu, int) { return menu_stub_open("menu_team_orders", menu); }
 popup_menu* menu_group_orders(popup_menu* menu, int) { return menu_stub_open("menu_group_orders", menu); }
-popup_menu* menu_fleet_orders(popup_menu* menu, int) { return menu_stub_open("menu_fleet_orders", menu); }
-popup_menu* menu_mine_launch(popup_menu* menu, int) { return menu_stub_open("menu_mine_launch", menu); }
-popup_menu* menu_weapon_select(popup_menu* menu, int) { return menu_stub_open("menu_weapon_select", menu); }
 popup_menu* menu_probe_orders(popup_menu* menu, int) { return menu_stub_open("menu_probe_orders", menu); }
 popup_menu* menu_nid_map(popup_menu* menu, int) { return menu_stub_open("menu_nid_map", menu); }
 popup_menu* menu_nid_wts(popup_menu* menu, int) { return menu_stub_open("menu_nid_wts", menu); }

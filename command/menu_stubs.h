@@ -17,9 +17,6 @@ popup_menu* menu_systems(popup_menu* menu, int row);
 popup_menu* menu_team_orders(popup_menu* menu, int row);
 popup_menu* menu_group_orders(popup_menu* menu, int row);
 // The fleet, weapon store, probe and navigation menus.
-popup_menu* menu_fleet_orders(popup_menu* menu, int row);
-popup_menu* menu_mine_launch(popup_menu* menu, int row);
-popup_menu* menu_weapon_select(popup_menu* menu, int row);
 popup_menu* menu_probe_orders(popup_menu* menu, int row);
 popup_menu* menu_nid_map(popup_menu* menu, int row);
 popup_menu* menu_nid_wts(popup_menu* menu, int row);

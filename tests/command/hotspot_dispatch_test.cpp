@@ -359,12 +359,13 @@ TEST_F(Dispatch, StoreLamps) {
     c.targets()[0].store_slot = 4;
     hotspot_act(carrier_row(112));
     EXPECT_EQ(c.targets()[0].store_slot, 255);
-    EXPECT_EQ(standin_count("menu_weapon_select"), 0);
+    EXPECT_EQ(popup_menu_chain, nullptr);
     // A mine opens the mine menu.
     gamer->weapon_items[3] = 288;
     hotspot_act(carrier_row(113));
     EXPECT_EQ(menu_store_slot, 3);
-    EXPECT_TRUE(recorded("menu_mine_launch"));
+    EXPECT_TRUE(opened(menu_mine_launch));
+    popup_menus_reset();
     // A missile engages the weapons and opens the weapon menu, one pixel
     // right and (lower row) two down of the anchor.
     gamer->weapon_items[5] = 100;
@@ -375,7 +376,7 @@ TEST_F(Dispatch, StoreLamps) {
     EXPECT_EQ(engaged(c), 1);
     EXPECT_EQ(menu_anchor_x, 51);
     EXPECT_EQ(menu_anchor_y, 62);
-    EXPECT_TRUE(recorded("menu_weapon_select"));
+    EXPECT_TRUE(opened(menu_weapon_select));
 }
 
 class DispatchContacts : public Dispatch {

@@ -2,7 +2,8 @@
 // hostility, race, caste and class (a full list keeps the newest), the
 // priority control's rows, the main gun's levels and toggle on carrier and
 // vehicle, the turret arrays' voice, shield and cloak texts by state,
-// reactor and engines.
+// reactor and engines; the Fleet C&C menu with and without refusals and the
+// weapon-store menu's cancel and designate rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,7 +73,10 @@ protected:
             "MENU_SHIELD_SET \"Shields|-|0|25|50|75|100\"\nMENU_NO_SHIELD_PWR \"No Power|-|OK\"\n"
             "MENU_CLOAK_SET \"Cloak|-|On|Off\"\nMENU_CLOAK_LOCKED \"Locked|-|OK\"\n"
             "MENU_REACTOR_SET \"Reactor|-|Start|Stop\"\nMENU_ENGINE_SET \"Engines|-|Start|Stop\"\n"
-            "ZRV87PTO \"Turrets on automatic\"\n");
+            "ZRV87PTO \"Turrets on automatic\"\n"
+            "MENU_FLEET_ORDERS \"Fleet|-\"\nMENU_OBJECTS_IN_REGION \"|Objects@\"\nMENU_RECENTLY_ORDERED \"|Recent@\"\n"
+            "MENU_RECENTLY_ORDERED2 Recently\nMENU_WEAPON_SELECT \"Store %s|-\"\nMENU_MISSILE_SELECT \"|Select\"\n"
+            "MENU_CANCEL_FATAL \"|Cancel\"\nMENU_FATAL_DESIGNATE \"|Designate@\"\n");
     }
     void TearDown() override {
         popup_menus_reset();
@@ -313,6 +317,62 @@ TEST_F(SystemMenus, ReactorAndEnginesStartAndStop) {
         EXPECT_EQ(int(carrier().*c.on), 0);
         EXPECT_EQ(popup_menu_chain, nullptr);
     }
+}
+
+TEST_F(SystemMenus, FleetOrdersListRefusalsOrTheRegionAndRecentlyOrderedRows) {
+    // The player's record as the file holds it, all zero.
+    auto gamer_bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
+    std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
+    gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
+    const uint8_t saved_switch = fleet_command_switch;
+    fleet_command_switch = 1;  // every check passes
+    popup_menu* m = open(menu_fleet_orders);
+    EXPECT_EQ(rows(m), std::vector<std::string>{"OBJECTS"});
+    target_list_push(list_recently_ordered, &carrier());
+    m = open(menu_fleet_orders);
+    EXPECT_EQ(rows(m), (std::vector<std::string>{"OBJECTS", "RECENT"}));
+    pick(m, 2);
+    ASSERT_NE(m->child, nullptr);
+    EXPECT_EQ(m->child->handler, &menu_recently_ordered);
+    EXPECT_EQ(rows(m->child).size(), 1u);
+
+    // Refused (a fighter's pilot with a career has no fleet command): the
+    // reason heads the menu and its OK row only closes.
+    fleet_command_switch = 0;
+    gamer->career = 1;
+    system_menus_player = craft_record_at(1);
+    m = open(menu_fleet_orders);
+    EXPECT_EQ(fleet_cc_refusal_count, 1);
+    EXPECT_EQ(rows(m), std::vector<std::string>{"OK"});
+    pick(m, 1);
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    fleet_cc_state = 0;
+    fleet_command_switch = saved_switch;
+    gamer = nullptr;
+}
+
+TEST_F(SystemMenus, AStoreWithAFireControlTargetOffersCancelWhichFreesIt) {
+    std::span<target_slot> slots = carrier().targets();
+    ASSERT_GE(slots.size(), 9u);
+    menu_store_slot = 4;
+    popup_menu* m = open(menu_weapon_select);
+    EXPECT_EQ(title(m), "STORE UNKNOWN");
+    EXPECT_EQ(rows(m), (std::vector<std::string>{"SELECT", "DESIGNATE"}));
+    pick(m, 1);
+    EXPECT_EQ(int(slots[0].store_slot), 4);  // the current weapon
+
+    slots[3].store_slot = 4;
+    m = open(menu_weapon_select);
+    EXPECT_EQ(rows(m).front(), "CANCEL");
+    pick(m, 1);
+    EXPECT_EQ(int(slots[3].store_slot), 255);
+    EXPECT_EQ(int(slots[0].store_slot), 4);
+
+    // Designate: no current weapon, and the hostile pick completes code 31.
+    pick(open(menu_weapon_select), 2);
+    EXPECT_EQ(int(slots[0].store_slot), 255);
+    EXPECT_EQ(menu_order_code, 31);
+    EXPECT_EQ(menu_target_category, 13);
 }
 
 }  // namespace
