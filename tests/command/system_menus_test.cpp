@@ -18,10 +18,18 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/command/menu_driver.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
 namespace {
+
+using menu_driver::choose;
+using menu_driver::open;
+using menu_driver::order;
+using menu_driver::pick;
+using menu_driver::rows;
+using menu_driver::title;
 
 dynamic* system_menus_player = nullptr;
 
@@ -114,35 +122,6 @@ protected:
         regions[0].add_dynamic(d, nullptr);
         loose.push_back(d);
         return d;
-    }
-    static popup_menu* open(popup_menu_handler handler) {
-        popup_menus_reset();
-        popup_menu_chain = handler(nullptr, 0);
-        return popup_menu_chain;
-    }
-    static std::vector<std::string> rows(const popup_menu* m) {
-        std::vector<std::string> out;
-        for (int i = 0; m && i < m->count; ++i)
-            if (m->rows[size_t(i)].kind == popup_menu_item::kind_row) out.push_back(m->rows[size_t(i)].text);
-        return out;
-    }
-    static std::string title(const popup_menu* m) {
-        for (int i = 0; m && i < m->count; ++i)
-            if (m->rows[size_t(i)].kind == popup_menu_item::kind_title) return m->rows[size_t(i)].text;
-        return "";
-    }
-    // Picks row n (1-based) as the engine does.
-    static popup_menu* pick(popup_menu* m, int n) {
-        int seen = 0;
-        for (int i = 0; m && i < m->count; ++i) {
-            popup_menu_item& r = m->rows[size_t(i)];
-            if (r.kind != popup_menu_item::kind_row || ++seen != n) continue;
-            m->current = &r;
-            popup_menu_current = m;
-            return m->handler(m, n);
-        }
-        ADD_FAILURE() << "no row " << n;
-        return nullptr;
     }
     static std::vector<dynamic*> priority_entries() {
         std::vector<dynamic*> out;
