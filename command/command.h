@@ -12,6 +12,7 @@
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
 #include "command/mp_notices.h"
+#include "command/nav_menus.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/pending_order.h"

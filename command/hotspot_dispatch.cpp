@@ -11,6 +11,7 @@
 #include "command/hud_fields.h"
 #include "command/jump_menus.h"
 #include "command/menu_stubs.h"
+#include "command/nav_menus.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/pending_order.h"

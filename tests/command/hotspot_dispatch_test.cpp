@@ -266,7 +266,7 @@ TEST_F(Dispatch, TheActionOfEachId) {
         {161, none, [&] { return c.radar_mode == 3 && active_display(c) == 0; }},
         {158, none, [&] { return c.radar_mode == 2 && menu_order_code == 13 && recorded("menu_tac_targets"); }},
         {159, [] { preview_radar_mode = 1; }, [&] { return c.radar_mode == 1 && preview_radar_mode == -1; }},
-        {162, none, [&] { return nav_page(c) == 0 && active_display(c) == 1 && recorded("menu_nid_map"); }},
+        {162, none, [&] { return nav_page(c) == 0 && active_display(c) == 1 && opened(menu_nid_map); }},
         {165, none, [&] { return nav_page(c) == 2 && active_display(c) == 1; }},
         {166, [&] { vdd_page(c) = 5; }, [&] { return vdd_page(c) == 0 && active_display(c) == 2; }},
         {167, none, [&] { return vdd_page(c) == 1; }},

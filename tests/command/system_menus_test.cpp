@@ -3,7 +3,8 @@
 // priority control's rows, the main gun's levels and toggle on carrier and
 // vehicle, the turret arrays' voice, shield and cloak texts by state,
 // reactor and engines; the Fleet C&C menu with and without refusals and the
-// weapon-store menu's cancel and designate rows.
+// weapon-store menu's cancel and designate rows; the navigation pages'
+// zoom factors and route rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -84,6 +86,7 @@ protected:
             "ZRV87PTO \"Turrets on automatic\"\n"
             "MENU_FLEET_ORDERS \"Fleet|-\"\nMENU_OBJECTS_IN_REGION \"|Objects@\"\nMENU_RECENTLY_ORDERED \"|Recent@\"\n"
             "MENU_RECENTLY_ORDERED2 Recently\nMENU_WEAPON_SELECT \"Store %s|-\"\nMENU_MISSILE_SELECT \"|Select\"\n"
+            "ZRV82ONO \"Navigation console on line\"\n"
             "MENU_CANCEL_FATAL \"|Cancel\"\nMENU_FATAL_DESIGNATE \"|Designate@\"\n");
     }
     void TearDown() override {
@@ -352,6 +355,44 @@ TEST_F(SystemMenus, AStoreWithAFireControlTargetOffersCancelWhichFreesIt) {
     EXPECT_EQ(int(slots[0].store_slot), 255);
     EXPECT_EQ(menu_order_code, 31);
     EXPECT_EQ(menu_target_category, 13);
+}
+
+TEST_F(SystemMenus, TheRegionMapsZoomFactorsAndTheRouteRows) {
+    struct zoom_case {
+        int row, exponent;
+    };
+    for (const zoom_case& c : {zoom_case{3, 26}, {4, 25}, {19, 10}}) {
+        pick(open(menu_nid_map), c.row);
+        EXPECT_EQ(map_zoom_exp(carrier()), c.exponent) << c.row;
+        EXPECT_EQ(popup_menu_chain, nullptr);
+    }
+    popup_menu* m = open(menu_nid_map);
+    EXPECT_EQ(rows(m).size(), 19u);  // no route: no clear row
+    EXPECT_EQ(pick(m, 2), m);        // the zoom factor's label
+
+    // With a route both pages offer to clear it.
+    region_route route{};
+    route_hud_current = &route;
+    standin_reset();
+    standin_recording = true;
+    const int clears = hud_nav_route_clears;
+    m = open(menu_nid_map);
+    ASSERT_EQ(rows(m).size(), 20u);
+    pick(m, 20);
+    m = open(menu_nid_wts);
+    EXPECT_EQ(rows(m), (std::vector<std::string>{"SET NAVIGATION ROUTE", "CLEAR NAVIGATION ROUTE"}));
+    pick(m, 2);
+    EXPECT_EQ(standin_count("nav_cancel_target"), 2);
+    EXPECT_EQ(hud_nav_route_clears, clears + 2);
+    route_hud_current = nullptr;
+    standin_reset();
+
+    // Setting a route: the map view, and navigation says it is on line.
+    view_mode = 0;
+    pick(open(menu_nid_wts), 1);
+    EXPECT_EQ(view_mode, view_mode_tactical_map);
+    ASSERT_FALSE(radio_history.empty());
+    EXPECT_EQ(popup_menu_chain, nullptr);
 }
 
 }  // namespace
