@@ -11,6 +11,7 @@
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/pending_order.h"
+#include "command/store_menus.h"
 #include "command/tacops.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"

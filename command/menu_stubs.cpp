@@ -14,15 +14,11 @@ popup_menu* menu_targets_in_region(popup_menu* menu, int) { return menu_stub_ope
 popup_menu* menu_tac_targets(popup_menu* menu, int) { return menu_stub_open("menu_tac_targets", menu); }
 popup_menu* menu_object_class_targets(popup_menu* menu, int) { return menu_stub_open("menu_object_class_targets", menu); }
 popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("menu_priority_items", menu); }
+popup_menu* menu_nav_targets(popup_menu* menu, int) { return menu_stub_open("menu_nav_targets", menu); }
 popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
 popup_menu* menu_team_orders(popup_menu* menu, int) { return menu_stub_open("menu_team_orders", menu); }
 popup_menu* menu_group_orders(popup_menu* menu, int) { return menu_stub_open("menu_group_orders", menu); }
-popup_menu* menu_fleet_orders(popup_menu* menu, int) { return menu_stub_open("menu_fleet_orders", menu); }
-popup_menu* menu_mine_launch(popup_menu* menu, int) { return menu_stub_open("menu_mine_launch", menu); }
-popup_menu* menu_weapon_select(popup_menu* menu, int) { return menu_stub_open("menu_weapon_select", menu); }
 popup_menu* menu_probe_orders(popup_menu* menu, int) { return menu_stub_open("menu_probe_orders", menu); }
-popup_menu* menu_nid_map(popup_menu* menu, int) { return menu_stub_open("menu_nid_map", menu); }
-popup_menu* menu_nid_wts(popup_menu* menu, int) { return menu_stub_open("menu_nid_wts", menu); }
 popup_menu* menu_probe_select(popup_menu* menu, int) { return menu_stub_open("menu_probe_select", menu); }
 popup_menu* menu_shuttle_crew(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_crew", menu); }
 popup_menu* menu_vehicle_crew(popup_menu* menu, int) { return menu_stub_open("menu_vehicle_crew", menu); }

@@ -11,18 +11,14 @@ popup_menu* menu_targets_in_region(popup_menu* menu, int row);
 popup_menu* menu_tac_targets(popup_menu* menu, int row);
 popup_menu* menu_object_class_targets(popup_menu* menu, int row);
 popup_menu* menu_priority_items(popup_menu* menu, int row);
+popup_menu* menu_nav_targets(popup_menu* menu, int row);
 // The systems menu of the hover feedback.
 popup_menu* menu_systems(popup_menu* menu, int row);
 // The team orders and the group orders of allied command craft.
 popup_menu* menu_team_orders(popup_menu* menu, int row);
 popup_menu* menu_group_orders(popup_menu* menu, int row);
 // The fleet, weapon store, probe and navigation menus.
-popup_menu* menu_fleet_orders(popup_menu* menu, int row);
-popup_menu* menu_mine_launch(popup_menu* menu, int row);
-popup_menu* menu_weapon_select(popup_menu* menu, int row);
 popup_menu* menu_probe_orders(popup_menu* menu, int row);
-popup_menu* menu_nid_map(popup_menu* menu, int row);
-popup_menu* menu_nid_wts(popup_menu* menu, int row);
 popup_menu* menu_probe_select(popup_menu* menu, int row);
 // The crew orders.
 popup_menu* menu_shuttle_crew(popup_menu* menu, int row);

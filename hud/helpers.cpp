@@ -87,6 +87,8 @@ void hud_reset_navigation() { hud_nav_clear_route(); }
 
 void hud_nav_clear_route() { ++hud_nav_route_clears; }
 
+void nav_cancel_target() { standin_record("nav_cancel_target", nullptr); }
+
 void hud_set_ground_proximity(float clearance) { hud_ground_clearance = clearance; }
 
 void hud_helpers_reset() {

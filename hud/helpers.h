@@ -65,6 +65,9 @@ void hud_ladder_label(int32_t x, int32_t y, int32_t cos, int32_t sin, const char
 void hud_reset_navigation();
 // Stand-in for the navigation display until it lands: counts the clears.
 void hud_nav_clear_route();
+// Stand-in for the navigation display until it lands: the navigation
+// target is dropped (records "nav_cancel_target").
+void nav_cancel_target();
 extern int hud_nav_route_clears;
 
 // The last ground clearance of the player's craft, shown by the flight HUD.

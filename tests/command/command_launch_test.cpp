@@ -16,10 +16,18 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "tests/support/demo_tables.h"
+#include "tests/command/menu_driver.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
 namespace {
+
+using menu_driver::choose;
+using menu_driver::open;
+using menu_driver::order;
+using menu_driver::pick;
+using menu_driver::rows;
+using menu_driver::title;
 
 dynamic* launches_player = nullptr;
 
@@ -143,31 +151,6 @@ protected:
         for (dynamic* o = dynamic_resolve(regions[space].objects); o; o = dynamic_resolve(o->next))
             if (o == &d) return true;
         return false;
-    }
-    static void order(std::initializer_list<dynamic*> craft) {
-        menu_order_craft_count = 0;
-        for (dynamic* c : craft) menu_order_craft[size_t(menu_order_craft_count++)] = c;
-    }
-    static popup_menu* open(popup_menu_handler handler) {
-        popup_menus_reset();
-        popup_menu_chain = handler(nullptr, 0);
-        return popup_menu_chain;
-    }
-    // Chooses a row by its text as the engine does.
-    static popup_menu* choose(popup_menu* m, const std::string& text) {
-        int n = 0;
-        for (int i = 0; m && i < m->count; ++i) {
-            popup_menu_item& r = m->rows[size_t(i)];
-            if (r.kind != popup_menu_item::kind_row) continue;
-            ++n;
-            if (r.text == text) {
-                m->current = &r;
-                popup_menu_current = m;
-                return m->handler(m, n);
-            }
-        }
-        ADD_FAILURE() << "no row " << text;
-        return nullptr;
     }
 
     qvtest::TempDir dir;

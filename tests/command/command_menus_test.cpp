@@ -20,10 +20,18 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/command/menu_driver.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
 namespace {
+
+using menu_driver::choose;
+using menu_driver::open;
+using menu_driver::order;
+using menu_driver::pick;
+using menu_driver::rows;
+using menu_driver::title;
 
 dynamic* menus_player = nullptr;
 
@@ -153,44 +161,6 @@ protected:
         c.slot_state = slot_aboard;
         craft_availability[c.owner_slot] = 1;
         return c;
-    }
-    static void order(std::initializer_list<dynamic*> craft) {
-        menu_order_craft_count = 0;
-        for (dynamic* c : craft) menu_order_craft[size_t(menu_order_craft_count++)] = c;
-    }
-    // Opens a handler's menu as the chain's head.
-    static popup_menu* open(popup_menu_handler handler) {
-        popup_menus_reset();
-        popup_menu_chain = handler(nullptr, 0);
-        return popup_menu_chain;
-    }
-    // The menu's selectable rows and title, as drawn (upper case).
-    static std::vector<std::string> rows(const popup_menu* m) {
-        std::vector<std::string> out;
-        for (int i = 0; m && i < m->count; ++i)
-            if (m->rows[size_t(i)].kind == popup_menu_item::kind_row) out.push_back(m->rows[size_t(i)].text);
-        return out;
-    }
-    static std::string title(const popup_menu* m) {
-        for (int i = 0; m && i < m->count; ++i)
-            if (m->rows[size_t(i)].kind == popup_menu_item::kind_title) return m->rows[size_t(i)].text;
-        return "";
-    }
-    // Chooses a row by its text (the first match) as the engine does.
-    static popup_menu* choose(popup_menu* m, const std::string& text) {
-        int n = 0;
-        for (int i = 0; i < m->count; ++i) {
-            popup_menu_item& r = m->rows[size_t(i)];
-            if (r.kind != popup_menu_item::kind_row) continue;
-            ++n;
-            if (r.text == text) {
-                m->current = &r;
-                popup_menu_current = m;
-                return m->handler(m, n);
-            }
-        }
-        ADD_FAILURE() << "no row " << text;
-        return nullptr;
     }
     static bool recorded(const char* what) { return standin_count(what) > 0; }
     static void restart_recording() {

@@ -266,7 +266,7 @@ TEST_F(Dispatch, TheActionOfEachId) {
         {161, none, [&] { return c.radar_mode == 3 && active_display(c) == 0; }},
         {158, none, [&] { return c.radar_mode == 2 && menu_order_code == 13 && recorded("menu_tac_targets"); }},
         {159, [] { preview_radar_mode = 1; }, [&] { return c.radar_mode == 1 && preview_radar_mode == -1; }},
-        {162, none, [&] { return nav_page(c) == 0 && active_display(c) == 1 && recorded("menu_nid_map"); }},
+        {162, none, [&] { return nav_page(c) == 0 && active_display(c) == 1 && opened(menu_nid_map); }},
         {165, none, [&] { return nav_page(c) == 2 && active_display(c) == 1; }},
         {166, [&] { vdd_page(c) = 5; }, [&] { return vdd_page(c) == 0 && active_display(c) == 2; }},
         {167, none, [&] { return vdd_page(c) == 1; }},
@@ -359,12 +359,13 @@ TEST_F(Dispatch, StoreLamps) {
     c.targets()[0].store_slot = 4;
     hotspot_act(carrier_row(112));
     EXPECT_EQ(c.targets()[0].store_slot, 255);
-    EXPECT_EQ(standin_count("menu_weapon_select"), 0);
+    EXPECT_EQ(popup_menu_chain, nullptr);
     // A mine opens the mine menu.
     gamer->weapon_items[3] = 288;
     hotspot_act(carrier_row(113));
     EXPECT_EQ(menu_store_slot, 3);
-    EXPECT_TRUE(recorded("menu_mine_launch"));
+    EXPECT_TRUE(opened(menu_mine_launch));
+    popup_menus_reset();
     // A missile engages the weapons and opens the weapon menu, one pixel
     // right and (lower row) two down of the anchor.
     gamer->weapon_items[5] = 100;
@@ -375,7 +376,7 @@ TEST_F(Dispatch, StoreLamps) {
     EXPECT_EQ(engaged(c), 1);
     EXPECT_EQ(menu_anchor_x, 51);
     EXPECT_EQ(menu_anchor_y, 62);
-    EXPECT_TRUE(recorded("menu_weapon_select"));
+    EXPECT_TRUE(opened(menu_weapon_select));
 }
 
 class DispatchContacts : public Dispatch {

@@ -2,7 +2,9 @@
 // hostility, race, caste and class (a full list keeps the newest), the
 // priority control's rows, the main gun's levels and toggle on carrier and
 // vehicle, the turret arrays' voice, shield and cloak texts by state,
-// reactor and engines.
+// reactor and engines; the Fleet C&C menu with and without refusals and the
+// weapon-store menu's cancel and designate rows; the navigation pages'
+// zoom factors and route rows.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,13 +16,22 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "hud/hud.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/command/menu_driver.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
 namespace {
+
+using menu_driver::choose;
+using menu_driver::open;
+using menu_driver::order;
+using menu_driver::pick;
+using menu_driver::rows;
+using menu_driver::title;
 
 dynamic* system_menus_player = nullptr;
 
@@ -72,7 +83,11 @@ protected:
             "MENU_SHIELD_SET \"Shields|-|0|25|50|75|100\"\nMENU_NO_SHIELD_PWR \"No Power|-|OK\"\n"
             "MENU_CLOAK_SET \"Cloak|-|On|Off\"\nMENU_CLOAK_LOCKED \"Locked|-|OK\"\n"
             "MENU_REACTOR_SET \"Reactor|-|Start|Stop\"\nMENU_ENGINE_SET \"Engines|-|Start|Stop\"\n"
-            "ZRV87PTO \"Turrets on automatic\"\n");
+            "ZRV87PTO \"Turrets on automatic\"\n"
+            "MENU_FLEET_ORDERS \"Fleet|-\"\nMENU_OBJECTS_IN_REGION \"|Objects@\"\nMENU_RECENTLY_ORDERED \"|Recent@\"\n"
+            "MENU_RECENTLY_ORDERED2 Recently\nMENU_WEAPON_SELECT \"Store %s|-\"\nMENU_MISSILE_SELECT \"|Select\"\n"
+            "ZRV82ONO \"Navigation console on line\"\n"
+            "MENU_CANCEL_FATAL \"|Cancel\"\nMENU_FATAL_DESIGNATE \"|Designate@\"\n");
     }
     void TearDown() override {
         popup_menus_reset();
@@ -110,35 +125,6 @@ protected:
         regions[0].add_dynamic(d, nullptr);
         loose.push_back(d);
         return d;
-    }
-    static popup_menu* open(popup_menu_handler handler) {
-        popup_menus_reset();
-        popup_menu_chain = handler(nullptr, 0);
-        return popup_menu_chain;
-    }
-    static std::vector<std::string> rows(const popup_menu* m) {
-        std::vector<std::string> out;
-        for (int i = 0; m && i < m->count; ++i)
-            if (m->rows[size_t(i)].kind == popup_menu_item::kind_row) out.push_back(m->rows[size_t(i)].text);
-        return out;
-    }
-    static std::string title(const popup_menu* m) {
-        for (int i = 0; m && i < m->count; ++i)
-            if (m->rows[size_t(i)].kind == popup_menu_item::kind_title) return m->rows[size_t(i)].text;
-        return "";
-    }
-    // Picks row n (1-based) as the engine does.
-    static popup_menu* pick(popup_menu* m, int n) {
-        int seen = 0;
-        for (int i = 0; m && i < m->count; ++i) {
-            popup_menu_item& r = m->rows[size_t(i)];
-            if (r.kind != popup_menu_item::kind_row || ++seen != n) continue;
-            m->current = &r;
-            popup_menu_current = m;
-            return m->handler(m, n);
-        }
-        ADD_FAILURE() << "no row " << n;
-        return nullptr;
     }
     static std::vector<dynamic*> priority_entries() {
         std::vector<dynamic*> out;
@@ -313,6 +299,100 @@ TEST_F(SystemMenus, ReactorAndEnginesStartAndStop) {
         EXPECT_EQ(int(carrier().*c.on), 0);
         EXPECT_EQ(popup_menu_chain, nullptr);
     }
+}
+
+TEST_F(SystemMenus, FleetOrdersListRefusalsOrTheRegionAndRecentlyOrderedRows) {
+    // The player's record as the file holds it, all zero.
+    auto gamer_bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
+    std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
+    gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
+    const uint8_t saved_switch = fleet_command_switch;
+    fleet_command_switch = 1;  // every check passes
+    popup_menu* m = open(menu_fleet_orders);
+    EXPECT_EQ(rows(m), std::vector<std::string>{"OBJECTS"});
+    target_list_push(list_recently_ordered, &carrier());
+    m = open(menu_fleet_orders);
+    EXPECT_EQ(rows(m), (std::vector<std::string>{"OBJECTS", "RECENT"}));
+    pick(m, 2);
+    ASSERT_NE(m->child, nullptr);
+    EXPECT_EQ(m->child->handler, &menu_recently_ordered);
+    EXPECT_EQ(rows(m->child).size(), 1u);
+
+    // Refused (a fighter's pilot with a career has no fleet command): the
+    // reason heads the menu and its OK row only closes.
+    fleet_command_switch = 0;
+    gamer->career = 1;
+    system_menus_player = craft_record_at(1);
+    m = open(menu_fleet_orders);
+    EXPECT_EQ(fleet_cc_refusal_count, 1);
+    EXPECT_EQ(rows(m), std::vector<std::string>{"OK"});
+    pick(m, 1);
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    fleet_cc_state = 0;
+    fleet_command_switch = saved_switch;
+    gamer = nullptr;
+}
+
+TEST_F(SystemMenus, AStoreWithAFireControlTargetOffersCancelWhichFreesIt) {
+    std::span<target_slot> slots = carrier().targets();
+    ASSERT_GE(slots.size(), 9u);
+    menu_store_slot = 4;
+    popup_menu* m = open(menu_weapon_select);
+    EXPECT_EQ(title(m), "STORE UNKNOWN");
+    EXPECT_EQ(rows(m), (std::vector<std::string>{"SELECT", "DESIGNATE"}));
+    pick(m, 1);
+    EXPECT_EQ(int(slots[0].store_slot), 4);  // the current weapon
+
+    slots[3].store_slot = 4;
+    m = open(menu_weapon_select);
+    EXPECT_EQ(rows(m).front(), "CANCEL");
+    pick(m, 1);
+    EXPECT_EQ(int(slots[3].store_slot), 255);
+    EXPECT_EQ(int(slots[0].store_slot), 4);
+
+    // Designate: no current weapon, and the hostile pick completes code 31.
+    pick(open(menu_weapon_select), 2);
+    EXPECT_EQ(int(slots[0].store_slot), 255);
+    EXPECT_EQ(menu_order_code, 31);
+    EXPECT_EQ(menu_target_category, 13);
+}
+
+TEST_F(SystemMenus, TheRegionMapsZoomFactorsAndTheRouteRows) {
+    struct zoom_case {
+        int row, exponent;
+    };
+    for (const zoom_case& c : {zoom_case{3, 26}, {4, 25}, {19, 10}}) {
+        pick(open(menu_nid_map), c.row);
+        EXPECT_EQ(map_zoom_exp(carrier()), c.exponent) << c.row;
+        EXPECT_EQ(popup_menu_chain, nullptr);
+    }
+    popup_menu* m = open(menu_nid_map);
+    EXPECT_EQ(rows(m).size(), 19u);  // no route: no clear row
+    EXPECT_EQ(pick(m, 2), m);        // the zoom factor's label
+
+    // With a route both pages offer to clear it.
+    region_route route{};
+    route_hud_current = &route;
+    standin_reset();
+    standin_recording = true;
+    const int clears = hud_nav_route_clears;
+    m = open(menu_nid_map);
+    ASSERT_EQ(rows(m).size(), 20u);
+    pick(m, 20);
+    m = open(menu_nid_wts);
+    EXPECT_EQ(rows(m), (std::vector<std::string>{"SET NAVIGATION ROUTE", "CLEAR NAVIGATION ROUTE"}));
+    pick(m, 2);
+    EXPECT_EQ(standin_count("nav_cancel_target"), 2);
+    EXPECT_EQ(hud_nav_route_clears, clears + 2);
+    route_hud_current = nullptr;
+    standin_reset();
+
+    // Setting a route: the map view, and navigation says it is on line.
+    view_mode = 0;
+    pick(open(menu_nid_wts), 1);
+    EXPECT_EQ(view_mode, view_mode_tactical_map);
+    ASSERT_FALSE(radio_history.empty());
+    EXPECT_EQ(popup_menu_chain, nullptr);
 }
 
 }  // namespace
