@@ -2,8 +2,11 @@
 // port, then two headless clients "qvrnmp +connect 127.0.0.1:PORT -console"
 // named Ivo and Mara log on; each learns of the other; Ivo quits and the
 // server tells Mara; stopping the server brings Mara the disconnected notice.
+// A scripted player beside a headless client docks, hits, trades cargo
+// and is destroyed through the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -338,6 +341,34 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
             if (m.mp_id == target && m.reason == 1) return true;
         return false;
     })) << qvtest::read_file(server_dir / "qvsdebug.log");
+
+    // Pia's hold of 17 rows goes to the server in two batches and comes
+    // back so when she asks for it.
+    for (int first = 0; first < 17; first += 16) {
+        mpm_send_contents hold;
+        hold.mp_id = int16_t(pia_craft);
+        hold.contents_revision = 5;
+        for (int row = first; row < std::min(17, first + 16); ++row) {
+            hold.counts[row - first] = int16_t(row + 1);
+            hold.items[row - first] = int16_t(100 + row);
+        }
+        client_send(pia, hold, qvtest::net_delivery::certain);
+    }
+    mpm_req_contents ask_hold;
+    ask_hold.mp_id = int16_t(pia_craft);
+    // After both batches (certain delivery keeps their order).
+    client_send(pia, ask_hold, qvtest::net_delivery::certain);
+    ASSERT_TRUE(until([&] { return client_received<mpm_send_contents>(pia).size() >= 2; }));
+    {
+        const auto back = client_received<mpm_send_contents>(pia);
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(int(back[0].counts[15]), 16);
+        EXPECT_EQ(int(back[0].items[15]), 115);
+        EXPECT_EQ(int(back[1].counts[0]), 17);
+        EXPECT_EQ(int(back[1].items[0]), 116);
+        EXPECT_EQ(int(back[1].counts[1]), 0);
+        EXPECT_EQ(int(back[1].contents_revision), 5);
+    }
 
     // Pia's craft, her body, is destroyed by Ivo's: the server tells
     // everybody who did it, and Ivo's machine removes its copy.
