@@ -335,20 +335,6 @@ void BM_ServerStep(benchmark::State& state) {
     if (!net_bench_server(state, net, peers)) return;
     for (auto _ : state) {
         tick_clock_ms += 100;
-        if (combat) {
-            state.PauseTiming();
-            dynamic* previous = nullptr;
-            for (dynamic* d = dynamic_resolve(regions[0].objects); d; d = dynamic_resolve(d->next)) {
-                const bool due = steps % 10 == d->mp_id % 10;
-                if (due) d->health_weapons = uint8_t(d->health_weapons + 1);
-                if (turret_entry* t = mp_turrets(*d).data(); t && previous && due) {
-                    t->target = head_handle(previous);
-                    t->byte_156 = 1;
-                }
-                previous = d;
-            }
-            state.ResumeTiming();
-        }
         mp_process_messages(100);
         state.PauseTiming();
         net_bench_drain(net);
