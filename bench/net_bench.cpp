@@ -21,6 +21,8 @@
 //   the step's cost beside the 100 ms tick (goal under 20 ms at 200), and the
 //   bytes a second each peer receives by ENet's counters (`peer_Bps`) beside
 //   the byte rate of every connection-speed class (goal under 32,000 at 200).
+//   Again in combat: every object's status changes and its turret fires at
+//   its neighbour once a second (same goals).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -377,7 +379,9 @@ void net_bench_world_free() {
     connect_free();
 }
 
-void BM_ServerStepWatchedRegion(benchmark::State& state) {
+// The watched region's step; `combat` makes every object change its status
+// (one subsystem byte) and fire its turret at its neighbour once a second.
+void net_bench_watched_region(benchmark::State& state, bool combat) {
     constexpr int peers = 32;
     const int objects = int(state.range(0));
     if (!net_bench_world()) {
@@ -397,12 +401,29 @@ void BM_ServerStepWatchedRegion(benchmark::State& state) {
         d->life = life_active;
         d->mp_id = mp_assign_id(d);
         d->position = {double(i) * 100.0, 0, 0};
+        if (combat) block_free(d->turrets);
+        if (combat) d->turrets = block_alloc(sizeof(turret_entry), "net_bench", __LINE__);
     }
+    if (combat) objdef_table[1].turret_count = 1;
     uint64_t received = 0;
     for (auto& c : net.clients) received -= c->getSession()->host_stats().received_bytes;
     int64_t steps = 0;
     for (auto _ : state) {
         tick_clock_ms += 100;
+        if (combat) {
+            state.PauseTiming();
+            dynamic* previous = nullptr;
+            for (dynamic* d = dynamic_resolve(regions[0].objects); d; d = dynamic_resolve(d->next)) {
+                const bool due = steps % 10 == d->mp_id % 10;
+                if (due) d->health_weapons = uint8_t(d->health_weapons + 1);
+                if (turret_entry* t = mp_turrets(*d).data(); t && previous && due) {
+                    t->target = head_handle(previous);
+                    t->byte_156 = 1;
+                }
+                previous = d;
+            }
+            state.ResumeTiming();
+        }
         mp_process_messages(100);
         state.PauseTiming();
         net_bench_drain(net);
@@ -419,6 +440,9 @@ void BM_ServerStepWatchedRegion(benchmark::State& state) {
     net_bench_server_close();
     net_bench_world_free();
 }
+void BM_ServerStepWatchedRegion(benchmark::State& state) { net_bench_watched_region(state, false); }
 BENCHMARK(BM_ServerStepWatchedRegion)->Arg(200)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->MinTime(3);
+void BM_ServerStepWatchedRegionInCombat(benchmark::State& state) { net_bench_watched_region(state, true); }
+BENCHMARK(BM_ServerStepWatchedRegionInCombat)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the machines (see object_messages.h and replication.h).
 #include "multiplayer/object_messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>

@@ -1,6 +1,6 @@
 // A commander on foot on the others' screens, and the cargo of networked
 // objects on request (see object_messages.h).
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 

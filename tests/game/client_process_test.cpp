@@ -2,10 +2,14 @@
 // port, then two headless clients "qvrnmp +connect 127.0.0.1:PORT -console"
 // named Ivo and Mara log on; each learns of the other; Ivo quits and the
 // server tells Mara; stopping the server brings Mara the disconnected notice.
+// A scripted player beside a headless client docks, hits, trades cargo
+// and is destroyed through the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +20,7 @@
 #include "platform/platform.h"
 #include "multiplayer/multiplayer.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/support/net_peer.h"
 #include "tests/support/net_server_peer.h"
 #include "tests/support/test_support.h"
 
@@ -46,6 +51,29 @@ bool client_process_wait(const std::function<bool()>& done, int ms = 60000) {
         platform::sleep_ms(50);
     }
     return done();
+}
+
+// The game messages of one type a scripted player received, in order (by
+// type and length only: this process has no world to check ids against).
+template <typename T>
+std::vector<T> client_received(const qvtest::net_peer& p) {
+    std::vector<T> out;
+    for (const std::string& bytes : p.payloads(session_channel_game)) {
+        T m;
+        int32_t type = 0;
+        if (bytes.size() != size_t(m.wire_length())) continue;
+        std::memcpy(&type, bytes.data(), sizeof type);
+        if (type != T::message_type) continue;
+        std::memcpy(m.wire_data(), bytes.data(), bytes.size());
+        out.push_back(m);
+    }
+    return out;
+}
+
+template <typename T>
+void client_send(qvtest::net_peer& p, const T& m, qvtest::net_delivery how) {
+    p.send_session(session_channel_game, std::string(reinterpret_cast<const char*>(m.wire_data()), size_t(m.wire_length())),
+                   how);
 }
 
 bool client_file_has(const fs::path& file, const std::string& text) {
@@ -181,6 +209,181 @@ TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
     const std::string log = qvtest::read_file(ivo_dir / "qvdebug.log");
     EXPECT_NE(log.find("Notice: CLIENT VERSION 1.00.05 INCOMPATIBLE WITH SERVER VERSION 2.00.00|OK"), std::string::npos)
         << log;
+}
+
+// A scripted player (Pia) and a headless client (Ivo) meet on a server. Pia
+// docks and the others hear it; her hits on an object the server masters
+// are applied there, whose status brings her the lower hull, and a hit past
+// the hull destroys it; her craft's end is announced with who did it.
+TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
+    const fs::path server_dir = root.path() / "server";
+    const std::string address = start_server(server_dir, {});
+    ASSERT_FALSE(address.empty());
+    const fs::path ivo_dir = client_folder("Ivo");
+    ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2", "/logchat"});
+    // Ivo's craft is copied on the server (ids from 8192).
+    ASSERT_TRUE(client_process_wait([&] {
+        const std::string log = qvtest::read_file(server_dir / "qvsdebug.log");
+        return log.find("mp_id 819") != std::string::npos && log.find("assigned to (") != std::string::npos;
+    })) << qvtest::read_file(server_dir / "qvsdebug.log");
+
+    qvtest::net_peer pia(uint16_t(std::atoi(address.c_str() + address.rfind(':') + 1)));
+    auto until = [&](const std::function<bool()>& done) {
+        return client_process_wait([&] {
+            pia.pump();
+            return done();
+        }, 30000);
+    };
+    ASSERT_TRUE(until([&] { return !client_received<mpm_logon_ok>(pia).empty(); }));
+    client_send(pia, mp_logon_message(1, 2, "Pia", "Ark", "fig", 0, pia.id, 0, 0), qvtest::net_delivery::reliable);
+    ASSERT_TRUE(until([&] {
+        for (const mpm_send_chat& m : client_received<mpm_send_chat>(pia))
+            if (std::string(m.text).find("Pia (Ark) connected") != std::string::npos) return true;
+        return false;
+    }));
+    // Ivo's craft: the first of his ids the server made a copy of; its
+    // creation tells its region, which Pia then watches.
+    int craft = 0;
+    {
+        const std::string log = qvtest::read_file(server_dir / "qvsdebug.log");
+        for (size_t at = log.find("assigned to ("); at != std::string::npos && craft == 0;
+             at = log.find("assigned to (", at + 1)) {
+            const int id = std::atoi(log.c_str() + log.rfind("mp_id ", at) + 6);
+            if (id >= 8192 && id < 8448) craft = id;
+        }
+    }
+    ASSERT_NE(craft, 0);
+    // Pia's own craft beside Ivo's, of its class, as her body.
+    mpm_send_create ask;
+    ask.mp_id = craft;
+    client_send(pia, ask, qvtest::net_delivery::certain);
+    mpm_req_upgrades maxima;
+    maxima.mp_id = int16_t(craft);
+    client_send(pia, maxima, qvtest::net_delivery::certain);
+    ASSERT_TRUE(until([&] {
+        return !client_received<mpm_create_object>(pia).empty() && !client_received<mpm_send_upgrades>(pia).empty();
+    })) << client_received<mpm_create_object>(pia).size() << " " << client_received<mpm_send_upgrades>(pia).size();
+    mpm_observe_region watch;
+    watch.region = client_received<mpm_create_object>(pia).back().region;
+    client_send(pia, watch, qvtest::net_delivery::certain);
+    mpm_create_object own = client_received<mpm_create_object>(pia).back();
+    const int pia_craft = 8448 + 1;
+    own.mp_id = int16_t(pia_craft);
+    own.position[0] += 500;
+    own.state_flags = 0x0008 | 0x0200 | 0x0040;
+    client_send(pia, own, qvtest::net_delivery::certain);
+    // Her motion makes Ivo's machine ask for her craft.
+    for (int i = 0; i < 4; ++i) {
+        mpm_pos_update move;
+        move.mp_id = int16_t(pia_craft);
+        move.region = own.region;
+        std::memcpy(move.position, own.position, sizeof move.position);
+        move.axis1[0] = 127;
+        move.axis2[1] = 127;
+        move.state_flags = own.state_flags;
+        move.sender = 2;
+        client_send(pia, move, qvtest::net_delivery::plain);
+        // Let it travel.
+        for (int ms = 0; ms < 500; ms += 50) {
+            pia.pump();
+            platform::sleep_ms(50);
+        }
+    }
+
+    // Pia docks at Ivo's craft: the dock message returns to her and the
+    // others hear where she logged on.
+    mpm_dock_station dock;
+    dock.sender = 2;
+    dock.mp_id = int16_t(pia_craft);
+    dock.station = int16_t(craft);
+    dock.state_flags = uint16_t(own.state_flags | 0x0080);
+    client_send(pia, dock, qvtest::net_delivery::certain);
+    ASSERT_TRUE(until([&] { return !client_received<mpm_dock_station>(pia).empty(); }));
+    EXPECT_EQ(int(client_received<mpm_dock_station>(pia).back().station), craft);
+    EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "mpchatclient.log", "Pia (Ark) has logged on at"); }))
+        << qvtest::read_file(ivo_dir / "mpchatclient.log");
+
+    // A hit on the hull alone of an object the server masters, moving where
+    // Pia watches: the server applies it and its status brings the hull.
+    int target = 0;
+    ASSERT_TRUE(until([&] {
+        for (const mpm_pos_update& m : client_received<mpm_pos_update>(pia))
+            if (m.mp_id > 0 && m.mp_id < 8192) target = m.mp_id;
+        return target != 0;
+    }));
+    maxima.mp_id = int16_t(target);
+    client_send(pia, maxima, qvtest::net_delivery::certain);
+    ASSERT_TRUE(until([&] { return client_received<mpm_send_upgrades>(pia).back().mp_id == target; }));
+    const int32_t target_hull = client_received<mpm_send_upgrades>(pia).back().hull_max;
+    ASSERT_GT(target_hull, 0);
+    mpm_damage_object hit;
+    hit.mp_id = int16_t(target);
+    hit.source = int16_t(pia_craft);
+    hit.amount = target_hull / 4 + 1;
+    hit.options = 1;
+    client_send(pia, hit, qvtest::net_delivery::plain);
+    ASSERT_TRUE(until([&] {
+        for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
+            if (m.mp_id == target && m.hull_percent < 100 && m.hull_percent > 0) return true;
+        return false;
+    })) << [&] {
+        std::string seen;
+        for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
+            seen += std::to_string(m.mp_id) + ":" + std::to_string(m.hull_percent) + " ";
+        return seen;
+    }();
+
+    // Past the hull: destroyed, and the others hear of it.
+    hit.amount = 4 * target_hull;
+    client_send(pia, hit, qvtest::net_delivery::plain);
+    ASSERT_TRUE(until([&] {
+        for (const mpm_destroy_object& m : client_received<mpm_destroy_object>(pia))
+            if (m.mp_id == target && m.reason == 1) return true;
+        return false;
+    })) << qvtest::read_file(server_dir / "qvsdebug.log");
+
+    // Pia's hold of 17 rows goes to the server in two batches and comes
+    // back so when she asks for it.
+    for (int first = 0; first < 17; first += 16) {
+        mpm_send_contents hold;
+        hold.mp_id = int16_t(pia_craft);
+        hold.contents_revision = 5;
+        for (int row = first; row < std::min(17, first + 16); ++row) {
+            hold.counts[row - first] = int16_t(row + 1);
+            hold.items[row - first] = int16_t(100 + row);
+        }
+        client_send(pia, hold, qvtest::net_delivery::certain);
+    }
+    mpm_req_contents ask_hold;
+    ask_hold.mp_id = int16_t(pia_craft);
+    // After both batches (certain delivery keeps their order).
+    client_send(pia, ask_hold, qvtest::net_delivery::certain);
+    ASSERT_TRUE(until([&] { return client_received<mpm_send_contents>(pia).size() >= 2; }));
+    {
+        const auto back = client_received<mpm_send_contents>(pia);
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(int(back[0].counts[15]), 16);
+        EXPECT_EQ(int(back[0].items[15]), 115);
+        EXPECT_EQ(int(back[1].counts[0]), 17);
+        EXPECT_EQ(int(back[1].items[0]), 116);
+        EXPECT_EQ(int(back[1].counts[1]), 0);
+        EXPECT_EQ(int(back[1].contents_revision), 5);
+    }
+
+    // Pia's craft, her body, is destroyed by Ivo's: the server tells
+    // everybody who did it, and Ivo's machine removes its copy.
+    mpm_destroy_object end;
+    end.mp_id = int16_t(pia_craft);
+    end.killer = int16_t(craft);
+    end.reason = 1;
+    client_send(pia, end, qvtest::net_delivery::certain);
+    ASSERT_TRUE(until([&] {
+        for (const mpm_send_chat& m : client_received<mpm_send_chat>(pia))
+            if (std::string(m.text).rfind("Player Pia (Ark) destroyed by ", 0) == 0) return true;
+        return false;
+    }));
+    EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "qvdebug.log", "mp_id 8449 ("); }))
+        << qvtest::read_file(ivo_dir / "qvdebug.log");
 }
 
 }  // namespace
