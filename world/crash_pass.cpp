@@ -182,18 +182,20 @@ dynamic* crash_beam_target(dynamic& a, const std::vector<dynamic*>& objects, con
 
 // The beam's hit: it ends at the contact, deals its per-tick share and, at
 // most every 50 ms, shows the hit effect.
-void crash_beam_hit(dynamic& a, dynamic& x, vec3d& aim, int weapon_class, int32_t& effect_ms, const char* cause) {
-    aim = crash_contact.point;
+// (The mount and turret records are packed: the effect countdown comes by
+// value and goes back as the result.)
+int32_t crash_beam_hit(dynamic& a, dynamic& x, int weapon_class, int32_t effect_ms, const char* cause) {
     if (!(x.class_flags() & 0x3000000)) {
         const objdef* weapon = objdef_from_handle(objdef_handle(weapon_class));
         const int32_t d = weapon ? weapon->blast_strength : 0;
         x.damage(muldiv_sat(world_tick_ms, d, 1000) + 1, &a, cause, false, false);
     }
-    if (effect_ms != 0) return;
-    effect_ms = 50;
-    if (a.is_person()) return;
-    const zrVector& n = crash_contact.normal;
-    shockwave(x, crash_contact.point, vec3d_normalize(crash_to_world({n.x, n.y, n.z})), false);
+    if (effect_ms != 0) return effect_ms;
+    if (!a.is_person()) {
+        const zrVector& n = crash_contact.normal;
+        shockwave(x, crash_contact.point, vec3d_normalize(crash_to_world({n.x, n.y, n.z})), false);
+    }
+    return 50;
 }
 
 // Step 7: the beams of A's weapon mounts and turrets that are firing.
@@ -211,7 +213,8 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
             dynamic* x = crash_beam_target(a, objects, m.muzzle, m.aim_point, false, found);
             if (!x) continue;
             crash_contact = found;
-            crash_beam_hit(a, *x, m.aim_point, m.weapon_class, m.countdown, "beam");
+            m.aim_point = crash_contact.point;
+            m.countdown = crash_beam_hit(a, *x, m.weapon_class, m.countdown, "beam");
             std::memcpy(bytes.data() + i * sizeof m, &m, sizeof m);
         }
     }
@@ -230,10 +233,11 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
                 const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
                 t.byte_156 = 0;
                 t.aiming_ms = 0;
-                if (object_record_layout != record_layout::single_player) t.target = {};
+                if (multiplayer_program) t.target = {};
                 t.countdown_61 = (weapon ? weapon->reload_ms : 0) + 1000;
             } else {
-                crash_beam_hit(a, *x, t.aim_point, t.weapon_class, t.countdown_79, "turret beam");
+                t.aim_point = crash_contact.point;
+                t.countdown_79 = crash_beam_hit(a, *x, t.weapon_class, t.countdown_79, "turret beam");
             }
             std::memcpy(bytes.data() + i * sizeof t, &t, sizeof t);
         }
