@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -244,7 +245,76 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
     }
 }
 
+// The broad phase. Every pair whose response can do anything has tick
+// boxes within the pair's reach of each other (the swept-box rejection), or
+// on a planet surface within four reaches (the ground look-ahead). The reach
+// is at most 8 x (the two radii + 500): twice the sum with the mines' 250
+// each, four times for a shared target (three in mode 0). So each tick box
+// widened by 8 x (radius + 250), or four times that on a surface, overlaps
+// the other's in every pair that matters. A sweep along x over the widened
+// boxes gives each candidate its neighbours, tested in list order as the
+// plain loop would; an object that a response moved (its tick segment no
+// longer the one the boxes were made from) is tested against everything
+// from then on, so the pairs and their order stay those of the loop.
+struct crash_sweep {
+    std::vector<crash_box> boxes;             // widened, at the start of the pass
+    std::vector<vec3d> starts, ends, places;  // the tick segments they were made from, the positions
+    std::vector<std::vector<uint32_t>> near;  // neighbours by list index, ascending
+    std::vector<uint8_t> moved;
+    std::vector<uint32_t> moved_list;         // ascending
+
+    void build(const std::vector<dynamic*>& c, bool surface) {
+        const size_t n = c.size();
+        const double factor = surface ? 32.0 : 8.0;
+        boxes.resize(n);
+        starts.resize(n);
+        ends.resize(n);
+        places.resize(n);
+        near.assign(n, {});
+        moved.assign(n, 0);
+        moved_list.clear();
+        std::vector<uint32_t> order(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            starts[i] = c[i]->collision_start;
+            ends[i] = c[i]->tick_start;
+            places[i] = c[i]->position;
+            boxes[i] = crash_tick_box(starts[i], ends[i], factor * (double(c[i]->radius) + 250.0));
+            order[i] = i;
+        }
+        std::sort(order.begin(), order.end(),
+                  [this](uint32_t a, uint32_t b) { return boxes[a].low.x < boxes[b].low.x || (boxes[a].low.x == boxes[b].low.x && a < b); });
+        std::vector<uint32_t> active;
+        for (uint32_t i : order) {
+            const crash_box& box = boxes[i];
+            size_t keep = 0;
+            for (uint32_t j : active) {
+                if (boxes[j].high.x < box.low.x) continue;  // ended before this one starts
+                active[keep++] = j;
+                if (crash_boxes_overlap(box, boxes[j])) {
+                    near[i].push_back(j);
+                    near[j].push_back(i);
+                }
+            }
+            active.resize(keep);
+            active.push_back(i);
+        }
+        for (std::vector<uint32_t>& list : near) std::sort(list.begin(), list.end());
+    }
+
+    // Marks the object moved when a response changed its tick segment or
+    // its position.
+    void check(uint32_t i, const dynamic& d) {
+        if (moved[i]) return;
+        const auto same = [](const vec3d& a, const vec3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        if (same(d.collision_start, starts[i]) && same(d.tick_start, ends[i]) && same(d.position, places[i])) return;
+        moved[i] = 1;
+        moved_list.insert(std::upper_bound(moved_list.begin(), moved_list.end(), i), i);
+    }
+};
+
 }  // namespace
+
+bool crash_broad_phase = true;
 
 void crash_region_pass(region& r) {
     if (disable_collision_detect) return;
@@ -260,11 +330,45 @@ void crash_region_pass(region& r) {
         d->event_bits |= crash_candidate_bit;
         candidates.push_back(d);
     }
-    for (dynamic* a : candidates) {
-        if (a->state == 19 || a->state == 20 || a->state == 21) continue;  // walk pause and turns
-        for (dynamic* b : candidates)
-            if (b != a) crash_pair(*a, *b);
-        crash_beam_scans(*a, objects);
+    const auto walking_still = [](const dynamic& d) { return d.state == 19 || d.state == 20 || d.state == 21; };
+    if (!crash_broad_phase) {
+        for (dynamic* a : candidates) {
+            if (walking_still(*a)) continue;  // walk pause and turns
+            for (dynamic* b : candidates)
+                if (b != a) crash_pair(*a, *b);
+            crash_beam_scans(*a, objects);
+        }
+    } else {
+        crash_sweep sweep;
+        sweep.build(candidates, r.surface_kind != 0);
+        const uint32_t n = uint32_t(candidates.size());
+        std::vector<uint32_t> merged;
+        for (uint32_t ia = 0; ia < n; ++ia) {
+            dynamic* a = candidates[ia];
+            if (walking_still(*a)) continue;
+            // The neighbours and every moved object, in list order.
+            merged.clear();
+            std::set_union(sweep.near[ia].begin(), sweep.near[ia].end(), sweep.moved_list.begin(),
+                           sweep.moved_list.end(), std::back_inserter(merged));
+            uint32_t done = 0;  // list indices below this were visited
+            for (uint32_t ib : merged) {
+                if (sweep.moved[ia]) break;
+                if (ib == ia) continue;
+                crash_pair(*a, *candidates[ib]);
+                done = ib + 1;
+                sweep.check(ia, *a);
+                sweep.check(ib, *candidates[ib]);
+            }
+            // Once A itself moved, the rest of the list is visited in full.
+            if (sweep.moved[ia]) {
+                for (uint32_t ib = done; ib < n; ++ib) {
+                    if (ib == ia) continue;
+                    crash_pair(*a, *candidates[ib]);
+                    sweep.check(ib, *candidates[ib]);
+                }
+            }
+            crash_beam_scans(*a, objects);
+        }
     }
     std::vector<object_core*> shots;
     for (object_head* s = head_resolve(r.shots); s; s = head_resolve(s->next))

@@ -2,6 +2,8 @@
 // the cargo-pod diagnostic commands.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <set>
 
 #include "dynamics/crash.h"
@@ -266,6 +268,97 @@ TEST_F(CrashAvoidTest, CargoPodFieldAndItsRemoval) {
         if (d->class_index == cargo_pod && d->life == life_active) ++pods;
     EXPECT_EQ(pods, 0);
     EXPECT_EQ(player->life, life_active);
+}
+
+}  // namespace
+
+namespace {
+
+// Two copies of one random region: the pass with the sweep in one, with the
+// plain pair loop in the other. Every response and random draw must agree.
+class CrashBroadPhaseTest : public qvtest::DamageFixture {
+protected:
+    void describe_regions(std::vector<connect_region_desc>& list) override {
+        connect_region_desc twin;
+        twin.names = {"Sol surface B", "", "", "", ""};
+        twin.surface_kind = 3;
+        list.push_back(twin);
+    }
+    void TearDown() override {
+        crash_broad_phase = true;
+        DamageFixture::TearDown();
+    }
+    // Fills region `where` from `seed`: craft of mixed sizes, some sharing a
+    // target, missiles homing on them, mines, people, crossing paths.
+    static std::vector<dynamic*> populate(int where, uint32_t seed, object_group* hull) {
+        std::mt19937 rng(seed);
+        const auto uniform = [&rng](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(rng);
+        };
+        static const int kinds[] = {fighter, fighter, freighter, station, shot, mine, person, drone};
+        std::vector<dynamic*> made;
+        const int count = 40 + int(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            const int kind = kinds[rng() % std::size(kinds)];
+            dynamic* d = make(kind, where);
+            d->radius = float(kind == station ? uniform(200, 600) : kind == freighter ? uniform(40, 300)
+                                                                 : uniform(0.5, 30));
+            const vec3d at(uniform(-3000, 3000), uniform(-3000, 3000), uniform(-300, 300));
+            const vec3d v(uniform(-3000, 3000), uniform(-3000, 3000), uniform(-200, 200));
+            d->velocity = vec3d_scale(v, rng() % 4 == 0 ? 0.0f : 1.0f);
+            d->collision_start = at;
+            d->tick_start = d->position = d->transform.origin = vec3d_add(at, vec3d_scale(d->velocity, 0.1f));
+            if (rng() % 2) d->group = hull->handle;
+            if (!made.empty() && rng() % 3 == 0) d->target = head_handle(made[rng() % made.size()]);
+            if (kind == shot && !made.empty()) d->home = head_handle(made[rng() % made.size()]);
+            if (rng() % 8 == 0) d->maneuver = 5;
+            made.push_back(d);
+        }
+        return made;
+    }
+    static std::vector<double> outcome(const std::vector<dynamic*>& made) {
+        std::vector<double> out;
+        for (const dynamic* d : made) {
+            out.insert(out.end(), {+d->position.x, +d->position.y, +d->velocity.x, +d->velocity.y, +d->velocity.z,
+                                   double(d->condition), double(d->shield), double(d->life), double(d->maneuver),
+                                   +d->formation_offset.y, +d->avoid_vector.x, double(d->tumble_rate),
+                                   double(d->event_bits)});
+            int grace = -1;
+            for (size_t i = 0; i < made.size(); ++i)
+                if (d->grace_object == head_handle(made[i])) grace = int(i);
+            out.push_back(grace);
+        }
+        out.push_back(crt::rand());
+        return out;
+    }
+};
+
+TEST_F(CrashBroadPhaseTest, SweepAndPairLoopGiveTheSameResponses) {
+    object_group* hull = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    for (int k : {fighter, freighter, station, person, drone}) objdef_table[size_t(k)].max_speed = 4000;
+    objdef_table[drone].class_flags = 0x20;  // looks ahead on the ground
+    dynamics_import.ground_avoidance = [] { return true; };
+    int hits = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (int where : {int(space), int(region_total)}) {
+            const int twin = where == space ? int(nulspace) : int(surface);
+            const std::vector<dynamic*> swept = populate(where, seed, hull);
+            const std::vector<dynamic*> looped = populate(twin, seed, hull);
+            crt::srand(seed);
+            crash_broad_phase = true;
+            crash_region_pass(regions[where]);
+            const std::vector<double> a = outcome(swept);
+            crt::srand(seed);
+            crash_broad_phase = false;
+            crash_region_pass(regions[twin]);
+            const std::vector<double> b = outcome(looped);
+            ASSERT_EQ(a, b) << "seed " << seed << " region " << where;
+            for (const dynamic* d : swept) hits += d->grace_object ? 1 : 0;
+            for (dynamic* d : swept) clear_avoid_points(*d);
+            for (dynamic* d : looped) clear_avoid_points(*d);
+        }
+    }
+    EXPECT_GT(hits, 50);  // the regions were crowded enough to matter
 }
 
 }  // namespace
