@@ -90,6 +90,7 @@ void collision_pass(benchmark::State& state, bool sweep) {
         movers.push_back({s, at, vec3d_add(at, vec3d_scale(v, 0.1f)), v});
     }
     crash_broad_phase = sweep;
+    const int pairs_before = crash_contact.pair_tests;
     for (auto _ : state) {
         for (bench_mover& m : movers) {
             m.o->collision_start = m.from;
@@ -101,7 +102,7 @@ void collision_pass(benchmark::State& state, bool sweep) {
         crash_region_pass(regions[0]);
     }
     crash_broad_phase = true;
-    state.counters["pair_tests"] = benchmark::Counter(double(crash_contact.pair_tests), benchmark::Counter::kAvgIterations);
+    state.counters["pair_tests"] = benchmark::Counter(double(crash_contact.pair_tests - pairs_before), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * craft);
 }
 

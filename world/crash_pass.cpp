@@ -250,7 +250,8 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
 // on a planet surface within four reaches (the ground look-ahead). The reach
 // is at most 8 x (the two radii + 500): twice the sum with the mines' 250
 // each, four times for a shared target (three in mode 0). So each tick box
-// widened by 8 x (radius + 250), or four times that on a surface, overlaps
+// widened by 8 x (radius + 250; the 250 only while an armed mine is in the
+// pass), or four times that on a surface, overlaps
 // the other's in every pair that matters. A sweep along x over the widened
 // boxes gives each candidate its neighbours, tested in list order as the
 // plain loop would; an object that a response moved (its tick segment no
@@ -266,6 +267,10 @@ struct crash_sweep {
     void build(const std::vector<dynamic*>& c, bool surface) {
         const size_t n = c.size();
         const double factor = surface ? 32.0 : 8.0;
+        // The mines' 250 widens every box only while an armed mine is about.
+        double mine_pad = 0;
+        for (const dynamic* d : c)
+            if (d->is_armed_mine()) mine_pad = 250;
         boxes.resize(n);
         starts.resize(n);
         ends.resize(n);
@@ -278,7 +283,7 @@ struct crash_sweep {
             starts[i] = c[i]->collision_start;
             ends[i] = c[i]->tick_start;
             places[i] = c[i]->position;
-            boxes[i] = crash_tick_box(starts[i], ends[i], factor * (double(c[i]->radius) + 250.0));
+            boxes[i] = crash_tick_box(starts[i], ends[i], factor * (double(c[i]->radius) + mine_pad));
             order[i] = i;
         }
         std::sort(order.begin(), order.end(),

@@ -299,7 +299,9 @@ protected:
         std::vector<dynamic*> made;
         const int count = 40 + int(rng() % 40);
         for (int i = 0; i < count; ++i) {
-            const int kind = kinds[rng() % std::size(kinds)];
+            // Every other region has no mines, which keeps the sweep's boxes tight.
+            int kind = kinds[rng() % std::size(kinds)];
+            if (kind == mine && seed % 2 == 0) kind = fighter;
             dynamic* d = make(kind, where);
             d->radius = float(kind == station ? uniform(200, 600) : kind == freighter ? uniform(40, 300)
                                                                  : uniform(0.5, 30));
