@@ -60,7 +60,7 @@ void add_avoid_point(dynamic& object, const vec3d& position, int key) {
     const std::span<uint8_t> old = block_bytes(object.avoid_points);
     platform::handle32 grown = block_alloc((count + 1) * sizeof(path_point), "Crash", __LINE__);
     const std::span<uint8_t> bytes = block_bytes(grown);
-    std::memcpy(bytes.data(), old.data(), std::min(old.size(), count * sizeof(path_point)));
+    if (!old.empty()) std::memcpy(bytes.data(), old.data(), std::min(old.size(), count * sizeof(path_point)));
     path_point point;
     point.position = position;
     point.key = key;
