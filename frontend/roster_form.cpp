@@ -543,6 +543,9 @@ int roster_field_popup(fe_hotspot* copy) {
     if (field == roster_field_region || field == roster_field_base) {
         std::vector<fe_tree_item> items(texts.size());
         for (size_t i = 0; i < texts.size(); ++i) items[i].text = texts[i].c_str();
+        // The tree list takes a press as a pick: the press that opened it
+        // must end first, or the row beside the arrow would be taken.
+        fe_wait_button_up();
         choice = fe_popup_tree_list(items.data(), int(items.size()), 10, copy->top, copy->right, 0, -1);
     } else {
         std::vector<const char*> pointers;

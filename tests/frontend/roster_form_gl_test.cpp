@@ -14,6 +14,7 @@ namespace {
 
 KitGl* roster_gl_self = nullptr;
 int roster_gl_presents = 0;
+int roster_gl_pumps = 0;
 int roster_gl_yellow_rows = 0;  // the most yellow pixels a present showed in the list
 int roster_gl_list_top = 0, roster_gl_list_left = 0;
 
@@ -64,8 +65,8 @@ TEST_F(RosterFormGl, RosterLayoutWithTheBaseListOpen) {
     roster_form_show();
     flush();
     // The box framed in orange, the labels right-aligned at x 120.
-    EXPECT_TRUE(qvgl::channels_near(pixel(20, 200), 0xffd88a01u, 8)) << std::hex << pixel(20, 200);
-    EXPECT_TRUE(qvgl::channels_near(pixel(300, 70), 0xffd88a01u, 8));
+    EXPECT_TRUE(qvgl::channels_near(pixel(300, 70), 0xffd88a01u, 8)) << std::hex << pixel(300, 70);
+    EXPECT_TRUE(qvgl::channels_near(pixel(200, 200), 0xff000000u, 8)) << std::hex << pixel(200, 200);
     const int h = gfx->getTextHeight("W", 1);
     for (int row : {0, 1, 6, 7, 11, 12}) EXPECT_GT(roster_gl_count(*this, row_y(row), 40, row_y(row) + h, 121, 0xffd88a01u), 10) << row;
     // A military Terran commander launches in space from the first base.
@@ -98,11 +99,16 @@ TEST_F(RosterFormGl, RosterLayoutWithTheBaseListOpen) {
                                                             roster_gl_list_top + 120, roster_gl_list_left + 250,
                                                             0xffffff00u));
     };
+    roster_gl_pumps = 0;
     fe_host.pump_and_tick = [] {
-        if (roster_gl_presents == 2) gl_buttons = 0;
-        if (roster_gl_presents >= 8) gl_buttons = gl_buttons ? 0 : 1;
+        ++roster_gl_pumps;
+        if (roster_gl_pumps == 3) gl_buttons = 0;  // the press that opened the list ends
+        // The list presents by the clock: click once it has shown a few frames
+        // (a list that never presents fails, it does not hang).
+        if (roster_gl_presents >= 6 || roster_gl_pumps > 2000000) gl_buttons = gl_buttons ? 0 : 1;
     };
     roster_field_popup(&copy);
+    EXPECT_GE(roster_gl_presents, 6);
     EXPECT_GT(roster_gl_yellow_rows, 10) << "the base under the mouse marked";
     EXPECT_EQ(roster_choice[roster_field_base], 1);
     roster_form_hide();
