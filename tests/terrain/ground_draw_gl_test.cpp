@@ -5,10 +5,12 @@
 // with no backdrop through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "render/render.h"
@@ -22,6 +24,23 @@ constexpr uint32_t kBackdrop = 0xFFFF00FF;
 
 uint32_t fixed_clock_ms = 0;
 uint32_t fixed_clock() { return fixed_clock_ms; }
+
+// Row-vector look-at, left-handed like the renderer's projection.
+zrMatrix ground_look_at(const zrVector& eye, const zrVector& at) {
+    zrVector z = at - eye;
+    z.normalize();
+    zrVector up(0, 1, 0);
+    zrVector x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
+    x.normalize();
+    zrVector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
+    zrMatrix m;
+    const float rows[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
+                            -(x.x * eye.x + x.y * eye.y + x.z * eye.z), -(y.x * eye.x + y.y * eye.y + y.z * eye.z),
+                            -(z.x * eye.x + z.y * eye.y + z.z * eye.z), 1};
+    std::memcpy(m.m, rows, sizeof rows);
+    return m;
+}
+
 
 class GroundOnDevice : public qvgl::DeviceFixture {
 protected:
@@ -63,25 +82,48 @@ protected:
         return std::vector<float>(out, out + count);
     }
 
+    // One frame from `eye` towards `at` (drawing space): the backdrop, then
+    // pass 3 and the ground phases in the scene's order for an eye above
+    // the sea, the seabed standing in for the water until it is drawn.
+    void drawFrame(const zrVector& eye, const zrVector& at, bool seabed, bool land = true) {
+        gfx->setPerspective(60.0f, 5.0f, 40000.0f);
+        gfx->identityMWM();
+        view = ground_look_at(eye, at);
+        gfx->setWVM(&view);
+        setClear(kBackdrop);
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        gfx->beginScene();
+        ded2SetPassStates(3);
+        if (seabed) ded2DrawTerrain(0);
+        if (land)
+            for (int phase : {1, 2, 3}) ded2DrawTerrain(phase);
+        gfx->endScene();
+    }
+    // Local noon where the camera stands, the light and the ground rebuilt for it.
+    static void noonAtCamera() {
+        const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
+        const double extent = double(ded2Engine.worldExtent);
+        const int zone = int((ded2CameraWrappedX() - extent / 2) / extent * day);
+        ded2SetTimeOfDay(day / 2 - zone);
+        ded2UpdateTerrain(1);
+    }
+    // Where a point of the drawing space lands on the 800 x 600 back buffer
+    // (false behind the eye or off the screen).
+    bool onScreen(const zrVector& p, int* x, int* y) {
+        zrMatrix projection;
+        gfx->getPM(&projection);
+        const zrMatrix both = projection * view;
+        const zrVector c = both.transformPoint(p);
+        if (c.w <= 1.0f) return false;
+        *x = int((c.x / c.w + 1.0f) * 400.0f);
+        *y = int((1.0f - c.y / c.w) * 300.0f);
+        return *x >= 8 && *x < 792 && *y >= 8 && *y < 592;
+    }
+
     Gfx* saved = nullptr;
     int first = GFX_NONE;
+    zrMatrix view;
 };
-
-// Row-vector look-at, left-handed like the renderer's projection.
-zrMatrix ground_look_at(const zrVector& eye, const zrVector& at) {
-    zrVector z = at - eye;
-    z.normalize();
-    zrVector up(0, 1, 0);
-    zrVector x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
-    x.normalize();
-    zrVector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
-    zrMatrix m;
-    const float rows[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
-                            -(x.x * eye.x + x.y * eye.y + x.z * eye.z), -(y.x * eye.x + y.y * eye.y + y.z * eye.z),
-                            -(z.x * eye.x + z.y * eye.y + z.z * eye.z), 1};
-    std::memcpy(m.m, rows, sizeof rows);
-    return m;
-}
 
 }  // namespace
 
@@ -192,31 +234,17 @@ TEST_F(GroundOnDevice, AFrameAboveTheOutpostAtNoonShowsTexturedGroundWithNoBackd
     ded2LoadPlanet("OrrinPrime", 1);
     ASSERT_EQ(ded2Engine.planetLoaded, 1);
     zrDirLight::instance().setDirection(zrVector(0.3f, -1.0f, 0.2f));
-    ded2SetTimeOfDayScaled(720);
     const double site = 307200;  // the outpost
     ded2SetCamera(site - 200, 0, site + 200);
     ded2SetCamera(site - 200, ded2Camera.groundHeight + 260.0f, site + 200);
-    ded2UpdateTerrain(1);
+    noonAtCamera();
     ASSERT_EQ(ded2NearGridReady, 1);
 
     // The drawing space: the camera's cell corner, z the other way.
     const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
-    const zrVector at(eye.x + 200.0f, ded2Camera.groundHeight, eye.z - 200.0f);
-    gfx->setPerspective(60.0f, 5.0f, 40000.0f);
-    gfx->identityMWM();
-    const zrMatrix view = ground_look_at(eye, at);
-    gfx->setWVM(&view);
-    setClear(kBackdrop);
-    gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
-    gfx->beginScene();
     const uint64_t drawsBefore = gfx->getDevice()->draw_calls();
-    // The eye above the sea's level: pass 3, the water (the seabed stands in
-    // for it until the water is drawn), then ground phases 1, 2 and 3.
-    if (std::getenv("QV_CULL")) gfx->setState(GFX_STATE_CULLMODE, std::atoi(std::getenv("QV_CULL")));
-    ded2SetPassStates(3);
-    ded2DrawTerrain(0);
-    for (int phase : {1, 2, 3}) if (!std::getenv("QV_ONLY") || std::atoi(std::getenv("QV_ONLY")) == phase) ded2DrawTerrain(phase);
-    gfx->endScene();
+    // Looking at the outpost itself, 200 east and 200 south of the camera.
+    drawFrame(eye, zrVector(eye.x + 200.0f, ded2Camera.groundHeight, eye.z + 200.0f), true);
     EXPECT_GT(gfx->getDevice()->draw_calls() - drawsBefore, 9u);
     if (const char* out = std::getenv("QV_GROUND_SHOT")) gfx->getDevice()->save_surface_png(gfx->getDevice()->back_buffer(), out);
 
@@ -232,4 +260,94 @@ TEST_F(GroundOnDevice, AFrameAboveTheOutpostAtNoonShowsTexturedGroundWithNoBackd
     int common = 0;
     for (const auto& [tone, count] : tones) common += count > 150;
     EXPECT_GE(common, 3) << "several layer colours";
+    // The site's pad (grey) under the outpost, the meadow (green) around it.
+    const uint32_t pad = backPixel(400, 300);
+    const int r = int(pad >> 16 & 255), g = int(pad >> 8 & 255), b = int(pad & 255);
+    EXPECT_TRUE(std::abs(r - g) < 16 && b < g && g > 60) << std::hex << pad;
+    int green = 0;
+    for (const auto& [tone, count] : tones)
+        green += int((tone >> 8 & 255) > (tone >> 16 & 255) + 16) * count;
+    EXPECT_GT(green, 1000) << "meadow around the pad";
+}
+
+TEST_F(GroundOnDevice, FromAboveTheCoastTheSeabedFillsTheSeaAndTheWaterGroundDrawsWithTheLand) {
+    start();
+    ded2LoadPlanet("OrrinPrime", 1);
+    // A coast: sea, water ground and land among the cells around the camera.
+    auto around = [](int type) {
+        int n = 0;
+        const ded2PatchPool& pool = *ded2Engine.patchPool;
+        for (int i = 0; i < pool.cellsInUse; ++i) {
+            const int row = i / (2 * (ded2Engine.viewCells + 1)), column = i % (2 * (ded2Engine.viewCells + 1));
+            if (std::abs(row - ded2Engine.viewCells) <= 3 && std::abs(column - ded2Engine.viewCells) <= 3)
+                n += type < 0 ? int(pool.cells[i]->layer[0] > 0 && pool.cells[i]->layer[0] < 64)
+                              : int(pool.cells[i]->layer[0] == type);
+        }
+        return n;
+    };
+    bool found = false;
+    const double extent = ded2Engine.worldExtent;
+    for (int step = 0; step < 64 && !found; ++step) {
+        ded2SetCamera(extent * ((step % 8) + 0.5) / 8.0, 3000, extent * ((step / 8) + 0.5) / 8.0);
+        found = around(0) >= 6 && around(ded2WaterLayer) >= 3 && around(-1) >= 6;
+    }
+    ASSERT_TRUE(found) << "no coast on the demo planet";
+    const float ground = std::max(ded2Camera.groundHeight, 0.0f);
+    ded2SetCamera(ded2Camera.worldX, ground + 2500.0f, ded2Camera.worldZ);
+    noonAtCamera();
+    const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
+    const zrVector at(eye.x + 300.0f, ground, eye.z - 300.0f);
+
+    // Nine points inside each sea and water-ground cell in view.
+    struct Spot {
+        int x, y, type, cell;
+    };
+    std::vector<Spot> spots;
+    drawFrame(eye, at, false);
+    const ded2PatchPool& pool = *ded2Engine.patchPool;
+    for (int i = 0; i < pool.cellsInUse; ++i) {
+        const ded2PatchCell& cell = *pool.cells[i];
+        const int type = cell.layer[0];
+        if (type != 0 && type != ded2WaterLayer) continue;
+        // Corner 2 is the cell's (0, 0), corner 1 its (1, 1).
+        const ded2PatchVertex& a = pool.vertices[cell.corner[2]];
+        const ded2PatchVertex& b = pool.vertices[cell.corner[1]];
+        for (float u : {0.25f, 0.5f, 0.75f})
+            for (float v : {0.25f, 0.5f, 0.75f}) {
+                int x, y;
+                const zrVector p(a.x + (b.x - a.x) * u, (a.y + b.y) / 2, a.z + (b.z - a.z) * v);
+                if (onScreen(p, &x, &y)) spots.push_back({x, y, type, i});
+            }
+    }
+    std::vector<uint32_t> without, seabedAlone;
+    for (const Spot& s : spots) without.push_back(backPixel(s.x, s.y));
+    drawFrame(eye, at, true, false);
+    for (const Spot& s : spots) seabedAlone.push_back(backPixel(s.x, s.y));
+    drawFrame(eye, at, true);
+    if (const char* out = std::getenv("QV_COAST_SHOT")) gfx->getDevice()->save_surface_png(gfx->getDevice()->back_buffer(), out);
+    // Points of sea cells the seabed changed; water-ground cells with a point
+    // the land phases changed over the seabed.
+    int sea = 0, seabedShown = 0;
+    std::map<int, bool> waterGroundCells;
+    for (size_t i = 0; i < spots.size(); ++i) {
+        const uint32_t p = backPixel(spots[i].x, spots[i].y);
+        EXPECT_FALSE(qvgl::channels_near(p, kBackdrop, 8)) << spots[i].x << "," << spots[i].y;
+        if (spots[i].type == 0) {
+            ++sea;
+            seabedShown += int(!qvgl::channels_near(p, without[i], 4));
+        } else {
+            waterGroundCells[spots[i].cell] |= !qvgl::channels_near(p, seabedAlone[i], 4);
+        }
+    }
+    int waterGround = int(waterGroundCells.size()), waterGroundDrawn = 0;
+    for (const auto& [cell, drawn] : waterGroundCells) waterGroundDrawn += int(drawn);
+    ASSERT_GT(sea, 2);
+    ASSERT_GT(waterGround, 0);
+    EXPECT_GT(seabedShown * 2, sea) << "the seabed fills the sea cells";
+    // The water map is mostly clear inside a coast cell: some of its points show it.
+    EXPECT_GT(waterGroundDrawn, 0) << "the water ground draws over the seabed";
+    int backdrop = 0;
+    for (int y = 0; y < 600; y += 8)
+        for (int x = 0; x < 800; x += 8) backdrop += int(qvgl::channels_near(backPixel(x, y), kBackdrop, 8));
+    EXPECT_EQ(backdrop, 0);
 }
