@@ -351,3 +351,26 @@ TEST_F(GroundOnDevice, FromAboveTheCoastTheSeabedFillsTheSeaAndTheWaterGroundDra
         for (int x = 0; x < 800; x += 8) backdrop += int(qvgl::channels_near(backPixel(x, y), kBackdrop, 8));
     EXPECT_EQ(backdrop, 0);
 }
+
+TEST_F(GroundOnDevice, AMissingProgramTextLeavesAnEmptyProgramAndTheGroundStillDraws) {
+    start();
+    ded2LoadPlanet("OrrinPrime", 1);
+    ded2SetCamera(307200 - 200, 0, 307200 + 200);
+    ded2SetCamera(307200 - 200, ded2Camera.groundHeight + 600.0f, 307200 + 200);
+    noonAtCamera();
+    ded2Settings& s = *ded2Settings::instance();
+    auto* empty = new GfxShader("missing", "dod4_not_there.vsh", "vs_main", "vs_1_1", false, "", "");
+    empty->createDeclaration(ded2LayoutA);
+    EXPECT_EQ(empty->vertexShader, 0);
+    std::swap(s.fadeTerrainShader, empty);
+    delete empty;
+    // The near grid stays away (the camera is too high): only the batches draw.
+    const zrVector eye(ded2Camera.cellFracX, ded2Camera.height + 600.0f, -ded2Camera.cellFracZ);
+    ded2Camera.height += 1000.0f;
+    drawFrame(eye, zrVector(eye.x + 400.0f, ded2Camera.groundHeight, eye.z + 400.0f), false);
+    EXPECT_EQ(s.currentShader, s.fadeTerrainShader);
+    int backdrop = 0;
+    for (int y = 0; y < 600; y += 8)
+        for (int x = 0; x < 800; x += 8) backdrop += int(qvgl::channels_near(backPixel(x, y), kBackdrop, 8));
+    EXPECT_EQ(backdrop, 0) << "the fixed pipeline draws the batches";
+}
