@@ -132,6 +132,22 @@ void GfxShader::apply() {
     if (!pixelShader) d->set_pixel_shader(0);
 }
 
+void shader_load_view_matrices(GfxShader* shader, const zrMatrix& MW, const zrMatrix& P) {
+    if (!shader) return;
+    auto transposed = [](const zrMatrix& a) {
+        zrMatrix out;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) out.m[c * 4 + r] = a.m[r * 4 + c];
+        return out;
+    };
+    zrMatrix normal = MW;
+    normal.clearTranslation();
+    gpu::constant_table* v = shader->getVertexConstants();
+    v->set_matrix("view_proj_matrix", transposed(P * MW).m);  // MW applied first
+    v->set_matrix("view_matrix", transposed(MW).m);
+    v->set_matrix("normal_matrix", transposed(normal).m);
+}
+
 void shader_programs_unbind() {
     gpu::device* d = shader_device();
     if (!d) return;

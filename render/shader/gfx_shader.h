@@ -4,6 +4,7 @@
 // declaration that feeds it and the constant tables through which the
 // techniques load its named constants. It works on the device of the
 // renderer `gfx` directly.
+#include "core/core.h"
 #include "platform/platform.h"
 
 class GfxShader {
@@ -63,6 +64,11 @@ extern const gpu::vertex_element skinned_mesh_declaration[6];
 gpu::device* shader_device();
 // Whether the renderer's pixel shaders are on (`GfxD3D::pixelShadersOn`).
 bool shader_pixel_stage_on();
+// Loads "view_proj_matrix" (MW x P), "view_matrix" (MW) and "normal_matrix"
+// (MW without its translation) into the program's vertex table, each
+// transposed, so a text applies them to a column vector. MW is the
+// model-view matrix, P the projection, both in row-vector order.
+void shader_load_view_matrices(GfxShader* shader, const zrMatrix& MW, const zrMatrix& P);
 // Drops the bound vertex and pixel programs and the vertex declaration, so
 // the draws that follow (the 2D layer's, the fixed-function ones) take the
 // device's own pipeline again, as Direct3D's do after SetVertexShader(NULL).

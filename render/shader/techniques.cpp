@@ -60,12 +60,8 @@ void set_vector(gpu::constant_table* table, const char* name, const zrVector& v,
     set_vector(table, name, v.x, v.y, v.z, w);
 }
 
-// "view_proj_matrix", "view_matrix" and "normal_matrix" from the model-view matrix MW.
 void load_view_matrices(GfxShader* shader, const zrMatrix& MW, const zrMatrix& P) {
-    gpu::constant_table* v = shader->getVertexConstants();
-    v->set_matrix("view_proj_matrix", transposed(then(MW, P)).m);
-    v->set_matrix("view_matrix", transposed(MW).m);
-    v->set_matrix("normal_matrix", transposed(without_translation(MW)).m);
+    shader_load_view_matrices(shader, MW, P);
 }
 
 // The light direction d as a row vector through `m` without its translation,

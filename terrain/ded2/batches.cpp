@@ -236,11 +236,14 @@ void ded2DrawBatches(int32_t phase) {
         gfx->drawIndexedCurrent(ded2BatchVertexBuffer, 0, ded2BatchVertexCount, ded2BatchIndexBuffer, b.firstIndex,
                                 b.triangleCount, GFX_TRIANGLE_LIST);
     };
+    // The batch cells are wound the other way from the near patches (whose
+    // draw culls clockwise): only the counter-clockwise side is culled here,
+    // so the ground faces up whatever the pass before left.
+    gfx->pushState(GFX_STATE_CULLMODE, 3);
     if (phase == 0 || phase == 1) {
-        if (phase == 0 && !water) return;
         for (int32_t s = 0; s < ded2BaseBatches.count; ++s) {
             const ded2TerrainBatch& b = ded2BaseBatches.slots[s];
-            if (b.triangleCount == 0 || (phase == 1 && water && b.type == 0)) continue;
+            if (b.triangleCount == 0 || (phase == 0 && !water) || (phase == 1 && water && b.type == 0)) continue;
             ded2SetTexture(layers[phase == 0 ? 0 : b.type].texture, 0);
             draw(b);
         }
@@ -253,4 +256,5 @@ void ded2DrawBatches(int32_t phase) {
             draw(b);
         }
     }
+    gfx->popState(GFX_STATE_CULLMODE);
 }

@@ -76,16 +76,6 @@ GfxShader* ded2MakeProgram(const char* label, const char* file, const char* vert
     return shader;
 }
 
-// a x b in row-vector order: a applied first.
-zrMatrix ded2Then(const zrMatrix& a, const zrMatrix& b) { return b * a; }
-
-zrMatrix ded2Transposed(const zrMatrix& a) {
-    zrMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out.m[c * 4 + r] = a.m[r * 4 + c];
-    return out;
-}
-
 void ded2SetVector(gpu::constant_table* table, const char* name, float x, float y, float z, float w) {
     const float v[4] = {x, y, z, w};
     table->set_vector(name, v);
@@ -129,14 +119,8 @@ void ded2ApplyProgram(ded2Settings& settings, GfxShader* shader, float f, const 
         gfx->getWVM(&W);
         gfx->getPM(&P);
     }
-    const zrMatrix MW = ded2Then(M, W);
-    zrMatrix normal = MW;
-    normal.clearTranslation();
-    gpu::constant_table* v = shader->getVertexConstants();
-    ded2SetVector(v, "vA", 5.0f * f, 2.0f, 0.5f, 1.0f);
-    v->set_matrix("view_proj_matrix", ded2Transposed(ded2Then(MW, P)).m);
-    v->set_matrix("view_matrix", ded2Transposed(MW).m);
-    v->set_matrix("normal_matrix", ded2Transposed(normal).m);
+    ded2SetVector(shader->getVertexConstants(), "vA", 5.0f * f, 2.0f, 0.5f, 1.0f);
+    shader_load_view_matrices(shader, W * M, P);  // world, then view
     shader->apply();
     ded2LoadLightConstants(shader, c);
 }

@@ -28,9 +28,8 @@ void ded2BuildPatchVertices(int32_t n);
 int32_t ded2LitChannel(uint32_t colour, int shift, int channel);
 
 // The per-frame update: the light update, then, when the camera changed
-// cell or a rebuild or relight is asked, the window build. The patch build
-// and the placement query join it with their issue; until then the update
-// clears rebuildAll and relight where the patch build would.
+// cell or a rebuild or relight is asked, the window build, the placement
+// query, the patch cells and vertices, the batches and the near grid.
 void ded2UpdateTerrain(int32_t placeObjects);
 
 // Any window index into 0..255 (the window is a torus).
