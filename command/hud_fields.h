@@ -80,3 +80,8 @@ inline uint8_t& gun_sight_on(craft_record& c) { return c.cockpit_bytes[4]; }
 // The crew portraits are shown, and which crew class the crew page lists.
 inline uint8_t& crew_portraits_on(craft_record& c) { return c.cockpit_bytes[5]; }
 inline uint8_t& crew_page_class(craft_record& c) { return c.cockpit_bytes[6]; }
+// The cursors the pages' keys and menus step (signed on the pages): the
+// power sub-page, the crew row and the support craft shown.
+inline uint8_t& power_page(craft_record& c) { return page_cursor(c, 3); }
+inline uint8_t& crew_page_member(craft_record& c) { return page_cursor(c, 4); }
+inline uint8_t& support_page_craft(craft_record& c) { return page_cursor(c, 5); }
