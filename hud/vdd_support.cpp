@@ -53,7 +53,12 @@ std::string oc_mission_text(int index, int shuttles) {
     return text;
 }
 
-std::string crew_title(int pilot) { return pilot == no_crew ? "---" : person_call_sign(9 + pilot); }
+// A fighter's crew place: a pilot's index 0-7, the player (253) or nobody.
+constexpr int player_pilot = 253;
+std::string crew_title(int pilot) {
+    if (pilot == no_crew) return "---";
+    return person_call_sign(pilot == player_pilot ? 0 : 9 + pilot);
+}
 
 }  // namespace support_page_detail
 
