@@ -21,5 +21,6 @@
 #include "hud/slot_status.h"
 #include "hud/status_blocks.h"
 #include "hud/status_line.h"
+#include "hud/target_view.h"
 #include "hud/vdd.h"
 #include "hud/weapons.h"
