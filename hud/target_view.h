@@ -10,6 +10,27 @@
 
 #include "core/core.h"
 
+struct object_core;
+
+// --- the picture and its read-outs
+
+// What `hud_draw_craft_status` draws: the rectangle (inclusive), the
+// object's model-to-camera transform, the object, the cargo manifest in
+// place of the status read-outs, a map location's wireframe, and the
+// caller's manifest page byte, corrected here (never advanced).
+struct target_view_request {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    obj_transform view;
+    object_core* object = nullptr;
+    bool manifest = false;
+    bool map_location = false;
+    int8_t* manifest_page = nullptr;
+};
+// Draws the object's picture in device viewport 1 and its read-outs or
+// manifest; leaves viewport 0 selected and the clip at (left - 1, top - 1,
+// right, bottom).
+void hud_draw_craft_status(const target_view_request& request);
+
 // --- the camera
 
 // The rows of the camera's rotation looking along `f` (a unit vector): s

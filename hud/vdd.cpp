@@ -161,13 +161,6 @@ void hud_page_system_status(int left, int right, int top, int bottom) {
     hud_restore_clip(saved);
 }
 
-void hud_page_target_view(int left, int right, int top, int bottom, bool manifest) {
-    char text[96];
-    std::snprintf(text, sizeof text, "hud_page_target_view %d,%d,%d,%d,%d", left, right, top, bottom, manifest ? 1 : 0);
-    cockpit_call_record(text);
-    g2d_text_pal(msgtree_lookup("HUD_NO_TARGET"), (left + right) >> 1, (top + bottom) >> 1, 9, 0, 4, false);
-}
-
 void hud_format_ddhhmm(char* out, size_t size, int minutes) {
     if (!out || size == 0) return;
     if (minutes < 0) minutes = 0;

@@ -51,7 +51,9 @@ const std::vector<std::vector<vdd_lamp>>& hud_lamp_layout(int kind);
 
 // --- pages 1 and 2, Video Link and Stores Manifest
 
-// Until the target view lands: "HUD_NO_TARGET" in the middle of the page.
+// The target (or the missile's, or the tactical map's followed object)
+// seen from in front, with its read-outs or its cargo manifest; a scanning
+// bar while it is being identified; "HUD_NO_TARGET" without one.
 void hud_page_target_view(int left, int right, int top, int bottom, bool manifest);
 
 // --- page 3, Power System Status

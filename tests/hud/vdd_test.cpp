@@ -141,11 +141,13 @@ TEST_F(Vdd, DispatcherDrawsThePageStoresItsByteAndFailsWithoutPower) {
     draw();
     EXPECT_EQ(vdd_page(fighter), 0);
     EXPECT_TRUE(texts().empty());
-    // Pages 1 and 2 hand over to the target view.
+    // Pages 1 and 2 are the target view: without a target, "HUD_NO_TARGET"
+    // in the middle of the inset rectangle.
     vdd_page(fighter) = 2;
     draw();
-    ASSERT_EQ(cockpit_calls.size(), 1u);
-    EXPECT_EQ(cockpit_calls[0], "hud_page_target_view 444,635,346,475,1");
+    ASSERT_NE(find("HUD_NO_TARGET"), nullptr);
+    EXPECT_EQ(find("HUD_NO_TARGET")->x, (444 + 635) >> 1);
+    EXPECT_EQ(vdd_page(fighter), 2);
     // Without power (engines off, no energy): only "MALFUNCTION", centred.
     engines_on(fighter) = 0;
     draw();
