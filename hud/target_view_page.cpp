@@ -70,17 +70,22 @@ int32_t transit_remaining(const dynamic& d) {
 
 void draw_gauges(dynamic& d, int left, int right, int top, int bottom) {
     if (d.class_flags() & 0x1000000u) return;
-    if (hud_clamp_gauge_points(d.shield, d.shield_max)) {
+    // The record is packed: its points are clamped by value and written back.
+    int32_t shield = d.shield, armour = d.armour;
+    const bool shield_gauge = hud_clamp_gauge_points(shield, d.shield_max);
+    const bool armour_gauge = hud_clamp_gauge_points(armour, d.armour_max);
+    d.shield = shield, d.armour = armour;
+    if (shield_gauge) {
         g2d_text_pal("S", left + w_units(2), top + h_units(12), 2, 0, 15, false);
         hud_draw_vbar_gauge(left + w_units(6), bottom - h_units(14), left + w_units(9), top + h_units(14),
-                            muldiv_sat(100, d.shield, d.shield_max), d.shield, 1, false);
+                            muldiv_sat(100, shield, d.shield_max), shield, 1, false);
     }
     if (d.surrendered) g2d_text_pal(" SOS ", right - w_units(18), bottom - h_units(14), 0x106, 2, 0x30000, false);
     else if (d.derelict) g2d_text_pal(" DISABLED ", right - w_units(18), bottom - h_units(14), 0x106, 2, 0x30000, false);
-    if (hud_clamp_gauge_points(d.armour, d.armour_max)) {
+    if (armour_gauge) {
         g2d_text_pal("A", right - w_units(2), top + h_units(12), 6, 0, 15, false);
         hud_draw_vbar_gauge(right - w_units(6), bottom - h_units(14), right - w_units(9), top + h_units(14),
-                            muldiv_sat(100, d.armour, d.armour_max), d.armour, 0, false);
+                            muldiv_sat(100, armour, d.armour_max), armour, 0, false);
     }
 }
 
