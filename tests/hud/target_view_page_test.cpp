@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ai/ai.h"
 #include "tests/hud/radar_fixture.h"
 
 namespace {
@@ -87,6 +88,19 @@ TEST_F(TargetPage, ManifestRefusedToAStrangerAndEmptyForAFriend) {
     EXPECT_TRUE(drawn("HUD_CARGO_MANIFEST"));
     EXPECT_TRUE(drawn("0/0"));
     EXPECT_EQ(page, -1);
+    // Twelve kinds of items at nine rows a page: a stored page of 7 shows
+    // the last page, its three rows.
+    cargo_scratch_clear();
+    for (int i = 0; i < 12; ++i) cargo_scratch[i * 3] = int16_t(i + 1);
+    cargo_from_scratch(*friendly_one);
+    rec.texts.clear();
+    page = 7;
+    hud_draw_craft_status(request(friendly_one, true, &page));
+    EXPECT_EQ(page, 1);
+    EXPECT_TRUE(drawn("2/2"));
+    EXPECT_TRUE(drawn("10: "));
+    EXPECT_TRUE(drawn("12: "));
+    EXPECT_FALSE(drawn("9: "));
 }
 
 }  // namespace
