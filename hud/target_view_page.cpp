@@ -16,6 +16,7 @@
 #include "hud/radar.h"
 #include "hud/target_view.h"
 #include "hud/vdd.h"
+#include "multiplayer/multiplayer.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -180,12 +181,19 @@ void draw_readouts(dynamic* d, object_core& o, int left, int right, int top, int
     if (!player) return;
     // The reference caption.
     if (!player->tow_target && d) {
+        char text[128] = "";
         const object_core* ref = nav_reference(*d);
         if (ref && ref != &o) {
-            char text[128];
             std::snprintf(text, sizeof text, "(%s)", full_name(ref));
-            g2d_text_pal(text, cx, bottom - 1, 10, 0, uint32_t(hud_color()), false);
+        } else if (multiplayer_program) {
+            // The reference the object's master sent, by its network id.
+            const int r = d->mp_nav_reference_id;
+            if (mp_id_valid(r) && r != d->mp_id) {
+                if (const object_core* remote = static_cast<const object_core*>(head_resolve(mp_objects[r])))
+                    std::snprintf(text, sizeof text, "(%s)", remote->display_name(false));
+            }
         }
+        if (text[0]) g2d_text_pal(text, cx, bottom - 1, 10, 0, uint32_t(hud_color()), false);
     }
     if ((player->event_bits & 0x80) || (hud_strip_flags(*player) & 0x20)) g2d_noise(left, top, right, bottom);
     if (d && dynamic_resolve(player->tow_target) == d) draw_capture_reticle(*player, *d, left, right, top, bottom);
