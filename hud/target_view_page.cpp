@@ -372,7 +372,11 @@ void hud_page_target_view(int left, int right, int top, int bottom, bool manifes
     }
     target_view_request q;
     q.left = left, q.right = right, q.top = top, q.bottom = bottom;
-    obj_transform_compose(q.view, camera, t->transform);
+    // The camera's origin already holds the target's place relative to the
+    // eye, so the target's own rotation is composed without its origin.
+    obj_transform placed = t->transform;
+    placed.origin.set(0, 0, 0);
+    obj_transform_compose(q.view, camera, placed);
     q.object = t;
     q.manifest = manifest;
     q.map_location = map_location;
