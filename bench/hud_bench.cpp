@@ -5,16 +5,23 @@
 // it asks of a device. The blocks still to come are stand-ins that draw
 // nothing, so the numbers are those of the frame, the display frames and the
 // buttons. The reference, from the same run: the same number of line
-// vertices written straight into an array (ratio_to_array).
+// vertices written straight into an array (ratio_to_array). The GL pair
+// draws the radar scope and the visual data display on each of its pages in
+// the carrier through the OpenGL device, against a bare loop of as many
+// triangles (ratio_to_bare).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "command/command.h"
 #include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "hud/hud.h"
 #include "platform/platform.h"
+#include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -118,5 +125,71 @@ void BM_RadarScopeGl(benchmark::State& state) {
     scene_host_hooks = {};
 }
 BENCHMARK(BM_RadarScopeGl)->Unit(benchmark::kMicrosecond);
+
+// The visual data display in the carrier, one page per run (0-7), each
+// frame through the OpenGL device: a command state with every component
+// sound, 14 power systems, the demo's crew and craft counts.
+void BM_VddPageGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    const int page = int(state.range(0));
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 200);
+    if (craft_records_static_build() != 0) return state.SkipWithError("no craft records");
+    for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+    auto gamer_bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
+    std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
+    gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
+    for (int i = 0; i < component_index_count; ++i) gamer->component(i)->condition = 100;
+    gamer->power[19] = 10;
+    std::string assets = "CLASS SHIP\n{\n  ASSET { CARRIER, COMMAND, SHIP, Ship asset, 1 }\n"
+                         "  CRAFTS { FIGHTER, R, Dart asset, 0, 4 }\n  CRAFTS { shuttle, R, Dart asset, 0, 2 }\n";
+    for (const char* s : {"solar reactor", "main life support", "engine", "tactical systems", "communication",
+                          "navigation systems", "weapon systems", "shield control", "cloaking system",
+                          "launch control", "tractor beam", "transporter control"})
+        assets += std::string("  POWER { ") + s + ", 50, 0 }\n";
+    assets += "}\nCLASS DART\n{\n  ASSET { FIGHTER, R, DART, Dart asset, 0 }\n}\n";
+    if (asset_manager.parse(assets.c_str()) != 0) return state.SkipWithError("asset text refused");
+    asset_manager.classes[0]->link_crafts(asset_manager);
+    std::memcpy(gamer->asset_model, "Ship asset", 11);
+    craft_record& carrier = *craft_record_at(0);
+    carrier.owner_slot = 0;
+    carrier.reactor_on = 1;
+    player = &carrier;
+    dynamics_import.player_craft = [] { return player; };
+    view_mode = 0;
+    qvbench::gl_bench_device bench;
+    if (const char* error = bench.open(w, h)) return state.SkipWithError(error);
+    GfxD3D* device = bench.device.get();
+    static int screen_w = w, screen_h = h;
+    scene_host_hooks.screen_width = &screen_w;
+    scene_host_hooks.screen_height = &screen_h;
+    g2d_kinds_reset();
+    const uint64_t draws = device->getDevice()->draw_calls();
+    const double start = platform::seconds_now();
+    for (auto _ : state) {
+        device->beginScene();
+        device->clear(GFX_CLEAR_TARGET);
+        g2d_set_clip(0, 0, w - 1, h - 1);
+        vdd_page(carrier) = uint8_t(page);
+        hud_draw_vdd(w_units(442), h_units(344), w_units(637), h_units(477));
+        g2d_kinds_reset();
+        device->endScene();
+        device->flip(-1, 0, 0);
+        device->getDevice()->finish();
+    }
+    const double frame = (platform::seconds_now() - start) / double(state.iterations());
+    state.counters["draw_calls"] = double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
+    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
+    g2d_kinds_reset();
+    scene_host_hooks = {};
+    view_mode = -1;
+    dynamics_import.player_craft = nullptr;
+    player = nullptr;
+    asset_manager.clear();
+    gamer = nullptr;
+    craft_records_free_targets();
+    craft_records_static_tear_down();
+}
+BENCHMARK(BM_VddPageGl)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -82,3 +82,8 @@ inline uint8_t& crew_portraits_on(craft_record& c) { return c.cockpit_bytes[5]; 
 inline uint8_t& crew_page_class(craft_record& c) { return c.cockpit_bytes[6]; }
 // The carrier's main gun is switched on (its toggle in the charge-level menu).
 inline uint8_t& main_gun_toggle(craft_record& c) { return c.cockpit_bytes[7]; }
+// The cursors the pages' keys and menus step (signed on the pages): the
+// power sub-page, the crew row and the support craft shown.
+inline uint8_t& power_page(craft_record& c) { return page_cursor(c, 3); }
+inline uint8_t& crew_page_member(craft_record& c) { return page_cursor(c, 4); }
+inline uint8_t& support_page_craft(craft_record& c) { return page_cursor(c, 5); }

@@ -2,7 +2,7 @@
 // The contract of hud/: the cockpit view, the HUD frame, the display frames,
 // the gauges, the status blocks and fleet lamps, the status line, store
 // panels and lamp row, the craft slot status, the radar display and system
-// lamps, the store weapons (selection, status line, locks, range ring,
+// lamps, the visual data display and its pages, the store weapons (selection, status line, locks, range ring,
 // target pointer), the stand-ins of the HUD blocks still to come, the HUD's
 // common helpers, the radar contact list and the target operations. Other folders include this header only.
 #include "hud/cockpit_view.h"
@@ -21,4 +21,6 @@
 #include "hud/slot_status.h"
 #include "hud/status_blocks.h"
 #include "hud/status_line.h"
+#include "hud/target_view.h"
+#include "hud/vdd.h"
 #include "hud/weapons.h"

@@ -29,7 +29,6 @@ void record_rect(const char* name, int x1, int y1, int x2, int y2) {
 void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform&) {
     record_rect("hud_draw_nav_display", x1, y1, x2, y2);
 }
-void hud_draw_vdd(int x1, int y1, int x2, int y2) { record_rect("hud_draw_vdd", x1, y1, x2, y2); }
 void hud_draw_on_foot_readouts() { cockpit_call_record("hud_draw_on_foot_readouts"); }
 void hud_draw_map(int x, int y, int half_width, int half_height, int, uint32_t) {
     record_rect("hud_draw_map", x, y, half_width, half_height);

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the HUD blocks that `hud_draw` and `cockpit_view_draw` hand
 // their parts of the frame to, until each block's own issue lands here and
-// replaces it: the navigation and visual-data displays, the on-foot
+// replaces it: the navigation display, the on-foot
 // read-outs, map and reticles and the optic overlays. Each records "name
 // args" in `cockpit_calls` (command/cockpit_standins.h) while recording is
 // on, and draws nothing.
@@ -15,10 +15,8 @@ struct vec3d;
 // Every radar contact's screen position to -1, so a contact not drawn
 // this frame cannot be clicked (hud/radar.cpp).
 void contacts_clear_screen_positions();
-// The navigation and visual-data displays over their rectangles in screen
-// pixels.
+// The navigation display over its rectangle in screen pixels.
 void hud_draw_nav_display(int x1, int y1, int x2, int y2, const obj_transform& camera);
-void hud_draw_vdd(int x1, int y1, int x2, int y2);
 void hud_draw_on_foot_readouts();
 // The on-foot map and reticles of the flight-symbol block.
 void hud_draw_map(int x, int y, int half_width, int half_height, int heading, uint32_t argb);

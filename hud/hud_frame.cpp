@@ -17,6 +17,7 @@
 #include "hud/radar_display.h"
 #include "hud/status_blocks.h"
 #include "hud/status_line.h"
+#include "hud/vdd.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"

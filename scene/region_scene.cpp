@@ -33,7 +33,6 @@ const GfxMaterial planet_material_matte = {{1, 1, 1, 1}, {0.1f, 0.1f, 0.1f, 1}, 
 namespace {
 
 constexpr float float_max = 3.4028235e38f;
-constexpr uint32_t object_trail_marker = 0x100000u;
 constexpr int light_point = 1, light_directional = 3;
 
 // The flag word of an object's class (beams: both 0x40000 and 0x400).

@@ -8,6 +8,7 @@
 #include "scene/bitmap2d.h"
 #include "scene/camera.h"
 #include "scene/frame2d.h"
+#include "scene/globe.h"
 #include "scene/palette.h"
 #include "scene/projection.h"
 #include "scene/region_scene.h"

@@ -12,6 +12,9 @@ struct obj_transform;
 class zrMatrix;
 class zrModel;
 
+// The head flag of a trail marker (it has no model).
+constexpr uint32_t object_trail_marker = 0x100000u;
+
 // The four damage textures (device handles; -1: the object code's, which
 // `dynamic::pick_damage_texture` loads).
 extern int damage_texture_handles[4];

@@ -21,6 +21,7 @@
 #include "scene/palette.h"
 #include "scene/projection.h"
 #include "scene/region_scene.h"
+#include "scene/scene_object.h"
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/text2d.h"
@@ -42,9 +43,6 @@ world_frame_hook_table world_frame_hooks;
 namespace {
 
 bool fps_started = false;
-
-// The head flag of a trail marker (it has no model).
-constexpr uint32_t object_trail_marker = 0x100000u;
 
 // Hides and shows again the model of every placed object of the region:
 // hiding lets go of the models' tag effects, which would otherwise keep

@@ -17,8 +17,10 @@
 namespace {
 
 const model_draw_hooks standins = {
-    // The draw runs the clock of a drawn root; the world tick then leaves it alone.
+    // The draw runs the clock of a drawn root; the world tick then leaves it
+    // alone. A picture drawn with the switch off leaves both to the world.
     [](zrModel* root) {
+        if (!model_draw_switch) return;
         node_effect_clock_step(root);
         root->effectDrawn = true;
     },

@@ -14,6 +14,8 @@
 #include "render/shader/gfx_shader.h"
 #include "render/shader/shader_mgr.h"
 
+int model_draw_switch = 1;
+
 uint32_t (*node_effect_clock)() = &platform::time_ms;
 
 namespace {
@@ -452,6 +454,7 @@ void node_effects_release(zrModel* node) {
 }
 
 void node_effects_reset() {
+    model_draw_switch = 1;
     rampLevel = 0;
     rampTexturesMade = 0;
 }

@@ -27,6 +27,11 @@ void effect_anchor_release(EffectAnchor* anchor);
 // tests set their own.
 extern uint32_t (*node_effect_clock)();
 
+// While 0, drawing a model leaves its effect clock alone: a HUD page that
+// pictures an object already drawn in the world this frame clears it, so
+// the object's effects do not run twice as fast. Normally 1.
+extern int model_draw_switch;
+
 // The per-frame clock of a root: starts, ramps and ends its effect.
 void node_effect_clock_step(zrModel* root);
 // The world tick's side: the clock step unless the draw ran it since the last tick.

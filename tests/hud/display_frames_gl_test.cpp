@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "gamedata/gamedata.h"
 #include "hud/hud.h"
+#include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/support/demo_working.h"
@@ -347,6 +351,70 @@ TEST_F(HudGl, FlightSymbolsOfTheFighterAndTheRover) {
     }
     hud_center_y = 0;
     object_class_list.clear();
+}
+
+// The visual data display's System Status page in the carrier and in the
+// fighter, saved as a screenshot: each lamp where the layout puts it, a
+// sound system's lamp red, a worn one's yellow.
+TEST_F(HudGl, SystemStatusPageInTheCarrierAndTheFighter) {
+    static int blink_phase = 0;
+    scene_host_hooks.hud_blink = [] { return 0; };
+    scene_host_hooks.blink_phase = &blink_phase;
+    auto gamer_bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
+    std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
+    gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.get());
+    for (int i = 0; i < component_index_count; ++i) gamer->component(i)->condition = 100;
+    gamer->power[19] = 10;
+    ASSERT_EQ(asset_manager.parse("CLASS SHIP\n{\n  ASSET { CARRIER, COMMAND, SHIP, Ship asset, 1 }\n}\n"), 0);
+    std::memcpy(gamer->asset_model, "Ship asset", 11);
+    // The brightest pixel of a lamp's cell at (x, y), 30 x 25 pixels.
+    auto lamp = [this](int x, int y) {
+        uint32_t best = 0;
+        for (int py = y; py < y + 25; ++py)
+            for (int px = x; px < x + 30; ++px)
+                if (sum(backPixel(px, py)) > sum(best)) best = backPixel(px, py);
+        return best;
+    };
+    auto red = [](uint32_t p) { return int(p >> 16 & 255) > 0x40 && int(p >> 8 & 255) < 0x20 && int(p & 255) < 0x20; };
+    auto yellow = [](uint32_t p) {
+        const int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+        return r > 0x60 && g > 0x60 && std::abs(r - g) < 0x20 && b < 0x30;
+    };
+    struct kind_case {
+        const char* name;
+        int slot;
+        int first_x, first_y;  // the first lamp's corner (800 x 600, display inset by 2)
+        int worn_component;     // made worn: the second lamp of the first row
+    };
+    const kind_case cases[] = {{"carrier", 0, 580, 461, 50}, {"fighter", 1, 594, 476, 65 + 6}};
+    qvtest::TempDir dir;
+    for (const kind_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        again();
+        craft_record& craft = *craft_record_at(c.slot);
+        craft.owner_slot = int16_t(c.slot);
+        craft.reactor_on = 1;
+        craft.engines_on = 1;
+        vdd_page(craft) = 0;
+        player = &craft;
+        for (int i = 0; i < component_index_count; ++i) gamer->component(i)->condition = 100;
+        gamer->component(c.worn_component)->condition = 50;
+        hud_draw_vdd(w_units(442), h_units(344), w_units(637), h_units(477));
+        g2d_kinds_reset();
+        // The carrier's first row: icons 0 {51, 50} (worn: 50), 20 {2}; the
+        // fighter's: 24 {0}, 0 {6} (worn).
+        EXPECT_TRUE(red(lamp(c.first_x, c.first_y + 27))) << std::hex << lamp(c.first_x, c.first_y + 27);
+        EXPECT_TRUE(yellow(lamp(c.slot == 0 ? c.first_x : c.first_x + 32, c.first_y)))
+            << std::hex << lamp(c.first_x + 32, c.first_y);
+        // Nothing left of the first lamp inside the display.
+        EXPECT_LT(sum(lamp(c.first_x - 32, c.first_y)), 200);
+        const std::string path = (dir.path() / (std::string("vdd_") + c.name + ".png")).string();
+        const gpu::decoded_image image = screenshot(path);
+        ASSERT_EQ(image.width, 800);
+        player = nullptr;
+    }
+    asset_manager.clear();
+    gamer = nullptr;
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ using Calls = std::vector<std::string>;
 
 class HudFrame : public qvtest::HudFixture {};
 
+// The visual data display draws itself (no stand-in call).
 const Calls displays = {"contacts_clear_screen_positions", "hud_draw_radar_display 220,344,419,477",
-                        "hud_draw_nav_display 2,344,197,477", "hud_draw_vdd 442,344,637,477"};
+                        "hud_draw_nav_display 2,344,197,477"};
 
 Calls operator+(Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());

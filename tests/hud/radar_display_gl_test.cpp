@@ -150,4 +150,38 @@ TEST_F(ScopeGl, BlipsInTheirColoursInEachCockpitAndTheLockDiamond) {
     device->endScene();
 }
 
+
+// The planet of Sol in the target view's picture: the globe's lines in its
+// map colour inside the page's rectangle, nothing outside it, the name
+// line at the top.
+TEST_F(ScopeGl, MapLocationDrawsAsAGlobeInsideThePage) {
+    board(0, carrier, sol, 2);
+    object_core* planet = nullptr;
+    for (region_location& l : region_locations(regions[sol]))
+        if (l.id == 1000) planet = static_cast<object_core*>(head_resolve(l.static_object));
+    ASSERT_NE(planet, nullptr);
+    ASSERT_TRUE(planet->is_map_location());
+    const int left = 552, right = 796, top = 430, bottom = 596;
+    device->beginScene();
+    g2d_clear();
+    g2d_set_clip(0, 0, 799, 599);
+    target_view_request q;
+    q.left = left, q.right = right, q.top = top, q.bottom = bottom;
+    obj_transform_rotate_y(q.view, bam_one_degree * 20);
+    q.object = planet;
+    q.map_location = true;
+    hud_draw_craft_status(q);
+    g2d_kinds_reset();
+    const uint32_t green = 0xFF00FF00u;
+    int inside = 0, outside = 0;
+    for (int y = 300; y < 600; y += 2)
+        for (int x = 400; x < 800; x += 2) {
+            if (!qvgl::channels_near(pixel(x, y), green, 40)) continue;
+            (x >= left && x <= right && y >= top && y <= bottom ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+    device->endScene();
+}
+
 }  // namespace
