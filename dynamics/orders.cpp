@@ -60,11 +60,6 @@ bool is_player_carrier(const dynamic& d) {
     const craft_record* carrier = craft_record_at(0);
     return carrier && static_cast<const dynamic*>(carrier) == &d;
 }
-void clear_avoid_points(dynamic& d) {
-    block_free(d.avoid_points);
-    d.avoid_point_count = 0;
-    d.avoid_point_cursor = 0;
-}
 void clear_link(platform::handle32& link, const object_core* released) {
     if (released && resolve(link) == released) link = {};
 }
@@ -213,6 +208,12 @@ void order_sweep(dynamic& d, int region_index, int value) {
     goal_region_if_valid(d, region_index);
     set_low_half(d, value);
     d.order = 9;
+}
+
+void order_sar(dynamic& d, int region_index, int value) {
+    goal_region_if_valid(d, region_index);
+    d.order_value = value;
+    d.order = 10;
 }
 
 bool order_recover(dynamic& d, object_core* other, int value) {

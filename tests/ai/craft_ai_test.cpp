@@ -222,7 +222,7 @@ TEST_F(CraftAi, AnIdleCraftInSpaceBreaksOffPatrolsOrFlees) {
     dynamic* p = hunter();
     p->patrol_object_count = 2;
     ai_think(*p);
-    EXPECT_EQ(standin_count("follow_patrol", p), 1);
+    EXPECT_EQ(p->patrol_object_count, 0);  // its stale list went: the region has no stops
     EXPECT_FALSE(p->target);
     // A waypoint order keeps it busy.
     dynamic* w = hunter();
