@@ -771,9 +771,11 @@ void arrive(dynamic& d, object_core* ref) {
     auto jump = [&] {
         object_core* gate = resolve(d.route_gate);
         if (!gate) gate = resolve(d.target);
+        // The gate stands in the craft's own region (a static object of the
+        // scene need not carry its region).
         const region_location* where = nullptr;
         if (gate)
-            if (const region* r = region_of(*gate))
+            if (const region* r = region_of(d))
                 for (const region_location& l : region_locations(*r))
                     if (head_resolve(l.static_object) == gate) where = &l;
         if (!where || where->kind == 1 || where->kind == 2) return;

@@ -35,12 +35,18 @@ int key_code(const std::string& text) {
 // which add 100, 200 and 400 to its code as the key queue does.
 int typed_code(std::string text) {
     int extra = 0;
+    // The added values share bits (100 and 200): each prefix is counted once
+    // by its own flag.
+    bool seen[3] = {};
     for (bool again = true; again;) {
         again = false;
+        int k = 0;
         for (const auto& [prefix, add] : {std::pair<const char*, int>{"SHIFT+", 100}, {"ALT+", 200}, {"CTRL+", 400}}) {
             const size_t n = std::strlen(prefix);
-            if (text.size() > n && strncasecmp(text.c_str(), prefix, n) == 0 && !(extra & add)) {
-                extra |= add;
+            const int which = k++;
+            if (text.size() > n && strncasecmp(text.c_str(), prefix, n) == 0 && !seen[which]) {
+                seen[which] = true;
+                extra += add;
                 text.erase(0, n);
                 again = true;
             }
