@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "ai/craft_ai.h"
+#include "ai/ai.h"
 #include "dynamics/factory.h"
 #include "dynamics/handles.h"
 #include "dynamics/navigation.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/targets.h"
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
