@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "ai/ai.h"
 #include "core/core.h"
@@ -39,6 +41,51 @@ enum nav_state : uint8_t {
 
 object_core* resolve(platform::handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
 const region* region_of(const object_core& o) { return region_from_handle(o.region); }
+
+// Where a craft climbing out of a planet surface comes out in the space
+// above: the point its record kept, else its orbit point, else beside the
+// planet that leads down here (towards its target when that waits above).
+vec3d nav_planet_exit_point(dynamic& d) {
+    vec3d exit = d.orbit_point;
+    if (const craft_record* c = d.owner_slot >= 0 && d.owner_slot < craft_record_count ? craft_record_of(&d) : nullptr)
+        exit = c->transit_position_3;
+    if (exit.x != 0 || exit.y != 0 || exit.z != 0) return exit;
+    const region* surface = region_from_handle(d.region);
+    const region* parent = surface ? region_from_handle(surface->parent) : nullptr;
+    if (!parent) return exit;
+    for (const region_location& l : region_locations(*parent)) {
+        if (l.kind < 1 || l.kind > 3) continue;
+        const std::span<const platform::handle32> links = location_links(l);
+        if (links.empty() || region_from_handle(links[0]) != surface) continue;
+        const object_core* planet = resolve(l.static_object);
+        vec3d centre;
+        std::memcpy(&centre, l.position, sizeof centre);
+        if (planet) centre = planet->position;
+        const object_core* target = resolve(d.target);
+        const vec3d direction = target && region_from_handle(target->region) == parent
+                                    ? vec3d_normalize(vec3d_sub(target->position, centre))
+                                    : random_unit_vector();
+        const float out = (planet ? planet->radius : 0.0f) + 150000.0f + d.radius;
+        return vec3d_add(centre, vec3d_scale(direction, out));
+    }
+    return exit;
+}
+
+// A craft leaving the region: the flash when the player watches it go, the
+// line on the announcement and from the probes watching.
+void nav_announce_leave(dynamic& d) {
+    region* r = region_from_handle(d.region);
+    if (transit_import.screen_flash && transit_import.shown_region) {
+        const dynamic* player = dynamics_player_craft();
+        if (player && region_from_handle(player->region) == transit_import.shown_region())
+            transit_import.screen_flash(1);
+    }
+    std::string place = r && r->name() ? r->name() : "";
+    if (!place.empty() && (place.back() == 'z' || place.back() == 'Z')) place.pop_back();
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %s %s", full_name(&d), msgtree_lookup("DYN_TAC_LEFT"), place.c_str());
+    if (r) probe_announce_in_region(r, text);
+}
 bool on_surface(const object_core& o) {
     const region* r = region_of(o);
     return r && r->surface_kind != 0;
@@ -249,8 +296,9 @@ void nav_call::orbit(bool entering) {
     if (entering && d.goal_distance < arrival_distance(def)) {
         d.event_bits = uint8_t(d.event_bits & ~speed_hold);
         d.speed = 150;
+        if (transit_import.set_tacops_view_offset) transit_import.set_tacops_view_offset(vec3d(0, 0, 500000));
         d.state = ORBIT;
-        standin_record("transit_arrival_voice", &d);
+        transit_arrival_voice(d);
         signal_reach(ref);
     }
     hyperspace_jump(d, nullptr, dt);
@@ -562,7 +610,10 @@ void nav_call::leave_planet() {
     lift_off(d);
     if (steer_block.position.z >= 15240) {
         d.state = TARGET_SEARCH;
-        standin_record("transit_object_to_region", &d);
+        const vec3d exit = nav_planet_exit_point(d);
+        region* from = region_from_handle(d.region);
+        transit_object_to_region(&d, exit, vec3d_scale(exit, 2.0f), from, from ? region_from_handle(from->parent) : nullptr);
+        steer_block.position = exit;
     }
     fly_on(nullptr);
 }
@@ -720,14 +771,19 @@ void arrive(dynamic& d, object_core* ref) {
     auto jump = [&] {
         object_core* gate = resolve(d.route_gate);
         if (!gate) gate = resolve(d.target);
+        // The gate stands in the craft's own region (a static object of the
+        // scene need not carry its region).
         const region_location* where = nullptr;
         if (gate)
-            if (const region* r = region_of(*gate))
+            if (const region* r = region_of(d))
                 for (const region_location& l : region_locations(*r))
                     if (head_resolve(l.static_object) == gate) where = &l;
         if (!where || where->kind == 1 || where->kind == 2) return;
-        standin_record("transit_jump", &d);
-        if (order == 14 && head_handle(gate) == d.target) {
+        // The move drops a static target of the old region: whether the
+        // gate was the target is asked first.
+        const bool gate_targeted = head_handle(gate) == d.target;
+        transit_jump(&d, where, nullptr);
+        if (order == 14 && gate_targeted) {
             d.state = HALT;
             set_target(d, nullptr);
         }
@@ -787,15 +843,21 @@ void arrive(dynamic& d, object_core* ref) {
         return;
     }
     case 26: {
-        const region* to = region_from_handle(region_handle(d.goal_region));
+        nav_announce_leave(d);
+        region* to = region_from_handle(region_handle(d.goal_region));
         if (d.goal_region < 0 || !to) {
             if (!d.target) flee(d);
             else d.vanish();
             return;
         }
-        standin_record("transit_object_to_region", &d);
+        transit_object_to_region(&d, d.position, vec3d_add(d.position, d.transform.axis(0)), region_from_handle(d.region), to);
+        if (const object_core* place = pick_region_location(d, false, true)) {
+            d.set_position(place->position);
+            steer_block.position = place->position;
+        }
         d.goal_region = -1;
-        d.state = TARGET_SEARCH;
+        if (d.nav_cursor) script_run_nav_order(d);
+        else d.state = TARGET_SEARCH;
         return;
     }
     case 27: {

@@ -216,6 +216,12 @@ void order_sweep(dynamic& d, int region_index, int value) {
     d.order = 9;
 }
 
+void order_sar(dynamic& d, int region_index, int value) {
+    goal_region_if_valid(d, region_index);
+    d.order_value = value;
+    d.order = 10;
+}
+
 bool order_recover(dynamic& d, object_core* other, int value) {
     if (!other || other == &d) return false;
     if (other->as_dynamic()) {

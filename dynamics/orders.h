@@ -33,6 +33,8 @@ void order_patrol(dynamic& object, int region_index);
 void order_lay(dynamic& object, int region_index, int value);
 // Sweep a region for objects of class type `value`.
 void order_sweep(dynamic& object, int region_index, int value);
+// SAR (order 10): a patrol with its own target filter; the value kept.
+void order_sar(dynamic& object, int region_index, int value);
 bool order_recover(dynamic& object, object_core* other, int value);
 void order_strike(dynamic& object, object_core* other);
 // Fly in escort of a leader (null: leave the leader).

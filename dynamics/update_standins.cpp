@@ -29,7 +29,6 @@ void standin_reset() {
 }
 
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
-void follow_patrol(dynamic& object) { standin_record("follow_patrol", &object); }
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void start_white_flash(int32_t) { standin_record("start_white_flash", nullptr); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "dynamics/patrol.h"
 
 struct dynamic;
 struct object_core;
@@ -26,9 +27,8 @@ void standin_record(const char* what, const void* object);
 int standin_count(const char* what, const void* object = nullptr);
 void standin_reset();
 
-// Person navigation and patrols (the navigation issue).
+// Person navigation (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
-void follow_patrol(dynamic& object);
 // Trail markers and gas (the environment issue); the white flash (the
 // effects issue).
 void drop_trail_marker(dynamic& object);

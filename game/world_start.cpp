@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/command_line.h"
+#include "game/frontend.h"
 #include "game/main_loop.h"
 #include "game/shell.h"
 #include "game/ship_keys.h"
@@ -207,6 +208,20 @@ void world_imports_install(bool multiplayer) {
     transit_import.leave_tactical_map = [] {
         if (view_mode == view_mode_tactical_map) tacops_leave_pending = true;
     };
+    // A shown tactical map follows the object it tracks (or the player's
+    // craft while it tracks nothing) from region to region.
+    transit_import.tacops_follow_move = [](dynamic* object, region* from, region* to) {
+        if (view_mode != view_mode_tactical_map || !to || tacops_region != from) return;
+        const bool tracked = tacops_tracked == object;
+        if (!tracked && !(tacops_tracked == nullptr && object == player_craft)) return;
+        tacops_region = to;
+        tacops_reset_view(!tracked);
+    };
+    transit_import.shown_region = [] { return tacops_region; };
+    transit_import.screen_flash = screen_flash;
+    transit_import.stars_init = stars_init;
+    transit_import.remember_player_region = remember_player_region;
+    transit_import.set_tacops_view_offset = [](const vec3d& offset) { tacops_view_offset = offset; };
     world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
     world_import.hud_select_missile_type = hud_select_missile_type;
     // The carrier's solar panels face the sun of the sky the scene draws.

@@ -60,7 +60,7 @@ void mpm_pos_update_action(const mp_decoded& message, mp_client& from) {
                 mpm_send_chat announce(text, 0xFFFFFFFFu);
             }
             const vec3d facing = turned ? vec3d_add(position, first) : position;
-            transit_object_to_region(*object, position, facing, old_region, new_region);
+            transit_object_to_region(object, position, facing, old_region, new_region);
             if (is_body) {
                 motion_record_region(*record, m.region);
                 if (mp_is_server()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/core.h"
+#include "world/transit.h"
 
 struct dynamic;
 struct region;
@@ -26,6 +27,25 @@ struct transit_imports {
     void (*mp_send_dock_station)(dynamic* station) = nullptr;
     // The tactical map is left when it is shown.
     void (*leave_tactical_map)() = nullptr;
+    // An object moved from `from` to `to`: a shown tactical map that tracks
+    // it (or tracks nothing and it is the player's craft) and shows `from`
+    // switches to `to` and resets its view.
+    void (*tacops_follow_move)(dynamic* object, region* from, region* to) = nullptr;
+    // The region on show: the tactical map's, else the player's.
+    region* (*shown_region)() = nullptr;
+    // The screen flash of a jump (1 jump point, 2 several links, 3 gate).
+    void (*screen_flash)(int kind) = nullptr;
+    // The background stars are made anew (a jump into another region).
+    void (*stars_init)() = nullptr;
+    // The HUD selects the route's leg again after a jump on the route.
+    void (*select_route_leg)() = nullptr;
+    // The contact-list cursor and the scene's horizon cache reset, the
+    // player's contact list rebuilt.
+    void (*view_caches_reset)() = nullptr;
+    // The gamer remembers the player's region (the carrier moves).
+    void (*remember_player_region)() = nullptr;
+    // The tactical map's view offset (a craft entered orbit).
+    void (*set_tacops_view_offset)(const vec3d& offset) = nullptr;
 };
 extern transit_imports transit_import;
 
@@ -42,11 +62,6 @@ extern platform::handle32 dock_station;
 
 // --- launches
 
-// Moves an object into region `to` at `position`, facing `look_at`, from
-// region `from` (null: it is in no list yet). The least of the transit: the
-// list change, the place and the region reference.
-void transit_object_to_region(dynamic* object, const vec3d& position, const vec3d& look_at, region* from,
-                              region* to);
 // The player takes the craft of record `slot`: the gamer's current-location
 // pair, the view and `player_craft`.
 void player_switch_craft(int slot);

@@ -202,15 +202,6 @@ void launch_stolen(craft_record& craft, craft_record& carrier) {
 
 }  // namespace
 
-void transit_object_to_region(dynamic* object, const vec3d& position, const vec3d& look_at, region* from,
-                              region* to) {
-    if (!object || !to) return;
-    if (from) from->remove_dynamic(object, false);
-    object->region = region_handle(to->index);
-    object->place_facing(position, look_at);
-    to->add_dynamic(object, nullptr);
-}
-
 void player_switch_craft(int slot) {
     craft_record* craft = craft_record_at(slot);
     if (!craft) return;

@@ -251,6 +251,9 @@ bool write_group(byte_writer& out, const group_file_desc& g, size_t header_bytes
         if (bytes.empty()) {
             object_core record;
             record.flags = m.sub_group >= 0 ? object_placed : 0;
+            // A static comes out of its file active: the save game keeps only
+            // the statics whose life changed since.
+            if (m.sub_group >= 0) record.life = life_active;
             record.class_index = m.location_id;
             record.transform = m.transform;
             record.position = m.transform.origin;

@@ -97,6 +97,27 @@ void defer_order(dynamic* object, const std::string& what) {
 
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
 
+// Set by the first "navigate near" path point of a script run; the next
+// run starts a new path.
+bool script_path_started = false;
+
+void script_set_patrol_regions(dynamic& d, const action& a) {
+    block_free(d.patrol_regions);
+    d.patrol_region_count = 0;
+    d.patrol_region_cursor = 0;
+    const int n = a.i16(7);
+    const size_t length = script_record_length(a.s, a.at);
+    if (n <= 0 || size_t(9 + 2 * n) > length) return;
+    d.patrol_regions = block_alloc(size_t(n) * sizeof(int16_t), "script", 64);
+    std::span<uint8_t> bytes = block_bytes(d.patrol_regions);
+    if (bytes.size() < size_t(n) * sizeof(int16_t)) return;
+    for (int i = 0; i < n; ++i) {
+        const int16_t v = a.i16(size_t(9 + 2 * i));
+        std::memcpy(bytes.data() + size_t(i) * sizeof(int16_t), &v, sizeof v);
+    }
+    d.patrol_region_count = int16_t(n);
+}
+
 // The eight medals by index, as the award message names them.
 const char* const sr_medal_names[8] = {"ORDER OF THE UNIVERSE", "STAR OF MERIT",       "EYE OF ANDROMEDA",
                                        "COMMANDER'S SHIELD",    "PLANETARY SHIELD",    "ORDER OF THE WRAITH",
@@ -192,8 +213,7 @@ void capture(dynamic& captor, dynamic* target) {
     captor.add_relation(target, true);
 }
 
-// The hunting orders by script code (lay, sar, sweep, sad, sead, cap);
-// sar has no order operation of its own yet and is recorded.
+// The hunting orders by script code (lay, sar, sweep, sad, sead, cap).
 void hunt_order(dynamic& craft, int code, int region_index, int value) {
     switch (code) {
     case 75: order_lay(craft, region_index, value); return;
@@ -202,7 +222,7 @@ void hunt_order(dynamic& craft, int code, int region_index, int value) {
     case 79: order_sead(craft, region_index, value); return;
     case 80: order_cap(craft, region_index, value); return;
     default:
-        defer_order(&craft, "sar " + std::to_string(region_index) + " " + std::to_string(value));
+        order_sar(craft, region_index, value);
         return;
     }
 }
@@ -353,7 +373,12 @@ void perform(action& a) {
             set_target(*d, nullptr);
             d->leader = {};
             d->goal = {};
-            if (a.any(3)) defer_order(d, "path_point " + std::to_string(a.i16(3)) + " " + (a.u8(5) ? "1" : "2"));
+            if (object_head* near = a.any(3)) {
+                // A run's first path point starts a new path.
+                if (!script_path_started) clear_path_points(*d);
+                script_path_started = true;
+                add_path_point(*d, near->position, a.i16(3), a.u8(5) ? 1 : 2);
+            }
             d->state = 8;
             d->order = 13;
         }
@@ -764,6 +789,9 @@ void perform(action& a) {
         return;
     case 163:
         return;
+    case 64:  // patrolz: the target's patrol-zone list replaced
+        if (dynamic* d = a.full(1)) script_set_patrol_regions(*d, a);
+        return;
     case 144:
         destroy_planet(region_from_handle(region_handle(a.i16(1))), self);
         return;
@@ -830,6 +858,8 @@ void script_run_for(dynamic* self, const dynamic* owner, size_t header) {
         return;
     }
     ++script_run_depth;
+    const bool outer_path_started = script_path_started;
+    script_path_started = false;
     const platform::handle32 me = head_handle(self), holder = head_handle(owner);
     long p = step_in(owner, self, header);
     while (p >= 0) {
@@ -862,5 +892,6 @@ void script_run_for(dynamic* self, const dynamic* owner, size_t header) {
         p = step_in(owner, self, at);
         if (a.skip_next && p >= 0) p = step_in(owner, self, size_t(p));
     }
+    script_path_started = outer_path_started;
     --script_run_depth;
 }

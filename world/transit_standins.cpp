@@ -13,29 +13,16 @@ namespace {
 void record(const std::string& what, const void* object = nullptr) { standin_record(what.c_str(), object); }
 }  // namespace
 
-void transit_select_destination() { record("transit_select_destination"); }
 bool transit_player_eject(bool confirmed) {
     record("transit_player_eject " + std::to_string(int(confirmed)));
     return transit_eject_possible;
 }
 void transit_return_to_space() { record("transit_return_to_space"); }
 void transit_autopilot_to(const vec3d&) { record("transit_autopilot_to"); }
-void transit_hyperspace_request() { record("transit_hyperspace_request"); }
-void transit_jump_to_target() { record("transit_jump_to_target"); }
-void transit_jump(dynamic* craft, dynamic*, const char* region_name) {
-    record(std::string("transit_jump ") + (region_name ? region_name : ""), craft);
-}
 void player_exit_craft(int region_index, int how) {
     record("player_exit_craft " + std::to_string(region_index) + " " + std::to_string(how));
 }
 void player_station_service() { record("player_station_service"); }
-void transit_object_to_region(dynamic& object, const vec3d& position, const vec3d&, region* from, region* to) {
-    record("transit_object_to_region", &object);
-    if (!to || from == to) return;
-    if (from) from->remove_dynamic(&object, false);
-    to->add_dynamic(&object, nullptr);
-    update_position(object, position);
-}
 
 void team_craft_recall() {
     record("team_craft_recall");

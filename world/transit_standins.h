@@ -4,30 +4,19 @@
 // these here). Each records its call through `standin_record` with its name
 // and arguments ("transit_dock_confirm 1") and does nothing more.
 #include "core/core.h"
+#include "world/transit.h"
 
 struct dynamic;
 
-// The craft leaves for a destination chosen on the map (the tug's arrival).
-void transit_select_destination();
 // Ejection: with `confirmed` false only asks whether it is possible
 // (`transit_eject_possible`, true unless a test says otherwise).
 bool transit_player_eject(bool confirmed);
 extern bool transit_eject_possible;
 void transit_return_to_space();
 void transit_autopilot_to(const vec3d& point);
-void transit_hyperspace_request();
-void transit_jump_to_target();
-// The craft's hyperjump (through `gate`, or none) to the region of that
-// name (records "transit_jump NAME").
-void transit_jump(dynamic* craft, dynamic* gate, const char* region_name);
 // The player leaves the craft on foot in its region.
 void player_exit_craft(int region_index, int how);
 void player_station_service();
-// An object crosses from one region to another at `position` (facing
-// `facing`): until the transit issue, it leaves the old region's list for
-// the new one's and stands at the position.
-struct region;
-void transit_object_to_region(dynamic& object, const vec3d& position, const vec3d& facing, region* from, region* to);
 // Returns the player to the craft of the player craft's own slot and its
 // cockpit view (by the craft's kind, through `restart_import.set_view_mode`).
 void team_craft_recall();

@@ -221,9 +221,14 @@ TEST_F(CraftAi, AnIdleCraftInSpaceBreaksOffPatrolsOrFlees) {
     // Without a home but with a patrol: it follows the patrol.
     dynamic* p = hunter();
     p->patrol_object_count = 2;
+    p->patrol_object_cursor = 1;
+    p->goal_region = -1;
     ai_think(*p);
-    EXPECT_EQ(standin_count("follow_patrol", p), 1);
-    EXPECT_FALSE(p->target);
+    // The patrol step found no stop left, came round to the start and sent
+    // it home to the station.
+    EXPECT_EQ(V(p->patrol_object_cursor), 0);
+    EXPECT_EQ(V(p->order), 0);
+    EXPECT_EQ(p->get_target(), home);
     // A waypoint order keeps it busy.
     dynamic* w = hunter();
     w->order = 7;

@@ -11,6 +11,7 @@ namespace {
 using qvtest::DamageFixture;
 
 int V(int v) { return v; }
+platform::handle32 H(platform::handle32 h) { return h; }
 // Packed fields are read through a copy.
 double D(double v) { return v; }
 
@@ -86,19 +87,19 @@ TEST_F(CraftNavigate, AnOrderToAnotherRegionSteersAtTheJumpPointAndPassesThere) 
     EXPECT_NEAR(steer_block.goal.x, 600000, 1);
     EXPECT_NEAR(D(d->goal_distance), 600000, 1);
     EXPECT_GT(D(d->speed), 0);  // the throttle opened
-    EXPECT_EQ(standin_count("transit_jump", d), 0);
+    EXPECT_EQ(H(d->region), region_handle(space));
     // Within the margin (radius + 100 with no target) the arrival passes the
     // jump point.
     d->set_position(vec3d(600000 - 80, 0, 0));
     navigate(*d);
-    EXPECT_EQ(standin_count("transit_jump", d), 1);
-    EXPECT_EQ(V(d->goal_region), vega);  // the jump itself carries it over
+    EXPECT_EQ(H(d->region), region_handle(vega));  // jumped through
+    EXPECT_EQ(V(d->goal_region), -1);  // arrived
     // A JUMP order at the gate as its target halts there and forgets it.
     dynamic* j = fighter_at(vec3d(600000, 0, 50));
     j->order = 14;
     set_target(*j, gate());
     navigate(*j);
-    EXPECT_EQ(standin_count("transit_jump", j), 1);
+    EXPECT_EQ(H(j->region), region_handle(vega));
     EXPECT_EQ(V(j->state), 14);
     EXPECT_FALSE(j->target);
 }

@@ -379,7 +379,18 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
              restart_import.player_craft = nullptr;
              return asked && radar_calls.empty();
          }},
-        {"Alt+H", 235, none, [] { return called("transit_hyperspace_request"); }},
+        {"Alt+H", 235,
+         [] {
+             world_import.radio_message_post = radio_message_post;
+             restart_import.player_craft = [] { return player_craft; };
+         },
+         [] {
+             // The hyperspace drive is not aboard.
+             const bool refused = posted(msgtree_lookup("TRANSIT_MISSING_HSD"), 0);
+             world_import.radio_message_post = nullptr;
+             restart_import.player_craft = nullptr;
+             return refused;
+         }},
         {"Alt+X", 245, none, quiet},
         {"Alt+C", 246, none, [] { return active_screen == 17 && posted("ZRV83ICM", 4); }},
         {"Alt+M", 250, none, [] { return active_screen == 10; }},

@@ -128,7 +128,7 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         EXPECT_NE(r.log.find("Lantern Hold to all craft"), std::string::npos);
         // Every region loaded with its statics; the mission objects made.
         EXPECT_NE(r.dump.find("region 0 Orrin: loaded 1 surface 0 locations 2 statics 2 wings 0"), std::string::npos);
-        EXPECT_NE(r.dump.find("region 1 Calder: loaded 1 surface 0 locations 2 statics 2 wings 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 1 Calder: loaded 1 surface 0 locations 4 statics 4 wings 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 2 nulspace: loaded 1"), std::string::npos);
         // The second quadrant's two regions.
         EXPECT_NE(r.dump.find("region 5 Vashti: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
@@ -283,27 +283,31 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
 }
 
 // The Courier of the demo, ordered from Calder to Orrin by its start
-// handler, steers at the Orrin Gate, its route's first leg: region 0 its
-// goal with the gate cached, the distance to the gate falling run by run.
-// (Idle without a home, its AI soon sends it home to Lantern Hold in
-// Orrin: the same leg.)
-TEST_F(WorldRun, ACourierOrderedToAnotherRegionSteersAtItsJumpPoint) {
-    const std::vector<double> gate = {-5500000, 0, -2000000};
-    std::vector<double> distances;
-    std::string last;
-    for (const int ticks : {20, 100, 300}) {
-        const run_result r = run("qvrn", ticks, "courier_" + std::to_string(ticks));
-        ASSERT_EQ(r.code, 0) << r.log;
-        const std::vector<double> p = position_after(r.dump, "\"Courier\"");
-        ASSERT_EQ(p.size(), 3u) << r.dump;
-        distances.push_back(std::sqrt((p[0] - gate[0]) * (p[0] - gate[0]) + (p[1] - gate[1]) * (p[1] - gate[1]) +
-                                      (p[2] - gate[2]) * (p[2] - gate[2])));
-        last = object_lines(r.dump, "\"Courier\"");
-        EXPECT_NE(r.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
-        EXPECT_NE(last.find("gate Calder@Orrin Gate goal_region 0"), std::string::npos) << last;
-    }
-    EXPECT_LT(distances[1], distances[0]);
-    EXPECT_LT(distances[2], distances[1] - 10000);  // 20 s at the courier's speeds
+// handler, steers at the Orrin Gate a few kilometres ahead, passes it and
+// arrives in Orrin beside the Calder Gate (the other end: both are location
+// 100), facing away from it. The raiders' minelayer leaves a mine at its
+// first stop; the sweeper takes the lost pod's cargo; two runs dump the same.
+TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
+    const run_result early = run("qvrn", 5, "gates_early");
+    ASSERT_EQ(early.code, 0) << early.log;
+    EXPECT_NE(early.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
+    EXPECT_NE(object_lines(early.dump, "\"Courier\"").find("gate Calder@Orrin Gate goal_region 0"), std::string::npos)
+        << early.dump;
+    const run_result r = run("qvrn", 600, "gates");
+    ASSERT_EQ(r.code, 0) << r.log;
+    const size_t left = r.log.find("TER/MIL Courier has left Calder\n");
+    ASSERT_NE(left, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("TER/MIL Courier has entered Orrin\n", left), std::string::npos);
+    const std::vector<double> p = position_after(r.dump, "\"Courier\"");
+    ASSERT_EQ(p.size(), 3u);
+    // Its arrival point lies beside the Calder Gate (6000, 0, 1500 km); it
+    // flies on from there towards its home.
+    EXPECT_LT(std::hypot(p[0] - 6000000, p[1], p[2] - 1500000), 200000) << object_lines(r.dump, "\"Courier\"");
+    EXPECT_NE(r.log.find("EMP/INS Crab mine created\n"), std::string::npos);
+    EXPECT_NE(r.dump.find("\"Crab mine\" class MINE_"), std::string::npos);
+    EXPECT_NE(r.log.find("MUL/MIL Lost Cargo vanished\n"), std::string::npos);
+    EXPECT_NE(object_lines(r.dump, "\"Sweeper\"").find("order 9"), std::string::npos);
+    EXPECT_EQ(run("qvrn", 600, "gates_again").dump, r.dump);
 }
 
 // The bay slots line of an object's dump ("bays STATE:CRAFT ...").
@@ -328,18 +332,20 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 0 launched\n"), std::string::npos) << early.log;
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 1 launched\n"), std::string::npos);
     EXPECT_EQ(bays_of(out.dump, spire), "1:Orrin#10 1:Orrin#11 0:- 0:- 0:-") << out.dump;
-    // They pursue: nearer to the carrier than the station is, and closing.
+    // They close in and fight: nearer to the carrier than the station is,
+    // pursuing (the carrier's escort draws them by then).
     const double station_to_carrier = distance_between(out.dump, spire, carrier);
     const double early_gap = distance_between(early.dump, "Orrin#10 \"Skewer fighter\"", carrier);
     const double gap = distance_between(out.dump, "Orrin#10 \"Skewer fighter\"", carrier);
     EXPECT_GT(early_gap, 0);
-    EXPECT_LT(gap, early_gap - 50000);
     EXPECT_LT(gap, station_to_carrier);
+    EXPECT_NE(object_lines(out.dump, "Orrin#10 \"Skewer fighter\"").find(" state 7 "), std::string::npos) << out.dump;
     EXPECT_NE(out.log.find("EMP/INS Skewer fighter targetting"), std::string::npos);
-    // Recalled, the two break off for home: their bays are marked
+    // Recalled, the two break off for home: one is back in its bay being
+    // readied (state 3 until its ready minute), the other's bay is marked
     // returning, and the station sends the next two out.
     EXPECT_NE(recalled.log.find("Script action for EMP/INS Skarn Spire:fleetrtb"), std::string::npos);
-    EXPECT_EQ(bays_of(recalled.dump, spire), "2:Orrin#10 2:Orrin#11 1:Orrin#12 1:Orrin#13 0:-") << recalled.dump;
+    EXPECT_EQ(bays_of(recalled.dump, spire), "3@18544343:- 2:Orrin#11 1:Orrin#13 1:Orrin#14 0:-") << recalled.dump;
     // The demo pod holds its items; two runs dump the same.
     EXPECT_NE(recalled.dump.find("cargo 83x12 100x4"), std::string::npos);
     EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);
@@ -575,7 +581,12 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_EQ(dump_line(out.dump, "player fighters:"), "player fighters: FC-1 1/10/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
     const run_result flying = run("qvrn", 30, "launch_flying", args);
     EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: Orrin#10 (record 1)") << flying.dump;
-    EXPECT_GT(distance_between(flying.dump, fighter, carrier), distance_between(out.dump, fighter, carrier) + 50);
+    // Launched along its facing at the carrier's speed, it flies off under
+    // the player's full throttle (the carrier turns away on its own course).
+    const std::vector<double> a = position_after(out.dump, fighter), b = position_after(flying.dump, fighter);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_GT(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 1500);
     const run_result landed = run("qvrn", 45, "launch_landed", args);
     ASSERT_EQ(landed.code, 0) << landed.log;
     EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: Orrin#9 (record 0)");
@@ -603,4 +614,24 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_GT(first, minute + 150);
     EXPECT_LE(first, minute + 200);
     EXPECT_NE(object_lines(recalled.dump, "Orrin#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
+}
+
+// With the Calder Gate targeted, the test-mode jump key takes the carrier to
+// Calder beside the Orrin Gate, the arrival texts on the radio.
+TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
+    const std::string args = key_script(folder->path(), "jump.txt", "2 call player_target_location 0\n3 type SHIFT+ALT+J\n");
+    const run_result r = run("qvrn", 10, "jump", args + " --test-mode");
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("CSV Tarrant Reach has left Orrin\nCSV Tarrant Reach has entered Calder\n"), std::string::npos)
+        << r.log;
+    EXPECT_NE(r.log.find("radio 0: Jump complete. We have arrived at\nradio 0: Calder/Calder...\n"
+                         "radio 0: Quadrant Tallowmere on the chart\n"),
+              std::string::npos);
+    const std::vector<double> p = position_after(r.dump, "\"CSV Tarrant Reach\"");
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_LT(std::hypot(p[0] + 5500000, p[1], p[2] + 2000000), 60000) << r.dump;
+    EXPECT_NE(r.dump.find("player craft: Calder#"), std::string::npos);
+    // Without test mode the key does nothing.
+    const run_result plain = run("qvrn", 10, "no_jump", args);
+    EXPECT_EQ(plain.log.find("has left Orrin"), std::string::npos);
 }

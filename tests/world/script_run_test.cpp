@@ -340,7 +340,7 @@ TEST_F(ScriptRun, OrderActionsGiveTheirOrders) {
         {"sad", {1, 3}, [&](dynamic& d) { return d.order == 4 && d.goal_region == 1; }},
         {"sead", {1, 3}, [&](dynamic& d) { return d.order == 5; }},
         {"cap", {1, 3}, [&](dynamic& d) { return d.order == 6; }},
-        {"sar", {1, 3}, [&](dynamic& d) { return order_calls.object == &d && order_calls.last == "sar 1 3"; }},
+        {"sar", {1, 3}, [&](dynamic& d) { return d.order == 10 && d.goal_region == 1 && d.order_value == 3; }},
         {"attack", {2049}, [&](dynamic& d) { return d.order == 1 && d.state == 7 && d.goal == other_handle; }},
         {"defend", {2049}, [&](dynamic& d) { return d.order == 3 && d.escorted == other_handle; }},
         {"recover", {2049, 4}, [&](dynamic& d) { return d.order == 11 && d.order_value == 4 && d.goal == other_handle; }},
@@ -394,7 +394,7 @@ TEST_F(ScriptRun, LaunchedCraftTakeTheOrderOfTheirCode) {
         {83, [&](dynamic& c) { return c.order == 3 && c.escorted == other_handle; }},
         {84, [&](dynamic& c) { return c.order == 12 && c.state == 14; }},
         {74, [&](dynamic& c) { return c.order == 7; }},  // 2049 is no region: the goal region stays
-        {76, [&](dynamic&) { return order_calls.last == "sar 2049 0"; }},
+        {76, [&](dynamic& c) { return c.order == 10; }},  // 2049 is no region either
         {130, [&](dynamic& c) { return c.order == 1 && c.goal == other_handle; }},
     };
     for (const row& c : table) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -34,12 +35,18 @@ int key_code(const std::string& text) {
 // which add 100, 200 and 400 to its code as the key queue does.
 int typed_code(std::string text) {
     int extra = 0;
+    // The added values share bits (100 and 200): each prefix is counted once
+    // by its own flag.
+    bool seen[3] = {};
     for (bool again = true; again;) {
         again = false;
+        int k = 0;
         for (const auto& [prefix, add] : {std::pair<const char*, int>{"SHIFT+", 100}, {"ALT+", 200}, {"CTRL+", 400}}) {
             const size_t n = std::strlen(prefix);
-            if (text.size() > n && strncasecmp(text.c_str(), prefix, n) == 0 && !(extra & add)) {
-                extra |= add;
+            const int which = k++;
+            if (text.size() > n && strncasecmp(text.c_str(), prefix, n) == 0 && !seen[which]) {
+                seen[which] = true;
+                extra += add;
                 text.erase(0, n);
                 again = true;
             }
@@ -57,7 +64,7 @@ struct call_row {
 };
 constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_craft", 15}, {"player_switch_craft", 66},
                                   {"player_target", 66},       {"transit_player_dock", -1},
-                                  {"player_target_object", 9999}};
+                                  {"player_target_object", 9999}, {"player_target_location", 9999}};
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
@@ -70,6 +77,14 @@ void run_call(const std::string& name, int value) {
         dynamic* target = r ? dynamic_resolve(r->objects) : nullptr;
         for (int n = 0; target && n < value; ++n) target = dynamic_resolve(target->next);
         if (target && target != craft) craft->target = head_handle(target);
+    } else if (name == "player_target_location") {
+        dynamic* craft = restart_player_craft();
+        const region* r = craft ? region_from_handle(craft->region) : nullptr;
+        const std::span<region_location> locations = r ? region_locations(*r) : std::span<region_location>();
+        if (size_t(value) < locations.size()) {
+            craft->target = locations[size_t(value)].static_object;
+            if (craft_record* record = craft_record_of(craft)) record->craft_target = craft->target;
+        }
     } else if (name == "player_target") {
         dynamic* craft = restart_player_craft();
         craft_record* target = craft_record_at(value);

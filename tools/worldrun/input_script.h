@@ -16,7 +16,9 @@
 //                          0..66), "player_target N" (the player's craft
 //                          targets record N, 0..66), "player_target_object
 //                          N" (the N-th object of its region, the dump's
-//                          #N), "transit_player_dock"
+//                          #N), "player_target_location N" (the static
+//                          object of its region's location N),
+//                          "transit_player_dock"
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a
