@@ -149,12 +149,6 @@ bool find_home_on_surface(dynamic& d, dynamic*& home) {
 
 }  // namespace
 
-void clear_avoid_points(dynamic& d) {
-    block_free(d.avoid_points);
-    d.avoid_point_count = 0;
-    d.avoid_point_cursor = 0;
-}
-
 object_core* set_target(dynamic& d, object_core* other) {
     d.formation_offset = vec3d();
     if (other) {

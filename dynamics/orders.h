@@ -21,8 +21,6 @@ object_core* set_target(dynamic& object, object_core* other);
 // Dock at `station` (order 0): stay 0 vanishes, -1 stays for good, minutes
 // otherwise; from a planet surface to a station in space it leaves the
 // planet first.
-// Frees the avoidance points (count and cursor 0).
-void clear_avoid_points(dynamic& object);
 void order_dock(dynamic& object, dynamic* station, int stay, int value);
 // Free hunting in a region (orders 4, 5, 6); a bad region index keeps the
 // old goal region.

@@ -84,7 +84,7 @@ void mpm_character_state_action(const mp_decoded& message, mp_client& from) {
     region* old_region = region_from_handle(person->region);
     region* new_region = mp_region_at(m.region);
     if (new_region && new_region != old_region) {
-        transit_object_to_region(*person, at, vec3d_add(at, first), old_region, new_region);
+        transit_object_to_region(person, at, vec3d_add(at, first), old_region, new_region);
         if (record->body_object() == person) record->region = record->populated_region = m.region;
     }
     person->velocity = {m.velocity[0], m.velocity[1], m.velocity[2]};

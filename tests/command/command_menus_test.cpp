@@ -571,7 +571,8 @@ TEST_F(CommandMenus, TheJumpChainOffersEachNameOnceAndJumpsTheCarrier) {
     choose(locales, "FAR");
     EXPECT_EQ(popup_menu_chain, nullptr);
     EXPECT_EQ(menu_jump_region, &regions[1]);
-    EXPECT_EQ(standin_count("transit_jump Farz", &carrier()), 1);
+    // The carrier itself jumped there.
+    EXPECT_EQ(region_from_handle(carrier().region), &regions[1]);
     EXPECT_EQ(menu_order_craft_count, 0);
 
     // From a fighter's Hyperjump row the craft is sent there instead.
@@ -585,7 +586,7 @@ TEST_F(CommandMenus, TheJumpChainOffersEachNameOnceAndJumpsTheCarrier) {
     choose(m->child->child, "OUR");
     choose(m->child->child->child, "EDGE");
     EXPECT_EQ(menu_jump_region, &regions[2]);
-    EXPECT_EQ(standin_count("transit_jump Edge"), 0);  // sent by route, not jumped
+    EXPECT_NE(region_from_handle(fighter(0).region), &regions[2]);  // sent by route, not jumped
 }
 
 // ---- the object menu ----
