@@ -131,8 +131,8 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         EXPECT_NE(r.dump.find("region 1 Calder: loaded 1 surface 0 locations 4 statics 4 wings 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 2 nulspace: loaded 1"), std::string::npos);
         // The second quadrant's two regions.
-        EXPECT_NE(r.dump.find("region 5 Vashti: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
-        EXPECT_NE(r.dump.find("region 6 Kestrel: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 6 Vashti: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 7 Kestrel: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
         for (const char* object : {"\"Lantern Hold\" class LANTERN_DEPOT", "\"Raider One\" class SKEWER",
                                    "\"Raider Two\" class SKEWER", "\"Lost Cargo\" class CARGO1"})
             EXPECT_NE(r.dump.find(object), std::string::npos) << object;
