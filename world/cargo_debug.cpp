@@ -5,7 +5,7 @@
 
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
-#include "platform/ascii.h"
+#include "platform/platform.h"
 #include "world/connect.h"
 #include "world/region.h"
 
