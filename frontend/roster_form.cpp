@@ -834,7 +834,7 @@ int roster_apply_new_profile() {
     gamer->new_game(roster_profile_number);
     GAMER_CLASS& g = *gamer;
     roster_write_choices(g, asset);
-    return_screen = roster_is_space_region(roster_choice_text(roster_field_region)) ? roster_start_in_space : screen_start_base;
+    return_screen = roster_is_space_region(roster_choice_text(roster_field_region)) ? int(roster_start_in_space) : int(screen_start_base);
     const std::string_view type = career >= 0 && asset ? asset->type_name : "None";
     if (platform::equal_nocase(type, "CARRIER") || platform::equal_nocase(type, "CRUISER") ||
         platform::equal_nocase(type, "TRANSPORT")) {
