@@ -55,21 +55,6 @@ bool avoid_side_blocked(dynamic& object, int side) {
 
 }  // namespace
 
-void add_avoid_point(dynamic& object, const vec3d& position, int key) {
-    const size_t count = size_t(std::max<int>(0, object.avoid_point_count));
-    const std::span<uint8_t> old = block_bytes(object.avoid_points);
-    platform::handle32 grown = block_alloc((count + 1) * sizeof(path_point), "Crash", __LINE__);
-    const std::span<uint8_t> bytes = block_bytes(grown);
-    if (!old.empty()) std::memcpy(bytes.data(), old.data(), std::min(old.size(), count * sizeof(path_point)));
-    path_point point;
-    point.position = position;
-    point.key = key;
-    std::memcpy(bytes.data() + count * sizeof(path_point), &point, sizeof point);
-    block_free(object.avoid_points);
-    object.avoid_points = grown;
-    object.avoid_point_count = int16_t(count + 1);
-}
-
 void plan_avoidance(dynamic& mover, dynamic& obstacle) {
     vec3d low, high;
     const objdef* def = mover.definition();

@@ -18,5 +18,3 @@ void check_path_obstacles(dynamic& object, int32_t dt);
 // A person on foot bumped into something: a gesture when hurt or tired, and
 // the bump countdown (unless one runs and `always` is false).
 void fp_bumped(dynamic& person, bool always);
-// Appends one point to the object's avoidance list.
-void add_avoid_point(dynamic& object, const struct vec3d& position, int key);
