@@ -431,7 +431,7 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         {1, 49, true, {}, 0},
         {1, 30, false, {}, 0},
         {18, 121, true, {}, 3},  // Shift+Y is Y
-        {3, 21, true, {"transit_select_destination"}, 0},
+        {3, 21, true, {}, 0},  // a base is chosen (the real move, no stand-in call)
         {4, 30, true, {}, 0},
         {4, 0, true, {}, 0},
         {6, 21, true, {}, 0},  // delivered: nothing towed, nothing to dock with
