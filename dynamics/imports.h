@@ -12,6 +12,7 @@ struct zrTag;
 class zrFastParticles;
 class zrModel;
 class zrVector;
+class zrMatrix;
 
 // The object's release of its model's effect attachments
 // (`dynamic::release_model_effects`, dynamics/model_effects.cpp).
@@ -99,6 +100,11 @@ struct dynamics_imports {
     // destroyed form in the terrain engine: a script's action and the
     // detonation of a planet-killing weapon.
     void (*planet_set_destroyed)(const char* region_name) = nullptr;
+    // The full-screen white flash of a destroyed flash grenade (ms long).
+    void (*start_white_flash)(int32_t ms) = nullptr;
+    // The hyperspace tunnel is drawn around the view this tick, turned by
+    // the jumping model's orientation (the viewed craft's motion step).
+    void (*hyperspace_focus)(const zrMatrix& orientation) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

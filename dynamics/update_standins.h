@@ -31,11 +31,9 @@ void person_navigate(dynamic& object, int32_t dt);
 void follow_patrol(dynamic& object);
 // Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
-// Trail markers and gas (the environment issue); the white flash (the
-// effects issue).
+// Trail markers and gas (the environment issue).
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
-void start_white_flash(int32_t ms);
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
 // the jump issue.
 void anomaly_create(dynamic& object, int distance);
