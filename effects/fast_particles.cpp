@@ -46,10 +46,7 @@ zrFastParticles::~zrFastParticles() {
         auto& dead = m->deadSystems;
         dead.erase(std::remove(dead.begin(), dead.end(), this), dead.end());
     }
-    for (int k = 0; k < 2; ++k) {
-        if (bufferDevice && vertexBuffers[k]) bufferDevice->release_buffer(vertexBuffers[k]);
-        if (bufferDevice && indexBuffers[k]) bufferDevice->release_buffer(indexBuffers[k]);
-    }
+    releaseBuffers();
     if (parent) parent->removeChild(this);
     if (ownerModel) ownerModel->removeFastParticles(this);
     if (trigger) {
@@ -104,7 +101,7 @@ void zrFastParticles::render() {
     drawnCount = 0;
     sfx_device* device = fast_particles_device ? fast_particles_device() : nullptr;
     if (!gfx || !device || particles.empty()) return;
-    if (device != bufferDevice) restoreDeviceObjects();
+    if (!madeOn(device)) restoreDeviceObjects();
     const int pair = gfx->currentViewport == 1 ? 1 : 0;
     if (!vertexBuffers[pair] || !indexBuffers[pair]) return;
 
@@ -275,10 +272,11 @@ void zrFastParticles::removeChild(zrFastParticles* child) { children.remove(chil
 
 void zrFastParticles::restoreDeviceObjects() {
     sfx_device* device = fast_particles_device ? fast_particles_device() : nullptr;
-    if (device != bufferDevice) {
+    if (!madeOn(device)) {
         // Buffers of a device that is gone are dropped, never released on another.
         vertexBuffers[0] = vertexBuffers[1] = indexBuffers[0] = indexBuffers[1] = 0;
         bufferDevice = device;
+        bufferSerial = device ? device->deviceSerial : 0;
     }
     if (device && capacity > 0 && !particles.empty()) {
         for (int k = 0; k < 2; ++k) {
@@ -291,12 +289,19 @@ void zrFastParticles::restoreDeviceObjects() {
 }
 
 void zrFastParticles::releaseDeviceObjects() {
+    releaseBuffers();
+    for (zrFastParticles* child : children) child->releaseDeviceObjects();
+}
+
+void zrFastParticles::releaseBuffers() {
+    // Only the device that made them releases them; a gone device's are dropped.
+    sfx_device* device = fast_particles_device ? fast_particles_device() : nullptr;
+    const bool live = device && madeOn(device);
     for (int k = 0; k < 2; ++k) {
-        if (bufferDevice && vertexBuffers[k]) bufferDevice->release_buffer(vertexBuffers[k]);
-        if (bufferDevice && indexBuffers[k]) bufferDevice->release_buffer(indexBuffers[k]);
+        if (live && vertexBuffers[k]) device->release_buffer(vertexBuffers[k]);
+        if (live && indexBuffers[k]) device->release_buffer(indexBuffers[k]);
         vertexBuffers[k] = indexBuffers[k] = 0;
     }
-    for (zrFastParticles* child : children) child->releaseDeviceObjects();
 }
 
 // ---- the manager ----

@@ -84,11 +84,16 @@ public:
     float emitTime = -1;
 
 private:
+    void releaseBuffers();
     // Each particle's expiry is counted once: set when it is counted, cleared
     // at its rebirth.
     std::vector<uint8_t> expired;
     // The device the buffers were made on; a different one drops them.
     sfx_device* bufferDevice = nullptr;
+    uint64_t bufferSerial = 0;
+    bool madeOn(const sfx_device* device) const {
+        return device == bufferDevice && (!device || device->deviceSerial == bufferSerial);
+    }
 };
 
 // What the manager draws on the screen through the scene (filled at

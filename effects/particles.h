@@ -41,6 +41,10 @@ public:
     // A render state set on the device itself, past the renderer's cache
     // (Direct3D's numbers).
     virtual void set_render_state(int /*state*/, unsigned /*value*/) {}
+
+    // The serial of the device underneath (0 for none): an adapter made for
+    // a later device may reuse a gone one's address, never its serial.
+    uint64_t deviceSerial = 0;
 };
 
 enum : unsigned { SFX_LOCK_DISCARD = 0x2000, SFX_LOCK_NOOVERWRITE = 0x1000 };

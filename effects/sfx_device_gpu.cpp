@@ -11,7 +11,7 @@ namespace {
 
 class sfx_gpu_device : public sfx_device {
 public:
-    explicit sfx_gpu_device(gpu::device& d) : device_(d), serial_(d.serial()) {}
+    explicit sfx_gpu_device(gpu::device& d) : device_(d), serial_(d.serial()) { deviceSerial = serial_; }
 
     uint32_t create_buffer(buffer_kind kind, int bytes) override {
         gpu::buffer_id id = 0;
