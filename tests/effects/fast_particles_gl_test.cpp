@@ -19,8 +19,8 @@ uint32_t fpgl_now = 50000;
 // Particles placed by the test, born with nothing.
 class fpgl_system : public zrFastParticles {
 public:
-    fpgl_system(int count, const char* textureName) : zrFastParticles(count) {
-        if (gfx) texture = gfx->loadTexture(textureName, 21, 1, 0, 0);
+    fpgl_system(int count, const char* textureName, unsigned flags = GFX_TEX_NO_MIPMAPS) : zrFastParticles(count) {
+        if (gfx) texture = gfx->loadTexture(textureName, 21, flags, 0, 0);
         emitting = false;
     }
     void place(int i, const zrVector& at, float size, float life) {
@@ -96,7 +96,7 @@ int fpgl_x(float x, float z) { return 400 + int(std::lround(x / z * 1.7320508f *
 int fpgl_y(float y, float z) { return 300 - int(std::lround(y / z * 1.7320508f * 400)); }
 
 TEST_F(FastParticlesGl, TheFireRampOverTheExplosionVolume) {
-    auto* s = new fpgl_system(3, "explosion.dds");
+    auto* s = new fpgl_system(3, "explosion.dds", GFX_TEX_VOLUME | GFX_TEX_NO_MIPMAPS);
     ASSERT_GE(s->texture, 0);
     s->maxLife = 1;
     s->place(0, zrVector(-12, 0, 40), 4, 0.95f);  // young: white to yellow
