@@ -62,7 +62,8 @@ double bare_sprites_frame_seconds(int count) {
             xyz[k] += velocity[k] * kFrameSeconds;
             if (std::fabs(xyz[k]) > 0.9f) xyz[k] = 0;
         }
-        bare.point_sprites_frame(xyz.data(), colours.data(), count, 12);
+        // 15 pixels: the side of the bursts' quads (corner 0.6 units out at 40 units deep).
+        bare.point_sprites_frame(xyz.data(), colours.data(), count, 15);
     };
     frame();
     constexpr int rounds = 30;
