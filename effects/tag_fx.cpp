@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/fast_fire.h"
 #include "effects/laser.h"
 #include "effects/particles.h"
 #include "effects/shield.h"
@@ -105,11 +106,20 @@ void tag_fx_register() {
     // generation bits keep it clear of the stand-ins' small numbers).
     tag_release_effect = tag_fx_release;
     tag_release_emitter = delete_system;
+    // On a drawing renderer the model's explosions and planetfalls are real
+    // systems of the manager; elsewhere recorded stand-ins.
     render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) -> zrFastParticles* {
-        return make_system("explosion", node, tag, large ? 1250 : 100);
+        if (!tag_fx_real_effects()) return make_system("explosion", node, tag, large ? 1250 : 100);
+        zrFastParticles* s = tag ? static_cast<zrFastParticles*>(new zrFastExplosion(node, tag, 0))
+                                 : new zrFastExplosion(node);
+        zrFastParticleManager::instance()->add(s);
+        return s;
     };
-    render_import.createPlanetfall = [](zrModel* node, int particles, int) -> zrFastParticles* {
-        return make_system("planetfall", node, nullptr, particles);
+    render_import.createPlanetfall = [](zrModel* node, int particles, int timed) -> zrFastParticles* {
+        if (!tag_fx_real_effects()) return make_system("planetfall", node, nullptr, particles);
+        auto* s = new zrFastPlanetfall(node, particles, timed != 0);
+        zrFastParticleManager::instance()->add(s);
+        return s;
     };
     render_import.deleteFastParticles = delete_system;
     render_import.markDead = [](zrFastParticles* system) {

@@ -145,4 +145,36 @@ TEST_F(FastFire, TheSmokeGreysAndIsOpaqueAtFullLife) {
     }
 }
 
+TEST_F(FastFire, TheModelsExplosionsAndPlanetfallsAreSystemsOfTheManager) {
+    tag_fx_register();
+    zrTag tag;
+    zrFastParticleManager& m = *zrFastParticleManager::instance();
+    auto* boom = dynamic_cast<zrFastExplosion*>(render_import.createTagExplosion(&model, &tag, false));
+    ASSERT_NE(boom, nullptr);
+    tag.emitter = boom;
+    EXPECT_EQ(boom->trigger, &tag);
+    EXPECT_TRUE(boom->autoRemove);  // the first form: a tag's
+    auto* body = dynamic_cast<zrFastExplosion*>(render_import.createTagExplosion(&model, nullptr, false));
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(body->autoRemove);
+    auto* jet = dynamic_cast<zrFastPlanetfall*>(render_import.createPlanetfall(&model, 25, 1));
+    ASSERT_NE(jet, nullptr);
+    EXPECT_EQ(jet->burnTime, 2);
+    auto* scripted = dynamic_cast<zrFastPlanetfall*>(render_import.createPlanetfall(&model, 250, 0));
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->burnTime, -1);
+    EXPECT_EQ(m.systemCount(), 4);
+    for (zrFastParticles* s : {static_cast<zrFastParticles*>(boom), static_cast<zrFastParticles*>(body),
+                               static_cast<zrFastParticles*>(jet), static_cast<zrFastParticles*>(scripted)})
+        render_import.deleteFastParticles(s);
+    EXPECT_EQ(m.systemCount(), 0);
+    EXPECT_EQ(tag.emitter, nullptr);
+    EXPECT_EQ(tag.state4, 1);  // played
+    // A renderer that draws nothing gets the recorded stand-ins.
+    ::gfx = nullptr;
+    zrFastParticles* standIn = render_import.createTagExplosion(&model, nullptr, false);
+    EXPECT_NE(dynamic_cast<tag_fx_standin*>(standIn), nullptr);
+    tag_fx_reset();
+}
+
 }  // namespace
