@@ -13,6 +13,7 @@ struct zrTag;
 class zrFastParticles;
 class zrModel;
 class zrVector;
+class zrMatrix;
 
 // The object's release of its model's effect attachments
 // (`dynamic::release_model_effects`, dynamics/model_effects.cpp).
@@ -106,6 +107,11 @@ struct dynamics_imports {
     // Ground vehicles plan a way around what lies ahead on a planet surface
     // (the command line's ground avoidance switch).
     bool (*ground_avoidance)() = nullptr;
+    // The full-screen white flash of a destroyed flash grenade (ms long).
+    void (*start_white_flash)(int32_t ms) = nullptr;
+    // The hyperspace tunnel is drawn around the view this tick, turned by
+    // the jumping model's orientation (the viewed craft's motion step).
+    void (*hyperspace_focus)(const zrMatrix& orientation) = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

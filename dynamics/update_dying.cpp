@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "dynamics/damage.h"
 #include "dynamics/handles.h"
+#include "dynamics/imports.h"
 #include "dynamics/object.h"
 #include "dynamics/object_setup.h"
 #include "dynamics/update_standins.h"
@@ -21,7 +22,9 @@ constexpr uint8_t death_animation_started = 2;
 void blast(dynamic& d, const objdef* def) {
     const int type = def ? def->class_type : -1;
     if (type == 29) start_smoke_grenade(d);
-    else if (type == 39) start_white_flash(6000);
+    else if (type == 39) {
+        if (dynamics_import.start_white_flash) dynamics_import.start_white_flash(6000);
+    }
     else create_blast(d);
     if (def && def->leaves_ship_wreck()) {
         d.rebuild_countdown = def->wreck_minutes * 60000;

@@ -29,11 +29,9 @@ void standin_reset();
 
 // Person navigation (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
-// Trail markers and gas (the environment issue); the white flash (the
-// effects issue).
+// Trail markers and gas (the environment issue).
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
-void start_white_flash(int32_t ms);
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
 // the jump issue.
 void anomaly_create(dynamic& object, int distance);

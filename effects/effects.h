@@ -1,6 +1,8 @@
 #pragma once
 // The contract of effects/. Other folders include this header only.
 #include "effects/effects_services.h"
+#include "effects/fast_fire.h"
+#include "effects/fast_particles.h"
 #include "effects/laser.h"
 #include "effects/model_fx.h"
 #include "effects/particles.h"

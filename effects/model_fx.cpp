@@ -5,13 +5,13 @@
 #include "render/render.h"
 
 model_fx_record model_fx_log;
-std::vector<void*> fast_particle_manager;
+std::vector<zrFastJumpGateFX*> jump_gate_standins;
 
 namespace {
 
 void* create_jump_gate(zrModel* root) {
     auto* fx = new zrFastJumpGateFX(root);
-    fast_particle_manager.push_back(fx);
+    jump_gate_standins.push_back(fx);
     ++model_fx_log.jumpGatesMade;
     return fx;
 }
@@ -22,8 +22,8 @@ void* create_anomaly(zrModel* root, int kind) {
 }
 
 void delete_emitter(void* emitter) {
-    auto& m = fast_particle_manager;
-    m.erase(std::remove(m.begin(), m.end(), emitter), m.end());
+    auto& m = jump_gate_standins;
+    m.erase(std::remove(m.begin(), m.end(), static_cast<zrFastJumpGateFX*>(emitter)), m.end());
     delete static_cast<zrFastJumpGateFX*>(emitter);
     ++model_fx_log.deleted;
 }

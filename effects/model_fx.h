@@ -1,9 +1,8 @@
 #pragma once
 // Stand-ins for the effect objects that a model makes when it is loaded by a
-// special name (the jump gate; black hole, wormhole and flux anomalies) and
-// for the fast-particle manager that holds the jump gate's particles. They
-// only record that they were made and deleted; the special-effects issue
-// replaces them with the real effects behind the same model hooks.
+// special name (the jump gate; black hole, wormhole and flux anomalies).
+// They only record that they were made and deleted; the special-effects
+// issue replaces them with the real effects behind the same model hooks.
 #include <vector>
 
 class zrModel;
@@ -28,8 +27,8 @@ struct model_fx_record {
     int deleted = 0;
 };
 extern model_fx_record model_fx_log;
-// The systems the fast-particle manager holds.
-extern std::vector<void*> fast_particle_manager;
+// The jump gates' stand-ins that are alive.
+extern std::vector<zrFastJumpGateFX*> jump_gate_standins;
 
 // Fills the model's effect hooks (start-up does this once).
 void model_fx_register();

@@ -20,7 +20,8 @@ class zrModel;
 // stacks. The game's one comes over the renderer's device; tests record.
 class sfx_device {
 public:
-    enum buffer_kind { point_vertices, quad_vertices, quad_indices };
+    // fast_vertices: the fast particles' 28-byte vertices (three texture coordinates).
+    enum buffer_kind { point_vertices, quad_vertices, quad_indices, fast_vertices };
     virtual ~sfx_device() = default;
     // 0 when the buffer cannot be made.
     virtual uint32_t create_buffer(buffer_kind kind, int bytes) = 0;
@@ -37,10 +38,17 @@ public:
     // The texture matrix of `stage` (its use is switched by the stage's
     // texture-transform flags); the shield turns and slides its pattern by it.
     virtual void set_texture_transform(int /*stage*/, const zrMatrix* /*matrix*/) {}
+    // A render state set on the device itself, past the renderer's cache
+    // (Direct3D's numbers).
+    virtual void set_render_state(int /*state*/, unsigned /*value*/) {}
+
+    // The serial of the device underneath (0 for none): an adapter made for
+    // a later device may reuse a gone one's address, never its serial.
+    uint64_t deviceSerial = 0;
 };
 
 enum : unsigned { SFX_LOCK_DISCARD = 0x2000, SFX_LOCK_NOOVERWRITE = 0x1000 };
-enum : unsigned { SFX_FVF_POINT = 0x42, SFX_FVF_QUAD = 0x142 };
+enum : unsigned { SFX_FVF_POINT = 0x42, SFX_FVF_QUAD = 0x142, SFX_FVF_FAST = 0x10142 };
 
 // The tunables section names of the effect types, by type id.
 extern const char* const sfx_type_names[21];
@@ -243,6 +251,9 @@ void sfx_manager_start();
 // Each drawn frame, inside the camera's view matrix: the five passes on the
 // renderer's current device.
 void sfx_manager_frame();
+// The effects' device over the renderer's current device (bound anew when
+// the device changes); null when the renderer has none.
+sfx_device* sfx_renderer_device();
 // Removes the effect a record's 32-bit reference names; a stale or null
 // one removes nothing.
 void sfx_remove_reference(int32_t reference);

@@ -11,14 +11,16 @@ namespace {
 
 class sfx_gpu_device : public sfx_device {
 public:
-    explicit sfx_gpu_device(gpu::device& d) : device_(d), serial_(d.serial()) {}
+    explicit sfx_gpu_device(gpu::device& d) : device_(d), serial_(d.serial()) { deviceSerial = serial_; }
 
     uint32_t create_buffer(buffer_kind kind, int bytes) override {
         gpu::buffer_id id = 0;
         gpu::result r = kind == quad_indices
                             ? device_.create_index_buffer(bytes, gpu::USAGE_WRITEONLY, gpu::pool::default_pool, &id)
                             : device_.create_vertex_buffer(bytes, gpu::USAGE_WRITEONLY | gpu::USAGE_DYNAMIC,
-                                                           kind == point_vertices ? SFX_FVF_POINT : SFX_FVF_QUAD,
+                                                           kind == point_vertices  ? SFX_FVF_POINT
+                                                           : kind == fast_vertices ? SFX_FVF_FAST
+                                                                                   : SFX_FVF_QUAD,
                                                            gpu::pool::default_pool, &id);
         return r == gpu::OK && id > 0 ? uint32_t(id) : 0;
     }
@@ -46,6 +48,7 @@ public:
     void set_texture_transform(int stage, const zrMatrix* matrix) override {
         if (matrix) device_.set_transform(gpu::TS_TEXTURE0 + stage, matrix->m);
     }
+    void set_render_state(int state, unsigned value) override { device_.set_render_state(state, value); }
 
     gpu::device& device_;
     uint64_t serial_;
@@ -85,6 +88,11 @@ void sfx_manager_frame() {
     lastFrame = now == 0 ? 1 : now;
     sfx_bind_device();
     sfx_manager.runPasses();
+}
+
+sfx_device* sfx_renderer_device() {
+    sfx_bind_device();
+    return sfx_manager.device;
 }
 
 void sfx_remove_reference(int32_t reference) {

@@ -1,5 +1,6 @@
 #include "effects/shader_fx.h"
 
+#include "effects/fast_particles.h"
 #include "effects/skybox.h"
 
 #include "render/render.h"
@@ -26,8 +27,14 @@ int flare_texture() {
 void shader_fx_register() {
     render_import.createParticleShaders = [] { ++shader_fx_log.createShaders; };
     render_import.releaseParticleShaders = [] { ++shader_fx_log.releaseShaders; };
-    render_import.releaseParticleDeviceObjects = [] { ++shader_fx_log.releaseDeviceObjects; };
-    render_import.restoreParticleDeviceObjects = [] { ++shader_fx_log.restoreDeviceObjects; };
+    render_import.releaseParticleDeviceObjects = [] {
+        ++shader_fx_log.releaseDeviceObjects;
+        zrFastParticleManager::instance()->releaseDeviceObjects();
+    };
+    render_import.restoreParticleDeviceObjects = [] {
+        ++shader_fx_log.restoreDeviceObjects;
+        zrFastParticleManager::instance()->restoreDeviceObjects();
+    };
     render_import.clearBeams = [] { ++shader_fx_log.clearBeams; };
     render_import.skyBoxCubeLoaded = [](const zrSkyBox* box) { return box && box->environmentMap >= 0; };
     render_import.skyBoxCubeTexture = [](const zrSkyBox* box) { return box ? box->environmentMap : -1; };

@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins for what the shader manager calls in the special effects (the
 // fast-particle manager's programs, device objects and beams); the sky box's
-// cube texture (effects/skybox.h) switches the glow on. They record the calls;
-// the special-effects issue replaces them behind render/services.h.
+// cube texture (effects/skybox.h) switches the glow on. They record the calls
+// (the device objects' release and restore also reach the fast-particle
+// manager); the special-effects issue replaces them behind render/services.h.
 
 // Calls seen since the last reset.
 struct shader_fx_record {

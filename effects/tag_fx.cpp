@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/fast_fire.h"
 #include "effects/laser.h"
 #include "effects/particles.h"
 #include "effects/shield.h"
@@ -11,8 +12,8 @@
 #include "render/render.h"
 
 tag_fx_record tag_fx_log;
-std::vector<zrFastParticles*> tag_fx_systems;
-std::vector<zrFastParticles*> tag_fx_dead;
+std::vector<tag_fx_standin*> tag_fx_systems;
+std::vector<tag_fx_standin*> tag_fx_dead;
 
 namespace {
 
@@ -35,20 +36,24 @@ int32_t make_effect(tag_fx_effect e) {
     return e.handle;
 }
 
-zrFastParticles* make_system(const char* kind, zrModel* node, zrTag* tag, int particles) {
-    auto* system = new zrFastParticles(kind, node, tag, particles);
+tag_fx_standin* make_system(const char* kind, zrModel* node, zrTag* tag, int particles) {
+    auto* system = new tag_fx_standin(kind, node, tag, particles);
     tag_fx_systems.push_back(system);
     note(std::string(kind) + " made");
     return system;
 }
 
+// Out of its manager, then deleted.
 void delete_system(zrFastParticles* system) {
     if (!system) return;
-    auto& s = tag_fx_systems;
-    s.erase(std::remove(s.begin(), s.end(), system), s.end());
-    auto& d = tag_fx_dead;
-    d.erase(std::remove(d.begin(), d.end(), system), d.end());
-    note(system->kind + " deleted");
+    if (auto* standin = dynamic_cast<tag_fx_standin*>(system)) {
+        auto& s = tag_fx_systems;
+        s.erase(std::remove(s.begin(), s.end(), standin), s.end());
+        auto& d = tag_fx_dead;
+        d.erase(std::remove(d.begin(), d.end(), standin), d.end());
+        note(standin->kind + " deleted");
+    }
+    zrFastParticleManager::instance()->remove(system);
     delete system;
 }
 
@@ -67,16 +72,10 @@ int bolt_texture() {
 
 }  // namespace
 
-zrFastParticles::zrFastParticles(const char* k, zrModel* n, zrTag* t, int count)
-    : kind(k), node(n), tag(t), particles(count) {}
-
-zrFastParticles::~zrFastParticles() {
-    if (tag) {
-        tag->emitter = nullptr;
-        tag->state4 = 1;
-    } else if (node) {
-        node->removeFastParticles(this);
-    }
+tag_fx_standin::tag_fx_standin(const char* k, zrModel* n, zrTag* t, int count) : zrFastParticles(0), kind(k), node(n) {
+    liveCount = count;
+    trigger = t;
+    ownerModel = t ? nullptr : n;
 }
 
 void tag_fx_remove(int32_t handle) {
@@ -107,25 +106,31 @@ void tag_fx_register() {
     // generation bits keep it clear of the stand-ins' small numbers).
     tag_release_effect = tag_fx_release;
     tag_release_emitter = delete_system;
-    render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) {
-        return make_system("explosion", node, tag, large ? 1250 : 100);
+    // On a drawing renderer the model's explosions and planetfalls are real
+    // systems of the manager; elsewhere recorded stand-ins.
+    render_import.createTagExplosion = [](zrModel* node, zrTag* tag, bool large) -> zrFastParticles* {
+        if (!tag_fx_real_effects()) return make_system("explosion", node, tag, large ? 1250 : 100);
+        zrFastParticles* s = tag ? static_cast<zrFastParticles*>(new zrFastExplosion(node, tag, 0))
+                                 : new zrFastExplosion(node);
+        zrFastParticleManager::instance()->add(s);
+        return s;
     };
-    render_import.createPlanetfall = [](zrModel* node, int particles, int) {
-        return make_system("planetfall", node, nullptr, particles);
+    render_import.createPlanetfall = [](zrModel* node, int particles, int timed) -> zrFastParticles* {
+        if (!tag_fx_real_effects()) return make_system("planetfall", node, nullptr, particles);
+        auto* s = new zrFastPlanetfall(node, particles, timed != 0);
+        zrFastParticleManager::instance()->add(s);
+        return s;
     };
     render_import.deleteFastParticles = delete_system;
     render_import.markDead = [](zrFastParticles* system) {
-        if (std::find(tag_fx_dead.begin(), tag_fx_dead.end(), system) == tag_fx_dead.end()) tag_fx_dead.push_back(system);
+        // A stand-in is no system of the manager: its list keeps it.
+        if (auto* standin = dynamic_cast<tag_fx_standin*>(system)) {
+            if (std::find(tag_fx_dead.begin(), tag_fx_dead.end(), standin) == tag_fx_dead.end())
+                tag_fx_dead.push_back(standin);
+        } else {
+            zrFastParticleManager::instance()->markDead(system);
+        }
     };
-    render_import.particlesLeft = [](const zrFastParticles* system) { return system ? system->particles : 0; };
-    render_import.captureCamera = [](zrFastParticles* system) { ++system->cameras; };
-    render_import.drawTree = [](zrFastParticles* system) {
-        if (system->skipOnce) system->skipOnce = false;
-        else ++system->draws;
-    };
-    render_import.ownCamera = [](const zrFastParticles* system) { return system->ownCamera; };
-    render_import.setOwnCamera = [](zrFastParticles* system, bool on) { system->ownCamera = on; };
-    render_import.skipNextDraw = [](zrFastParticles* system) { system->skipOnce = true; };
     render_import.createTagEffect = [](int kind, zrModel* node, const zrVector& centre, const char* model,
                                        const char* mod) {
         if ((kind == 2 || kind == 3) && tag_fx_real_effects()) {
@@ -208,7 +213,7 @@ void tag_fx_register() {
 }
 
 zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float, const zrVector&, int) {
-    zrFastParticles* system = make_system("contrail", node, tag, 1000);
+    tag_fx_standin* system = make_system("contrail", node, tag, 1000);
     system->kind = std::string("contrail ") + (texture ? texture : "");
     return system;
 }

@@ -12,29 +12,21 @@
 #include <vector>
 
 #include "core/core.h"
+#include "effects/fast_particles.h"
 
 class zrModel;
 struct zrTag;
 
-// A fast-particle system: bound to a node (or a node and a tag), with a
-// particle count that the stand-in never spends. Its end lets go of its
-// binding: a tag's emitter is cleared (and the tag marked used up), a
-// node's list loses it.
-class zrFastParticles {
+// A fast-particle system of a kind whose effect is still to come: bound to
+// a node (or a node and a tag), holding no particles, with a live count that
+// never falls. Its end lets go of its binding as every system's does: a
+// tag's emitter is cleared (and the tag marked used up), a node's list
+// loses it.
+class tag_fx_standin : public zrFastParticles {
 public:
-    zrFastParticles(const char* kind, zrModel* node, zrTag* tag, int particles);
-    ~zrFastParticles();
-    zrFastParticles(const zrFastParticles&) = delete;
-    zrFastParticles& operator=(const zrFastParticles&) = delete;
-
+    tag_fx_standin(const char* kind, zrModel* node, zrTag* tag, int particles);
     std::string kind;  // "explosion", "planetfall", "contrail"
     zrModel* node;
-    zrTag* tag;
-    int particles;
-    bool ownCamera = true;
-    bool skipOnce = false;
-    int draws = 0;      // drawn at once
-    int cameras = 0;    // cameras taken for the scene's effects pass
 };
 
 // One effect of the effects manager.
@@ -60,9 +52,9 @@ struct tag_fx_record {
     int sparks = 0;
 };
 extern tag_fx_record tag_fx_log;
-// The systems the fast-particle manager holds, and those marked dead.
-extern std::vector<zrFastParticles*> tag_fx_systems;
-extern std::vector<zrFastParticles*> tag_fx_dead;
+// The stand-in systems, and those marked dead.
+extern std::vector<tag_fx_standin*> tag_fx_systems;
+extern std::vector<tag_fx_standin*> tag_fx_dead;
 
 // Fills the tag effects' entries of render_import and the tag record's
 // release hooks (start-up does this once).

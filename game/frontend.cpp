@@ -282,7 +282,7 @@ void ingame_options(int from_game) {
     if (player_craft) craft_sounds_and_view_check();
     // 5. The display options as the options screen left them.
     if (config.environmentMap() != environment_before) ShaderMgr::instance()->setEnvironmentMap(config.environmentMap());
-    fast_particles_set_hyperspace_fx(config.hyperspaceFX());
+    zrFastParticleManager::instance()->setHyperspaceFX(config.hyperspaceFX());
     ShaderMgr::instance()->setQuality(lighting_quality_level(config.lightingQuality()));
     ded2ApplyQualityOptions(config.pteCloudQuality(), config.waterReflection());
     const float gamma = gamma_option_value(config.gamma());

@@ -125,7 +125,7 @@ void world_tick() {
     // 1.-3. The particles' focus and the missions; the crew checks of the
     // fighters need the craft records' crews and the carrier's missiles the
     // object factory.
-    if (gfx && gfx->isD3D()) fast_particles_clear_focus();
+    if (gfx && gfx->isD3D()) zrFastParticleManager::instance()->clearFocus();
     mission_objectives_step();
     if (in_game) power_balance_check();
     // 4.-5. Trail markers and update marks (no transition sequence runs yet).

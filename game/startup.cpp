@@ -162,7 +162,7 @@ void graphics_kernel_init(window_handle window) {
             d3d->setFullScreenAA(config.fullScreenAA());
             d3d->setGamma(gamma_option_value(config.gamma()));
         }
-        fast_particles_set_hyperspace_fx(config.hyperspaceFX());
+        zrFastParticleManager::instance()->setHyperspaceFX(config.hyperspaceFX());
     }
     sfx_manager_register();
     qvsfx_read("qvsfx.ini");
@@ -400,6 +400,17 @@ void game_start_up() {
     model_fx_register();
     shader_fx_register();
     tag_fx_register();
+    fast_particles_register();
+    // The fast-particle manager's washes and the tunnel's projection are the scene's.
+    fast_particle_screen.fadeGrey = g2d_fade_grey;
+    fast_particle_screen.flashWhite = g2d_flash_white;
+    fast_particle_screen.flashRed = g2d_flash_red;
+    fast_particle_screen.projection = []() -> const zrMatrix* { return &g2d_projection; };
+    damage_import.red_flash = [](float ms) { zrFastParticleManager::instance()->startRedFlash(ms); };
+    dynamics_import.start_white_flash = [](int32_t ms) { zrFastParticleManager::instance()->startWhiteFlash(float(ms)); };
+    dynamics_import.hyperspace_focus = [](const zrMatrix& orientation) {
+        zrFastParticleManager::instance()->setFocus(orientation);
+    };
     // The object code's trails and effect tunables are the effects'; a
     // trail starts only in the region the player looks at.
     // The effects the object code holds references to are still the tag

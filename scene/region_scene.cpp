@@ -6,6 +6,7 @@
 #include "ai/ai.h"
 #include "command/command.h"
 #include "dynamics/dynamics.h"
+#include "effects/effects.h"
 #include "render/render.h"
 #include "scene/backdrop.h"
 #include "scene/bitmap2d.h"
@@ -334,6 +335,8 @@ void scene_draw_objects(region* r, const obj_transform& camera, bool& pending) {
 
 void scene_draw_region(region* r) {
     if (!r || !gfx) return;
+    // The tunnel may show from the first drawn region on.
+    zrFastParticleManager::instance()->setTunnelSuppressed(false);
     if (ShaderMgr* shaders = ShaderMgr::instance()) shaders->clearLists();
     g2d_current_material = nullptr;
     gfx->pushState(GFX_STATE_LIGHTING, 1);

@@ -51,6 +51,48 @@ void bare_gl::triangles_frame(const float* xy, int count) {
     glFinish();
 }
 
+void bare_gl::point_sprites_frame(const float* xyz, const uint32_t* colours, int count, float size) {
+    if (!spriteTexture_) {
+        // A soft round sprite of 16 x 16, made once.
+        uint32_t texels[16 * 16];
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const float dx = (x - 7.5f) / 8, dy = (y - 7.5f) / 8, d = 1 - (dx * dx + dy * dy);
+                const uint32_t a = d > 0 ? uint32_t(d * 255) : 0;
+                texels[y * 16 + x] = a << 24 | 0xFFFFFFu;
+            }
+        }
+        glGenTextures(1, &spriteTexture_);
+        glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+    glEnable(GL_POINT_SPRITE);
+    glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glPointSize(size);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, 0, colours);
+    glDrawArrays(GL_POINTS, 0, count);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_POINT_SPRITE);
+    glDisable(GL_TEXTURE_2D);
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+    glFinish();
+}
+
 bool bare_gl::compile_and_link(const char* vertexText, const char* pixelText) {
     GLuint program = glCreateProgram();
     bool ok = true;

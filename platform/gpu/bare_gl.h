@@ -20,6 +20,10 @@ public:
     // Draws `count` triangles from one client array of x, y pairs in clip
     // space with one colour, presents and waits.
     void triangles_frame(const float* xy, int count);
+    // Draws `count` textured point sprites of `size` pixels (x, y, z in clip
+    // space and a 0xAARRGGBB colour each, from client memory), added over
+    // the cleared frame with one draw call; presents and waits.
+    void point_sprites_frame(const float* xyz, const uint32_t* colours, int count, float size);
     // Compiles both stages of a shader text (each with its own head lines
     // put before it) and links them into one program, then deletes it;
     // false when either step fails.
@@ -42,6 +46,7 @@ public:
 private:
     void* window_ = nullptr;
     void* context_ = nullptr;
+    unsigned spriteTexture_ = 0;
     unsigned matrixProgram_ = 0;
     unsigned meshProgram_ = 0;
     unsigned meshBuffer_ = 0;

@@ -167,6 +167,9 @@ public:
     uint32_t breakupClock = 0;
     uint32_t tagTimeOrigin = 0;
     bool largeExplosion = false;
+    // A big ship (transports, cruisers, carriers, military ships, stations):
+    // its shock-wave impacts spray larger sparks.
+    bool largeShip = false;
 
     // ---- break-up (render/model/breakup.cpp) ----
     // Every node but the root becomes a piece that, after its random delay,

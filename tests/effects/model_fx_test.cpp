@@ -67,11 +67,11 @@ TEST_F(ModelEffects, MadeByFileNameOnTheDrawingDeviceOnly) {
             auto m = load(r.file);
             EXPECT_EQ(model_fx_log.jumpGatesMade, r.jumpGates);
             EXPECT_EQ(model_fx_log.anomalyKinds, r.anomalies);
-            EXPECT_EQ(fast_particle_manager.size(), size_t(r.jumpGates));
+            EXPECT_EQ(jump_gate_standins.size(), size_t(r.jumpGates));
             EXPECT_EQ(m->anomaly != nullptr, !r.anomalies.empty());
         }
         EXPECT_EQ(model_fx_log.deleted, r.jumpGates + int(r.anomalies.size()));
-        EXPECT_TRUE(fast_particle_manager.empty());
+        EXPECT_TRUE(jump_gate_standins.empty());
     }
 }
 
