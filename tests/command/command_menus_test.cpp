@@ -568,6 +568,7 @@ TEST_F(CommandMenus, TheJumpChainOffersEachNameOnceAndJumpsTheCarrier) {
     popup_menu* locales = q->child->child;
     ASSERT_NE(locales, nullptr);
     EXPECT_EQ(rows(locales), (std::vector<std::string>{"HOME", "FAR"}));  // the trailing Z is not shown
+    regions[1].loaded = 1;  // the jump loads its region first; the fixture's have no scene files
     choose(locales, "FAR");
     EXPECT_EQ(popup_menu_chain, nullptr);
     EXPECT_EQ(menu_jump_region, &regions[1]);

@@ -307,7 +307,10 @@ TEST_F(CockpitMouseWindow, TheSubspaceDeviceChainJumpsTheCarrierToALocale) {
     standin_recording = true;
     click(menu_row(locales, kestrel));
     EXPECT_EQ(popup_menu_chain, nullptr);
-    EXPECT_EQ(standin_count("transit_jump Kestrel"), 1);
+    // The carrier itself jumped there.
+    region* now = region_from_handle(player_craft->region);
+    ASSERT_NE(now, nullptr);
+    EXPECT_STREQ(now->name(), "Kestrel");
 }
 
 }  // namespace

@@ -405,6 +405,9 @@ TEST_F(Replication, ARegionChangeOfAPlayersBodyReachesEveryClient) {
     connect(3, region_nul);
     dynamic* body = make(fighter_type, region_a, ivo.id_first + 1, true);
     ivo.set_body(body);
+    // The move loads the destination first; the fixture's regions have no
+    // scene files, so Vega counts as loaded already.
+    regions[region_b].loaded = 1;
     mpm_pos_update m;
     m.mp_id = int16_t(ivo.id_first + 1);
     m.region = region_b;
