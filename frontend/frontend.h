@@ -4,5 +4,6 @@
 #include "frontend/descriptor.h"
 #include "frontend/kit_text.h"
 #include "frontend/miscon.h"
+#include "frontend/roster_form.h"
 #include "frontend/shell.h"
 #include "frontend/stand_ins.h"

@@ -40,11 +40,15 @@ void fe_popup_sleep() {
 
 uint32_t fe_popup_clock() { return fe_host.clock_ms ? fe_host.clock_ms() : elapsed_ms(); }
 
+}  // namespace
+
 void fe_wait_button_up() {
     int x = 0, y = 0;
     // Bounded by the pump: without one (no window) nothing can change.
     while (fe_host.pump_and_tick && fe_mouse_button() != 0) fe_mouse_position(&x, &y);
 }
+
+namespace {
 
 int fe_first_text_height(const char* text) {
     return gfx && text ? gfx->getTextHeight(text, int(std::strlen(text))) : 0;

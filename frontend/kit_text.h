@@ -76,6 +76,8 @@ int fe_tooltip_tick();
 // ---- pop-up lists ----
 
 constexpr int fe_popup_max_entries = 256;
+// Returns once no mouse button is down (at once without a pump to wait on).
+void fe_wait_button_up();
 int fe_popup_text_list(const char* const* texts, int count, int y, int x, int align, int width);
 
 struct fe_tree_item {

@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "frontend/kit_text.h"
 #include "frontend/miscon.h"
+#include "frontend/roster_form.h"
 #include "frontend/shell.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
@@ -47,12 +48,24 @@ const region* first_space_region() {
     return nullptr;
 }
 
+int fe_free_profile() {
+    for (int i = 0; i < profile_count; ++i)
+        if (!platform::file_exists(player_state_path(i))) return i;
+    return -1;
+}
+
+// The profile is saved without a world save: no world runs yet, and a save
+// of none would be loaded in place of the scenario's start.
+void fe_save_new_profile() {
+    bool (*const world_image)(std::string&) = std::exchange(player_state_hooks.save_game_image, nullptr);
+    gamer_save_profile();
+    player_state_hooks.save_game_image = world_image;
+}
+
 }  // namespace
 
 bool fe_new_profile() {
-    int number = -1;
-    for (int i = 0; i < profile_count && number < 0; ++i)
-        if (!platform::file_exists(player_state_path(i))) number = i;
+    const int number = fe_free_profile();
     const AssetClass* asset = first_carrier();
     const region* start = first_space_region();
     if (number < 0 || !asset || !start) {
@@ -83,13 +96,44 @@ bool fe_new_profile() {
     g->new_game(number);
     config.setPlayerProfile(number);
     config.save();
-    // The profile is saved without a world save: no world runs yet, and a
-    // save of none would be loaded in place of the scenario's start.
-    bool (*const world_image)(std::string&) = std::exchange(player_state_hooks.save_game_image, nullptr);
-    gamer_save_profile();
-    player_state_hooks.save_game_image = world_image;
+    fe_save_new_profile();
     log_printf("New player in profile save\\player%d.sgd: %s of the %s, from %s\n", number, g->name,
                asset->asset_name, start->name());
+    return true;
+}
+
+bool fe_new_profile_form() {
+    const int number = fe_free_profile();
+    if (number < 0) {
+        log_printf("No new player: all ten profiles are taken\n");
+        loop_exit_state = 2;
+        return false;
+    }
+    const int previous = config.playerProfile();
+    if (gamer) gamer->destroy(1);
+    gamer = new (std::nothrow) GAMER_CLASS();
+    if (!gamer) memory_allocation_failed("stand_ins", __LINE__);
+    // The form equips the new player as the choices change.
+    roster_form_reset_choices();
+    roster_player_name[0] = roster_ship_name[0] = 0;
+    roster_profile_on_entry = previous;
+    roster_profile_changed = false;
+    roster_profile_number = number;
+    roster_profile_row_new = true;
+    if (roster_new_profile_form() <= 0) {
+        gamer->destroy(1);
+        gamer = nullptr;
+        loop_exit_state = 2;
+        return false;
+    }
+    // A new career starts without the last player's log and saved world.
+    platform::remove_file(player_log_path());
+    platform::remove_file(player_save_game_path());
+    roster_apply_new_profile();
+    config.setPlayerProfile(number);
+    roster_finish_profile(false);
+    fe_save_new_profile();
+    log_printf("New player in profile save\\player%d.sgd: %s\n", number, gamer->name);
     return true;
 }
 
@@ -151,13 +195,17 @@ int roster_store_screen() { return fe_stand_in(screen_profile_store, "STORE PROF
 
 int roster_profile_screen(bool new_career) {
     if (new_career) {
-        // The new player is made as the profile form will make it; without
-        // one the front end ends and the main menu comes back.
-        if (!fe_new_profile()) {
-            loop_exit_state = 2;
-            return 0;
+        // Without anybody to fill in the form (no renderer, a test's player)
+        // the new player is made from the form's first choices; without one
+        // the front end ends and the main menu comes back.
+        if (fe_stand_in_player || !gfx || console_mode) {
+            if (!fe_new_profile()) {
+                loop_exit_state = 2;
+                return 0;
+            }
+            return fe_stand_in_player ? fe_stand_in_player(screen_profile_new) : 0;
         }
-        return fe_stand_in_player ? fe_stand_in_player(screen_profile_new) : 0;
+        return fe_new_profile_form() ? screen_mission : 0;
     }
     return fe_stand_in(screen_profile_restore, "RESTORE PROFILE");
 }

@@ -34,6 +34,10 @@ void fe_note_dispatch(int id);
 // are removed. False, with a log line, when no profile is free or the data
 // offers no carrier or region.
 bool fe_new_profile();
+// The new-career screen's player made in the new-profile form for the first
+// profile without a file: applied, finished, made current and saved. False
+// (loop exit state 2) when no profile is free or the form was cancelled.
+bool fe_new_profile_form();
 
 // The stand-ins' state back to its start (tests).
 void fe_reset();

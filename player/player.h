@@ -11,5 +11,6 @@
 #include "player/location.h"
 #include "player/messages.h"
 #include "player/object_list.h"
+#include "player/career_gear.h"
 #include "player/person.h"
 #include "player/statefile.h"

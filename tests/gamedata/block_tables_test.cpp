@@ -359,7 +359,7 @@ TEST_F(BlockTables, TheDemoTablesLoadAndTamperedCopiesAreRefused) {
     EXPECT_GE(weapon_table.size(), 37u);
     FPGearParser gear_parser;
     EXPECT_EQ(gear_parser.load(set), 0) << gear_parser.fault;
-    EXPECT_NE(gear_find_career("Marine"), nullptr);
+    EXPECT_NE(gear_find_career("Mobile Infantry Marine"), nullptr);
     assets_load(set);
     ASSERT_GE(asset_manager.count(), 4);
     const AssetClass& carrier = *asset_manager.at(0);

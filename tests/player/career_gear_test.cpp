@@ -67,7 +67,7 @@ protected:
 
 TEST_F(CareerGearState, TheCareersGearAndTheAssetsSupplies) {
     const gear_career* commander = gear_find_career("COMMANDER");
-    const gear_career* marine = gear_find_career("Marine");
+    const gear_career* marine = gear_find_career("Recon Force Marine");
     ASSERT_NE(commander, nullptr);
     ASSERT_NE(marine, nullptr);
     int16_t expected[item_row_count];
@@ -86,12 +86,13 @@ TEST_F(CareerGearState, TheCareersGearAndTheAssetsSupplies) {
     // A career without gear in the table: the person carries nothing; no
     // supplies without the flag.
     g->items[437] = 3;
-    roster_equip_career_gear(5, 0);
+    roster_gear_selected = {"NO SUCH CAREER", 0};
+    roster_equip_career_gear(-1, 0);
     std::memset(expected, 0, sizeof expected);
-    expect_items(expected, "assault marine");
+    expect_items(expected, "a career without gear");
     EXPECT_EQ(int{g->get_item_count(437)}, 3);
     // -1: the form's career, its gear choice past the profiles takes the first.
-    roster_gear_selected = {"Marine", 99};
+    roster_gear_selected = {"Recon Force Marine", 99};
     roster_equip_career_gear(-1, 0);
     career_gear_expected(marine->profiles[0], expected);
     expect_items(expected, "the form's marine");

@@ -19,9 +19,12 @@ std::string set_def::location() const { return lower_ascii(name) + (zip ? ".zip"
 namespace {
 
 bool printable_name(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return c > ' ' && c < 0x7f && c != '\\' && c != ':' && c != '*' && c != '?' && c != '"';
-    });
+    // Inner blanks are allowed (an asset's picture is named after the asset,
+    // "Maravel fleet carrier.bmp"); a blank at either end is not.
+    return !name.empty() && name.front() != ' ' && name.back() != ' ' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return c >= ' ' && c < 0x7f && c != '\\' && c != ':' && c != '*' && c != '?' && c != '"';
+           });
 }
 
 // A path below the working folder: elements joined by '/', none empty, "." or "..".
