@@ -1,6 +1,4 @@
-// The collision response (see crash_response.h). The steps whose services
-// are still to come (standing on structures from the pass, walking bumps,
-// persons, grenades' bounce, hit effects, debris) record their call.
+// The collision response (see crash_response.h).
 #include "dynamics/crash_response.h"
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "dynamics/cloak.h"
+#include "dynamics/crash_avoid.h"
 #include "dynamics/blasts.h"
 #include "dynamics/crash.h"
 #include "dynamics/handles.h"
@@ -18,6 +17,7 @@
 #include "dynamics/object.h"
 #include "dynamics/object_setup.h"
 #include "dynamics/standing.h"
+#include "dynamics/weapons.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
 #include "world/world.h"
@@ -213,13 +213,56 @@ void crash_body_body(dynamic& a, dynamic& b) {
                 response_put_back(b);
             }
         } else if (ga != gb) {
-            standin_record("grenade_bounce", ga ? &a : &b);
+            grenade_bounce(ga ? a : b, ga ? b : a);
             crash_ship_ship(a, b, false, gb, ga);
         }
         return;
     }
-    // A person bumps into something or someone (the on-foot issue).
-    standin_record("crash_person_bump", &a);
+    if (pa != pb) {
+        // The person steps back two radii and stops; the other is not moved.
+        dynamic& person = pa ? a : b;
+        dynamic& other = pa ? b : a;
+        if (person.event_bits & 0x02) return;
+        update_position(person, vec3d_sub(crash_contact.point, vec3d_scale(person.motion_dir, 2.0f * person.radius)));
+        fp_stop(person);
+        fp_bumped(person, true);
+        person.event_bits |= 0x02;
+        plan_avoidance(person, other);
+        if (dynamic* carrier = dynamic_resolve(person.standing_on)) attach(*carrier, person);
+        return;
+    }
+    // Two people push each other apart.
+    crash_ship_ship(a, b, false, false, false);
+    const vec3d n = vec3d_normalize(vec3d_sub(a.position, b.position));
+    update_position(a, vec3d_add(a.position, vec3d_scale(n, 0.35f * a.radius)));
+    update_position(b, vec3d_sub(b.position, vec3d_scale(n, 0.35f * b.radius)));
+    for (dynamic* d : {&a, &b}) {
+        fp_stop(*d);
+        fp_bumped(*d, true);
+    }
+}
+
+void crash_ship_debris(dynamic& body, object_core& debris) {
+    // Measured before the exchange, as between two craft.
+    const vec3d closing = vec3d_sub(body.velocity, debris.velocity);
+    crash_impulse(crash_contact.point, body.position, debris.velocity, body.velocity, debris, body, debris.radius,
+                  body.radius, 0.75f, response_on_surface(body), true, false);
+    cloak_interrupt(body);
+    if (body.shield == 0) crash_impact_spin(body, int(debris.radius), closing);
+    const int impact = int(vec3d_length(closing));
+    if (impact != 0 && !(body.class_flags() & 0x1000000)) {
+        crash_impact_spin(body, impact, closing);
+        const double r = body.radius;
+        body.damage(int32_t((impact + 10 * r - 1) / (10 * r + 1)), &debris, "ship/asteroid", true, false);
+    }
+    if (&body == dynamics_player_craft() && body.grace_object != head_handle(&debris)) response_collision_sound(body);
+    body.grace_object = head_handle(&debris);
+    body.grace_ms = 1000;
+    if (program_log) {
+        const region* r = region_from_handle(body.region);
+        const char* body_name = full_name(&body);
+        log_printf("%s:%s and %s collided (dmg:%d)\n", r ? r->name() : "", body_name, full_name(&debris), impact);
+    }
 }
 
 void crash_formation_spacing(dynamic& a, dynamic& b) {
@@ -274,8 +317,9 @@ void crash_shot_response(dynamic& x, object_core& shot, int32_t tick_ms) {
     if (crash_is_weapon(x)) {
         crash_weapon_detonate(x, nullptr);
     } else if (shot.flags & shot_outlives_lifetime) {
-        // Asteroid-field debris (the asteroid-field issue).
-        standin_record("crash_ship_debris", &x);
+        // A piece of asteroid-field debris bounces off and becomes an asteroid.
+        crash_ship_debris(x, shot);
+        if (dynamics_import.asteroid_clone) dynamics_import.asteroid_clone(&shot);
     } else {
         crash_impact(x, shot);
     }

@@ -22,6 +22,8 @@ void crash_impact_spin(dynamic& body, int other_size, const vec3d& relative_velo
 void crash_ship_ship(dynamic& a, dynamic& b, bool with_damage, bool keep_a, bool keep_b);
 // Body against body (pair kind 0).
 void crash_body_body(dynamic& a, dynamic& b);
+// Body against a piece of asteroid-field debris (the debris keeps its way).
+void crash_ship_debris(dynamic& body, object_core& debris);
 // Two objects approaching the same target were found close: the smaller
 // steps aside.
 void crash_formation_spacing(dynamic& a, dynamic& b);

@@ -4,6 +4,8 @@
 
 #include "core/core.h"
 #include "dynamics/crash.h"
+#include "dynamics/crash_avoid.h"
+#include "dynamics/imports.h"
 #include "dynamics/handles.h"
 #include "dynamics/object.h"
 #include "gamedata/gamedata.h"
@@ -31,6 +33,32 @@ void crash_lengthen(vec3d& s0, vec3d& s1, float by) {
     const vec3d dir = vec3d_normalize(vec3d_sub(s1, s0));
     s0 = vec3d_sub(s0, vec3d_scale(dir, by));
     s1 = vec3d_add(s1, vec3d_scale(dir, by));
+}
+
+// A ground vehicle that looks ahead plans its way around what lies on its
+// path; this never decides the pair's result.
+void crash_ground_look_ahead(object_core& a, object_core& b, float reach) {
+    dynamic* p = a.as_dynamic();
+    dynamic* q = b.as_dynamic();
+    if (!p || !q) return;
+    const region* r = region_from_handle(p->region);
+    if (!r || r->surface_kind == 0) return;
+    if (vec3d_sub(p->tick_start, q->tick_start).longer_than(4 * reach)) return;
+    if (crash_is_weapon(*p) || p->position.z - q->position.z >= reach) return;
+    const objdef* pdef = p->definition();
+    const objdef* qdef = q->definition();
+    if (qdef && (qdef->class_flags & 0x20) && !q->landed) return;
+    if (p->is_person() && q->is_person()) return;
+    if (!pdef || !(pdef->class_flags & 0x20)) return;
+    if (p->velocity.x == 0 && p->velocity.y == 0) return;
+    if (p->maneuver == 14 || p->maneuver == 15) return;
+    object_core probe;
+    probe.radius = p->radius;
+    probe.collision_start = p->position;
+    probe.tick_start = vec3d_add(p->position, vec3d_scale(p->transform.axis(0), 4.0f * p->speed));
+    if (crash_segment_test(*q, probe, q->collision_start, true, true, 1.5f * p->radius) &&
+        dynamics_import.ground_avoidance && dynamics_import.ground_avoidance())
+        plan_avoidance(*p, *q);
 }
 
 }  // namespace
@@ -111,6 +139,8 @@ bool crash_pair_test(object_core& a, object_core& b, int mode, bool same_target,
     reach *= 2;
     if (mode == 0) reach *= 3;
     if (same_target) reach *= 4;
+
+    crash_ground_look_ahead(a, b, reach);
 
     // Swept boxes: the longer tick segment's box, grown by the reach, against
     // the other segment's ends.

@@ -37,6 +37,7 @@
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
 #include "dynamics/crash.h"
+#include "dynamics/crash_avoid.h"
 #include "dynamics/crash_response.h"
 #include "dynamics/damage.h"
 #include "dynamics/events.h"

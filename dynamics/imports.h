@@ -7,6 +7,7 @@
 
 struct sfx_record;
 struct dynamic;
+struct object_core;
 struct region;
 struct zrTag;
 class zrFastParticles;
@@ -100,6 +101,12 @@ struct dynamics_imports {
     // destroyed form in the terrain engine: a script's action and the
     // detonation of a planet-killing weapon.
     void (*planet_set_destroyed)(const char* region_name) = nullptr;
+    // A piece of asteroid-field debris that hit a body is replaced by an
+    // asteroid object of its field (nothing while there are no fields).
+    void (*asteroid_clone)(object_core* debris) = nullptr;
+    // Ground vehicles plan a way around what lies ahead on a planet surface
+    // (the command line's ground avoidance switch).
+    bool (*ground_avoidance)() = nullptr;
     // The full-screen white flash of a destroyed flash grenade (ms long).
     void (*start_white_flash)(int32_t ms) = nullptr;
     // The hyperspace tunnel is drawn around the view this tick, turned by

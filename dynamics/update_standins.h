@@ -29,8 +29,6 @@ void standin_reset();
 
 // Person navigation (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
-// Avoidance (the collision issue).
-void check_path_obstacles(dynamic& object);
 // Trail markers and gas (the environment issue).
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
@@ -64,6 +62,17 @@ void fp_stop(dynamic& object);
 void fp_use_station(dynamic& object);
 void fp_gesture(dynamic& object, int step);
 void fp_attach_weapon(dynamic& object);
+// The person's condition as its bump reaction reads it (the on-foot issue):
+// tests set the answers in `fp_condition_standin`.
+struct fp_condition_answers {
+    bool health_low = false;
+    bool armor_low = false;
+    bool exhausted = false;
+};
+extern fp_condition_answers fp_condition_standin;
+bool fp_health_low(dynamic& object, int a, int b, int c);
+bool fp_armor_low(dynamic& object, int a);
+bool fp_exhausted(dynamic& object);
 void animate_to(dynamic& object, int32_t clock_ms);
 void start_death_animation(dynamic& person);
 // A copy of an object mastered elsewhere is steered toward its master's

@@ -515,7 +515,10 @@ const key_row craft_rows[] = {
     {447, nullptr, frame_rate_flip},
     {449, nullptr, region_detail_flip},
     {450, [] { return surface() && rec() && !(rec()->autopilot & 1); }, [] { record("altitude_hold"); return flow::next; }},
-    {462, log_open, [] { record("debug_spawn_cargo_field"); return flow::next; }},
+    {462, log_open, [] {
+         if (player_craft) debug_spawn_cargo_field(*player_craft);
+         return flow::next;
+     }},
     // Ctrl with Shift or Alt.
     {525, [] { return log_open() && surface(); }, [] { record("diagnostic_dump"); return flow::next; }},
     {530, slot_free, [] {
@@ -537,7 +540,10 @@ const key_row craft_rows[] = {
      }, [] { record("flee 26", target_full()); return flow::next; }},
     {636, nullptr, center_input},
     {646, nullptr, objectives_continue},
-    {662, log_open, [] { record("debug_clear_cargo_pods"); return flow::next; }},
+    {662, log_open, [] {
+         if (player_craft) debug_clear_cargo_pods(*player_craft);
+         return flow::next;
+     }},
     {719, nullptr, nothing},
     {731, nullptr, [] {
          sound_shutdown();

@@ -130,6 +130,8 @@ void world_imports_install(bool multiplayer) {
     // Hits and deaths: the player's craft decides the cues and the scoring
     // side; the multiplayer program tells the other machines.
     dynamics_import.player_craft = [] { return player_craft; };
+    // Ground vehicles look ahead for obstacles only when the command line asks.
+    dynamics_import.ground_avoidance = [] { return ground_avoid_switch; };
     // The terrain following hands the flight HUD its ground clearance.
     dynamics_import.hud_set_ground_proximity = hud_set_ground_proximity;
     // The world restart sets the player's craft, the clocks and the views.

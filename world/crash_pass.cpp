@@ -3,7 +3,11 @@
 // what a hit does in dynamics/crash_response.cpp.
 #include "world/crash_pass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "core/core.h"
@@ -151,7 +155,171 @@ void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects) {
     crash_shot_response(*best, shot, world_tick_ms);
 }
 
+// The nearest object a beam from `muzzle` to `aim` meets this tick; with
+// `include_self` the beam's own ship counts too (a turret can hit it).
+dynamic* crash_beam_target(dynamic& a, const std::vector<dynamic*>& objects, const vec3d& muzzle, const vec3d& aim,
+                           bool include_self, crash_contact_record& found) {
+    object_core probe;
+    probe.radius = 10;
+    probe.collision_start = muzzle;
+    probe.tick_start = aim;
+    const crash_box beam = crash_tick_box(muzzle, aim, 1.1 * probe.radius);
+    double best_distance = double(int64_t(1) << 60);
+    dynamic* best = nullptr;
+    for (dynamic* x : objects) {
+        if ((x == &a && !include_self) || x->life != life_active) continue;
+        ++crash_contact.pair_tests;
+        if (!crash_boxes_overlap(beam, crash_tick_box(x->collision_start, x->tick_start, 1.1 * x->radius))) continue;
+        const double distance = crash_distance_sq(x->position, muzzle);
+        if (distance > best_distance) continue;
+        ++crash_contact.detailed_tests;
+        if (!crash_segment_test(*x, probe, x->collision_start, true, false, 0)) continue;
+        best = x;
+        best_distance = distance;
+        found = crash_contact;
+    }
+    return best;
+}
+
+// The beam's hit: it ends at the contact, deals its per-tick share and, at
+// most every 50 ms, shows the hit effect.
+// (The mount and turret records are packed: the effect countdown comes by
+// value and goes back as the result.)
+int32_t crash_beam_hit(dynamic& a, dynamic& x, int weapon_class, int32_t effect_ms, const char* cause) {
+    if (!(x.class_flags() & 0x3000000)) {
+        const objdef* weapon = objdef_from_handle(objdef_handle(weapon_class));
+        const int32_t d = weapon ? weapon->blast_strength : 0;
+        x.damage(muldiv_sat(world_tick_ms, d, 1000) + 1, &a, cause, false, false);
+    }
+    if (effect_ms != 0) return effect_ms;
+    if (!a.is_person()) {
+        const zrVector& n = crash_contact.normal;
+        shockwave(x, crash_contact.point, vec3d_normalize(crash_to_world({n.x, n.y, n.z})), false);
+    }
+    return 50;
+}
+
+// Step 7: the beams of A's weapon mounts and turrets that are firing.
+void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
+    const objdef* def = a.definition();
+    if (!def) return;
+    crash_contact_record found;
+    if (def->mount_count > 0) {
+        std::span<uint8_t> bytes = block_bytes(a.mounts);
+        const size_t count = std::min(size_t(def->mount_count), bytes.size() / sizeof(mount_entry));
+        for (size_t i = 0; i < count; ++i) {
+            mount_entry m;
+            std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
+            if (m.aiming_ms == 0) continue;
+            dynamic* x = crash_beam_target(a, objects, m.muzzle, m.aim_point, false, found);
+            if (!x) continue;
+            crash_contact = found;
+            m.aim_point = crash_contact.point;
+            m.countdown = crash_beam_hit(a, *x, m.weapon_class, m.countdown, "beam");
+            std::memcpy(bytes.data() + i * sizeof m, &m, sizeof m);
+        }
+    }
+    if (def->turret_count > 0) {
+        std::span<uint8_t> bytes = block_bytes(a.turrets);
+        const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
+        for (size_t i = 0; i < count; ++i) {
+            turret_entry t;
+            std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
+            if (t.aiming_ms == 0) continue;
+            dynamic* x = crash_beam_target(a, objects, t.muzzle, t.aim_point, true, found);
+            if (!x) continue;
+            crash_contact = found;
+            if (x == &a) {
+                // The turret's beam met its own ship: it holds its fire.
+                const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
+                t.byte_156 = 0;
+                t.aiming_ms = 0;
+                if (multiplayer_program) t.target = {};
+                t.countdown_61 = (weapon ? weapon->reload_ms : 0) + 1000;
+            } else {
+                t.aim_point = crash_contact.point;
+                t.countdown_79 = crash_beam_hit(a, *x, t.weapon_class, t.countdown_79, "turret beam");
+            }
+            std::memcpy(bytes.data() + i * sizeof t, &t, sizeof t);
+        }
+    }
+}
+
+// The broad phase. Every pair whose response can do anything has tick
+// boxes within the pair's reach of each other (the swept-box rejection), or
+// on a planet surface within four reaches (the ground look-ahead). The reach
+// is at most 8 x (the two radii + 500): twice the sum with the mines' 250
+// each, four times for a shared target (three in mode 0). So each tick box
+// widened by 8 x (radius + 250; the 250 only while an armed mine is in the
+// pass), or four times that on a surface, overlaps
+// the other's in every pair that matters. A sweep along x over the widened
+// boxes gives each candidate its neighbours, tested in list order as the
+// plain loop would; an object that a response moved (its tick segment no
+// longer the one the boxes were made from) is tested against everything
+// from then on, so the pairs and their order stay those of the loop.
+struct crash_sweep {
+    std::vector<crash_box> boxes;             // widened, at the start of the pass
+    std::vector<vec3d> starts, ends, places;  // the tick segments they were made from, the positions
+    std::vector<std::vector<uint32_t>> near;  // neighbours by list index, ascending
+    std::vector<uint8_t> moved;
+    std::vector<uint32_t> moved_list;         // ascending
+
+    void build(const std::vector<dynamic*>& c, bool surface) {
+        const size_t n = c.size();
+        const double factor = surface ? 32.0 : 8.0;
+        // The mines' 250 widens every box only while an armed mine is about.
+        double mine_pad = 0;
+        for (const dynamic* d : c)
+            if (d->is_armed_mine()) mine_pad = 250;
+        boxes.resize(n);
+        starts.resize(n);
+        ends.resize(n);
+        places.resize(n);
+        near.assign(n, {});
+        moved.assign(n, 0);
+        moved_list.clear();
+        std::vector<uint32_t> order(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            starts[i] = c[i]->collision_start;
+            ends[i] = c[i]->tick_start;
+            places[i] = c[i]->position;
+            boxes[i] = crash_tick_box(starts[i], ends[i], factor * (double(c[i]->radius) + mine_pad));
+            order[i] = i;
+        }
+        std::sort(order.begin(), order.end(),
+                  [this](uint32_t a, uint32_t b) { return boxes[a].low.x < boxes[b].low.x || (boxes[a].low.x == boxes[b].low.x && a < b); });
+        std::vector<uint32_t> active;
+        for (uint32_t i : order) {
+            const crash_box& box = boxes[i];
+            size_t keep = 0;
+            for (uint32_t j : active) {
+                if (boxes[j].high.x < box.low.x) continue;  // ended before this one starts
+                active[keep++] = j;
+                if (crash_boxes_overlap(box, boxes[j])) {
+                    near[i].push_back(j);
+                    near[j].push_back(i);
+                }
+            }
+            active.resize(keep);
+            active.push_back(i);
+        }
+        for (std::vector<uint32_t>& list : near) std::sort(list.begin(), list.end());
+    }
+
+    // Marks the object moved when a response changed its tick segment or
+    // its position.
+    void check(uint32_t i, const dynamic& d) {
+        if (moved[i]) return;
+        const auto same = [](const vec3d& a, const vec3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        if (same(d.collision_start, starts[i]) && same(d.tick_start, ends[i]) && same(d.position, places[i])) return;
+        moved[i] = 1;
+        moved_list.insert(std::upper_bound(moved_list.begin(), moved_list.end(), i), i);
+    }
+};
+
 }  // namespace
+
+bool crash_broad_phase = true;
 
 void crash_region_pass(region& r) {
     if (disable_collision_detect) return;
@@ -167,10 +335,45 @@ void crash_region_pass(region& r) {
         d->event_bits |= crash_candidate_bit;
         candidates.push_back(d);
     }
-    for (dynamic* a : candidates) {
-        if (a->state == 19 || a->state == 20 || a->state == 21) continue;  // walk pause and turns
-        for (dynamic* b : candidates)
-            if (b != a) crash_pair(*a, *b);
+    const auto walking_still = [](const dynamic& d) { return d.state == 19 || d.state == 20 || d.state == 21; };
+    if (!crash_broad_phase) {
+        for (dynamic* a : candidates) {
+            if (walking_still(*a)) continue;  // walk pause and turns
+            for (dynamic* b : candidates)
+                if (b != a) crash_pair(*a, *b);
+            crash_beam_scans(*a, objects);
+        }
+    } else {
+        crash_sweep sweep;
+        sweep.build(candidates, r.surface_kind != 0);
+        const uint32_t n = uint32_t(candidates.size());
+        std::vector<uint32_t> merged;
+        for (uint32_t ia = 0; ia < n; ++ia) {
+            dynamic* a = candidates[ia];
+            if (walking_still(*a)) continue;
+            // The neighbours and every moved object, in list order.
+            merged.clear();
+            std::set_union(sweep.near[ia].begin(), sweep.near[ia].end(), sweep.moved_list.begin(),
+                           sweep.moved_list.end(), std::back_inserter(merged));
+            uint32_t done = 0;  // list indices below this were visited
+            for (uint32_t ib : merged) {
+                if (sweep.moved[ia]) break;
+                if (ib == ia) continue;
+                crash_pair(*a, *candidates[ib]);
+                done = ib + 1;
+                sweep.check(ia, *a);
+                sweep.check(ib, *candidates[ib]);
+            }
+            // Once A itself moved, the rest of the list is visited in full.
+            if (sweep.moved[ia]) {
+                for (uint32_t ib = done; ib < n; ++ib) {
+                    if (ib == ia) continue;
+                    crash_pair(*a, *candidates[ib]);
+                    sweep.check(ib, *candidates[ib]);
+                }
+            }
+            crash_beam_scans(*a, objects);
+        }
     }
     std::vector<object_core*> shots;
     for (object_head* s = head_resolve(r.shots); s; s = head_resolve(s->next))

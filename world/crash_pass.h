@@ -9,3 +9,7 @@ struct region;
 // body and mine, the region's shots against objects) and hands each hit to
 // the collision response. Nothing while `disable_collision_detect` is set.
 void crash_region_pass(region& r);
+// The pass finds its pairs through a sweep over the objects' tick boxes (on)
+// or by testing every pair (off, for comparison); both visit the same pairs
+// in the same order.
+extern bool crash_broad_phase;

@@ -127,7 +127,7 @@ void update_object(dynamic& d, int32_t dt, bool graphics) {
         if (remote) {
             if (dynamics_import.remote_update) dynamics_import.remote_update(&d, dt);
         } else {
-            if (d.maneuver >= 13 && d.maneuver <= 15) check_path_obstacles(d);
+            if (d.maneuver >= 13 && d.maneuver <= 15) check_path_obstacles(d, dt);
             d.update(dt);
         }
     } else {

@@ -1,0 +1,366 @@
+// Collision responses of people, debris and beams, obstacle avoidance and
+// the cargo-pod diagnostic commands.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <set>
+
+#include "dynamics/crash.h"
+#include "dynamics/crash_avoid.h"
+#include "dynamics/crash_response.h"
+#include "dynamics/object_setup.h"
+#include "render/render.h"
+#include "tests/dynamics/damage_fixture.h"
+#include "tests/support/box_group.h"
+
+namespace {
+
+using qvtest::crash_box_group;
+using qvtest::DamageFixture;
+
+class CrashAvoidTest : public DamageFixture {
+protected:
+    void SetUp() override {
+        DamageFixture::SetUp();
+        standin_recording = true;
+        fp_condition_standin = {};
+    }
+    void TearDown() override {
+        standin_reset();
+        fp_condition_standin = {};
+        DamageFixture::TearDown();
+    }
+    static void place(object_core& o, vec3d at, float radius) {
+        o.radius = radius;
+        o.collision_start = o.tick_start = o.position = o.transform.origin = at;
+    }
+};
+
+TEST_F(CrashAvoidTest, SidestepFollowsTheObstaclesSide) {
+    dynamic* m = make(fighter);
+    dynamic* o = make(freighter);  // no model box: a sidestep
+    place(*m, {0, 0, 0}, 10);
+    struct row {
+        vec3d contact;
+        std::set<int> directions;  // 1 +x, 2 +y, 3 -x, 4 -y
+    };
+    const row rows[] = {
+        {{100, 0, 0}, {2, 4}},   // straight ahead on +x: either side
+        {{0, -100, 0}, {1, 3}},
+        {{100, 50, 0}, {2}},     // 5: x > y
+        {{50, 100, 0}, {1}},     // 5: x <= y
+        {{-100, 50, 0}, {2}},    // 6: -x > y
+        {{100, -50, 0}, {4}},    // 9: x > -y
+        {{-50, -100, 0}, {3}},   // 10: -x <= -y
+    };
+    const auto direction = [](const vec3d& v) {
+        if (v.x > 0.5) return 1;
+        if (v.y > 0.5) return 2;
+        if (v.x < -0.5) return 3;
+        if (v.y < -0.5) return 4;
+        return 0;
+    };
+    for (const row& r : rows) {
+        std::set<int> seen;
+        for (int draw = 0; draw < 16; ++draw) {
+            crash_contact.point = r.contact;
+            m->maneuver = 2;
+            plan_avoidance(*m, *o);
+            seen.insert(direction(m->avoid_vector));
+            EXPECT_EQ(m->maneuver, 14);
+            EXPECT_EQ(+m->avoid_countdown_ms, 5000);
+        }
+        EXPECT_EQ(seen, r.directions) << r.contact.x << "," << r.contact.y;
+    }
+    // An obstacle straight above leaves the direction as it was.
+    m->avoid_vector = {0, 0, 7};
+    crash_contact.point = {0, 0, 100};
+    plan_avoidance(*m, *o);
+    EXPECT_EQ(+m->avoid_vector.z, 7);
+}
+
+TEST_F(CrashAvoidTest, DetourAroundTheBoxAndTheSideChecks) {
+    object_group* g = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* m = make(fighter);
+    dynamic* o = make(station);
+    o->group = g->handle;
+    place(*m, {-100, 0, 0}, 5);
+    place(*o, {0, 0, 0}, 20);
+    crash_contact.point = {-10, 0, 0};
+    plan_avoidance(*m, *o);
+    EXPECT_EQ(m->maneuver, 15);
+    ASSERT_EQ(m->avoid_point_count, 2);
+    // Two neighbouring corners of the box's floor, k = 2 x 5 / 20 + 1 = 1.5 out.
+    const std::span<uint8_t> bytes = block_bytes(m->avoid_points);
+    path_point p[2];
+    std::memcpy(p, bytes.data(), sizeof p);
+    for (const path_point& c : p) {
+        EXPECT_NEAR(std::fabs(c.position.x), 15, 1e-4);
+        EXPECT_NEAR(std::fabs(c.position.y), 15, 1e-4);
+        EXPECT_NEAR(c.position.z, -15, 1e-4);
+    }
+    EXPECT_EQ(+p[0].key, 0);
+    EXPECT_EQ(+p[1].key, 1);
+    EXPECT_NEAR(std::fabs(p[0].position.x - p[1].position.x) + std::fabs(p[0].position.y - p[1].position.y), 30, 1e-4);
+
+    // The countdown runs; at its end a blocked side renews it, a clear path
+    // ends the avoidance.
+    m->avoid_countdown_ms = 150;
+    check_path_obstacles(*m, 100);
+    EXPECT_EQ(+m->avoid_countdown_ms, 50);
+    place(*m, {0, -100, 0}, 10);  // the station lies 100 along the side axis (+y)
+    check_path_obstacles(*m, 100);
+    EXPECT_GE(+m->avoid_countdown_ms, 1000);
+    EXPECT_LT(+m->avoid_countdown_ms, 1500);
+    EXPECT_EQ(m->maneuver, 15);
+    place(*m, {0, 0, 500}, 10);
+    m->avoid_countdown_ms = 10;
+    check_path_obstacles(*m, 100);
+    EXPECT_EQ(+m->avoid_countdown_ms, 0);
+    EXPECT_EQ(m->maneuver, 2);
+    clear_avoid_points(*m);
+}
+
+TEST_F(CrashAvoidTest, PeopleStepBackOrPushEachOtherApart) {
+    object_group* g = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* walker = make(person);
+    dynamic* vehicle = make(drone);
+    vehicle->group = g->handle;
+    place(*walker, {-30, 0, 0}, 1);
+    walker->collision_start = {-40, 0, 0};
+    walker->velocity = {10, 0, 0};
+    place(*vehicle, {0, 0, 0}, 10);
+    objdef_table[drone].max_speed = objdef_table[person].max_speed = 100;
+    crash_contact.point = {-10, 0, 0};
+    walker->motion_dir = {1, 0, 0};
+    crash_body_body(*walker, *vehicle);
+    EXPECT_NEAR(+walker->position.x, -12, 1e-4);  // two radii back from the contact
+    EXPECT_NEAR(+vehicle->position.x, 0, 1e-6);
+    EXPECT_EQ(walker->event_bits & 0x02, 0x02);
+    EXPECT_EQ(+walker->foot_countdown_1624, 3000);
+    EXPECT_EQ(standin_count("fp_stop", walker), 1);
+    EXPECT_EQ(walker->maneuver, 15);  // a detour around the vehicle's box
+    clear_avoid_points(*walker);
+    // Repositioned once in a pass is enough.
+    crash_body_body(*walker, *vehicle);
+    EXPECT_EQ(standin_count("fp_stop", walker), 1);
+
+    // Two people: pushed apart by 0.35 radii each; a tired one gestures.
+    dynamic* other = make(person);
+    place(*walker, {0, 0, 0}, 2);
+    place(*other, {1, 0, 0}, 4);
+    fp_condition_standin.exhausted = true;
+    crash_body_body(*walker, *other);
+    EXPECT_NEAR(+walker->position.x, -0.7, 1e-4);
+    EXPECT_NEAR(+other->position.x, 2.4, 1e-4);
+    EXPECT_EQ(standin_count("fp_gesture", other), 1);
+    // The bump countdown is renewed only when asked or run out.
+    other->foot_countdown_1624 = 100;
+    fp_bumped(*other, false);
+    EXPECT_EQ(+other->foot_countdown_1624, 100);
+    other->gesture_step = 1;
+    fp_bumped(*other, true);
+    EXPECT_EQ(+other->foot_countdown_1624, 3000);
+    EXPECT_EQ(standin_count("fp_gesture", other), 2);  // one gesture at a time
+}
+
+TEST_F(CrashAvoidTest, DebrisBouncesOffAndHurtsOnlyBelowItsExemption) {
+    dynamic* body = make(fighter);
+    place(*body, {0, 0, 0}, 10);
+    objdef_table[fighter].max_speed = 5000;
+    auto* debris = new object_core;
+    debris->flags = object_placed | object_is_shot | shot_outlives_lifetime;
+    place(*debris, {30, 0, 0}, 20);
+    debris->velocity = {-600, 0, 0};
+    regions[space].add_shot(debris);
+    crash_contact.point = {10, 0, 0};
+    int asteroids = 0;
+    static int* counter = nullptr;
+    counter = &asteroids;
+    dynamics_import.asteroid_clone = [](object_core*) { ++*counter; };
+    const int before = body->condition + body->shield;
+    crash_shot_response(*body, *debris, 100);
+    EXPECT_LT(+body->velocity.x, 0);         // thrown back
+    EXPECT_EQ(+debris->velocity.x, -600);    // the debris keeps its way
+    EXPECT_LT(body->condition + body->shield, before);
+    EXPECT_EQ(body->grace_object, head_handle(debris));
+    EXPECT_EQ(asteroids, 1);
+}
+
+TEST_F(CrashAvoidTest, BeamsHitTheNearestAndATurretSparesItsOwnShip) {
+    object_group* g = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* a = make(warship);
+    dynamic* near = make(freighter);
+    dynamic* far = make(freighter);
+    for (dynamic* d : {a, near, far}) d->group = g->handle;
+    place(*a, {0, 0, 0}, 10);
+    place(*near, {100, 0, 0}, 10);
+    place(*far, {200, 0, 0}, 10);
+    objdef_table[shot].blast_strength = 20000;  // the beam's weapon class
+    objdef_table[shot].reload_ms = 700;
+    objdef_table[warship].mount_count = 1;
+    a->mounts = block_alloc(sizeof(mount_entry), "test", 1);
+    mount_entry m;
+    m.weapon_class = shot;
+    m.aiming_ms = 100;
+    m.muzzle = {15, 0, 0};
+    m.aim_point = {300, 0, 0};
+    std::memcpy(block_bytes(a->mounts).data(), &m, sizeof m);
+    const int far_before = far->condition + far->shield;
+    const int near_before = near->condition + near->shield;
+    crash_region_pass(regions[space]);
+    std::memcpy(&m, block_bytes(a->mounts).data(), sizeof m);
+    EXPECT_NEAR(m.aim_point.x, 90, 1e-3);  // the beam ends at the nearer hull
+    EXPECT_EQ(+m.countdown, 50);
+    EXPECT_LT(near->condition + near->shield, near_before);
+    EXPECT_EQ(far->condition + far->shield, far_before);
+
+    // A turret aimed back through its own hull stops for reload + 1000 ms.
+    objdef_table[warship].mount_count = 0;
+    objdef_table[warship].turret_count = 1;
+    a->turrets = block_alloc(sizeof(turret_entry), "test", 1);
+    turret_entry t;
+    t.weapon_class = shot;
+    t.aiming_ms = 100;
+    t.target = head_handle(near);
+    t.byte_156 = 1;
+    t.muzzle = {0, 0, 30};
+    t.aim_point = {0, 0, -300};
+    std::memcpy(block_bytes(a->turrets).data(), &t, sizeof t);
+    const int own_before = a->condition + a->shield;
+    crash_region_pass(regions[space]);
+    std::memcpy(&t, block_bytes(a->turrets).data(), sizeof t);
+    EXPECT_EQ(+t.aiming_ms, 0);
+    EXPECT_EQ(t.byte_156, 0);
+    EXPECT_EQ(+t.countdown_61, 1700);
+    EXPECT_TRUE(t.target == head_handle(near));  // the single-player program keeps it
+    EXPECT_EQ(a->condition + a->shield, own_before);
+}
+
+TEST_F(CrashAvoidTest, CargoPodFieldAndItsRemoval) {
+    dynamic* player = make(fighter);
+    place(*player, {0, 0, 0}, 10);
+    const auto listed = [] {
+        int n = 0;
+        for (dynamic* d = dynamic_resolve(regions[space].objects); d; d = dynamic_resolve(d->next)) ++n;
+        return n;
+    };
+    debug_spawn_cargo_field(*player);  // no "CARGO1.3D" class: nothing
+    EXPECT_EQ(listed(), 1);
+    object_class_list[cargo_pod].name = "cargo1.3d";
+    class_table[cargo_pod].object_type = cargo_pod;
+    debug_spawn_cargo_field(*player);
+    int pods = 0;
+    for (dynamic* d = dynamic_resolve(regions[space].objects); d; d = dynamic_resolve(d->next)) {
+        if (d->class_index != cargo_pod) continue;
+        ++pods;
+        EXPECT_EQ(+d->identification, 0x7fffffff);
+        EXPECT_EQ(d->race, 1);
+        const double r = vec3d_length(d->position);
+        EXPECT_GE(r, 2097151 * 0.999);
+        EXPECT_LE(r, 4194303 * 1.001);
+    }
+    EXPECT_EQ(pods, 14);
+    debug_clear_cargo_pods(*player);
+    pods = 0;
+    for (dynamic* d = dynamic_resolve(regions[space].objects); d; d = dynamic_resolve(d->next))
+        if (d->class_index == cargo_pod && d->life == life_active) ++pods;
+    EXPECT_EQ(pods, 0);
+    EXPECT_EQ(player->life, life_active);
+}
+
+}  // namespace
+
+namespace {
+
+// Two copies of one random region: the pass with the sweep in one, with the
+// plain pair loop in the other. Every response and random draw must agree.
+class CrashBroadPhaseTest : public qvtest::DamageFixture {
+protected:
+    void describe_regions(std::vector<connect_region_desc>& list) override {
+        connect_region_desc twin;
+        twin.names = {"Sol surface B", "", "", "", ""};
+        twin.surface_kind = 3;
+        list.push_back(twin);
+    }
+    void TearDown() override {
+        crash_broad_phase = true;
+        DamageFixture::TearDown();
+    }
+    // Fills region `where` from `seed`: craft of mixed sizes, some sharing a
+    // target, missiles homing on them, mines, people, crossing paths.
+    static std::vector<dynamic*> populate(int where, uint32_t seed, object_group* hull) {
+        std::mt19937 rng(seed);
+        const auto uniform = [&rng](double low, double high) {
+            return std::uniform_real_distribution<double>(low, high)(rng);
+        };
+        static const int kinds[] = {fighter, fighter, freighter, station, shot, mine, person, drone};
+        std::vector<dynamic*> made;
+        const int count = 40 + int(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            // Every other region has no mines, which keeps the sweep's boxes tight.
+            int kind = kinds[rng() % std::size(kinds)];
+            if (kind == mine && seed % 2 == 0) kind = fighter;
+            dynamic* d = make(kind, where);
+            d->radius = float(kind == station ? uniform(200, 600) : kind == freighter ? uniform(40, 300)
+                                                                 : uniform(0.5, 30));
+            const vec3d at(uniform(-3000, 3000), uniform(-3000, 3000), uniform(-300, 300));
+            const vec3d v(uniform(-3000, 3000), uniform(-3000, 3000), uniform(-200, 200));
+            d->velocity = vec3d_scale(v, rng() % 4 == 0 ? 0.0f : 1.0f);
+            d->collision_start = at;
+            d->tick_start = d->position = d->transform.origin = vec3d_add(at, vec3d_scale(d->velocity, 0.1f));
+            if (rng() % 2) d->group = hull->handle;
+            if (!made.empty() && rng() % 3 == 0) d->target = head_handle(made[rng() % made.size()]);
+            if (kind == shot && !made.empty()) d->home = head_handle(made[rng() % made.size()]);
+            if (rng() % 8 == 0) d->maneuver = 5;
+            made.push_back(d);
+        }
+        return made;
+    }
+    static std::vector<double> outcome(const std::vector<dynamic*>& made) {
+        std::vector<double> out;
+        for (const dynamic* d : made) {
+            out.insert(out.end(), {+d->position.x, +d->position.y, +d->velocity.x, +d->velocity.y, +d->velocity.z,
+                                   double(d->condition), double(d->shield), double(d->life), double(d->maneuver),
+                                   +d->formation_offset.y, +d->avoid_vector.x, double(d->tumble_rate),
+                                   double(d->event_bits)});
+            int grace = -1;
+            for (size_t i = 0; i < made.size(); ++i)
+                if (d->grace_object == head_handle(made[i])) grace = int(i);
+            out.push_back(grace);
+        }
+        out.push_back(crt::rand());
+        return out;
+    }
+};
+
+TEST_F(CrashBroadPhaseTest, SweepAndPairLoopGiveTheSameResponses) {
+    object_group* hull = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    for (int k : {fighter, freighter, station, person, drone}) objdef_table[size_t(k)].max_speed = 4000;
+    objdef_table[drone].class_flags = 0x20;  // looks ahead on the ground
+    dynamics_import.ground_avoidance = [] { return true; };
+    int hits = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (int where : {int(space), int(region_total)}) {
+            const int twin = where == space ? int(nulspace) : int(surface);
+            const std::vector<dynamic*> swept = populate(where, seed, hull);
+            const std::vector<dynamic*> looped = populate(twin, seed, hull);
+            crt::srand(seed);
+            crash_broad_phase = true;
+            crash_region_pass(regions[where]);
+            const std::vector<double> a = outcome(swept);
+            crt::srand(seed);
+            crash_broad_phase = false;
+            crash_region_pass(regions[twin]);
+            const std::vector<double> b = outcome(looped);
+            ASSERT_EQ(a, b) << "seed " << seed << " region " << where;
+            for (const dynamic* d : swept) hits += d->grace_object ? 1 : 0;
+            for (dynamic* d : swept) clear_avoid_points(*d);
+            for (dynamic* d : looped) clear_avoid_points(*d);
+        }
+    }
+    EXPECT_GT(hits, 50);  // the regions were crowded enough to matter
+}
+
+}  // namespace
