@@ -285,5 +285,14 @@ void world_headless_close() {
     msgtree_free();
     delete gfx;
     gfx = nullptr;
+    // What the open loaded and remembered goes too: a later world (or a test
+    // after this one) must not find this world's carriers in the asset table
+    // or write its save folder under this working folder.
+    asset_manager.clear();
+    game_folder.clear();
+    for (int* set : {&reslib1_set, &reslib2_set, &reslib3_set, &reslib4_set, &reslib5_set}) {
+        resfs_close_set(*set);
+        *set = 0;
+    }
 }
 
