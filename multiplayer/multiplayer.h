@@ -11,6 +11,7 @@
 #include "multiplayer/object_ids.h"
 #include "multiplayer/replication.h"
 #include "multiplayer/object_messages.h"
+#include "multiplayer/remote_admin.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"
