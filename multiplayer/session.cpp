@@ -26,12 +26,6 @@ void session_radio(const char* text, int colour) {
     if (world_import.radio_message_post) world_import.radio_message_post(0, text, nullptr, nullptr, 250, colour, 4);
 }
 
-std::string session_dotted(uint32_t ipv4) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ipv4 >> 24, (ipv4 >> 16) & 255, (ipv4 >> 8) & 255, ipv4 & 255);
-    return text;
-}
-
 }  // namespace
 
 void mp_server_session() {
@@ -115,7 +109,7 @@ void mp_server_create() {
         fatal_exit(line, -1);
     }
     server_start_time = int64_t(std::time(nullptr));
-    const std::string address = session_dotted(kit->local_address());
+    const std::string address = qvrsa_dotted(kit->local_address());
     const int port = kit->listen_port();
     std::snprintf(line, sizeof line, "%s: Server (%s : %d) %s Init Succeeded", mp_time_text(), address.c_str(), port,
                   mp_scenario);
