@@ -6,21 +6,20 @@
 mp_ban_list ban_list;
 
 bool mp_ban_list::add(uint32_t ipv4) {
-    const auto at = std::lower_bound(addresses_.begin(), addresses_.end(), ipv4);
-    if (at != addresses_.end() && *at == ipv4) return false;
-    addresses_.insert(at, ipv4);
+    if (contains(ipv4)) return false;
+    addresses_.push_back(ipv4);
     return true;
 }
 
 bool mp_ban_list::remove(uint32_t ipv4) {
-    const auto at = std::lower_bound(addresses_.begin(), addresses_.end(), ipv4);
-    if (at == addresses_.end() || *at != ipv4) return false;
+    const auto at = std::find(addresses_.begin(), addresses_.end(), ipv4);
+    if (at == addresses_.end()) return false;
     addresses_.erase(at);
     return true;
 }
 
 bool mp_ban_list::contains(uint32_t ipv4) const {
-    return std::binary_search(addresses_.begin(), addresses_.end(), ipv4);
+    return std::find(addresses_.begin(), addresses_.end(), ipv4) != addresses_.end();
 }
 
 uint32_t mp_address_ipv4(const uint8_t (&address)[16]) {

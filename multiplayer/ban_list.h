@@ -1,7 +1,7 @@
 #pragma once
-// The server's ban list: IPv4 addresses in ascending order, each once. A
-// peer whose address is on it is turned away when it joins, before it
-// takes a slot.
+// The server's ban list: IPv4 addresses in the order they were banned, each
+// once (the administrator lists them in that order). A peer whose address is
+// on it is turned away when it joins, before it takes a slot.
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // The contract of multiplayer/: the session message channel, the player
 // records and object ids, the game messages, the sessions and the per-frame
 // network step, the object messages. Other folders include this header only.
+#include "multiplayer/advertise.h"
 #include "multiplayer/ban_list.h"
 #include "multiplayer/client_session.h"
 #include "multiplayer/clients.h"
@@ -11,6 +12,7 @@
 #include "multiplayer/object_ids.h"
 #include "multiplayer/replication.h"
 #include "multiplayer/object_messages.h"
+#include "multiplayer/remote_admin.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session.h"
 #include "multiplayer/session_channel.h"

@@ -13,6 +13,7 @@
 #include "multiplayer/object_ids.h"
 #include "multiplayer/object_messages.h"
 #include "multiplayer/replication.h"
+#include "multiplayer/remote_admin.h"
 #include "multiplayer/session.h"
 #include "multiplayer/step_standins.h"
 #include "platform/platform.h"
@@ -149,7 +150,7 @@ void network_server_step() {
             }
         while (auto m = session_channel->take(-1, session_channel_admin)) {
             mp_trace(network_module, __LINE__, "Server got message from sessid%d\n", m->getFrom());
-            mp_admin_message(*m);
+            qvrsa_server.handle(*session_channel, *m);
         }
         for (int channel : {session_channel_refusal, session_channel_game}) {
             while (auto m = session_channel->take(-1, channel)) {

@@ -97,6 +97,16 @@ void mp_choose_scenario() {
 std::string mp_read_remote_password() {
     char text[256];
     settings_text(settings_server, "remote_password", "", text);
+    if (text[0]) settings_warn_if_readable();
+    std::string password = text;
+    volatile char* wipe = text;
+    for (size_t i = 0; i < sizeof text; ++i) wipe[i] = 0;
+    return password;
+}
+
+std::string mp_read_remote_admin_from() {
+    char text[256];
+    settings_text(settings_server, "remote_admin_from", "127.0.0.1", text);
     return text;
 }
 

@@ -35,6 +35,9 @@ void mp_read_session_settings();
 void mp_choose_scenario();
 // "remote_password": empty when the remote administration stays off.
 std::string mp_read_remote_password();
+// "remote_admin_from": the addresses that may administer the server
+// (127.0.0.1 without it).
+std::string mp_read_remote_admin_from();
 // The master server's host ("metaserverIP"; 127.0.0.1 without it), in one
 // 256-byte buffer.
 const char* mp_master_host();

@@ -9,6 +9,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/clients.h"
 #include "multiplayer/object_ids.h"
+#include "multiplayer/remote_admin.h"
 #include "multiplayer/server_settings.h"
 #include "multiplayer/session_channel.h"
 #include "platform/platform.h"
@@ -16,8 +17,6 @@
 
 mp_host_hook_table mp_host_hooks{};
 int64_t server_start_time = 0;
-uint8_t remote_admin_on = 0;
-std::string remote_admin_password;
 
 namespace {
 
@@ -25,12 +24,6 @@ constexpr const char* session_name = "Ravelin_1";
 
 void session_radio(const char* text, int colour) {
     if (world_import.radio_message_post) world_import.radio_message_post(0, text, nullptr, nullptr, 250, colour, 4);
-}
-
-std::string session_dotted(uint32_t ipv4) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ipv4 >> 24, (ipv4 >> 16) & 255, (ipv4 >> 8) & 255, ipv4 & 255);
-    return text;
 }
 
 }  // namespace
@@ -47,8 +40,7 @@ void mp_server_session() {
     mp_settings_path_build();
     mp_choose_scenario();
     log_printf("Starting Server Session: %s\n", mp_scenario);
-    remote_admin_password = mp_read_remote_password();
-    remote_admin_on = remote_admin_password.empty() ? 0 : 1;
+    qvrsa_server.start(mp_read_remote_password(), mp_read_remote_admin_from());
     // The hand weapons read afresh, so an edited ItemMgr.ini takes effect
     // without the rest of the tables.
     weapon_table_free();
@@ -71,6 +63,7 @@ void mp_server_session() {
         platform::sleep_ms(500);
         session_channel.reset();
     }
+    qvrsa_server.stop();
 }
 
 void mp_create_session() {
@@ -116,7 +109,7 @@ void mp_server_create() {
         fatal_exit(line, -1);
     }
     server_start_time = int64_t(std::time(nullptr));
-    const std::string address = session_dotted(kit->local_address());
+    const std::string address = qvrsa_dotted(kit->local_address());
     const int port = kit->listen_port();
     std::snprintf(line, sizeof line, "%s: Server (%s : %d) %s Init Succeeded", mp_time_text(), address.c_str(), port,
                   mp_scenario);

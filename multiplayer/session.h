@@ -84,8 +84,5 @@ void mp_server_close();
 std::string mp_uptime_text(int64_t seconds);
 // Wall-clock seconds when the server's session was made; 0 before.
 extern int64_t server_start_time;
-// The remote administration: on when the settings give it a password.
-extern uint8_t remote_admin_on;
-extern std::string remote_admin_password;
 // Clears the docked bit of the player's craft.
 void mp_clear_docked();

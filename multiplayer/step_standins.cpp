@@ -3,4 +3,3 @@
 
 void mp_advertise_step() {}
 void mp_lobby_step() {}
-void mp_admin_message(const SessionChannel::Message&) {}

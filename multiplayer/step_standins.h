@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for what the network step calls in the Parts later issues build
-// (advertising, the lobby client, remote administration): each does nothing until its issue fills it here.
+// (advertising, the lobby client): each does nothing until its issue fills it here.
 #include "multiplayer/session_channel.h"
 
 struct dynamic;
@@ -9,8 +9,6 @@ struct dynamic;
 void mp_advertise_step();
 // The lobby service publishes the server record when due.
 void mp_lobby_step();
-// A remote administration request (session channel 125).
-void mp_admin_message(const SessionChannel::Message& message);
 // The per-object state sender (multiplayer/replication.cpp).
 void mp_send_object_updates(dynamic* object);
 // A client's creation message, the observed region and its objects' state

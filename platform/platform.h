@@ -12,6 +12,7 @@
 #include "platform/gpu/image_file.h"
 #include "platform/handle.h"
 #include "platform/input.h"
+#include "platform/master_wire.h"
 #include "platform/message_box.h"
 #include "platform/movie_screen.h"
 #include "platform/net.h"

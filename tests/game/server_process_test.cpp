@@ -20,6 +20,7 @@
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/game/support/server_process.h"
 #include "tests/support/net_peer.h"
 #include "tests/support/test_support.h"
 
@@ -54,51 +55,14 @@ bool server_process_has(const net_peer& p, const std::string& line) {
 class ServerProcess : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        dir.write("qvsetupmp.ini", settings());
-        if (!getenv("LSAN_OPTIONS"))
-            setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
-        const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        {
-            qvtest::ScopedCwd cwd(dir.path());
-            server = platform::start_process(
-                {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-nms", "-l2"});
-        }
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-        ASSERT_TRUE(server.valid());
-        // The port from the line that says the server listens.
-        for (int i = 0; i < 1200 && port == 0; ++i) {
-            const std::string log = qvtest::read_file(dir.path() / "qvsdebug.log");
-            const size_t at = log.find(" Init Succeeded");
-            if (at != std::string::npos) {
-                const size_t open = log.rfind(" : ", at);
-                port = uint16_t(std::atoi(log.c_str() + open + 3));
-                break;
-            }
-            int status = 0;
-            ASSERT_NE(waitpid(server.pid, &status, WNOHANG), server.pid) << "the server ended:\n" << log;
-            platform::sleep_ms(50);
-        }
-        ASSERT_NE(port, 0);
+        ASSERT_NO_FATAL_FAILURE(server.start(dir, settings()));
+        port = server.port;
     }
     virtual std::string settings() const {
         return "[server]\nserver_port=0\nserver_client_limit=2\nserver_welcome_message=Welcome aboard\n";
     }
-    void TearDown() override {
-        if (server.valid() && !ended) {
-            kill(server.pid, SIGKILL);
-            platform::wait_process(server);
-        }
-    }
     // SIGTERM ends the server with exit code 0; its debug log then.
-    std::string stopped() {
-        kill(server.pid, SIGTERM);
-        EXPECT_EQ(platform::wait_process(server), 0);
-        ended = true;
-        return qvtest::read_file(dir.path() / "qvsdebug.log");
-    }
+    std::string stopped() { return server.stopped(); }
     bool pump_until(const std::function<bool()>& done, std::initializer_list<net_peer*> peers, int ms = 10000) {
         return qvtest::net_until(done, nullptr, peers, ms);
     }
@@ -117,8 +81,7 @@ protected:
         return p;
     }
     qvtest::TempDir dir;
-    platform::process server;
-    bool ended = false;
+    qvtest::server_process server;
     uint16_t port = 0;
 };
 

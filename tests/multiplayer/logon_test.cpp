@@ -310,7 +310,7 @@ TEST(LogonImages, PeerAddressesAndTheBanList) {
     EXPECT_TRUE(list.add(10));
     EXPECT_FALSE(list.add(30));
     EXPECT_TRUE(list.add(20));
-    EXPECT_EQ(list.addresses(), (std::vector<uint32_t>{10, 20, 30}));
+    EXPECT_EQ(list.addresses(), (std::vector<uint32_t>{30, 10, 20}));  // in the order banned
     EXPECT_TRUE(list.contains(20));
     EXPECT_TRUE(list.remove(20));
     EXPECT_FALSE(list.remove(20));

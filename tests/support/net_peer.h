@@ -39,10 +39,14 @@ class net_peer {
 public:
     static constexpr uint32_t protocol = 0x51560001;
 
-    // Connects to 127.0.0.1:port with `connect_data` as the protocol value.
-    explicit net_peer(uint16_t port, uint32_t connect_data = protocol) {
+    // Connects to 127.0.0.1:port with `connect_data` as the protocol value,
+    // from `from` (another loopback address such as "127.0.0.2" makes the
+    // peer look like another machine).
+    explicit net_peer(uint16_t port, uint32_t connect_data = protocol, const char* from = nullptr) {
         enet_initialize();
-        host_ = enet_host_create(nullptr, 1, 4, 0, 0);
+        ENetAddress local{};
+        if (from) enet_address_set_host_ip(&local, from);
+        host_ = enet_host_create(from ? &local : nullptr, 1, 4, 0, 0);
         EXPECT_NE(host_, nullptr);
         if (!host_) return;
         ENetAddress address{};
