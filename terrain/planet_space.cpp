@@ -564,9 +564,9 @@ uint32_t planet_turn_angle(int64_t minute_counter, int32_t minute_countdown, int
     return uint32_t(uint64_t(int64_t(turn)));
 }
 
-zrMatrix planet_world_transform(const object_core& planet) {
+zrMatrix planet_world_transform(const object_core& planet, float enlarge) {
     const region_location* l = planet.location_record();
-    const float scale = planet.radius / planet_model_radius;
+    const float scale = planet.radius / planet_model_radius * enlarge;
     zrMatrix m;
     m.setScale(zrVector(scale, scale, scale));
     const uint32_t angle = planet_turn_angle(minute_counter, minute_countdown, l ? planet_day(*l) : 1440);
@@ -637,6 +637,10 @@ void planet_draw(const object_core& planet, int level, bool textured) {
     gfx->setState(GFX_STATE_ZENABLE, rings);
     gfx->setState(GFX_STATE_ZWRITEENABLE, rings);
     if (sm->planetGlowShader) {
+        // The glow is drawn on a sphere a little larger than the planet, so
+        // that the rim shines past the limb against the sky as well.
+        const zrMatrix halo = planet_world_transform(planet, planet_glow_enlarge);
+        gfx->setMWM(&halo);
         sm->setRimColour(float(planet_glow_colour[0]) / 255.0f, float(planet_glow_colour[1]) / 255.0f,
                          float(planet_glow_colour[2]) / 255.0f);
         for (int m = 0; m < planet_sections; ++m) {
@@ -647,6 +651,8 @@ void planet_draw(const object_core& planet, int level, bool textured) {
             sm->endPlanetGlow();
             gfx->setState(GFX_STATE_ZFUNC, planet_cmp_less_equal);
         }
+        const zrMatrix world = planet_world_transform(planet);
+        gfx->setMWM(&world);
     }
     gfx->popState(GFX_STATE_NORMALIZENORMALS);
     gfx->setState(GFX_STATE_ZENABLE, 1);

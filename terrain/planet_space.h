@@ -94,8 +94,10 @@ int planet_mesh_add_uv(zrMesh* mesh, float u, float v);
 // The planet's turn about its pole: one whole turn of 2^32 a day, from the
 // world's minute clock (a day of 0 minutes counts as 1,440).
 uint32_t planet_turn_angle(int64_t minute_counter, int32_t minute_countdown, int32_t day_minutes);
-// Scale, turn and place of a planet in the frame's coordinates.
-zrMatrix planet_world_transform(const object_core& planet);
+// Scale, turn and place of a planet in the frame's coordinates; `enlarge`
+// scales the sphere (the rim glow's is a little larger than the planet).
+inline constexpr float planet_glow_enlarge = 1.05f;
+zrMatrix planet_world_transform(const object_core& planet, float enlarge = 1.0f);
 
 // The nearest view depth (at least 100) of the planet's ring points, -1
 // without a location record or when its picture cannot be read.
