@@ -301,6 +301,13 @@ TEST_F(PlanetCache, TheSecondNameIsTriedAndClearingForcesAReread) {
     EXPECT_EQ(planet_texture_cache[0].key, surface());
 }
 
+TEST_F(PlanetCache, APictureMissingUnderBothNamesEndsTheProgram) {
+    object_core& p = planet(10, 0, vec3d(0, 0, 1e7), 1000);
+    obj_transform camera;
+    camera.reset();
+    EXPECT_EXIT(planet_near_depth(p, 1, camera), ::testing::ExitedWithCode(1), "Error opening Sfc/SfcOld");
+}
+
 TEST_F(PlanetCache, ARingedPlanetsNearDepthIsItsNearestRingPoint) {
     planet_test_picture("Sfc.tga", 1024, 512, 0xFF808080u);
     obj_transform camera;
