@@ -9,6 +9,7 @@
 #include "effects/effects.h"
 #include "render/render.h"
 #include "scene/backdrop.h"
+#include "scene/batch.h"
 #include "scene/bitmap2d.h"
 #include "scene/camera.h"
 #include "scene/frame2d.h"
@@ -145,6 +146,10 @@ vec3d drawn_position(const object_core& o) {
     return multiplayer_program ? o.position_at(scene_frame_clock_ms()) : o.position;
 }
 
+// A planet's pictures go through the 2D layer's texture cache with its
+// default material.
+int scene_planet_use_bitmap(bitmap* b) { return g2d_use_bitmap(b, &g2d_default_material); }
+
 void location_pass(region* r, const obj_transform& camera, bool& pending) {
     static GfxViewport planets_vp, others_vp;
     for (object_head* h = r->first_object(); h; h = r->next_object()) {
@@ -167,7 +172,8 @@ void location_pass(region* r, const obj_transform& camera, bool& pending) {
                 planet_draw(o, level, true);
                 ++planets_detailed;
             } else {
-                planet_draw(o, 0, false);
+                // Untextured, a planet is far or small: the coarsest mesh.
+                planet_draw(o, planet_lod_count - 1, false);
             }
             continue;
         }
@@ -350,12 +356,12 @@ void scene_draw_region(region* r) {
     } else {
         gfx->discardQuads();
         pending = true;
+        planet_draw_origin = render_origin;
+        planet_bitmaps = {&scene_planet_use_bitmap, &bitmap_split_tiles, &g2d_texture_cache_drop};
         scene_depth_ranges(r, camera_frame);
         gfx->pushWVM();
         zrMatrix view;
         gfx->setWVM(&view_matrix_from_frame(view, camera_frame));
-        planet_draw_origin = render_origin;
-        planet_draw_sun = sun_direction;
         location_pass(r, camera_frame, pending);
         pending = true;
         gfx->popWVM();

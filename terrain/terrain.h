@@ -1,6 +1,6 @@
 #pragma once
 // The contract of terrain/. Other folders include this header only.
-#include "terrain/planet_standin.h"
+#include "terrain/planet_space.h"
 #include "terrain/surface_link.h"
 #include "terrain/terrain_services.h"
 #include "terrain/ded2/batches.h"

@@ -1,12 +1,13 @@
 #pragma once
 // The planet services that start-up, the main loop and shutdown call (the
-// terrain engine's start and stop are the surface link's): the space-view
-// planets are stand-ins that only keep the state a caller can ask about.
+// terrain engine's start and stop are the surface link's).
 
-// Builds the space-view planet meshes once; planet_release frees them.
+// Builds the space-view planet meshes and generated textures once (nothing
+// on the console); planet_release frees them.
 void planet_init();
 void planet_release();
-// Forgets the cached space-view planet textures.
+// Forgets which surface regions the cached pictures belong to: the next
+// draw of each planet reads its picture again.
 void planet_texture_cache_clear();
 
 // What lies at a position of a planet surface: the owner of the region

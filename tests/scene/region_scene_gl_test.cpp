@@ -18,6 +18,7 @@
 #include "effects/effects.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/scene/region_frame_gl.h"
 #include "tests/support/box_node.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
@@ -106,34 +107,7 @@ protected:
 
     // One frame of the region on black; the back buffer read back.
     std::vector<uint32_t> frame() {
-        const int black = int(0xFF000000u);
-        const float far = 1.0f;
-        gfx->setClearValue(GFX_CLEAR_VALUE_COLOUR, &black);
-        gfx->setClearValue(GFX_CLEAR_VALUE_DEPTH, &far);
-        gfx->beginScene();
-        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
-        gfx->setState(GFX_STATE_ZENABLE, 1);
-        gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
-        const zrMatrix identity;
-        gfx->setWVM(&identity);
-        gfx->setMWM(&identity);
-        scene_fade_level = -128;
-        scene_draw_region(region_from_handle(region_handle(0)));
-        ShaderMgr::instance()->finishFrame();
-        gfx->endScene();
-        std::vector<uint32_t> out(size_t(screen_w) * size_t(screen_h), 0);
-        gpu::device* dev = gfx->getDevice();
-        gpu::rect all{0, 0, screen_w, screen_h};
-        gpu::locked_rect locked;
-        if (gpu::failed(dev->lock_rect(dev->back_buffer(), &all, gpu::LOCK_READONLY, &locked))) return {};
-        gpu::surface_desc desc;
-        dev->describe(dev->back_buffer(), &desc);
-        for (int y = 0; y < screen_h; ++y)
-            for (int x = 0; x < screen_w; ++x)
-                out[size_t(y) * size_t(screen_w) + size_t(x)] = gpu::pixel_to_argb(
-                    desc.format, static_cast<const uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch) + size_t(x) * 4);
-        dev->unlock_rect(dev->back_buffer());
-        return out;
+        return qvtest::region_frame_gl(*gfx, region_from_handle(region_handle(0)), screen_w, screen_h);
     }
 
     Gfx* saved = nullptr;

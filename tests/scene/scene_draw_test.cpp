@@ -374,20 +374,21 @@ TEST_F(SceneDraw, ThePlanetLightIsMadeOnlyWithTheSunsLight) {
 }
 
 TEST_F(SceneDraw, AtMostFourNearPlanetsAFrame) {
-    // Straight ahead at 50, 3, 1.5, 2, 4 and 100 radii: the first four get
-    // the near mesh, the fifth near one and the far one mesh 0 without it.
+    // Straight ahead at 50, 3, 1.5, 2, 4 and 100 radii: the first four are
+    // textured, the fifth near one and the far one untextured with the
+    // coarsest mesh.
     const double radii[6] = {50, 3, 1.5, 2, 4, 100};
     for (int i = 0; i < 6; ++i) planet(20 + i, i, vec3d(0, 0, radii[i] * planet_radius));
     scene_draw_region(space());
     struct {
-        int mesh;
-        bool near;
-    } expected[6] = {{5, true}, {1, true}, {0, true}, {1, true}, {0, false}, {0, false}};
+        int level;
+        bool textured;
+    } expected[6] = {{5, true}, {1, true}, {0, true}, {1, true}, {7, false}, {7, false}};
     ASSERT_EQ(planets.size(), 6u);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(planets[size_t(i)].planet, &craft_records[20 + i]) << i;
-        EXPECT_EQ(planets[size_t(i)].mesh, expected[i].mesh) << i;
-        EXPECT_EQ(planets[size_t(i)].near, expected[i].near) << i;
+        EXPECT_EQ(planets[size_t(i)].level, expected[i].level) << i;
+        EXPECT_EQ(planets[size_t(i)].textured, expected[i].textured) << i;
     }
     EXPECT_EQ(planets_detailed, 4);
     // The next frame counts again; with planet drawing switched off none is drawn.
