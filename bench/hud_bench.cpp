@@ -8,7 +8,9 @@
 // vertices written straight into an array (ratio_to_array). The GL pair
 // draws the radar scope and the visual data display on each of its pages in
 // the carrier through the OpenGL device, against a bare loop of as many
-// triangles (ratio_to_bare).
+// triangles (ratio_to_bare); the carrier's whole frame with 250 contacts
+// runs there twice in one run, with its status blocks and fleet lamps and
+// with both columns off, so the blocks' own share shows beside the rest.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -125,6 +127,52 @@ void BM_RadarScopeGl(benchmark::State& state) {
     scene_host_hooks = {};
 }
 BENCHMARK(BM_RadarScopeGl)->Unit(benchmark::kMicrosecond);
+
+// The carrier's whole HUD frame with 250 contacts on the scope through the
+// OpenGL device: argument 1 with both block columns shown, 0 with neither.
+void BM_CarrierHudGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    const bool blocks = state.range(0) != 0;
+    state.SetLabel(blocks ? "blocks on" : "blocks off");
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 2 * contact_capacity);
+    qvbench::radar_world world;
+    std::vector<dynamic*> made;
+    for (int i = 0; i < contact_capacity; ++i) made.push_back(qvbench::radar_world::add(0, i));
+    craft_record& carrier = *craft_record_at(0);
+    carrier.craft_target = head_handle(made[10]);
+    hud_panel_visibility(carrier) = blocks ? 3 : 0;
+    hud_strip_flags(carrier) = blocks ? 0x13 : 0;
+    qvbench::gl_bench_device bench;
+    if (const char* error = bench.open(w, h)) return state.SkipWithError(error);
+    GfxD3D* device = bench.device.get();
+    static int screen_w = w, screen_h = h;
+    scene_host_hooks.screen_width = &screen_w;
+    scene_host_hooks.screen_height = &screen_h;
+    g2d_kinds_reset();
+    obj_transform camera;
+    const uint64_t draws = device->getDevice()->draw_calls();
+    const double start = platform::seconds_now();
+    for (auto _ : state) {
+        device->beginScene();
+        device->clear(GFX_CLEAR_TARGET);
+        g2d_set_clip(0, 0, w - 1, h - 1);
+        contact_list_invalidate();
+        hud_draw(camera, &regions[0]);
+        g2d_kinds_reset();
+        device->endScene();
+        device->flip(-1, 0, 0);
+        device->getDevice()->finish();
+    }
+    const double frame = (platform::seconds_now() - start) / double(state.iterations());
+    state.counters["contacts"] = contact_count;
+    state.counters["draw_calls"] =
+        double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
+    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
+    g2d_kinds_reset();
+    scene_host_hooks = {};
+}
+BENCHMARK(BM_CarrierHudGl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The visual data display in the carrier, one page per run (0-7), each
 // frame through the OpenGL device: a command state with every component
