@@ -2,7 +2,7 @@
 // Stand-ins for the HUD blocks that `hud_draw` and `cockpit_view_draw` hand
 // their parts of the frame to, until each block's own issue lands here and
 // replaces it: the navigation display, the on-foot
-// read-outs, map and reticles and the optic overlays. Each records "name
+// read-outs, map and weapon reticle and the optic overlays. Each records "name
 // args" in `cockpit_calls` (command/cockpit_standins.h) while recording is
 // on, and draws nothing.
 #include <cstdint>
