@@ -8,7 +8,9 @@
 // vertices written straight into an array (ratio_to_array). The GL pair
 // draws the radar scope and the visual data display on each of its pages in
 // the carrier through the OpenGL device, against a bare loop of as many
-// triangles (ratio_to_bare).
+// triangles (ratio_to_bare); the carrier's whole frame with 250 contacts
+// runs there twice in one run, with its status blocks and fleet lamps and
+// with both columns off, so the blocks' own share shows beside the rest.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -82,49 +84,97 @@ void BM_HudFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HudFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
-void BM_RadarScopeGl(benchmark::State& state) {
-    constexpr int w = 800, h = 600;
-    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
-    // Two triangles a blip; the bare loop runs before the device is made.
-    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 2 * contact_capacity);
-    qvbench::radar_world world;
-    std::vector<dynamic*> made;
-    for (int i = 0; i < contact_capacity; ++i) made.push_back(qvbench::radar_world::add(0, i));
-    craft_record_at(0)->craft_target = head_handle(made[10]);
-    qvbench::gl_bench_device bench;
-    if (const char* error = bench.open(w, h)) return state.SkipWithError(error);
-    GfxD3D* device = bench.device.get();
-    static int screen_w = w, screen_h = h;
-    scene_host_hooks.screen_width = &screen_w;
-    scene_host_hooks.screen_height = &screen_h;
-    g2d_kinds_reset();
-    obj_transform camera;
-    const int x1 = w_units(220), x2 = w_units(419), y1 = h_units(344), y2 = h_units(477);
+// Runs the benchmark's frames through the OpenGL device (begin, clear, clip,
+// `draw`, end, flip, wait for the device) and counts its draw calls a frame
+// and its time against the bare loop's.
+template <class Draw>
+void run_gl_frames(benchmark::State& state, GfxD3D* device, int w, int h, double bare, Draw draw) {
     const uint64_t draws = device->getDevice()->draw_calls();
     const double start = platform::seconds_now();
     for (auto _ : state) {
         device->beginScene();
         device->clear(GFX_CLEAR_TARGET);
         g2d_set_clip(0, 0, w - 1, h - 1);
+        draw();
+        device->endScene();
+        device->flip(-1, 0, 0);
+        device->getDevice()->finish();
+    }
+    const double frame = (platform::seconds_now() - start) / double(state.iterations());
+    state.counters["draw_calls"] =
+        double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
+    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
+}
+
+// The radar benchmarks' world with a contact list full of space craft ahead
+// of the carrier (the eleventh its target), and the OpenGL device of w x h
+// the 2D layer measures its units by.
+struct contacts_on_gl {
+    qvbench::radar_world world;
+    std::vector<dynamic*> made;
+    qvbench::gl_bench_device bench;
+    const char* error = nullptr;
+    contacts_on_gl(int w, int h) {
+        for (int i = 0; i < contact_capacity; ++i) made.push_back(qvbench::radar_world::add(0, i));
+        craft_record_at(0)->craft_target = head_handle(made[10]);
+        error = bench.open(w, h);
+        static int screen_w, screen_h;
+        screen_w = w, screen_h = h;
+        scene_host_hooks.screen_width = &screen_w;
+        scene_host_hooks.screen_height = &screen_h;
+        g2d_kinds_reset();
+    }
+};
+
+void BM_RadarScopeGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    // Two triangles a blip; the bare loop runs before the device is made.
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 2 * contact_capacity);
+    contacts_on_gl gl(w, h);
+    if (gl.error) return state.SkipWithError(gl.error);
+    GfxD3D* device = gl.bench.device.get();
+    obj_transform camera;
+    const int x1 = w_units(220), x2 = w_units(419), y1 = h_units(344), y2 = h_units(477);
+    run_gl_frames(state, device, w, h, bare, [&] {
         contact_list_invalidate();
         {
             g2d_poly_alpha batch;
             hud_draw_radar_display(batch, x1, x2, y1, y2, camera);
         }
         g2d_untextured_end();
-        device->endScene();
-        device->flip(-1, 0, 0);
-        device->getDevice()->finish();
-    }
-    const double frame = (platform::seconds_now() - start) / double(state.iterations());
+    });
     state.counters["contacts"] = contact_count;
-    state.counters["draw_calls"] =
-        double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
-    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
     g2d_kinds_reset();
     scene_host_hooks = {};
 }
 BENCHMARK(BM_RadarScopeGl)->Unit(benchmark::kMicrosecond);
+
+// The carrier's whole HUD frame with 250 contacts on the scope through the
+// OpenGL device: argument 1 with both block columns shown, 0 with neither.
+void BM_CarrierHudGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    const bool blocks = state.range(0) != 0;
+    state.SetLabel(blocks ? "blocks on" : "blocks off");
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 2 * contact_capacity);
+    contacts_on_gl gl(w, h);
+    if (gl.error) return state.SkipWithError(gl.error);
+    GfxD3D* device = gl.bench.device.get();
+    craft_record& carrier = *craft_record_at(0);
+    hud_panel_visibility(carrier) = blocks ? 3 : 0;
+    hud_strip_flags(carrier) = blocks ? 0x13 : 0;
+    obj_transform camera;
+    run_gl_frames(state, device, w, h, bare, [&] {
+        contact_list_invalidate();
+        hud_draw(camera, &regions[0]);
+        g2d_kinds_reset();
+    });
+    state.counters["contacts"] = contact_count;
+    g2d_kinds_reset();
+    scene_host_hooks = {};
+}
+BENCHMARK(BM_CarrierHudGl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The visual data display in the carrier, one page per run (0-7), each
 // frame through the OpenGL device: a command state with every component
@@ -164,22 +214,11 @@ void BM_VddPageGl(benchmark::State& state) {
     scene_host_hooks.screen_width = &screen_w;
     scene_host_hooks.screen_height = &screen_h;
     g2d_kinds_reset();
-    const uint64_t draws = device->getDevice()->draw_calls();
-    const double start = platform::seconds_now();
-    for (auto _ : state) {
-        device->beginScene();
-        device->clear(GFX_CLEAR_TARGET);
-        g2d_set_clip(0, 0, w - 1, h - 1);
+    run_gl_frames(state, device, w, h, bare, [&] {
         vdd_page(carrier) = uint8_t(page);
         hud_draw_vdd(w_units(442), h_units(344), w_units(637), h_units(477));
         g2d_kinds_reset();
-        device->endScene();
-        device->flip(-1, 0, 0);
-        device->getDevice()->finish();
-    }
-    const double frame = (platform::seconds_now() - start) / double(state.iterations());
-    state.counters["draw_calls"] = double(device->getDevice()->draw_calls() - draws) / double(state.iterations());
-    state.counters["ratio_to_bare"] = bare > 0 ? frame / bare : 0;
+    });
     g2d_kinds_reset();
     scene_host_hooks = {};
     view_mode = -1;

@@ -47,7 +47,7 @@ flow radar_zoom_key() {
     if (key_hud.radar_zoom == 0) key_hud.radar_zoom = 3;
     if (key_hud.radar_zoom <= 1) {
         key_hud.radar_range = surface() ? 18 : 25;
-        key_hud.nav_page = 18;
+        player_hud_settings().nav_page = 18;
     }
     return flow::next;
 }
@@ -390,7 +390,7 @@ const key_row craft_rows[] = {
     {143, nullptr, region_detail_flip},
     {145, carrier, [] {
          for (target_slot& s : rec()->targets()) s.clear();
-         if (player_hud_settings().focus == 1 && key_hud.nav_page == 1) {
+         if (player_hud_settings().focus == 1 && player_hud_settings().nav_page == 1) {
              record("nav_cancel_target");
          } else {
              if (!rec()->targets().empty()) rec()->targets()[0].clear();
@@ -404,7 +404,7 @@ const key_row craft_rows[] = {
          player_hud_settings().vdd_on ^= 1;
          return flow::next;
      }},
-    {149, nullptr, [] { key_hud.nav_on ^= 1; return flow::next; }},
+    {149, nullptr, [] { player_hud_settings().nav_on ^= 1; return flow::next; }},
     {150, nullptr, [] { return screen(10); }},
     {151, nullptr, [] { return item_by_class(-1); }},
     {152, nullptr, [] { return item_by_class(1); }},

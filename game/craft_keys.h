@@ -21,11 +21,8 @@ extern platform::handle32 designated_target;
 struct craft_key_hud {
     uint8_t radar_zoom = 1;  // 1..3
     int radar_range = 25;
-    uint8_t nav_on = 0;
-    uint8_t nav_page = 0;  // 0..3
     uint8_t vdd_page_shown = 0;
     uint8_t vdd_scroll[8] = {};
-    uint8_t nav_item[4] = {};
     uint8_t hud_display_mode = 0;  // 0..7
     uint8_t turrets_auto = 0;
     platform::handle32 page_preview;  // the object a HUD page previews

@@ -157,8 +157,9 @@ void input_hooks_install() {
 }
 
 player_hud_settings_refs player_hud_settings() {
-    static uint8_t spare[4];
+    static uint8_t spare[7];
     if (craft_record* c = craft_record_of(player_craft))
-        return {vdd_page(*c), active_display(*c), vdd_display_on(*c), radar_display_on(*c)};
-    return {spare[0], spare[1], spare[2], spare[3]};
+        return {vdd_page(*c),        active_display(*c), vdd_display_on(*c),     radar_display_on(*c),
+                nav_display_on(*c), nav_page(*c),       selected_probe_slot(*c)};
+    return {spare[0], spare[1], spare[2], spare[3], spare[4], spare[5], spare[6]};
 }

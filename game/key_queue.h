@@ -39,12 +39,17 @@ void input_hooks_install();
 
 // The display settings of the player's craft record that the keys change and
 // the HUD shows: the visual-data page, the display last chosen (0 radar, 1
-// navigation, 2 visual data) and the visual-data and radar displays' switches.
+// navigation, 2 visual data), the visual-data, radar and navigation
+// displays' switches, the navigation page and the probe slot its probe page
+// shows.
 // Without a player craft record the keys change a spare set nobody shows.
 struct player_hud_settings_refs {
     uint8_t& vdd_page;
     uint8_t& focus;
     uint8_t& vdd_on;
     uint8_t& radar_on;
+    uint8_t& nav_on;
+    uint8_t& nav_page;
+    uint8_t& probe_slot;
 };
 player_hud_settings_refs player_hud_settings();

@@ -215,7 +215,7 @@ flow radar_range_down() {
 
 flow x_key() {
     craft_record* c = rec();
-    if (player_hud_settings().focus == 1 && key_hud.nav_page == 1 && c && c->waypoint_set()) record("waypoints_delete_current");
+    if (player_hud_settings().focus == 1 && player_hud_settings().nav_page == 1 && c && c->waypoint_set()) record("waypoints_delete_current");
     else target_clear_key();
     return flow::next;
 }
@@ -238,9 +238,9 @@ flow select_vdd(bool switch_on) {
 }
 
 flow select_nav(bool switch_on) {
-    if (switch_on) key_hud.nav_on = 1;
+    if (switch_on) player_hud_settings().nav_on = 1;
     player_hud.display_selected = 1;
-    if (player_hud_settings().focus == 1) ++key_hud.nav_page;
+    if (player_hud_settings().focus == 1) ++player_hud_settings().nav_page;
     else player_hud_settings().focus = 1;
     return flow::next;
 }
@@ -260,10 +260,10 @@ flow item(int step, bool foot) {
         case 0: key_radar.cycle(mode); break;
         case 1:
             if (foot) {
-                if (key_hud.nav_page == 0) key_radar.cycle(mode);
-            } else if (key_hud.nav_page == 3) {
-                key_hud.nav_item[3] = uint8_t(key_hud.nav_item[3] + step);
-            } else if (key_hud.nav_page == 1) {
+                if (player_hud_settings().nav_page == 0) key_radar.cycle(mode);
+            } else if (player_hud_settings().nav_page == 3) {
+                player_hud_settings().probe_slot = uint8_t(player_hud_settings().probe_slot + step);
+            } else if (player_hud_settings().nav_page == 1) {
                 if (waypoint_set* set = rec() ? rec()->waypoint_set() : nullptr) {
                     if (step < 0) waypoint_set_previous(*set);
                     else set->advance();
@@ -285,7 +285,7 @@ flow item(int step, bool foot) {
 
 flow item_by_class(int step) {
     const int focus = player_hud_settings().focus;
-    if (focus == 0 || (focus == 1 && key_hud.nav_page == 0)) {
+    if (focus == 0 || (focus == 1 && player_hud_settings().nav_page == 0)) {
         key_radar.cycle(3);
     } else if (focus == 2) {
         if (carrier() && player_hud_settings().vdd_page == 5) return flow::next;

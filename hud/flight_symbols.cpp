@@ -171,6 +171,38 @@ void hud_draw_aim_cross(g2d_poly& poly, int x, int y, int arm) {
     poly.setClip(clip);
 }
 
+int hud_fixed_round(int32_t value) {
+    const int64_t v = value;
+    return int(v >= 0 ? (v + 0x8000) >> 16 : -((-v + 0x8000) >> 16));
+}
+
+turn_cursor_arrow hud_turn_cursor_arrow(int pointer_x, int width, int height) {
+    if (width <= 0) return {};
+    // 16-bit binary angle: 65,536 a full turn.
+    const int angle = (pointer_x - width / 2) * 32767 / width;
+    const double a = angle * (2.0 * 3.14159265358979323846 / 65536.0);
+    const double ux = std::sin(a), uy = -std::cos(a);  // 0 points up the screen
+    const double cx = width / 2, cy = height / 2;
+    const double tip = w_units(12), base = w_units(8), side = w_units(2);
+    auto px = [](double v) { return hud_fixed_round(int32_t(std::lround(v * 65536.0))); };
+    return {px(cx + ux * tip),               px(cy + uy * tip),
+            px(cx + ux * base + uy * side),  px(cy + uy * base - ux * side),
+            px(cx + ux * base - uy * side),  px(cy + uy * base + ux * side)};
+}
+
+void hud_draw_turn_cursor() {
+    cockpit_call_record("hud_draw_turn_cursor");
+    const int width = scene_screen_width(), height = scene_screen_height();
+    const turn_cursor_arrow t = hud_turn_cursor_arrow(scene_mouse_x(), width, height);
+    const int colour = hud_color();
+    {
+        g2d_poly poly;
+        poly.set_palette_color(colour, 255);
+        poly.triangle(t.tip_x, t.tip_y, t.left_x, t.left_y, t.right_x, t.right_y);
+    }
+    g2d_circle(width / 2, height / 2, w_units(8), colour, 255);
+}
+
 void hud_draw_gunsight_pointer() {
     cockpit_call_record("hud_draw_gunsight_pointer");
     craft_record* c = craft_record_of(dynamics_player_craft());

@@ -44,5 +44,19 @@ void hud_chat_header_text(char* out, int size, int lines, int unread);
 // controller (option 2) aims a ground vehicle's guns.
 void hud_draw_gunsight_pointer();
 
+// A 16.16 fixed-point value rounded to the nearest integer, halves away
+// from zero.
+int hud_fixed_round(int32_t value);
+// The turn cursor's arrowhead in pixels about the screen centre: the
+// pointer's offset from the middle of the screen turns it (the left or
+// right edge a quarter turn), 0 pointing up.
+struct turn_cursor_arrow {
+    int tip_x, tip_y, left_x, left_y, right_x, right_y;
+};
+turn_cursor_arrow hud_turn_cursor_arrow(int pointer_x, int width, int height);
+// The arrowhead and a circle round the centre, while the mouse turns the
+// person on foot.
+void hud_draw_turn_cursor();
+
 // Start values (tests).
 void hud_flight_symbols_reset();

@@ -34,7 +34,6 @@ void hud_draw_map(int x, int y, int half_width, int half_height, int, uint32_t) 
     record_rect("hud_draw_map", x, y, half_width, half_height);
 }
 void hud_draw_weapon_reticle() { cockpit_call_record("hud_draw_weapon_reticle"); }
-void hud_draw_turn_cursor() { cockpit_call_record("hud_draw_turn_cursor"); }
 void hud_draw_vision_overlay() { cockpit_call_record("hud_draw_vision_overlay"); }
 void hud_draw_weapon_zoom() { cockpit_call_record("hud_draw_weapon_zoom"); }
 

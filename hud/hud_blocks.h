@@ -2,7 +2,7 @@
 // Stand-ins for the HUD blocks that `hud_draw` and `cockpit_view_draw` hand
 // their parts of the frame to, until each block's own issue lands here and
 // replaces it: the navigation display, the on-foot
-// read-outs, map and reticles and the optic overlays. Each records "name
+// read-outs, map and weapon reticle and the optic overlays. Each records "name
 // args" in `cockpit_calls` (command/cockpit_standins.h) while recording is
 // on, and draws nothing.
 #include <cstdint>
@@ -21,12 +21,12 @@ void hud_draw_on_foot_readouts();
 // The on-foot map and reticles of the flight-symbol block.
 void hud_draw_map(int x, int y, int half_width, int half_height, int heading, uint32_t argb);
 void hud_draw_weapon_reticle();
-void hud_draw_turn_cursor();
 // The optics of the on-foot view.
 void hud_draw_vision_overlay();
 void hud_draw_weapon_zoom();
 
-// The mouse turns the person on foot (the on-foot control sets it).
+// The mouse turns the person on foot (the on-foot control sets it; the
+// turn cursor shows while it is set).
 extern bool mouse_turn_active;
 // The person's vision device is on, and its mode (the on-foot items issue).
 extern uint8_t vision_on;

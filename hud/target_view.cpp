@@ -35,6 +35,12 @@ target_view_basis hud_target_view_basis(const zrVector& f) {
     return b;
 }
 
+target_view_planes hud_target_view_planes(float radius, bool map_location) {
+    if (map_location) return {600000.0f / 65536.0f, 600000.0f};
+    const float span = 2.0f * radius;
+    return {span / 10.0f, 2.0f * span};
+}
+
 std::string hud_health_fields(int mask, const uint8_t health[4]) {
     char text[32];
     if (mask & 0x10) {

@@ -33,6 +33,14 @@ void hud_draw_craft_status(const target_view_request& request);
 
 // --- the camera
 
+// The picture's depth planes: a map location's fixed ones (its globe is
+// drawn at its own scale), else from the object's radius, so any object
+// fills the same depth range.
+struct target_view_planes {
+    float near_z = 0, far_z = 0;
+};
+target_view_planes hud_target_view_planes(float radius, bool map_location);
+
 // The rows of the camera's rotation looking along `f` (a unit vector): s
 // across, u up, f ahead. A vertical `f` takes its up from the y axis.
 struct target_view_basis {

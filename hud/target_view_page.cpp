@@ -255,14 +255,9 @@ void hud_draw_craft_status(const target_view_request& q) {
     viewport.height = q.bottom - q.top + 1;
     viewport.ortho = 0;
     viewport.fov = 60;
-    if (q.map_location) {
-        viewport.farZ = 600000.0f;
-        viewport.nearZ = viewport.farZ / 65536.0f;
-    } else {
-        const float span = 2.0f * o->radius;
-        viewport.farZ = 2.0f * span;
-        viewport.nearZ = span / 10.0f;
-    }
+    const target_view_planes planes = hud_target_view_planes(o->radius, q.map_location);
+    viewport.nearZ = planes.near_z;
+    viewport.farZ = planes.far_z;
     gfx->setViewport(1, &viewport);
     gfx->selectViewport(1);
     gfx->clear(6);

@@ -193,6 +193,7 @@ TEST_F(CraftKeys, RadarZoomWrapsAndCyclingDirections) {
     press({19, 19});
     EXPECT_EQ(key_hud.radar_zoom, 1);
     EXPECT_EQ(key_hud.radar_range, 25);
+    EXPECT_EQ(nav_page(*craft_record_at(0)), 18);  // the navigation display shows it as its first page
     press({51, 52, 151, 152});
     EXPECT_EQ(radar_calls, (lines{"cycle 1", "cycle 2", "cycle 3", "cycle 3"}));
 }
@@ -202,7 +203,7 @@ TEST_F(CraftKeys, RadarZoomWrapsAndCyclingDirections) {
 TEST_F(CraftKeys, CommaAndPeriodStepTheWaypointsOnTheWaypointPage) {
     use(1);
     player_hud_settings().focus = 1;
-    key_hud.nav_page = 1;
+    nav_page(*craft_record_at(1)) = 1;
     waypoint_set& set = *waypoint_sets(1);
     for (int i = 0; i < 3; ++i) set.kinds[i] = waypoint_point;
     set.current = -1;  // finished
@@ -316,7 +317,13 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"extra key", 86, with_target, [] { return target_lock(*craft_record_at(0)) == 1; }},
         {"X", 45, with_target, [] { return !craft_record_at(0)->craft_target || craft_record_at(0)->targets().empty(); }},
         {"V", 47, none, [] { return player_hud_settings().focus == 2 && player_hud.display_selected == 2; }},
-        {"N", 49, none, [] { return player_hud_settings().focus == 1 && key_hud.nav_on == 1; }},
+        {"N", 49, none, [] { return player_hud_settings().focus == 1 && nav_display_on(*craft_record_at(0)) == 1; }},
+        {"N again", 49, [] { active_display(*craft_record_at(0)) = 1; nav_page(*craft_record_at(0)) = 2; },
+         [] { return nav_page(*craft_record_at(0)) == 3; }},
+        {". probe page", 52, [] { active_display(*craft_record_at(0)) = 1; nav_page(*craft_record_at(0)) = 3; },
+         [] { return selected_probe_slot(*craft_record_at(0)) == 1 && radar({"nearest 64"}); }},
+        {", probe page", 51, [] { active_display(*craft_record_at(0)) = 1; nav_page(*craft_record_at(0)) = 3; },
+         [] { return int8_t(selected_probe_slot(*craft_record_at(0))) == -1; }},
         {"M", 50, with_target, [] { return speed_match_target == head_handle(craft_record_at(2)); }},
         {"M again", 50, [&] { target(2); speed_match_target = head_handle(craft_record_at(2)); },
          [] { return !speed_match_target; }},
@@ -348,7 +355,9 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Shift+X fighter", 145, [&] { use(1); }, [] { return radar({"nearest 64"}); }},
         {"Shift+X carrier", 145, none, [] { return radar({"cycle 0", "nearest 64"}); }},
         {"Shift+V", 147, none, [] { return player_hud_settings().vdd_on == 1; }},
-        {"Shift+N", 149, none, [] { return key_hud.nav_on == 1; }},
+        {"Shift+N", 149, none, [] { return nav_display_on(*craft_record_at(0)) == 1; }},
+        {"Shift+N off", 149, [] { nav_display_on(*craft_record_at(0)) = 1; },
+         [] { return nav_display_on(*craft_record_at(0)) == 0; }},
         {"Alt+W without log", 217, none, quiet},
         {"Alt+W client", 217, [&] { as_client(); craft_record_at(0)->armour = 1000; },
          [] { return craft_record_at(0)->armour == 1000; }},

@@ -217,8 +217,8 @@ struct die_case {
 
 TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
     auto none = [] {};
-    auto nav_page_0 = [] { player_hud_settings().focus = 1; key_hud.nav_page = 0; };
-    auto nav_page_2 = [] { player_hud_settings().focus = 1; key_hud.nav_page = 2; };
+    auto nav_page_0 = [] { player_hud_settings().focus = 1; player_hud_settings().nav_page = 0; };
+    auto nav_page_2 = [] { player_hud_settings().focus = 1; player_hud_settings().nav_page = 2; };
     auto level = [](int n) { return [n] { person_state(*craft_record_at(body_slot)).person_display_level = uint8_t(n); }; };
     auto level_is = [](int n) { return [n] { return person_state(*craft_record_at(body_slot)).person_display_level == n; }; };
     auto range_is = [](int n) { return [n] { return key_hud.radar_range == n; }; };
@@ -238,7 +238,7 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         {"X without", 45, 0, 1, [] { target(2); }, [] { return bool(body().craft_target); }},
         {"V with DIE", 47, 1, 1, none, [] { return player_hud_settings().focus == 2 && player_hud_settings().vdd_on == 0; }},
         {"V without", 47, 0, 1, none, [] { return player_hud_settings().focus == 0; }},
-        {"N with DIE", 49, 1, 1, none, [] { return player_hud_settings().focus == 1 && key_hud.nav_on == 0; }},
+        {"N with DIE", 49, 1, 1, none, [] { return player_hud_settings().focus == 1 && player_hud_settings().nav_on == 0; }},
         {"M with DIE", 50, 1, 1, none, [] { return player_hud_settings().focus == 1; }},
         {"M in vision 3", 50, 1, 3, none, [] { return player_hud_settings().focus == 0; }},
         {", nav page 0", 51, 1, 1, nav_page_0, [] { return radar_calls == lines{"cycle 1"}; }},

@@ -381,6 +381,38 @@ TEST_F(FlightHud, HeadingDegrees) {
     for (auto [heading, degrees] : cases) EXPECT_EQ(hud_heading_degrees(heading), degrees) << heading;
 }
 
+TEST_F(FlightHud, FixedRoundHalvesAwayFromZero) {
+    const std::pair<int32_t, int> cases[] = {{0, 0},        {0x8000, 1},    {0x7FFF, 0},     {-0x8000, -1},
+                                             {-0x7FFF, 0},  {0x18000, 2},   {-0x18000, -2},  {-0x17FFF, -1},
+                                             {0x7FFFFFFF, 32768}, {int32_t(-0x7FFFFFFF - 1), -32768}};
+    for (auto [value, rounded] : cases) EXPECT_EQ(hud_fixed_round(value), rounded) << value;
+}
+
+// The turn cursor on the 640 x 480 screen: the pointer's offset from the
+// middle turns the arrowhead about the centre (320, 240), 0 pointing up.
+TEST_F(FlightHud, TurnCursorAngles) {
+    struct arrow_case {
+        int pointer_x;
+        turn_cursor_arrow arrow;
+    };
+    const arrow_case cases[] = {
+        {320, {320, 228, 318, 232, 322, 232}},  // straight up
+        {640, {332, 240, 328, 238, 328, 242}},  // the right edge: a quarter turn right
+        {0, {308, 240, 312, 242, 312, 238}},    // the left edge: a quarter turn left
+        {480, {328, 232, 324, 233, 327, 236}},  // halfway out: an eighth of a turn
+    };
+    for (const arrow_case& c : cases) {
+        SCOPED_TRACE(c.pointer_x);
+        const turn_cursor_arrow a = hud_turn_cursor_arrow(c.pointer_x, 640, 480);
+        EXPECT_EQ(a.tip_x, c.arrow.tip_x);
+        EXPECT_EQ(a.tip_y, c.arrow.tip_y);
+        EXPECT_EQ(a.left_x, c.arrow.left_x);
+        EXPECT_EQ(a.left_y, c.arrow.left_y);
+        EXPECT_EQ(a.right_x, c.arrow.right_x);
+        EXPECT_EQ(a.right_y, c.arrow.right_y);
+    }
+}
+
 TEST_F(FlightHud, StripMarkerBearingAndPinning) {
     struct strip_case {
         const char* name;

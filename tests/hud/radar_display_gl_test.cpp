@@ -1,14 +1,17 @@
 // The radar scope through GfxD3D on Mesa's software renderer at 800 x 600,
 // read back: in the carrier, a fighter and a ground vehicle each contact's
 // blip in its contact colour where the scope put it, and the lock diamond
-// of the selected store weapon on the range ring.
+// of the selected store weapon on the range ring; the target view's globe
+// of a map location and its stores manifest with the demo's font.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
 #include <string>
 
+#include "ai/ai.h"
 #include "tests/hud/weapons_fixture.h"
+#include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -182,6 +185,63 @@ TEST_F(ScopeGl, MapLocationDrawsAsAGlobeInsideThePage) {
     EXPECT_GT(inside, 40);
     EXPECT_EQ(outside, 0);
     device->endScene();
+}
+
+// A friendly fighter carrying ten kinds of items, at nine rows a page: the
+// header, on the first page nine rows written, on the second one row and
+// the eight below it empty; nothing outside the page's rectangle.
+TEST_F(ScopeGl, ManifestRowsOfBothPages) {
+    resfs_archive_defs.push_back({"hudart", {{(qvtest::demo_working() / "reslib3").string() + "/", false, {"*"}}}});
+    device->textureSetB = resfs_open("hudart");
+    ASSERT_GT(device->textureSetB, 0);
+    board(0, carrier, sol, 2);
+    dynamic* friendly_one = make(fighter, {0, 0, 5000}, friendly);
+    friendly_one->owner_slot = -1;  // its own hold, not the command state's stores
+    cargo_scratch_clear();
+    for (int i = 0; i < 10; ++i) cargo_scratch[i * 3 + 1] = int16_t(i + 1);
+    cargo_from_scratch(*friendly_one);
+    const int left = 552, right = 796, top = 430, bottom = 596;
+    auto lit = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t p = pixel(x, y);
+                n += (p >> 16 & 255) + (p >> 8 & 255) + (p & 255) > 300;
+            }
+        return n;
+    };
+    const int first = top + h_units(4), rh = h_units(12);
+    for (const int shown : {0, 1}) {
+        SCOPED_TRACE(shown);
+        device->beginScene();
+        g2d_clear();
+        g2d_set_clip(0, 0, 799, 599);
+        int8_t page = int8_t(shown);
+        target_view_request q;
+        q.left = left, q.right = right, q.top = top, q.bottom = bottom;
+        q.object = friendly_one;
+        q.manifest = true;
+        q.manifest_page = &page;
+        hud_draw_craft_status(q);
+        g2d_kinds_reset();
+        device->endScene();  // the text batch is drawn by the scene's end
+        EXPECT_EQ(page, shown);
+        EXPECT_GT(lit(left, first, right + 1, first + rh), 10) << "the header";
+        const int rows_written = shown == 0 ? 9 : 1;
+        for (int row = 1; row <= 9; ++row) {
+            SCOPED_TRACE(row);
+            const int y = first + row * rh;
+            if (row <= rows_written) EXPECT_GT(lit(left, y, right + 1, y + rh), 5);
+            else EXPECT_EQ(lit(left, y, right + 1, std::min(y + rh, bottom + 1)), 0);
+        }
+        EXPECT_EQ(lit(left - 40, top, left - 1, bottom), 0);
+        EXPECT_EQ(lit(left, top - 20, right, top - 1), 0);
+    }
+    g2d_fonts_shutdown();
+    g2d_texture_cache_clear();
+    resfs_close_set(device->textureSetB);
+    device->textureSetB = 0;
+    resfs_archive_defs.pop_back();
 }
 
 }  // namespace

@@ -75,6 +75,43 @@ TEST_F(TargetPage, ReadoutsOfAFullObject) {
     EXPECT_TRUE(drawn(full_name(t)));
 }
 
+// The health line follows the mask of the object's own class, and turns
+// to palette colour 4 below 10 % condition.
+TEST_F(TargetPage, HealthLineByTheClassMaskAndCondition) {
+    board(0, carrier);
+    g2d_text_pal("reference", 0, 0, 8, 0, 4, false);
+    const int colour_4 = rec.texts.back().colour;
+    struct health_case {
+        int class_index;
+        int16_t condition;
+        const char* line;
+        bool low;
+    };
+    const health_case cases[] = {
+        {fighter, 80, "075 011 022 ---", false},  // engines, weapons, structure
+        {freighter, 80, "075 ", false},          // the systems byte alone
+        {freighter, 9, "075 ", true},
+        {blank, 10, "--- --- --- ---", false},
+    };
+    for (const health_case& c : cases) {
+        SCOPED_TRACE(c.line);
+        dynamic* t = make(c.class_index, {0, 0, 5000}, hostile);
+        t->health_engines = 11;
+        t->health_weapons = 22;
+        t->health_structure = 33;
+        t->health_systems = 75;
+        t->condition = c.condition;
+        rec.texts.clear();
+        hud_draw_craft_status(request(t, false, nullptr));
+        const auto line = std::find_if(rec.texts.begin(), rec.texts.end(),
+                                       [&](const RecordingGfx::Text& x) {
+                                           return x.text == c.line && uint32_t(x.colour) != 0xFF000000u;  // not its shadow
+                                       });
+        ASSERT_NE(line, rec.texts.end());
+        EXPECT_EQ(line->colour == colour_4, c.low);
+    }
+}
+
 TEST_F(TargetPage, ManifestRefusedToAStrangerAndEmptyForAFriend) {
     board(0, carrier);
     dynamic* stranger = make(fighter, {0, 0, 5000}, hostile);

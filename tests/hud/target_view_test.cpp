@@ -1,8 +1,8 @@
 // The target view's decisions as tables: the camera basis (general,
-// vertical, the y-less direction), the health fields by mask, the rebuild
-// and ETA texts and their blink, the state word's order, the gauges'
-// clamps written back, the capture reticle's three forms, the manifest's
-// paging and the missile telemetry.
+// vertical, the y-less direction), the depth planes by kind, the health
+// fields by mask, the rebuild and ETA texts and their blink, the state
+// word's order, the gauges' clamps written back, the capture reticle's
+// three forms, the manifest's paging and the missile telemetry.
 #include <gtest/gtest.h>
 
 #include "hud/target_view.h"
@@ -37,6 +37,26 @@ TEST(TargetView, CameraBasisGeneralVerticalAndLevel) {
         EXPECT_NEAR(b.u.x, c.u.x, 1e-5);
         EXPECT_NEAR(b.u.y, c.u.y, 1e-5);
         EXPECT_NEAR(b.u.z, c.u.z, 1e-5);
+    }
+}
+
+TEST(TargetView, PlanesByKind) {
+    struct planes_case {
+        const char* kind;
+        float radius;
+        bool map_location;
+        float near_z, far_z;
+    };
+    const planes_case cases[] = {
+        {"fighter", 12.5f, false, 2.5f, 50.0f},
+        {"carrier", 400.0f, false, 80.0f, 1600.0f},
+        {"map location", 6000.0f, true, 9.1552734f, 600000.0f},  // whatever its radius
+    };
+    for (const planes_case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const target_view_planes p = hud_target_view_planes(c.radius, c.map_location);
+        EXPECT_FLOAT_EQ(p.near_z, c.near_z);
+        EXPECT_FLOAT_EQ(p.far_z, c.far_z);
     }
 }
 
