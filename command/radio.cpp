@@ -153,6 +153,7 @@ void radio_message_post(int channel, const char* text, const char* voice1, const
     if (radio_recording)
         radio_posts.push_back({channel, text ? text : "", voice1 ? voice1 : "", ms, colour, prompt});
     const std::string clean = radio_without_controls(text);
+    log_printf("radio %d: %s\n", channel, clean.c_str());
     if (dedicated_server && console_mode) {
         console_print(clean.c_str());
         return;
@@ -269,13 +270,49 @@ void radio_messages_draw(int x0, int x1, int y0, int y1) {
     crew_panel_drawn = false;
 }
 
+namespace {
+
+// The "n,m" of a chatter text: the message number and its count of variants
+// (0 without a comma).
+void radio_chatter_numbers(const char* text, int& n, int& m) {
+    n = std::atoi(text);
+    const char* comma = std::strchr(text, ',');
+    m = comma ? std::atoi(comma + 1) : 0;
+}
+
+// The unit letter of a crew member's voice file; 0 for officers and pilots.
+char radio_unit_letter(int id) {
+    if (id >= 17 && id < 37) return 'S';
+    if (id >= 37 && id < 57) return 'F';
+    if (id >= 57 && id < 77) return 'P';
+    if (id >= 77 && id < 117) return 'M';
+    if (id >= 117 && id < 157) return 'G';
+    if (id >= 157 && id < 197) return 'C';
+    if (id >= 197 && id < 237) return 'I';
+    return 0;
+}
+
+// The first of the crew members the search names who is aboard the craft
+// of slot s; -1 for none.
+template <class Find>
+int radio_crew_aboard(int s, int limit, Find find) {
+    for (int k = 0; k < limit; ++k) {
+        const int id = find(k);
+        if (id < 0 || id >= 255) return -1;
+        const PERSON_CLASS* p = gamer->person(id);
+        if (p && p->location_id == 58 + s) return id;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool pilot_radio_message(int slot, const char* text) {
     if (slot < 1 || slot > 16) return false;
     const craft_record* fighter = craft_record_at(slot);
     if (!fighter || fighter->slot_state != slot_in_space || !text || !gamer) return true;
-    const int n = std::atoi(text);
-    const char* comma = std::strchr(text, ',');
-    const int m = comma ? std::atoi(comma + 1) : 0;
+    int n = 0, m = 0;
+    radio_chatter_numbers(text, n, m);
     if (n == 0 || m <= 0) return true;
     auto may_speak = [](int index, bool player_too) {
         if (!((index >= 1 && index <= 7) || (player_too && index == 253))) return false;
@@ -302,7 +339,28 @@ bool pilot_radio_message(int slot, const char* text) {
     return true;
 }
 
-bool marine_radio_message(int, const char*) { return false; }
+bool marine_radio_message(int slot, const char* text) {
+    if (slot < 17 || !text || !gamer) return false;
+    // Slots past the craft records have no object to speak from.
+    const craft_record* craft = craft_record_at(slot);
+    if (!craft || craft->slot_state != slot_in_space) return false;
+    int n = 0, m = 0;
+    radio_chatter_numbers(text, n, m);
+    if (n == 0 || m <= 0) return false;
+    int speaker = -1;
+    if (slot <= 32) speaker = radio_crew_aboard(slot, 20, [&](int k) { return gamer->find_sc_crew(slot - 17, k); });
+    else if (slot <= 48) speaker = radio_crew_aboard(slot, 4, [&](int k) { return gamer->find_oc_crew(slot - 33, k); });
+    else if (slot <= 236 && craft->person_id > 0) speaker = craft->person_id;
+    if (speaker < 0) return false;
+    const char letter = char('A' + int(rand_float(float(m))));
+    char key[32], voice[40];
+    std::snprintf(key, sizeof key, "MARINE_MSG%03d%c", n, letter);
+    const char unit = radio_unit_letter(speaker);
+    if (unit) std::snprintf(voice, sizeof voice, "ZRV%03d%cM%c.WAV", n, letter, unit);
+    else std::snprintf(voice, sizeof voice, "ZRV%03d%cM.WAV", n, letter);
+    radio_message_post(speaker, msgtree_lookup(key), voice, nullptr, 500, 15, 0);
+    return true;
+}
 
 void radio_messages_free_all() {
     radio_recent.clear();

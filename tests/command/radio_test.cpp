@@ -339,6 +339,50 @@ TEST_F(Radio, PilotChatterOnlyFromFightersInPlay) {
     msgtree_free();
 }
 
+TEST_F(Radio, MarineChatterSpeaksFromTheCrewAboard) {
+    radio_recording = true;
+    msgtree_free();
+    msgtree_read_buffer("MARINE_MSG012A UNDER FIRE\n");
+    const int shuttle = 17;
+    craft_records[shuttle].slot_state = slot_in_space;
+    PERSON_CLASS* medic = state->person(57);
+    ASSERT_NE(medic, nullptr);
+    medic->state = int16_t(medic->state | person_active);
+    medic->duty = int16_t(duty_code::shuttle_crew_first);
+    medic->location_id = int16_t(58 + shuttle);
+    struct row {
+        const char* what;
+        int slot;
+        const char* text;
+        bool spoken;
+    };
+    const row rows[] = {
+        {"a medic aboard the shuttle", shuttle, "12,1", true},
+        {"a fighter's slot", 5, "12,1", false},
+        {"no variants", shuttle, "12,0", false},
+        {"no number", shuttle, "0,1", false},
+        {"no comma", shuttle, "12", false},
+        {"past the craft records", 300, "12,1", false},
+        {"a negative slot", -4, "12,1", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        radio_posts.clear();
+        EXPECT_EQ(marine_radio_message(r.slot, r.text), r.spoken);
+        ASSERT_EQ(radio_posts.size(), r.spoken ? 1u : 0u);
+        if (!r.spoken) continue;
+        EXPECT_EQ(radio_posts[0].channel, 57);
+        EXPECT_EQ(radio_posts[0].text, "UNDER FIRE");
+        EXPECT_EQ(radio_posts[0].voice, "ZRV012AMP.WAV");
+    }
+    // A crew member ashore does not speak for the shuttle.
+    medic->location_id = 0;
+    radio_posts.clear();
+    EXPECT_FALSE(marine_radio_message(shuttle, "12,1"));
+    EXPECT_TRUE(radio_posts.empty());
+    msgtree_free();
+}
+
 TEST(RadioMemory, AFailedAllocationEndsTheProgram) {
     in_game = 0;  // no command state needed to queue
     radio_fail_allocations = 1;

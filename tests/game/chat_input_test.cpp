@@ -503,6 +503,7 @@ TEST_F(Prompts, TargetPromptsGoWithTheTargetAndTimedOnesNeverWait) {
         SCOPED_TRACE(kind);
         target(2);
         t.life = life_vanished;
+        radio_messages_reset();
         post(kind);
         keys_to_popup_or_chat(21, 0);
         EXPECT_EQ(radio_prompt, 0);

@@ -81,6 +81,7 @@ TEST_F(CraftKeys, ACodeWithoutARowEndsTheFrameAndTheRestWaits) {
 
 TEST_F(CraftKeys, AnOpenPromptTakesTheKeysOfTheFrame) {
     radio_message_post(0, "Q", "BEEP12.WAV", nullptr, 0, 271, 1);
+    radio_frames(5);
     press({37});
     EXPECT_TRUE(radar_calls.empty());  // K answers nothing and acts no further
     EXPECT_EQ(radio_prompt, 1);
