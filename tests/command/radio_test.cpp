@@ -14,7 +14,10 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
 #include "tests/support/demo_tables.h"
+#include "tests/support/recording_gfx.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
@@ -289,6 +292,60 @@ TEST_F(Radio, LinesAndPortraitSlotsAreSharedByAllChannels) {
     post(3, "D", 0, 5);
     for (int i = 0; i < 5; ++i) radio_messages_draw(0, 639, 0, 24);
     EXPECT_EQ(radio_queues[3]->line_slot, 0);  // the smallest freed slot
+}
+
+TEST_F(Radio, TheStripShowsLinesPromptsAndMalfunction) {
+    static int strip_w = 640, strip_h = 480;
+    scene_host_hooks = {};
+    scene_host_hooks.screen_width = &strip_w;
+    scene_host_hooks.screen_height = &strip_h;
+    RecordingGfx rec;
+    Gfx* saved = gfx;
+    gfx = &rec;
+    g2d_set_clip(0, 0, 639, 479);
+    msgtree_free();
+    msgtree_read_buffer("MALFUNCTION \"COMMS DOWN\"\n");
+    auto shown = [&](const std::string& text) {
+        std::vector<std::pair<int, int>> at;  // y, background
+        for (const auto& t : rec.texts)
+            if (t.text == text) at.emplace_back(t.y, t.background);
+        return at;
+    };
+    auto strip = [&](int n) {
+        rec.texts.clear();
+        for (int i = 0; i < n; ++i) radio_messages_draw(0, 639, 0, 24);
+    };
+    // The carrier's reactor is off: no power for the radio. The panel says
+    // so and a timed message is not shown, while a waiting prompt is, on its
+    // box.
+    post(0, "NOTICE", 1000);
+    strip(5);
+    EXPECT_FALSE(shown("COMMS DOWN").empty());
+    EXPECT_TRUE(shown("NOTICE").empty());
+    radio_messages_reset();
+    post(0, "ABANDON?", 0, 5);
+    strip(5);
+    strip(1);
+    ASSERT_FALSE(shown("ABANDON?").empty());
+    EXPECT_NE(shown("ABANDON?").back().second, 0);
+    EXPECT_TRUE(shown("COMMS DOWN").empty());  // an active prompt hides it
+    // Without a craft there is power: the head of the queue shows, the next
+    // waits behind it, and an officer speaks only to the log (no carrier).
+    radio_messages_reset();
+    dynamics_import.player_craft = nullptr;
+    post(0, "FIRST", 1000);
+    post(17, "SECOND", 1000);
+    post(3, "THIRD", 1000);  // the player has no carrier: log only
+    strip(5);
+    const auto first = shown("FIRST"), second = shown("SECOND");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(second.empty());  // the same queue: after the first
+    EXPECT_TRUE(shown("THIRD").empty());
+    radio_message_post(5, "OFFICER", nullptr, nullptr, 1000, 15, 0);
+    EXPECT_TRUE(radio_queues[5] == nullptr);  // not in the carrier: log only
+    gfx = saved;
+    scene_host_hooks = {};
+    msgtree_free();
 }
 
 TEST_F(Radio, PilotChatterOnlyFromFightersInPlay) {
