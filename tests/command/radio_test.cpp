@@ -16,7 +16,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "tests/player/demo_state.h"
+#include "tests/support/demo_tables.h"
 #include "tests/support/recording_gfx.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
@@ -25,13 +25,19 @@ namespace {
 
 dynamic* radio_player = nullptr;
 
-class Radio : public CarrierState {
+class Radio : public ::testing::Test {
 protected:
     void SetUp() override {
-        CarrierState::SetUp();
+        qvtest::demo_tables_load(dir);
         if (HasFatalFailure()) return;
         ASSERT_EQ(craft_records_static_build(), 0);
         for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
+        state = std::make_unique<GAMER_CLASS>();
+        state->create_lists();
+        std::strcpy(state->asset_model, "Maravel fleet carrier");
+        gamer = state.get();
+        crt::srand(7);
+        state->new_game(0);
         craft_records[0].kind_carrier = 1;
         radio_player = &craft_records[0];
         dynamics_import.player_craft = [] { return radio_player; };
@@ -48,11 +54,13 @@ protected:
         radio_hooks = {};
         dynamics_import.player_craft = nullptr;
         radio_player = nullptr;
+        gamer = nullptr;
+        state.reset();
+        qvtest::demo_tables_reset();
         program_mode_reset();
-        CarrierState::TearDown();
     }
     void on_station(int slot) {
-        PERSON_CLASS* p = g->person(slot);
+        PERSON_CLASS* p = state->person(slot);
         ASSERT_NE(p, nullptr) << slot;
         p->state = int16_t(p->state | person_active);
         p->duty = duty_code::on_station;
@@ -70,6 +78,9 @@ protected:
         radio_message_post(channel, text, nullptr, nullptr, ms, 15, prompt);
     }
 
+    qvtest::TempDir dir;
+    qvtest::ScopedCwd cwd{dir.path()};
+    std::unique_ptr<GAMER_CLASS> state;
 };
 
 TEST_F(Radio, PostingByChannelAndSpeaker) {
@@ -94,7 +105,7 @@ TEST_F(Radio, PostingByChannelAndSpeaker) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         radio_messages_reset();
-        if (r.setup) r.setup(*g);
+        if (r.setup) r.setup(*state);
         post(r.channel, "SAID");
         for (int n = 0; n < radio_channel_count; ++n) {
             const bool here = n == r.queue;
@@ -105,10 +116,10 @@ TEST_F(Radio, PostingByChannelAndSpeaker) {
             EXPECT_EQ(radio_queues[size_t(r.queue)]->flags, r.flags);
             EXPECT_EQ(radio_queues[size_t(r.queue)]->channel, r.channel);
         }
-        gamer = g.get();
-        g->career = 0;
-        g->person(3)->duty = duty_code::on_station;
-        g->person(3)->gagged = 0;
+        gamer = state.get();
+        state->career = 0;
+        state->person(3)->duty = duty_code::on_station;
+        state->person(3)->gagged = 0;
         craft_records[0].kind_carrier = 1;
     }
 }
@@ -116,11 +127,11 @@ TEST_F(Radio, PostingByChannelAndSpeaker) {
 TEST_F(Radio, APilotAboardAFighterSpeaksOnItsChannel) {
     int fighter = -1, pilot = -1;
     for (int f = 0; f < 16 && fighter < 0; ++f) {
-        const int p = g->find_fc_pilot(f);
+        const int p = state->find_fc_pilot(f);
         if (p >= 0 && p < 8) fighter = f, pilot = p;
     }
     ASSERT_GE(fighter, 0);
-    g->pilot(pilot)->location_id = int16_t(59 + fighter);
+    state->pilot(pilot)->location_id = int16_t(59 + fighter);
     post(9 + pilot, "INBOUND");
     ASSERT_EQ(queue(9 + fighter), std::vector<std::string>{"INBOUND"});
     EXPECT_EQ(radio_queues[size_t(9 + fighter)]->flags, radio_for_pilot);
@@ -347,23 +358,23 @@ TEST_F(Radio, PilotChatterOnlyFromFightersInPlay) {
     EXPECT_TRUE(radio_posts.empty());
     int fighter = -1, pilot = -1;
     for (int f = 0; f < 16 && fighter < 0; ++f) {
-        const int p = g->find_fc_pilot(f);
+        const int p = state->find_fc_pilot(f);
         if (p >= 1 && p < 8) fighter = f, pilot = p;
     }
     ASSERT_GE(fighter, 0);
     craft_records[size_t(fighter + 1)].slot_state = slot_in_space;
-    g->pilot(pilot)->location_id = int16_t(59 + fighter);
-    g->pilot(pilot)->health = 80;
+    state->pilot(pilot)->location_id = int16_t(59 + fighter);
+    state->pilot(pilot)->health = 80;
     for (const char* bad : {"0,2", "12,0", "12"}) {
         EXPECT_TRUE(pilot_radio_message(fighter + 1, bad));
         EXPECT_TRUE(radio_posts.empty()) << bad;
     }
     // The pilot or the copilot speaks, each in his own voice.
-    const int copilot = g->find_fc_copilot(fighter);
+    const int copilot = state->find_fc_copilot(fighter);
     std::vector<int> speakers = {pilot};
     if (copilot >= 1 && copilot < 8) {
-        g->pilot(copilot)->location_id = int16_t(59 + fighter);
-        g->pilot(copilot)->health = 80;
+        state->pilot(copilot)->location_id = int16_t(59 + fighter);
+        state->pilot(copilot)->health = 80;
         speakers.push_back(copilot);
     }
     for (int i = 0; i < 8; ++i) {
@@ -379,7 +390,7 @@ TEST_F(Radio, PilotChatterOnlyFromFightersInPlay) {
         EXPECT_EQ(p.lifetime_ms, 500);
     }
     radio_posts.clear();
-    for (int s : speakers) g->pilot(s)->gagged = 1;
+    for (int s : speakers) state->pilot(s)->gagged = 1;
     EXPECT_TRUE(pilot_radio_message(fighter + 1, "12,2"));
     EXPECT_TRUE(radio_posts.empty());
     msgtree_free();
@@ -391,7 +402,7 @@ TEST_F(Radio, MarineChatterSpeaksFromTheCrewAboard) {
     msgtree_read_buffer("MARINE_MSG012A UNDER FIRE\n");
     const int shuttle = 17;
     craft_records[shuttle].slot_state = slot_in_space;
-    PERSON_CLASS* medic = g->person(57);
+    PERSON_CLASS* medic = state->person(57);
     ASSERT_NE(medic, nullptr);
     medic->state = int16_t(medic->state | person_active);
     medic->duty = int16_t(duty_code::shuttle_crew_first);
