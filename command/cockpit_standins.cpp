@@ -18,12 +18,6 @@ void cockpit_calls_reset() {
     cockpit_calls.clear();
 }
 
-void radio_messages_draw(int left, int right, int top, int bottom) {
-    char text[64];
-    std::snprintf(text, sizeof text, "radio_messages_draw %d,%d,%d,%d", left, top, right, bottom);
-    cockpit_call_record(text);
-}
-
 void crew_portrait_draw(int person, int, int, int x, int y, int, int, int, int) {
     char text[64];
     std::snprintf(text, sizeof text, "crew_portrait_draw %d,%d,%d", person, x, y);

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the parts of the command interface the cockpit calls each
-// frame, until they land here: the radio strip, the crew portrait panel and the personnel scanner (the
+// frame, until they land here: the crew portrait panel and the personnel scanner (the
 // popup-menu, radio and scanner issue). Each records its call in
 // `cockpit_calls` while `cockpit_call_recording` is on; the HUD's own
 // stand-ins record there too, so a test sees one frame's order.
@@ -13,9 +13,6 @@ void cockpit_call_record(std::string what);
 // Recording off and the log empty.
 void cockpit_calls_reset();
 
-// Advances and draws the radio messages over the strip (records
-// "radio_messages_draw L,T,R,B").
-void radio_messages_draw(int left, int right, int top, int bottom);
 // The crew portrait panel of a person (records "crew_portrait_draw P,X,Y").
 void crew_portrait_draw(int person, int a, int b, int x, int y, int width, int height, int c, int d);
 // The personnel scanner screen in place of the carrier's cockpit (records "perscan_draw").

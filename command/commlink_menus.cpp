@@ -36,7 +36,7 @@ popup_menu* menu_commlink(popup_menu* menu, int row) {
         commlink_table.actions.clear();
         const int own = menu_text_rows(text);
         for (int r = 1; r <= own; ++r) commlink_table.actions.push_back(r <= 3 ? r : close);
-        for (const std::string& said : radio_history) {
+        for (const std::string& said : radio_recent) {
             if (said.empty()) continue;
             text += '|';
             text += popup_text_plain(said);
@@ -57,15 +57,15 @@ popup_menu* menu_commlink(popup_menu* menu, int row) {
 
 popup_menu* menu_com_delay(popup_menu* menu, int row) {
     return commlink_setting_menu(menu, row, menu_com_delay, com_delay_table, "MENU_COM_DELAY", 10, 0,
-                                 save_globals.com_delay);
+                                 comm_delay);
 }
 
 popup_menu* menu_com_lines(popup_menu* menu, int row) {
     return commlink_setting_menu(menu, row, menu_com_lines, com_lines_table, "MENU_COM_LINES", 7, 2,
-                                 save_globals.com_lines);
+                                 comm_lines);
 }
 
 popup_menu* menu_com_icons(popup_menu* menu, int row) {
     return commlink_setting_menu(menu, row, menu_com_icons, com_icons_table, "MENU_COM_ICONS", 8, 1,
-                                 save_globals.com_icons);
+                                 comm_icons);
 }

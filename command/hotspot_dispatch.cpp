@@ -658,7 +658,7 @@ void hotspot_frame() {
     // 6. What the tooltip draws later in the frame.
     if (hovered && !popup_menu_chain) {
         hotspot_note.text[0] = 0;
-        if (hovered->id == 150) radio_message_box = 1;
+        if (hovered->id == 150) radio_panel_highlight = 1;
         const bool display = hovered->kind == hotspot_nav_display || hovered->kind == hotspot_radar_display;
         if (display || (hotspot_tooltip_timer == 0 && hovered->tooltip && hovered->tooltip[0])) hotspot_hover = hovered;
     }

@@ -276,7 +276,7 @@ void prompt_answer(int code) {
     const int key = code % 100;
     const bool yes = key == 21, no = key == 49;
     // 2. A prompt about the target goes when the target does.
-    if (player_craft && (prompt_kind == 6 || prompt_kind == 7 || prompt_kind == 10 || prompt_kind == 14)) {
+    if (player_craft && (radio_prompt == 6 || radio_prompt == 7 || radio_prompt == 10 || radio_prompt == 14)) {
         object_core* t = player_target_core();
         if (!t || t->life != 0x80) {
             dismiss();
@@ -285,17 +285,16 @@ void prompt_answer(int code) {
         }
     }
     // 3.
-    radio_prompt_message* m = radio_current_message();
-    if (!m || m->ending || m->remaining_ms > 0) return;
-    if (prompt_kind != 2) pause_counter = 0;
+    if (radio_prompt == 0) return;
+    if (radio_prompt != 2) pause_counter = 0;
     // `dedicated_server` stays set in every process that is not a client, the
     // single-player program too; only the multiplayer program's server is one.
     const bool client_or_server = network_client || (multiplayer_program && dedicated_server);
-    switch (prompt_kind) {
+    switch (radio_prompt) {
         case 1:
         case 18:
             if (yes) {
-                const int kind = prompt_kind;
+                const int kind = radio_prompt;
                 radio_message_release();
                 loop_exit_state = client_or_server ? 4 : (kind == 1 ? 2 : 3);
             } else if (no) {
@@ -318,7 +317,7 @@ void prompt_answer(int code) {
         case 6:
         case 14:
             if (yes || no) {
-                const int kind = prompt_kind;
+                const int kind = radio_prompt;
                 dismiss();
                 if (kind == 6) transit_dock_confirm(yes);
                 else transit_dock_cancel(yes);
@@ -419,7 +418,7 @@ void chat_input_reset() {
 
 bool keys_to_popup_or_chat(int code, int character) {
     if (popup_menu_chain && popup_menu_chain->focus && popup_menu_chain->key(code)) return true;
-    if (chat_state == 0 && prompt_kind == 0) return false;
+    if (chat_state == 0 && radio_prompt == 0) return false;
     chat_input_step(code, character);
     return true;
 }

@@ -118,7 +118,7 @@ void joystick_hat_mode_toggle() {
 }
 
 void joystick_hat_views() {
-    if (input_state.controller != 1 || prompt_kind != 0) return;
+    if (input_state.controller != 1 || radio_prompt != 0) return;
     if (!input_has_hat()) input_state.hat_mode = -1;
     int first = input_state.hat_dir[0];
     if (first != 4 && first != input_state.prev_hat_dir[0] && !external_view_active) {

@@ -270,7 +270,6 @@ int main_loop_frame() {
     if (in_game) {
         count_down_display_timers();
         target_list_timer = target_list_timer > frame_ms ? target_list_timer - frame_ms : 0;
-        radio_messages_step(frame_ms);
         tow_arrival_check();
         // The keys, then flight control, unless the craft is left alone.
         if (player_craft && player_craft->state != 12) {

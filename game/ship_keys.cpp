@@ -214,7 +214,9 @@ void tow_arrival_check() {
     if (!commands_carrier() || !gamer || gamer->tow_state == 0 || gamer->tow_due_minute >= minute_counter) return;
     if (gamer->tow_state == 1) {
         notice("MAINLOOP_TOW_ARRIVE1", 1000, 0);
-        radio_message_post(0, msgtree_lookup("MAINLOOP_TOW_ARRIVE2"), "BEEP02.WAV", nullptr, 1000, 15, 3);
+        // The question waits for its answer: only a prompt without a display
+        // time does.
+        radio_message_post(0, msgtree_lookup("MAINLOOP_TOW_ARRIVE2"), "BEEP02.WAV", nullptr, 0, 15, 3);
     }
     gamer->tow_due_minute = 0;
     gamer->tow_state = 0;

@@ -339,6 +339,7 @@ void scene_hooks_install() {
     h.set_screen = set_screen;
     h.game_shutdown = game_shutdown;
     h.frame_ms = &frame_ms;
+    radio_hooks.world_view = [] { return active_screen == screen_3d_view; };
     h.hud_blink = [] { return tenth_counter % 4 < 2 ? 1 : 0; };
     h.blink_phase = &blink_on;
     h.hud_pulse = &blink_bit;
@@ -357,6 +358,7 @@ void scene_hooks_install() {
     fe_host.window_active = [] { return window_inactive == 0; };
     fe_host.campaign_step = campaign_step;
     damage_import.screen_flash = screen_flash;
+    damage_import.pilot_radio = [](int slot, const char* text) { pilot_radio_message(slot, text); };
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
     world_frame_hooks.cockpit_view_draw = cockpit_view_draw;
     objdef_models_install();

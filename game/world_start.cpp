@@ -70,6 +70,12 @@ void restart_hooks_install() {
         g.view_target = view_target;
         g.tacops_display_flags = tacops_display_flags;
         g.tacops_filter = tacops_filter;
+        g.com_delay = comm_delay;
+        g.com_lines = comm_lines;
+        g.com_icons = comm_icons;
+        // The file keeps the recent radio texts in its portrait names' place.
+        g.portraits = {};
+        for (size_t i = 0; i < radio_recent.size() && i < g.portraits.size(); ++i) g.portraits[i] = radio_recent[i];
     };
     save_game_import.after_load = [] {
         const game_save_globals& g = save_globals;
@@ -82,11 +88,17 @@ void restart_hooks_install() {
         view_target = g.view_target;
         tacops_display_flags = g.tacops_display_flags;
         tacops_filter = g.tacops_filter;
+        comm_delay = g.com_delay;
+        comm_lines = g.com_lines;
+        comm_icons = g.com_icons;
+        radio_recent.clear();
+        for (const std::string& said : g.portraits)
+            if (!said.empty()) radio_recent.push_back(said);
     };
     save_game_import.show_restore_progress = [](const char* text) {
         show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
     };
-    r.radio_messages_free_all = radio_messages_reset;
+    r.radio_messages_free_all = radio_messages_free_all;
     r.reset_subsystems = tacops_init;
     r.flush_subsystems = [] {
         // The terrain reads its definitions again and forgets the loaded
@@ -140,6 +152,7 @@ void world_imports_install(bool multiplayer) {
     // and launches the pods and cargo units of destroyed objects.
     factory_import = factory_default_imports();
     factory_import.pilot_radio_message = pilot_radio_message;  // the fighter pilots' chatter
+    factory_import.marine_radio_message = marine_radio_message;
     damage_import.launch_pod = factory_launch_pod;
     // Shield regeneration and self-repair wait for the periodic timers.
     dynamics_import.periodic_timers = periodic_counters;

@@ -478,6 +478,7 @@ TEST_F(Dispatch, TheTooltipAlignsByTheSideOfTheScreen) {
 
 TEST_F(Dispatch, AWaitingPromptHoldsTheCockpitStill) {
     radio_message_post(0, "Abandon?", nullptr, nullptr, 0, 15, 5);
+    for (int i = 0; i < 5; ++i) radio_messages_draw(0, 0, 0, 0);  // its phases, then it asks
     ASSERT_TRUE(radio_modal_message());
     point_at(carrier_row(50));
     hotspot_tooltip_timer = 0;
@@ -496,9 +497,8 @@ TEST_F(Dispatch, AWaitingPromptHoldsTheCockpitStill) {
 }
 
 TEST_F(Dispatch, CommlinkListsTheRadioAndItsRowsSetTheRadio) {
-    for (int i = 0; i < 17; ++i) radio_message_post(3, ("said " + std::to_string(i)).c_str(), nullptr, nullptr, 500, 15, 4);
-    ASSERT_EQ(radio_history.size(), 15u);
-    EXPECT_EQ(radio_history.front(), "said 2");
+    radio_recent.clear();
+    for (int i = 2; i < 17; ++i) radio_recent.push_back("said " + std::to_string(i));
     click(carrier_row(150));
     popup_menu* m = popup_menu_chain;
     ASSERT_NE(m, nullptr);
@@ -511,9 +511,9 @@ TEST_F(Dispatch, CommlinkListsTheRadioAndItsRowsSetTheRadio) {
     // Row 1 opens the delay menu; its row 6 sets speed 5 and closes all.
     EXPECT_EQ(menu_commlink(m, 1), m);
     ASSERT_NE(m->child, nullptr);
-    save_globals.com_delay = 2;
+    comm_delay = 2;
     EXPECT_EQ(menu_com_delay(m->child, 6), nullptr);
-    EXPECT_EQ(save_globals.com_delay, 5);
+    EXPECT_EQ(comm_delay, 5);
     EXPECT_EQ(popup_menu_chain, nullptr);
     // The lines and icons menus; rows they do not know keep the menu open.
     struct setting_case {
@@ -524,9 +524,9 @@ TEST_F(Dispatch, CommlinkListsTheRadioAndItsRowsSetTheRadio) {
         bool closes;
     };
     const setting_case cases[] = {
-        {menu_com_lines, 1, &save_globals.com_lines, 2, true}, {menu_com_lines, 7, &save_globals.com_lines, 8, true},
-        {menu_com_lines, 8, &save_globals.com_lines, 7, false}, {menu_com_icons, 1, &save_globals.com_icons, 1, true},
-        {menu_com_icons, 8, &save_globals.com_icons, 8, true},   {menu_com_delay, 0, &save_globals.com_delay, 7, false},
+        {menu_com_lines, 1, &comm_lines, 2, true}, {menu_com_lines, 7, &comm_lines, 8, true},
+        {menu_com_lines, 8, &comm_lines, 7, false}, {menu_com_icons, 1, &comm_icons, 1, true},
+        {menu_com_icons, 8, &comm_icons, 8, true},   {menu_com_delay, 0, &comm_delay, 7, false},
     };
     for (const setting_case& c : cases) {
         *c.setting = 7;

@@ -68,7 +68,7 @@ protected:
         popup_menus_reset();
         command_lists_clear();
         radio_messages_reset();
-        radio_history.clear();
+        radio_recording = true;
         g2d_set_clip(0, 0, 639, 479);
         msgtree_free();
         msgtree_read_buffer(
@@ -265,9 +265,9 @@ TEST_F(SystemMenus, TheTurretArraysSpeakOnlyWhenLeavingZero) {
         pick(open(menu_pta_set), c.row);
         EXPECT_EQ(pta_power_level(carrier()), c.level);
         EXPECT_EQ(pta_enabled(carrier()), c.enabled);
-        EXPECT_EQ(int(radio_history.size()), c.said);
+        EXPECT_EQ(int(radio_posts.size()), c.said);
     }
-    EXPECT_EQ(radio_history.back(), "Turrets on automatic");
+    EXPECT_EQ(radio_posts.back().text, "Turrets on automatic");
 }
 
 TEST_F(SystemMenus, ShieldAndCloakTextsFollowTheCraftsState) {
@@ -391,7 +391,7 @@ TEST_F(SystemMenus, TheRegionMapsZoomFactorsAndTheRouteRows) {
     view_mode = 0;
     pick(open(menu_nid_wts), 1);
     EXPECT_EQ(view_mode, view_mode_tactical_map);
-    ASSERT_FALSE(radio_history.empty());
+    ASSERT_FALSE(radio_posts.empty());
     EXPECT_EQ(popup_menu_chain, nullptr);
 }
 

@@ -274,7 +274,7 @@ TEST_F(Chat, TheSinglePlayerProgramHasNoRecipientStates) {
     multiplayer_program = false;
     network_client = 0;
     chat_state = 4;
-    prompt_kind = 0;
+    radio_prompt = 0;
     chat_input_step(30, 0);  // A would choose "all" in a multiplayer game
     EXPECT_TRUE(mp_transmissions.empty());
     EXPECT_EQ(chat_count, 0);
@@ -412,7 +412,8 @@ class Prompts : public KeysFixture {
 protected:
     static void post(int kind) {
         radio_message_post(0, "PROMPT", "BEEP12.WAV", nullptr, 0, 271, kind);
-        ASSERT_EQ(prompt_kind, kind);
+        radio_frames(5);  // four phases before it shows, then it asks
+        ASSERT_EQ(radio_prompt, kind);
     }
 };
 
@@ -457,8 +458,9 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         loop_exit_state = 0;
         post(r.kind);
         EXPECT_TRUE(keys_to_popup_or_chat(r.code, 0));
-        EXPECT_EQ(prompt_kind == 0, r.dismissed);
-        EXPECT_EQ(radio_current_message() == nullptr, r.dismissed);
+        EXPECT_EQ(radio_prompt == 0, r.dismissed);
+        radio_frames(8);  // an answered prompt leaves the strip
+        EXPECT_EQ(radio_current[0] == nullptr, r.dismissed);
         std::vector<std::string> got;
         for (const std::string& c : calls()) got.push_back(c);
         EXPECT_EQ(got, r.calls);
@@ -495,28 +497,30 @@ TEST_F(Prompts, AnswersByKindAndKey) {
     EXPECT_EQ(loop_exit_state, 2);
 }
 
-TEST_F(Prompts, TargetPromptsGoWithTheTargetAndWaitForTheirTime) {
+TEST_F(Prompts, TargetPromptsGoWithTheTargetAndTimedOnesNeverWait) {
     craft_record& t = target(2);
     for (int kind : {6, 7, 10, 14}) {
         SCOPED_TRACE(kind);
         target(2);
         t.life = life_vanished;
+        radio_messages_reset();
         post(kind);
         keys_to_popup_or_chat(21, 0);
-        EXPECT_EQ(prompt_kind, 0);
+        EXPECT_EQ(radio_prompt, 0);
         EXPECT_FALSE(craft_record_at(0)->craft_target);
         EXPECT_TRUE(calls().empty());
     }
-    // A message still shown is not answered yet.
+    // A prompt posted with a display time never waits: it is shown for its
+    // time and leaves without an answer.
+    radio_messages_reset();
     radio_message_post(0, "NOTICE", nullptr, nullptr, 500, 15, 4);
-    EXPECT_EQ(prompt_kind, 0);
-    EXPECT_FALSE(keys_to_popup_or_chat(21, 0));
-    radio_messages_step(400);
-    EXPECT_EQ(prompt_kind, 0);
-    radio_messages_step(100);
-    EXPECT_EQ(prompt_kind, 4);
-    EXPECT_TRUE(keys_to_popup_or_chat(0, 0));
-    EXPECT_EQ(prompt_kind, 0);
+    for (int frame = 0; frame < 60 && radio_current[0]; ++frame) {
+        radio_frames(1);
+        ASSERT_EQ(radio_prompt, 0);
+        EXPECT_FALSE(keys_to_popup_or_chat(21, 0));
+    }
+    EXPECT_EQ(radio_current[0], nullptr);
+    EXPECT_EQ(radio_recent, std::vector<std::string>{"NOTICE"});
 }
 
 TEST_F(Prompts, ThePauseHoldsUntilAKeyAndUsesItUp) {
@@ -532,7 +536,7 @@ TEST_F(Prompts, ThePauseHoldsUntilAKeyAndUsesItUp) {
     EXPECT_EQ(pause_counter, 1);
     EXPECT_TRUE(keys_to_popup_or_chat(0, 0));  // the second pauses
     EXPECT_EQ(pumps, 3);
-    EXPECT_EQ(prompt_kind, 0);
+    EXPECT_EQ(radio_prompt, 0);
     EXPECT_EQ(pause_counter, 0);
     EXPECT_EQ(key_next_code(), 0);  // neither the old key nor the one that ended it is left
 }

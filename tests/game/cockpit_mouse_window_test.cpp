@@ -234,9 +234,9 @@ TEST_F(CockpitMouseWindow, CommlinkOpensItsMenuAndADelayRowSetsTheRadioSpeed) {
     popup_menu* delay = menu->child;
     ASSERT_NE(delay, nullptr);
     EXPECT_EQ(delay->handler, &menu_com_delay);
-    save_globals.com_delay = 2;
+    comm_delay = 2;
     click(row_middle(delay, 6));
-    EXPECT_EQ(save_globals.com_delay, 5);
+    EXPECT_EQ(comm_delay, 5);
     EXPECT_EQ(popup_menu_chain, nullptr);
 }
 

@@ -81,12 +81,13 @@ TEST_F(CraftKeys, ACodeWithoutARowEndsTheFrameAndTheRestWaits) {
 
 TEST_F(CraftKeys, AnOpenPromptTakesTheKeysOfTheFrame) {
     radio_message_post(0, "Q", "BEEP12.WAV", nullptr, 0, 271, 1);
+    radio_frames(5);
     press({37});
     EXPECT_TRUE(radar_calls.empty());  // K answers nothing and acts no further
-    EXPECT_EQ(prompt_kind, 1);
+    EXPECT_EQ(radio_prompt, 1);
     press({49, 37});  // N dismisses; the queued K then acts in the next frame
     EXPECT_TRUE(radar_calls.empty());
-    EXPECT_EQ(prompt_kind, 0);
+    EXPECT_EQ(radio_prompt, 0);
     craft_key_dispatch();
     EXPECT_EQ(radar_calls, (lines{"nearest 64"}));
 }

@@ -279,9 +279,9 @@ TEST_F(HatViews, NoHatAndAWaitingPrompt) {
     EXPECT_EQ(input_state.hat_mode, -1);
     config.devices.joystick_caps.povs = 2;
     input_state.hat_mode = 0;
-    prompt_kind = 1;
+    radio_prompt = 1;
     EXPECT_EQ(frame(0), (std::vector<int>{}));
-    prompt_kind = 0;
+    radio_prompt = 0;
 }
 
 TEST_F(HatViews, ModeToggleReturnsToTheForwardViewOnlyIntoTargetMode) {

@@ -213,6 +213,10 @@ protected:
             if (m->rows[size_t(i)].kind == popup_menu_item::kind_row) out.push_back(&m->rows[size_t(i)]);
         return out;
     }
+    // n frames of the radio without a strip: messages step, show and retire.
+    static void radio_frames(int n) {
+        for (int i = 0; i < n; ++i) radio_messages_draw(0, 0, 0, 0);
+    }
     // The texts of the radio posts since the last call.
     static std::vector<std::string> posts() {
         std::vector<std::string> out;

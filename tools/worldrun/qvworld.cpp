@@ -136,7 +136,7 @@ void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
     // Which craft have their crew aboard, as the main loop judges it each frame.
     update_craft_availability();
-    radio_messages_step(tick_ms);
+    radio_messages_draw(0, 0, 0, 0);  // no strip: the messages step and retire
     craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
 }
