@@ -115,6 +115,16 @@ void roster_draw_action_buttons() {
 
 int roster_profile_clicked(fe_hotspot* spot);
 int roster_slot_clicked(fe_hotspot* spot);
+
+// The hot spot over a row button. It holds no picture: the kit would put a
+// spot's picture back over the highlight and the text when the mouse leaves.
+fe_hotspot* roster_row_spot(int column_x, int row, int layer, fe_callback callback) {
+    const int top = roster_row_y(row);
+    fe_hotspot* spot = fe_area_button(top, column_x, top + roster_row_button.height - 1,
+                                      column_x + roster_row_button.width - 1, layer, row, callback);
+    if (spot) spot->flags |= fe_spot_result_ends;
+    return spot;
+}
 // Enter or Esc in the name box only leaves the field: OK or cancel answers.
 int roster_name_box_keys(fe_hotspot*) { return 0; }
 
@@ -134,9 +144,7 @@ void roster_profile_row(int i, const GAMER_CLASS* g, bool loaded) {
     }
     roster_draw_profile(i, false);
     if (state != roster_row_blank && roster_has_pictures()) {
-        fe_hotspot* spot = fe_bitmap_button(&roster_row_button, roster_row_y(i), roster_profile_column_x, 2, i,
-                                            roster_profile_clicked);
-        if (spot) spot->flags |= fe_spot_result_ends;
+        roster_row_spot(roster_profile_column_x, i, 2, roster_profile_clicked);
     }
 }
 
@@ -386,9 +394,7 @@ void roster_list_slots(bool all_available, int profile) {
     for (int slot = 0; slot < roster_slot_count; ++slot) {
         roster_draw_slot(slot, false);
         if (roster_rows[slot].slot_available && roster_screen_mode != roster_mode_new && roster_has_pictures()) {
-            fe_hotspot* spot = fe_bitmap_button(&roster_row_button, roster_row_y(slot), roster_slot_column_x, 3, slot,
-                                                roster_slot_clicked);
-            if (spot) spot->flags |= fe_spot_result_ends;
+            roster_row_spot(roster_slot_column_x, slot, 3, roster_slot_clicked);
         }
     }
 }
