@@ -472,8 +472,41 @@ bool roster_confirm_prompt() {
     return answer == roster_prompt_yes;
 }
 
+int roster_mp_profile_form() {
+    roster_load_pictures();
+    fe_font_create(fe_font);
+    fe_font_select(nullptr);
+    std::snprintf(roster_player_name, sizeof roster_player_name, "%s", config.mpName());
+    std::snprintf(roster_ship_name, roster_name_chars + 1, "%s", config.mpAssetName());
+    sound_play("fe10.wav", nullptr, nullptr, 0.0f, 0.8f, 0);
+    if (gfx) gfx->clear(GFX_CLEAR_TARGET);
+    fe_load_background("locbak.bmp", "srs3.bmp");
+    roster_form_reset_choices();
+    roster_selected_profile = roster_selected_slot = -1;
+    const int lock = fe_set_menu_lock(1);
+    const int result = roster_new_profile_form();
+    roster_drop_player();
+    if (result > 0) {
+        config.setMpName(roster_player_name);
+        config.setMpAssetName(roster_ship_name);
+        config.save();
+        roster_replace_player();
+        gamer->career = int16_t(roster_career_number(roster_choice_text(roster_field_career).c_str()));
+        // No profile row: the choices are written after the new game only.
+        roster_profile_number = -1;
+        roster_profile_row_new = false;
+        roster_apply_new_profile();
+        roster_finish_profile(false);
+    }
+    roster_release_pictures();
+    fe_font_delete(fe_font);
+    fe_set_menu_lock(lock);
+    return result > 0 ? 1 : result;
+}
+
 int roster_profile_screen(bool new_career) {
     if (fe_stand_in_player || !gfx || console_mode) return roster_profile_unattended(new_career);
+    if (multiplayer_program && roster_mp_form_flag) return roster_mp_profile_form();
     roster_profile_on_entry = config.playerProfile();
     roster_profile_changed = false;
     roster_screen_begin(new_career ? "srs3.bmp" : "srs0.bmp", new_career ? roster_mode_new : roster_mode_restore);

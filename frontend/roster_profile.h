@@ -33,6 +33,11 @@ extern bool roster_prompt_open;
 // The screens: the next screen id.
 int roster_profile_screen(bool new_career);
 int roster_store_screen();
+// The new-profile form as the server browser opens it in the multiplayer
+// program: the names from the configuration's MPName and MPAssetName, a new
+// player without a profile when accepted (1), none when cancelled (the
+// form's answer).
+int roster_mp_profile_form();
 // Modal yes/no box: true for yes.
 bool roster_confirm_prompt();
 

@@ -368,4 +368,50 @@ TEST_F(RosterScreens, TheNewCareerScreenOffersNoSlots) {
     loop_exit_state = 0;
 }
 
+TEST_F(RosterScreens, AnEmptyProfileTakesANewCommanderThroughTheForm) {
+    commander(3, 33);
+    FPGearParser gear;
+    ASSERT_EQ(gear.load(gamedata_set), 0) << gear.fault;
+    ASSERT_EQ(loadouts_load(gamedata_set), 0);
+    ASSERT_EQ(items_load(gamedata_set), 0);
+    ASSERT_EQ(entity_table.parse("CASTE { NAME { MILITARY }\n"
+                                 "  CAREER { NAME { COMMANDER }\n"
+                                 "    RACE { RACE_NAME { TERRAN }\n"
+                                 "      TYPE { FLEET CARRIER } } } }\n"),
+              0)
+        << entity_table.fault;
+    base_table.clear();
+    base_entry base;
+    base.location = "ALPHAZ";
+    base.name = "A1";
+    base.race = "TERRAN";
+    base.caste = "MILITARY";
+    base.text1 = "NORTH RING";
+    base_table.push_back(base);
+    base_table.emplace_back();
+    roster_flag = 1;
+    config.setExitOption(0);
+    // Profile 6 is empty; the form opens, a name is typed in, OK.
+    roster_clicks = {roster_profile_at(6), {430, 399}};
+    kit_state().script = [this](int pump) {
+        if (roster_form_open && !roster_player_name[0]) std::strcpy(roster_player_name, "Mira Vos");
+        const size_t step = size_t(pump / 4);
+        const roster_click at = step < roster_clicks.size() ? roster_clicks[step] : roster_back;
+        mouse(at.x, at.y, pump % 4 == 1 ? 1 : 0);
+    };
+    EXPECT_EQ(roster_profile_screen(true), int(screen_mission));
+    EXPECT_EQ(roster_rows[6].state, roster_row_empty);
+    EXPECT_EQ(config.playerProfile(), 6);
+    EXPECT_EQ(config.exitOption(), 8192);
+    ASSERT_NE(gamer, nullptr);
+    EXPECT_STREQ(gamer->name, "Mira Vos");
+    EXPECT_EQ(int(gamer->mode), 0);
+    EXPECT_NE(roster_test_read(player_log_path()).find(msgtree_lookup("ROSTER_LOGMSG2")), std::string::npos);
+    // Profile 3 is untouched.
+    EXPECT_TRUE(std::filesystem::exists("save/player3.sgd"));
+    roster_flag = 0;
+    entity_table.clear();
+    base_table.clear();
+}
+
 }  // namespace

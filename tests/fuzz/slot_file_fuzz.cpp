@@ -3,7 +3,6 @@
 // and restored into a scratch save folder over a new game on the demo
 // carrier: the slot is listed or refused, restored whole or not at all, and
 // nothing is read outside the bytes.
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +15,11 @@
 #include "frontend/frontend.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "tests/fuzz/demo_tables_folder.h"
 
 namespace {
 
 std::filesystem::path slot_folder;
-
-std::string slot_read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void slot_set_up() {
     slot_folder = std::filesystem::temp_directory_path() / ("qv-slot-file-" + std::to_string(std::random_device{}()));
@@ -34,19 +29,7 @@ void slot_set_up() {
         std::error_code ignored;
         std::filesystem::remove_all(slot_folder, ignored);
     });
-    std::filesystem::create_directories(slot_folder / "data");
-    std::filesystem::create_directories(slot_folder / "save");
-    for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI", "LBASES.INI",
-                             "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
-        std::string lower = name;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::ofstream(slot_folder / "data" / lower, std::ios::binary)
-            << digest_signed_image(slot_read_all(std::string(QV_SOURCE_DIR "/data/tables/") + name));
-    }
-    resfs_parse_setup_text("[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n", slot_folder.string());
-    gamedata_set = resfs_open("reslib1a");
-    if (gamedata_set == 0) std::abort();
-    assets_load(gamedata_set);
+    if (!qvfuzz::demo_tables_folder(slot_folder)) std::abort();
     game_folder = slot_folder.string();
     if (config_static_build() != 0) std::abort();
     config.setPlayerProfile(1);
@@ -79,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roster_restore_slot(3);
     // A slot that was not restored left the player object and both files.
     if (!roster_profile_changed &&
-        (gamer != before || slot_read_all(slot_folder / "save" / "player.sav") != "sav" ||
-         slot_read_all(slot_folder / "save" / "player.log") != std::string("log\0", 4)))
+        (gamer != before || qvfuzz::read_all(slot_folder / "save" / "player.sav") != "sav" ||
+         qvfuzz::read_all(slot_folder / "save" / "player.log") != std::string("log\0", 4)))
         std::abort();
     return 0;
 }
