@@ -414,4 +414,20 @@ TEST_F(RosterScreens, AnEmptyProfileTakesANewCommanderThroughTheForm) {
     base_table.clear();
 }
 
+TEST_F(RosterScreens, StoreWritesTheClickedSlotAfterOk) {
+    commander(7, 77);
+    loop_exit_state = 0;
+    // Slot 4, then OK in the name box (300 x 120 centred: OK at x 259, y 257)
+    // with the field left empty.
+    roster_clicks = {roster_slot_at(4), {299, 271}};
+    EXPECT_EQ(roster_store_screen(), 0);
+    EXPECT_EQ(player_state_title(roster_test_read(player_slot_path(7, 4))), std::string("SAVED GAME"));
+    EXPECT_EQ(roster_selected_profile, 7);
+    EXPECT_EQ(roster_rows[7].state, roster_row_blank);  // the player's own row, shown with his name
+    EXPECT_EQ(loop_exit_state, 2);
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
+    EXPECT_EQ(config.playerProfile(), 7);
+    loop_exit_state = 0;
+}
+
 }  // namespace
