@@ -43,7 +43,7 @@ fe_bitmap roster_action_pictures[4][2];
 // highlight moves.
 std::string roster_row_texts[roster_profile_count];
 
-int roster_row_y(int row) { return 80 + 30 * row; }
+int roster_profile_row_y(int row) { return 80 + 30 * row; }
 
 const char* roster_new_profile_text() { return msgtree_lookup("ROSTER_NEWPROFILE"); }
 
@@ -62,7 +62,7 @@ void roster_load_pictures() {
         }
 }
 
-void roster_release_pictures() {
+void roster_profile_release_pictures() {
     roster_row_button.release();
     roster_row_highlight.release();
     roster_name_box.release();
@@ -73,10 +73,10 @@ void roster_release_pictures() {
 // A row button of a column with its text centred at row y + 7.
 void roster_draw_row(int column_x, int row, bool highlighted, bool keyed, const char* text, uint32_t colour) {
     if (!roster_has_pictures()) return;
-    (highlighted ? roster_row_highlight : roster_row_button).blit(roster_row_y(row), column_x, keyed);
+    (highlighted ? roster_row_highlight : roster_row_button).blit(roster_profile_row_y(row), column_x, keyed);
     if (text && *text) {
         fe_set_colour(colour);
-        fe_text_centre(roster_row_y(row) + 7, column_x + roster_row_button.width / 2, text);
+        fe_text_centre(roster_profile_row_y(row) + 7, column_x + roster_row_button.width / 2, text);
     }
 }
 
@@ -87,7 +87,7 @@ void roster_draw_slot(int slot, bool highlighted) {
         roster_draw_row(roster_slot_column_x, slot, highlighted, true, roster_slot_titles[slot], roster_title_grey);
     } else if (gfx) {
         fe_set_colour(roster_title_black);
-        fe_text_centre(roster_row_y(slot) + 7, roster_slot_column_x + roster_row_button.width / 2,
+        fe_text_centre(roster_profile_row_y(slot) + 7, roster_slot_column_x + roster_row_button.width / 2,
                        roster_slot_titles[slot]);
     }
 }
@@ -119,7 +119,7 @@ int roster_slot_clicked(fe_hotspot* spot);
 // The hot spot over a row button. It holds no picture: the kit would put a
 // spot's picture back over the highlight and the text when the mouse leaves.
 fe_hotspot* roster_row_spot(int column_x, int row, int layer, fe_callback callback) {
-    const int top = roster_row_y(row);
+    const int top = roster_profile_row_y(row);
     fe_hotspot* spot = fe_area_button(top, column_x, top + roster_row_button.height - 1,
                                       column_x + roster_row_button.width - 1, layer, row, callback);
     if (spot) spot->flags |= fe_spot_result_ends;
@@ -337,7 +337,7 @@ void roster_screen_begin(const char* panel, int mode) {
 void roster_screen_end(int lock) {
     roster_profile_on_entry = config.playerProfile();
     roster_profile_changed = false;
-    roster_release_pictures();
+    roster_profile_release_pictures();
     fe_release_shared_bitmaps();
     fe_font_delete(fe_font);
     fe_clear_layers(1, true);
@@ -498,7 +498,7 @@ int roster_mp_profile_form() {
         roster_apply_new_profile();
         roster_finish_profile(false);
     }
-    roster_release_pictures();
+    roster_profile_release_pictures();
     fe_font_delete(fe_font);
     fe_set_menu_lock(lock);
     return result > 0 ? 1 : result;
@@ -564,7 +564,7 @@ int roster_store_screen() {
 }
 
 void roster_profile_reset() {
-    roster_release_pictures();
+    roster_profile_release_pictures();
     for (roster_row_entry& r : roster_rows) r = {};
     for (auto& t : roster_slot_titles) std::memset(t, 0, sizeof t);
     for (std::string& t : roster_row_texts) t.clear();
