@@ -5,5 +5,6 @@
 #include "frontend/kit_text.h"
 #include "frontend/miscon.h"
 #include "frontend/roster_form.h"
+#include "frontend/roster_profile.h"
 #include "frontend/shell.h"
 #include "frontend/stand_ins.h"

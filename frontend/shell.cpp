@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "frontend/kit_text.h"
 #include "frontend/miscon.h"
+#include "frontend/roster_profile.h"
 #include "frontend/stand_ins.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"

@@ -1,5 +1,5 @@
-// Stand-ins for the screens still to come, and the new-career screen's
-// new player until the profile screens land.
+// Stand-ins for the screens still to come, and the new player made without
+// anybody at the form.
 #include "frontend/stand_ins.h"
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "frontend/kit_text.h"
 #include "frontend/miscon.h"
 #include "frontend/roster_form.h"
+#include "frontend/roster_profile.h"
 #include "frontend/shell.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
@@ -102,51 +103,14 @@ bool fe_new_profile() {
     return true;
 }
 
-bool fe_new_profile_form() {
-    const int number = fe_free_profile();
-    if (number < 0) {
-        log_printf("No new player: all ten profiles are taken\n");
-        loop_exit_state = 2;
-        return false;
-    }
-    const int previous = config.playerProfile();
-    if (gamer) gamer->destroy(1);
-    gamer = new (std::nothrow) GAMER_CLASS();
-    if (!gamer) memory_allocation_failed("stand_ins", __LINE__);
-    // The form equips the new player as the choices change.
-    roster_form_reset_choices();
-    roster_player_name[0] = roster_ship_name[0] = 0;
-    roster_profile_on_entry = previous;
-    roster_profile_changed = false;
-    roster_profile_number = number;
-    roster_profile_row_new = true;
-    if (roster_new_profile_form() <= 0) {
-        gamer->destroy(1);
-        gamer = nullptr;
-        loop_exit_state = 2;
-        return false;
-    }
-    // A new career starts without the last player's log and saved world.
-    platform::remove_file(player_log_path());
-    platform::remove_file(player_save_game_path());
-    roster_apply_new_profile();
-    config.setPlayerProfile(number);
-    roster_finish_profile(false);
-    fe_save_new_profile();
-    log_printf("New player in profile save\\player%d.sgd: %s\n", number, gamer->name);
-    return true;
-}
-
 void fe_note_dispatch(int id) {
     // A long game visits the screens many times: the record keeps the latest.
     if (fe_screens_run.size() >= 256) fe_screens_run.erase(fe_screens_run.begin());
     fe_screens_run.push_back(id);
 }
 
-namespace {
-
 // The common background with the screen's name, then the modal loop.
-int fe_stand_in(int id, const char* name) {
+int fe_stand_in_screen(int id, const char* name) {
     if (fe_stand_in_player) return fe_stand_in_player(id);
     // Without a renderer, or on the text console, nobody sees the screen or
     // can answer it.
@@ -159,11 +123,9 @@ int fe_stand_in(int id, const char* name) {
     return fe_run();
 }
 
-}  // namespace
-
-int config_screen() { return fe_stand_in(screen_options, "CONFIG"); }
-int navitron_screen() { return fe_stand_in(screen_navigation, "NAVITRON"); }
-int tradcom_screen() { return fe_stand_in(screen_trade, "TRADCOM"); }
+int config_screen() { return fe_stand_in_screen(screen_options, "CONFIG"); }
+int navitron_screen() { return fe_stand_in_screen(screen_navigation, "NAVITRON"); }
+int tradcom_screen() { return fe_stand_in_screen(screen_trade, "TRADCOM"); }
 int roster_screen() {
     if (!fe_stand_in_player && !gamer) {
         // Nobody has chosen a player yet: the configured profile is taken, or
@@ -175,15 +137,15 @@ int roster_screen() {
             gamer = nullptr;
         }
     }
-    return fe_stand_in(screen_roster, "ROSTER");
+    return fe_stand_in_screen(screen_roster, "ROSTER");
 }
-int commlink_screen() { return fe_stand_in(screen_commlink, "COMMLINK"); }
-int logistix_screen() { return fe_stand_in(screen_logistix, "LOGISTIX"); }
-int tactical_screen() { return fe_stand_in(screen_tactical, "TACTICAL"); }
+int commlink_screen() { return fe_stand_in_screen(screen_commlink, "COMMLINK"); }
+int logistix_screen() { return fe_stand_in_screen(screen_logistix, "LOGISTIX"); }
+int tactical_screen() { return fe_stand_in_screen(screen_tactical, "TACTICAL"); }
 int mpbrowse_screen() {
     // The browser leaves itself as the screen to come back to: the 3D view
     // after a join, quit after back, so the client start sees which it was.
-    const int answer = fe_stand_in(screen_server_browser, "SERVER BROWSER");
+    const int answer = fe_stand_in_screen(screen_server_browser, "SERVER BROWSER");
     if (answer == screen_3d_view || answer == screen_quit) {
         active_screen = int16_t(answer);
         return_screen = active_screen;
@@ -191,25 +153,6 @@ int mpbrowse_screen() {
     }
     return answer;
 }
-int roster_store_screen() { return fe_stand_in(screen_profile_store, "STORE PROFILE"); }
-
-int roster_profile_screen(bool new_career) {
-    if (new_career) {
-        // Without anybody to fill in the form (no renderer, a test's player)
-        // the new player is made from the form's first choices; without one
-        // the front end ends and the main menu comes back.
-        if (fe_stand_in_player || !gfx || console_mode) {
-            if (!fe_new_profile()) {
-                loop_exit_state = 2;
-                return 0;
-            }
-            return fe_stand_in_player ? fe_stand_in_player(screen_profile_new) : 0;
-        }
-        return fe_new_profile_form() ? screen_mission : 0;
-    }
-    return fe_stand_in(screen_profile_restore, "RESTORE PROFILE");
-}
-
 void tactical_launch_step() { ++tactical_launch_steps; }
 
 void fe_reset() {
@@ -218,4 +161,5 @@ void fe_reset() {
     tactical_launch_steps = 0;
     miscon_reset();
     fe_shell_reset();
+    roster_profile_reset();
 }

@@ -9,9 +9,6 @@ int config_screen();
 int navitron_screen();
 int tradcom_screen();
 int roster_screen();
-// For a new career (true) or for restoring one (false).
-int roster_profile_screen(bool new_career);
-int roster_store_screen();
 int commlink_screen();
 int logistix_screen();
 int tactical_screen();
@@ -27,17 +24,16 @@ extern int (*fe_stand_in_player)(int screen);
 extern std::vector<int> fe_screens_run;
 void fe_note_dispatch(int id);
 
-// The new-career screen's player, until the profile screens land: the first
-// profile without a file gets a new commander with the new-profile form's
-// first choices (the first carrier of the asset table, the first region in
-// space), made by new game and saved; the last player's log and saved world
-// are removed. False, with a log line, when no profile is free or the data
-// offers no carrier or region.
+// A new player without anybody at the form (no renderer, a test's player):
+// the first profile without a file gets a new commander with the
+// new-profile form's first choices (the first carrier of the asset table,
+// the first region in space), made by new game and saved; the last player's
+// log and saved world are removed. False, with a log line, when no profile
+// is free or the data offers no carrier or region.
 bool fe_new_profile();
-// The new-career screen's player made in the new-profile form for the first
-// profile without a file: applied, finished, made current and saved. False
-// (loop exit state 2) when no profile is free or the form was cancelled.
-bool fe_new_profile_form();
+// The common background with the screen's name and the modal loop, or the
+// test's player's answer; 20 when nobody can see the screen.
+int fe_stand_in_screen(int id, const char* name);
 
 // The stand-ins' state back to its start (tests).
 void fe_reset();

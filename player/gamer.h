@@ -13,6 +13,8 @@
 // name.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "player/component.h"
@@ -140,6 +142,10 @@ public:
     // 0 when loaded; 1 when the file is missing, fails its digest or is
     // refused anywhere in its body, and the state is then as it was.
     int16_t load_game(int profile);
+    // The same for any file of the player-state format (a profile slot): the
+    // whole image checked before anything changes, then the state read and
+    // player.log and player.sav written from it. `what` names it in the log.
+    int16_t load_state_image(std::string_view file, const std::string& what);
     // Reads what write wrote: 0, or 1 (state unchanged) when any of it is wrong.
     int16_t read(byte_reader& in);
     // Append to the player log.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -281,6 +282,10 @@ std::string player_state_path(int profile) {
 }
 std::string player_log_path() { return under_game_folder("player.log"); }
 std::string player_save_game_path() { return under_game_folder("player.sav"); }
+std::string player_slot_path(int profile, int slot) {
+    return under_game_folder(("player" + std::to_string(profile) + ".sg" + std::to_string(slot)).c_str());
+}
+std::string player_save_folder() { return (game_folder.empty() ? std::string(".") : game_folder) + "\\save"; }
 
 // --- writing
 
@@ -334,9 +339,10 @@ void GAMER_CLASS::write(byte_writer& out) {
 namespace {
 
 // Items 2 to 9 of the file: version, save name and the state.
-void write_head_and_state(GAMER_CLASS& g, int32_t program_tag, byte_writer& body) {
+void write_head_and_state(GAMER_CLASS& g, int32_t program_tag, std::string_view title, byte_writer& body) {
     body.i32(version);
-    char name[save_name_bytes] = "AUTOSAVE";
+    char name[save_name_bytes] = {};
+    std::memcpy(name, title.data(), std::min(title.size(), save_name_bytes - 1));
     body.bytes(name, sizeof name);
     g.reserved_75614 = program_tag;
     g.write(body);
@@ -352,37 +358,44 @@ std::string signed_with_tail(byte_writer& body, std::string_view log, std::strin
     return digest_signed_image(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace
-
-std::string player_state_image(GAMER_CLASS& g, int32_t program_tag, std::string_view log, std::string_view save_game) {
-    byte_writer body;
-    write_head_and_state(g, program_tag, body);
-    return signed_with_tail(body, log, save_game);
-}
-
-int16_t GAMER_CLASS::save_game(int number) {
-    if (number == 99) return 1;
+// Writes the state with the current log and save game under `title`; the
+// world's fresh save game, when it gives one, replaces player.sav only after
+// the state file is in place, so the file on disk is never newer than its
+// state's copy. False when the state file could not be written.
+bool store_state(GAMER_CLASS& g, const std::string& path, std::string_view title) {
     platform::make_folder(under_game_folder(""));
     byte_writer body;
-    write_head_and_state(*this, state_program_tag(), body);
+    write_head_and_state(g, state_program_tag(), title, body);
     std::string fresh;
     const bool have_fresh = player_state_hooks.save_game_image && player_state_hooks.save_game_image(fresh);
     const std::string log = platform::read_whole_file(player_log_path(), player_state_file_cap).value_or("");
     const std::string sav =
         have_fresh ? fresh : platform::read_whole_file(player_save_game_path(), player_state_file_cap).value_or("");
-    // The profile first: the next start puts the profile's copy of the save
-    // game back, so a save game newer than its profile would be lost. When
-    // the profile cannot be written (a full disk), neither file changes.
-    if (!platform::write_file_atomic(player_state_path(number), signed_with_tail(body, log, sav))) {
-        log_printf("Could not write %s: the save game stays as it was\n", player_state_path(number).c_str());
-        return 1;
+    if (!platform::write_file_atomic(path, signed_with_tail(body, log, sav))) {
+        log_printf("Could not write %s: the save game stays as it was\n", path.c_str());
+        return false;
     }
-    if (have_fresh && !platform::write_file_atomic(player_save_game_path(), fresh)) {
-        log_printf("Could not write %s (the profile %s holds it)\n", player_save_game_path().c_str(),
-                   player_state_path(number).c_str());
-        return 1;
-    }
-    return 0;
+    if (have_fresh && !platform::write_file_atomic(player_save_game_path(), fresh))
+        log_printf("Could not write %s (%s holds it)\n", player_save_game_path().c_str(), path.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string player_state_image(GAMER_CLASS& g, int32_t program_tag, std::string_view log, std::string_view save_game,
+                               std::string_view title) {
+    byte_writer body;
+    write_head_and_state(g, program_tag, title, body);
+    return signed_with_tail(body, log, save_game);
+}
+
+bool player_state_store(GAMER_CLASS& g, const std::string& path, std::string_view title) {
+    return store_state(g, path, title);
+}
+
+int16_t GAMER_CLASS::save_game(int number) {
+    if (number == 99) return 1;
+    return store_state(*this, player_state_path(number), "AUTOSAVE") ? 0 : 1;
 }
 
 // --- reading
@@ -400,11 +413,9 @@ std::string probe_state(byte_reader in, file_tail* tail) {
     return fault;
 }
 
-// Why a profile's file cannot be loaded ("" when it can); `tail` and `in`
-// are left at the state for the real read.
-std::string profile_fault(const std::optional<std::string>& file, platform::read_error why, byte_reader& in,
-                          file_tail& tail) {
-    if (!file) return platform::read_error_text(why, player_state_file_cap);
+// Why a body of a player-state file cannot be loaded ("" when it can);
+// `tail` and `in` are left at the state for the real read.
+std::string body_fault(byte_reader& in, file_tail& tail) {
     const int32_t found = in.i32();
     if (!in.ok()) return "it ends before its version";
     if (found != version) return "its version is " + std::to_string(found) + ", not " + std::to_string(version);
@@ -427,23 +438,61 @@ int16_t GAMER_CLASS::read(byte_reader& in) {
     return 0;
 }
 
+namespace {
+
+// The body after a good digest line, or nothing.
+std::optional<std::span<const uint8_t>> signed_body(std::string_view file) {
+    const long at = digest_check_buffer(file.data(), file.size());
+    if (at < 0) return std::nullopt;
+    return std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()).subspan(size_t(at));
+}
+
+}  // namespace
+
+std::optional<std::string> player_state_title(std::string_view file) {
+    const auto body = signed_body(file);
+    if (!body) return std::nullopt;
+    byte_reader in(*body);
+    if (in.i32() != version || !in.ok()) return std::nullopt;
+    std::span<const uint8_t> name = in.take(save_name_bytes);
+    if (!in.ok()) return std::nullopt;
+    // The name ends inside its field even when the file gives no zero byte.
+    const auto end = std::find(name.begin(), name.end(), uint8_t(0));
+    return std::string(name.begin(), end);
+}
+
+std::string player_state_fault(std::string_view file) {
+    const auto body = signed_body(file);
+    if (!body) return "it fails its authenticity check";
+    byte_reader in(*body);
+    file_tail tail;
+    return body_fault(in, tail);
+}
+
 int16_t GAMER_CLASS::load_game(int number) {
     const std::string path = player_state_path(number);
     platform::read_error why = platform::read_error::none;
     std::optional<std::string> file = platform::read_whole_file(path, player_state_file_cap, &why);
-    long body_at = 0;
-    if (file && (body_at = digest_check_buffer(file->data(), file->size())) < 0) {
-        fatal_error_log("Savegame authenticity verification failed");
-        log_printf("Player profile save\\player%d.sgd not loaded: it fails its authenticity check\n", number);
+    char what[32];
+    std::snprintf(what, sizeof what, "save\\player%d.sgd", number);
+    if (!file) {
+        log_printf("Player profile %s not loaded: %s\n", what, platform::read_error_text(why, player_state_file_cap).c_str());
         return 1;
     }
-    std::span<const uint8_t> body;
-    if (file)
-        body = std::span(reinterpret_cast<const uint8_t*>(file->data()), file->size()).subspan(size_t(body_at));
-    byte_reader in(body);
+    return load_state_image(*file, std::string("Player profile ") + what);
+}
+
+int16_t GAMER_CLASS::load_state_image(std::string_view file, const std::string& what) {
+    const auto body = signed_body(file);
+    if (!body) {
+        fatal_error_log("Savegame authenticity verification failed");
+        log_printf("%s not loaded: it fails its authenticity check\n", what.c_str());
+        return 1;
+    }
+    byte_reader in(*body);
     file_tail tail;
-    if (const std::string fault = profile_fault(file, why, in, tail); !fault.empty()) {
-        log_printf("Player profile save\\player%d.sgd not loaded: %s\n", number, fault.c_str());
+    if (const std::string fault = body_fault(in, tail); !fault.empty()) {
+        log_printf("%s not loaded: %s\n", what.c_str(), fault.c_str());
         return 1;
     }
     destroy(0);
@@ -460,7 +509,7 @@ int16_t GAMER_CLASS::load_game(int number) {
     const bool foreign = reserved_75614 != 0 && reserved_75614 != state_program_tag();
     if (tail.save_game.size() < 2 || foreign) {
         if (foreign && tail.save_game.size() >= 2)
-            log_printf("The save game of %s belongs to the other program: not restored\n", path.c_str());
+            log_printf("The save game of %s belongs to the other program: not restored\n", what.c_str());
         platform::remove_file(player_save_game_path());
     } else {
         replace_file(player_save_game_path(),

@@ -5,6 +5,7 @@
 // memory and replaces the old one in one step; a load checks the whole body
 // before it changes anything.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,31 @@ int32_t state_program_tag();
 
 // The signed file of a state: its record tagged with `program_tag`, then the
 // player log file's entries (each cut to 254 characters) and the save game.
+// `title` goes into the 32-byte name field: a profile's file says
+// "AUTOSAVE", a profile slot its name.
 std::string player_state_image(GAMER_CLASS& g, int32_t program_tag, std::string_view log,
-                               std::string_view save_game);
+                               std::string_view save_game, std::string_view title = "AUTOSAVE");
+
+// The name field of a signed file of the current version; nothing when the
+// digest or the version is wrong. The name ends at its first zero byte or at
+// the field's end.
+std::optional<std::string> player_state_title(std::string_view file);
+// Why a file of this format would be refused by a load ("" when it would
+// load): digest, version, the state and the log's end mark.
+std::string player_state_fault(std::string_view file);
+
+// Writes `g` with the current player log and save game (the world's fresh
+// one when it gives one, which then also replaces player.sav) to `path`
+// under `title`, through a temporary file. False when the file could not be
+// written; nothing else has changed then.
+bool player_state_store(GAMER_CLASS& g, const std::string& path, std::string_view title);
 
 // Paths under the game folder (the working folder when none was taken).
 std::string player_state_path(int profile);  // "...\save\player%d.sgd"
 std::string player_log_path();               // "...\save\player.log"
 std::string player_save_game_path();         // "...\save\player.sav"
+std::string player_slot_path(int profile, int slot);  // "...\save\player%d.sg%d"
+std::string player_save_folder();            // "...\save"
 
 // Calls the command state makes to higher floors; each is skipped while null.
 struct player_state_import {

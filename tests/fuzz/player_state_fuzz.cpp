@@ -2,7 +2,6 @@
 // loaded into a command state made by new game on the demo carrier: the load
 // ends with the state read or refused, never reads outside the bytes, and a
 // refused file leaves the record as it was.
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,17 +15,13 @@
 #include "core/core.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "tests/fuzz/demo_tables_folder.h"
 
 namespace {
 
 std::filesystem::path folder;
 // Freed at exit, before the handle tables it uses go.
 GAMER_CLASS* state = nullptr;
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void set_up() {
     folder = std::filesystem::temp_directory_path() / ("qv-player-state-" + std::to_string(std::random_device{}()));
@@ -36,19 +31,7 @@ void set_up() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
-    std::filesystem::create_directories(folder / "data");
-    std::filesystem::create_directories(folder / "save");
-    for (const char* name : {"SYSTEMS.INI", "ITEMS.INI", "NAVCHART.INI", "NAVDATA.INI", "SOUNDFX.INI", "LBASES.INI",
-                             "LOADOUTS.INI", "ITEMMGR.INI", "FPGEAR.INI", "ASSETS.INI"}) {
-        std::string lower = name;
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        std::ofstream(folder / "data" / lower, std::ios::binary)
-            << digest_signed_image(read_all(std::string(QV_SOURCE_DIR "/data/tables/") + name));
-    }
-    resfs_parse_setup_text("[resource]\narchive=reslib1a\ndirectory=data\\\ninclude=*.*\n", folder.string());
-    gamedata_set = resfs_open("reslib1a");
-    if (gamedata_set == 0) std::abort();
-    assets_load(gamedata_set);
+    if (!qvfuzz::demo_tables_folder(folder)) std::abort();
     game_folder = folder.string();
     state = new GAMER_CLASS;
     std::strcpy(state->asset_model, "Maravel fleet carrier");
