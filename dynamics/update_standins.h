@@ -31,8 +31,7 @@ void standin_reset();
 void person_navigate(dynamic& object, int32_t dt);
 // Avoidance (the collision issue).
 void check_path_obstacles(dynamic& object);
-// Trail markers and gas (the environment issue).
-void drop_trail_marker(dynamic& object);
+// Gas (the environment issue).
 void gas_damage(dynamic& object);
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
 // the jump issue.
