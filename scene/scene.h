@@ -7,6 +7,7 @@
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
 #include "scene/camera.h"
+#include "scene/effects_pass.h"
 #include "scene/frame2d.h"
 #include "scene/globe.h"
 #include "scene/palette.h"
