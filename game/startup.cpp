@@ -380,6 +380,7 @@ void scene_hooks_install() {
     trail_import.map_region = []() -> region* { return tacops_display_flags & 0x8 ? tacops_region : nullptr; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
     world_import.view_forget_object = [](object_core* object, bool full) { camera_forget_object(object, full); };
+    world_import.asteroid_field_forget = asteroid_field_forget;
     // The command interface's lists drop an object that leaves the world;
     // an order's leader adds its target to the priority list.
     world_import.tacops_forget_object = command_forget_object;
