@@ -29,7 +29,6 @@ void standin_reset() {
 }
 
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
-void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }

@@ -29,8 +29,7 @@ void standin_reset();
 
 // Person navigation (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
-// Trail markers and gas (the environment issue).
-void drop_trail_marker(dynamic& object);
+// Gas (the environment issue).
 void gas_damage(dynamic& object);
 // The jump anomaly at `distance` ahead of the craft (recorded only), until
 // the jump issue.
