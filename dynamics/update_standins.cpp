@@ -32,7 +32,6 @@ void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate
 void check_path_obstacles(dynamic& object) { standin_record("check_path_obstacles", &object); }
 void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
-void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
 void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }
 void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }
@@ -43,7 +42,6 @@ void start_death_animation(dynamic& person) { standin_record("start_death_animat
 
 surface_probe_standin probe_standin;
 
-void transit_step(dynamic& object, int32_t) { standin_record("transit_step", &object); }
 void water_step(dynamic& object, int32_t) { standin_record("water_step", &object); }
 void ground_contact(dynamic& object, int32_t) { standin_record("ground_contact", &object); }
 void person_ground_contact(dynamic& object, float) { standin_record("person_ground_contact", &object); }

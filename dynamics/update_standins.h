@@ -34,13 +34,9 @@ void check_path_obstacles(dynamic& object);
 // Trail markers and gas (the environment issue).
 void drop_trail_marker(dynamic& object);
 void gas_damage(dynamic& object);
-// The jump anomaly at `distance` ahead of the craft (recorded only), until
-// the jump issue.
-void anomaly_create(dynamic& object, int distance);
-// Ground, water and transit contact of the motion step (the ground physics
-// and jump issues); the deck probe under an object standing on another (the
+// Ground and water contact of the motion step (the ground physics issue);
+// the deck probe under an object standing on another (the
 // collision issue): tests set what it hits in `probe_standin`.
-void transit_step(dynamic& object, int32_t ms);
 void water_step(dynamic& object, int32_t ms);
 void ground_contact(dynamic& object, int32_t ms);
 void person_ground_contact(dynamic& object, float seconds);

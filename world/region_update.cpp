@@ -306,7 +306,9 @@ void world_tick_updates(int32_t tick_ms) {
             if (craft_record* c = craft_record_at(slot)) c->craft_bits = uint8_t(c->craft_bits & ~craft_cloak_flicker);
     }
     for_each_loaded_region([&](region& r) {
-        if (r.flags & region_update_mark) region_update_dynamics(tick_ms, r, &r == viewer);
+        if (!(r.flags & region_update_mark)) return;
+        region_update_dynamics(tick_ms, r, &r == viewer);
+        Anomaly_update(r, tick_ms);
     });
     if (dynamics_player_craft()) {
         for (int slot = 0; craft_records && slot < craft_record_count; ++slot) {
