@@ -38,6 +38,7 @@
 #include "world/wings.h"
 #include "world/losses.h"
 #include "world/craft_actions.h"
+#include "world/proximity.h"
 #include "world/craft_energy.h"
 #include "world/region_update.h"
 #include "world/region_index.h"
