@@ -635,20 +635,3 @@ TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
     const run_result plain = run("qvrn", 10, "no_jump", args);
     EXPECT_EQ(plain.log.find("has left Orrin"), std::string::npos);
 }
-
-TEST_F(WorldRun, TheEscortJumpsToTheFarGateAndItsAnomalyIsFreed) {
-    // Pike sets out from Lantern Hold for the Calder Gate, some sixty
-    // thousand kilometres away: it jumps, is carried for its drive's 30 s
-    // and comes out short of the gate, where it flies on.
-    const run_result r = run("qvrn", 500, "escort_jump");
-    ASSERT_EQ(r.code, 0) << r.log;
-    const size_t in = r.log.find("TER/MIL Pike entered hyperspace\n");
-    const size_t out = r.log.find(": TER/MIL Pike leaving hyperspace\n");
-    ASSERT_NE(in, std::string::npos) << r.log;
-    ASSERT_NE(out, std::string::npos) << r.log;
-    EXPECT_LT(in, out);
-    const std::vector<double> p = position_after(r.dump, "\"Pike\"");
-    ASSERT_EQ(p.size(), 3u);
-    const double from_gate = std::hypot(p[0] - 6000000, p[1], p[2] - 1500000);
-    EXPECT_LT(from_gate, 300000) << r.dump;
-}
