@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/core.h"
-#include "dynamics/anomaly.h"
 #include "platform/platform.h"
 
 struct dynamic;
