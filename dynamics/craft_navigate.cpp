@@ -12,11 +12,13 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
+#include "dynamics/anomaly.h"
 #include "dynamics/factory.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 #include "dynamics/jink.h"
 #include "dynamics/motion.h"
+#include "dynamics/names.h"
 #include "dynamics/navigation.h"
 #include "dynamics/object.h"
 #include "dynamics/object_setup.h"
@@ -972,6 +974,34 @@ int enter_planet(dynamic& d, object_core* planet, int32_t distance, waypoint_set
     return 0;
 }
 
+namespace {
+
+constexpr int32_t jump_payment_wait_ms = 1000;
+constexpr int jump_first_fighter_slot = 1, jump_last_fighter_slot = 16;
+
+// The jump itself: the escorting pilots' call, the anomaly, the pilot's own.
+void jump_into_anomaly(dynamic& d, int efficiency) {
+    if (factory_import.pilot_radio_message) {
+        const platform::handle32 self = head_handle(&d);
+        for (int slot = jump_first_fighter_slot; slot <= jump_last_fighter_slot; ++slot) {
+            const craft_record* fighter = craft_record_at(slot);
+            if (!fighter || fighter->slot_state != slot_in_space) continue;
+            if (!(fighter->craft_target == self) && !(fighter->target == self)) continue;
+            factory_import.pilot_radio_message(slot, msgtree_lookup("PILOT_TARGET_JUMPING"));
+            break;
+        }
+    }
+    const objdef* def = d.definition();
+    anomaly_create(d, anomaly_duration(def ? def->jump_range : 0, efficiency, towing_speed_percent(d)));
+    if (d.owner_slot >= jump_first_fighter_slot && d.owner_slot <= jump_last_fighter_slot &&
+        factory_import.pilot_radio_message)
+        factory_import.pilot_radio_message(d.owner_slot, msgtree_lookup("PILOT_JUMPING"));
+    d.jump_countdown_ms = 0;
+    log_printf("%s entered hyperspace\n", full_name(&d));
+}
+
+}  // namespace
+
 void hyperspace_jump(dynamic& d, object_core* goal, int32_t) {
     const objdef* def = d.definition();
     if (transit_mode || !def || def->thrust_gain == 0) return;
@@ -982,10 +1012,14 @@ void hyperspace_jump(dynamic& d, object_core* goal, int32_t) {
         if (D < 4) return;
         const int c = std::min(2000, int(5 * d.radius + 2 * goal->radius));
         const bool drive = def->jump_range != 0 && e >= 75 && (def->class_type >= 20 || def->class_type == 12);
-        if (!d.derelict && D > c * 50.0 + 320000 && !on_surface(d) && d.jump_countdown_ms == 0 && drive) {
-            // The anomaly and the jump sequence come with the jump issue:
-            // the craft flies on meanwhile, and nothing is paid.
-            standin_record("hyperspace_jump jump", &d);
+        // A craft already flying through an anomaly opens no second one.
+        if (!d.derelict && !d.transit && D > c * 50.0 + 320000 && !on_surface(d) && d.jump_countdown_ms == 0 &&
+            drive) {
+            if (d.check_jump_fuel()) {
+                jump_into_anomaly(d, e);
+                return;
+            }
+            d.jump_countdown_ms += jump_payment_wait_ms;  // the drive waits a second before it tries again
         }
         if (vec3d_dot(vec3d_sub(goal->position, d.position), d.transform.axis(0)) < 0) return;
     }

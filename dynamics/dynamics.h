@@ -15,6 +15,8 @@
 //              default orders, the random cloak
 //   navigation.h  the navigation reference and the goal position
 //   patrol.h   patrol lists and random patrol paths
+//   anomaly.h  hyperspace anomalies: the jump's record, its points and tick
+//   jump_transit.h  the sequence that flies an object through its anomaly
 //   jink.h     evasive jinks and the intercept time
 //   names.h    names and info texts of objects, crew, probes, items, the game clock
 //   cloak.h    the cloaking device
@@ -33,6 +35,7 @@
 //   update_standins.h  stand-ins of the steps the update calls, with
 //              their call record
 // The class-type groups are functions of the class record (gamedata/objdef.h).
+#include "dynamics/anomaly.h"
 #include "dynamics/blasts.h"
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"
@@ -53,6 +56,7 @@
 #include "dynamics/model_effects.h"
 #include "dynamics/model_tags.h"
 #include "dynamics/jink.h"
+#include "dynamics/jump_transit.h"
 #include "dynamics/launch_services.h"
 #include "dynamics/names.h"
 #include "dynamics/navigation.h"

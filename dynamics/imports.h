@@ -112,6 +112,11 @@ struct dynamics_imports {
     // The hyperspace tunnel is drawn around the view this tick, turned by
     // the jumping model's orientation (the viewed craft's motion step).
     void (*hyperspace_focus)(const zrMatrix& orientation) = nullptr;
+    // A line for the multiplayer trace (the anomaly records' comings and
+    // goings); null when no trace is open.
+    void (*mp_trace_text)(const char* line) = nullptr;
+    // The wall-clock text of the debug log's jump lines; null: "".
+    const char* (*time_text)() = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

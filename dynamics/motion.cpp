@@ -13,6 +13,7 @@
 #include "dynamics/navigation.h"
 #include "dynamics/object.h"
 #include "dynamics/steering.h"
+#include "dynamics/jump_transit.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"

@@ -30,7 +30,6 @@ void standin_reset() {
 
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
-void anomaly_create(dynamic& object, int) { standin_record("anomaly_create", &object); }
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
 void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }
 void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }
@@ -54,7 +53,6 @@ void start_death_animation(dynamic& person) { standin_record("start_death_animat
 
 surface_probe_standin probe_standin;
 
-void transit_step(dynamic& object, int32_t) { standin_record("transit_step", &object); }
 void water_step(dynamic& object, int32_t) { standin_record("water_step", &object); }
 void ground_contact(dynamic& object, int32_t) { standin_record("ground_contact", &object); }
 void person_ground_contact(dynamic& object, float) { standin_record("person_ground_contact", &object); }

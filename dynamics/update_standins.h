@@ -31,13 +31,9 @@ void standin_reset();
 void person_navigate(dynamic& object, int32_t dt);
 // Gas (the environment issue).
 void gas_damage(dynamic& object);
-// The jump anomaly at `distance` ahead of the craft (recorded only), until
-// the jump issue.
-void anomaly_create(dynamic& object, int distance);
-// Ground, water and transit contact of the motion step (the ground physics
-// and jump issues); the deck probe under an object standing on another (the
+// Ground and water contact of the motion step (the ground physics issue);
+// the deck probe under an object standing on another (the
 // collision issue): tests set what it hits in `probe_standin`.
-void transit_step(dynamic& object, int32_t ms);
 void water_step(dynamic& object, int32_t ms);
 void ground_contact(dynamic& object, int32_t ms);
 void person_ground_contact(dynamic& object, float seconds);

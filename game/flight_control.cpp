@@ -304,7 +304,7 @@ void player_flight_control(craft_record& c, int frame_ms) {
             yaw_demand(c) = int16_t(-x);
         }
         pitch_demand(c) = int16_t(input_axis(1));
-        roll_demand(c) = int16_t(roll_demand(c) + int16_t(proximity_warning_value & 0xffff));
+        roll_demand(c) = int16_t(roll_demand(c) + int16_t(wormhole_pull & 0xffff));
     }
     // 11. Keypad and keys.
     if (external_view_on()) {

@@ -271,6 +271,8 @@ int main_loop_frame() {
         count_down_display_timers();
         target_list_timer = target_list_timer > frame_ms ? target_list_timer - frame_ms : 0;
         tow_arrival_check();
+        // What the player's craft meets among its region's locations.
+        if (gfx && !console_mode && transit_mode == 0) transit_proximity_warnings();
         // The keys, then flight control, unless the craft is left alone.
         if (player_craft && player_craft->state != 12) {
             const craft_record* own = craft_record_of(player_craft);

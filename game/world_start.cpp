@@ -133,9 +133,13 @@ void world_imports_install(bool multiplayer) {
     dynamics_import.game_clock = [] {
         return game_clock_reading{int32_t(minute_counter), int32_t(minute_countdown), blink_on != 0, 0};
     };
+    // The debug log's jump lines carry the wall-clock time.
+    dynamics_import.time_text = mp_time_text;
     if (multiplayer) {
         dynamics_import.mp_assign_id = mp_assign_id;
         dynamics_import.mp_owner_text = mp_owner_text;
+        // The anomaly records' comings and goings go to the trace while it is open.
+        dynamics_import.mp_trace_text = [](const char* line) { mp_trace("Anomaly", 0, "%s", line); };
     } else {
         dynamics_import.jink_switch = [] { return jink_switch; };
     }

@@ -26,8 +26,6 @@ void craft_randomize_glitches(craft_record& craft, int max) {
 
 // --- the player's craft actions ----------------------------------------------
 
-int32_t proximity_warning_value = 0;
-
 bool object_is_disabled(const dynamic& d) {
     if (d.derelict) return true;
     const objdef* def = d.definition();

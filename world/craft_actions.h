@@ -22,9 +22,6 @@ bool object_is_disabled(const dynamic& object);
 // tick when the rate has a time constant. Amounts below 1 and rates with
 // period 0 add nothing.
 void craft_add_rate(craft_record& craft, int index, int32_t amount);
-// The value the proximity warnings set; its low 16 bits bias the player's
-// roll. A stand-in until the transition issue: 0.
-extern int32_t proximity_warning_value;
 // The world tick's length in ms.
 inline constexpr int32_t world_tick_ms = 100;
 

@@ -38,7 +38,7 @@ struct region_location {
     int16_t group_value = 0;  // set by the group loader
     int16_t field_inner = 0;  // kinds 1-3, 10, 12: percent of the static object's radius
     int16_t field_outer = 0;
-    int16_t reserved_66 = 0;
+    int16_t announced = 0;     // 1 once the player was told the location is near
     int16_t field_value = 0;
     float body_radius = 0;     // kinds 1-3, 10, 12: millions of world units
     uint8_t planet_byte = 0;   // kinds 1-3
@@ -170,7 +170,7 @@ static_assert(offsetof(region_location, value) == 58);
 static_assert(offsetof(region_location, group_value) == 60);
 static_assert(offsetof(region_location, field_inner) == 62);
 static_assert(offsetof(region_location, field_outer) == 64);
-static_assert(offsetof(region_location, reserved_66) == 66);
+static_assert(offsetof(region_location, announced) == 66);
 static_assert(offsetof(region_location, field_value) == 68);
 static_assert(offsetof(region_location, body_radius) == 70);
 static_assert(offsetof(region_location, planet_byte) == 74);

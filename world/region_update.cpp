@@ -14,6 +14,7 @@
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/objects.h"
+#include "world/proximity.h"
 #include "world/region.h"
 #include "world/region_index.h"
 #include "world/region_records.h"
@@ -299,6 +300,7 @@ void world_tick_marks(int32_t tick_ms, bool transition_running) {
 }
 
 void world_tick_updates(int32_t tick_ms) {
+    proximity_warning_tick(tick_ms);
     region* viewer = dedicated_server ? region_from_handle(tactical_map_region) : viewed_region();
     if (dynamics_player_craft()) {
         // The HUD's cloak-flicker indicator lasts one tick unless renewed.
@@ -306,7 +308,9 @@ void world_tick_updates(int32_t tick_ms) {
             if (craft_record* c = craft_record_at(slot)) c->craft_bits = uint8_t(c->craft_bits & ~craft_cloak_flicker);
     }
     for_each_loaded_region([&](region& r) {
-        if (r.flags & region_update_mark) region_update_dynamics(tick_ms, r, &r == viewer);
+        if (!(r.flags & region_update_mark)) return;
+        region_update_dynamics(tick_ms, r, &r == viewer);
+        Anomaly_update(r, tick_ms);
     });
     if (dynamics_player_craft()) {
         for (int slot = 0; craft_records && slot < craft_record_count; ++slot) {

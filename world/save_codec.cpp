@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "dynamics/dynamics.h"
 #include "world/connect.h"
 #include "world/region.h"
 #include "world/save_standins.h"

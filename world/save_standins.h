@@ -2,8 +2,9 @@
 // The records the save game carries for parts of the world that do not exist
 // yet, in the layouts their owners will use, and the game-wide values of
 // floors above the world that the save game keeps until those floors hold
-// them: the planet-surface craters and marks, a region's
-// hyperspace anomalies, and the view, commlink and tactical-map settings.
+// them: the planet-surface craters and marks, and the view, commlink and
+// tactical-map settings (a region's hyperspace anomalies are
+// dynamics/anomaly.h's).
 // Each owner replaces its part here when it lands.
 #include <array>
 #include <cstddef>
@@ -19,9 +20,8 @@ struct region;
 
 #pragma pack(push, 1)
 
-// The region's crater and surface-mark lists and its hyperspace anomalies:
-// owned blocks chained through their first field (dynamics/handles.h), freed
-// with the region.
+// The region's crater and surface-mark lists: owned blocks chained through
+// their first field (dynamics/handles.h), freed with the region.
 struct surface_crater {
     platform::handle32 next;
     double x = 0;
@@ -40,21 +40,10 @@ struct surface_mark {
     float value_b = 0;
 };
 
-struct hyperspace_anomaly {
-    platform::handle32 next;
-    int16_t number = 0;  // counted from 1 in list order when saved
-    int32_t elapsed = 0;
-    int32_t duration = 0;
-    int32_t step = 0;
-    vec3d entry_point;
-    vec3d exit_point;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(surface_crater) == 24);
 static_assert(sizeof(surface_mark) == 34);
-static_assert(sizeof(hyperspace_anomaly) == 66);
 
 // The game-wide values of the cockpit, the scene, the command interface and
 // the tactical map that the save game keeps (their owners read and write

@@ -39,6 +39,7 @@
 #include "world/losses.h"
 #include "world/craft_actions.h"
 #include "world/cargo_debug.h"
+#include "world/proximity.h"
 #include "world/craft_energy.h"
 #include "world/region_update.h"
 #include "world/region_index.h"

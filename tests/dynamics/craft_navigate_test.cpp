@@ -339,8 +339,8 @@ TEST_F(CraftNavigate, TheThrottleEasesFromTopSpeedToCruise) {
         EXPECT_NEAR(D(d->speed), (target - 100) * k, 0.5) << r.name;
         EXPECT_EQ(d->event_bits & event_towed, 0) << r.name;
     }
-    // A carrier with a hyperdrive far from its goal would jump: the jump
-    // comes with the anomalies, so it flies on and pays nothing.
+    // A carrier with a hyperdrive far from its goal opens an anomaly of its
+    // drive's rating at full engines and leaves its speed to the jump.
     objdef_table[warship].class_flags = 0x80;
     objdef_table[warship].jump_range = 60000;
     objdef_table[warship].class_type = 24;
@@ -350,9 +350,22 @@ TEST_F(CraftNavigate, TheThrottleEasesFromTopSpeedToCruise) {
     w->radius = 100;
     w->goal_distance = 2000000;
     goal->set_position(vec3d(2000000, 0, 0));
+    w->owner_slot = -1;
+    // Nothing to aim the jump at: it cannot be paid, the drive waits a
+    // second and the craft flies on.
     hyperspace_jump(*w, goal, 100);
-    EXPECT_EQ(standin_count("hyperspace_jump jump", w), 1);
+    EXPECT_FALSE(w->transit);
+    EXPECT_EQ(V(w->jump_countdown_ms), 1000);
     EXPECT_GT(D(w->speed), 0);
+    w->jump_countdown_ms = 0;
+    set_target(*w, goal);
+    w->speed = 7;
+    hyperspace_jump(*w, goal, 100);
+    const hyperspace_anomaly* jump = anomaly_resolve(w->transit);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(V(jump->duration), 60000);
+    EXPECT_EQ(V(jump->step), anomaly_slow_down);
+    EXPECT_EQ(D(w->speed), 7);
 }
 
 TEST_F(CraftNavigate, TheTowPointHangsBehindTheTugWhereTheFrameDrawsIt) {

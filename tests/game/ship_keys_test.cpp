@@ -221,7 +221,7 @@ TEST_F(ShipKeys, JumpRefusalsAndTheCarriersVoices) {
     c.jump_countdown_ms = 500;  // still recharging
     jump_key();
     EXPECT_EQ(radio(), lines{"2: ZRV81FFO"});
-    EXPECT_EQ(standin_count("anomaly_create"), 0);
+    EXPECT_FALSE(c.transit);
 
     c.jump_countdown_ms = 0;
     jump_key();  // engines that give less than 75 percent cannot make the jump
@@ -230,13 +230,16 @@ TEST_F(ShipKeys, JumpRefusalsAndTheCarriersVoices) {
     gamer->components[52].condition = 100;
     jump_key();  // a carrier whose drive and reactor lie in ruins cannot pay for a jump
     EXPECT_EQ(radio(), lines{"2: ZRV81IFO"});
-    EXPECT_EQ(standin_count("anomaly_create"), 0);
+    EXPECT_FALSE(c.transit);
     for (auto& component : gamer->components) component.condition = 100;
     gamer->items[71] = 55;  // the first drive and reactor: 30 + 25
     jump_key();
     EXPECT_EQ(gamer->items[71], 0);
     EXPECT_EQ(radio(), (lines{"2: ZRV81HFO", "4: ZRV82ENO", "2: ZRV81GFO", "2: ZRV81DFO"}));
-    EXPECT_EQ(standin_count("anomaly_create", &c), 1);
+    const hyperspace_anomaly* jump = anomaly_resolve(c.transit);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(int32_t(jump->duration), muldiv_sat(c.definition()->jump_range, 100, engine_efficiency(c)));
+    c.transit = {};  // the anomaly stays in the region's list, freed with it
     EXPECT_EQ(head_resolve(c.target), other);
 
     // Towed: refused with the carrier's voice.

@@ -137,6 +137,9 @@ void player_frame() {
     // Which craft have their crew aboard, as the main loop judges it each frame.
     update_craft_availability();
     radio_messages_draw(0, 0, 0, 0);  // no strip: the messages step and retire
+    // The headless run has no frames but its ticks: the locations are
+    // checked once a tick.
+    if (transit_mode == 0) transit_proximity_warnings();
     craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
 }
