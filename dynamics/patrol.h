@@ -8,6 +8,7 @@
 #include "core/core.h"
 
 struct dynamic;
+struct object_core;
 
 #pragma pack(push, 1)
 // One point of a path or avoidance list.
