@@ -552,3 +552,46 @@ TEST_F(Weapons, AnOrbitalStrikeFallsInThreeStatesAndWipesOutItsImpactRadius) {
         EXPECT_FALSE(damage_import.guided_weapon_running());
     }
 }
+
+// A space region above a planet whose surface is the strike region.
+class WeaponsOverPlanet : public Weapons {
+protected:
+    void describe_regions(std::vector<connect_region_desc>& list) override { describe_planet_and_gate(list); }
+    void SetUp() override {
+        Weapons::SetUp();
+        object_group* g = group_from_handle(regions[space].group);
+        for (region_location& l : region_locations(regions[space])) {
+            auto* o = new object_core;
+            o->region = region_handle(space);
+            o->radius = 500;
+            o->life = life_active;
+            l.static_object = head_handle(o);
+            group_add_static(*g, o);
+        }
+    }
+};
+
+TEST_F(WeaponsOverPlanet, AStrikeEnRouteDropsOnlyWithinReachOfItsPlanet) {
+    objdef_table[shot].max_range = 200;
+    object_core* planet =
+        static_cast<object_core*>(head_resolve(region_locations(regions[space])[0].static_object));
+    ASSERT_TRUE(planet && planet->is_planetary_location());
+    struct row {
+        float distance;  // from the planet's centre
+        bool drops;
+    };
+    // The reach: the planet's radius, 50,000 and the weapon's own radius (10).
+    for (const row& r : {row{50400, true}, row{50600, false}}) {
+        dynamic* strike = make(shot, space);
+        strike->radius = 10;
+        strike->order = 16;
+        strike->target = head_handle(planet);
+        strike->nav_region = region_handle(surface);
+        place(*strike, vec3d(r.distance, 0, 0));
+        guided_flight_step(*strike, 10);
+        EXPECT_EQ(V(strike->order), r.drops ? 17 : 16) << r.distance;
+        EXPECT_EQ(strike->region, region_handle(r.drops ? surface : space)) << r.distance;
+        EXPECT_EQ(orbital_strike_running(), r.drops) << r.distance;
+        orbital_strike_reset();
+    }
+}
