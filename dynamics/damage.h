@@ -38,6 +38,8 @@ void oc_destroyed(int vehicle);
 void credit_kill(int slot);
 }  // namespace command_state
 
+bool orbital_strike_running();  // dynamics/orbital_strike.cpp
+
 struct damage_imports {
     // --- the command state (tests put recorders here) ---
     void (*damage_drone)(int drone, int amount) = command_state::damage_drone;
@@ -64,8 +66,9 @@ struct damage_imports {
     void (*pilot_radio)(int slot, const char* text) = nullptr;
     // The tactical map is left when open.
     void (*tacops_leave)() = nullptr;
-    // The guided-weapon sequence runs (no wreck fires meanwhile); null: no.
-    bool (*guided_weapon_running)() = nullptr;
+    // The guided-weapon sequence runs (no wreck fires meanwhile): the
+    // orbital strike's own unless a caller replaces it.
+    bool (*guided_weapon_running)() = orbital_strike_running;
     // A person's death animation has played to its end; null: no.
     bool (*death_finished)(dynamic* person) = nullptr;
     // Launches a pod from `victim` (kind 10 cargo pod, 13 pod, 6 escape pod;

@@ -14,6 +14,7 @@ class zrFastParticles;
 class zrModel;
 class zrVector;
 class zrMatrix;
+struct vec3d;
 
 // The object's release of its model's effect attachments
 // (`dynamic::release_model_effects`, dynamics/model_effects.cpp).
@@ -101,6 +102,16 @@ struct dynamics_imports {
     // destroyed form in the terrain engine: a script's action and the
     // detonation of a planet-killing weapon.
     void (*planet_set_destroyed)(const char* region_name) = nullptr;
+    // The orbital strike's view: the camera follows the fall onto `point` of
+    // the strike region from `distance` (animated by the region update),
+    // `spread` its second value; the tactical map is left first.
+    void (*strike_view)(region* strike_region, const vec3d& point, float distance, float spread) = nullptr;
+    // The strike camera's ground height under the falling weapon.
+    void (*strike_ground_height)(float height) = nullptr;
+    // A planet killer fell: the world redraw shows it until the restart.
+    void (*planet_killer_raised)() = nullptr;
+    // A crater of `radius` at `point` of a planet-surface region.
+    void (*planet_add_crater)(region* surface, const vec3d& point, float radius) = nullptr;
     // A piece of asteroid-field debris that hit a body is replaced by an
     // asteroid object of its field (nothing while there are no fields).
     void (*asteroid_clone)(object_core* debris) = nullptr;

@@ -104,6 +104,7 @@ void guided_flight_step(dynamic& d, int32_t dt) {
         commit_motion(d);
         return;
     }
+    if (orbital_strike_due(d)) orbital_strike_begin(d);
     d.speed = vec3d_length(d.velocity);
     // The flight swings towards the nose, as a craft's does: a missile whose
     // nose alone turned would keep its course.
@@ -112,9 +113,13 @@ void guided_flight_step(dynamic& d, int32_t dt) {
         turn_towards(d, 1, vec3d_normalize(v), d.transform.axis(0), 2000.0f, 16384, 1, &v);
         d.velocity = v;
     }
+    if (d.order == 17) {
+        orbital_fall_step(d, dt);
+        commit_motion(d);
+        return;
+    }
     dynamic* target = dynamic_resolve(d.target);
-    if (!target || d.order == 17 || !def) {
-        // The strike's fall belongs to the terrain's weapon; nothing steers it here.
+    if (!target || !def) {
         d.speed = 0;
         commit_motion(d);
         return;

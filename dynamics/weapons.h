@@ -72,6 +72,22 @@ void grenade_flight_step(dynamic& grenade, float seconds);
 // grenade itself for the ground).
 void grenade_bounce(dynamic& grenade, dynamic& touched);
 
+// --- the orbital strike -------------------------------------------------------
+// A weapon sent down onto a planet surface (order 16 en route, 17 falling).
+// The sequence runs while it falls: 0 idle, 1 falling, 2 low, 3 impact.
+extern int32_t orbital_strike_sequence;
+bool orbital_strike_running();
+// The restart ends any strike.
+void orbital_strike_reset();
+// Whether an order-16 weapon is near enough to its planetary reference to
+// begin its fall.
+bool orbital_strike_due(const dynamic& weapon);
+// The weapon leaves orbit: it joins its strike region high above its
+// landing point and the camera follows it down.
+void orbital_strike_begin(dynamic& weapon);
+// One step of the fall; stages the new position for the motion commit.
+void orbital_fall_step(dynamic& weapon, int32_t dt);
+
 // The nearest missile aimed at the player this frame (the warning display);
 // the frame resets the distance to 2^30.
 struct missile_warning_state {

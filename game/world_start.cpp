@@ -184,6 +184,19 @@ void world_imports_install(bool multiplayer) {
         for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
         ded2SetPlanetDestroyed(name.c_str());
     };
+    // The orbital strike: its crater dents the planet's terrain; the camera
+    // leaves the tactical map and watches the fall from the strike point.
+    dynamics_import.planet_add_crater = [](region* surface, const vec3d& point, float radius) {
+        if (surface) ded2AddCrater(surface->name(), point.x, point.y, int32_t(radius));
+    };
+    dynamics_import.strike_view = [](region* there, const vec3d& point, float, float) {
+        if (view_mode == view_mode_tactical_map) tacops_leave_pending = true;
+        view_mode = view_external;
+        view_submode = submode_spectator;
+        view_target = {};
+        spectator_region = there;
+        spectator_point = point;
+    };
     world_import.player_spared = [](const dynamic* object) { return damage_off_switch && object == player_craft; };
     // The ground of a planet surface comes from the terrain engine around
     // its camera; a region whose planet is not the loaded one has none.

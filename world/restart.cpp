@@ -585,6 +585,7 @@ void restart() {
     crt::srand(0);
     if (restart_import.set_clocks) restart_import.set_clocks(0, 30000, 0);
     station_capture_count = 0;
+    orbital_strike_reset();
     if (restart_import.reset_subsystems) restart_import.reset_subsystems();
     // 2.
     if (game && log_level > 0)

@@ -479,3 +479,119 @@ TEST_F(Weapons, GrenadesBounceComeToRestOrFlyStraight) {
 }
 
 }  // namespace
+
+// An orbital strike on a flat surface 100 units high: what the camera is
+// told, the states of the fall, and what the impact leaves.
+struct strike_record {
+    std::vector<std::string> calls;
+    std::vector<int> sequence;  // each state the fall passes through
+};
+strike_record strike_seen;
+
+TEST_F(Weapons, AnOrbitalStrikeFallsInThreeStatesAndWipesOutItsImpactRadius) {
+    objdef& w = objdef_table[shot];
+    w.max_range = 200;   // the impact radius
+    w.max_speed = 3000;
+    struct row {
+        uint8_t sub_kind;
+        bool far_survives;
+        const char* destroyed_planet;
+    };
+    const row rows[] = {{0, true, ""}, {10, false, "SOL SURFACE"}};
+    for (const row& r : rows) {
+        w.weapon_kind = r.sub_kind;
+        strike_seen = {};
+        world_import.planet_surface_height = [](const region*, double, double, float* h) {
+            *h = 100;
+            return true;
+        };
+        dynamics_import.strike_view = [](region* there, const vec3d& p, float distance, float spread) {
+            strike_seen.calls.push_back("view " + std::string(there->name()) + " " + std::to_string(int(p.x)) + " " +
+                                        std::to_string(distance) + " " + std::to_string(int(spread)));
+        };
+        dynamics_import.planet_set_destroyed = [](const char* name) { strike_seen.calls.push_back(name); };
+        dynamics_import.planet_add_crater = [](region*, const vec3d& p, float radius) {
+            strike_seen.calls.push_back("crater " + std::to_string(int(p.x)) + " " + std::to_string(int(p.z)) + " " +
+                                        std::to_string(int(radius)));
+        };
+        damage_import.screen_flash = [](int kind) { strike_seen.calls.push_back("flash " + std::to_string(kind)); };
+        dynamic* strike = make(shot, space);
+        strike->order = 16;
+        strike->nav_region = region_handle(surface);
+        strike->landing_point = vec3d(1000, 2000, 0);
+        dynamic* near = make(fighter, surface);
+        place(*near, vec3d(1150, 2000, 100));
+        dynamic* far = make(warship, surface);
+        place(*far, vec3d(1000, 9000, 100));
+        const platform::handle32 near_handle = head_handle(near), far_handle = head_handle(far);
+        orbital_strike_begin(*strike);
+        EXPECT_EQ(V(strike->order), 17);
+        EXPECT_EQ(strike->region, region_handle(surface));
+        EXPECT_FLOAT_EQ(V(strike->position.z), 2 * 200 + 15240.0f);
+        EXPECT_TRUE(damage_import.guided_weapon_running());
+        for (int step = 0; step < 2000 && strike->life == life_active; ++step) {
+            guided_flight_step(*strike, 100);
+            if (strike_seen.sequence.empty() || strike_seen.sequence.back() != orbital_strike_sequence)
+                strike_seen.sequence.push_back(orbital_strike_sequence);
+        }
+        EXPECT_EQ(strike_seen.sequence, (std::vector<int>{1, 2, 3})) << int(r.sub_kind);
+        EXPECT_EQ(V(strike->life), life_vanished);
+        // A planet killer's purge frees what it destroyed: ask by handle.
+        auto alive = [](platform::handle32 h) {
+            const dynamic* d = dynamic_resolve(h);
+            return d && d->life == life_active;
+        };
+        EXPECT_FALSE(alive(near_handle));
+        EXPECT_EQ(alive(far_handle), r.far_survives) << int(r.sub_kind);
+        std::vector<std::string> expected = {"view Sol surface 1000 45.720001 400", "flash 1"};
+        if (*r.destroyed_planet) expected.push_back(r.destroyed_planet);
+        expected.push_back("crater 1000 100 200");
+        EXPECT_EQ(strike_seen.calls, expected) << int(r.sub_kind);
+        EXPECT_EQ((regions[surface].flags & 0x20) != 0, !r.far_survives);
+        orbital_strike_reset();
+        EXPECT_FALSE(damage_import.guided_weapon_running());
+    }
+}
+
+// A space region above a planet whose surface is the strike region.
+class WeaponsOverPlanet : public Weapons {
+protected:
+    void describe_regions(std::vector<connect_region_desc>& list) override { describe_planet_and_gate(list); }
+    void SetUp() override {
+        Weapons::SetUp();
+        object_group* g = group_from_handle(regions[space].group);
+        for (region_location& l : region_locations(regions[space])) {
+            auto* o = new object_core;
+            o->region = region_handle(space);
+            o->radius = 500;
+            o->life = life_active;
+            l.static_object = head_handle(o);
+            group_add_static(*g, o);
+        }
+    }
+};
+
+TEST_F(WeaponsOverPlanet, AStrikeEnRouteDropsOnlyWithinReachOfItsPlanet) {
+    objdef_table[shot].max_range = 200;
+    object_core* planet =
+        static_cast<object_core*>(head_resolve(region_locations(regions[space])[0].static_object));
+    ASSERT_TRUE(planet && planet->is_planetary_location());
+    struct row {
+        float distance;  // from the planet's centre
+        bool drops;
+    };
+    // The reach: the planet's radius, 50,000 and the weapon's own radius (10).
+    for (const row& r : {row{50400, true}, row{50600, false}}) {
+        dynamic* strike = make(shot, space);
+        strike->radius = 10;
+        strike->order = 16;
+        strike->target = head_handle(planet);
+        strike->nav_region = region_handle(surface);
+        place(*strike, vec3d(r.distance, 0, 0));
+        guided_flight_step(*strike, 10);
+        EXPECT_EQ(V(strike->order), r.drops ? 17 : 16) << r.distance;
+        EXPECT_EQ(strike->region, region_handle(r.drops ? surface : space)) << r.distance;
+        EXPECT_EQ(orbital_strike_running(), r.drops) << r.distance;
+        orbital_strike_reset();
+    }
+}
