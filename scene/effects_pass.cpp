@@ -7,7 +7,6 @@
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "render/render.h"
-#include "render/shader/gfx_shader.h"
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
 #include "scene/frame2d.h"
