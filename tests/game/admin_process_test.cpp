@@ -8,9 +8,12 @@
 // while the players go on.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -30,18 +33,30 @@ struct admin_result {
     std::string output;
 };
 
-// Runs qvadmin with the password in its environment (none for "").
-admin_result admin_run(const std::string& arguments, const std::string& password) {
+// Runs qvadmin with the password in its environment (none for ""), pumping
+// the scripted players meanwhile: a peer that goes unserviced while the tool
+// runs would time out.
+admin_result admin_run(const std::string& arguments, const std::string& password,
+                       std::initializer_list<net_peer*> peers = {}) {
     const std::string command = (password.empty() ? "env -u QV_ADMIN_PASSWORD " : "QV_ADMIN_PASSWORD=" + password + " ") +
                                 QV_BINARY_DIR + "/tools/qvadmin/qvadmin " + arguments + " 2>/dev/null";
     admin_result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[512];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::atomic<bool> done{false};
+    std::thread tool([&] {
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+            const int status = pclose(pipe);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        done = true;
+    });
+    while (!done) {
+        for (net_peer* p : peers) p->pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    tool.join();
     return r;
 }
 
@@ -81,7 +96,7 @@ TEST(AdminProcess, TheToolAdministersARunningServer) {
     auto ann = admin_player(server.port, "127.0.0.2", "Ann", "Ark");
     auto bob = admin_player(server.port, "127.0.0.3", "Bob", "Bay");
 
-    admin_result r = admin_run(at + "status", "Kestrel9");
+    admin_result r = admin_run(at + "status", "Kestrel9", {ann.get(), bob.get()});
     EXPECT_EQ(r.code, 0) << r.output;
     const size_t header = r.output.find("\nZUDI ");
     ASSERT_NE(header, std::string::npos) << r.output;
@@ -90,12 +105,12 @@ TEST(AdminProcess, TheToolAdministersARunningServer) {
                             "End of players\n"),
               std::string::npos)
         << r.output;
-    r = admin_run(at + "version", "");
+    r = admin_run(at + "version", "", {ann.get(), bob.get()});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.output, "Server version 1.00.05\n");
 
     for (int twice = 0; twice < 2; ++twice) {
-        r = admin_run(at + "ban 127.0.0.2", "Kestrel9");
+        r = admin_run(at + "ban 127.0.0.2", "Kestrel9", {ann.get(), bob.get()});
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.output, "Server version 1.00.05\nDone\n");
     }
@@ -106,21 +121,21 @@ TEST(AdminProcess, TheToolAdministersARunningServer) {
     ASSERT_TRUE(admin_pump_until([&] { return again.disconnected; }, {&again, bob.get()}));
     EXPECT_EQ(again.drop_code, uint32_t(platform::net_drop_banned));
 
-    r = admin_run(at + "list", "Kestrel9");
+    r = admin_run(at + "list", "Kestrel9", {bob.get()});
     EXPECT_EQ(r.output, "Server version 1.00.05\n127.0.0.2\nDone\n");
-    r = admin_run(at + "unban 10.9.8.7", "Kestrel9");
+    r = admin_run(at + "unban 10.9.8.7", "Kestrel9", {bob.get()});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.output, "Server version 1.00.05\nDone\n");
-    r = admin_run(at + "echo 'are you there'", "Kestrel9");
+    r = admin_run(at + "echo 'are you there'", "Kestrel9", {bob.get()});
     EXPECT_EQ(r.output, "Server version 1.00.05\nare you there\n");
 
     // A wrong password answers so and grants nothing.
-    r = admin_run(at + "ban 127.0.0.3", "Kestrel8");
+    r = admin_run(at + "ban 127.0.0.3", "Kestrel8", {bob.get()});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.output, "Server version 1.00.05\nPassword wrong\n");
-    r = admin_run(at + "list", "Kestrel9");
+    r = admin_run(at + "list", "Kestrel9", {bob.get()});
     EXPECT_EQ(r.output, "Server version 1.00.05\n127.0.0.2\nDone\n");
-    r = admin_run(at + "status", "");
+    r = admin_run(at + "status", "", {bob.get()});
     EXPECT_EQ(r.code, 1);  // no password: the tool asks for one and sends nothing
 
     const size_t before = bob->payloads(session_channel_game).size();
@@ -144,7 +159,7 @@ TEST(AdminProcess, OffOrFromAnotherAddressTheToolIsRefused) {
         qvtest::server_process server;
         ASSERT_NO_FATAL_FAILURE(server.start(dir, settings));
         auto bob = admin_player(server.port, "127.0.0.3", "Bob", "Bay");
-        const admin_result r = admin_run("127.0.0.1:" + std::to_string(server.port) + " status", "Kestrel9");
+        const admin_result r = admin_run("127.0.0.1:" + std::to_string(server.port) + " status", "Kestrel9", {bob.get()});
         EXPECT_EQ(r.code, 4) << r.output;
         const size_t before = bob->payloads(session_channel_game).size();
         EXPECT_TRUE(

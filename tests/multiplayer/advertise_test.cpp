@@ -39,6 +39,7 @@ protected:
         mp_clients_reset();
         mp_server_settings_reset();
         program_mode_reset();
+        mp_scenario[0] = 0;
     }
     static void connect(int slot, const char* name, int race, int caste, int experience) {
         mp_client& c = mp_clients[slot];

@@ -66,6 +66,7 @@ protected:
         mp_ids_reset();
         mp_network_reset();
         program_mode_reset();
+        mp_scenario[0] = 0;
         mp_host_hooks = {};
     }
     // The server's step, with world time running so that time messages go
