@@ -19,7 +19,8 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "tests/frontend/kit_fixture.h"
-#include "tests/player/demo_state.h"
+#include "tests/support/demo_tables.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -35,15 +36,17 @@ void roster_test_put(const std::string& game_path, const std::string& bytes) {
 
 // A new game on the demo carrier in `gamer`, PlayerProfile 7, and the
 // scratch folder's player log and save game.
-class RosterSlots : public DemoState {
+class RosterSlots : public ::testing::Test {
 protected:
     void SetUp() override {
-        DemoState::SetUp();
+        qvtest::demo_tables_load(dir);
         if (HasFatalFailure()) return;
         ASSERT_EQ(config_static_build(), 0);
         roster_profile_reset();
-        std::strcpy(g->asset_model, "Maravel fleet carrier");
-        gamer = g.release();  // the screens replace and delete the player object
+        // The screens replace and delete the player object: it comes from new.
+        gamer = new GAMER_CLASS();
+        gamer->create_lists();
+        std::strcpy(gamer->asset_model, "Maravel fleet carrier");
         gamer->new_game(7);
         config.setPlayerProfile(7);
         roster_test_put(player_log_path(), std::string("first\0second\0", 13));
@@ -54,8 +57,10 @@ protected:
         gamer = nullptr;
         roster_profile_reset();
         config_static_tear_down();
-        DemoState::TearDown();
+        qvtest::demo_tables_reset();
     }
+    qvtest::TempDir dir;
+    qvtest::ScopedCwd cwd{dir.path()};
 };
 
 TEST_F(RosterSlots, RowStatesFollowTheLoadAndTheMode) {

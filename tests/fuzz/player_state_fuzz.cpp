@@ -15,7 +15,7 @@
 #include "core/core.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "tests/fuzz/demo_tables_folder.h"
+#include "tests/support/demo_tables_folder.h"
 
 namespace {
 

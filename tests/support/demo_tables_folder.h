@@ -1,7 +1,8 @@
 #pragma once
 // The demo data tables (data/tables/) signed into FOLDER/data as the folder
 // resource set "reslib1a", opened as start-up opens it, and the asset table
-// loaded: the set-up of the fuzzers that start from a new game.
+// loaded, without the test framework: the set-up of the fuzzers that start
+// from a new game.
 #include <cctype>
 #include <filesystem>
 #include <fstream>
