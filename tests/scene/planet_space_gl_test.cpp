@@ -1,9 +1,6 @@
 // The demo planet from space on Mesa's software renderer: the region scene
 // draws Orrin Prime with its surface picture, its ring seen from above its
 // plane and its rim glow, on a black sky. Coarse pixel properties only.
-// Linked after the region scene's tests: drawing the textured planet leaves
-// some state behind that blanks the effects test's frame when it runs later
-// in the same program (not found yet).
 #include <gtest/gtest.h>
 
 #include <cmath>
