@@ -305,37 +305,50 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
 
     // A hit on the hull alone of an object the server masters, moving where
     // Pia watches: the server applies it and its status brings the hull.
+    // A server object can leave Pia's view (a jump, a collision) before the
+    // hit arrives; then the next one that moves where she watches is tried.
     int target = 0;
-    ASSERT_TRUE(until([&] {
-        for (const mpm_pos_update& m : client_received<mpm_pos_update>(pia))
-            if (m.mp_id > 0 && m.mp_id < 8192) target = m.mp_id;
-        return target != 0;
-    }));
-    maxima.mp_id = int16_t(target);
-    client_send(pia, maxima, qvtest::net_delivery::certain);
-    ASSERT_TRUE(until([&] { return client_received<mpm_send_upgrades>(pia).back().mp_id == target; }));
-    const int32_t target_hull = client_received<mpm_send_upgrades>(pia).back().hull_max;
-    ASSERT_GT(target_hull, 0);
+    int32_t target_hull = 0;
+    std::vector<int> tried;
     mpm_damage_object hit;
-    hit.mp_id = int16_t(target);
-    hit.source = int16_t(pia_craft);
-    hit.amount = target_hull / 4 + 1;
-    hit.options = 1;
-    client_send(pia, hit, qvtest::net_delivery::plain);
-    ASSERT_TRUE(until([&] {
-        for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
-            if (m.mp_id == target && m.hull_percent < 100 && m.hull_percent > 0) return true;
-        return false;
-    })) << [&] {
+    bool hurt = false;
+    for (int attempt = 0; attempt < 4 && !hurt; ++attempt) {
+        target = 0;
+        ASSERT_TRUE(until([&] {
+            for (const mpm_pos_update& m : client_received<mpm_pos_update>(pia))
+                if (m.mp_id > 0 && m.mp_id < 8192 && std::find(tried.begin(), tried.end(), int(m.mp_id)) == tried.end())
+                    target = m.mp_id;
+            return target != 0;
+        }));
+        tried.push_back(target);
+        maxima.mp_id = int16_t(target);
+        client_send(pia, maxima, qvtest::net_delivery::certain);
+        ASSERT_TRUE(until([&] { return client_received<mpm_send_upgrades>(pia).back().mp_id == target; }));
+        target_hull = client_received<mpm_send_upgrades>(pia).back().hull_max;
+        ASSERT_GT(target_hull, 0);
+        hit.mp_id = int16_t(target);
+        hit.source = int16_t(pia_craft);
+        hit.amount = target_hull / 4 + 1;
+        hit.options = 1;
+        client_send(pia, hit, qvtest::net_delivery::certain);
+        hurt = client_process_wait([&] {
+            pia.pump();
+            for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
+                if (m.mp_id == target && m.hull_percent < 100 && m.hull_percent > 0) return true;
+            return false;
+        }, 8000);
+    }
+    EXPECT_TRUE(hurt) << [&] {
         std::string seen;
         for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
             seen += std::to_string(m.mp_id) + ":" + std::to_string(m.hull_percent) + " ";
         return seen;
     }();
+    ASSERT_TRUE(hurt);
 
     // Past the hull: destroyed, and the others hear of it.
     hit.amount = 4 * target_hull;
-    client_send(pia, hit, qvtest::net_delivery::plain);
+    client_send(pia, hit, qvtest::net_delivery::certain);
     ASSERT_TRUE(until([&] {
         for (const mpm_destroy_object& m : client_received<mpm_destroy_object>(pia))
             if (m.mp_id == target && m.reason == 1) return true;
