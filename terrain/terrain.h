@@ -22,6 +22,8 @@
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/settings.h"
 #include "terrain/ded2/shaders.h"
+#include "terrain/ded2/sky.h"
+#include "terrain/ded2/sky_layers.h"
 #include "terrain/ded2/textures.h"
 #include "terrain/ded2/tokens.h"
 #include "terrain/ded2/transitions.h"

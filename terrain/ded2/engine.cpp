@@ -50,7 +50,7 @@ void ded2SetGasSky(const char* texture, bool giant) {
         const int32_t alphaBase = (190 * (255 - i / 3)) / 256;
         const float speedV = giant ? float(256 - i) * 0.00001f : float(alphaBase) * 0.00001f;
         const float speedU = giant ? float(256 - i) * 0.00002f : float(alphaBase) * 0.00002f;
-        ded2SetGasLayer(i, texture, speedV, speedU, 190, 190, 190, alphaBase, 1, 5 + std::rand() % 10);
+        ded2SetGasLayer(i, texture, speedV, speedU, 0xBEBEBE, alphaBase, 5 + crt::rand() % 10);
     }
 }
 

@@ -4,12 +4,16 @@
 // rest is the file. A map is taken only at its exact size and is otherwise
 // left as it was; a layer table takes at most its 1,024 bytes and a crater
 // profile at most its 32,768. A mask atlas is taken only at its 16,384
-// bytes, and every lookup into it answers a byte of its own mask.
+// bytes, and every lookup into it answers a byte of its own mask. A sky
+// table is taken only at its 4,096 bytes, every colour opaque; the gas map
+// copies at most its 131,072 bytes and never writes past them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "terrain/terrain.h"
@@ -17,7 +21,26 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> file(data + 1, size - 1);
-    const int reader = data[0] % 7;
+    const int reader = data[0] % 9;
+    if (reader == 7) {
+        uint32_t lut[1024];
+        std::fill(std::begin(lut), std::end(lut), 0x12345678u);
+        const std::string fault =
+            ded2ReadSkyTable(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), lut);
+        if (fault.empty() != (file.size() == size_t(ded2SkyTableBytes))) std::abort();
+        for (uint32_t c : lut)
+            if (fault.empty() ? (c >> 24) != 255 : c != 0x12345678u) std::abort();
+        return 0;
+    }
+    if (reader == 8) {
+        const int32_t countBefore = ded2SkyLayers.layerCount;
+        const size_t copied = ded2CopyGasMap(file);
+        if (copied != std::min(file.size(), ded2GasMapBytes)) std::abort();
+        if (copied && std::memcmp(&ded2SkyLayers.gasMap[0][0], file.data(), copied) != 0) std::abort();
+        if (ded2SkyLayers.layerCount != countBefore) std::abort();
+        ded2BuildGasTexture();  // any map, any scroll: every texel stays in the image
+        return 0;
+    }
     if (reader >= 5) {
         const bool coast = reader == 6;
         const char* name = coast ? "transcoast.raw" : "trans.raw";

@@ -207,18 +207,22 @@ TEST_F(TerrainEngine, AGasGiantReadsNoMapsAndFillsItsSkyWithLayers) {
     EXPECT_EQ(ded2Engine.globalHeightMap[17][33], 0x55) << "no planet-wide map is read";
     EXPECT_EQ(ded2SkyLayers.layerCount, 254);
     EXPECT_EQ(ded2SkyLayers.flickerChance, 300);
-    EXPECT_STREQ(ded2SkyLayers.layers[254].texture, "Skyplane");
+    EXPECT_STREQ(ded2SkyLayers.layers[254].name, "Skyplane");
     EXPECT_EQ(ded2SkyLayers.layers[0].alphaBase, 189);
     EXPECT_EQ(ded2SkyLayers.layers[254].alphaBase, (190 * (255 - 84)) / 256);
     EXPECT_FLOAT_EQ(ded2SkyLayers.layers[0].speedU, 256 * 0.00002f);
     for (const auto& layer : ded2SkyLayers.layers) {
-        EXPECT_GE(layer.repeat, 5);
-        EXPECT_LE(layer.repeat, 14);
+        EXPECT_GE(layer.repeat, 1);  // 5 .. 14 given, a fifth kept
+        EXPECT_LE(layer.repeat, 2);
     }
     EXPECT_EQ(std::vector<int>({ded2Engine.fogRed, ded2Engine.fogGreen, ded2Engine.fogBlue}),
               (std::vector<int>{0, 0, 0}));
     EXPECT_DOUBLE_EQ(ded2Camera.worldX, 409600) << "the final placement is the planet's centre";
-    EXPECT_EQ(device.log, std::vector<std::string>{"load tmap.tga"}) << "no ground textures";
+    ASSERT_EQ(device.log.size(), 1u + ded2GasLayerCount);
+    EXPECT_EQ(device.log[0], "load tmap.tga") << "no ground textures";
+    EXPECT_TRUE(std::all_of(device.log.begin() + 1, device.log.end(),
+                            [](const std::string& s) { return s == "load Skyplane.tga"; }))
+        << "each gas layer takes its texture";
 }
 
 TEST_F(TerrainEngine, ASecondLoadReleasesTheFirstPlanetsTexturesBeforeLoadingAnything) {
@@ -237,12 +241,12 @@ TEST_F(TerrainEngine, ASecondLoadReleasesTheFirstPlanetsTexturesBeforeLoadingAny
     std::sort(firstTextures.begin(), firstTextures.end());
     EXPECT_EQ(released, firstTextures);
     EXPECT_EQ(std::count_if(firstLoad, device.log.end(), [](const std::string& s) { return s[0] == 'r'; }), 0);
-    EXPECT_EQ(ded2SkyDomeBuffers, 1);
+    EXPECT_EQ(ded2SkyDome.built, 1);
 
     device.log.clear();
     ded2Release();
     EXPECT_EQ(device.log.size(), firstTextures.size()) << "the release frees each texture once";
-    EXPECT_EQ(ded2SkyDomeBuffers, 0);
+    EXPECT_EQ(ded2SkyDome.built, 0) << "released buffers are never drawn";
 }
 
 TEST_F(TerrainEngine, TheDestroyedFormReloadsTheLoadedPlanetAtTheCamera) {

@@ -45,7 +45,7 @@ protected:
         ded2CurrentType = nullptr;
         ded2Light = ded2LightState{};
         ded2Camera = ded2CameraRecord{};
-        ded2SkyDome = ded2SkyDomeColours{};
+        ded2SkyDome.skyColour = 0;
         ded2Engine.planetSize = ded2Engine.worldExtent = ded2Engine.dayLength = ded2Engine.timeOfDay = 0;
         ded2Engine.darkness = ded2Engine.fogOn = 0;
         ded2Engine.fogRed = ded2Engine.fogGreen = ded2Engine.fogBlue = 0;
