@@ -35,6 +35,8 @@ constexpr int planet_blend_one = 2, planet_blend_src_alpha = 5;
 constexpr int planet_cmp_less_equal = 4;
 constexpr int planet_tss_colour_op = 1, planet_tss_alpha_op = 4;
 constexpr int planet_top_disable = 1, planet_top_modulate = 4;
+constexpr int planet_samp_address_u = 1, planet_samp_address_v = 2;
+constexpr int planet_address_wrap = 1, planet_address_clamp = 3;
 constexpr int planet_ring_material = 8;
 constexpr int planet_sections = 8;
 constexpr float planet_box = 1420000.0f;
@@ -212,6 +214,15 @@ void planet_use_bitmap(bitmap* b) {
     } else {
         gfx->setTexture(b->texture, 0);
     }
+}
+
+// Each 256 x 256 tile covers its own part of the sphere: sampled wrapping,
+// its filter would blend in the tile's far edge along the seams, a faint
+// line. The tiles are clamped while they draw; every other texture wraps.
+void planet_clamp_tiles(bool clamp) {
+    const int mode = clamp ? planet_address_clamp : planet_address_wrap;
+    gfx->setSamplerState(0, planet_samp_address_u, mode);
+    gfx->setSamplerState(0, planet_samp_address_v, mode);
 }
 
 void planet_draw_section(const zrMesh& m, int section, bool current) {
@@ -612,6 +623,7 @@ void planet_draw(const object_core& planet, int level, bool textured) {
     gfx->setState(GFX_STATE_ZENABLE, rings);
     gfx->setState(GFX_STATE_ZWRITEENABLE, rings && !clouds);
     const int tiles = d.picture ? int(d.picture->tiles.size()) : 0;
+    planet_clamp_tiles(tiles > 0);
     for (int m = 0; m < planet_sections; ++m) {
         if (d.picture && m < tiles) planet_use_bitmap(d.picture->tiles[size_t(m)]);
         sm->useDirectLightColour();
@@ -620,6 +632,7 @@ void planet_draw(const object_core& planet, int level, bool textured) {
         planet_draw_section(*d.mesh, m, true);
         sm->endDirectLight();
     }
+    planet_clamp_tiles(false);
     if (clouds)
         for (int m = 0; m < planet_sections; ++m) {
             gfx->setState(GFX_STATE_ZENABLE, 1);
@@ -669,10 +682,12 @@ void planet_draw_fixed(const object_core& planet, int level, bool textured) {
     planet_push_states();
     if (!d.picture) planet_use_bitmap(planet_flat_texture);
     const int tiles = d.picture ? int(d.picture->tiles.size()) : 0;
+    planet_clamp_tiles(tiles > 0);
     for (int m = 0; m < planet_sections; ++m) {
         if (d.picture && m < tiles) planet_use_bitmap(d.picture->tiles[size_t(m)]);
         planet_draw_section(*d.mesh, m, false);
     }
+    planet_clamp_tiles(false);
     gfx->popState(GFX_STATE_NORMALIZENORMALS);
     planet_stage1_off();
     if (d.rings) planet_draw_rings(*d.mesh, false);
