@@ -1,6 +1,7 @@
-// A surface frame of the demo planet on the offscreen device: the ground
-// phases (the seabed, base ground, overlays, near land) and the near sea,
-// above the outpost at local noon, at viewCells 12 and 25. Counters: the
+// A surface frame of the demo planet on the offscreen device: the sky dome
+// with the star points, the far terrain, then the ground phases (the
+// seabed, base ground, overlays, near land) and the near sea, above the
+// outpost at local noon, at viewCells 12 and 25. Counters: the
 // triangles and draw calls of a frame, its milliseconds, and `bare_ms`, a
 // bare OpenGL loop drawing as many triangles from client memory in the same
 // run (after the device is gone: the two never share a context).
@@ -42,10 +43,10 @@ zrMatrix terrain_look_at(const zrVector& eye, const zrVector& at) {
     return m;
 }
 
-// The triangles the ground phases draw in a frame, from the batch tables
+// The triangles a frame draws: the dome, the far terrain, the batch tables
 // and the near patches.
 int64_t terrain_frame_triangles() {
-    int64_t n = 0;
+    int64_t n = ded2SkyDome.triangleCount + ded2FarTriangleCount;
     for (const ded2BatchTable* table : {&ded2BaseBatches, &ded2OverlayBatches})
         for (int s = 0; s < table->count; ++s) n += table->slots[s].triangleCount;
     for (const ded2NearPatch& p : ded2NearGrid.patches) n += int64_t(2048) * (1 + p.layerCount);
@@ -76,13 +77,19 @@ void terrain_frame(benchmark::State& state) {
         ded2UpdateTerrain(1);
         const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
         const zrMatrix view = terrain_look_at(eye, zrVector(eye.x + 1200.0f, ded2Camera.groundHeight, eye.z + 400.0f));
-        d3d.setPerspective(60.0f, 5.0f, 40000.0f);
+        zrMatrix around = view;  // the dome's view: the same turn about the eye
+        around.clearTranslation();
+        d3d.setPerspective(60.0f, 5.0f, 250000.0f);
         d3d.identityMWM();
-        d3d.setWVM(&view);
         gpu::device& device = *d3d.getDevice();
         auto draw = [&] {
             d3d.clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
             d3d.beginScene();
+            d3d.setWVM(&around);
+            ded2DrawSkyDome();
+            ded2SkyDome.drawStars();  // noon has none: drawn as a night frame would
+            d3d.setWVM(&view);
+            ded2DrawSkyPlane();
             ded2SetPassStates(3);
             for (int phase : {0, 1, 2, 3}) ded2DrawTerrain(phase);
             d3d.endScene();
