@@ -246,3 +246,98 @@ TEST_F(SkyOnDemoPlanet, TheGasTextureMixesTheTwoMapsWithTheTintAndTheMapCopyKeep
 }
 
 }  // namespace
+
+namespace {
+
+// A console renderer that records what the sky's passes send: each draw by
+// kind and count, depth clears and view pushes; its buffers get handles.
+class SkyLogGfx : public GfxCon {
+public:
+    int createVertexBuffer(int, int, int) override { return next++; }
+    int createIndexBuffer(int) override { return next++; }
+    void drawIndexedCurrent(int, int, int vertexCount, int, int, int primitives, int) override {
+        log.push_back("indexed " + std::to_string(vertexCount) + " " + std::to_string(primitives));
+    }
+    int drawPrimitivesUP(const void*, int primitives, int, int, int type) override {
+        log.push_back((type == GFX_POINT_LIST ? "points " : "fan ") + std::to_string(primitives));
+        return 0;
+    }
+    void clear(unsigned flags) override {
+        if (flags & GFX_CLEAR_DEPTH) log.push_back("clear depth");
+    }
+    void pushWVM() override { log.push_back("push view"); }
+    void popWVM() override { log.push_back("pop view"); }
+    // Every render state back at its one saved value.
+    bool balanced() const {
+        for (const GfxStateEntry& e : states)
+            if (e.saved.size() != 1) return false;
+        return true;
+    }
+    int next = 1;
+    std::vector<std::string> log;
+};
+
+class SkyPassOrder : public qvtest::TerrainDemoTest {
+protected:
+    void SetUp() override {
+        saved = gfx;
+        gfx = &device;
+    }
+    // The passes of this engine in the surface pass's order; the ground,
+    // water and cloud passes leave a mark of their own.
+    void frame() {
+        const bool giant = ded2CurrentType && ded2CurrentType->gaseous == 1;
+        const bool under = ded2Camera.height < 0;
+        ded2DrawSkyDome();
+        if (!giant && !under) ded2DrawSkyPlane();
+        if (giant) {
+            ded2DrawGasLayers();
+            return;
+        }
+        device.log.push_back(std::string("clouds ") + (ded2DrawClouds() ? "on" : "off"));
+        device.log.push_back(std::string("water ") + (ded2DrawWater() ? "on" : "off"));
+    }
+    SkyLogGfx device;
+};
+
+TEST_F(SkyPassOrder, AboveWaterUnderWaterAndOnAGasGiantEachPassSendsItsOwnDraws) {
+    if (!loadDemoPlanet()) GTEST_SKIP() << "no demo data";
+    const std::vector<std::string> dome = {"indexed 74 144"};
+    const std::string stars = "points " + std::to_string(ded2StarCount);
+    const std::vector<std::string> far = {"push view", "indexed 1089 2048", "pop view", "clear depth"};
+    ded2WeatherSystem.cloudPlaneOption = 1;
+    const struct {
+        const char* name;
+        int minute;
+        float height;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"noon above water", 720, 300, {dome[0], far[0], far[1], far[2], far[3], "clouds on", "water on"}},
+        {"midnight above water", 0, 300, {dome[0], stars, far[0], far[1], far[2], far[3], "clouds on", "water on"}},
+        {"noon under water", 720, -5, {dome[0], "clouds on", "water on"}},
+    };
+    for (const auto& row : rows) {
+        ded2Camera.height = row.height;
+        ded2Light.localTime = row.minute * ded2Engine.dayLength / 1440;
+        device.log.clear();
+        frame();
+        EXPECT_EQ(device.log, row.expected) << row.name;
+        EXPECT_TRUE(device.balanced()) << row.name;
+    }
+    ded2WeatherSystem.cloudPlaneOption = 0;
+    device.log.clear();
+    frame();
+    EXPECT_EQ(device.log[device.log.size() - 2], "clouds off") << "without the cloud plane option";
+
+    ded2LoadPlanet("Vashti", 1);
+    ded2Camera.height = 5000;
+    device.log.clear();
+    frame();
+    ASSERT_EQ(device.log.size(), 1u + 4 * 5) << "the dome, then four layers of five quads";
+    EXPECT_EQ(device.log[0], dome[0]);
+    for (size_t i = 1; i < device.log.size(); ++i) EXPECT_EQ(device.log[i], "fan 2");
+    EXPECT_TRUE(device.balanced());
+    EXPECT_FALSE(ded2DrawClouds()) << "no clouds on a gas world";
+}
+
+}  // namespace
