@@ -157,7 +157,7 @@ TEST(BrowserProcess, ServersAdvertiseAndTheListsFindThem) {
     ASSERT_TRUE(noise.open(0, "127.0.0.1"));
     const std::vector<std::string> junk = {"random", std::string("QVMS\x01\x01", 6) + "no line end",
                                            std::string("QVMS\x01\x02", 6), std::string(1300, 'Q'),
-                                           std::string("QVMS\x01\x04server=10.9.9.9:1\n", 27)};
+                                           std::string("QVMS\x01\x04", 6) + "server=10.9.9.9:1\n"};
     for (const std::string& d : junk) {
         noise.send(0x7F000001, master.port, d);
         noise.send(0x7F000001, alpha.port, d);

@@ -146,7 +146,7 @@ TEST(MasterWire, TheMasterKeepsServersUntilThreePeriodsPassAndAnswersListsFilter
     send(0x7F000001, 2400, master_datagram(platform::ms_heartbeat, {{"hostname", "Open"}, {"password", "0"}}), 0);
     send(0x7F000001, 2401, master_datagram(platform::ms_heartbeat, {{"hostname", "Shut"}, {"password", "1"}}), 0);
     send(0x7F000001, 2402, master_datagram(platform::ms_heartbeat, {{"hostname", "Third"}}), 0);  // over the cap
-    send(0x7F000002, 2400, std::string("QVMS\x01\x01broken"), 0);
+    send(0x7F000002, 2400, std::string("QVMS\x01\x01", 6) + "broken", 0);
     send(0x7F000002, 2400, "random bytes", 0);
     EXPECT_EQ(master.size(), 2u);
     EXPECT_EQ(log, (std::vector<std::string>{"registered 127.0.0.1:2400 \"Open\"", "registered 127.0.0.1:2401 \"Shut\""}));
