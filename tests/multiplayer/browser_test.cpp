@@ -272,7 +272,9 @@ TEST_F(Browser, TheDescriptionIsRefreshedAtMostOnceASecondOnTheLanAndEveryFiveSe
         advertise_last_refresh = set;
         mp_advertise_step();
         EXPECT_EQ(advertise_last_refresh != set, r.refreshed);
-        if (r.via_master && r.refreshed) EXPECT_EQ(heard(), std::vector<int>{platform::ms_heartbeat});
+        if (r.via_master && r.refreshed) {
+            EXPECT_EQ(heard(), std::vector<int>{platform::ms_heartbeat});
+        }
         advertise_stop();
         EXPECT_EQ(heard(), r.via_master ? std::vector<int>{platform::ms_removal} : std::vector<int>{});
         EXPECT_FALSE(advertise_heartbeat("x"));

@@ -108,7 +108,9 @@ TEST(MasterWire, AListedServerIsADottedAddressAndAPort) {
         uint32_t ip = 0;
         uint16_t port = 0;
         EXPECT_EQ(platform::ms_parse_server(r.text, ip, port), r.ok) << r.text;
-        if (r.ok) EXPECT_EQ(platform::ms_dotted(ip) + ":" + std::to_string(port), r.text);
+        if (r.ok) {
+            EXPECT_EQ(platform::ms_dotted(ip) + ":" + std::to_string(port), r.text);
+        }
     }
     uint32_t ip = 0;
     uint16_t port = 0;
