@@ -4,6 +4,7 @@
 // network step, the object messages. Other folders include this header only.
 #include "multiplayer/advertise.h"
 #include "multiplayer/ban_list.h"
+#include "multiplayer/browser.h"
 #include "multiplayer/client_session.h"
 #include "multiplayer/clients.h"
 #include "multiplayer/logon.h"

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "multiplayer/advertise.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/object_messages.h"

@@ -115,6 +115,12 @@ const char* mp_master_host() {
     return settings_master_host;
 }
 
+std::string mp_lan_query_address() {
+    char text[256];
+    settings_text(settings_server, "lan_query_address", "127.0.0.1", text);
+    return text;
+}
+
 void mp_server_settings_reset() {
     mp_settings_path.clear();
     std::snprintf(server_name, sizeof server_name, "%s", "QV Server");

@@ -41,6 +41,10 @@ std::string mp_read_remote_admin_from();
 // The master server's host ("metaserverIP"; 127.0.0.1 without it), in one
 // 256-byte buffer.
 const char* mp_master_host();
+// Where a LAN search sends its query ("lan_query_address": addresses
+// separated by blanks or commas, a LAN installation's broadcast address among
+// them; 127.0.0.1 without it).
+std::string mp_lan_query_address();
 
 // The defaults back (tests).
 void mp_server_settings_reset();

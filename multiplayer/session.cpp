@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
+#include "multiplayer/advertise.h"
 #include "multiplayer/clients.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/remote_admin.h"
@@ -55,6 +56,8 @@ void mp_server_session() {
     }
     gamedata_free();
     if (mp_host_hooks.flush_world) mp_host_hooks.flush_world();
+    advertise_stop();
+    advertising_on = 0;
     if (session_channel) {
         if (platform::net_session* kit = session_channel->getSession()) {
             kit->drop(-1, platform::net_drop_shutdown);
@@ -120,6 +123,7 @@ void mp_server_create() {
         std::fflush(chat_log);
     }
     if (net_beep) sound_beep(1000, 100);
+    mp_start_advertising(port);
 }
 
 std::string mp_uptime_text(int64_t seconds) {
@@ -135,6 +139,8 @@ void mp_server_close() {
         if (server_start_time != 0)
             log_printf("%s\n", mp_uptime_text(int64_t(std::time(nullptr)) - server_start_time).c_str());
     }
+    advertise_stop();
+    advertising_on = 0;
     if (session_channel)
         if (platform::net_session* kit = session_channel->getSession()) {
             kit->drop(-1, platform::net_drop_shutdown);

@@ -52,6 +52,9 @@ struct mp_host_hook_table {
     // The front end between lives (its roster first); the screen the player
     // left it for (20 the 3D view).
     int (*enter_frontend)();
+    // The server list changed (multiplayer/browser.h): the browser screen
+    // shows it anew.
+    void (*mpbrowse_notify_changed)();
 };
 
 // The notices of the client's connection screen.

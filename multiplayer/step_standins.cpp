@@ -1,5 +1,4 @@
 // Stand-ins of the network step's later Parts (see step_standins.h).
 #include "multiplayer/step_standins.h"
 
-void mp_advertise_step() {}
 void mp_lobby_step() {}

@@ -1,12 +1,10 @@
 #pragma once
 // Stand-ins for what the network step calls in the Parts later issues build
-// (advertising, the lobby client): each does nothing until its issue fills it here.
+// (the lobby client): each does nothing until its issue fills it here.
 #include "multiplayer/session_channel.h"
 
 struct dynamic;
 
-// Server advertising's check and heartbeat.
-void mp_advertise_step();
 // The lobby service publishes the server record when due.
 void mp_lobby_step();
 // The per-object state sender (multiplayer/replication.cpp).

@@ -11,6 +11,7 @@
 // reader refuses anything else.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,5 +54,84 @@ std::vector<std::string> ms_encode(ms_kind kind, const std::vector<ms_pair>& pai
 // version, a kind outside 1..8, a line without its end or its '=', or a key
 // that cannot travel. `pairs` gets the lines in order.
 bool ms_decode(const uint8_t* data, size_t size, ms_kind& kind, std::vector<ms_pair>& pairs);
+
+// "host[:port]" (a dotted address or a name) as an IPv4 address and port in
+// host byte order; the port is `default_port` without one. False when the
+// host does not resolve or the port is outside 1..65535.
+bool ms_resolve(std::string_view text, uint16_t default_port, uint32_t& ipv4, uint16_t& port);
+// "a.b.c.d:port" with a dotted address only (a reply names no host to look
+// up) and a port in 1..65535.
+bool ms_parse_server(std::string_view text, uint32_t& ipv4, uint16_t& port);
+// "a.b.c.d" of an IPv4 address in host byte order.
+std::string ms_dotted(uint32_t ipv4);
+
+// Whether a server's description passes a list filter: lines
+// "KEY = VALUE" (blanks around both trimmed), each of which must hold. A key
+// "rule.NAME" names the rule NAME, or the server key NAME when the server has
+// no such rule ("rule.password = 0" keeps the open servers). A line without
+// '=' holds for no server.
+bool ms_filter_passes(std::string_view filter, const std::vector<ms_pair>& description);
+
+// A plain UDP socket of the list client and the master server, without
+// waiting: nothing here blocks but `wait`.
+class ms_socket {
+public:
+    ms_socket() = default;
+    ~ms_socket();
+    ms_socket(const ms_socket&) = delete;
+    ms_socket& operator=(const ms_socket&) = delete;
+
+    // Binds to the dotted address (empty: every address) and the port (0: a
+    // free one); it may send to a broadcast address. False when it cannot.
+    bool open(uint16_t port = 0, std::string_view address = {});
+    bool is_open() const { return fd_ >= 0; }
+    uint16_t port() const;
+    bool send(uint32_t ipv4, uint16_t port, const std::string& bytes);
+    // The oldest waiting datagram (a longer one than a datagram may be is cut
+    // to 1,201 bytes, which the reader refuses); false when none waits.
+    bool receive(uint32_t& ipv4, uint16_t& port, std::string& bytes);
+    // Waits up to `ms` milliseconds for a datagram; true when one waits.
+    bool wait(int ms);
+
+private:
+    int fd_ = -1;
+};
+
+// The master server's registry: each advertised server by address and port
+// with the description of its last heartbeat, kept until three heartbeat
+// periods pass without one. `handle` reads one datagram and gives what to
+// send back to its sender; `expire` forgets the servers gone quiet. Lines for
+// the log (a registration, a removal, an expiry) go to `log`.
+class ms_master {
+public:
+    struct limits {
+        double period = 5;              // seconds between a server's heartbeats
+        size_t servers_per_address = 16;
+        size_t servers = 10000;
+        int datagrams_per_second = 50;  // of one address; more are ignored
+        size_t reply_servers = 100;     // most entries one list reply names
+    };
+    ms_master() = default;
+    explicit ms_master(const limits& l) : limits_(l) {}
+
+    void handle(uint32_t ipv4, uint16_t port, const uint8_t* data, size_t size, double now,
+                std::vector<std::string>& replies, std::vector<std::string>& log);
+    void expire(double now, std::vector<std::string>& log);
+    size_t size() const { return servers_.size(); }
+
+private:
+    struct server {
+        std::vector<ms_pair> description;
+        double last = 0;
+    };
+    struct rate {
+        double second = -1;
+        int count = 0;
+    };
+    limits limits_;
+    std::map<uint64_t, server> servers_;  // address << 16 | port
+    std::map<uint32_t, size_t> per_address_;
+    std::map<uint32_t, rate> rates_;
+};
 
 }  // namespace platform

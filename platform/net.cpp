@@ -15,8 +15,11 @@
 
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/master_wire.h"
 
 namespace platform {
+
+int net_session_intercept(void* host);
 
 struct net_session::peer_entry {
     ENetPeer* peer = nullptr;
@@ -65,7 +68,14 @@ bool net_resolve_ipv4(const std::string& host, uint32_t& out) {
     return true;
 }
 
+// The session whose host `poll` services: ENet's intercept hook carries no
+// user data of its own.
+thread_local net_session* net_polling = nullptr;
+
+int ENET_CALLBACK net_intercept(ENetHost* host, ENetEvent*) { return net_session_intercept(host); }
+
 void net_configure_host(ENetHost* host) {
+    host->intercept = net_intercept;
     host->maximumPacketSize = net_max_packet;
     host->maximumWaitingData = net_max_waiting;
 }
@@ -445,9 +455,38 @@ void net_session::handle_disconnect(void* enet_peer, uint32_t data) {
     std::erase_if(peers_, [p](const std::unique_ptr<peer_entry>& e) { return e.get() == p; });
 }
 
+int net_session_intercept(void* enet_host) {
+    ENetHost* host = as_host(enet_host);
+    const uint8_t* data = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (!data || size < sizeof ms_magic || std::memcmp(data, ms_magic, sizeof ms_magic) != 0) return 0;
+    net_session* self = net_polling;
+    if (self && self->host_ == enet_host && self->datagram_handler_)
+        self->datagram_handler_(ntohl(host->receivedAddress.host), host->receivedAddress.port, data, size);
+    return 1;
+}
+
+bool net_session::send_datagram(uint32_t ipv4, uint16_t port, const void* bytes, size_t count) {
+    ENetHost* host = as_host(host_);
+    if (!host || !bytes || count == 0 || count > ms_max_datagram) return false;
+    ENetAddress to{};
+    to.host = htonl(ipv4);
+    to.port = port;
+    ENetBuffer buffer{};
+    buffer.data = const_cast<void*>(bytes);
+    buffer.dataLength = count;
+    return enet_socket_send(host->socket, &to, &buffer, 1) == int(count);
+}
+
 void net_session::poll() {
     ENetHost* host = as_host(host_);
     if (!host) return;
+    net_session* const outer = net_polling;
+    net_polling = this;
+    struct restore {
+        net_session* was;
+        ~restore() { net_polling = was; }
+    } restore_polling{outer};
     ENetEvent event;
     while (enet_host_service(host, &event, 0) > 0) {
         switch (event.type) {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -190,6 +191,16 @@ public:
         packet_budget_ = packets;
         byte_budget_ = bytes;
     }
+    // Datagrams at the host's port that begin with the server lists' magic
+    // ("QVMS", platform/master_wire.h) go to the handler instead of ENet,
+    // with the sender's IPv4 address and port (host byte order); a LAN
+    // search and a ping then need no second socket. Called inside `poll`.
+    using datagram_handler = std::function<void(uint32_t ipv4, uint16_t port, const uint8_t* data, size_t size)>;
+    void set_datagram_handler(datagram_handler handler) { datagram_handler_ = std::move(handler); }
+    // Sends one datagram outside ENet from the host's socket; false without
+    // a host, for more than 1,200 bytes, or when the socket refuses it.
+    bool send_datagram(uint32_t ipv4, uint16_t port, const void* bytes, size_t count);
+
     // Statistics of a peer (false for an unknown id) or of the whole host.
     bool peer_stats(int id, net_stats& out) const;
     net_stats host_stats() const;
@@ -213,7 +224,11 @@ private:
     void forget_packets_of(int id);
     uint32_t now_ms() const;
 
+    // ENet's intercept hook of the host being polled (platform/net.cpp).
+    friend int net_session_intercept(void* host);
+
     void* host_ = nullptr;  // ENetHost
+    datagram_handler datagram_handler_;
     bool server_ = false;
     bool started_ = false;  // holds one net_startup
     uint16_t listen_port_ = net_default_port;

@@ -1,13 +1,15 @@
 #pragma once
 // The dedicated server as a process for the tests: qvrnmp -s -console -nms on
 // a demo folder with the test's qvsetupmp.ini, without a display, and the
-// port its "Init Succeeded" line names.
+// port its "Init Succeeded" line names. A server that advertises runs
+// without -nms.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -21,7 +23,7 @@ class server_process {
 public:
     // Starts the server in `dir` with `settings` as its qvsetupmp.ini; check
     // `port` (0 when it did not come up; the failure is reported).
-    void start(const TempDir& dir, const std::string& settings) {
+    void start(const TempDir& dir, const std::string& settings, bool advertise = false) {
         folder_ = dir.path();
         ASSERT_TRUE(build_demo_folder(folder_));
         dir.write("qvsetupmp.ini", settings);
@@ -32,8 +34,9 @@ public:
         unsetenv("WAYLAND_DISPLAY");
         {
             ScopedCwd cwd(folder_);
-            process_ = platform::start_process(
-                {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-nms", "-l2"});
+            std::vector<std::string> argv = {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-l2"};
+            if (!advertise) argv.push_back("-nms");
+            process_ = platform::start_process(argv);
         }
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         ASSERT_TRUE(process_.valid());
@@ -56,6 +59,12 @@ public:
             kill(process_.pid, SIGKILL);
             platform::wait_process(process_);
         }
+    }
+    // Ends the server at once, as a crash would.
+    void kill_now() {
+        kill(process_.pid, SIGKILL);
+        platform::wait_process(process_);
+        ended_ = true;
     }
     std::string debug_log() const { return read_file(folder_ / "qvsdebug.log"); }
     // SIGTERM ends the server with exit code 0; its debug log then.
