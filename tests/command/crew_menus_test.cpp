@@ -2,7 +2,7 @@
 // a real gamer over the demo tables: crew lists in and out of transfer
 // mode, marks, destinations by section, the passenger cap, the ground
 // vehicle's away team, team codes, deployed-team orders and evacuation on a
-// group; probe rows by slot state and view, the probe orders and detach;
+// group, a long deployed list within the screen; probe rows by slot state and view, the probe orders and detach;
 // the shield menu without shield power.
 #include <gtest/gtest.h>
 
@@ -115,6 +115,7 @@ protected:
         program_mode_reset();
         tacops_state_reset();
         view_mode = -1;
+        scene_host_hooks = {};
         dynamics_import.player_craft = nullptr;
         crew_player = nullptr;
         for (dynamic* d : loose) {
@@ -162,6 +163,7 @@ protected:
     Gfx* saved_gfx = nullptr;
     FILE* saved_log = nullptr;
     std::vector<dynamic*> loose;
+    int screen_w = 640, screen_h = 480;
 };
 
 TEST_F(CrewMenus, TeamLabelsByCode) {
@@ -351,6 +353,21 @@ TEST_F(CrewMenus, DeployedTeamsOrdersAndEvacuationOnAGroup) {
     EXPECT_NE(title(orders).find("ORDERS"), std::string::npos);
     EXPECT_NE(title(orders).rfind("GROUP", 0), 0u);
     EXPECT_TRUE(orders->rows[size_t(orders->count - 1)].check_mark);
+}
+
+TEST_F(CrewMenus, ALongDeployedListStaysWithinTheScreenHeight) {
+    scene_host_hooks.screen_width = &screen_w;
+    scene_host_hooks.screen_height = &screen_h;
+    for (int id = 0; id < 60; ++id) person(id);
+    menu_anchor_x = 100;
+    menu_anchor_y = 300;
+    popup_menu* m = open(menu_deployed_teams);
+    EXPECT_EQ(rows(m).size(), 62u);
+    EXPECT_GE(m->frame[1], 0);
+    EXPECT_LE(m->frame[3], screen_h);
+    // The last person's row still ticks its own mark.
+    pick(m, 62);
+    EXPECT_EQ(menu_person_marks[59], 1);
 }
 
 TEST_F(CrewMenus, ProbeRowsFollowTheSlotAndTheView) {
