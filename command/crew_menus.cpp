@@ -19,6 +19,7 @@
 
 std::array<uint8_t, menu_person_mark_count> menu_person_marks{};
 int menu_crew_sections = 0;
+uint8_t menu_crew_vehicle = 0;
 
 namespace {
 
@@ -41,8 +42,7 @@ std::string cw_text(const char* key) { return msgtree_lookup(key); }
 
 bool cw_valid_craft(int n) { return n >= 0 && n < cw_craft_count; }
 
-// The ground vehicle's menus act on the vehicle; every other way in, on the shuttle.
-bool cw_in_vehicle() { return hotspot_cockpit_kind == 3; }
+bool cw_in_vehicle() { return menu_crew_vehicle != 0; }
 craft_record* cw_shuttle() {
     return cw_valid_craft(menu_craft_slot) ? craft_record_at(cw_first_shuttle + menu_craft_slot) : nullptr;
 }
@@ -163,6 +163,7 @@ popup_menu* menu_shuttle_crew(popup_menu* menu, int row) {
     craft_record* craft = cw_shuttle();
     const bool carries_oc = cw_valid_craft(cw_carried_oc(menu_craft_slot));
     if (!menu) {
+        menu_crew_vehicle = 0;
         std::vector<int>& a = shuttle_crew_table.actions;
         a.clear();
         std::string text = cw_text("MENU_GEN_CREW") + "|-|" + cw_text("MENU_GEN_SHUTTLE") + "@";
@@ -188,6 +189,7 @@ popup_menu* menu_shuttle_crew(popup_menu* menu, int row) {
 
 popup_menu* menu_vehicle_crew(popup_menu* menu, int row) {
     enum { atv = 1, away, deployed };
+    if (!menu) menu_crew_vehicle = 1;
     craft_record* craft = cw_craft();
     if (!menu) {
         std::vector<int>& a = vehicle_crew_table.actions;

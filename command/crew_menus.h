@@ -5,7 +5,7 @@
 // them, putting the away team down as a team, and the orders of the teams
 // already down. Each is a handler of the menu protocol (menu_protocol.h).
 // The craft acted on is shuttle `menu_craft_slot`, or ground vehicle
-// `menu_craft_slot` in a ground vehicle's cockpit (`hotspot_cockpit_kind` 3).
+// `menu_craft_slot` after the vehicle's own crew menu opened the chain.
 #include <array>
 #include <cstdint>
 
@@ -19,6 +19,10 @@ void menu_person_marks_clear();
 // The places a transfer may go to: 1 the shuttle, 2 its ground vehicle, 4
 // the away team.
 extern int menu_crew_sections;
+// The away team and transfer menus act on the ground vehicle: set by
+// `menu_vehicle_crew`, cleared by `menu_shuttle_crew` (the cockpit kind
+// cannot tell: the dispatcher sets it anew each frame from the player's craft).
+extern uint8_t menu_crew_vehicle;
 
 // "SC-1 Team" .. "OC-4 Team", "Transporter Team" for '1'..'9'; "No Team".
 const char* team_label(int code);

@@ -75,6 +75,7 @@ protected:
         view_mode = 0;
         hotspot_dispatch_reset();
         hotspot_cockpit_kind = 2;
+        menu_crew_vehicle = 0;
         menu_craft_slot = 0;
         popup_menus_reset();
         command_lists_clear();
@@ -108,6 +109,7 @@ protected:
         hotspot_dispatch_reset();
         command_lists_clear();
         menu_person_marks_clear();
+        menu_crew_vehicle = 0;
         standin_reset();
         standin_recording = false;
         msgtree_free();
@@ -175,6 +177,33 @@ TEST_F(CrewMenus, TeamLabelsByCode) {
                                 {'8', "OC-4 Team"}, {'9', "Transporter Team"}, {'0', "No Team"}, {1, "No Team"}}) {
         SCOPED_TRACE(c.code);
         EXPECT_STREQ(team_label(c.code), c.text);
+    }
+}
+
+TEST_F(CrewMenus, TheCockpitButtonsOpenTheCrewAndProbeMenus) {
+    struct button_case {
+        const char* what;
+        int cockpit;
+        dynamic* player;
+        int id;
+        const char* title;
+        const char* first_row;
+    };
+    for (const button_case& c : {button_case{"shuttle crew", 2, &shuttle(), 106, "CREW", "SHUTTLE"},
+                                 {"vehicle crew", 3, &vehicle(), 106, "CREW", "ATV"},
+                                 {"probe lamp", 0, craft_record_at(0), 142, "PROBE 3", "LAUNCH"}}) {
+        SCOPED_TRACE(c.what);
+        popup_menus_reset();
+        hotspot_cockpit_kind = c.cockpit;
+        crew_player = c.player;
+        craft_record_at(0)->probes[2].state = 1;
+        hotspot h;
+        h.id = c.id;
+        hotspot_act(h);
+        ASSERT_NE(popup_menu_chain, nullptr);
+        EXPECT_EQ(title(popup_menu_chain), c.title);
+        ASSERT_FALSE(rows(popup_menu_chain).empty());
+        EXPECT_EQ(rows(popup_menu_chain)[0], c.first_row);
     }
 }
 
@@ -281,8 +310,10 @@ TEST_F(CrewMenus, TheAtvMovesShuttleCrewAndFromTheVehicleOnlyLeavesTheAwayTeam) 
     EXPECT_FALSE(shuttle().has_passenger(20));
     EXPECT_EQ(state->person(20)->location_id, 91);
     EXPECT_EQ(rows(open(menu_oc_crew)), (std::vector<std::string>{"TRANSFER TO", name(20)}));
-    // In the vehicle's cockpit its away team is aboard it already.
-    hotspot_cockpit_kind = 3;
+    // In the vehicle's cockpit its away team is aboard it already. The
+    // vehicle's crew menu heads the chain; the cockpit kind, set anew each
+    // frame, plays no part.
+    hotspot_cockpit_kind = 0;
     crew_player = &vehicle();
     vehicle().add_passenger(20);
     EXPECT_EQ(rows(open(menu_oc_crew)), (std::vector<std::string>{"TRANSFER TO"}));
