@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "command/crew_menus.h"
 #include "command/fighter_menus.h"
 #include "command/hotspot_dispatch.h"
 #include "command/jump_menus.h"

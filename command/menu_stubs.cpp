@@ -16,12 +16,7 @@ popup_menu* menu_object_class_targets(popup_menu* menu, int) { return menu_stub_
 popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("menu_priority_items", menu); }
 popup_menu* menu_nav_targets(popup_menu* menu, int) { return menu_stub_open("menu_nav_targets", menu); }
 popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
-popup_menu* menu_team_orders(popup_menu* menu, int) { return menu_stub_open("menu_team_orders", menu); }
 popup_menu* menu_group_orders(popup_menu* menu, int) { return menu_stub_open("menu_group_orders", menu); }
-popup_menu* menu_probe_orders(popup_menu* menu, int) { return menu_stub_open("menu_probe_orders", menu); }
-popup_menu* menu_probe_select(popup_menu* menu, int) { return menu_stub_open("menu_probe_select", menu); }
-popup_menu* menu_shuttle_crew(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_crew", menu); }
-popup_menu* menu_vehicle_crew(popup_menu* menu, int) { return menu_stub_open("menu_vehicle_crew", menu); }
 popup_menu* menu_shuttle_cargo(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_cargo", menu); }
 popup_menu* menu_vehicle_cargo(popup_menu* menu, int) { return menu_stub_open("menu_vehicle_cargo", menu); }
 popup_menu* menu_atv_options(popup_menu* menu, int) { return menu_stub_open("menu_atv_options", menu); }

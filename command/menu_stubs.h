@@ -14,15 +14,8 @@ popup_menu* menu_priority_items(popup_menu* menu, int row);
 popup_menu* menu_nav_targets(popup_menu* menu, int row);
 // The systems menu of the hover feedback.
 popup_menu* menu_systems(popup_menu* menu, int row);
-// The team orders and the group orders of allied command craft.
-popup_menu* menu_team_orders(popup_menu* menu, int row);
+// The group orders of allied command craft.
 popup_menu* menu_group_orders(popup_menu* menu, int row);
-// The fleet, weapon store, probe and navigation menus.
-popup_menu* menu_probe_orders(popup_menu* menu, int row);
-popup_menu* menu_probe_select(popup_menu* menu, int row);
-// The crew orders.
-popup_menu* menu_shuttle_crew(popup_menu* menu, int row);
-popup_menu* menu_vehicle_crew(popup_menu* menu, int row);
 // The cargo and ground-vehicle menus.
 popup_menu* menu_shuttle_cargo(popup_menu* menu, int row);
 popup_menu* menu_vehicle_cargo(popup_menu* menu, int row);

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "command/craft_menus.h"
+#include "command/crew_menus.h"
 #include "command/fighter_menus.h"
 #include "command/hotspot_dispatch.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
 #include "command/object_lists.h"
 #include "command/pending_order.h"
+#include "command/probe_menus.h"
 #include "command/tacops.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"

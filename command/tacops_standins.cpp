@@ -1,5 +1,7 @@
 #include "command/tacops_standins.h"
 
+#include <string>
+
 #include "dynamics/dynamics.h"
 
 bool tacops_button_enabled(int) { return false; }
@@ -9,6 +11,10 @@ dynamic* transit_transfer_cargo_menu(region*, const vec3d&) {
     return nullptr;
 }
 void transit_disembark_teams(region*) { standin_record("transit_disembark_teams", nullptr); }
+void transit_deploy_teams(int code, craft_record* craft) {
+    const std::string what = "transit_deploy_teams " + std::string(1, char(code));
+    standin_record(what.c_str(), craft);
+}
 bool tacops_video_window_hit = false;
 bool tacops_mouse_in_video() { return tacops_video_window_hit; }
 void tacops_draw_planet_layers() { standin_record("tacops_draw_planet_layers", nullptr); }

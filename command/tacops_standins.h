@@ -7,6 +7,7 @@
 
 struct region;
 struct dynamic;
+struct craft_record;
 
 // The map's button-bar state the hotspots read and set. A button's test
 // answers false until the panel lands, so its actions stay out of reach.
@@ -17,6 +18,9 @@ extern uint8_t tacops_transport_busy;
 dynamic* transit_transfer_cargo_menu(region* r, const vec3d& position);
 // The transporter takes the teams off a region (records "transit_disembark_teams").
 void transit_disembark_teams(region* r);
+// The craft's away team goes down as team `code` ('1'..'9') (records
+// "transit_deploy_teams CODE" with the craft).
+void transit_deploy_teams(int code, craft_record* craft);
 // The pointer lies in the panel's video window: what
 // `tacops_video_window_hit` says (false unless a test sets it) until the
 // panel lands.

@@ -611,7 +611,7 @@ TEST_F(CommandMenus, TheObjectMenuOpensEachObjectsOwnMenu) {
         {"shuttle stolen", &shuttle(1), "ORDERS FOR ", nullptr},
         {"vehicle", &out(*craft_record_at(33)), "OC-1 ()", nullptr},
         {"person 0", object(cm_class_trooper, -1, 0), " ORDERS", nullptr},
-        {"team member", object(cm_class_trooper, -1, 4), "", "menu_team_orders"},
+        {"team member", object(cm_class_trooper, -1, 4), " ORDERS", nullptr},
         {"cruiser under orders", cruiser, "", "menu_group_orders"},
         {"other cruiser", object(cm_class_cruiser), "ORDERS FOR ", nullptr},
     };

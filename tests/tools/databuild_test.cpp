@@ -983,6 +983,16 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         EXPECT_STREQ(state->name, "Ilse Varrow");
         EXPECT_STREQ(state->asset_name, "CSV Tarrant Reach");
         EXPECT_EQ(state->location_list()->count(), 109);
+        // The shuttle profile's first shuttle has its marines aboard and carries a ground vehicle.
+        state = std::make_unique<GAMER_CLASS>();
+        gamer = state.get();
+        ASSERT_EQ(state->load_game(2), 0);
+        int aboard = 0;
+        for (int n = 0; n < 20; ++n)
+            if (const int slot = state->find_sc_crew(0, n); slot != 255 && state->person(slot)->location_id == 75)
+                ++aboard;
+        EXPECT_EQ(aboard, 3);
+        EXPECT_EQ(state->sc[0].oc, 0);
         gamer = nullptr;
         state.reset();
         game_folder.clear();

@@ -31,6 +31,7 @@ struct profile_desc {
     bool subspace_device = false;
     int launch_control = -1;  // the flight deck's power setting; -1 as new game leaves it
     int officer_skill = -1;   // the nine officers' skill; -1 as new game draws it
+    int shuttle_crew = 0;     // marines who start as the first shuttle's crew, in its cabin
     std::string where;
 };
 
@@ -84,6 +85,7 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.subspace_device = f.integer("subspace_device", 0, 1, 0) != 0;
     p.launch_control = static_cast<int>(f.integer("launch_control", 0, 5, -1));
     p.officer_skill = static_cast<int>(f.integer("officer_skill", 0, 100, -1));
+    p.shuttle_crew = static_cast<int>(f.integer("shuttle_crew", 0, 19, 0));
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -139,6 +141,24 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
         if (entry >= 0 && entry < 20) state->power[entry] = int16_t(p.launch_control);
         if (state->system_power(launch_control_system) != p.launch_control) {
             ctx.diag.error(p.where, "the carrier cannot power launch control at " + std::to_string(p.launch_control));
+            gamer = before;
+            return std::nullopt;
+        }
+    }
+    if (p.shuttle_crew > 0) {
+        // The first marines alive go aboard the first shuttle as its crew.
+        constexpr int first_marine = 77, marine_end = 117;
+        constexpr int first_shuttle_cabin = 75;
+        int placed = 0;
+        for (int slot = first_marine; slot < marine_end && placed < p.shuttle_crew; ++slot) {
+            auto* marine = dynamic_cast<MARINE_CLASS*>(state->person(slot));
+            if (!marine || !marine->is_alive() || marine->marine_type() == 0) continue;
+            state->place_person(slot, first_shuttle_cabin);
+            marine->set_duty(duty_code::shuttle_crew_first);
+            ++placed;
+        }
+        if (placed < p.shuttle_crew) {
+            ctx.diag.error(p.where, "the carrier has " + std::to_string(placed) + " marines for the shuttle's crew");
             gamer = before;
             return std::nullopt;
         }
