@@ -485,6 +485,41 @@ TEST_F(Logistix, AScriptedVisitRaisesASystemOnThePowerPage) {
     EXPECT_EQ(fe_layers[2], nullptr);
 }
 
+TEST_F(Logistix, AScriptedVisitArmsTheFightersSlotFromTheLoadoutButton) {
+    fly(1, 0);
+    own->dock_location[0] = 0;
+    own->components[15].condition = 100;
+    own->components[3].condition = 100;
+    for (int k = 0; k < 10; ++k) own->fc[0].weapons[k] = empty_item;
+    device.textureSizes["lxcrb1.bmp"] = {56, 28};
+    static int step = 0;
+    step = 0;
+    kit_state().script = [](int) {
+        kit_world& w = kit_state();
+        switch (step) {
+            case 0:
+                if (fe_layers[1]) w.mouse_x = 130, w.mouse_y = 445, w.buttons = 1, step = 1;  // the load-out button
+                break;
+            case 1:
+                if (fe_layers[3]) w.buttons = 0, step = 2;
+                break;
+            case 2: w.mouse_x = 60, w.mouse_y = 76, w.buttons = 1, step = 3; break;  // the first item
+            case 3: w.buttons = 0, step = 4; break;
+            case 4: w.mouse_x = 569, w.mouse_y = 297, w.buttons = 1, step = 5; break;  // one more slot
+            case 5: w.buttons = 0, step = 6; break;
+            case 6: w.mouse_x = 596, w.mouse_y = 35, w.buttons = 1, step = 7; break;  // the menu: 3D view
+            case 7: case 8: ++step; break;
+            case 9: w.buttons = 0, step = 10; break;
+            default: break;
+        }
+    };
+    EXPECT_EQ(logistix_screen(), screen_3d_view);
+    EXPECT_GE(step, 10);
+    EXPECT_EQ(int{own->fc[0].weapons[0]}, 304);
+    EXPECT_EQ(logistix_item_held(304), 1);
+    EXPECT_FALSE(logistix_loadout_mode);
+}
+
 TEST_F(Logistix, TheFinancesLine) {
     own->credits = 12345678901LL;
     logistix_finances_line();
