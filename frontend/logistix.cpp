@@ -92,6 +92,9 @@ bool logistix_offers_loadout() {
     const int type = fe_ship_type();
     if (type != 1 && type != 3) return false;
     const AssetClass* craft = logistix_craft_class(type, fe_craft_index_cache);
+    // A pilot's or driver's own asset carries no craft: the asset is the craft.
+    const AssetClass* asset = player_asset_class();
+    if (!craft && asset && (type == 1 ? asset->fc_count() : asset->oc_count()) == 0) craft = asset;
     return craft && craft->has_system(type == 1 ? 5 : 4);
 }
 

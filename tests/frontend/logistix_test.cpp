@@ -127,6 +127,15 @@ TEST_F(Logistix, TabsAndTheLoadoutButtonByShipTypeAndClassSystems) {
         }
         if (c.craft_class) class_named(c.craft_class).system_excludes = kept;
     }
+    // A pilot whose own asset is the fighter: the asset's systems decide.
+    std::strcpy(own->asset_model, "Skewer interceptor");
+    asset_class_handles.erase(own->asset_cache);
+    own->asset_cache = {};
+    fly(1, 0);
+    EXPECT_TRUE(logistix_offers_loadout());
+    EXPECT_EQ(logistix_build_loadout_list(), (std::vector<int>{300, 304}));
+    class_named("SKEWER").system_excludes.push_back(5);
+    EXPECT_FALSE(logistix_offers_loadout());
 }
 
 TEST_F(Logistix, ADestroyedComputerBlocksOnlyInOpenSpace) {
