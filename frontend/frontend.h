@@ -3,6 +3,7 @@
 #include "frontend/kit.h"
 #include "frontend/descriptor.h"
 #include "frontend/kit_text.h"
+#include "frontend/logistix.h"
 #include "frontend/miscon.h"
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"

@@ -13,7 +13,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 
-fe_hotspot logistix_tabs[3] = {
+fe_hotspot logistix_tab_spots[3] = {
     {427, 52, 459, 107, 1, nullptr, nullptr, 0, nullptr, 0, nullptr},
     {427, 108, 459, 163, 2, nullptr, nullptr, 0, nullptr, 0, nullptr},
     {427, 164, 459, 219, 3, nullptr, nullptr, 0, nullptr, 0, nullptr},
@@ -435,7 +435,7 @@ void fe_draw_deck_tabs() {
     const int kind = fe_ship_type();
     const int first = kind == 0 || kind == 4 ? 3 : kind == 1 ? 1 : 2;
     for (int tab = first; tab <= 2; ++tab) {
-        const fe_hotspot& t = logistix_tabs[tab];
+        const fe_hotspot& t = logistix_tab_spots[tab];
         fe_bitmap blank;
         fe_bitmap::create(blank, nullptr, t.bottom - t.top + 5, t.right - t.left + 2);
         blank.blit(t.top, t.left, false);
@@ -444,7 +444,7 @@ void fe_draw_deck_tabs() {
     if (first > 2) return;
     const AssetClass* craft = logistix_craft_class(fe_ship_kind_cache, fe_craft_index_cache);
     const bool marked = craft && ((kind == 1 && craft->has_system(5)) || (kind == 3 && craft->has_system(4)));
-    if (marked) logistix_tab_marker.blit(logistix_tabs[first].top + 3, logistix_tabs[first].left, false);
+    if (marked) logistix_tab_marker.blit(logistix_tab_spots[first].top + 3, logistix_tab_spots[first].left, false);
 }
 
 void fe_release_deck_bitmaps() {

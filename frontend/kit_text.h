@@ -109,7 +109,7 @@ void fe_draw_deck_tabs();
 void fe_release_deck_bitmaps();
 const AssetClass* logistix_craft_class(int type, int index);
 // The LOGISTIX screen's three deck tabs (it pushes them).
-extern fe_hotspot logistix_tabs[3];
+extern fe_hotspot logistix_tab_spots[3];
 // The LOGISTIX screen's four deck pictures and its tab marker.
 extern fe_bitmap logistix_deck_bitmaps[4];
 extern fe_bitmap logistix_tab_marker;

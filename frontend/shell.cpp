@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "frontend/kit_text.h"
+#include "frontend/logistix.h"
 #include "frontend/miscon.h"
 #include "frontend/roster_profile.h"
 #include "frontend/stand_ins.h"

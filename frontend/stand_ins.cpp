@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "frontend/kit_text.h"
+#include "frontend/logistix.h"
 #include "frontend/miscon.h"
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
@@ -140,7 +141,6 @@ int roster_screen() {
     return fe_stand_in_screen(screen_roster, "ROSTER");
 }
 int commlink_screen() { return fe_stand_in_screen(screen_commlink, "COMMLINK"); }
-int logistix_screen() { return fe_stand_in_screen(screen_logistix, "LOGISTIX"); }
 int tactical_screen() { return fe_stand_in_screen(screen_tactical, "TACTICAL"); }
 int mpbrowse_screen() {
     // The browser leaves itself as the screen to come back to: the 3D view
@@ -160,6 +160,7 @@ void fe_reset() {
     fe_stand_in_player = nullptr;
     tactical_launch_steps = 0;
     miscon_reset();
+    logistix_reset();
     fe_shell_reset();
     roster_profile_reset();
 }

@@ -10,7 +10,6 @@ int navitron_screen();
 int tradcom_screen();
 int roster_screen();
 int commlink_screen();
-int logistix_screen();
 int tactical_screen();
 int mpbrowse_screen();
 // The TACTICAL screen's launch step before play starts: counted only.

@@ -19,6 +19,10 @@ const char* const frontend_loaded_names[] = {
     "exit.bmp", "srb01.bmp", "srb11.bmp", "locbak.bmp",
     // the mission screen's panels
     "mis-back.bmp", "mis-on.bmp", "ia-back.bmp", "ia-on.bmp",
+    // the logistics computer's pages, buttons and sliders
+    "lx-on.bmp", "lx-on2.bmp", "lx-pow.bmp", "lx-car.bmp", "lxcrb0.bmp", "lxcrb1.bmp", "slider01.bmp", "slider02.bmp",
+    "slider05.bmp", "slider06.bmp", "crabut010.bmp", "crabut011.bmp", "crabut160.bmp", "crabut161.bmp",
+    "lxbut10.bmp", "lxbut11.bmp", "lxbut80.bmp", "lxbut81.bmp", "lxrb0.bmp", "lxrb1.bmp", "lxrb2.bmp", "lxrb3.bmp",
     // the kit's tones
     "fe01.wav", "fe02.wav", "fe03.wav", "fe04.wav", "fe05.wav", "fe06.wav", "fe07.wav", "fe08.wav", "fe09.wav",
     "fe10.wav",
