@@ -49,7 +49,7 @@ const char* region_name_of(const dynamic& body) {
     return r ? region_display_name(r->name()) : "";
 }
 
-PERSON_CLASS* own_person() { return gamer ? gamer->person(253) : nullptr; }
+PERSON_CLASS* own_person() { return gamer ? gamer->person(0) : nullptr; }
 
 }  // namespace on_foot_detail
 
@@ -259,7 +259,8 @@ void draw_strip(dynamic& body, const person_foot_state& p, int item) {
     const std::string name = gamer ? std::string(gamer->name, strnlen(gamer->name, sizeof gamer->name)) : "";
     std::string rank = foot_rank_line(gamer ? player_rank_title() : "", name.c_str(),
                                       gamer ? gamer->points : 0, item);
-    if (multiplayer_program && program_log) rank += " " + std::to_string(scene_frame_clock_ms());
+    // The multiplayer program's debug aid: how old the person's record is.
+    if (multiplayer_program && program_log) rank += " " + std::to_string(scene_frame_clock_ms() - int32_t{body.stamp});
     g2d_text_pal(rank.c_str(), w_units(3), y, 1, 0, text_palette, false);
     if (!p.movement_text.empty()) {
         if (p.movement_boxed) {
