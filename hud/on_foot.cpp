@@ -16,7 +16,7 @@
 #include "hud/radar_display.h"
 #include "hud/status_line.h"
 #include "hud/vdd.h"
-#include "player/gamer.h"
+#include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "core/core.h"
 
 struct dynamic;
 class zrItemMgr;

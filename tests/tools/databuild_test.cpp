@@ -772,6 +772,7 @@ TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictu
         EXPECT_GT(middle & 0xFF, 0x30u) << name;
     }
 
+    const int foot_set = resfs_open("RESLIB2.RES");
     // The on-foot HUD: item icons of their two sizes with a silhouette, the
     // optic masks black outside a clear quarter disc about the lower right
     // corner, the map face and the three caret sprites.
@@ -783,7 +784,7 @@ TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictu
                     {"mask01.tga", 256, 256}, {"mask04.tga", 256, 256}};
     for (const auto& a : foot_art) {
         std::unique_ptr<bitmap, void (*)(bitmap*)> b(
-            tga_read(span(load(art_set, a.name)), a.name, BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+            tga_read(span(load(foot_set, a.name)), a.name, BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
         ASSERT_NE(b, nullptr) << a.name << ": " << error;
         EXPECT_EQ(b->width, a.w) << a.name;
         EXPECT_EQ(b->rows, a.h) << a.name;
@@ -793,7 +794,7 @@ TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictu
         EXPECT_EQ(lit_pixels(*b, 200, 256, 200, 256), 0) << a.name;
     }
     std::unique_ptr<bitmap, void (*)(bitmap*)> carets(
-        bmp_read(span(load(art_set, "caret.bmp")), "caret.bmp", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+        bmp_read(span(load(foot_set, "caret.bmp")), "caret.bmp", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
     ASSERT_NE(carets, nullptr) << error;
     ASSERT_EQ(carets->width, 256);
     ASSERT_EQ(carets->rows, 64);
@@ -811,7 +812,7 @@ TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictu
         EXPECT_GT(lit_rgb(*carets, r[0], r[1], r[2], r[3]), 100) << r[0];
     EXPECT_EQ(lit_rgb(*carets, 0, 60, 0, 64), 0);
     std::unique_ptr<bitmap, void (*)(bitmap*)> map(
-        bmp_read(span(load(art_set, "fphudmap.bmp")), "fphudmap.bmp", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+        bmp_read(span(load(foot_set, "fphudmap.bmp")), "fphudmap.bmp", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
     ASSERT_NE(map, nullptr) << error;
     EXPECT_EQ(map->width, 128);
     EXPECT_GT(lit_rgb(*map, 0, 128, 0, 128), 5000);

@@ -764,7 +764,7 @@ void build_foot_art(build_context& ctx, const std::map<char, glyph>& font, const
             r.error(*field, "the label has a character without a glyph or does not fit the icon");
             continue;
         }
-        ctx.out.add_to_set("RESLIB3", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
     }
     for (const source_field* field : f.all("mask")) {
         // Black with a clear quarter disc about the lower right corner,
@@ -777,7 +777,7 @@ void build_foot_art(build_context& ctx, const std::map<char, glyph>& font, const
                 const double d = std::hypot(p.w - x - 0.5, p.h - y - 0.5);
                 p.set(x, y, uint32_t(channel(d - v[1] + 0.5) * 1u) << 24);
             }
-        ctx.out.add_to_set("RESLIB3", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
     }
     for (const source_field* field : f.all("map")) {
         // The map face: range rings and a north tick, black the colour key.
@@ -795,7 +795,7 @@ void build_foot_art(build_context& ctx, const std::map<char, glyph>& font, const
                 const bool face = std::hypot(x + 0.5 - c, y + 0.5 - c) < c * 0.95;
                 px = (px >> 24) ? 0xFF000000u | std::max(0x28u, px >> 24) * 0x010101u : face ? 0xFF282828u : 0;
             }
-        ctx.out.add_to_set("RESLIB3", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
     }
     std::map<std::string, picture> sheets;
     for (const source_field* field : f.all("sprite")) {
@@ -814,7 +814,7 @@ void build_foot_art(build_context& ctx, const std::map<char, glyph>& font, const
             for (int x = cx - half; x <= cx + half; ++x) p.set(x, v[3] + y, 0xFFFFFFFFu);
         }
     }
-    for (auto& [file, p] : sheets) ctx.out.add_to_set("RESLIB3", file, picture_file_bytes(file, p), source);
+    for (auto& [file, p] : sheets) ctx.out.add_to_set("RESLIB2", file, picture_file_bytes(file, p), source);
     f.finish();
 }
 
