@@ -7,8 +7,8 @@
 // buttons. The reference, from the same run: the same number of line
 // vertices written straight into an array (ratio_to_array). The GL pair
 // draws the radar scope and the visual data display on each of its pages in
-// the carrier through the OpenGL device, against a bare loop of as many
-// triangles (ratio_to_bare); the carrier's whole frame with 250 contacts
+// the carrier, and the on-foot frame with its icon and map, through the
+// OpenGL device, against a bare loop of as many triangles (ratio_to_bare); the carrier's whole frame with 250 contacts
 // runs there twice in one run, with its status blocks and fleet lamps and
 // with both columns off, so the blocks' own share shows beside the rest.
 #include <benchmark/benchmark.h>
@@ -175,6 +175,54 @@ void BM_CarrierHudGl(benchmark::State& state) {
     scene_host_hooks = {};
 }
 BENCHMARK(BM_CarrierHudGl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The on-foot frame through the OpenGL device: the commander's body among
+// the 250 contacts with a rifle in hand, its icon and the map image made
+// here as solid bitmaps, the map's dots, the read-outs and the reticle.
+bitmap* solid_bitmap(const char* name, int w, int h) {
+    bitmap* b = bitmap_new(w, h, name, BITMAP_8888, false);
+    for (int y = 0; y < h; ++y) std::memset(b->row[size_t(y)], 0xC0, size_t(w) * 4);
+    b->next = bitmap_list;
+    bitmap_list = b;
+    return b;
+}
+
+void BM_OnFootHudGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 2 * contact_capacity);
+    contacts_on_gl gl(w, h);
+    if (gl.error) return state.SkipWithError(gl.error);
+    GfxD3D* device = gl.bench.device.get();
+    craft_record& body = *craft_record_at(66);
+    body.flags = object_placed | object_is_dynamic;
+    body.region = region_handle(0);
+    body.owner_slot = 66;
+    body.transform.set_axis(0, 0, 0, 1);
+    body.transform.set_axis(1, 1, 0, 0);
+    body.transform.set_axis(2, 0, 1, 0);
+    body.target = head_handle(gl.made[10]);
+    person_foot_state& person = person_state(body);
+    person.items.in_hand = 5;
+    person.items.set_ammunition(5, 0, 24, 3);
+    person.person_radar_step = 3;
+    person.person_display_level = 0;
+    solid_bitmap("zs10ico.tga", 128, 64);
+    solid_bitmap("fphudmap.bmp", 128, 128);
+    qvbench::radar_world_player = &body;
+    obj_transform camera;
+    run_gl_frames(state, device, w, h, bare, [&] {
+        hud_draw(camera, &regions[0]);
+        g2d_kinds_reset();
+    });
+    g2d_kinds_reset();
+    g2d_texture_cache_clear();
+    bitmap_free_all();
+    person_standins_reset();
+    hud_on_foot_reset();
+    scene_host_hooks = {};
+}
+BENCHMARK(BM_OnFootHudGl)->Unit(benchmark::kMicrosecond);
 
 // The visual data display in the carrier, one page per run (0-7), each
 // frame through the OpenGL device: a command state with every component

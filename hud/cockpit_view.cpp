@@ -14,6 +14,7 @@
 #include "hud/hud_blocks.h"
 #include "hud/hud_frame.h"
 #include "hud/markers.h"
+#include "hud/on_foot.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
 #include "world/world.h"
@@ -36,8 +37,9 @@ void zoom_sound(const char* name, dynamic* craft) {
 // The on-foot weapon zoom of one frame.
 void weapon_zoom_step(dynamic* craft) {
     float maximum = 8.0f;
-    bool allowed = vision_on != 0;
-    if (const float limit = item_zoom_limit(hud_standin_current_item); limit > 0) {
+    bool allowed = foot_vision_on(*craft);
+    const zrItemMgr* items = foot_item_manager(*craft);
+    if (const float limit = item_zoom_limit(items ? items->current_item() : -1); limit > 0) {
         allowed = true;
         maximum = limit;
     }
@@ -213,12 +215,12 @@ void cockpit_view_draw(region* r, const obj_transform& camera) {
         case view_base_shuttle:
         case view_base_vehicle: hud_draw(camera, r); break;
         case view_base_foot:
-            if (!hud_standin_item_manager) {
+            if (!craft || !foot_item_manager(*craft)) {
                 hud_draw(camera, r);
                 break;
             }
             weapon_zoom_step(craft);
-            if (vision_on) {
+            if (foot_vision_on(*craft)) {
                 hud_draw_vision_overlay();
                 radio_strip();
             } else if (weapon_zoom != 1.0f) {

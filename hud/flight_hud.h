@@ -69,5 +69,9 @@ void hud_strip_marker(int x, int y, int half_width, int text_height, int step, i
 // past the row's end and the slow blink hides it.
 bool hud_strip_offset(const vec3d& direction, int half_width, int step, int& offset);
 
+// The next waypoint's marker on the row at (x, y) and its two texts at
+// the row's right end (34 and 21 units down).
+void hud_draw_next_waypoint(dynamic& craft, int x, int y, int half_width, int text_height, int step);
+
 // Start values (tests).
 void hud_flight_reset();

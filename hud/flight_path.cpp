@@ -123,6 +123,10 @@ void hud_draw_flight_path(int x, int y, int half_width, int heading, int) {
     next_waypoint(*craft, x, y, half_width, th, step);
 }
 
+void hud_draw_next_waypoint(dynamic& craft, int x, int y, int half_width, int text_height, int step) {
+    flight_path_detail::next_waypoint(craft, x, y, half_width, text_height, step);
+}
+
 bool hud_strip_offset(const vec3d& direction, int half_width, int step, int& offset) {
     vec3d d = direction;
     d.z = 0;

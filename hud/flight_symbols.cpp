@@ -11,6 +11,8 @@
 #include "dynamics/dynamics.h"
 #include "hud/flight_hud.h"
 #include "hud/helpers.h"
+#include "hud/hud_map.h"
+#include "hud/on_foot.h"
 #include "hud/hud_blocks.h"
 #include "hud/radar_display.h"
 #include "hud/weapons.h"
@@ -83,7 +85,7 @@ void hud_draw_flight_symbols(const obj_transform& camera) {
     const int x = w_units(460);
     int row = 270;
     if (c->kind_body) {
-        if (mouse_turn_active) hud_draw_turn_cursor();
+        if (foot_mouse_turn_active(*c)) hud_draw_turn_cursor();
         else hud_draw_weapon_reticle();
         return;
     }

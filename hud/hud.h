@@ -3,7 +3,8 @@
 // the gauges, the status blocks and fleet lamps, the status line, store
 // panels and lamp row, the craft slot status, the radar display and system
 // lamps, the visual data display and its pages, the store weapons (selection, status line, locks, range ring,
-// target pointer), the stand-ins of the HUD blocks still to come, the HUD's
+// target pointer), the on-foot HUD, its map and optics, the stand-ins of
+// the HUD blocks still to come, the HUD's
 // common helpers, the radar contact list and the target operations. Other folders include this header only.
 #include "hud/cockpit_view.h"
 #include "hud/contacts.h"
@@ -14,8 +15,10 @@
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/hud_frame.h"
+#include "hud/hud_map.h"
 #include "hud/markers.h"
 #include "hud/object_fields.h"
+#include "hud/on_foot.h"
 #include "hud/radar.h"
 #include "hud/radar_display.h"
 #include "hud/slot_status.h"

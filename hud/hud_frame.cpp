@@ -14,6 +14,7 @@
 #include "hud/helpers.h"
 #include "hud/hud_blocks.h"
 #include "hud/markers.h"
+#include "hud/on_foot.h"
 #include "hud/radar_display.h"
 #include "hud/status_blocks.h"
 #include "hud/status_line.h"
@@ -150,7 +151,7 @@ void hud_draw(const obj_transform& camera, region*) {
     if (!on_foot && !gun_view && craft) displays(camera, *craft, icons, sheet);
     // 5.
     hud_clip_full_screen();
-    if (on_foot && !(vision_on && vision_mode == 1)) hud_draw_object_markers(camera);
+    if (on_foot && !(foot_vision_on(*craft) && foot_vision_mode(*craft) == 1)) hud_draw_object_markers(camera);
     const uint8_t panels = craft ? hud_panel_visibility(*craft) : 0;
     const bool centre_panel = !(panels & 4) || (hud_panel_request & 4);
     // 6.

@@ -9,7 +9,10 @@ hud_object_field_table hud_object_fields;
 int32_t object_tag_countdown_ms(const dynamic& object) {
     return hud_object_fields.tag_countdown_ms ? hud_object_fields.tag_countdown_ms(object) : 0;
 }
-bool object_flying(const dynamic& object) { return hud_object_fields.flying && hud_object_fields.flying(object); }
+bool object_flying(const dynamic& object) {
+    if (hud_object_fields.flying) return hud_object_fields.flying(object);
+    return object.posture == 7;  // the posture Fly
+}
 bool object_engaging_player(const dynamic& object) {
     return hud_object_fields.engaging_player && hud_object_fields.engaging_player(object);
 }

@@ -8,7 +8,8 @@
 // rules) and the phase of a sensor ping (the sensors). Each entry is filled
 // by the subsystem that comes to own the value; a null entry reads 0, false
 // or null, except the landing-approach distance, which reads the distance
-// from the craft's hull to its landing point.
+// from the craft's hull to its landing point, and the flying flag, which
+// reads the person's posture Fly (7).
 #include <cstdint>
 
 struct dynamic;

@@ -8,6 +8,7 @@
 // (the DIE display, the run/walk byte, the throw, the person's radar step and
 // display level) live here, one set per person, until the record holds them.
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -34,6 +35,25 @@ public:
     static constexpr int gear_first = 290, gear_last = 334;
     static bool is_gear(int item) { return item >= gear_first && item <= gear_last; }
 
+    // The on-foot items 0..36 (the item in hand's numbering): the state of
+    // each (its fire mode less one), and the rounds loaded and magazines
+    // left per item and state; 0 outside.
+    static constexpr int hand_items = 37, item_states = 4;
+    int item_state(int item) const { return in_range(item, 0) ? states[item] : 0; }
+    int item_count(int item, int state) const { return in_range(item, state) ? rounds[item][state] : 0; }
+    int magazines_left(int item, int state) const { return in_range(item, state) ? magazines[item][state] : 0; }
+    void set_item_state(int item, int state) {
+        if (in_range(item, state)) states[item] = uint8_t(state);
+    }
+    void set_ammunition(int item, int state, int loaded, int left) {
+        if (!in_range(item, state)) return;
+        rounds[item][state] = int16_t(loaded);
+        magazines[item][state] = int16_t(left);
+    }
+    static bool in_range(int item, int state) {
+        return item >= 0 && item < hand_items && state >= 0 && state < item_states;
+    }
+
     // Posture (0 stand, 1 crouch, 2 prone, 3 jump, 4 float, 5 swim, 6 dead,
     // 7 fly, 8 prone dive) and movement (0 idle, 1 walk, 2 walk left, 3 walk
     // right, 4 walk back, 5 run, 6 run back, 7 dead); -1 until first set.
@@ -55,6 +75,9 @@ public:
     // 0 idle sway, 1 holstering, 2 drawing, 4 recoil, 5-7 reload phases.
     int weapon_motion = 0;
     int16_t gear[gear_last - gear_first + 1] = {};
+    uint8_t states[hand_items] = {};
+    int16_t rounds[hand_items][item_states] = {};
+    int16_t magazines[hand_items][item_states] = {};
 };
 
 struct person_foot_state {
@@ -65,6 +88,20 @@ struct person_foot_state {
     uint8_t person_radar_step = 0;     // 0..3
     uint8_t person_display_level = 0;  // 0..3
     zrItemMgr items;
+    // A person made without one carries nothing and aims nothing.
+    bool has_item_manager = true;
+    // What the HUD shows of the person: the movement text (boxed or plain),
+    // the jetpack fuel (ms, full at 60,000), the armour and medical bytes,
+    // the object the weapon locks on and the lock's countdown (ms).
+    std::string movement_text;
+    bool movement_boxed = false;
+    int jetpack_fuel_ms = 60000;
+    uint8_t armour_byte = 0;
+    uint8_t medical_byte = 0;
+    platform::handle32 lock_object;
+    int lock_countdown_ms = 0;
+    // The mouse turns the person (the turn cursor shows while it is set).
+    bool mouse_turn_active = false;
 };
 
 // The person's state, made on first use (keyed by the object's handle, so a

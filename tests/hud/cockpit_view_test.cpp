@@ -144,8 +144,7 @@ protected:
         CockpitView::SetUp();
         board(66);
         view_mode = view_base_foot;
-        hud_standin_item_manager = true;
-        hud_standin_current_item = 5;  // up to 4.0
+        person_state(*craft_record_at(66)).items.in_hand = 5;  // up to 4.0
         wheel = 0;
         cockpit_hooks.mouse_wheel_delta = [] { return wheel; };
     }
@@ -247,12 +246,12 @@ TEST_F(WeaponZoom, LeavingTheViewResetsTheZoomInTheSameFrame) {
 }
 
 TEST_F(WeaponZoom, ItemsWithoutAnEntryZoomOnlyWithTheVisionDevice) {
-    hud_standin_current_item = 3;
+    person_state(*craft_record_at(66)).items.in_hand = 3;
     wheel = 120;
     frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 1.0f);
     EXPECT_EQ(sounds("WEAPON_ZOOM_IN.WAV"), 0);
-    vision_on = 1;
+    person_state(*craft_record_at(66)).die_mode = 1;
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 8.0f);
     EXPECT_EQ(count("hud_draw_vision_overlay"), 10);
@@ -266,7 +265,7 @@ TEST_F(WeaponZoom, ItemsWithoutAnEntryZoomOnlyWithTheVisionDevice) {
 }
 
 TEST_F(WeaponZoom, WithoutAnItemManagerOnlyTheHud) {
-    hud_standin_item_manager = false;
+    person_state(*craft_record_at(66)).has_item_manager = false;
     wheel = 120;
     frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 1.0f);

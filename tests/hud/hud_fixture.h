@@ -68,7 +68,8 @@ protected:
         camera_reset();
         hud_helpers_reset();
         hud_frame_reset();
-        hud_blocks_reset();
+        hud_on_foot_reset();
+        person_standins_reset();
         hud_flight_reset();
         hud_flight_symbols_reset();
         cockpit_view_reset();

@@ -41,7 +41,7 @@ TEST_F(HudFrame, BlocksInOrderForEachKind) {
         {"ground vehicle", 33, displays + centre + Calls{"hud_draw_lamp_row", "hud_draw_fleet_lamps"} + tail},
         {"on foot", 66,
          Calls{"hud_draw_object_markers", "hotspot_frame", "hud_draw_flight_symbols", "hud_draw_map 560,90,65,65",
-               "hud_draw_weapon_reticle", "hud_draw_status_blocks",
+               "hud_draw_weapon_reticle", "hud_draw_object_markers", "hud_draw_status_blocks",
                "hud_draw_on_foot_readouts", "hud_draw_status_line", "hud_draw_fleet_lamps",
                "crew_portrait_draw 0,460,377", "radio_messages_draw 0,0,639,12"}},
     };
@@ -64,8 +64,8 @@ TEST_F(HudFrame, BlocksInOrderForEachKind) {
 TEST_F(HudFrame, OnFootClearsTheAutopilotAndSkipsMarkersInVisionModeOne) {
     craft_record& body = board(66);
     body.autopilot = 0x7;
-    vision_on = 1;
-    vision_mode = 1;
+    person_state(body).die_mode = 1;
+    body.vision_mode = 1;
     hud_draw(camera_frame, nullptr);
     EXPECT_EQ(int{body.autopilot}, 0x4);
     EXPECT_EQ(calls().front(), "hotspot_frame");

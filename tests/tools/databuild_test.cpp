@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -771,6 +772,51 @@ TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictu
         EXPECT_GT(middle & 0xFF, 0x30u) << name;
     }
 
+    const int foot_set = resfs_open("RESLIB2.RES");
+    // The on-foot HUD: item icons of their two sizes with a silhouette, the
+    // optic masks black outside a clear quarter disc about the lower right
+    // corner, the map face and the three caret sprites.
+    const struct {
+        const char* name;
+        int w, h;
+    } foot_art[] = {{"zs10ico.tga", 128, 64}, {"wristlaserico.tga", 128, 64}, {"grenadeico.tga", 48, 48},
+                    {"apmico.tga", 48, 48},   {"jetpackico.tga", 48, 48},     {"armorico.tga", 48, 48},
+                    {"mask01.tga", 256, 256}, {"mask04.tga", 256, 256}};
+    for (const auto& a : foot_art) {
+        std::unique_ptr<bitmap, void (*)(bitmap*)> b(
+            tga_read(span(load(foot_set, a.name)), a.name, BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+        ASSERT_NE(b, nullptr) << a.name << ": " << error;
+        EXPECT_EQ(b->width, a.w) << a.name;
+        EXPECT_EQ(b->rows, a.h) << a.name;
+        EXPECT_GT(lit_pixels(*b, 0, b->width, 0, b->rows), 100) << a.name;
+        if (a.w != 256) continue;
+        EXPECT_EQ(lit_pixels(*b, 0, 2, 0, 2), 4) << a.name;
+        EXPECT_EQ(lit_pixels(*b, 200, 256, 200, 256), 0) << a.name;
+    }
+    std::unique_ptr<bitmap, void (*)(bitmap*)> carets(
+        bmp_read(span(load(foot_set, "caret.bmp")), "caret.bmp", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+    ASSERT_NE(carets, nullptr) << error;
+    ASSERT_EQ(carets->width, 256);
+    ASSERT_EQ(carets->rows, 64);
+    auto lit_rgb = [](const bitmap& b, int x1, int x2, int y1, int y2) {
+        int n = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x) {
+                uint32_t p;
+                std::memcpy(&p, b.row[size_t(y)] + size_t(x) * 4, 4);
+                n += (p & 0xFFFFFF) != 0;
+            }
+        return n;
+    };
+    for (const auto& r : {std::array<int, 4>{62, 112, 0, 29}, {119, 167, 0, 29}, {169, 251, 0, 56}})
+        EXPECT_GT(lit_rgb(*carets, r[0], r[1], r[2], r[3]), 100) << r[0];
+    EXPECT_EQ(lit_rgb(*carets, 0, 60, 0, 64), 0);
+    std::unique_ptr<bitmap, void (*)(bitmap*)> map(
+        bmp_read(span(load(foot_set, "fphudmap.bmp")), "fphudmap.bmp", BITMAP_FORMAT_8888, 0, &error), bitmap_delete);
+    ASSERT_NE(map, nullptr) << error;
+    EXPECT_EQ(map->width, 128);
+    EXPECT_GT(lit_rgb(*map, 0, 128, 0, 128), 5000);
+
     // Every sky of the regions: six faces, a cube map and a skybox.ini line.
     std::string ini = load(sky_set, "skybox.ini");
     for (const char* sky : {"orrin", "calder"}) {
@@ -876,6 +922,7 @@ TEST_F(DataBuilder, BrokenArtSourcesWriteNothing) {
         {"a label outside its sheet", "art/icons1.txt", "label 250 280 0 12 \"X\"\n"},
         {"a glyph row of four pixels", "art/font.txt", "glyph % \"####\" \"...\" \"...\" \"...\" \"...\"\n"},
         {"a flare without its glow", "art/flares.txt", "[flare flare9.bmp]\nsize 8\n"},
+        {"an icon of no known shape", "art/foot.txt", "icon x.tga spoon \"X\"\n"},
     };
     expect_refused(cases);
 }

@@ -3,7 +3,9 @@
 // small pixel font of font.txt, the flare sprites (RESLIB3), and for each sky
 // of regions.txt its six face pictures, its environment cube map and its
 // line of skybox.ini (RESLIB4), and the effects' textures of effects.txt
-// (sparks, smoke, glows, beams, shock rings, the tunnel and the anomalies).
+// (sparks, smoke, glows, beams, shock rings, the tunnel and the anomalies),
+// and the on-foot HUD's pictures of foot.txt (item icons, masks, the map
+// face and the caret sprites).
 // Everything is computed from seeds with integer noise, so every build gives
 // the same bytes.
 #include <algorithm>
@@ -680,6 +682,142 @@ void build_effect_textures(build_context& ctx, const std::string& source) {
     }
 }
 
+// ---- the on-foot HUD ----
+
+void fill_rect(picture& p, int x1, int y1, int x2, int y2, uint32_t c) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) p.set(x, y, c);
+}
+
+void fill_disc(picture& p, double cx, double cy, double r, uint32_t c) {
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r) p.set(x, y, c);
+}
+
+// The silhouettes of the item icons: grey shapes on transparency above a
+// white label (the HUD adds them onto the view).
+bool draw_silhouette(picture& p, const std::string& shape) {
+    const uint32_t c = 0xC0A0A8B0u;
+    if (shape == "pistol") {
+        fill_rect(p, 36, 14, 92, 26, c);  // slide
+        fill_rect(p, 40, 27, 54, 48, c);  // grip
+        fill_rect(p, 58, 27, 66, 33, c);  // trigger guard
+    } else if (shape == "rifle") {
+        fill_rect(p, 6, 18, 28, 32, c);     // stock
+        fill_rect(p, 28, 16, 88, 28, c);    // body
+        fill_rect(p, 88, 20, 122, 24, c);   // barrel
+        fill_rect(p, 56, 29, 64, 44, c);    // magazine
+        fill_rect(p, 42, 10, 66, 14, c);    // sight
+    } else if (shape == "heavy") {
+        fill_rect(p, 4, 16, 24, 34, c);
+        fill_rect(p, 24, 12, 96, 32, c);
+        fill_rect(p, 96, 18, 124, 25, c);
+        fill_rect(p, 50, 33, 70, 46, c);  // drum
+        line(p, 100, 26, 92, 46);
+        line(p, 104, 26, 112, 46);  // bipod
+    } else if (shape == "launcher") {
+        fill_rect(p, 8, 14, 120, 30, c);   // tube
+        fill_rect(p, 2, 12, 10, 32, c);    // flared end
+        fill_rect(p, 46, 31, 54, 46, c);   // grip
+        fill_rect(p, 70, 8, 84, 13, c);    // sight
+    } else if (shape == "grenade") {
+        fill_disc(p, 24, 24, 13, c);
+        fill_rect(p, 20, 6, 28, 11, c);
+        line(p, 28, 8, 36, 18);
+    } else if (shape == "mine") {
+        fill_rect(p, 6, 22, 42, 32, c);
+        fill_rect(p, 18, 14, 30, 21, c);
+    } else if (shape == "pack") {
+        fill_rect(p, 12, 6, 36, 36, c);
+        fill_rect(p, 8, 30, 16, 40, c);
+        fill_rect(p, 32, 30, 40, 40, c);  // nozzles or pouches
+    } else if (shape == "armour") {
+        fill_rect(p, 10, 8, 38, 38, c);
+        fill_rect(p, 18, 8, 30, 16, 0);  // the neck
+        fill_rect(p, 4, 10, 9, 24, c);
+        fill_rect(p, 39, 10, 44, 24, c);  // the shoulders
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void build_foot_art(build_context& ctx, const std::map<char, glyph>& font, const std::string& source) {
+    art_reader r(ctx, "foot.txt");
+    if (!r.doc) return;
+    field_set f(*r.doc, r.doc->head, 1, ctx.diag);
+    for (const source_field* field : f.all("icon")) {
+        if (field->values.size() != 3) {
+            r.error(*field, "\"icon\" is a file, a shape and a label");
+            continue;
+        }
+        const std::string& shape = field->values[1].text;
+        const bool small = shape == "grenade" || shape == "mine" || shape == "pack" || shape == "armour";
+        picture p(small ? 48 : 128, small ? 48 : 64);
+        if (!draw_silhouette(p, shape)) {
+            r.error(*field, "the shape is none of pistol, rifle, heavy, launcher, grenade, mine, pack, armour");
+            continue;
+        }
+        const std::string& label = field->values[2].text;
+        if (!label.empty() && !draw_label(p, font, label, 0, p.w - 1, p.h - 9, p.h - 1)) {
+            r.error(*field, "the label has a character without a glyph or does not fit the icon");
+            continue;
+        }
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+    }
+    for (const source_field* field : f.all("mask")) {
+        // Black with a clear quarter disc about the lower right corner,
+        // where the HUD puts the screen's centre.
+        std::vector<int> v = r.ints(*field, 1, 2, 8, 1024);
+        if (v.empty()) continue;
+        picture p(v[0], v[0]);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const double d = std::hypot(p.w - x - 0.5, p.h - y - 0.5);
+                p.set(x, y, uint32_t(channel(d - v[1] + 0.5) * 1u) << 24);
+            }
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+    }
+    for (const source_field* field : f.all("map")) {
+        // The map face: range rings and a north tick, black the colour key.
+        std::vector<int> v = r.ints(*field, 1, 1, 16, 1024);
+        if (v.empty()) continue;
+        picture p(v[0], v[0]);
+        const double c = v[0] / 2.0;
+        ring(p, c, c, c * 0.95, 2.0);
+        ring(p, c, c, c * 0.65, 1.0);
+        ring(p, c, c, c * 0.33, 1.0);
+        line(p, int(c), 2, int(c), int(c * 0.2));
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                uint32_t& px = p.px[size_t(y) * size_t(p.w) + size_t(x)];
+                const bool face = std::hypot(x + 0.5 - c, y + 0.5 - c) < c * 0.95;
+                px = (px >> 24) ? 0xFF000000u | std::max(0x28u, px >> 24) * 0x010101u : face ? 0xFF282828u : 0;
+            }
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+    }
+    std::map<std::string, picture> sheets;
+    for (const source_field* field : f.all("sprite")) {
+        // FILE W H U1 V1 U2 V2: a caret, a white arrowhead pointing up in the
+        // rectangle, on a sheet whose black is the colour key.
+        std::vector<int> v = r.ints(*field, 1, 6, 0, 1024);
+        if (v.empty()) continue;
+        picture& p = sheets.try_emplace(field->values[0].text, v[0], v[1]).first->second;
+        if (p.w != v[0] || p.h != v[1] || v[2] >= v[4] || v[3] >= v[5] || v[4] >= p.w || v[5] >= p.h) {
+            r.error(*field, "the sheet's size differs or the rectangle does not lie inside it");
+            continue;
+        }
+        const int cx = (v[2] + v[4]) / 2, height = v[5] - v[3];
+        for (int y = 0; y <= height; ++y) {
+            const int half = (v[4] - v[2]) * y / (2 * std::max(height, 1));
+            for (int x = cx - half; x <= cx + half; ++x) p.set(x, v[3] + y, 0xFFFFFFFFu);
+        }
+    }
+    for (auto& [file, p] : sheets) ctx.out.add_to_set("RESLIB2", file, picture_file_bytes(file, p), source);
+    f.finish();
+}
+
 }  // namespace
 
 void build_art(build_context& ctx) {
@@ -691,6 +829,7 @@ void build_art(build_context& ctx) {
     build_flares(ctx, source + "flares.txt");
     build_skies(ctx, source + "skies.txt");
     build_effect_textures(ctx, source + "effects.txt");
+    build_foot_art(ctx, font, source + "foot.txt");
 }
 
 
