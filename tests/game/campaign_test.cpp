@@ -55,6 +55,7 @@ protected:
         craft_action_calls.clear();
         loss_calls.clear();
         sound_effects_enabled = 1;
+        saved_in_game = in_game;
         in_game = 1;
         radio_posts.clear();
         radio_recording = true;
@@ -63,7 +64,7 @@ protected:
         radio_recording = false;
         radio_posts.clear();
         radio_messages_reset();
-        in_game = 0;
+        in_game = saved_in_game;
         network_client = 0;
         mission_objectives_free();
         clear_voices();
@@ -145,6 +146,7 @@ protected:
     qvtest::TempDir dir;
     qvtest::ScopedCwd cwd{dir.path()};
     std::unique_ptr<GAMER_CLASS> state;
+    uint8_t saved_in_game = 0;
 };
 
 TEST(CampaignSlots, GroupAndIndexOfEverySlotKind) {
