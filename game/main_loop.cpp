@@ -308,6 +308,8 @@ int main_loop_frame() {
     frame_measure();
     // 11.
     if (in_game && player_craft) {
+        // Pictures unused for a while are let go.
+        bitmap_age(frame_ms, false);
         asteroid_fields_age(frame_ms, false);
     } else if (multiplayer_program && !in_game) {
         mp_process_messages(frame_ms);
