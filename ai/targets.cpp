@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -260,11 +259,7 @@ const response_row response_rows[] = {
     {{26}, {24}, {}, if_not_attacking, {0, 0, 0, 2}},
 };
 
-bool same_name(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-    return *a == *b;
-}
+bool same_name(const char* a, const char* b) { return platform::equal_nocase(a, b); }
 
 bool row_matches(const response_row& row, int own_type, const char* own_name, int threat_type, bool threat_person,
                  bool attacking) {

@@ -1,7 +1,6 @@
 // Names and info texts of objects, crew, probes, items and the game clock.
 #include "dynamics/names.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -504,15 +503,8 @@ const char* game_time_text(char* buffer, size_t size) {
     const game_clock_reading clock = dynamics_game_clock();
     int second = (60000 - clock.minute_ms_left) / 1000;
     second = second < 0 ? 0 : second > 59 ? 59 : second;
-    // Our own calendar arithmetic in UTC: the machine's time zone never shows.
-    namespace chrono = std::chrono;
-    const chrono::sys_seconds t{chrono::seconds{int64_t(game_clock_minutes()) * 60 + second}};
-    const chrono::sys_days day = chrono::floor<chrono::days>(t);
-    const chrono::year_month_day date{day};
-    const chrono::hh_mm_ss<chrono::seconds> time{t - day};
-    std::snprintf(buffer, size, "%02u/%02u/%04d %02d:%02d:%02d", unsigned(date.month()), unsigned(date.day()),
-                  int(date.year()) + 1030, int(time.hours().count()), int(time.minutes().count()),
-                  int(time.seconds().count()));
+    // The house calendar of every game date (UTC, from 01/01/3000).
+    std::snprintf(buffer, size, "%s:%02d", format_game_date(game_clock_minutes()), second);
     if (clock.blink) {
         int blanked = 0;
         for (char* c = buffer; *c && blanked < 2; ++c)

@@ -13,6 +13,7 @@
 #include "game/frontend.h"
 #include "game/redraw.h"
 #include "game/campaign.h"
+#include "game/crew_steps.h"
 #include "game/sound_game.h"
 #include "game/flight_control.h"
 #include "game/ship_keys.h"

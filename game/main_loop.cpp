@@ -1,5 +1,7 @@
 #include "game/main_loop.h"
 
+#include <cstring>
+
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -9,6 +11,7 @@
 #include "game/campaign.h"
 #include "game/command_line.h"
 #include "game/craft_keys.h"
+#include "game/crew_steps.h"
 #include "game/onfoot_keys.h"
 #include "game/flight_control.h"
 #include "game/key_queue.h"
@@ -122,12 +125,15 @@ void power_balance_check() {
 
 void world_tick() {
     ++world_tick_count;
-    // 1.-3. The particles' focus and the missions; the crew checks of the
-    // fighters need the craft records' crews and the carrier's missiles the
-    // object factory.
+    // 1.-3. The particles' focus, the missions, the fighters' crews, the
+    // carrier's power and its queued missiles.
     if (gfx && gfx->isD3D()) zrFastParticleManager::instance()->clearFocus();
     mission_objectives_step();
-    if (in_game) power_balance_check();
+    if (in_game) {
+        crew_life_warnings();
+        power_balance_check();
+        carrier_fire_queued_missiles();
+    }
     // 4.-5. Trail markers and update marks (no transition sequence runs yet).
     world_tick_marks(tick_ms, false);
     // 6. The periodic counters.
@@ -164,6 +170,8 @@ void world_tick() {
             red_alert_klaxon();
             carrier_systems_tick();
         }
+        // What the command state's officers had to say this tick.
+        crew_messages_take();
     }
 }
 
@@ -263,9 +271,6 @@ int main_loop_frame() {
     // is not the console's.
     if (!(gfx && console_mode)) pump_messages();
     if (in_game && gfx && !console_mode) Redraw_The_World();
-    // The threats at the player were shown; the next tick counts them anew.
-    if (craft_record* own = craft_record_of(player_craft))
-        threat_fire_count(*own) = threat_missile_count(*own) = threat_lock_count(*own) = 0;
     // 7.
     if (in_game) {
         count_down_display_timers();
@@ -280,6 +285,8 @@ int main_loop_frame() {
             else craft_key_dispatch();
             if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, frame_ms);
         }
+        if (loop_exit_state == 1 || loop_exit_state == 2 || loop_exit_state == 4) return 0;
+        off_station_warning();
         screen_flash_level = screen_flash_level > frame_ms ? screen_flash_level - frame_ms : 0;
         radar_sweep_step(frame_ms);
     }
@@ -289,10 +296,20 @@ int main_loop_frame() {
         tenth_sub_counter += 100;
         ++tenth_counter;
     }
+    // 9.
+    if (in_game) {
+        // 9.1: the transition sequence's steps.
+        end_of_game_checks();
+        // 9.6: the threats at the player were shown; the next tick counts them anew.
+        if (craft_record* own = craft_record_of(player_craft))
+            std::memset(own->incoming_warnings, 0, sizeof own->incoming_warnings);
+    }
     // 10.
     frame_measure();
     // 11.
     if (in_game && player_craft) {
+        // Pictures unused for a while are let go.
+        bitmap_age(frame_ms, false);
         asteroid_fields_age(frame_ms, false);
     } else if (multiplayer_program && !in_game) {
         mp_process_messages(frame_ms);
@@ -380,4 +397,5 @@ void main_loop_reset() {
     tenth_sub_counter = 0;
     loop_exit_state = 0;
     loop_clock = elapsed_ms;
+    off_station_warned = false;
 }

@@ -20,6 +20,7 @@
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
 #include "player/player.h"
+#include "render/render.h"
 #include "world/world.h"
 
 using namespace platform;
@@ -430,6 +431,8 @@ void program_hooks_install(bool multiplayer) {
     // The logs below the application reach its pump and its window through these.
     log_hooks.pump_messages = [] { pump_messages(); };
     log_hooks.raise_main_window = [] { raise_window(main_window); };
+    // A lost device waits for its return with the window still answering.
+    gfxDeviceHooks.pumpMessages = [] { pump_messages(); };
     sound_game_install();
     // What the object code, the factory and the restart take from the game.
     world_imports_install(multiplayer);

@@ -7,14 +7,38 @@
 #include "game/main_loop.h"
 #include "game/startup.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
 
-// The entries the game already has; the world and the scene fill the rest.
+namespace {
+
+zrModel* model_of(const dynamic* object) { return object ? model_handles().resolve(object->model) : nullptr; }
+
+}  // namespace
+
+// What the sounds read of the world and the scene.
 sound_world_view sound_world{
-    [] { return player_craft; }, nullptr, [] { return view_mode; }, [] { return external_view_active != 0; },
-    [] { return minute_counter; },
-    nullptr, nullptr, nullptr,
+    [] { return player_craft; },
+    [] {
+        const craft_record* own = craft_record_of(player_craft);
+        return own && own->kind_carrier != 0;
+    },
+    [] { return view_mode; }, [] { return external_view_active != 0; }, [] { return minute_counter; },
+    [](dynamic* object) { return model_of(object) != nullptr; },
+    [](dynamic* object) {
+        const zrModel* model = model_of(object);
+        if (!model) return 0.0f;
+        zrVector low, high;
+        model->getMeshBounds(&low, &high);
+        return high.z - low.z;
+    },
+    // Where the scene draws the object: in the camera's axes.
+    [](dynamic* object) {
+        if (!object) return zrVector();
+        const vec3d p = view_from_world(camera_frame, object->position);
+        return zrVector(float(p.x), float(p.y), float(p.z));
+    },
     // The object's own velocity in the sound device's axes (zero while it stands).
     [](dynamic* object) {
         zrVector v;

@@ -6,9 +6,9 @@
 // `sound_game` table when the shell starts.
 #include "core/core.h"
 
-// Stand-in for what the sound code reads of object dynamics, world and scene
-// until those subsystems exist; they fill these entries and this table then
-// goes. An entry left null reads as nothing, zero or false.
+// What the sound code reads of object dynamics, the world and the scene
+// (tests put their own in). An entry left null reads as nothing, zero or
+// false.
 struct sound_world_view {
     dynamic* (*player_object)();          // the object the player controls
     bool (*player_in_carrier)();          // that object is the carrier

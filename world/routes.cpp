@@ -3,7 +3,6 @@
 #include "world/routes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <string>
 #include <utility>
@@ -226,19 +225,12 @@ object_core* route_first_gate(dynamic& craft, int from, int to) {
 }
 
 void route_autopilot_to(int current, const char* name) {
-    std::string wanted = name ? name : "";
-    for (char& c : wanted) c = char(std::toupper(static_cast<unsigned char>(c)));
-    wanted += "Z";
+    const std::string wanted = platform::upper_ascii(name ? name : "") + "Z";
     route_clear_marks();
     int destination = -1;
     for (int i = 0; i < region_count && destination < 0; ++i) {
         const char* n = regions[i].name();
-        if (n && std::string(n).size() == wanted.size()) {
-            bool same = true;
-            for (size_t k = 0; k < wanted.size() && same; ++k)
-                same = std::toupper(static_cast<unsigned char>(n[k])) == static_cast<unsigned char>(wanted[k]);
-            if (same) destination = i;
-        }
+        if (n && platform::equal_nocase(n, wanted)) destination = i;
     }
     region_route* route = destination >= 0 ? route_find(current, destination, "CC", route_hop_capacity) : nullptr;
     dynamic* player = dynamics_player_craft();

@@ -1,6 +1,5 @@
 // GfxD3D: textures loaded from files (shared by name, loaded again on use),
 // the texture list TextureDB.ini and the configuration's texture queries.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +12,7 @@ namespace {
 
 bool same_name(const char* a, const char* b) { return platform::upper_ascii(a) == platform::upper_ascii(b); }
 
-std::string lower_text(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower_text(std::string_view text) { return platform::lower_ascii(text); }
 
 }  // namespace
 

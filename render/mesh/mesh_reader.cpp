@@ -2,10 +2,10 @@
 // every count is checked against the bytes that remain before anything is
 // sized by it, and every index against the table it names, so a damaged mesh
 // is refused instead of read past.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "render/device/gfx_d3d.h"
 #include "render/gfx.h"
 #include "render/mesh/mesh.h"
@@ -19,13 +19,7 @@ bool fits(const byte_reader& in, int64_t count, int64_t size) {
     return count >= 0 && static_cast<uint64_t>(count) * static_cast<uint64_t>(size) <= in.remaining();
 }
 
-bool is_null_bmp(const std::string& name) {
-    static const char null_bmp[] = "null.bmp";
-    if (name.size() != sizeof null_bmp - 1) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != null_bmp[i]) return false;
-    return true;
-}
+bool is_null_bmp(const std::string& name) { return platform::equal_nocase(name, "null.bmp"); }
 
 bool loads_texture(const std::string& name) { return name != "NULLSTRING" && !name.empty() && !is_null_bmp(name); }
 

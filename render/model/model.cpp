@@ -1,10 +1,10 @@
 #include "render/model/model.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "render/gfx.h"
 #include "render/gfx_log.h"
 #include "render/model/model_writer.h"
@@ -14,13 +14,7 @@
 zrModelEffects model_effects;
 void (*model_node_update)(zrModel* node) = model_box_points;
 
-bool same_text_nocase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool same_text_nocase(const std::string& a, const std::string& b) { return platform::equal_nocase(a, b); }
 
 namespace {
 
@@ -39,10 +33,7 @@ struct load_state {
 load_state current_load;
 platform::handle32 last_found;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string lower(const std::string& s) { return platform::lower_ascii(s); }
 
 std::string cache_file_name(const std::string& file) {
     const size_t slash = file.rfind('\\');
@@ -500,7 +491,7 @@ bool zrModel::readTagBlock(byte_reader& in, std::string& fault) {
             return false;
         }
         zrTag tag;
-        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        text = platform::upper_ascii(text);
         parseTag(&tag, text.c_str());
         tag.colour = static_cast<uint32_t>(word);
         for (int32_t p = 0; p < points; ++p) {

@@ -387,11 +387,26 @@ TEST_F(Names, GameTimeIsUtcFromTheYear3000) {
     else unsetenv("TZ");
     tzset();
 
-    g.clock_minutes = 366 * 1440 + 67;  // 1970 has 365 days: 2 January 1971, 01:07
-    reading.minute_ms_left = -5000;                // past the minute: clamped to 59
+    g.clock_minutes = 367 * 1440 + 67;  // 3000 has 366 days: 2 January 3001, 01:07
+    reading.minute_ms_left = -5000;     // past the minute: clamped to 59
     EXPECT_STREQ(game_time_text(buffer, sizeof buffer), "01/02/3001 01:07:59");
     reading.blink = true;
     EXPECT_STREQ(game_time_text(buffer, sizeof buffer), "01/02/3001 01 07 59");
+
+    // Across leap days, as the game's dates count them: 3000 and 3004 are leap years.
+    reading = {0, 60000, false, 0};
+    struct row {
+        int32_t minutes;
+        const char* text;
+    };
+    for (row r : {row{58 * 1440, "02/28/3000 00:00:00"}, row{59 * 1440 + 61, "02/29/3000 01:01:00"},
+                  row{60 * 1440, "03/01/3000 00:00:00"}, row{365 * 1440, "12/31/3000 00:00:00"},
+                  row{366 * 1440, "01/01/3001 00:00:00"}, row{(366 + 59) * 1440, "03/01/3001 00:00:00"},
+                  row{(1461 + 59) * 1440, "02/29/3004 00:00:00"}}) {
+        g.clock_minutes = r.minutes;
+        EXPECT_STREQ(game_time_text(buffer, sizeof buffer), r.text) << r.minutes;
+        EXPECT_EQ(std::string(game_time_text(buffer, sizeof buffer)).substr(0, 16), format_game_date(r.minutes));
+    }
 
     // A dedicated server counts the world's minutes.
     dedicated_server = 1;

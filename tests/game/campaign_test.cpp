@@ -1,14 +1,18 @@
 // The campaign clock and the carrier's checks on a new game of the demo
 // carrier: the slot helpers, the campaign step and its minutes, the
 // fighters' charges, upgrades, stolen craft and the capture notice, the
-// carrier's cloak, fuel and energy, and the red-alert klaxon.
+// carrier's cloak, fuel and energy, and the red-alert klaxon; the crew
+// checks of the world tick and the frame (hurt fighter crews, the carrier's
+// queued missiles, the crew messages, off the bridge, the end of a run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
@@ -51,9 +55,18 @@ protected:
         craft_action_calls.clear();
         loss_calls.clear();
         sound_effects_enabled = 1;
+        saved_in_game = in_game;
         in_game = 1;
+        radio_posts.clear();
+        radio_recording = true;
     }
     void TearDown() override {
+        radio_recording = false;
+        radio_posts.clear();
+        radio_messages_reset();
+        in_game = saved_in_game;
+        network_client = 0;
+        mission_objectives_free();
         clear_voices();
         sound_effects_enabled = 0;
         if (program_log) qvtest::stop_log();
@@ -83,6 +96,29 @@ protected:
         gamer->power[i] = int16_t(setting);
     }
     static std::vector<std::string> voices() { return qvtest::queued_voices(); }
+    // The radio's posts since the last call: "channel:text:voice".
+    static std::vector<std::string> posts() {
+        std::vector<std::string> out;
+        for (const radio_post& p : radio_posts) out.push_back(std::to_string(p.channel) + ":" + p.text + ":" + p.voice);
+        radio_posts.clear();
+        return out;
+    }
+    // Fighter 1 out with person 9 as its pilot and person 10 as its copilot,
+    // both in its cabin.
+    craft_record& crewed_fighter() {
+        craft_record& fc = *craft_record_at(1);
+        fc.slot_state = slot_in_space;
+        fc.life = life_active;
+        fc.pilot_life = fc.copilot_life = 100;
+        for (int slot : {9, 10}) {
+            gamer->person(slot)->push_duty(slot == 9 ? duty_code::pilot_first : duty_code::copilot_first, 59);
+            gamer->place_person(slot, 59);
+            gamer->person(slot)->health = 100;
+        }
+        EXPECT_EQ(gamer->fc_pilot_aboard(0), 0);
+        EXPECT_EQ(gamer->fc_copilot_aboard(0), 1);
+        return fc;
+    }
     static void clear_voices() { qvtest::clear_voices(); }
     // A region "Sol" in space holding the carrier's neighbours.
     region& space_region() {
@@ -110,6 +146,7 @@ protected:
     qvtest::TempDir dir;
     qvtest::ScopedCwd cwd{dir.path()};
     std::unique_ptr<GAMER_CLASS> state;
+    uint8_t saved_in_game = 0;
 };
 
 TEST(CampaignSlots, GroupAndIndexOfEverySlotKind) {
@@ -460,6 +497,202 @@ TEST_F(Campaign, TheStoresEmptyVoiceOnlyForTheCarrierAtTheHelm) {
     player_craft = &carrier();
     carrier_voice_28();
     EXPECT_EQ(voices(), std::vector<std::string>{"ZRV28.WAV"});
+}
+
+TEST_F(Campaign, HurtFighterCrewIsReportedAtEveryDropOfFiveBelowFifty) {
+    craft_record& fc = crewed_fighter();
+    const std::string name = fc.display_name(false);
+    struct row {
+        const char* where;  // the player's craft
+        craft_record* flown;
+        int pilot_channel, copilot_channel;  // -1: not posted
+    };
+    for (row r : {row{"carrier", &carrier(), 6, 6}, row{"this fighter", &fc, 0, -1},
+                  row{"another fighter", craft_record_at(2), -1, -1}}) {
+        SCOPED_TRACE(r.where);
+        player_craft = r.flown;
+        fc.pilot_life = fc.copilot_life = 100;
+        std::vector<std::string> expected;
+        // Health by tick: reported at 50, then at 45 and 40 (each 5 below the last report).
+        for (int health : {60, 51, 50, 48, 46, 45, 44, 41, 40, 39}) {
+            gamer->person(9)->health = int8_t(health);
+            gamer->person(10)->health = int8_t(health);
+            crew_life_warnings();
+            if (health == 50 || health == 45 || health == 40) {
+                if (r.pilot_channel >= 0)
+                    expected.push_back(std::to_string(r.pilot_channel) + ":" + name + ":MAINLOOP_PILOT_LF " +
+                                       std::to_string(health) + "%:ZRV15.WAV");
+                if (r.copilot_channel >= 0)
+                    expected.push_back(std::to_string(r.copilot_channel) + ":" + name + ":MAINLOOP_COPILOT_LF " +
+                                       std::to_string(health) + "%:ZRV15.WAV");
+            }
+        }
+        EXPECT_EQ(posts(), expected);
+        // Remembered even when nobody heard it.
+        EXPECT_EQ(int(fc.pilot_life), 40);
+    }
+}
+
+TEST_F(Campaign, ALostCopilotIsToldOnceAndAPilotlessFighterStops) {
+    craft_record& fc = crewed_fighter();
+    const std::string name = fc.display_name(false);
+    player_craft = &fc;
+    gamer->person(10)->state &= uint16_t(~person_active);
+    crew_life_warnings();
+    crew_life_warnings();
+    EXPECT_EQ(posts(), std::vector<std::string>{"0:" + name + " MAINLOOP_COPILOT_DEAD:BEEP01.WAV"});
+    // Seen from the carrier, the dead copilot is no news: the pilot is still reported.
+    player_craft = &carrier();
+    gamer->person(9)->health = 30;
+    crew_life_warnings();
+    EXPECT_EQ(posts(), std::vector<std::string>{"6:" + name + ":MAINLOOP_PILOT_LF 30%:ZRV15.WAV"});
+    // The pilot leaves the cabin: the fighter halts.
+    gamer->place_person(9, 3);
+    crew_life_warnings();
+    EXPECT_EQ(int(fc.state), 14);
+    EXPECT_EQ(fc.life, life_active);
+    // Craft still in the hangar are not checked.
+    craft_record_at(2)->state = 0;
+    crew_life_warnings();
+    EXPECT_EQ(int(craft_record_at(2)->state), 0);
+}
+
+TEST_F(Campaign, QueuedCarrierMissilesNeedEngagementPowerAndALock) {
+    object_class_list.assign(1, {"NONE", "", 0});
+    object_class_list.push_back({"PROBE.3D", "", 0x1000});
+    item_class_index_reset();
+    // The power check asks only while a player craft is known to the dynamics.
+    const auto saved_player = dynamics_import.player_craft;
+    dynamics_import.player_craft = [] { return player_craft; };
+    dynamic target;
+    target.flags = object_placed | object_is_dynamic;
+    const platform::handle32 target_handle = head_handle(&target);
+    struct row {
+        const char* name;
+        bool engaged, powered;
+        uint8_t store_slot, lock;
+        bool with_target, at_helm;
+        bool fired;  // the store used and the slot cleared
+        const char* notice;
+    };
+    for (row r : {row{"locked", true, true, 0, 2, true, true, true, "8:ZRV87STO:ZRV87STO.WAV"},
+                  row{"locked, another craft flown", true, true, 0, 2, true, false, true, nullptr},
+                  row{"not engaged", false, true, 0, 2, true, true, false, nullptr},
+                  row{"no weapon power", true, false, 0, 2, true, true, false, nullptr},
+                  row{"only acquired", true, true, 0, 1, true, true, false, nullptr},
+                  row{"no store", true, true, 255, 2, true, true, false, nullptr},
+                  row{"no target", true, true, 0, 2, false, true, false, nullptr}}) {
+        SCOPED_TRACE(r.name);
+        carrier().weapons_engaged = r.engaged;
+        carrier().reactor_on = r.powered;
+        set_power(7, r.powered ? 10 : 0);
+        player_craft = r.at_helm ? &carrier() : craft_record_at(1);
+        gamer->weapon_items[0] = 196;
+        target_slot& s = carrier().targets()[3];
+        s.store_slot = r.store_slot;
+        s.state = r.lock;
+        s.target = r.with_target ? target_handle : platform::handle32{};
+        carrier_fire_queued_missiles();
+        EXPECT_EQ(gamer->weapon_items[0] != 196, r.fired);
+        EXPECT_EQ(s.state == 0 && int8_t(s.store_slot) < 0, r.fired);
+        // No region to fly in here: nothing left the carrier.
+        EXPECT_EQ(posts(), r.notice ? std::vector<std::string>{r.notice} : std::vector<std::string>{});
+        s.clear();
+    }
+    dynamics_import.player_craft = saved_player;
+    object_class_list.clear();
+    item_class_index_reset();
+}
+
+TEST_F(Campaign, CrewMessagesAreSpokenInOrderAndLeaveTheList) {
+    gamer->queue_message(5, 308);
+    gamer->queue_message(3, 164);
+    gamer->queue_message(200, 180);  // no officer's category: the general channel
+    ASSERT_EQ(gamer->message_list()->count(), 3);
+    carrier().slot_state = slot_aboard;  // the carrier's own checks stay quiet
+    qvtest::start_log();
+    world_tick();
+    const std::string log = qvtest::stop_log();
+    EXPECT_EQ(gamer->message_list()->count(), 0);
+    std::vector<int> channels;
+    for (const radio_post& p : radio_posts) channels.push_back(p.channel);
+    // (The power check of the same tick may add the chief's own advisory.)
+    channels.resize(std::min<size_t>(channels.size(), 3));
+    EXPECT_EQ(channels, (std::vector<int>{5, 3, 0}));
+    const size_t first = log.find("msg:5:"), second = log.find("msg:3:"), third = log.find("msg:200:");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_NE(third, std::string::npos) << log;
+    radio_posts.clear();
+    world_tick();
+    EXPECT_TRUE(radio_posts.empty());
+}
+
+TEST_F(Campaign, LeavingTheBridgeIsWarnedOnceUntilTheCommanderIsBack) {
+    std::strcpy(gamer->name, "Ilse Varrow");
+    const std::string warning = "0:Ilse Varrow MAINLOOP_CMDR_OFFSTATION:BEEP01.WAV";
+    struct row {
+        int location;
+        bool warned;
+    };
+    for (row r : {row{3, false}, row{4, true}, row{4, false}, row{5, false}, row{3, false}, row{4, true}}) {
+        gamer->place_person(0, r.location);
+        off_station_warning();
+        EXPECT_EQ(posts(), r.warned ? std::vector<std::string>{warning} : std::vector<std::string>{}) << r.location;
+    }
+    // Not while the player flies a fighter.
+    gamer->place_person(0, 3);
+    off_station_warning();
+    player_craft = craft_record_at(1);
+    gamer->place_person(0, 59);
+    off_station_warning();
+    EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(Campaign, DeathLossAndTheObjectivesEndTheRunOnTheCommlink) {
+    gamer->mode = 2;  // no profile to save
+    struct row {
+        const char* name;
+        int career, health;
+        uint8_t carrier_slot, own_slot;
+        bool own_is_fighter, client;
+        int status;
+        const char* message;  // "" no screen
+    };
+    for (row r : {row{"alive", 0, 100, slot_in_space, slot_in_space, false, false, 0, ""},
+                  row{"killed, carrier manned", 1, 0, slot_in_space, slot_in_space, false, false, 2, "K"},
+                  row{"fighter lost", 1, 100, slot_in_space, slot_aboard, true, false, 2, "K"},
+                  row{"killed, carrier gone", 1, -5, slot_aboard, slot_in_space, true, false, 2, "D"},
+                  row{"commander without a ship", 0, 100, slot_lost, slot_in_space, true, true, 4, "D"},
+                  row{"crew without a ship", 1, 100, slot_lost, slot_in_space, true, false, 0, ""}}) {
+        SCOPED_TRACE(r.name);
+        gamer->status = 0;
+        gamer->career = int16_t(r.career);
+        gamer->person(0)->health = int8_t(r.health);
+        carrier().slot_state = r.carrier_slot;
+        player_craft = r.own_is_fighter ? craft_record_at(1) : &carrier();
+        craft_record_of(player_craft)->slot_state = r.own_is_fighter ? r.own_slot : r.carrier_slot;
+        network_client = r.client;
+        active_screen = screen_3d_view;
+        screen_message[0] = 0;
+        end_of_game_checks();
+        EXPECT_EQ(int(gamer->status), r.status);
+        EXPECT_STREQ(screen_message, r.message);
+        EXPECT_EQ(active_screen, *r.message ? screen_commlink : screen_3d_view);
+    }
+    // The last objective ended: once.
+    gamer->person(0)->health = 100;
+    gamer->career = 1;
+    carrier().slot_state = slot_in_space;
+    player_craft = &carrier();
+    mission_objectives.phase = objective_finished;
+    end_of_game_checks();
+    EXPECT_STREQ(screen_message, "R");
+    EXPECT_EQ(mission_objectives.phase, objective_not_started);
+    screen_message[0] = 0;
+    end_of_game_checks();
+    EXPECT_STREQ(screen_message, "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The game's side of the sound manager over the loopback output, on a small
 // fake world: the craft loops, the places of the player's own loops, the
-// bridge chatter and the weather.
+// bridge chatter and the weather; then on the world's own answers (craft
+// records, a model, the scene's camera).
 #include "game/sound_game.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dynamics/dynamics.h"
 #include "game/command_line.h"
+#include "game/startup.h"
 #include "platform/platform.h"
+#include "render/render.h"
+#include "scene/scene.h"
 #include "world/world.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wave.h"
@@ -21,6 +26,12 @@ int objects[3];
 dynamic* carrier_object = reinterpret_cast<dynamic*>(&objects[0]);
 dynamic* fighter_object = reinterpret_cast<dynamic*>(&objects[1]);
 dynamic* far_object = reinterpret_cast<dynamic*>(&objects[2]);
+
+// The game's own entries, kept before any test puts its fakes in.
+const sound_world_view& game_sound_world() {
+    static const sound_world_view kept = sound_world;
+    return kept;
+}
 
 struct fake_world {
     bool in_carrier = true;
@@ -42,6 +53,7 @@ protected:
         sound_resource_set = resfs_open("RESLIB5A.RES");
         ASSERT_TRUE(config.build());
         world = fake_world{};
+        game_sound_world();
         sound_world = sound_world_view{};
         sound_world.player_in_carrier = [] { return world.in_carrier; };
         sound_world.view_mode = [] { return world.view; };
@@ -58,7 +70,7 @@ protected:
     void TearDown() override {
         sound_reset();
         sound_game = nullptr;
-        sound_world = sound_world_view{};
+        sound_world = game_sound_world();
         sound_resource_set = 0;
         resfs_static_tear_down();
         config.tear_down();
@@ -253,6 +265,74 @@ TEST(GameSoundServer, TheDedicatedServerMakesNoSoundManager) {
     multiplayer_program = false;
     in_game = 1;
     sound_game = nullptr;
+}
+
+// The world's answers: the player's craft records, an object with a model, the
+// scene's camera looking along +z from the origin.
+class WorldSound : public GameSound {
+protected:
+    void SetUp() override {
+        GameSound::SetUp();
+        if (HasFatalFailure()) return;
+        sound_world = game_sound_world();
+        ASSERT_EQ(craft_records_static_build(), 0);
+        for (int i = 0; i < 2; ++i) craft_record_setup(i);
+        player_craft = craft_record_at(0);
+        camera_frame = obj_transform{};
+        render_origin = vec3d(0, 0, 0);
+        ship.model = model_handles().insert(&model);
+    }
+    void TearDown() override {
+        sound_reset();
+        model_handles().erase(ship.model);
+        player_craft = nullptr;
+        craft_records_static_tear_down();
+        GameSound::TearDown();
+    }
+    // Energy of the left and the right channel over 0.05 s.
+    std::pair<double, double> loudness() {
+        std::vector<float> out(2205 * 2);
+        sound_device->system->render(out.data(), 2205);
+        double left = 0, right = 0;
+        for (size_t i = 0; i + 1 < out.size(); i += 2) {
+            left += double(out[i]) * out[i];
+            right += double(out[i + 1]) * out[i + 1];
+        }
+        return {left, right};
+    }
+
+    zrModel model;
+    dynamic ship;
+};
+
+TEST_F(WorldSound, AnObjectOnTheRightSoundsLouderOnTheRight) {
+    for (double x : {300.0, -300.0}) {
+        SCOPED_TRACE(x);
+        ship.position = vec3d(x, 0, 100);
+        sound_play("RAIN.WAV", nullptr, &ship, 0, 1, 0);
+        frame();
+        const auto [left, right] = loudness();
+        ASSERT_GT(left + right, 0);
+        if (x > 0) EXPECT_GT(right, 2 * left);
+        else EXPECT_GT(left, 2 * right);
+        sound_forget_object(&ship);
+        sound_stop_all();
+    }
+    // Without a model the sound sits at the listener.
+    EXPECT_TRUE(sound_world.has_model(&ship));
+    EXPECT_FALSE(sound_world.has_model(nullptr));
+}
+
+TEST_F(WorldSound, ChatterPlaysOnlyWhileThePlayerSitsInTheCarrier) {
+    frame();
+    EXPECT_EQ(sample(sound_slot_chatter).rfind("SHIP_CHATTER", 0), 0u);
+    EXPECT_FLOAT_EQ(slot(sound_slot_chatter).volume, 0.755f);
+    player_craft = craft_record_at(1);
+    frame();
+    EXPECT_FLOAT_EQ(slot(sound_slot_chatter).volume, 0);
+    player_craft = craft_record_at(0);
+    frame();
+    EXPECT_FLOAT_EQ(slot(sound_slot_chatter).volume, 0.755f);
 }
 
 }  // namespace
