@@ -289,6 +289,8 @@ int main_loop_frame() {
         tenth_sub_counter += 100;
         ++tenth_counter;
     }
+    // 9. The player's transition sequence steps, where it is drawn.
+    if (in_game && gfx && !console_mode) transit_update(frame_ms);
     // 10.
     frame_measure();
     // 11.

@@ -64,13 +64,15 @@ struct call_row {
 };
 constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_craft", 15}, {"player_switch_craft", 66},
                                   {"player_target", 66},       {"transit_player_dock", -1},
-                                  {"player_target_object", 9999}, {"player_target_location", 9999}};
+                                  {"player_target_object", 9999}, {"player_target_location", 9999},
+                                  {"carrier_destroyed", -1}};
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
     else if (name == "launch_support_craft") launch_support_craft(value);
     else if (name == "player_switch_craft") player_switch_craft(value);
     else if (name == "transit_player_dock") transit_player_dock();
+    else if (name == "carrier_destroyed") carrier_destroyed();
     else if (name == "player_target_object") {
         dynamic* craft = restart_player_craft();
         region* r = craft ? region_from_handle(craft->region) : nullptr;
