@@ -253,7 +253,8 @@ void pause_game() {
 void planetfall_yes() {
     craft_record* c = player_record();
     if (!c || is_towed(*c)) return;
-    dynamic* target = player_target();
+    // A planet is a static object of its region, not a full dynamic.
+    object_core* target = player_target_core();
     if (!target || !target->is_planetary_location()) return;
     const double dx = target->position.x - c->position.x, dy = target->position.y - c->position.y,
                  dz = target->position.z - c->position.z;

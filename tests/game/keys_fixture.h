@@ -100,6 +100,9 @@ protected:
         }
         ship_keys_reset();
         main_loop_reset();
+        // A loss in an earlier test starts an end sequence: none runs on.
+        transit_mode = 0;
+        transit_countdown = 0;
         craft_keys_reset();
         chat_input_reset();
         radio_messages_reset();
