@@ -318,6 +318,11 @@ bool world_headless_open(bool multiplayer) {
 void world_headless_close() {
     world_flush();
     player_craft = nullptr;
+    // No sequence outlives its world, nor drives the view after it.
+    transit_mode = 0;
+    transit_countdown = 0;
+    transition_view = {};
+    radio_hooks.transition_running = nullptr;
     if (gamer) {
         gamedata_free();
         gamer->destroy(1);

@@ -248,7 +248,9 @@ void carrier_destroyed() {
     loss_record("carrier_destroyed", nullptr);
     craft_record* carrier = craft_record_at(0);
     if (!carrier || carrier->slot_state == slot_lost) return;
-    player_switch_craft(0);
+    // A process without a player craft of its own (a dedicated server)
+    // switches nobody onto the carrier.
+    if (seq_player()) player_switch_craft(0);
     if (transition_view.external_view_preset) transition_view.external_view_preset(7, 1, 2.0f);
     carrier->slot_state = slot_lost;
     seq_start(4, 8000);
