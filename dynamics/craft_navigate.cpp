@@ -962,16 +962,48 @@ int next_waypoint(dynamic& d, waypoint_set*& set, int start) {
     return set->current == start ? 1 : 2;
 }
 
-int enter_planet(dynamic& d, object_core* planet, int32_t distance, waypoint_set*) {
+int enter_planet(dynamic& d, object_core* planet, int32_t distance, waypoint_set* set) {
     if (!planet || planet->region != d.region || distance - d.radius - planet->radius >= 45000) return 0;
     if (d.order == 26) {
         d.vanish();
         return 1;
     }
-    // The passage to the surface region comes with the transit between
-    // regions; until then the craft stays in space.
-    standin_record("enter_planet", &d);
-    return 0;
+    region* surface = planet->location_linked_region();
+    if (!surface) return 0;
+    if (craft_record_of(&d)) set_planet_location(d, planet->location_record());
+    // Down over the ground's origin, over the target waiting on that
+    // surface, or over the next waypoint when it lies there.
+    const objdef* def = d.definition();
+    const float altitude = def ? def->height_high : 0.0f;
+    vec3d aim(0, 0, altitude);
+    if (const object_core* target = resolve(d.target); target && region_of(*target) == surface) aim = target->position;
+    if (set && set->current >= 0 && set->current < waypoints_per_set && set->region_at(set->current) == surface)
+        aim = set->position_at(set->current, d);
+    vec3d entry = aim;
+    entry.x += crt::rand() % 304 + 1066.8;
+    entry.y += crt::rand() % 304 + 1066.8;
+    entry.z = altitude;
+    aim.z = 0.99 * double(altitude);
+    set_planet_exit_point(d, *planet);
+    log_printf("%s entered planet at:%08f,%08f,%08f\n", full_name(&d), entry.x, entry.y, entry.z);
+    transit_object_to_region(&d, entry, aim, region_from_handle(d.region), surface);
+    log_printf("%s on planet at:%08f,%08f,%08f\n", full_name(&d), d.position.x, d.position.y, d.position.z);
+    if (d.order == 16) d.order = 4;
+    steer_block.position = d.position;
+    d.velocity = vec3d_scale(d.transform.axis(0), 250.0f);
+    d.speed = 0;
+    d.ground_bits = uint8_t(d.ground_bits & ~0x01);
+    d.event_bits = uint8_t(d.event_bits & ~speed_hold);
+    return 1;
+}
+
+void set_planet_exit_point(dynamic& d, const object_core& planet) {
+    craft_record* c = d.owner_slot >= 0 && d.owner_slot < craft_record_count ? craft_record_of(&d) : nullptr;
+    if (!c) return;
+    const vec3d out = vec3d_normalize(vec3d_sub(d.position, planet.position));
+    const double reach = double(planet.radius) + 150000;
+    c->transit_position_2 = planet.position;
+    c->transit_position_3 = vec3d_add(planet.position, vec3d(out.x * reach, out.y * reach, out.z * reach));
 }
 
 namespace {

@@ -25,8 +25,12 @@ int waypoint_action(dynamic& object, waypoint_set& set);
 // moved on to another waypoint (whose object becomes the target).
 int next_waypoint(dynamic& object, waypoint_set*& set, int start);
 // Down onto the surface below `planet` when it is near enough: 1 when the
-// object went down (or vanished), else 0.
+// object went down into the planet's surface region (or vanished, leaving),
+// else 0.
 int enter_planet(dynamic& object, object_core* planet, int32_t distance, waypoint_set* set);
+// A player craft remembers where it comes out when it climbs from `planet`:
+// beside the planet on the side where the craft went down.
+void set_planet_exit_point(dynamic& object, const object_core& planet);
 
 // The throttle step of a craft flying at `goal` (or nothing) at
 // `goal_distance`: full speed far away, easing to its cruise speed (or a

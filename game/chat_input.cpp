@@ -253,19 +253,25 @@ void pause_game() {
 void planetfall_yes() {
     craft_record* c = player_record();
     if (!c || is_towed(*c)) return;
-    dynamic* target = player_target();
+    // A planet is a static object of its region, not a full dynamic.
+    object_core* target = player_target_core();
     if (!target || !target->is_planetary_location()) return;
     const double dx = target->position.x - c->position.x, dy = target->position.y - c->position.y,
                  dz = target->position.z - c->position.z;
     const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (distance < 10000000.0) {
-        standin_record("set_planet_location", target);
         standin_record("planetfall_jump 0", c);
-        transit_autopilot_to(target->position);
+        set_planet_location(*c, target->location_record());
+        vec3d point = target->position;
+        if (const region_location* l = planet_location(*c)) {
+            const object_core* planet = static_cast<const object_core*>(head_resolve(l->static_object));
+            if (planet) point = planet->position;
+        }
+        transit_autopilot_to(point);
     } else {
         jump_key();
         if (c->transit) {
-            standin_record("set_planet_location", target);
+            set_planet_location(*c, target->location_record());
             standin_record("planetfall_jump 1", c);
         }
     }

@@ -298,7 +298,8 @@ int main_loop_frame() {
     }
     // 9.
     if (in_game) {
-        // 9.1: the transition sequence's steps.
+        // 9.1: the transition sequence's steps, where it is drawn.
+        if (gfx && !console_mode) transit_update(frame_ms);
         end_of_game_checks();
         // 9.6: the threats at the player were shown; the next tick counts them anew.
         if (craft_record* own = craft_record_of(player_craft))

@@ -152,6 +152,21 @@ void world_imports_install(bool multiplayer) {
     dynamics_import.hud_set_ground_proximity = hud_set_ground_proximity;
     // The world restart sets the player's craft, the clocks and the views.
     restart_hooks_install();
+    // The transition sequences drive the camera's external view and hold
+    // back the radio's new messages while they run.
+    transition_view_links& t = transition_view;
+    t.view_target = &view_target;
+    t.view_mode = &view_mode;
+    t.submode = &view_submode;
+    t.follow = &external_view_active;
+    t.angles[0] = &camera_yaw;
+    t.angles[1] = &camera_pitch;
+    t.angles[2] = &camera_roll;
+    t.distance = &camera_distance;
+    t.static_point = &camera_follow_point;
+    t.external_view_preset = camera_set_external_view;
+    t.terrain_camera_invalidate = planet_surface_invalidate;
+    radio_hooks.transition_running = [] { return transit_mode != 0; };
     // The object factory plays its launch sounds through the game's sound,
     // and launches the pods and cargo units of destroyed objects.
     factory_import = factory_default_imports();
@@ -303,6 +318,11 @@ bool world_headless_open(bool multiplayer) {
 void world_headless_close() {
     world_flush();
     player_craft = nullptr;
+    // No sequence outlives its world, nor drives the view after it.
+    transit_mode = 0;
+    transit_countdown = 0;
+    transition_view = {};
+    radio_hooks.transition_running = nullptr;
     if (gamer) {
         gamedata_free();
         gamer->destroy(1);

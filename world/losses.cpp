@@ -1,4 +1,4 @@
-// Stand-ins of the script handlers and lost sequences (see losses.h).
+// The record of the script handlers and lost sequences (see losses.h).
 #include "world/losses.h"
 
 int32_t station_capture_count = 0;
@@ -13,7 +13,3 @@ void loss_record(const std::string& what, dynamic* object, dynamic* other) {
     if (loss_calls.size() >= kept_calls) loss_calls.erase(loss_calls.begin());
     loss_calls.push_back({what, object, other});
 }
-
-void player_craft_lost(dynamic* body) { loss_record("player_craft_lost", body); }
-void carrier_lost(dynamic* craft) { loss_record("carrier_lost", craft); }
-void carrier_destroyed() { loss_record("carrier_destroyed", nullptr); }

@@ -3,9 +3,8 @@
 // object's damage and death run, the lost sequences of the player's body and
 // craft, and the game-wide count of captured stations.
 //
-// The lost sequences are stand-ins until the game-over sequences land: they
-// record their calls. The script handlers (world/script_events.h) record
-// theirs here too before they run.
+// The lost sequences (world/transitions.cpp) record their calls here, and so
+// do the script handlers (world/script_events.h) before they run.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +19,9 @@ void script_on_damage_band(dynamic* object, int old_value, int new_value);
 void script_on_crippled(dynamic* object);
 void script_on_destroyed_by(dynamic* victim, dynamic* killer);
 void script_on_destroyed(dynamic* victim);
-// The player's body was lost; the player's craft was lost (slot state 3,
-// score halved, the game ends after 8,000 ms); the carrier was destroyed.
+// The player's body or craft was lost: the camera watches it for 8,000 ms
+// (slot state 3), then it is gone. The carrier was destroyed: the player is
+// put back on it and watches it for 8,000 ms, then the carrier is lost.
 void player_craft_lost(dynamic* body);
 void carrier_lost(dynamic* craft);
 void carrier_destroyed();

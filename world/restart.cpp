@@ -28,6 +28,7 @@
 #include "world/visitors.h"
 #include "world/waypoints.h"
 #include "world/wings.h"
+#include "world/transitions.h"
 #include "world/world_services.h"
 
 using platform::handle32;
@@ -488,6 +489,7 @@ bool launch_from_station(bool no_fallback, int choice) {
     if (!craft) return false;
     craft_record* rec = craft_record_of(craft);
     transit_mode = 0;  // no transition sequence runs on from before the launch
+    transit_countdown = 0;
     if (rec) rec->autopilot = 0;
     region* r = region_from_handle(craft->region);
     if (!restart_start_setup(craft, r, no_fallback, choice) && no_fallback) return false;

@@ -17,8 +17,6 @@ bool transit_player_eject(bool confirmed) {
     record("transit_player_eject " + std::to_string(int(confirmed)));
     return transit_eject_possible;
 }
-void transit_return_to_space() { record("transit_return_to_space"); }
-void transit_autopilot_to(const vec3d&) { record("transit_autopilot_to"); }
 void player_exit_craft(int region_index, int how) {
     record("player_exit_craft " + std::to_string(region_index) + " " + std::to_string(how));
 }

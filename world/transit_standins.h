@@ -5,6 +5,7 @@
 // and arguments ("transit_dock_confirm 1") and does nothing more.
 #include "core/core.h"
 #include "world/transit.h"
+#include "world/transitions.h"
 
 struct dynamic;
 
@@ -12,8 +13,6 @@ struct dynamic;
 // (`transit_eject_possible`, true unless a test says otherwise).
 bool transit_player_eject(bool confirmed);
 extern bool transit_eject_possible;
-void transit_return_to_space();
-void transit_autopilot_to(const vec3d& point);
 // The player leaves the craft on foot in its region.
 void player_exit_craft(int region_index, int how);
 void player_station_service();

@@ -48,6 +48,7 @@
 #include "world/script_event_standins.h"
 #include "world/save_standins.h"
 #include "world/save_game.h"
+#include "world/transitions.h"
 #include "world/transit_standins.h"
 #include "world/craft_docking.h"
 #include "world/foot_standins.h"

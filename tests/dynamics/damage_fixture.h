@@ -145,6 +145,9 @@ protected:
         damage_import = {};
         dynamics_import = {};
         the_player = nullptr;
+        // A loss starts the player's end sequence: none runs on.
+        transit_mode = 0;
+        transit_countdown = 0;
         last_launched = {};
         connect_free();
         objdef_table.clear();

@@ -262,7 +262,7 @@ TEST_F(Destroy, AFighterShotDownByDamageIsLostWithoutPods) {
     EXPECT_EQ(int64_t(f->life), life_destroyed);
     EXPECT_TRUE(launches().empty());
     EXPECT_TRUE(called("fc_destroyed 2"));
-    EXPECT_EQ(int64_t(f->slot_state), slot_aboard);
+    EXPECT_EQ(int64_t(f->slot_state), slot_lost);  // the loss sequence holds it until it ends
     EXPECT_EQ(losses("carrier_lost"), 1);  // the player flew it
 }
 

@@ -84,6 +84,8 @@ protected:
         main_loop_reset();
         craft_action_calls.clear();
         loss_calls.clear();
+        transit_mode = 0;  // the carrier's loss starts its end sequence
+        transit_countdown = 0;
         active_screen = return_screen = screen_3d_view;
         screen_message[0] = 0;
         qvtest::demo_tables_reset();

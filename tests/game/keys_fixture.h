@@ -100,6 +100,11 @@ protected:
         }
         ship_keys_reset();
         main_loop_reset();
+        // A loss in an earlier test starts an end sequence that the view
+        // follows: none runs on, and the view follows nothing.
+        transit_mode = 0;
+        transit_countdown = 0;
+        view_target = {};
         craft_keys_reset();
         chat_input_reset();
         radio_messages_reset();

@@ -635,3 +635,26 @@ TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
     const run_result plain = run("qvrn", 10, "no_jump", args);
     EXPECT_EQ(plain.log.find("has left Orrin"), std::string::npos);
 }
+
+// Planetfall on Orrin Prime takes the carrier down through the approach,
+// descent and landing into the planet's surface region; the jump key there
+// asks to climb back, and the climb takes it to orbit; the carrier's loss
+// then runs its 8 s and the gamer loses the carrier.
+TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
+    const std::string args = key_script(folder->path(), "planetfall.txt",
+                                        "4 call planetfall 1\n125 type SHIFT+9\n"
+                                        "130 call transit_return_to_space\n210 call carrier_destroyed\n");
+    const run_result approach = run("qvrn", 30, "planetfall_approach", args);
+    ASSERT_EQ(approach.code, 0) << approach.log;
+    EXPECT_NE(approach.dump.find("player transition: mode 5 countdown 3400 carrier slot 1"), std::string::npos)
+        << dump_line(approach.dump, "player transition:");
+
+    const run_result r = run("qvrn", 300, "planetfall", args);
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("radio 0: Climb back to orbit? (Y/N)\n"), std::string::npos);
+    expect_in_order(r.log, {"CSV Tarrant Reach has left Orrin", "CSV Tarrant Reach has entered OrrinPrime",
+                            "CSV Tarrant Reach has left OrrinPrime", "CSV Tarrant Reach has entered Orrin"});
+    EXPECT_NE(r.dump.find("player craft: Orrin#"), std::string::npos) << dump_line(r.dump, "player craft:");
+    EXPECT_NE(r.dump.find("player transition: mode 0 countdown 0 carrier slot 0 status 3"), std::string::npos)
+        << dump_line(r.dump, "player transition:");
+}

@@ -10,7 +10,10 @@
 #include "tests/support/log_capture.h"
 #include "tests/world/world_fixture.h"
 #include "world/proximity.h"
+#include "world/restart.h"
 #include "world/transit_standins.h"
+#include "world/transitions.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -74,6 +77,9 @@ protected:
         dynamics_import.player_craft = nullptr;
         dynamics_import.world_clock = nullptr;
         proximity_test_player = nullptr;
+        restart_import = {};
+        transit_mode = 0;
+        transit_countdown = 0;
         standin_reset();
         WorldFixture::TearDown();
     }
@@ -137,6 +143,15 @@ TEST_F(Proximity, TheNearWarningOnceTheCloseOneEveryFiveSeconds) {
 }
 
 TEST_F(Proximity, APlanetPullsDownOnlyAnUntowedCraft) {
+    // Planetfall takes a craft record: the player flies a fighter.
+    craft_record& fighter = craft_records[1];
+    fighter.flags = object_placed | object_is_dynamic;
+    fighter.radius = 10;
+    fighter.life = life_active;
+    fighter.region = region_handle(sol);
+    regions[sol].add_dynamic(&fighter, nullptr);
+    proximity_test_player = &fighter;
+    restart_import.player_craft = [] { return proximity_test_player; };
     fly_to(-3000000 + 90000);  // near: the planet's name follows the text
     transit_proximity_warnings();
     EXPECT_EQ(heard(), std::vector<std::string>{"0: TRANSIT_NEAR_TO_PLANET Terra"});
@@ -145,10 +160,10 @@ TEST_F(Proximity, APlanetPullsDownOnlyAnUntowedCraft) {
     tug->tow_target = head_handle(proximity_test_player);
     proximity_test_player->towed_by = head_handle(tug);
     transit_proximity_warnings();
-    EXPECT_EQ(standin_count("transit_autopilot_to"), 0);
+    EXPECT_EQ(transit_mode, 0);
     tug->tow_target = proximity_test_player->towed_by = {};
     transit_proximity_warnings();
-    EXPECT_EQ(standin_count("transit_autopilot_to"), 1);
+    EXPECT_EQ(transit_mode, 5);  // the approach runs
 }
 
 TEST_F(Proximity, FarOutTheCraftFallsIntoNulspace) {

@@ -64,13 +64,30 @@ struct call_row {
 };
 constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_craft", 15}, {"player_switch_craft", 66},
                                   {"player_target", 66},       {"transit_player_dock", -1},
-                                  {"player_target_object", 9999}, {"player_target_location", 9999}};
+                                  {"player_target_object", 9999}, {"player_target_location", 9999},
+                                  {"carrier_destroyed", -1}, {"planetfall", 9999},
+                                  {"transit_return_to_space", -1}};
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
     else if (name == "launch_support_craft") launch_support_craft(value);
     else if (name == "player_switch_craft") player_switch_craft(value);
     else if (name == "transit_player_dock") transit_player_dock();
+    else if (name == "carrier_destroyed") carrier_destroyed();
+    else if (name == "transit_return_to_space") transit_return_to_space();
+    else if (name == "planetfall") {
+        // The planetfall prompt's yes at any distance: the craft takes the
+        // planet of its region's location N and flies down to it.
+        dynamic* craft = restart_player_craft();
+        const region* r = craft ? region_from_handle(craft->region) : nullptr;
+        const std::span<region_location> locations = r ? region_locations(*r) : std::span<region_location>();
+        if (size_t(value) < locations.size() && locations[size_t(value)].kind >= 1 && locations[size_t(value)].kind <= 3) {
+            region_location& planet = locations[size_t(value)];
+            set_planet_location(*craft, &planet);
+            if (const object_core* o = static_cast<const object_core*>(head_resolve(planet.static_object)))
+                transit_autopilot_to(o->position);
+        }
+    }
     else if (name == "player_target_object") {
         dynamic* craft = restart_player_craft();
         region* r = craft ? region_from_handle(craft->region) : nullptr;

@@ -18,7 +18,11 @@
 //                          N" (the N-th object of its region, the dump's
 //                          #N), "player_target_location N" (the static
 //                          object of its region's location N),
-//                          "transit_player_dock"
+//                          "transit_player_dock", "carrier_destroyed" (the
+//                          campaign's loss of the carrier), "planetfall N"
+//                          (the planetfall prompt's yes for the planet of its
+//                          region's location N, however far away),
+//                          "transit_return_to_space" (the climb prompt's yes)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

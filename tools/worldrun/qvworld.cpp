@@ -11,6 +11,8 @@
 // does. --save writes the save game after the ticks; --load then flushes the
 // world and restarts it, which reads the save game back, before the dump.
 //
+// A transition sequence of the player steps once a tick.
+//
 // With an input script (input_script.h) every 100 ms frame runs, as the main
 // loop does, the script's events of the frame, the world tick, the key
 // dispatch and the player's flight control. --test-mode turns on the
@@ -187,6 +189,7 @@ int main(int argc, char** argv) {
             for (long i = 0; i < o.ticks; ++i) {
                 terrain_frame(o.terrain);
                 world_tick();
+                transit_update(tick_ms);
             }
         } else {
             platform::input_script_enable(true);
@@ -198,6 +201,9 @@ int main(int argc, char** argv) {
                 for (; next < events.size() && events[next].frame == i; ++next) input_event_apply(events[next]);
                 terrain_frame(o.terrain);
                 world_tick();
+                // The headless run has no frames but its ticks: a transition
+                // sequence steps once a tick.
+                transit_update(tick_ms);
                 player_frame();
             }
             platform::input_script_enable(false);

@@ -84,6 +84,10 @@ std::string world_dump_text() {
     const craft_record* pc = craft_record_of(player_craft);
     out += format("player craft: %s (record %d)\n", player_craft ? reference(names, head_handle(player_craft)).c_str() : "-",
                   pc ? int(pc->owner_slot) : -1);
+    const craft_record* carrier_record = craft_record_at(0);
+    out += format("player transition: mode %d countdown %d carrier slot %d status %d\n", transit_mode,
+                  int(transit_countdown), carrier_record ? int(carrier_record->slot_state) : -1,
+                  gamer ? int(gamer->carrier_status) : -1);
     if (pc) {
         const vec3d forward = pc->transform.axis(0);
         out += format("player flight: throttle %d percent %d engines %d thrust %d/%d demands (%d, %d, %d) facing %s\n",
