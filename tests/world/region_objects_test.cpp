@@ -327,6 +327,11 @@ TEST_F(RegionObjects, PurgeSelectsCandidatesAndKeepsCraftRecords) {
     record->flags = object_placed | object_is_dynamic;
     record->owner_slot = 66;
     record->lifetime = -1;
+    // The record's model handle holds the record itself, not a real model:
+    // the release hook a model loaded by an earlier test left must not
+    // delete it.
+    void (*const loaded_models_release)(zrModel*) = model_release;
+    model_release = nullptr;
     record->model = model_handles().insert(reinterpret_cast<zrModel*>(record));
     record->items = block_alloc(8, "Test", 1);  // stands for the on-foot item manager
     items_release = [](handle32 items, zrModel*) { block_free(items); };
@@ -341,6 +346,7 @@ TEST_F(RegionObjects, PurgeSelectsCandidatesAndKeepsCraftRecords) {
     EXPECT_EQ(model_handles().size(), 0u);
     EXPECT_EQ(block_count(), 0u);
     items_release = nullptr;
+    model_release = loaded_models_release;
     for (dynamic* d : {rebuilding, arriving}) d->lifetime = 0;
 }
 
