@@ -29,9 +29,11 @@ g2d_kind_state& g2d_kind(int code) {
 
 namespace {
 
-// A released renderer's buffers are gone: the kinds that wrote into one
-// start again with a new buffer on the next renderer.
+// A released renderer's buffers and textures are gone: the kinds that wrote
+// into one start again with a new buffer on the next renderer, and the 2D
+// texture cache forgets the textures it held there.
 void forget_device_buffers(Gfx* device) {
+    g2d_texture_cache_forget_device(device);
     for (g2d_kind_state& k : kinds)
         if (k.owner == device) {
             k.vertexBuffer = -1;

@@ -224,3 +224,28 @@ TEST_F(AsteroidFields, PurgingAllKeepsARockMadeIntoAFullObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field narrower than 8 units has cells under half a unit across: the
+// rocks' offsets still draw (within one unit of the corner) instead of
+// dividing by zero.
+TEST_F(AsteroidFields, ANarrowFieldStillFillsItsCells) {
+    SeeAllGfx see_all;
+    gfx = &see_all;
+    obj_transform view;
+    for (const float radius : {7.0f, 1.0f}) {
+        centre->radius = radius;
+        asteroid_fields_update(r, vec3d(0, 0, 0), view);
+        const asteroid_cell* cell = find_cell(r, asteroid_cell_id(16, 16, 16));
+        ASSERT_NE(cell, nullptr) << radius;
+        for (int i = 0; i < cell->rock_count; ++i)
+            if (const auto* rock = static_cast<const object_core*>(head_resolve(cell->rocks[size_t(i)]))) {
+                EXPECT_LE(vec3d_length(rock->position), radius) << radius;
+                EXPECT_EQ(rock->position.x, cell->corner.x) << radius;  // whole units modulo one
+            }
+        asteroid_fields_age(0, true);
+    }
+}
+
+}  // namespace

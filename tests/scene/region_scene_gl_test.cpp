@@ -414,6 +414,29 @@ TEST_F(EffectsGl, EachEffectShowsWherePlacedInItsColour) {
     }
 }
 
+// A bolt riding with a launcher that is gone, and one running along the
+// world's y axis (no direction across it), draw nothing.
+TEST_F(EffectsGl, BoltsWithoutAParentOrAWidthDrawNothing) {
+    texture("bolt.tga", 0xFF00FF00);
+    place_effects();
+    const auto green = [](uint32_t c) { return green_of(c) > 120 && red_of(c) < 60 && blue_of(c) < 60; };
+    ASSERT_GT(find_blob(frame(), green).pixels, 20) << "the bolt as placed";
+    struct variant {
+        const char* what;
+        void (*change)(object_core& bolt);
+    };
+    const variant variants[] = {
+        {"riding without a parent", [](object_core& b) { b.flags |= 0x20000u, b.home = {}; }},
+        {"along the y axis",
+         [](object_core& b) { b.collision_start = vec3d(12, 12, depth), b.velocity = vec3d(0, -30, 0); }},
+    };
+    for (const variant& v : variants) {
+        place_effects();
+        v.change(*bolt);
+        EXPECT_EQ(find_blob(frame(), green).pixels, 0) << v.what;
+    }
+}
+
 TEST_F(EffectsGl, WithoutTexturesTheFrameStillDraws) {
     place_effects();
     const std::vector<uint32_t> picture = frame();
