@@ -67,6 +67,7 @@
 #include "dynamics/relations.h"
 #include "dynamics/scoring.h"
 #include "dynamics/tow_checks.h"
+#include "dynamics/trail_markers.h"
 #include "dynamics/motion.h"
 #include "dynamics/standing.h"
 #include "dynamics/steering.h"

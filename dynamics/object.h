@@ -629,6 +629,9 @@ struct dynamic : object_core {
     void add_muzzle_flash(const vec3d& position, const vec3d& aim, float size, int16_t kind);
     // Ages every impact mark by dt ms and frees those at 0 or below.
     void expire_impact_marks(int32_t dt);
+    // The flight-path trail step: a marker behind the object when the view
+    // shows its trail and it moved 2 radii from its last one (trail_markers.h).
+    void drop_trail_marker();
     // The air a person starts with, ms: 1,800,000, or 3,540,000 with the
     // debug log open.
     static int32_t air_supply_ms();

@@ -711,7 +711,7 @@ void dynamic::update(int32_t dt) {
     // 17.-20.
     spin_step(d);
     tumble_step(d, dt);
-    drop_trail_marker(d);
+    d.drop_trail_marker();
     if (weapon_flight(d, dt)) return;
     // 21.-25.
     tube_step(d, dt);

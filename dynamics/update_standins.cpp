@@ -29,7 +29,6 @@ void standin_reset() {
 }
 
 void person_navigate(dynamic& object, int32_t) { standin_record("person_navigate", &object); }
-void drop_trail_marker(dynamic& object) { standin_record("drop_trail_marker", &object); }
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
 void fp_combat(dynamic& object) { standin_record("fp_combat", &object); }
 void fp_stop(dynamic& object) { standin_record("fp_stop", &object); }

@@ -29,8 +29,7 @@ void standin_reset();
 
 // Person navigation (the navigation issue).
 void person_navigate(dynamic& object, int32_t dt);
-// Trail markers and gas (the environment issue).
-void drop_trail_marker(dynamic& object);
+// Gas (the environment issue).
 void gas_damage(dynamic& object);
 // Ground and water contact of the motion step (the ground physics issue);
 // the deck probe under an object standing on another (the

@@ -404,7 +404,13 @@ void zrFastParticleManager::restoreDeviceObjects() {
     for (zrFastParticles* s : systems) s->restoreDeviceObjects();
 }
 
+void zrFastParticleManager::addBeam(const zrVector& start, const zrVector& end, const zrVector& spare,
+                                    const zrMatrix& camera, uint8_t big) {
+    beams.push_back({start, end, spare, camera, big});
+}
+
 void zrFastParticleManager::reset() {
+    beams.clear();
     while (!systems.empty()) {
         zrFastParticles* s = systems.back();
         systems.pop_back();

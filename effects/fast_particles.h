@@ -119,6 +119,14 @@ struct zrTunnelVertex {
 };
 static_assert(sizeof(zrTunnelVertex) == 32);
 
+// One beam queued for the frame, in view space.
+struct beam_record {
+    zrVector start, end;
+    zrVector spare;  // kept, not drawn
+    zrMatrix camera;
+    uint8_t big = 0;
+};
+
 class zrFastParticleManager {
 public:
     static zrFastParticleManager* instance();
@@ -134,6 +142,11 @@ public:
     void setHyperspaceFX(bool on) { hyperspaceFX = on; }
     void startWhiteFlash(float ms);
     void startRedFlash(float ms);
+    // Queues a beam for this frame; the list empties at the next frame's
+    // start (`clearBeams`).
+    void addBeam(const zrVector& start, const zrVector& end, const zrVector& spare, const zrMatrix& camera,
+                 uint8_t big);
+    void clearBeams() { beams.clear(); }
     void releaseDeviceObjects();
     void restoreDeviceObjects();
     int systemCount() const { return int(systems.size()); }
@@ -157,6 +170,7 @@ public:
     int tunnelTexture = -1;
     int32_t drawCount = 0;
     std::vector<zrFastParticles*> deadSystems;
+    std::vector<beam_record> beams;
 
     // Times in milliseconds of the effects' clock.
     float whiteFlashTotal = 0, whiteFlashLeft = 0;

@@ -35,7 +35,10 @@ void shader_fx_register() {
         ++shader_fx_log.restoreDeviceObjects;
         zrFastParticleManager::instance()->restoreDeviceObjects();
     };
-    render_import.clearBeams = [] { ++shader_fx_log.clearBeams; };
+    render_import.clearBeams = [] {
+        ++shader_fx_log.clearBeams;
+        zrFastParticleManager::instance()->clearBeams();
+    };
     render_import.skyBoxCubeLoaded = [](const zrSkyBox* box) { return box && box->environmentMap >= 0; };
     render_import.skyBoxCubeTexture = [](const zrSkyBox* box) { return box ? box->environmentMap : -1; };
     // Until the fast-particle manager's programs exist: no mesh overlay, and

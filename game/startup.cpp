@@ -370,8 +370,19 @@ void scene_hooks_install() {
         return (m.buttons[1] & 0x80) || (m.buttons[2] & 0x80) ? 0 : config.mouseWheel();
     };
     damage_import.view_mode = [] { return view_mode; };
+    // Trails follow the view: the contact's radar colour, the map's region
+    // while its trail display is on.
+    trail_import.view_mode = [] { return view_mode; };
+    trail_import.contact_colour = [](const dynamic& object) {
+        const int i = object.contact_index;
+        return contact_buffer && i >= 0 && i < contact_count && contact_buffer[i].object == &object
+                   ? int(contact_buffer[i].colour)
+                   : -1;
+    };
+    trail_import.map_region = []() -> region* { return tacops_display_flags & 0x8 ? tacops_region : nullptr; };
     damage_import.set_view_target = [](dynamic* object) { view_target = head_handle(object); };
     world_import.view_forget_object = [](object_core* object, bool full) { camera_forget_object(object, full); };
+    world_import.asteroid_field_forget = asteroid_field_forget;
     // The command interface's lists drop an object that leaves the world;
     // an order's leader adds its target to the priority list.
     world_import.tacops_forget_object = command_forget_object;

@@ -58,7 +58,7 @@ struct objdef {
     int16_t pod_count = 0;  // model tag type 2
     platform::handle32 pod_data;
     mutable platform::handle32 effect_texture;  // run time: the effect texture's name, kept by effect_texture_name
-    int32_t effect_model_value = 0;     // run time: a value of the effect model's record
+    mutable int32_t effect_model_value = 0;  // run time: the tag count of the effect model, kept with its texture name
     // The class's flash sprites (class variables 30, 31 and 32), computed on
     // first use while negative and kept here after.
     mutable int32_t flash_kind_cache = -1;
@@ -115,6 +115,9 @@ struct objdef_model_hooks {
     // class-list entry `class_index` (its model group found or loaded); null
     // when the class has no model or the model has no such tag.
     const char* (*effect_tag_name)(int class_index) = nullptr;
+    // The number of tags of that model (0 without a model), kept in
+    // `effect_model_value` together with the name.
+    int (*effect_tag_count)(int class_index) = nullptr;
 };
 extern objdef_model_hooks objdef_models;
 

@@ -159,6 +159,7 @@ const char* objdef::effect_texture_name() const {
     if (!index || !objdef_models.effect_tag_name) return nullptr;
     // An empty text keeps the answer that the class has none.
     const char* tag = objdef_models.effect_tag_name(*index);
+    if (objdef_models.effect_tag_count) effect_model_value = objdef_models.effect_tag_count(*index);
     auto name = std::make_unique<std::string>(tag && *tag ? platform::lower_ascii(std::string(tag) + ".tga") : "");
     effect_texture = effect_name_handles.insert(name.get());
     if (!effect_texture) return nullptr;  // the table is full: asked again next time

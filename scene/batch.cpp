@@ -27,6 +27,25 @@ g2d_kind_state& g2d_kind(int code) {
     }
 }
 
+namespace {
+
+// A released renderer's buffers and textures are gone: the kinds that wrote
+// into one start again with a new buffer on the next renderer, and the 2D
+// texture cache forgets the textures it held there.
+void forget_device_buffers(Gfx* device) {
+    g2d_texture_cache_forget_device(device);
+    for (g2d_kind_state& k : kinds)
+        if (k.owner == device) {
+            k.vertexBuffer = -1;
+            k.owner = nullptr;
+            k.vertexCount = k.firstUnflushed = 0;
+            k.locked = false;
+            k.writePointer = nullptr;
+        }
+}
+
+}  // namespace
+
 void g2d_kinds_reset() {
     for (g2d_kind_state& k : kinds) k = {};
     g2d_alpha_bitmap = g2d_mapped_bitmap = nullptr;
@@ -41,9 +60,14 @@ bitmap* g2d_mapped_bitmap = nullptr;
 template <int Code, class Vertex>
 g2d_batch_render<Code, Vertex>::g2d_batch_render() {
     g2d_kind_state& k = kind();
+    if (gfx && k.owner && k.owner != gfx) forget_device_buffers(k.owner);  // made by another renderer
     nested = k.locked;
     unlock();
-    if (k.vertexBuffer < 0 && gfx) k.vertexBuffer = gfx->createVertexBuffer(g2d_batch_vertices, Code, 0x208);
+    if (k.vertexBuffer < 0 && gfx) {
+        k.vertexBuffer = gfx->createVertexBuffer(g2d_batch_vertices, Code, 0x208);
+        k.owner = gfx;
+        gfxDeviceHooks.deviceReleased = forget_device_buffers;
+    }
     lock();
 }
 

@@ -36,6 +36,7 @@ static_assert(sizeof(GFXVERTEXT) == 20 && sizeof(GFXVERTEXTM) == 28);
 // The state every batch of one vertex kind shares.
 struct g2d_kind_state {
     int vertexBuffer = -1;    // made on first use: 1,024 vertices, dynamic and write-only
+    Gfx* owner = nullptr;     // the renderer that made it
     int srcBlend = 5;         // SRCALPHA
     int destBlend = 2;        // ONE: additive until changed
     int primitiveType = 1;    // 1 points, 2 lines, 4 triangles

@@ -158,6 +158,8 @@ void draw_screen_triangles(bitmap* b, const GFXVERTEXTM (&v)[6]) {
     gfx->drawPrimitivesUP(v, 2, sizeof(GFXVERTEXTM), int(gfx_vertex_fvf(GFX_VERTEX_SCREEN_TEX1)), GFX_TRIANGLE_LIST);
 }
 
+Gfx* texture_cache_owner = nullptr;  // the renderer the cached textures live on
+
 }  // namespace
 
 void g2d_set_material(const GfxMaterial* material) {
@@ -190,11 +192,19 @@ int g2d_use_bitmap(bitmap* b, const GfxMaterial* material) {
     }
     cache_node& node = texture_cache[b->name];
     node = {handle, size, material};
+    texture_cache_owner = gfx;
     g2d_set_material(node.material);
     gfx->setTextureStageState(0, kColourOp, kOpModulate);
     gfx->setTextureStageState(1, kColourOp, kOpDisable);
     gfx->setTexture(handle, 0);
     return 1;
+}
+
+void g2d_texture_cache_forget_device(Gfx* device) {
+    // Its textures went with it; a later renderer hands out the same handles.
+    if (device != texture_cache_owner) return;
+    texture_cache.clear();
+    texture_cache_owner = nullptr;
 }
 
 void g2d_texture_cache_clear() {

@@ -24,6 +24,9 @@ int g2d_use_bitmap(bitmap* b, const GfxMaterial* material);
 // Every cached texture released, the cache empty.
 void g2d_texture_cache_clear();
 void g2d_texture_cache_drop();
+// The cache emptied without releasing when `device`, the renderer its
+// textures live on, has been released.
+void g2d_texture_cache_forget_device(Gfx* device);
 // What the cache holds for a name: the texture handle (-1 none) and its size in bytes.
 struct g2d_cache_entry {
     int texture = -1;

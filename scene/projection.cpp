@@ -155,6 +155,12 @@ void objdef_models_install() {
             if (const zrTag* t = model->getTag(i); t && t->kind == TAG_SINGLEFRAME) name = t->animationName();
         return name;
     };
+    objdef_models.effect_tag_count = [](int class_index) {
+        if (class_index < 0 || size_t(class_index) >= object_class_list.size()) return 0;
+        const object_group* group = group_find_or_load(object_class_list[size_t(class_index)].name.c_str());
+        const zrModel* model = group ? group_model(group) : nullptr;
+        return model ? model->getTagCount() : 0;
+    };
 }
 
 bool sphere_not_behind(const vec3d& position, float radius) { return position.z + radius >= 0; }

@@ -12,6 +12,7 @@
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
 #include "scene/camera.h"
+#include "scene/effects_pass.h"
 #include "scene/frame2d.h"
 #include "scene/projection.h"
 #include "scene/scene_object.h"
@@ -394,8 +395,6 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
     scene_depth_ranges(r, camera);
     scene_draw_objects(r, camera, pending);
 }
-
-void scene_effects_pass(region*, const obj_transform&) {}
 
 void region_scene_reset() {
     scene_planet_light = -1;

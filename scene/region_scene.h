@@ -51,11 +51,9 @@ int planet_mesh_level(double distance, double radius);
 // The player's craft is drawn with its plain meshes in the current view.
 bool player_craft_shown();
 
-// Stand-ins until their passes land: the planet-surface background pass
-// draws only the surface's objects, the effects pass nothing; the weather's
-// sounds and particles do nothing.
+// Stand-in until its pass lands: the planet-surface background pass draws
+// only the surface's objects. The effects pass is scene/effects_pass.h.
 void scene_background_pass(region* r, const obj_transform& camera, bool& viewport_pending);
-void scene_effects_pass(region* r, const obj_transform& camera);
 
 // Back to the start state (tests).
 void region_scene_reset();

@@ -3,10 +3,12 @@
 // and flash, the shapes, the text and its font slots, what the 2D layer
 // takes from the application, the backdrop's stand-ins, the camera and HUD
 // stand-ins of the key input. Other folders include this header only.
+#include "scene/asteroids.h"
 #include "scene/backdrop.h"
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
 #include "scene/camera.h"
+#include "scene/effects_pass.h"
 #include "scene/frame2d.h"
 #include "scene/globe.h"
 #include "scene/palette.h"

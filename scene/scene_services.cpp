@@ -43,9 +43,6 @@ void g2d_frame_close() {
 bool g2d_frame_is_open() { return g2d_pending_frame != nullptr; }
 
 int scene_fade_level = 0;
-void asteroid_fields_update(region*, const vec3d&, const obj_transform&) {}
-void asteroid_clock_reset() {}
-void asteroid_fields_age(int, bool) {}
 void g2d_shutdown() {
     skybox_release();
     g2d_texture_cache_clear();

@@ -54,16 +54,8 @@ void g2d_frame_open();
 void g2d_frame_close();
 bool g2d_frame_is_open();
 
-// Stand-ins of the asteroid fields, until they land: nothing is drawn.
 struct region;
-struct vec3d;
-struct obj_transform;
 extern int scene_fade_level;  // the life byte value of an active object while a frame draws
-void asteroid_fields_update(region* r, const vec3d& anchor, const obj_transform& camera);
-// Resets the asteroid fields' clock (stand-in: nothing).
-void asteroid_clock_reset();
-// Ages the asteroid fields by `ms`; `purge_all` drops every field (stand-in: nothing).
-void asteroid_fields_age(int ms, bool purge_all);
 // Frees the 2D layer: the sky box, the texture cache, the scene's sun light
 // and the font slots.
 void g2d_shutdown();

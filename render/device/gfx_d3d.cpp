@@ -362,6 +362,8 @@ int GfxD3D::releaseDevice() {
     vertexBuffers.clear();
     indexBuffers.clear();
     quads.clear();
+    // Its buffer handles would name other buffers of the next device.
+    if (gfxDeviceHooks.deviceReleased) gfxDeviceHooks.deviceReleased(this);
     if (device && renderingToTexture) {
         if (blankSurface) device->release(blankSurface);
         renderingToTexture = false;

@@ -189,6 +189,8 @@ struct GfxDeviceHooks {
     void (*restoreTerrain)() = nullptr;
     void (*pumpMessages)() = nullptr;         // the window messages while the device is lost
     void (*textureAging)(unsigned now) = nullptr;  // extra ageing work per second (unused here)
+    // The device's buffers are gone: holders of its handles above forget them.
+    void (*deviceReleased)(Gfx* device) = nullptr;
 };
 extern GfxDeviceHooks gfxDeviceHooks;
 

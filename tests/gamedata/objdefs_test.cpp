@@ -171,6 +171,7 @@ TEST_F(Objdefs, EffectTextureNameIsAskedOnceAndKept) {
         const char* names[] = {"Laser_RED", nullptr, "", "Bolt.7", "x"};
         return names[index];
     };
+    objdef_models.effect_tag_count = [](int index) { return index + 5; };
     struct {
         int index;
         const char* name;
@@ -189,6 +190,7 @@ TEST_F(Objdefs, EffectTextureNameIsAskedOnceAndKept) {
                 EXPECT_EQ(name, nullptr) << c.index;
         }
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3}));  // the second round asked nothing
+    EXPECT_EQ(int32_t{objdef_table[3].effect_model_value}, 8);  // the model's tag count, taken with the name
     const objdef loose = objdef_table[4];  // a copy outside the table has no class
     EXPECT_EQ(loose.effect_texture_name(), nullptr);
     EXPECT_EQ(asked.size(), 4u);

@@ -113,6 +113,29 @@ TEST_F(G2dGl, FilledRectangleCoversExactlyItsCornerPixels) {
     EXPECT_TRUE(channels_near(backPixel(305, 305), 0xFF800000u, 3));
 }
 
+// The batches' buffers belong to the renderer that made them: on the next
+// renderer a stale handle would name one of its own buffers (or none), and
+// the 2D layer would draw nothing.
+TEST_F(G2dGl, ARectangleDrawsOnTheRendererThatReplacesAReleasedOne) {
+    g2d_fill_rect(100, 100, 110, 105, kWhite, false);
+    const int before = litArea(90, 90, 130, 120).count;
+    ASSERT_EQ(before, 11 * 6);
+    gfx->endScene();
+    gfx.reset();  // its buffers go with it
+    for (int code : {0, 1, 5, 6}) EXPECT_EQ(g2d_kind(code).vertexBuffer, -1) << code;
+    // A new renderer made a buffer of its own first, so the old handle names it.
+    gfx = std::make_unique<GfxD3D>();
+    ASSERT_EQ(gfx->createDevice(nullptr, window), 1) << gfx->getLastError();
+    gfx->defaultTextureFormat = 21;
+    ::gfx = gfx.get();
+    const int unrelated = gfx->createVertexBuffer(64, GFX_VERTEX_DIFFUSE, 0x208);
+    ASSERT_GE(unrelated, 0);
+    gfx->beginScene();
+    g2d_clear();
+    g2d_fill_rect(200, 200, 210, 205, kWhite, false);
+    EXPECT_EQ(litArea(190, 190, 230, 220).count, before);
+}
+
 TEST_F(G2dGl, WashesCoverTheWholeScreen) {
     // The triangles end on the last pixel centres (width - 1, height - 1),
     // which the top-left rule leaves out: the last column and row stay.

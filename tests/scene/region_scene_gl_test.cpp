@@ -256,3 +256,194 @@ TEST_F(WindingGl, APortMarkerLandsOnTheLeftAndTheHullShowsItsOutsideInItsColour)
 }
 
 }  // namespace
+
+namespace {
+
+// The effects pass on the device: a trail marker, a stretched laser bolt,
+// an impact sprite, a muzzle flash and a towing pair, each in its own part
+// of the view and each textured in its own colour, so every one is found
+// where it was placed. The camera looks along +z with y up.
+class EffectsGl : public RegionSceneGl {
+protected:
+    static constexpr double depth = 40;
+
+    void SetUp() override {
+        RegionSceneGl::SetUp();
+        if (HasFatalFailure()) return;
+        crt::srand(1);
+        palette_load(0);
+        objdef_table.assign(2, objdef{});
+        objdef_table[1].class_flags = 0x40400;  // a laser, stretched
+        saved_hooks = objdef_models;
+        objdef_models.effect_tag_name = [](int index) -> const char* { return index == 1 ? "Bolt" : nullptr; };
+        r = region_from_handle(region_handle(0));
+        r->objects = {}, r->dynamic_count = 0;
+        // The host of the sprites draws no model of its own.
+        host = &craft_records[1];
+        host->model = {};
+        host->group = {};
+        host->transform.reset();
+        host->position = host->transform.origin = vec3d(0, 0, depth);
+        r->add_dynamic(host, nullptr);
+        // The tow pair on the lower right, the load behind the tug (a strand
+        // is widened across its length and its leading axis).
+        tug = &craft_records[2];
+        load = &craft_records[3];
+        for (dynamic* d : {tug, load}) {
+            d->flags = object_placed | object_is_dynamic;
+            d->life = life_active;
+            d->objdef = d->core_def = objdef_handle(0);
+            d->transform.reset();
+            d->radius = 40;  // strands one unit wide
+            r->add_dynamic(d, nullptr);
+        }
+        tug->position = vec3d(12, -8, depth);
+        load->position = vec3d(6, -8, depth + 30);
+        tug->tow_target = head_handle(load);
+        load->towed_by = head_handle(tug);
+    }
+    void TearDown() override {
+        if (r) {
+            r->objects = {}, r->dynamic_count = 0;
+            r->shots = {};
+            r->clear_trails();
+        }
+        impact_mark_free_all();
+        tug->tow_target = load->towed_by = {};
+        objdef_models = saved_hooks;
+        bitmap_free_all();
+        RegionSceneGl::TearDown();
+    }
+    void impact_mark_free_all() {
+        while (impact_mark* m = impact_mark_from_handle(host->impact_marks)) {
+            platform::handle32 dead = host->impact_marks;
+            host->impact_marks = m->next;
+            block_free(dead);
+        }
+    }
+
+    // An opaque texture of one colour in the bitmap list under `name`.
+    static void texture(const char* name, uint32_t argb) {
+        bitmap* b = bitmap_new(8, 8, name, BITMAP_8888, false);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) std::memcpy(b->row[size_t(y)] + 4 * x, &argb, 4);
+        b->next = bitmap_list;
+        bitmap_list = b;
+    }
+
+    void place_effects() {
+        // The trail: a triangle on the upper left in white.
+        trail_marker* m = r->new_trail_marker();
+        m->flags = trail_marker_flags;
+        m->colour = 255;
+        m->corners[0] = vec3d(-12, 12, depth);
+        m->corners[1] = vec3d(-8, 6, depth);
+        m->corners[2] = vec3d(-16, 6, depth);
+        // The bolt on the upper right, running away from the camera: a
+        // bolt is widened across its length and the world's y axis.
+        bolt = std::make_unique<object_core>();
+        bolt->flags = object_placed | object_is_shot;
+        bolt->class_index = 1;
+        bolt->core_def = objdef_handle(1);
+        bolt->radius = 1;
+        bolt->position = vec3d(12, 9, depth);
+        bolt->collision_start = vec3d(12, 12, depth + 30);
+        // The multiplayer program takes the tail one frame back along the
+        // velocity: the same point.
+        bolt->velocity = vec3d(0, -30, -300);
+        bolt->region = region_handle(0);
+        r->shots = head_handle(bolt.get());
+        ASSERT_STREQ(objdef_table[1].effect_texture_name(), "bolt.tga");
+        // An impact (kind 2, frame 5) on the lower left, a muzzle flash
+        // (kind 4) at the bottom centre: offsets from the host.
+        impact_mark* hit = impact_mark_append(host->impact_marks, __LINE__);
+        hit->kind = 2;
+        hit->size = 2;
+        hit->lifetime = 1000;
+        hit->position = vec3d(-12, -8, 0);
+        impact_mark* flash = impact_mark_append(host->impact_marks, __LINE__);
+        flash->kind = 4;
+        flash->lifetime = 125;
+        flash->position = vec3d(0, -8, 0);
+        flash->axes[0] = vec3d(2, 0, 0);
+        flash->axes[1] = vec3d(0, 2, 0);
+    }
+
+    region* r = nullptr;
+    dynamic *host = nullptr, *tug = nullptr, *load = nullptr;
+    std::unique_ptr<object_core> bolt;
+    objdef_model_hooks saved_hooks;
+};
+
+TEST_F(EffectsGl, EachEffectShowsWherePlacedInItsColour) {
+    texture("trail.tga", 0xFFFF0000);            // red
+    texture("bolt.tga", 0xFF00FF00);             // green
+    texture("impact1_05.tga", 0xFF0000FF);       // blue
+    texture("muzzle1.tga", 0xFFFFFF00);          // yellow
+    texture("flare_blue_contrail.tga", 0xFF00FFFF);  // cyan
+    place_effects();
+    const std::vector<uint32_t> picture = frame();
+    ASSERT_FALSE(picture.empty());
+    struct expect {
+        const char* what;
+        bool (*is)(uint32_t);
+        bool left, top;
+        bool centre;  // in the middle third across
+    };
+    const expect effects[] = {
+        {"trail", [](uint32_t c) { return red_of(c) > 120 && green_of(c) < 60 && blue_of(c) < 60; }, true, true, false},
+        {"bolt", [](uint32_t c) { return green_of(c) > 120 && red_of(c) < 60 && blue_of(c) < 60; }, false, true, false},
+        {"impact", [](uint32_t c) { return blue_of(c) > 120 && red_of(c) < 60 && green_of(c) < 60; }, true, false,
+         false},
+        {"muzzle flash", [](uint32_t c) { return red_of(c) > 120 && green_of(c) > 120 && blue_of(c) < 60; }, false,
+         false, true},
+        {"tow strands", [](uint32_t c) { return green_of(c) > 120 && blue_of(c) > 120 && red_of(c) < 60; }, false,
+         false, false},
+    };
+    for (const expect& e : effects) {
+        const blob b = find_blob(picture, e.is);
+        EXPECT_GT(b.pixels, 20) << e.what;
+        if (b.pixels <= 20) continue;
+        EXPECT_EQ(b.y < screen_h / 2, e.top) << e.what << " at " << b.x << ", " << b.y;
+        if (e.centre) {
+            EXPECT_NEAR(b.x, screen_w / 2, screen_w / 6) << e.what;
+        } else {
+            EXPECT_EQ(b.x < screen_w / 2, e.left) << e.what << " at " << b.x << ", " << b.y;
+            EXPECT_GT(std::fabs(b.x - screen_w / 2), screen_w / 8) << e.what;
+        }
+    }
+}
+
+// A bolt riding with a launcher that is gone, and one running along the
+// world's y axis (no direction across it), draw nothing.
+TEST_F(EffectsGl, BoltsWithoutAParentOrAWidthDrawNothing) {
+    texture("bolt.tga", 0xFF00FF00);
+    place_effects();
+    const auto green = [](uint32_t c) { return green_of(c) > 120 && red_of(c) < 60 && blue_of(c) < 60; };
+    ASSERT_GT(find_blob(frame(), green).pixels, 20) << "the bolt as placed";
+    struct variant {
+        const char* what;
+        void (*change)(object_core& bolt);
+    };
+    const variant variants[] = {
+        {"riding without a parent", [](object_core& b) { b.flags |= 0x20000u, b.home = {}; }},
+        {"along the y axis",
+         [](object_core& b) { b.collision_start = vec3d(12, 12, depth), b.velocity = vec3d(0, -30, 0); }},
+    };
+    for (const variant& v : variants) {
+        place_effects();
+        v.change(*bolt);
+        EXPECT_EQ(find_blob(frame(), green).pixels, 0) << v.what;
+    }
+}
+
+TEST_F(EffectsGl, WithoutTexturesTheFrameStillDraws) {
+    place_effects();
+    const std::vector<uint32_t> picture = frame();
+    ASSERT_EQ(picture.size(), size_t(screen_w) * size_t(screen_h));
+    EXPECT_EQ(trail_texture, nullptr);
+    // Nothing was there to draw with: the view stays black.
+    EXPECT_EQ(find_blob(picture, [](uint32_t c) { return (c & 0xFFFFFFu) != 0; }).pixels, 0);
+}
+
+}  // namespace

@@ -52,6 +52,15 @@ constexpr effect_texture effect_textures[] = {
     {"flux field", "fluxfield.png", shape::none, false},
     {"black hole glow", "blackhole.png", shape::none, false},
     {"black hole funnel", "blackhole2.png", shape::none, false},
+    {"flight-path trails", "trail.tga", shape::glow, false},
+    {"tow strands", "flare_blue_contrail.tga", shape::streak, false},
+    {"the guns' bolts", "laser_red.tga", shape::streak, false},
+    {"impacts, first frame", "impact1_00.tga", shape::glow, true},
+    {"impacts, last frame", "impact2_15.tga", shape::glow, true},
+    {"plain flashes, by frame alone", "00.tga", shape::glow, true},
+    {"plain flashes, by frame alone", "15.tga", shape::glow, true},
+    {"muzzle flashes", "muzzle1.tga", shape::glow, true},
+    {"long muzzle flashes", "muzzle6b.tga", shape::glow, true},
 };
 
 struct ScreenVertex {
