@@ -172,8 +172,10 @@ void end_of_game_checks() {
         gamer->status = 2;
         game_over_screen(carrier_manned ? "K" : "D", true);
     }
-    // A commander whose carrier is gone is missing in action.
-    if (gamer->career == 0 && !carrier_manned && !transition) {
+    // A commander left with neither the carrier nor a manned craft of his own
+    // is missing in action (one flying a craft of an instant action is not).
+    const bool own_ship = own && own != carrier && own->slot_state == slot_in_space;
+    if (gamer->career == 0 && !carrier_manned && !own_ship && !transition) {
         gamer->status = 4;
         game_over_screen("D", true);
     }

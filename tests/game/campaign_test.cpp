@@ -666,7 +666,8 @@ TEST_F(Campaign, DeathLossAndTheObjectivesEndTheRunOnTheCommlink) {
                   row{"killed, carrier manned", 1, 0, slot_in_space, slot_in_space, false, false, 2, "K"},
                   row{"fighter lost", 1, 100, slot_in_space, slot_aboard, true, false, 2, "K"},
                   row{"killed, carrier gone", 1, -5, slot_aboard, slot_in_space, true, false, 2, "D"},
-                  row{"commander without a ship", 0, 100, slot_lost, slot_in_space, true, true, 4, "D"},
+                  row{"commander without a ship", 0, 100, slot_lost, slot_lost, false, true, 4, "D"},
+                  row{"commander flying on without the carrier", 0, 100, slot_aboard, slot_in_space, true, false, 0, ""},
                   row{"crew without a ship", 1, 100, slot_lost, slot_in_space, true, false, 0, ""}}) {
         SCOPED_TRACE(r.name);
         gamer->status = 0;
