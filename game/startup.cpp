@@ -386,9 +386,12 @@ void scene_hooks_install() {
     // The command interface's lists drop an object that leaves the world;
     // an order's leader adds its target to the priority list.
     world_import.tacops_forget_object = command_forget_object;
-    // An emptied world leaves the tactical map nothing to show or follow.
+    // An emptied world leaves the tactical map nothing to show or follow,
+    // and the frame no region to let go of: the region table may be freed
+    // next (a game shut down and started again in one process).
     world_import.tacops_clear_region = [] {
         tacops_region = nullptr;
+        last_drawn_region = nullptr;
         tacops_clear_views();
         tacops_tracked = tacops_selected = ots_missile = nullptr;
     };

@@ -296,10 +296,12 @@ TEST(Startup, TheTacticalMapFollowsSavesRestartsAndTheWorldFlush) {
     region shown;
     dynamic followed;
     tacops_region = &shown;
+    last_drawn_region = &shown;
     tacops_tracked = tacops_selected = &followed;
     tacops_push_view();
     world_import.tacops_clear_region();
     EXPECT_EQ(tacops_region, nullptr);
+    EXPECT_EQ(last_drawn_region, nullptr);
     EXPECT_EQ(tacops_selected, nullptr);
     EXPECT_EQ(tacops_view_depth(), 0);
     tacops_state_reset();

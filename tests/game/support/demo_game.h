@@ -50,6 +50,9 @@ inline void end_demo_game() {
     game_shutdown();
     startup_reset();
     platform::destroy_window(main_window);
+    // Destroying the window posted the quit that ends the program; the next
+    // test in this process starts a program of its own.
+    platform::clear_message_queue();
     shell_reset();
     log_reset();
     static_teardown();
