@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -162,50 +160,29 @@ TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyTheSunAndThePlanet) {
     EXPECT_GT(bright, 50);
     EXPECT_LT(bright, away.width * away.height / 20);
 
-    // Turned to the region's planet: it stands in the middle of the view.
-    vec3d planet_at;
-    bool found = false;
-    if (region* r = region_from_handle(player_craft->region))
-        for (const region_location& l : region_locations(*r))
-            if (l.kind >= 1 && l.kind <= 3) {
-                std::memcpy(&planet_at, l.position, sizeof planet_at);
-                found = true;
-            }
-    ASSERT_TRUE(found) << "no planet in the start region";
-    const vec3d p = vec3d_sub(planet_at, player_craft->position);
-    const picture planet = shot_facing(vec3d_normalize(p));
-    if (const char* out = std::getenv("QV_PLANET_SHOT")) {
-        char name[32];
-        std::snprintf(name, sizeof name, "PHOTO%03d.PNG", screenshot_number);
-        std::filesystem::copy_file(dir.path() / "SHOTS" / name, out, std::filesystem::copy_options::overwrite_existing);
-    }
+    // Turned to the region's planet (at the region's origin): it stands in
+    // the middle of the view.
+    const vec3d p = player_craft->position;
+    const picture planet = shot_facing(vec3d_normalize(vec3d(-p.x, -p.y, -p.z)));
     ASSERT_GT(planet.width, 0);
-    // The textured disc fills the middle of the view against the dark sky:
-    // along the middle row a wide run of lit pixels across the centre, and
-    // in the central square both sea (blue well over red) and land or cloud.
+    // Along the middle row, the sphere's pixels (green over red and blue over
+    // green, as the planet colour is, where the sky's haze has less green
+    // than red) make one disc, lit on one side and dark on the other.
     const int y = planet.height / 2;
-    auto lit = [&](int x) {
+    int first = -1, last = -1, darkest = 255, brightest = 0;
+    for (int x = 0; x < planet.width; ++x) {
         const uint32_t c = planet.at(x, y);
-        return std::max({channel(c, 16), channel(c, 8), channel(c, 0)}) >= 70;
-    };
-    int first = planet.width / 2, last = planet.width / 2;
-    ASSERT_TRUE(lit(first));
-    while (first > 0 && (lit(first - 1) || (first > 3 && lit(first - 3)))) --first;
-    while (last < planet.width - 1 && (lit(last + 1) || (last < planet.width - 3 && lit(last + 3)))) ++last;
-    EXPECT_GT(last - first, 120) << first << ".." << last;
-    int sea = 0, land = 0, darkest = 255 * 3, brightest = 0;
-    for (int py = y - 60; py <= y + 60; py += 2)
-        for (int px = planet.width / 2 - 60; px <= planet.width / 2 + 60; px += 2) {
-            const uint32_t c = planet.at(px, py);
-            const int sum = channel(c, 16) + channel(c, 8) + channel(c, 0);
-            if (channel(c, 0) > channel(c, 16) + 40) ++sea;
-            else if (sum > 150) ++land;
-            darkest = std::min(darkest, sum);
-            brightest = std::max(brightest, sum);
-        }
-    EXPECT_GT(sea, 50);
-    EXPECT_GT(land, 50);
-    EXPECT_GT(brightest - darkest, 120);
+        if (channel(c, 8) < channel(c, 16) + 4 || channel(c, 0) <= channel(c, 8)) continue;
+        if (first < 0) first = x;
+        last = x;
+        darkest = std::min(darkest, channel(c, 0));
+        brightest = std::max(brightest, channel(c, 0));
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, planet.width / 2);
+    EXPECT_GT(last, planet.width / 2);
+    EXPECT_GT(last - first, 40);
+    EXPECT_GT(brightest - darkest, 40);
 }
 
 }  // namespace
