@@ -12,13 +12,6 @@ trail_marker_imports trail_import;
 
 namespace {
 
-bool trail_person_class(const dynamic& d) {
-    const ::objdef* def = d.definition();
-    const int type = def ? def->class_type : 0;
-    if (type == 5 || type == 7 || type == 8 || type == 9 || (type >= 34 && type <= 37)) return true;
-    return d.is_person();
-}
-
 // Whether the current view shows the trail of `d` (in region `here`).
 bool trail_view_shows(const dynamic& d, const region* here) {
     const int view = trail_import.view_mode ? trail_import.view_mode() : 0;
@@ -47,16 +40,18 @@ bool trail_view_shows(const dynamic& d, const region* here) {
 }  // namespace
 
 void dynamic::drop_trail_marker() {
-    if (trail_person_class(*this)) return;
+    if (is_person()) return;
     ::region* here = region_from_handle(region);
     if (!here) return;
     if (here->surface_flag && owner_slot < 0 && !drone_record() && !program_log) return;
-    const bool on = trail_import.trails_on ? trail_import.trails_on() : config.getBool("FlightPathTrails");
+    // Every object asks each tick: the field tests come before the option's
+    // lookup by name and the contact's colour.
+    if (maneuver == 5 || towed_by || transit_mode != 0 || cloak_state != 0 || vec3d_length(velocity) <= radius) return;
+    const bool on = trail_import.trails_on ? trail_import.trails_on() : config.flightPathTrails();
     if (!on) return;
     const int colour = trail_import.contact_colour ? trail_import.contact_colour(*this) : -1;
-    if (colour < 0 || maneuver == 5 || towed_by) return;
+    if (colour < 0) return;
     if (!trail_view_shows(*this, here)) return;
-    if (transit_mode != 0 || cloak_state != 0 || vec3d_length(velocity) <= radius) return;
     const vec3d forward = transform.axis(0), lateral = transform.axis(1);
     const vec3d p = vec3d_sub(render_position(dynamics_world_clock()), vec3d_scale(forward, 2 * radius));
     int64_t distance = 0x3FFFFFFF;

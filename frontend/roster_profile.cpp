@@ -305,10 +305,8 @@ void roster_restore_profile(int profile) {
         gamer->new_game(profile);
         roster_bind_base_market(*gamer);
     }
-    if (roster_selected_slot >= 0)
-        roster_restore_slot(roster_selected_slot);
-    else
-        gamer->load_game(profile);
+    // Without a slot the profile loaded above is the one restored.
+    if (roster_selected_slot >= 0) roster_restore_slot(roster_selected_slot);
     roster_log_event("System", "Restore Profile... %d", config.playerProfile());
     roster_finish_profile(true);
     active_screen = return_screen = screen_3d_view;

@@ -1,7 +1,5 @@
 #include "game/main_loop.h"
 
-#include <cstring>
-
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -298,12 +296,15 @@ int main_loop_frame() {
     }
     // 9.
     if (in_game) {
-        // 9.1: the transition sequence's steps, where it is drawn.
-        if (gfx && !console_mode) transit_update(frame_ms);
+        // 9.1: the transition sequence's steps. A process that draws nothing
+        // (a dedicated server) runs them too: a loss sequence it started
+        // must end, or every later jump would wait on it.
+        transit_update(frame_ms);
         end_of_game_checks();
-        // 9.6: the threats at the player were shown; the next tick counts them anew.
+        // 9.6: the threats at the player were shown; the next tick counts
+        // them anew (the weapon-kind flags after the three counts stay).
         if (craft_record* own = craft_record_of(player_craft))
-            std::memset(own->incoming_warnings, 0, sizeof own->incoming_warnings);
+            threat_fire_count(*own) = threat_missile_count(*own) = threat_lock_count(*own) = 0;
     }
     // 10.
     frame_measure();

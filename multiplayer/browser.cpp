@@ -1,6 +1,7 @@
 // The browser screen's server list (see browser.h).
 #include "multiplayer/browser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -333,15 +334,8 @@ void browser_sort(const char* key) {
             auto it = e->values.find(key);
             return it == e->values.end() ? std::string_view{} : std::string_view(it->second);
         };
-        for (bool swapped = true; swapped;) {
-            swapped = false;
-            for (size_t i = 0; i + 1 < order.size(); ++i) {
-                if (value(order[i]) > value(order[i + 1])) {
-                    std::swap(order[i], order[i + 1]);
-                    swapped = true;
-                }
-            }
-        }
+        // Stable: servers with equal values keep the order they had.
+        std::stable_sort(order.begin(), order.end(), [&value](int a, int b) { return value(a) < value(b); });
     }
     if (key) browser->sort_key = std::string(key);
     else browser->sort_key.reset();

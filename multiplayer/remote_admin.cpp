@@ -221,10 +221,11 @@ bool QVRSAServer::count_failure(SessionChannel& channel, int32_t session) {
     const platform::net_session* kit = channel.getSession();
     const double now = kit ? kit->time() : 0.0;
     std::erase_if(failures_, [&](const failure& f) { return now - f.time > qvrsa_failure_window_s; });
-    failures_.push_back({session, now});
+    const uint32_t ipv4 = qvrsa_peer_ipv4(channel, session);
+    failures_.push_back({ipv4, now});
     int count = 0;
     for (const failure& f : failures_)
-        if (f.session == session) ++count;
+        if (f.ipv4 == ipv4) ++count;
     return count >= qvrsa_failure_limit;
 }
 

@@ -124,8 +124,10 @@ public:
     std::vector<uint32_t> allowed;  // host order
 
 private:
+    // Wrong passwords are counted by the sender's address: a new
+    // connection does not start a fresh count.
     struct failure {
-        int32_t session;
+        uint32_t ipv4;
         double time;
     };
     bool sender_allowed(SessionChannel& channel, int32_t session) const;

@@ -210,12 +210,15 @@ bool ms_socket::wait(int ms) {
 
 void ms_master::handle(uint32_t ipv4, uint16_t port, const uint8_t* data, size_t size, double now,
                        std::vector<std::string>& replies, std::vector<std::string>& log) {
-    // A flood from one address is ignored; the table of rates stays small.
+    // A flood from one address is ignored. The counts are of the current
+    // second only: a new second starts them afresh, so the table never
+    // holds more than one second's senders and no datagram sweeps it.
     const double second = std::floor(now);
-    if (rates_.size() > 4096) std::erase_if(rates_, [second](const auto& r) { return r.second.second != second; });
-    rate& r = rates_[ipv4];
-    if (r.second != second) r = {second, 0};
-    if (++r.count > limits_.datagrams_per_second) return;
+    if (second != rates_second_) {
+        rates_.clear();
+        rates_second_ = second;
+    }
+    if (++rates_[ipv4] > limits_.datagrams_per_second) return;
 
     ms_kind kind{};
     std::vector<ms_pair> pairs;

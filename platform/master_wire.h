@@ -124,14 +124,11 @@ private:
         std::vector<ms_pair> description;
         double last = 0;
     };
-    struct rate {
-        double second = -1;
-        int count = 0;
-    };
     limits limits_;
     std::map<uint64_t, server> servers_;  // address << 16 | port
     std::map<uint32_t, size_t> per_address_;
-    std::map<uint32_t, rate> rates_;
+    std::map<uint32_t, int> rates_;  // datagrams from each address in rates_second_
+    double rates_second_ = -1;
 };
 
 }  // namespace platform
