@@ -493,3 +493,22 @@ TEST_F(WorldFrameWindow, CtrlVShowsAndHidesTheFrameRateLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawn frame clears the three threat counts it showed; the weapon-kind
+// flags stored after them are the weapons' own and stay.
+TEST_F(WorldFrameWindow, AFrameClearsTheThreatCountsAndKeepsTheWeaponKindFlags) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    craft_record* own = craft_record_of(player_craft);
+    ASSERT_NE(own, nullptr);
+    for (uint8_t& b : own->incoming_warnings) b = 1;
+    ASSERT_EQ(main_loop_frame(), 1);
+    EXPECT_EQ(threat_fire_count(*own), 0);
+    EXPECT_EQ(threat_missile_count(*own), 0);
+    EXPECT_EQ(threat_lock_count(*own), 0);
+    EXPECT_EQ(own->incoming_warnings[3], 1);
+    EXPECT_EQ(own->incoming_warnings[4], 1);
+}
+
+}  // namespace
