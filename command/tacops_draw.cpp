@@ -60,11 +60,7 @@ void tacops_draw_marker(const obj_transform& camera, const vec3d& object_point, 
     if (!surface) {
         base = vec3d(p.x, p.y, tacops_camera.z);
     } else {
-        float h = 0;
-        dynamic* prober = dynamics_player_craft();
-        if (!prober || !crash_surface_probe(*prober, vec3d(p.x, p.y, p.z + 1), vec3d(p.x, p.y, p.z - 1), h, normal))
-            normal = vec3d(0, 0, 1);
-        base.z = h;
+        base.z = crash_surface_probe(tacops_region, vec3d(p.x, p.y, p.z + 1), vec3d(p.x, p.y, p.z - 1), nullptr);
     }
     const bool log_open = command_host_hooks.log_open && command_host_hooks.log_open();
     if (surface && log_open && line) g2d_world_line(camera, base, vec3d(base.x, base.y, 0), 0xFF0000FFu, false);

@@ -71,11 +71,7 @@ void tacops_place_transporter() {
     } else {
         object_core* on = world_import.planet_object_at(tacops_region, p.x, p.y, 1.0, dynamics_player_craft());
         const double t = on ? 2.0 * on->radius + on->position.z : 1.0;
-        float h = float(p.z);
-        vec3d normal;
-        if (dynamic* probe = at->as_dynamic();
-            probe && crash_surface_probe(*probe, vec3d(p.x, p.y, t), vec3d(p.x, p.y, -t), h, normal))
-            p.z = h;
+        p.z = crash_surface_probe(tacops_region, vec3d(p.x, p.y, t), vec3d(p.x, p.y, -t), at);
         const dynamic* d = at->as_dynamic();
         tacops_transporter_colour = d && d->is_standing_structure() ? 9 : 4;
     }

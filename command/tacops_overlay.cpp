@@ -165,10 +165,8 @@ void tacops_draw_routes() {
             vec3d p;
             if (!tacops_waypoint_point(*set, n, p)) continue;
             if (r && r->surface_flag) {
-                float g = 0;
-                vec3d normal;
-                if (dynamic* prober = dynamics_player_craft())
-                    crash_surface_probe(*prober, vec3d(p.x, p.y, p.z + 1), vec3d(p.x, p.y, p.z - 1), g, normal);
+                const float g =
+                    crash_surface_probe(r, vec3d(p.x, p.y, p.z + 1), vec3d(p.x, p.y, p.z - 1), nullptr);
                 tacops_draw_marker(camera_frame, p, vec3d(p.x, p.y, g), argb, true,
                                    editing || !(tacops_display_flags & 0x200), 8.0f, true);
             }

@@ -15,6 +15,7 @@
 
 struct object_core;
 struct dynamic;
+struct region;
 
 // What the last successful test found. Responses read it right after the
 // test that filled it; nothing else may test in between.
@@ -55,6 +56,15 @@ bool crash_segment_test(object_core& target, object_core& mover, const vec3d& ta
 // contact distance, 1 at contact of the spheres, 2 only when the models meet
 // (the detailed test); `same_target` widens the reach fourfold.
 bool crash_pair_test(object_core& a, object_core& b, int mode, bool same_target, bool box_only);
+
+// The height (world z) of the surface met on the segment from `from` to
+// `to`: `object`'s model when one is given and met (probe hit set, with the
+// contact point and the world surface normal), else the ground under `from`
+// (0 where the terrain cannot tell).
+float crash_surface_probe(const region* r, const vec3d& from, const vec3d& to, const object_core* object);
+// The contact normal the last test left (model axes of `other`), in the
+// world and of unit length.
+vec3d crash_contact_world_normal(const object_core& other);
 
 // The object's fixed-ness for the pair rules: its terrain-instance tag has
 // flag 0x20, or it keeps a fixed orbit.

@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
+#include "dynamics/crash.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 #include "dynamics/navigation.h"
@@ -45,10 +46,10 @@ vec3d add_scaled(const vec3d& p, const vec3d& v, double k) { return vec3d(p.x + 
 void deck_contact(dynamic& d, int ms) {
     const vec3d Z = d.transform.axis(2);
     const vec3d reach = vec3d_scale(Z, d.radius);
-    vec3d normal(0, 0, 1);
-    float height = 0;
-    if (!crash_surface_probe(d, vec3d_add(steer_block.position, reach), vec3d_sub(steer_block.position, reach), height,
-                             normal)) {
+    const float height = crash_surface_probe(region_of(d), vec3d_add(steer_block.position, reach),
+                                             vec3d_sub(steer_block.position, reach), dynamic_resolve(d.standing_on));
+    const vec3d normal = crash_contact.surface_normal;
+    if (!crash_contact.probe_hit) {
         detach(d);
         d.landed = 0;
         return;

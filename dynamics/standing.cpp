@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "dynamics/crash.h"
 #include "dynamics/handles.h"
 #include "dynamics/object.h"
 #include "dynamics/update_standins.h"
@@ -181,14 +182,13 @@ bool land_on(dynamic& x, dynamic* other, bool check_slope) {
         const bool person = def && def->is_person();
         const bool lying = person && (x.posture == 2 || x.posture == 3 || x.posture == 7 || x.posture == 8);
         if (!lying) {
-            const vec3d normal = vec3d_normalize(obj_transform_rotate(crash_contact_normal(x, *other), other->transform));
+            const vec3d normal = crash_contact_world_normal(*other);
             const float threshold = person ? 0.81f : 0.9f;
             if (normal.z != 0 && std::fabs(normal.z) < threshold) return false;
         }
     }
-    float height = 0;
-    vec3d normal;
-    if (!crash_surface_probe(x, vec3d_sub(x.position, v), vec3d_add(x.position, v), height, normal)) return true;
+    crash_surface_probe(r, vec3d_sub(x.position, v), vec3d_add(x.position, v), other);
+    if (!crash_contact.probe_hit) return true;  // nothing below: settled as it is
     dynamic* old = dynamic_resolve(x.standing_on);
     if (old && old != other) {
         remove_attached(*old, x);

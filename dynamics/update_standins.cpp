@@ -51,23 +51,10 @@ bool fp_exhausted(dynamic& object) {
 void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
 void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
 
-surface_probe_standin probe_standin;
-
 void water_step(dynamic& object, int32_t) { standin_record("water_step", &object); }
 void ground_contact(dynamic& object, int32_t) { standin_record("ground_contact", &object); }
 void person_ground_contact(dynamic& object, float) { standin_record("person_ground_contact", &object); }
 void person_swim_step(dynamic& object, int32_t) { standin_record("person_swim_step", &object); }
-bool crash_surface_probe(dynamic& object, const vec3d&, const vec3d&, float& height, vec3d& normal) {
-    standin_record("crash_surface_probe", &object);
-    if (!probe_standin.hit) return false;
-    height = probe_standin.height;
-    normal = probe_standin.normal;
-    return true;
-}
-vec3d crash_contact_normal(dynamic& object, dynamic&) {
-    standin_record("crash_contact", &object);
-    return probe_standin.contact_normal;
-}
 
 void net_motion_target(dynamic& object, const vec3d& first, const vec3d& second) {
     standin_record("net_motion_target", &object);

@@ -31,26 +31,11 @@ void standin_reset();
 void person_navigate(dynamic& object, int32_t dt);
 // Gas (the environment issue).
 void gas_damage(dynamic& object);
-// Ground and water contact of the motion step (the ground physics issue);
-// the deck probe under an object standing on another (the
-// collision issue): tests set what it hits in `probe_standin`.
+// Ground and water contact of the motion step (the ground physics issue).
 void water_step(dynamic& object, int32_t ms);
 void ground_contact(dynamic& object, int32_t ms);
 void person_ground_contact(dynamic& object, float seconds);
 void person_swim_step(dynamic& object, int32_t ms);
-struct surface_probe_standin {
-    bool hit = false;
-    float height = 0;
-    vec3d normal{0, 0, 1};
-    vec3d contact_normal{0, 0, 1};
-};
-extern surface_probe_standin probe_standin;
-// What lies between `from` and `to` below the object: true with the deck's
-// height and normal when something was hit.
-bool crash_surface_probe(dynamic& object, const vec3d& from, const vec3d& to, float& height, vec3d& normal);
-// The contact normal of `object` touching `other`, in other's frame (the
-// collision issue): `probe_standin.contact_normal`.
-vec3d crash_contact_normal(dynamic& object, dynamic& other);
 // The person on foot (the on-foot issue).
 void fp_combat(dynamic& object);
 void fp_stop(dynamic& object);

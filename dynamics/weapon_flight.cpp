@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/core.h"
+#include "dynamics/crash.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 #include "dynamics/jink.h"
@@ -234,11 +235,15 @@ void grenade_flight_step(dynamic& g, float seconds) {
         g.velocity = vec3d();
         g.foot_value_1590 = 3;
     } else if (wfl_on_surface(g)) {
-        float w = 0;
-        vec3d normal(0, 0, 1);
         const vec3d below(g.position.x, g.position.y, g.position.z - g.radius);
         const vec3d above(g.position.x, g.position.y, g.position.z + g.radius);
-        if (!crash_surface_probe(g, above, below, w, normal)) {
+        // A structure whose model holds the point below the grenade, else the ground.
+        const region* r = wfl_region(g);
+        const object_core* under = r && world_import.planet_object_at
+                                       ? world_import.planet_object_at(r, below.x, below.y, below.z, &g)
+                                       : nullptr;
+        float w = crash_surface_probe(r, above, below, under);
+        if (!crash_contact.probe_hit) {
             float ground = 0;
             wfl_terrain(g, below, ground);
             w = std::max(ground, 0.0f);

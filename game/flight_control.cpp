@@ -407,9 +407,8 @@ void craft_flight_step(craft_record& c, int frame_ms) {
             const vec3d up = c.transform.axis(2);
             const vec3d from = vec3d_add(c.position, vec3d_scale(up, c.radius));
             const vec3d to = vec3d_sub(c.position, vec3d_scale(up, c.radius));
-            float height = 0;
-            vec3d normal;
-            if (!crash_surface_probe(c, from, to, height, normal)) height = 0;
+            const float height =
+                crash_surface_probe(region_from_handle(c.region), from, to, dynamic_resolve(c.standing_on));
             const float ground = std::max(0.0f, height + c.model_bottom_offset());
             const float above = float(c.position.z) - ground;
             if (flight_state.hover_floor > above) {

@@ -357,14 +357,22 @@ bool start_in_space(dynamic* craft, region* r, bool no_fallback, int choice) {
     } else {
         const craft_record* rec = craft_record_of(craft);
         if (rec && rec->kind_body) {
-            // The body stays at the station's first start waypoint until the
-            // collision ray test can drop it on the deck.
+            // The body starts at the station's first start waypoint and drops
+            // on the deck below it, facing along the deck.
             vec3d p, f;
             zrModel* model = station->get_model();
-            if (restart_start_at_waypoint(model, group_from_handle(station->group), p, f, true, 0))
-                craft->place_facing(vec3d_add(station->position, p), vec3d_add(station->position, f));
-            else
+            if (restart_start_at_waypoint(model, group_from_handle(station->group), p, f, true, 0)) {
+                vec3d at = vec3d_add(station->position, p);
+                const vec3d ahead = vec3d_sub(f, p);
+                const vec3d up = station->transform.axis(2);
+                crash_surface_probe(r, at, vec3d_sub(at, vec3d_scale(up, 20000)), station);
+                const bool on_deck = crash_contact.probe_hit != 0;
+                if (on_deck) at = vec3d_add(crash_contact.point, vec3d_scale(up, craft->model_bottom_offset()));
+                craft->place_facing(at, vec3d_add(at, ahead));
+                if (on_deck) land_on(*craft, station, false);
+            } else {
                 craft->place_facing(station->position, vec3d_add(station->position, vec3d{1, 0, 0}));
+            }
         } else {
             station->identification = 0x7FFFFFFF;
             vec3d p, f;

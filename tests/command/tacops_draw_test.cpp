@@ -17,7 +17,6 @@ class TacopsDraw : public TacopsMap {
 protected:
     void TearDown() override {
         tacops_static_random = [] { return std::rand(); };
-        probe_standin = {};
         TacopsMap::TearDown();
     }
     // The texts drawn, without their shadow copies.
@@ -84,11 +83,9 @@ TEST_F(TacopsDraw, TheMarkerDropsToTheGroundAndShowsTheHeightInFeet) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "1640");
 
-    // On a surface the probe finds the ground: 30.48 units above it is 100
-    // feet, and the drop line ends on it.
+    // On a surface the probe finds the ground (0 where the terrain cannot
+    // tell): 30.48 units above it is 100 feet, and the drop line ends on it.
     tacops_region = &surface;
-    probe_standin.hit = true;
-    probe_standin.height = 0;
     rec.texts.clear();
     rec.lines3d.clear();
     tacops_draw_marker(camera_frame, vec3d(0, 0, 30.48), vec3d(0, 0, 999), 0xFF00FF00u, false, true, 10, true);

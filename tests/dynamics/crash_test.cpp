@@ -125,6 +125,50 @@ TEST_F(CrashTest, SegmentTestFollowsTheAxisRulesAndTheTargetsPlace) {
     EXPECT_FALSE(crash_segment_test(*target, probe, target->position, true, false, 0));
 }
 
+TEST_F(CrashTest, SurfaceProbeFindsTheModelTopOrFallsBackToTheGround) {
+    // A slab 200 wide whose top lies at world z 10 (model y is world z).
+    object_group* g = crash_box_group("SLAB.3D", {-100, -10, -100}, {100, 10, 100});
+    dynamic* slab = make(station, surface);
+    slab->group = g->handle;
+    slab->set_position(vec3d(500, 0, 0));
+    static float ground = 0;
+    world_import.planet_surface_height = [](const region*, double, double, float* h) {
+        *h = ground;
+        return true;
+    };
+    ground = -7;
+    const region* r = &regions[surface];
+    struct row {
+        const char* name;
+        vec3d from, to;
+        bool with_slab;
+        bool hit;
+        float height;
+    } rows[] = {
+        {"down onto the top", {520, 30, 50}, {520, 30, -50}, true, true, 10},
+        {"up from below meets the bottom", {520, 30, -50}, {520, 30, 0}, true, true, -10},
+        {"beside the slab: the ground", {800, 0, 50}, {800, 0, -50}, true, false, -7},
+        {"no object: the ground", {520, 30, 50}, {520, 30, -50}, false, false, -7},
+    };
+    for (const row& c : rows) {
+        crash_contact.probe_hit = 1;
+        EXPECT_FLOAT_EQ(crash_surface_probe(r, c.from, c.to, c.with_slab ? slab : nullptr), c.height) << c.name;
+        EXPECT_EQ(crash_contact.probe_hit, c.hit ? 1 : 0) << c.name;
+    }
+    // Tilted a quarter turn about x, the slab's top faces world -y: the normal
+    // follows its orientation into the world.
+    slab->transform.set_axis(1, 0, 0, 1);
+    slab->transform.set_axis(2, 0, -1, 0);
+    crash_surface_probe(r, {520, -50, 30}, {520, 50, 30}, slab);
+    ASSERT_EQ(crash_contact.probe_hit, 1);
+    EXPECT_NEAR(crash_contact.point.y, -10, 1e-3);
+    EXPECT_NEAR(crash_contact.surface_normal.y, -1, 1e-5);
+    EXPECT_NEAR(crash_contact.surface_normal.z, 0, 1e-5);
+    // Without terrain the ground is 0.
+    world_import.planet_surface_height = nullptr;
+    EXPECT_FLOAT_EQ(crash_surface_probe(r, {800, 0, 50}, {800, 0, -50}, slab), 0.0f);
+}
+
 TEST_F(CrashTest, PairTestReachSweepAndClosestApproach) {
     dynamic* a = make(fighter);
     dynamic* b = make(fighter);
@@ -338,6 +382,37 @@ TEST_F(CrashShipTest, ShipShipDamageExemptionsAndGrace) {
         // They no longer close on each other.
         EXPECT_LE(+a->velocity.x, +b->velocity.x) << r.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CrashShipTest, ImpactSpinGrowsWithGlanceAndStrikerSizeAndFallsWithRadius) {
+    objdef_table[fighter].class_flags |= 0x08;
+    // The blow lands at the body's side (+y); the striker moves along -y
+    // (head-on) or along x (glancing).
+    const auto spin = [&](float radius, int striker, vec3d relative) {
+        dynamic* body = make(fighter);
+        sweep(*body, {0, 0, 0}, {0, 0, 0}, radius);
+        body->maneuver = 4;
+        crash_contact.point = {0, radius, 0};
+        crash_impact_spin(*body, striker, relative);
+        EXPECT_EQ(body->maneuver, 2);  // the align manoeuvres give way to FOLLOW
+        return int(body->tumble_rate);
+    };
+    const int glancing = spin(10, 20, {1, 0, 0});
+    EXPECT_EQ(glancing, 65536 * 20 / 10);
+    EXPECT_GT(glancing, spin(10, 20, {0.6, -0.8, 0}));  // less glancing
+    EXPECT_EQ(spin(10, 20, {0, -1, 0}), 0);              // head-on
+    EXPECT_GT(glancing, spin(10, 2, {1, 0, 0}));         // a smaller striker
+    EXPECT_GT(glancing, spin(100, 20, {1, 0, 0}));       // a larger body
+    EXPECT_EQ(spin(10, 1000000, {1, 0, 0}), 262144);     // limited
+    // A body on a surface, or too large, does not spin.
+    dynamic* big = make(fighter);
+    sweep(*big, {0, 0, 0}, {0, 0, 0}, 1500);
+    crash_impact_spin(*big, 100, {1, 0, 0});
+    EXPECT_EQ(int(big->tumble_rate), 0);
 }
 
 }  // namespace

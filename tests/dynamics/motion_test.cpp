@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/dynamics/damage_fixture.h"
+#include "tests/support/box_group.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ protected:
     void SetUp() override {
         DamageFixture::SetUp();
         standin_reset();
-        probe_standin = {};
         steer_block = {};
         objdef& f = objdef_table[fighter];
         f.class_flags |= 0x08 | 0x20;
@@ -28,7 +28,6 @@ protected:
     }
     void TearDown() override {
         standin_reset();
-        probe_standin = {};
         DamageFixture::TearDown();
     }
     static void step(dynamic& d, int ms = 100) {
@@ -89,19 +88,19 @@ TEST_F(Motion, APushMovesTheObjectForExactlyOneStep) {
 }
 
 TEST_F(Motion, AnObjectOnADeckRestsOnItOrLeavesIt) {
+    // A deck 100 wide whose top lies at world z 2 (model y is world z).
     dynamic* deck = make(station);
+    deck->group = qvtest::crash_box_group("DECK.3D", {-50, -10, -50}, {50, 2, 50})->handle;
     dynamic* d = make(fighter);
     d->standing_on = head_handle(deck);
     d->landed = 1;
     d->radius = 10;
     d->set_position(vec3d(0, 0, 5));
-    probe_standin.hit = true;
-    probe_standin.height = 2.0f;
     step(*d);
     EXPECT_EQ(d->landed, 1);
     EXPECT_NEAR(d->position.z, 2.0 + d->model_bottom_offset(), 1e-6);
     // Nothing below any more: it leaves the deck.
-    probe_standin.hit = false;
+    deck->set_position(vec3d(1000, 0, 0));
     step(*d);
     EXPECT_EQ(d->landed, 0);
     EXPECT_FALSE(d->standing_on);

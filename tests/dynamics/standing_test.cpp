@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tests/dynamics/damage_fixture.h"
+#include "tests/support/box_group.h"
 
 namespace {
 
@@ -14,14 +15,22 @@ protected:
     void SetUp() override {
         DamageFixture::SetUp();
         standin_reset();
-        probe_standin = {};
-        probe_standin.hit = true;
+        // A deck 2,000 wide whose top lies at world z 0 (model y is world z).
+        deck = qvtest::crash_box_group("DECK.3D", {-1000, -100, -1000}, {1000, 0, 1000});
     }
     void TearDown() override {
-        probe_standin = {};
         standin_reset();
         DamageFixture::TearDown();
     }
+    // Stations carry the deck; the rest are one unit across, so a lander at
+    // z 0 finds the deck's top under it.
+    dynamic* make(int class_index, int where = space) {
+        dynamic* d = DamageFixture::make(class_index, where);
+        if (class_index == station) d->group = deck->handle;
+        else d->radius = 1;
+        return d;
+    }
+    object_group* deck = nullptr;
     // The nodes of a carrier's list: (object, offset) in list order.
     static std::vector<attachment_node> nodes(const dynamic& carrier) {
         std::vector<attachment_node> out;
@@ -88,7 +97,8 @@ TEST_F(Standing, TheSlopeALanderMaySettleOn) {
         dynamic* carrier = make(station, surface);
         dynamic* x = make(r.lander, surface);
         x->posture = r.posture;
-        probe_standin.contact_normal = vec3d(std::sqrt(1 - r.normal_z * r.normal_z), 0, r.normal_z);
+        // The contact normal the pair test left, in model axes: world (x, 0, z) is model (0, z, x).
+        crash_contact.normal = zrVector(0, float(r.normal_z), float(std::sqrt(1 - r.normal_z * r.normal_z)));
         EXPECT_EQ(land_on(*x, carrier, true), r.settles) << r.name;
         EXPECT_EQ(dynamic_resolve(x->standing_on) == carrier, r.settles) << r.name;
     }
@@ -112,8 +122,8 @@ TEST_F(Standing, LandingPutsTheLanderBehindItsCarrierAndStopsIt) {
     EXPECT_EQ(dynamic_resolve(other->next), second);
     check_invariant();
     // Nothing below: settled as it is, nothing changed.
-    probe_standin.hit = false;
     dynamic* floating = make(person);
+    floating->set_position(vec3d(5000, 0, 0));
     EXPECT_TRUE(land_on(*floating, carrier, false));
     EXPECT_FALSE(floating->standing_on);
 }

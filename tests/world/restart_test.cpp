@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "render/render.h"
+#include "tests/support/box_group.h"
 #include "tests/support/demo_tables.h"
 #include "tests/world/world_fixture.h"
 #include "world/mission_objectives.h"
@@ -176,6 +177,39 @@ TEST_F(Restart, StartSetupTakesTheStationThenTheCarrierThenAnArrivalPoint) {
     const double distance = std::hypot(rec.position.x, rec.position.y, rec.position.z);
     EXPECT_GT(distance, 15000.0);
     EXPECT_FLOAT_EQ(rec.speed, 300.0f);
+}
+
+TEST_F(Restart, TheBodyDropsOnTheDeckBelowTheStationsStartWaypoint) {
+    std::strcpy(gamer->dock_location, "Depot");
+    dynamic* station = add(station_class, {100000, 0, 0}, 100, "Depot");
+    // A deck whose top lies 20 below the station's centre (model y is world
+    // z), and a start waypoint 50 above the centre facing world +x.
+    station->group = qvtest::crash_box_group("DEPOT.3D", {-80, -40, -80}, {80, -20, 80})->handle;
+    zrModel* instance = qvtest::crash_box_model({-80, -40, -80}, {80, -20, 80});
+    instance->tags = new zrTag;
+    instance->tags->kind = 13;
+    instance->tags->points[0] = zrVector(0, 50, 0);
+    instance->tags->points[1] = zrVector(0, 50, 10);
+    station->model = model_handles().insert(instance);
+    craft_record& rec = player(66);
+    rec.kind_body = 1;
+    ASSERT_TRUE(restart_start_setup(&rec, &regions[space], false, 0));
+    expect_vec(rec.position, 100000, 0, -20 + 2.5);  // its model's bottom on the deck
+    expect_vec(rec.transform.axis(0), 1, 0, 0);
+    EXPECT_EQ(dynamic_resolve(rec.standing_on), station);
+    EXPECT_EQ(rec.landed, 1);
+    EXPECT_FLOAT_EQ(rec.speed, 0.0f);
+    // Without a deck under the waypoint it stays at the waypoint, on nothing.
+    remove_attached(*station, rec);
+    rec.standing_on = rec.standing_on_2 = {};
+    rec.landed = 0;
+    station->group = qvtest::crash_box_group("RING.3D", {-80, -40, 60}, {80, -20, 80})->handle;
+    ASSERT_TRUE(restart_start_setup(&rec, &regions[space], false, 0));
+    expect_vec(rec.position, 100000, 0, 50);
+    EXPECT_FALSE(rec.standing_on);
+    model_handles().erase(station->model);
+    station->model = {};
+    delete instance;
 }
 
 TEST_F(Restart, StartSpeedsStayWithinTheClassTopSpeed) {
@@ -369,6 +403,8 @@ TEST_F(Restart, ALaunchOnAPlanetSurfaceSettlesOnTheStructureOrTheGround) {
     dynamic* deck = make(plain_class);
     deck->region = region_handle(surface);
     deck->radius = 400;
+    // Its top at z 495 under the craft's start (model axes: -y, z, x).
+    deck->group = qvtest::crash_box_group("DECK.3D", {-2500, -10, -1500}, {2500, 495, 1500})->handle;
     regions[surface].add_dynamic(deck, nullptr);
     deck->place_facing({0, 0, 0}, {1, 0, 0});
     static dynamic* structure = nullptr;
@@ -407,9 +443,6 @@ TEST_F(Restart, ALaunchOnAPlanetSurfaceSettlesOnTheStructureOrTheGround) {
             EXPECT_NE(skip, structure);
             return static_cast<object_core*>(structure);
         };
-        probe_standin = {};
-        probe_standin.hit = true;
-        probe_standin.height = 500;
         launch_from_station(false, 0);
         EXPECT_EQ(updates, r.terrain ? 1 : 0);
         EXPECT_NEAR(rec.position.z, r.z, 1e-4);
@@ -422,7 +455,6 @@ TEST_F(Restart, ALaunchOnAPlanetSurfaceSettlesOnTheStructureOrTheGround) {
         }
         regions[surface].remove_dynamic(&rec, false);
     }
-    probe_standin = {};
 }
 
 TEST_F(Restart, TheRestartResetsTheFogAndStartsTheMinuteClock) {
