@@ -269,6 +269,44 @@ TEST_F(CrashTest, RegionPassPairRulesAndKinds) {
     disable_collision_detect = 1;
     EXPECT_TRUE(untouched());
 }
+TEST_F(CrashTest, AMissileReachesByItsTargetsSizeAndItsHoming) {
+    // The target's model is a box of 20; the missile (radius 1) passes it
+    // at `miss` during the tick.
+    object_group* g = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    struct row {
+        const char* what;
+        float radius;     // the target's
+        bool homes;       // the missile's target is this object
+        float speed;
+        double miss;
+        bool hit;
+    } rows[] = {
+        {"small target: three times the reach", 40, true, 1000, 240, true},
+        {"small target: beyond it", 40, true, 1000, 250, false},
+        {"mid-sized target: the spheres", 100, true, 1000, 200, true},
+        {"mid-sized target: beyond them", 100, true, 1000, 205, false},
+        {"large target: the spheres are not enough", 300, true, 1000, 50, false},
+        {"large target: its model", 300, true, 1000, 5, true},
+        {"homing slowly: only the model", 40, true, 10, 50, false},
+        {"aimed elsewhere: only the model", 40, false, 1000, 50, false},
+        {"aimed elsewhere: its model", 40, false, 1000, 5, true},
+    };
+    double base = 0;
+    for (const row& r : rows) {
+        base += 100000;
+        dynamic* b = make(freighter);
+        dynamic* missile = make(shot);
+        b->group = g->handle;
+        sweep(*b, {base, 0, 0}, {base, 0, 0}, r.radius);
+        sweep(*missile, {base - 500, r.miss, 0}, {base + 500, r.miss, 0}, 1);
+        missile->velocity = {r.speed, 0, 0};
+        if (r.homes) missile->target = head_handle(b);
+        crash_region_pass(regions[space]);
+        EXPECT_EQ(b->grace_object == head_handle(missile), r.hit) << r.what;
+        EXPECT_EQ(missile->life != life_active, r.hit) << r.what;
+    }
+}
+
 TEST_F(CrashTest, WeaponPairs) {
     // Two weapons meet only when one is a mine, and two mines of one class
     // and launcher leave each other alone.
@@ -413,6 +451,59 @@ TEST_F(CrashShipTest, ImpactSpinGrowsWithGlanceAndStrikerSizeAndFallsWithRadius)
     sweep(*big, {0, 0, 0}, {0, 0, 0}, 1500);
     crash_impact_spin(*big, 100, {1, 0, 0});
     EXPECT_EQ(int(big->tumble_rate), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a remote target was told to take: the per-tick laser share (not a
+// body hit) and the fragment damage (a body hit).
+struct hit_taken {
+    int laser = 0;
+    int fragment = 0;
+};
+hit_taken taken;
+
+TEST_F(CrashShipTest, ShotDamageFollowsTheExemptionMasks) {
+    dynamics_import.mp_send_damage = [](dynamic*, int32_t amount, dynamic*, bool, bool body_hit) {
+        (body_hit ? taken.fragment : taken.laser) += amount;
+    };
+    struct row {
+        const char* what;
+        uint32_t target_flags;  // the target's class-list flags
+        bool person_fires;
+        bool always_fragment;   // the shot's class flag 0x200000
+        int laser, fragment;
+    } rows[] = {
+        {"no exemption", 0, false, false, 11, 100},
+        {"no shot damage", 0x2000000, false, false, 0, 0},
+        {"no shot damage, fragments always", 0x2000000, false, true, 0, 100},
+        {"no collision damage", 0x1000000, false, true, 0, 0},
+        {"spared by people: a person fires", 0x4000000, true, false, 0, 0},
+        {"spared by people: a craft fires", 0x4000000, false, false, 11, 100},
+    };
+    for (const row& r : rows) {
+        taken = {};
+        dynamic* x = make(freighter);
+        dynamic* launcher = make(r.person_fires ? person : fighter);
+        sweep(*x, {0, 100, 0}, {0, 100, 0}, 15);
+        x->flags |= object_remote;
+        object_class_list[freighter].flags = int32_t(r.target_flags);
+        objdef_table[fighter].class_flags = r.always_fragment ? 0x200000 : 0;
+        object_core s;
+        s.flags = object_placed | object_is_shot;
+        s.core_def = objdef_handle(fighter);
+        s.damage = 100;
+        s.home = head_handle(launcher);
+        sweep(s, {0, 0, 0}, {0, 200, 0}, 1);
+        crash_contact.point = {0, 85, 0};
+        crash_shot_response(*x, s, 100);
+        EXPECT_EQ(taken.laser, r.laser) << r.what;
+        EXPECT_EQ(taken.fragment, r.fragment) << r.what;
+        EXPECT_EQ(+s.lifetime, -1) << r.what;  // it ends where it hit
+        EXPECT_NEAR(+s.position.y, 85, 1e-9) << r.what;
+    }
 }
 
 }  // namespace
