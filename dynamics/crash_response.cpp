@@ -131,13 +131,13 @@ void crash_impact(dynamic& body, object_core& striker) {
 }
 
 void crash_ship_ship(dynamic& a, dynamic& b, bool with_damage, bool keep_a, bool keep_b) {
-    // The impact is measured on the closing speed before the exchange: the
-    // exchange leaves two equal bodies with one velocity, so measured after
-    // it no equal pair would ever be hurt.
-    const vec3d closing = vec3d_sub(a.velocity, b.velocity);
     // The first object of the exchange is B, the second A.
     crash_impulse(crash_contact.point, a.position, b.velocity, a.velocity, b, a, b.radius, a.radius, 0.75f,
                   response_on_surface(a), keep_b, keep_a);
+    // Spin and damage follow the speeds after the exchange: two equal bodies
+    // leave it with one speed along the normal, so what hurts them is their
+    // speed across it (a head-on meeting of equals deals nothing).
+    const vec3d closing = vec3d_sub(a.velocity, b.velocity);
     cloak_interrupt(a);
     cloak_interrupt(b);
     if (a.state == 1) pick_break_point(a);

@@ -399,8 +399,9 @@ TEST_F(CrashShipTest, ShipShipDamageExemptionsAndGrace) {
         dynamic* lead = make(fighter);
         sweep(*a, {0, 0, 0}, {0, 0, 0}, 10);
         sweep(*b, {20, 0, 0}, {20, 0, 0}, 10);
-        a->velocity = {500, 0, 0};
-        b->velocity = {-500, 0, 0};
+        // Glancing: what hurts equals is their speed across the normal.
+        a->velocity = {500, 300, 0};
+        b->velocity = {-500, -300, 0};
         crash_contact.point = {10, 0, 0};
         if (r.exemption == 1) b->home = head_handle(a);
         if (r.exemption == 2) a->tow_target = head_handle(b);
@@ -503,6 +504,38 @@ TEST_F(CrashShipTest, ShotDamageFollowsTheExemptionMasks) {
         EXPECT_EQ(taken.fragment, r.fragment) << r.what;
         EXPECT_EQ(+s.lifetime, -1) << r.what;  // it ends where it hit
         EXPECT_NEAR(+s.position.y, 85, 1e-9) << r.what;
+    }
+}
+
+TEST_F(CrashShipTest, ShipShipImpactIsTheSpeedAcrossTheNormalAfterTheExchange) {
+    dynamics_import.mp_send_damage = [](dynamic*, int32_t amount, dynamic*, bool, bool body_hit) {
+        (body_hit ? taken.fragment : taken.laser) += amount;
+    };
+    objdef_table[fighter].max_speed = 5000;
+    struct row {
+        const char* what;
+        vec3d a_velocity, b_velocity;
+        int dealt;  // to each
+    } rows[] = {
+        // The normal runs along x: equals leave with one speed along it.
+        {"head-on equals: nothing", {300, 0, 0}, {-300, 0, 0}, 0},
+        {"600 across on radius 20: 799 / 201", {0, 300, 0}, {0, -300, 0}, 3},
+        {"both: only the part across counts", {250, 300, 0}, {-250, -300, 0}, 3},
+    };
+    for (const row& r : rows) {
+        taken = {};
+        dynamic* a = make(fighter);
+        dynamic* b = make(fighter);
+        sweep(*a, {0, 0, 0}, {0, 0, 0}, 20);
+        sweep(*b, {40, 0, 0}, {40, 0, 0}, 20);
+        a->flags |= object_remote;
+        b->flags |= object_remote;
+        a->velocity = r.a_velocity;
+        b->velocity = r.b_velocity;
+        crash_contact.point = {20, 0, 0};
+        crash_ship_ship(*a, *b, true, false, false);
+        EXPECT_EQ(taken.laser, 2 * r.dealt) << r.what;
+        EXPECT_NEAR(+a->velocity.x, +b->velocity.x, 1e-3) << r.what;
     }
 }
 

@@ -104,13 +104,15 @@ TEST_F(CrashDemoWorld, TwoScoutsBounceTakeDamageOnceAndLogIt) {
     dynamic* b = named("Skarn Lookout");
     ASSERT_TRUE(a && b);
     ASSERT_EQ(a->region, b->region);
-    // Far below everything else, closing at 400 m/s along x: the scout
-    // runs into where the lookout was at the start of the tick.
+    // Far below everything else, closing at 400 m/s along x and passing
+    // at 400 m/s across: the scout runs into where the lookout was at the
+    // start of the tick. The exchange leaves the two (of one size) with one
+    // speed along x; what hurts them is the 400 across.
     const vec3d meet = vec3d_add(named("Lantern Hold")->position, vec3d(0, 0, -200000));
     fly(*a, vec3d_add(meet, vec3d(-30, 0, 0)), vec3d_add(meet, vec3d(0, 0, 0)));
     fly(*b, vec3d_add(meet, vec3d(10, 0, 0)), vec3d_add(meet, vec3d(0, 0, 0)));
-    a->velocity = {300, 0, 0};
-    b->velocity = {-100, 0, 0};
+    a->velocity = {300, 200, 0};
+    b->velocity = {-100, -200, 0};
     // Their formation's leader would spare them each other.
     a->leader = b->leader = a->escorted = b->escorted = {};
     const int a_before = hurt(*a), b_before = hurt(*b);
@@ -125,8 +127,8 @@ TEST_F(CrashDemoWorld, TwoScoutsBounceTakeDamageOnceAndLogIt) {
     EXPECT_EQ(log.find("collided", log.find("collided") + 1), std::string::npos) << log;  // one line per contact
 
     // Still touching a tick later: no more damage, nothing logged.
-    a->velocity = {300, 0, 0};
-    b->velocity = {-100, 0, 0};
+    a->velocity = {300, 200, 0};
+    b->velocity = {-100, -200, 0};
     const int a_once = hurt(*a), b_once = hurt(*b);
     qvtest::start_log();
     crash_region_pass(r);
