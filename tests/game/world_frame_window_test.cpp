@@ -212,6 +212,9 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
     hud_hidden = 0;  // an earlier test of this program may have hidden it
     craft_record* craft = craft_record_of(player_craft);
     ASSERT_NE(craft, nullptr);
+    // The demo mission gives the carrier its patrol zone, the start region
+    // among it: the HUD tags it "PZ".
+    EXPECT_TRUE(hud_in_patrol_zone(*craft));
     radar_display_on(*craft) = 1;
     active_display(*craft) = 2;  // every contact counts for the ahead target
     // The demo craft listed for the player's region.
