@@ -43,7 +43,7 @@ protected:
         objdef_table[fighter].weapon_range = 3000;
     }
     void TearDown() override {
-        for (objdef& d : objdef_table) block_free(d.turret_mounts), block_free(d.tube_data);
+        for (objdef& d : objdef_table) block_free(d.turret_mounts), block_free(d.tube_data), block_free(d.mount_data);
         weapon_fire = {};
         DamageFixture::TearDown();
     }
@@ -93,6 +93,13 @@ protected:
         d.tracked_count = uint8_t(list.size());
         auto* h = reinterpret_cast<platform::handle32*>(block_bytes(d.tracked).data());
         for (dynamic* x : list) *h++ = head_handle(x);
+    }
+    static size_t shot_count() {
+        size_t n = 0;
+        for (auto* s = static_cast<object_core*>(head_resolve(regions[space].shots)); s;
+             s = static_cast<object_core*>(head_resolve(s->next)))
+            ++n;
+        return n;
     }
     static void place(dynamic& d, vec3d p) {
         d.position = p;
@@ -313,6 +320,76 @@ TEST_F(Weapons, GunFireHoldsAndMissileDecisionsByTactics) {
         EXPECT_EQ(tubes(*d)[0].flight_ms != 0, r.launches)
             << int(r.tactics) << " " << int(r.weapons_switch) << " " << V(r.target_at.x);
     }
+}
+
+// Guns: a craft that does not fly fires every mount at a target ahead
+// within reach; one that flies (or keeps half its cloak) fires its forward
+// guns only within the target's angular size, and with the cloak's bit 1
+// within half the reach. With the friendly-fire hold a craft with another
+// object on a gun's line waits 1,000..1,499 ms more instead; the target
+// itself on the line holds nothing.
+TEST_F(Weapons, GunsFireByReachAngularSizeAndTheFriendlyFireHold) {
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    objdef& def = objdef_table[fighter];
+    def.tube_count = 0;
+    def.mount_count = 1;
+    def.reload_ms = 300;
+    def.mount_data = block_alloc(tag_pair_bytes, "test", __LINE__);
+    auto* pair = reinterpret_cast<vec3d*>(block_bytes(def.mount_data).data());
+    pair[0] = vec3d(0, 0, 0), pair[1] = vec3d(1, 0, 0);
+    struct row {
+        const char* what;
+        uint32_t class_flags;
+        uint8_t tactics;
+        vec3d target_at;
+        bool hold_on;
+        bool friend_between;
+        int shots;
+        bool waits;  // the friendly-fire wait
+    };
+    const row rows[] = {
+        {"ahead in reach", 0, 0, {2000, 0, 0}, false, false, 1, false},
+        {"beyond reach", 0, 0, {3200, 0, 0}, false, false, 0, false},
+        {"flies, within its size", 8, 0, {2000, 40, 0}, false, false, 1, false},
+        {"flies, off its size", 8, 0, {2000, 100, 0}, false, false, 0, false},
+        {"half cloak, within half reach", 0, 6, {1200, 0, 0}, false, false, 1, false},
+        {"half cloak, beyond half reach", 0, 6, {2000, 0, 0}, false, false, 0, false},
+        {"cloak holding fire", 0, 2, {1200, 0, 0}, false, false, 0, false},
+        {"friend between, no hold", 0, 0, {2000, 0, 0}, false, true, 1, false},
+        {"friend between, hold", 0, 0, {2000, 0, 0}, true, true, 0, true},
+        {"only the target on the line, hold", 0, 0, {2000, 0, 0}, true, false, 1, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        def.class_flags = r.class_flags;
+        weapon_fire.friendly_fire_hold = r.hold_on;
+        dynamic* d = make(fighter);
+        d->mounts = block_alloc(sizeof(mount_entry), "test", __LINE__);
+        reinterpret_cast<mount_entry*>(block_bytes(d->mounts).data())->weapon_class = int16_t(shot);
+        dynamic* foe = make(fighter);
+        d->radius = 10;
+        foe->radius = 50;
+        for (dynamic* x : {d, foe}) x->group = hull->handle;
+        d->add_relation(foe, true);
+        d->target = head_handle(foe);
+        place(*foe, r.target_at);
+        foe->velocity = vec3d(50, 0, 0);
+        dynamic* other = make(freighter);
+        other->group = hull->handle;
+        place(*other, r.friend_between ? vec3d(600, 0, 0) : vec3d(0, 5000, 0));
+        d->cloak_tactics = r.tactics;
+        const size_t before = shot_count();
+        gun_fire_control(*d);
+        EXPECT_EQ(shot_count() - before, size_t(r.shots));
+        if (r.waits) {
+            EXPECT_GE(V(d->refire_ms), 1000);
+            EXPECT_LT(V(d->refire_ms), 1500);
+        } else {
+            EXPECT_EQ(V(d->refire_ms) != 0, r.shots != 0);
+        }
+        for (dynamic* x : {d, foe, other}) x->life = life_deactivated;  // out of the later rows' lines
+    }
+    def.class_flags = 0;
 }
 
 TEST_F(Weapons, ACloserObjectBlocksTheLinesOfSightAndFire) {
