@@ -289,6 +289,61 @@ TEST_F(Weapons, TurretsTakeFreeTargetsThenShareThenWait) {
     }
 }
 
+// A turret with a target in reach: a plain one fires at once when its line
+// meets the target, else waits 300 ms; an aimed one (class flag 0x20000)
+// starts its aim (the round class's aim time, the aim point at the weapon's
+// reach along the target's direction) and the update step fires the round
+// when the aim runs out.
+TEST_F(Weapons, TurretsFireAtOnceOrAimAndTheUpdateFiresWhenTheAimRunsOut) {
+    turret_class(warship, {vec3d(1, 0, 0)}, 5000);
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    objdef& round = objdef_table[shot];
+    round.max_speed = 5000;
+    round.lifetime_ms = 400;
+    struct row {
+        const char* what;
+        uint32_t round_flags;
+        bool blocked;
+        size_t shots_at_once;
+        int32_t wait;
+    };
+    const row rows[] = {
+        {"plain, clear line", 0, false, 1, 0},
+        {"plain, blocked line", 0, true, 0, 300},
+        {"aimed", 0x20000, false, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        round.class_flags = r.round_flags;
+        dynamic* ship = make(warship);
+        dynamic* foe = make(fighter);
+        dynamic* rock = make(freighter);
+        for (dynamic* x : {ship, foe, rock}) x->group = hull->handle;
+        ship->think_countdown = 1 << 30;
+        ship->add_relation(foe, true);
+        place(*foe, vec3d(1000, 0, 0));
+        place(*rock, r.blocked ? vec3d(500, 0, 0) : vec3d(0, 3000, 0));
+        give_turrets(*ship);
+        turrets(*ship)[0].weapon_class = int16_t(shot);
+        turrets(*ship)[0].target = head_handle(foe);
+        const size_t before = shot_count();
+        turret_fire_control(*ship);
+        EXPECT_EQ(shot_count() - before, r.shots_at_once);
+        EXPECT_EQ(V(turrets(*ship)[0].countdown_61), r.wait);
+        if (r.round_flags) {
+            EXPECT_EQ(V(turrets(*ship)[0].aiming_ms), 400);
+            EXPECT_EQ(V(turrets(*ship)[0].byte_156), 1);
+            EXPECT_NEAR(V(turrets(*ship)[0].aim_point.x), 5000, 1e-2);
+            int ticks = 0;
+            while (shot_count() == before && ticks < 10) ship->update(100), ++ticks;
+            EXPECT_EQ(ticks, 4);  // 400 ms of aim
+            EXPECT_EQ(shot_count() - before, 1u);
+        }
+        for (dynamic* x : {ship, foe, rock}) x->life = life_deactivated;
+    }
+    round.class_flags = 0;
+}
+
 TEST_F(Weapons, GunFireHoldsAndMissileDecisionsByTactics) {
     struct row {
         uint8_t tactics;
