@@ -12,7 +12,11 @@
 
 #include "dynamics/object_setup.h"
 #include "tests/dynamics/damage_fixture.h"
+#include "dynamics/gun_mounts.h"
+#include "render/render.h"
+#include "tests/dynamics/tag_fixture.h"
 #include "tests/support/box_group.h"
+#include "tests/support/box_node.h"
 
 namespace {
 
@@ -473,6 +477,48 @@ TEST_F(Weapons, ACloserObjectBlocksTheLinesOfSightAndFire) {
     }
     EXPECT_EQ(turret_line_of_fire(*ship, 1), nullptr);  // no such turret
     rock->life = life_active;
+}
+
+// A craft whose model carries gun mounts fires from their muzzles: gun n
+// takes the n-th muzzle of the selected set's mounts, and a gun past the
+// last muzzle has no line of fire even where the class's own gun table
+// has an entry for it.
+TEST_F(Weapons, LinesOfFireRunFromTheMountsMuzzlesAndEndWithThem) {
+    GfxCon console;
+    Gfx* saved = gfx;
+    gfx = &console;
+    model_desc desc;
+    desc.root = qvtest::box_node("Hull", 2);
+    model_node_desc mount = qvtest::box_node("turret_main", 1, {0, 1, 0});
+    mount.children.push_back(qvtest::box_node("gun_a", 0.2f));
+    desc.root.children.push_back(mount);
+    std::optional<std::vector<uint8_t>> bytes = model_file_bytes(desc);
+    ASSERT_TRUE(bytes);
+    zrModel model;
+    byte_reader in(*bytes);
+    model.load(in, "ARMED.3D", nullptr, false);
+    // Two muzzles, both along the model's z axis (the object's nose).
+    add_tag(*model.getChild(0)->getChild(0), TAG_GUN, {0, 0, 1}, {0, 0, 2});
+    add_tag(*model.getChild(0)->getChild(0), TAG_GUN, {0.5f, 0, 1}, {0.5f, 0, 2});
+    const platform::handle32 model_handle = model_handles().insert(&model);
+
+    objdef& def = objdef_table[fighter];
+    def.mount_count = 3;  // the class's table: three guns pointing aside
+    def.mount_data = block_alloc(3 * tag_pair_bytes, "test", __LINE__);
+    auto* pairs = reinterpret_cast<vec3d*>(block_bytes(def.mount_data).data());
+    for (int n = 0; n < 3; ++n) pairs[2 * n] = vec3d(0, 0, 0), pairs[2 * n + 1] = vec3d(0, 1, 0);
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* d = make(fighter);
+    d->model = model_handle;
+    dynamic* target = make(freighter);
+    target->group = hull->handle;
+    place(*target, vec3d(1000, 0, 0));
+    EXPECT_EQ(mount_line_of_fire(*d, 0), target);
+    EXPECT_EQ(mount_line_of_fire(*d, 1), target);
+    EXPECT_EQ(mount_line_of_fire(*d, 2), nullptr);  // two muzzles only
+    d->model = {};
+    model_handles().erase(model_handle);
+    gfx = saved;
 }
 
 TEST_F(Weapons, TargetsFitTheSearchersOrder) {
