@@ -314,6 +314,10 @@ void gun_fire_control(dynamic& d) {
             for (int m = 0; weapon_fire.friendly_fire_hold && m < def->mount_count; ++m) {
                 dynamic* met = mount_line_of_fire(d, m);
                 if (!met) continue;
+                // The target itself on the line is what the gun is for: a
+                // raider aiming at the player's side would otherwise never
+                // fire at all with the hold on.
+                if (met == target) continue;
                 if (player && met->is_enemy(player, false)) continue;
                 if (weapon_fire.friendly_fire_hold) {
                     if (log_level > 0)

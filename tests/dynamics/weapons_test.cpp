@@ -12,7 +12,11 @@
 
 #include "dynamics/object_setup.h"
 #include "tests/dynamics/damage_fixture.h"
+#include "dynamics/gun_mounts.h"
+#include "render/render.h"
+#include "tests/dynamics/tag_fixture.h"
 #include "tests/support/box_group.h"
+#include "tests/support/box_node.h"
 
 namespace {
 
@@ -43,7 +47,7 @@ protected:
         objdef_table[fighter].weapon_range = 3000;
     }
     void TearDown() override {
-        for (objdef& d : objdef_table) block_free(d.turret_mounts), block_free(d.tube_data);
+        for (objdef& d : objdef_table) block_free(d.turret_mounts), block_free(d.tube_data), block_free(d.mount_data);
         weapon_fire = {};
         DamageFixture::TearDown();
     }
@@ -93,6 +97,13 @@ protected:
         d.tracked_count = uint8_t(list.size());
         auto* h = reinterpret_cast<platform::handle32*>(block_bytes(d.tracked).data());
         for (dynamic* x : list) *h++ = head_handle(x);
+    }
+    static size_t shot_count() {
+        size_t n = 0;
+        for (auto* s = static_cast<object_core*>(head_resolve(regions[space].shots)); s;
+             s = static_cast<object_core*>(head_resolve(s->next)))
+            ++n;
+        return n;
     }
     static void place(dynamic& d, vec3d p) {
         d.position = p;
@@ -282,6 +293,61 @@ TEST_F(Weapons, TurretsTakeFreeTargetsThenShareThenWait) {
     }
 }
 
+// A turret with a target in reach: a plain one fires at once when its line
+// meets the target, else waits 300 ms; an aimed one (class flag 0x20000)
+// starts its aim (the round class's aim time, the aim point at the weapon's
+// reach along the target's direction) and the update step fires the round
+// when the aim runs out.
+TEST_F(Weapons, TurretsFireAtOnceOrAimAndTheUpdateFiresWhenTheAimRunsOut) {
+    turret_class(warship, {vec3d(1, 0, 0)}, 5000);
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    objdef& round = objdef_table[shot];
+    round.max_speed = 5000;
+    round.lifetime_ms = 400;
+    struct row {
+        const char* what;
+        uint32_t round_flags;
+        bool blocked;
+        size_t shots_at_once;
+        int32_t wait;
+    };
+    const row rows[] = {
+        {"plain, clear line", 0, false, 1, 0},
+        {"plain, blocked line", 0, true, 0, 300},
+        {"aimed", 0x20000, false, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        round.class_flags = r.round_flags;
+        dynamic* ship = make(warship);
+        dynamic* foe = make(fighter);
+        dynamic* rock = make(freighter);
+        for (dynamic* x : {ship, foe, rock}) x->group = hull->handle;
+        ship->think_countdown = 1 << 30;
+        ship->add_relation(foe, true);
+        place(*foe, vec3d(1000, 0, 0));
+        place(*rock, r.blocked ? vec3d(500, 0, 0) : vec3d(0, 3000, 0));
+        give_turrets(*ship);
+        turrets(*ship)[0].weapon_class = int16_t(shot);
+        turrets(*ship)[0].target = head_handle(foe);
+        const size_t before = shot_count();
+        turret_fire_control(*ship);
+        EXPECT_EQ(shot_count() - before, r.shots_at_once);
+        EXPECT_EQ(V(turrets(*ship)[0].countdown_61), r.wait);
+        if (r.round_flags) {
+            EXPECT_EQ(V(turrets(*ship)[0].aiming_ms), 400);
+            EXPECT_EQ(V(turrets(*ship)[0].byte_156), 1);
+            EXPECT_NEAR(V(turrets(*ship)[0].aim_point.x), 5000, 1e-2);
+            int ticks = 0;
+            while (shot_count() == before && ticks < 10) ship->update(100), ++ticks;
+            EXPECT_EQ(ticks, 4);  // 400 ms of aim
+            EXPECT_EQ(shot_count() - before, 1u);
+        }
+        for (dynamic* x : {ship, foe, rock}) x->life = life_deactivated;
+    }
+    round.class_flags = 0;
+}
+
 TEST_F(Weapons, GunFireHoldsAndMissileDecisionsByTactics) {
     struct row {
         uint8_t tactics;
@@ -315,6 +381,76 @@ TEST_F(Weapons, GunFireHoldsAndMissileDecisionsByTactics) {
     }
 }
 
+// Guns: a craft that does not fly fires every mount at a target ahead
+// within reach; one that flies (or keeps half its cloak) fires its forward
+// guns only within the target's angular size, and with the cloak's bit 1
+// within half the reach. With the friendly-fire hold a craft with another
+// object on a gun's line waits 1,000..1,499 ms more instead; the target
+// itself on the line holds nothing.
+TEST_F(Weapons, GunsFireByReachAngularSizeAndTheFriendlyFireHold) {
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    objdef& def = objdef_table[fighter];
+    def.tube_count = 0;
+    def.mount_count = 1;
+    def.reload_ms = 300;
+    def.mount_data = block_alloc(tag_pair_bytes, "test", __LINE__);
+    auto* pair = reinterpret_cast<vec3d*>(block_bytes(def.mount_data).data());
+    pair[0] = vec3d(0, 0, 0), pair[1] = vec3d(1, 0, 0);
+    struct row {
+        const char* what;
+        uint32_t class_flags;
+        uint8_t tactics;
+        vec3d target_at;
+        bool hold_on;
+        bool friend_between;
+        int shots;
+        bool waits;  // the friendly-fire wait
+    };
+    const row rows[] = {
+        {"ahead in reach", 0, 0, {2000, 0, 0}, false, false, 1, false},
+        {"beyond reach", 0, 0, {3200, 0, 0}, false, false, 0, false},
+        {"flies, within its size", 8, 0, {2000, 40, 0}, false, false, 1, false},
+        {"flies, off its size", 8, 0, {2000, 100, 0}, false, false, 0, false},
+        {"half cloak, within half reach", 0, 6, {1200, 0, 0}, false, false, 1, false},
+        {"half cloak, beyond half reach", 0, 6, {2000, 0, 0}, false, false, 0, false},
+        {"cloak holding fire", 0, 2, {1200, 0, 0}, false, false, 0, false},
+        {"friend between, no hold", 0, 0, {2000, 0, 0}, false, true, 1, false},
+        {"friend between, hold", 0, 0, {2000, 0, 0}, true, true, 0, true},
+        {"only the target on the line, hold", 0, 0, {2000, 0, 0}, true, false, 1, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        def.class_flags = r.class_flags;
+        weapon_fire.friendly_fire_hold = r.hold_on;
+        dynamic* d = make(fighter);
+        d->mounts = block_alloc(sizeof(mount_entry), "test", __LINE__);
+        reinterpret_cast<mount_entry*>(block_bytes(d->mounts).data())->weapon_class = int16_t(shot);
+        dynamic* foe = make(fighter);
+        d->radius = 10;
+        foe->radius = 50;
+        for (dynamic* x : {d, foe}) x->group = hull->handle;
+        d->add_relation(foe, true);
+        d->target = head_handle(foe);
+        place(*foe, r.target_at);
+        foe->velocity = vec3d(50, 0, 0);
+        dynamic* other = make(freighter);
+        other->group = hull->handle;
+        place(*other, r.friend_between ? vec3d(600, 0, 0) : vec3d(0, 5000, 0));
+        d->cloak_tactics = r.tactics;
+        const size_t before = shot_count();
+        gun_fire_control(*d);
+        EXPECT_EQ(shot_count() - before, size_t(r.shots));
+        if (r.waits) {
+            EXPECT_GE(V(d->refire_ms), 1000);
+            EXPECT_LT(V(d->refire_ms), 1500);
+        } else {
+            EXPECT_EQ(V(d->refire_ms) != 0, r.shots != 0);
+        }
+        for (dynamic* x : {d, foe, other}) x->life = life_deactivated;  // out of the later rows' lines
+    }
+    def.class_flags = 0;
+}
+
 TEST_F(Weapons, ACloserObjectBlocksTheLinesOfSightAndFire) {
     turret_class(warship, {vec3d(1, 0, 0)}, 5000);
     object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
@@ -341,6 +477,48 @@ TEST_F(Weapons, ACloserObjectBlocksTheLinesOfSightAndFire) {
     }
     EXPECT_EQ(turret_line_of_fire(*ship, 1), nullptr);  // no such turret
     rock->life = life_active;
+}
+
+// A craft whose model carries gun mounts fires from their muzzles: gun n
+// takes the n-th muzzle of the selected set's mounts, and a gun past the
+// last muzzle has no line of fire even where the class's own gun table
+// has an entry for it.
+TEST_F(Weapons, LinesOfFireRunFromTheMountsMuzzlesAndEndWithThem) {
+    GfxCon console;
+    Gfx* saved = gfx;
+    gfx = &console;
+    model_desc desc;
+    desc.root = qvtest::box_node("Hull", 2);
+    model_node_desc mount = qvtest::box_node("turret_main", 1, {0, 1, 0});
+    mount.children.push_back(qvtest::box_node("gun_a", 0.2f));
+    desc.root.children.push_back(mount);
+    std::optional<std::vector<uint8_t>> bytes = model_file_bytes(desc);
+    ASSERT_TRUE(bytes);
+    zrModel model;
+    byte_reader in(*bytes);
+    model.load(in, "ARMED.3D", nullptr, false);
+    // Two muzzles, both along the model's z axis (the object's nose).
+    add_tag(*model.getChild(0)->getChild(0), TAG_GUN, {0, 0, 1}, {0, 0, 2});
+    add_tag(*model.getChild(0)->getChild(0), TAG_GUN, {0.5f, 0, 1}, {0.5f, 0, 2});
+    const platform::handle32 model_handle = model_handles().insert(&model);
+
+    objdef& def = objdef_table[fighter];
+    def.mount_count = 3;  // the class's table: three guns pointing aside
+    def.mount_data = block_alloc(3 * tag_pair_bytes, "test", __LINE__);
+    auto* pairs = reinterpret_cast<vec3d*>(block_bytes(def.mount_data).data());
+    for (int n = 0; n < 3; ++n) pairs[2 * n] = vec3d(0, 0, 0), pairs[2 * n + 1] = vec3d(0, 1, 0);
+    object_group* hull = qvtest::crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* d = make(fighter);
+    d->model = model_handle;
+    dynamic* target = make(freighter);
+    target->group = hull->handle;
+    place(*target, vec3d(1000, 0, 0));
+    EXPECT_EQ(mount_line_of_fire(*d, 0), target);
+    EXPECT_EQ(mount_line_of_fire(*d, 1), target);
+    EXPECT_EQ(mount_line_of_fire(*d, 2), nullptr);  // two muzzles only
+    d->model = {};
+    model_handles().erase(model_handle);
+    gfx = saved;
 }
 
 TEST_F(Weapons, TargetsFitTheSearchersOrder) {

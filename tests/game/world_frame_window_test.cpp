@@ -515,3 +515,80 @@ TEST_F(WorldFrameWindow, AFrameClearsTheThreatCountsAndKeepsTheWeaponKindFlags) 
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t fire_clock_ms = 1000;
+
+// The fire key (Enter) fires the carrier's guns through its fire control at
+// the raider it targets dead ahead: under the player's own control (no
+// autopilot) rounds leave only after the key, fly, and the raider they hit
+// loses shield or hull.
+TEST_F(WorldFrameWindow, TheFireKeyFiresTheCarriersGunsAndTheHitRaiderTakesDamage) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    craft_record* own = craft_record_of(player_craft);
+    ASSERT_NE(own, nullptr);
+    region* r = region_from_handle(player_craft->region);
+    ASSERT_NE(r, nullptr);
+    dynamic* raider = nullptr;
+    for (dynamic* x = dynamic_resolve(r->objects); x && !raider; x = dynamic_resolve(x->next))
+        if (std::string(full_name(x)).find("Raider One") != std::string::npos) raider = x;
+    ASSERT_NE(raider, nullptr);
+    // The raider held still 1,500 m ahead of the stopped carrier, which
+    // targets it.
+    const vec3d ahead = player_craft->transform.axis(0);
+    player_craft->speed = 0;
+    player_craft->velocity = vec3d();
+    order_stop(*raider);
+    raider->think_countdown = 1 << 30;
+    raider->weapons_switch |= 1;
+    raider->speed = 0;
+    raider->velocity = vec3d();
+    raider->position = raider->transform.origin = vec3d_add(player_craft->position, vec3d_scale(ahead, 1500));
+    region_index_moved(*raider);
+    const int health_before = int(raider->shield) + int(raider->armour);
+
+    auto own_shots = [&] {
+        int n = 0;
+        for (object_core* s = static_cast<object_core*>(head_resolve(r->shots)); s;
+             s = static_cast<object_core*>(head_resolve(s->next)))
+            n += head_resolve(s->home) == player_craft;
+        return n;
+    };
+    // Game time runs, 100 ms a frame; the carrier flies by hand, facing
+    // the raider.
+    loop_clock = [] { return fire_clock_ms; };
+    auto frame = [&] {
+        fire_clock_ms += 100;
+        own->order_bits = 0;
+        face(*player_craft, vec3d_normalize(vec3d_sub(raider->position, player_craft->position)));
+        player_craft->target = head_handle(raider);
+        return main_loop_frame();
+    };
+    // The guns ready (the start's refire wait run out), and no key, no fire.
+    for (int i = 0; i < 30 && player_craft->refire_ms != 0; ++i) ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(int(player_craft->refire_ms), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1);
+    EXPECT_EQ(own_shots(), 0);
+    EXPECT_EQ(int(player_craft->refire_ms), 0);
+
+    key_inject(28);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(frame(), 1);  // the key's frame, then its tick
+    EXPECT_EQ(own_shots(), 2);                          // both gun mounts
+    // The guns sit 40 m apart and fire along the nose, so the raider dead
+    // ahead lies between their rounds: it is moved onto the first round's
+    // path, 600 m ahead of it.
+    object_core* round = nullptr;
+    for (object_core* q = static_cast<object_core*>(head_resolve(r->shots)); q && !round;
+         q = static_cast<object_core*>(head_resolve(q->next)))
+        if (head_resolve(q->home) == player_craft) round = q;
+    ASSERT_NE(round, nullptr);
+    const vec3d path = vec3d_normalize(round->velocity);
+    raider->position = raider->transform.origin = vec3d_add(round->position, vec3d_scale(path, 600));
+    region_index_moved(*raider);
+    for (int i = 0; i < 5 && int(raider->shield) + int(raider->armour) == health_before; ++i) ASSERT_EQ(frame(), 1);
+    EXPECT_LT(int(raider->shield) + int(raider->armour), health_before);
+}
+
+}  // namespace

@@ -351,6 +351,35 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);
 }
 
+// The raiders' station sends its fighters at the carrier the player holds
+// still: they launch a NEEDLE at it and open fire with their guns; the
+// rounds and the missile fly, hit through the collision pass and wear the
+// carrier's hull down. Two runs dump the same.
+TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
+    const std::string hold = hold_input("hold_fire.txt");
+    const run_result first = run("qvrn", 6000, "carrier_fire_a", hold);
+    const run_result second = run("qvrn", 6000, "carrier_fire_b", hold);
+    ASSERT_EQ(first.code, 0) << first.log;
+    const std::string launch = "Needle missile launched from EMP/INS Skewer fighter at CSV Tarrant Reach\n";
+    const size_t launched = first.log.find(launch);
+    ASSERT_NE(launched, std::string::npos) << first.log;
+    EXPECT_NE(first.log.find("450 unit hit on CSV Tarrant Reach by EMP/INS Skewer fighter\n", launched),
+              std::string::npos);
+    // Gun rounds: many hits, each at its own later tick.
+    size_t hits = 0;
+    for (size_t at = first.log.find(" unit hit on CSV Tarrant Reach by EMP/INS Skewer fighter\n"); at != std::string::npos;
+         at = first.log.find(" unit hit on CSV Tarrant Reach by EMP/INS Skewer fighter\n", at + 1))
+        ++hits;
+    EXPECT_GT(hits, 20u);
+    const std::string carrier = object_lines(first.dump, "\"CSV Tarrant Reach\"");
+    const size_t armour = carrier.find("armour ");
+    ASSERT_NE(armour, std::string::npos) << carrier;
+    const long hull = std::strtol(carrier.c_str() + armour + 7, nullptr, 10);
+    EXPECT_GT(hull, 0);
+    EXPECT_LT(hull, 48000);
+    EXPECT_EQ(first.dump, second.dump);
+}
+
 TEST_F(WorldRun, BadCommandLinesAreRefused) {
     for (const char* arguments : {"--program qvxx", "--ticks -1", "--log-level x", "--nothing", "--dump"}) {
         SCOPED_TRACE(arguments);
