@@ -226,17 +226,19 @@ void mpbrowse_setup() {
 void mpbrowse_search() {
     mpb_erase_list();
     fe_draw_text("CONTACTING MASTER SERVER: PLEASE WAIT", 220, 240, mpb_grey, 2, 0);
-    fe_hotspot_list_clear(2);
-    for (int k = 0; k < 3; ++k) fe_hotspot_list_clear(3 + k);
+    fe_clear_layers(2, true);
     do {
         browser_pump();
         mpb_sleep(500);
     } while (browser_busy);
+    // A new list: the rows and the choice of the last one go with it.
     mpbrowse_first = 0;
     mpbrowse_selected = -1;
     mpbrowse_marked = -1;
     mpbrowse_player_first = 0;
     mpbrowse_player_count = 0;
+    mpbrowse_host.clear();
+    mpbrowse_address.clear();
     if (mpbrowse_type == 0)
         browser_list_lan(mpbrowse_lan_port);
     else

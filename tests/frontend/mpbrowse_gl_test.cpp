@@ -19,6 +19,7 @@ protected:
         ASSERT_TRUE(config.build());
         ASSERT_TRUE(fe_font_create(fe_font));
         fe_font_select(nullptr);
+        saved_settings_path = mp_settings_path;
         mp_settings_path = dir.write("qvsetupmp.ini", "[server]\nlan_query_address=127.0.0.1\n").string();
         ASSERT_TRUE(sink.open(0, "127.0.0.1"));
         browser_list_lan(sink.port());
@@ -27,6 +28,7 @@ protected:
     }
     void TearDown() override {
         browser_close();
+        mp_settings_path = saved_settings_path;
         mpbrowse_reset();
         fe_release_shared_bitmaps();
         fe_font_delete(fe_font);
@@ -62,6 +64,7 @@ protected:
     }
     qvtest::TempDir dir;
     platform::ms_socket sink;
+    std::string saved_settings_path;
 };
 
 TEST_F(MpBrowseGl, ASelectedServerWithItsDetailsAndPlayers) {

@@ -34,6 +34,7 @@ protected:
         KitTest::SetUp();
         ASSERT_EQ(config_static_build(), 0);
         fe_reset();
+        saved_settings_path = mp_settings_path;
         mp_settings_path = dir.write("qvsetupmp.ini", "[server]\nlan_query_address=127.0.0.1\n").string();
         multiplayer_program = true;
         active_screen = screen_server_browser;
@@ -44,6 +45,7 @@ protected:
     }
     void TearDown() override {
         browser_close();
+        mp_settings_path = saved_settings_path;
         mp_host_hooks.mpbrowse_notify_changed = nullptr;
         fe_reset();
         multiplayer_program = false;
@@ -89,6 +91,7 @@ protected:
     qvtest::TempDir dir;
     qvtest::ScopedCwd cwd{dir.path()};
     platform::ms_socket sink;
+    std::string saved_settings_path;
 };
 
 TEST_F(MpBrowse, FilterTextsConnectionNamesAndCleanTexts) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ protected:
         join_stop(client);
         join_stop(launcher);
         browser_close();
+        if (saved_settings_path) mp_settings_path = *saved_settings_path;
         mp_host_hooks.mpbrowse_notify_changed = nullptr;
         fe_reset();
         fe_kit_reset();
@@ -180,6 +182,7 @@ protected:
     RecordingGfx device;
     qvtest::TempDir root, tables;
     platform::process client, launcher;
+    std::optional<std::string> saved_settings_path;
 };
 
 TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
@@ -198,6 +201,7 @@ TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
                                                                 << master_line;
     qvtest::ScopedCwd cwd(player_dir);
     ASSERT_EQ(config_static_build(), 0);
+    saved_settings_path = mp_settings_path;
     mp_settings_path = (player_dir / "qvsetupmp.ini").string();
     config.setInt("MPMultiPlayType", 1);
     config.setString("MPName", "Nobody");
