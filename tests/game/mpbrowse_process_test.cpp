@@ -221,10 +221,10 @@ TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
         const int pump = join_state.pumps;
         if (roster_form_open && std::strcmp(roster_player_name, "Mira Vos") != 0)
             std::strcpy(roster_player_name, "Mira Vos");
-        if (listed_at < 0 && mpbrowse_count > 0 && mpbrowse_filters == 2) {
+        // Listed once the row shows with the server's values.
+        if (listed_at < 0 && mpbrowse_count > 0 && mpbrowse_filters == 2 &&
+            std::strcmp(browser_server_value(0, "dedicated"), "1") == 0)
             listed_at = pump;
-            for (const auto& b : device.blits) seen_icon = seen_icon || (b.dy == 100 && b.dx == 25);
-        }
         const std::vector<click>& clicks = listed_at < 0 ? before_list : after_list;
         const int step = (listed_at < 0 ? pump : pump - listed_at) / 8;
         const click at = size_t(step) < clicks.size() ? clicks[size_t(step)] : click{0, 0};
@@ -235,6 +235,8 @@ TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
         if (pump > 40000) join_state.x = 550, join_state.y = 399, join_state.buttons = pump % 2;
     };
     EXPECT_EQ(mpbrowse_screen(), int(screen_3d_view));
+    // The picked row was drawn with the dedicated server's icon.
+    for (const auto& b : device.blits) seen_icon = seen_icon || (b.dy == 100 && b.dx == 25);
     ASSERT_GE(listed_at, 0) << "the server was never listed";
     EXPECT_EQ(mpbrowse_count, 1);
     EXPECT_EQ(mpbrowse_host, "Kestrel Yard");
