@@ -5,6 +5,7 @@
 #include "frontend/kit_text.h"
 #include "frontend/logistix.h"
 #include "frontend/miscon.h"
+#include "frontend/mpbrowse.h"
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
 #include "frontend/shell.h"

@@ -10,6 +10,7 @@
 #include "frontend/kit_text.h"
 #include "frontend/logistix.h"
 #include "frontend/miscon.h"
+#include "frontend/mpbrowse.h"
 #include "frontend/roster_profile.h"
 #include "frontend/stand_ins.h"
 #include "gamedata/gamedata.h"

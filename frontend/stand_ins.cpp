@@ -11,6 +11,7 @@
 #include "frontend/kit_text.h"
 #include "frontend/logistix.h"
 #include "frontend/miscon.h"
+#include "frontend/mpbrowse.h"
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
 #include "frontend/shell.h"
@@ -142,17 +143,6 @@ int roster_screen() {
 }
 int commlink_screen() { return fe_stand_in_screen(screen_commlink, "COMMLINK"); }
 int tactical_screen() { return fe_stand_in_screen(screen_tactical, "TACTICAL"); }
-int mpbrowse_screen() {
-    // The browser leaves itself as the screen to come back to: the 3D view
-    // after a join, quit after back, so the client start sees which it was.
-    const int answer = fe_stand_in_screen(screen_server_browser, "SERVER BROWSER");
-    if (answer == screen_3d_view || answer == screen_quit) {
-        active_screen = int16_t(answer);
-        return_screen = active_screen;
-        fe_location_kind_set(fe_location_kind());
-    }
-    return answer;
-}
 void tactical_launch_step() { ++tactical_launch_steps; }
 
 void fe_reset() {
@@ -163,4 +153,5 @@ void fe_reset() {
     logistix_reset();
     fe_shell_reset();
     roster_profile_reset();
+    mpbrowse_reset();
 }

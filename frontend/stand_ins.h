@@ -11,7 +11,6 @@ int tradcom_screen();
 int roster_screen();
 int commlink_screen();
 int tactical_screen();
-int mpbrowse_screen();
 // The TACTICAL screen's launch step before play starts: counted only.
 void tactical_launch_step();
 extern int tactical_launch_steps;

@@ -377,6 +377,8 @@ mp_host_hook_table main_loop_mp_hooks() {
         popup_menu_open(nullptr, popup_menu_new(3), text.c_str(), scene_mouse_x(), scene_mouse_y(), true, false);
     };
     hooks.chat_add_line = chat_add_line;
+    // The browser screen shows the server list anew on its next refresh.
+    hooks.mpbrowse_notify_changed = mpbrowse_notify_changed;
     mp_client_hooks_fill(hooks);
     return hooks;
 }

@@ -357,6 +357,7 @@ void scene_hooks_install() {
     fe_host.flush_typed_chars = typed_char_ring_clear;
     fe_host.window_active = [] { return window_inactive == 0; };
     fe_host.campaign_step = campaign_step;
+    fe_host.browser_active = mpbrowse_is_active;
     damage_import.screen_flash = screen_flash;
     damage_import.pilot_radio = [](int slot, const char* text) { pilot_radio_message(slot, text); };
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;

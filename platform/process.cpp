@@ -23,6 +23,30 @@ process start_process(const std::vector<std::string>& argv) {
     return process{pid};
 }
 
+process start_process_in(const std::vector<std::string>& argv, const std::string& folder) {
+    if (argv.empty() || argv[0].empty() || folder.empty()) return {};
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return {};
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return {};
+    }
+    pid_t pid = -1;
+    const bool ready = ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0 &&
+                       ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                       ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+                       ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0;
+    const bool started = ready && ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0;
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return started ? process{pid} : process{};
+}
+
 std::string program_folder() {
     std::vector<char> path(4096);
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);

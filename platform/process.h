@@ -15,6 +15,13 @@ struct process {
 // an invalid process when it cannot be started.
 process start_process(const std::vector<std::string>& argv);
 
+// Starts the program file argv[0] as it stands (never looked up on PATH)
+// with the arguments, in `folder` as its working folder, in a process group
+// of its own, with no descriptor of this process but the three standard
+// ones; an invalid process when it cannot be started (no such file, not
+// executable, no such folder).
+process start_process_in(const std::vector<std::string>& argv, const std::string& folder);
+
 // The folder of the running program's own file, with a trailing '/';
 // empty when the system cannot tell it.
 std::string program_folder();
