@@ -172,6 +172,8 @@ bool logistix_sync_player_craft();
 std::string logistix_picture_name(int type, int index);
 
 int logistix_systems_page(int ignored = 0);
+// The page's entry (pictures, strip or own craft, engineers) without the loop.
+void logistix_systems_page_draw();
 // The page's pictures released and its spots cleared.
 void logistix_systems_release();
 int logistix_craft_type_clicked(fe_hotspot* spot);

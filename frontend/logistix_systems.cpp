@@ -129,7 +129,6 @@ void lxs_own_craft_panel() {
         fe_text_right(287, 265, text);
         logistix_slider(logistix_charge_frame, logistix_charge_fill, 287, 165, filled * 10);
     }
-    fe_bitmap_button(&logistix_tab_marker, 415, 420, 3, 0, logistix_service_craft);
 }
 
 void lxs_draw_title() {
@@ -515,6 +514,9 @@ int logistix_craft_selected(fe_hotspot* spot) {
 void logistix_system_list() {
     fe_restore_background(60, 330, 356, 310);
     fe_hotspot_list_clear(3);
+    // The service button of the player's own craft at a named place shares the list's layer.
+    if (fe_ship_type() != 0 && gamer && gamer->dock_location[0] != 0)
+        fe_bitmap_button(&logistix_tab_marker, 415, 420, 3, 0, logistix_service_craft);
     const int type = fe_ship_kind_cache, index = fe_craft_index_cache;
     if (!logistix_craft_usable(type, index)) {
         lxs_draw_unusable();
@@ -694,7 +696,8 @@ void logistix_refresh_systems() {
 
 // ---- entry and exit ----
 
-int logistix_systems_page(int /*ignored*/) {
+void logistix_systems_page_draw() {
+    logistix_systems_release();
     for (int k = 0; k < 5; ++k)
         for (int state = 0; state < 2; ++state) {
             char name[24];
@@ -740,6 +743,10 @@ int logistix_systems_page(int /*ignored*/) {
         fe_bitmap_slide(blank, b, lxs_strip_y, lxs_strip_x, 1);
         blank.release();
     }
+}
+
+int logistix_systems_page(int /*ignored*/) {
+    logistix_systems_page_draw();
     const int result = fe_run();
     logistix_systems_release();
     return result;
