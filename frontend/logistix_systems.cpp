@@ -29,7 +29,8 @@ namespace {
 
 constexpr uint32_t lxs_grey = 0xffaaaaaau, lxs_light_green = 0xff55ff55u, lxs_yellow = 0xffffff00u;
 constexpr uint32_t lxs_red = 0xffaa0000u, lxs_bright_red = 0xffff0000u, lxs_cyan = 0xff55ffffu;
-constexpr uint32_t lxs_unscheduled = 0xffffd2b9u, lxs_black = 0xff000000u;
+// The highlighted row's text: black, one step above the kit's "no background" value.
+constexpr uint32_t lxs_unscheduled = 0xffffd2b9u, lxs_black = 0xff010101u;
 constexpr int lxs_strip_y = 205, lxs_strip_x = 72;
 constexpr int lxs_picture_y = 40, lxs_picture_x = 50, lxs_picture_w = 256, lxs_picture_h = 160;
 constexpr int lxs_list_top = 75, lxs_row_step = 17;
@@ -369,7 +370,7 @@ void logistix_craft_picture(int index) {
     const std::string name = logistix_picture_name(fe_ship_kind_cache, index);
     if (name.empty()) return;
     // A class without a picture shows none (the data decide, not the page).
-    const int source = gfx->loadTexture(name.c_str(), 0, 0, 0, 0);
+    const int source = gfx->loadTexture(name.c_str(), 0, GFX_TEX_FROM_SET_A | GFX_TEX_SURFACE, 0, 0);
     if (source < 0) return;
     fe_bitmap picture;
     fe_bitmap::create(picture, nullptr, lxs_picture_h, lxs_picture_w);
@@ -559,12 +560,19 @@ void logistix_draw_system_row(int k, int row, bool highlighted) {
     const int y = lxs_list_top + lxs_row_step * row;
     const uint32_t colour = logistix_system_colour(c->state, c->condition);
     fe_restore_background(y, 330, 14, 273);
-    if (highlighted && gfx) gfx->fillRect(330, y, 603, y + 14, int(colour));
+    if (highlighted && gfx) {
+        gfx->flushText();
+        for (int line = y; line < y + 14; ++line) gfx->drawLine2D(330.0f, float(line) + 0.5f, 603.0f, float(line) + 0.5f, int(colour));
+    }
     fe_set_colour(highlighted ? lxs_black : colour);
+    // Over the highlight the text goes without its background box.
+    const uint32_t background = fe_text_background;
+    if (highlighted) fe_set_text_background(0xff000000u);
     fe_text_left(y, 331, logistix_system_label(type, index, k).c_str());
     char text[16];
     std::snprintf(text, sizeof text, "%d%%", int{c->condition});
     fe_text_right(y, 601, text);
+    fe_set_text_background(background);
     // The spot keeps the row: its value is k, its row the list's row.
     for (fe_hotspot* s = fe_layers[3]; s; s = s->next)
         if (s->callback == logistix_system_clicked && s->value == k) return;
