@@ -338,6 +338,7 @@ void logistix_upgrade_list(int component) {
     const AssetClass* a = player_asset_class();
     if (!c || !a || lxr_part_count(row) < 1) return;
     const int list = lxr_upgrade_list(row->parts[0]);
+    lxr_panel_component = component;
     fe_clear_layers(4, true);
     lxr_clear_panel();
     int y = lxr_panel_y;

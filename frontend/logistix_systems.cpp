@@ -605,8 +605,10 @@ int logistix_system_clicked(fe_hotspot* spot) {
 
 int logistix_engineer_page(fe_hotspot* spot) {
     fe_refresh_callback = logistix_refresh_engineers;
-    logistix_engineer_first = spot ? (spot->value == 10 ? 10 : 0) : logistix_engineer_first;
+    if (spot) logistix_engineer_first = spot->value == 10 ? 10 : 0;
+    // The ship's list has two pages (0 and 10); a base shows its ten crews (20).
     if (logistix_at_base) logistix_engineer_first = 20;
+    else if (logistix_engineer_first != 10) logistix_engineer_first = 0;
     logistix_engineer_list();
     return 0;
 }

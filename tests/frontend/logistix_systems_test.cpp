@@ -462,4 +462,99 @@ TEST_F(LogistixSystems, ClearingARadiatedDeckTakesTheDecontaminant) {
     }
 }
 
+TEST_F(LogistixSystems, APilotSeesOnlyHisCraftAndItsServiceOnlyAtANamedPlace) {
+    struct Case {
+        int kind;
+        const char* place;
+        int type_buttons, service;
+    };
+    const Case cases[] = {{0, "", 4, 0}, {1, "", 0, 0}, {1, "SLAG REEF", 0, 1}, {3, "SLAG REEF", 0, 1}};
+    for (const Case& c : cases) {
+        fly(c.kind, 0);
+        dock(c.place);
+        logistix_systems_page_draw();
+        int types = 0;
+        for (const fe_hotspot* s = fe_layers[2]; s; s = s->next) types += s->callback == logistix_craft_type_clicked;
+        EXPECT_EQ(types, c.type_buttons) << c.kind << " " << c.place;
+        EXPECT_EQ(spots(3, logistix_service_craft, 0), c.service) << c.kind << " " << c.place;
+        if (c.kind == 0) continue;
+        EXPECT_EQ(fe_ship_kind_cache, c.kind);
+        EXPECT_EQ(fe_craft_index_cache, 0);
+        int rows = 0;
+        for (int k : logistix_listed_systems(c.kind, 0)) rows += spots(3, logistix_system_clicked, k);
+        EXPECT_GT(rows, 0) << c.kind;
+        EXPECT_EQ(rows, int(logistix_listed_systems(c.kind, 0).size()));
+        logistix_systems_release();
+    }
+}
+
+TEST_F(LogistixSystems, TheEngineerListOfTheShipAndOfTheBase) {
+    const int ship = own->count_idle_engineers(), base = own->count_idle_spare_engineers();
+    ASSERT_GT(ship, 0);
+    ASSERT_EQ(base, 10);
+    struct Case {
+        bool at_base;
+        int numbered;  // "1)" .. "n)"
+        int page_arrows;
+    };
+    for (const Case& c : {Case{false, std::min(ship, 10), 1}, Case{true, 10, 0}}) {
+        logistix_at_base = c.at_base;
+        device.texts.clear();
+        logistix_engineer_page(nullptr);
+        EXPECT_EQ(logistix_engineer_first, c.at_base ? 20 : 0);
+        for (int n = 1; n <= 10; ++n)
+            EXPECT_EQ(drew(std::to_string(n) + ")"), n <= c.numbered) << c.at_base << " " << n;
+        int arrows = 0;
+        for (const fe_hotspot* s = fe_layers[3]; s; s = s->next) arrows += s->callback == logistix_engineer_page;
+        EXPECT_EQ(arrows, c.page_arrows) << c.at_base;
+    }
+    // A repair duty shows the system's place and name.
+    logistix_at_base = false;
+    part_system(4, {999}, 5, 50);
+    own->assign_more_engineers(4, 1);
+    device.texts.clear();
+    logistix_engineer_page(nullptr);
+    EXPECT_TRUE(drew("DECK 1"));
+}
+
+TEST_F(LogistixSystems, ARepairWithPartsIsScheduledAndAnUpgradeInstalled) {
+    fe_ship_kind_cache = 0;
+    fe_craft_index_cache = 0;
+    component_record& comp = part_system(4, {999, 136}, 6, 55);
+    comp.parts_needed[1] = 2;
+    own->items[136] = 3;
+    logistix_parts_panel(4, 0);
+    ASSERT_EQ(spots(4, logistix_repair_clicked, 1), 1);
+    fe_hotspot spot{};
+    spot.value = 1;
+    logistix_repair_clicked(&spot);
+    EXPECT_EQ(comp.repair_kind, 1);
+    EXPECT_EQ(own->get_item_count(136), 1);
+    EXPECT_EQ(comp.parts_needed[1], 0);
+    spot.value = 1;
+    logistix_engineers_changed(&spot);
+    EXPECT_EQ(comp.state, component_under_repair);
+    EXPECT_GT(own->component_repair_time(4), own->clock_minutes);
+    // The engine's upgrade list: the held other upgrade is a button, the
+    // chosen one is not; choosing it installs it through the player state.
+    AssetClass& a = carrier();
+    ASSERT_GE(a.upgrade_count(1), 2);
+    const int chosen = a.upgrade(1, 0), other = a.upgrade(1, 1);
+    own->upgrade_levels[1] = 0;
+    own->items[chosen] = 1;
+    own->items[other] = 2;
+    component_record& engine = *own->component(52);
+    engine.condition = 70;
+    engine.update_state();
+    ASSERT_TRUE(logistix_can_upgrade(52));
+    logistix_upgrade_list(52);
+    EXPECT_EQ(spots(4, logistix_upgrade_chosen, 1), 1);
+    EXPECT_EQ(spots(4, logistix_upgrade_chosen, 0), 0);
+    logistix_upgrade_chosen(&spot);
+    EXPECT_EQ(int{own->upgrade_levels[1]}, 1);
+    EXPECT_EQ(own->get_item_count(other), 1);
+    EXPECT_EQ(engine.repair_kind, 3);
+    EXPECT_EQ(repair_upgrade_level, nullptr) << "the choice is asked for only while it installs";
+}
+
 }  // namespace
