@@ -596,8 +596,11 @@ int logistix_system_clicked(fe_hotspot* spot) {
     logistix_draw_system_row(logistix_system, row, true);
     const int c = logistix_component_of(fe_ship_kind_cache, fe_craft_index_cache, logistix_system);
     if (c < 0) return 0;
-    if (fe_ship_type() != 0) logistix_repair_quote(c);
-    else logistix_parts_panel(c, 0);
+    // A pilot at a station gets the service's quote; elsewhere the repair panel.
+    if (fe_ship_type() != 0 && gamer && gamer->dock_location[0] != 0)
+        logistix_repair_quote(c);
+    else
+        logistix_parts_panel(c, 0);
     return 0;
 }
 
