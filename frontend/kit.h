@@ -153,6 +153,10 @@ int fe_popup_strip(const fe_bitmap* pair, int y, int x, int count, int first_off
                    int left, int bottom, int right);
 int fe_set_menu_lock(int value);
 int fe_ticks();
+// Shows the drawn frame (through the scene's present hook).
+void fe_present();
+// Sleeps through the host's sleep, else the platform's.
+void fe_sleep(uint32_t ms);
 void fe_screenshot();
 // The way a screen area gets its background back (the shared background
 // once it is loaded; nothing before).

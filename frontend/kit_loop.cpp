@@ -31,19 +31,8 @@ int fe_click_latch = 0;
 
 uint32_t fe_clock() { return fe_host.clock_ms ? fe_host.clock_ms() : elapsed_ms(); }
 
-void fe_sleep(uint32_t ms) {
-    if (fe_host.sleep_ms)
-        fe_host.sleep_ms(ms);
-    else
-        platform::sleep_ms(ms);
-}
-
 void fe_pump() {
     if (fe_host.pump_and_tick) fe_host.pump_and_tick();
-}
-
-void fe_present() {
-    if (scene_host_hooks.present_frame) scene_host_hooks.present_frame();
 }
 
 void fe_idle_once() {
@@ -133,6 +122,17 @@ void fe_forget_hover() {
 }
 
 }  // namespace
+
+void fe_sleep(uint32_t ms) {
+    if (fe_host.sleep_ms)
+        fe_host.sleep_ms(ms);
+    else
+        platform::sleep_ms(ms);
+}
+
+void fe_present() {
+    if (scene_host_hooks.present_frame) scene_host_hooks.present_frame();
+}
 
 // ---- input ----
 

@@ -27,21 +27,10 @@ constexpr uint32_t lx_grey = 0xffaaaaaau, lx_green = 0xff00aa00u, lx_yellow = 0x
 constexpr int lx_logistix_component = 15, lx_main_computer_component = 3;
 constexpr int lx_loadout_value = 99;
 
-void lx_present() {
-    if (scene_host_hooks.present_frame) scene_host_hooks.present_frame();
-}
-
-void lx_sleep(uint32_t ms) {
-    if (fe_host.sleep_ms)
-        fe_host.sleep_ms(ms);
-    else
-        platform::sleep_ms(ms);
-}
-
 // Waits for the next front-end tick; bounded, so a stopped clock cannot hang the page.
 void lx_next_tick() {
     const int now = fe_ticks();
-    for (int guard = 0; guard < 1000 && fe_ticks() == now; ++guard) lx_sleep(4);
+    for (int guard = 0; guard < 1000 && fe_ticks() == now; ++guard) fe_sleep(4);
 }
 
 // The POWER entries the player's asset has (at most 19).
@@ -130,15 +119,6 @@ void logistix_tabs() {
         fe_bitmap_button(&logistix_loadout_button, slot.top + 3, slot.left, 1, lx_loadout_value, nullptr);
     }
     fe_draw_deck_tabs();
-}
-
-int logistix_systems_page() {
-    fe_screen_begin(fe_ship_type() == 0 ? "lx-on.bmp" : "lx-on2.bmp");
-    fe_draw_deck_tabs();
-    fe_clear_layers(2, true);
-    fe_set_colour(lx_grey);
-    fe_text_centre(230, 320, "SYSTEMS");
-    return fe_run();
 }
 
 int logistix_screen() {
@@ -312,7 +292,7 @@ void logistix_power_page_draw() {
         for (int i = 0; i < entries; ++i)
             logistix_power_slider(logistix_power_frame, logistix_power_fill, i, step * logistix_power_percent(i) / 100);
         fe_idle();
-        lx_present();
+        fe_present();
     }
 }
 

@@ -591,4 +591,9 @@ void logistix_reset() {
     logistix_selected_row = -1;
     logistix_amount = 0;
     logistix_at_base = false;
+    logistix_systems_release();
+    logistix_system = logistix_system_row = -1;
+    logistix_strip_first = logistix_list_page = logistix_engineer_first = 0;
+    logistix_last_type_button = -1;
+    logistix_service_minutes = 0;
 }

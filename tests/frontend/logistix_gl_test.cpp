@@ -1,7 +1,8 @@
 // LOGISTIX on the OpenGL device with the demo data: the power page after
 // its sweep, the cargo page with the category strip unrolled by a scripted
-// mouse, and the load-out page of a fighter with its slots, read back from
-// the frame.
+// mouse, the load-out page of a fighter with its slots, the systems page's
+// list with a highlighted row and its parts panel, a repair status and a
+// fighter's service quote, read back from the frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,6 +183,107 @@ TEST_F(LogistixGl, TheLoadoutPageWithItsSlots) {
     EXPECT_EQ(logistix_amount, 3);
     EXPECT_EQ(int{g.fc[0].weapons[3]}, 304);
     EXPECT_GT(count(560, 90, 590, 103, gl_yellow), 4);  // 6 free
+}
+
+TEST_F(LogistixGl, ADecksSystemListWithAHighlightedRowAndItsPartsPanel) {
+    GAMER_CLASS& g = *gamer;
+    // The engine: damaged, its upgrade held, one part of two in the stores.
+    component_record& engine = g.components[52];
+    engine.condition = 60;
+    engine.update_state();
+    engine.parts_needed[0] = 1;
+    engine.parts_needed[1] = 2;
+    g.items[152] = 1;
+    logistix_systems_page_draw();
+    // The type strip slid in: four quarters, each a spot.
+    int types = 0;
+    for (const fe_hotspot* s = fe_layers[2]; s; s = s->next) types += s->callback == logistix_craft_type_clicked;
+    EXPECT_EQ(types, 4);
+    fe_pass_button = 1;
+    fe_hotspot deck{};
+    deck.value = 2;  // deck 3: components 24 to 55
+    logistix_craft_selected(&deck);
+    const std::vector<int> deck3 = logistix_listed_systems(0, 2);
+    const int row = int(std::find(deck3.begin(), deck3.end(), 52 - 24) - deck3.begin());
+    ASSERT_LT(row, 18);
+    fe_hotspot pick{};
+    pick.value = 52 - 24;
+    pick.top = 75 + 17 * row;
+    logistix_system_clicked(&pick);
+    fe_pass_button = 0;
+    EXPECT_EQ(logistix_system, 52 - 24);
+    const int y = 75 + 17 * row;
+    // The chosen row filled in its colour (yellow, damaged); the rows in
+    // their colours: the other systems whole in light green.
+    EXPECT_GT(count(400, y + 1, 560, y + 12, gl_yellow), 400);
+    EXPECT_GT(count(331, 75, 500, 75 + 17 * 18, 0xff55ff55u), 100);
+    // The panel: the upgrade's line (needed 1, held 2: yellow) and the
+    // part's below the repair button (needed 2, held 1: red); the enabled
+    // upgrade button's yellow caption.
+    EXPECT_GT(count(51, 270, 300, 282, gl_yellow), 20);
+    EXPECT_GT(count(51, 300, 300, 312, gl_red), 20);
+    const int h = logistix_action_buttons[2][1].height;
+    ASSERT_GT(h, 0);
+    EXPECT_GT(count(45, 2 * h + 354, 300, 3 * h + 354, gl_yellow), 20);
+}
+
+TEST_F(LogistixGl, ARepairStatus) {
+    GAMER_CLASS& g = *gamer;
+    component_record& c = g.components[4];
+    c.condition = 55;
+    c.update_state();
+    logistix_systems_page_draw();
+    c.set_repair_kind(1);
+    g.repair_component(4, 0);
+    g.assign_more_engineers(4, 2);
+    ASSERT_EQ(c.state, component_under_repair);
+    // The schedule word of a scheduled repair is the panel's own ninth word.
+    msgtree_read_buffer("PAPI_SCHEDULED \"SCHEDULED\"\nLOGISTIX_REPAIRSTAT9 \"SCHEDULED\"\n");
+    ASSERT_STREQ(c.schedule_text(), msgtree_lookup("LOGISTIX_REPAIRSTAT9"));
+    logistix_repair_status(4, false);
+    msgtree_free();
+    const int h = logistix_action_buttons[4][0].height;
+    const int top = 250 + h + 4;
+    // Labels in grey, values in yellow, the schedule word in cyan.
+    EXPECT_GT(count(45, top, 190, top + 14 * 7, gl_grey), 100);
+    EXPECT_GT(count(200, top + 14, 300, top + 14 * 6, gl_yellow), 40);
+    EXPECT_GT(count(200, top + 14 * 6, 300, top + 14 * 7, 0xff55ffffu), 10);
+    // The add and remove arrows both answer.
+    int arrows = 0;
+    for (const fe_hotspot* s = fe_layers[4]; s; s = s->next) arrows += s->callback == logistix_engineers_changed;
+    EXPECT_EQ(arrows, 2);
+}
+
+TEST_F(LogistixGl, AFightersQuote) {
+    GAMER_CLASS& g = *gamer;
+    g.craft_group = 1;
+    g.craft_index = 0;
+    fe_update_ship_mode();
+    std::snprintf(g.dock_location, sizeof g.dock_location, "%s", "SLAG REEF");
+    g.set_market_base(0);
+    market* shop = market_from_handle(g.market);
+    ASSERT_NE(shop, nullptr);
+    component_record& c = g.fc[0].components[0];
+    c.condition = 50;
+    c.update_state();
+    std::memset(c.parts_needed, 0, sizeof c.parts_needed);
+    c.parts_needed[1] = 2;
+    const system_entry* row = system_row(c.type);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GE(row->part_count, 2);
+    shop->stock[row->parts[1]] = 5;
+    g.credits = 1000000;
+    logistix_systems_page_draw();
+    ASSERT_EQ(fe_ship_kind_cache, 1);
+    logistix_repair_quote(65);
+    // The repair button enabled (its yellow caption), the time and the cost
+    // lines in grey below it; the service button of a craft at a station.
+    const int h = logistix_action_buttons[4][1].height;
+    EXPECT_GT(count(45, 250, 300, 250 + h, gl_yellow), 20);
+    EXPECT_GT(count(45, 250 + h + 2, 300, 250 + h + 28, gl_grey), 60);
+    int service = 0;
+    for (const fe_hotspot* s = fe_layers[3]; s; s = s->next) service += s->callback == logistix_service_craft;
+    EXPECT_EQ(service, 1);
 }
 
 }  // namespace

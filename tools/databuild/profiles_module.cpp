@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
@@ -32,8 +36,39 @@ struct profile_desc {
     int launch_control = -1;  // the flight deck's power setting; -1 as new game leaves it
     int officer_skill = -1;   // the nine officers' skill; -1 as new game draws it
     int shuttle_crew = 0;     // marines who start as the first shuttle's crew, in its cabin
+    int64_t credits = -1;     // -1 as new game gives them
+    std::vector<std::pair<int, int>> stock;  // item, count in the stores
+    struct damage {
+        int component, condition;
+        std::vector<int> needed;  // per part, part 0 first
+    };
+    std::vector<damage> damaged;
+    std::vector<int> radiated;  // decks 1..4
     std::string where;
 };
+
+// The numbers of a field, each within lo..hi (reported otherwise).
+std::vector<int> numbers_of(field_set& f, const source_field& field, size_t least, size_t most,
+                            const std::vector<std::pair<int, int>>& limits) {
+    std::vector<int> out;
+    if (field.values.size() < least || field.values.size() > most) {
+        f.error(field, "\"" + field.key + "\" takes " + std::to_string(least) +
+                           (most > least ? " to " + std::to_string(most) : std::string()) + " numbers");
+        return {};
+    }
+    for (size_t i = 0; i < field.values.size(); ++i) {
+        const auto& [lo, hi] = limits[std::min(i, limits.size() - 1)];
+        const std::optional<int64_t> n =
+            field.values[i].kind == token::word ? parse_integer(field.values[i].text, lo, hi) : std::nullopt;
+        if (!n) {
+            f.error(field, "\"" + field.key + "\" value " + std::to_string(i + 1) + " is not a number " +
+                               std::to_string(lo) + ".." + std::to_string(hi));
+            return {};
+        }
+        out.push_back(static_cast<int>(*n));
+    }
+    return out;
+}
 
 // The tables of this build in a scratch folder, opened as the game's table
 // set for as long as the object lives.
@@ -86,6 +121,15 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.launch_control = static_cast<int>(f.integer("launch_control", 0, 5, -1));
     p.officer_skill = static_cast<int>(f.integer("officer_skill", 0, 100, -1));
     p.shuttle_crew = static_cast<int>(f.integer("shuttle_crew", 0, 19, 0));
+    p.credits = f.integer("credits", -1000000000, 1000000000, -1);
+    for (const source_field* field : f.all("stock"))
+        if (auto v = numbers_of(f, *field, 2, 2, {{0, item_row_count - 1}, {0, 32000}}); !v.empty())
+            p.stock.emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("damage"))
+        if (auto v = numbers_of(f, *field, 2, 22, {{0, component_index_count - 1}, {0, 100}, {0, 255}}); !v.empty())
+            p.damaged.push_back({v[0], v[1], std::vector<int>(v.begin() + 2, v.end())});
+    for (const source_field* field : f.all("radiation"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{1, 4}}); !v.empty()) p.radiated.push_back(v[0]);
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -180,6 +224,17 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
                 officer->base_skill = std::max<uint8_t>(officer->base_skill, device_skill);
         }
     }
+    if (p.credits >= 0) state->credits = p.credits;
+    for (const auto& [item, count] : p.stock) state->items[item] = static_cast<int16_t>(count);
+    for (const profile_desc::damage& d : p.damaged) {
+        component_record* c = state->component(d.component);
+        if (!c) continue;
+        c->condition = static_cast<int8_t>(d.condition);
+        c->update_state();
+        for (size_t j = 0; j < d.needed.size() && j < sizeof c->parts_needed; ++j)
+            c->parts_needed[j] = static_cast<uint8_t>(d.needed[j]);
+    }
+    for (int deck : p.radiated) state->contaminate_deck(deck - 1);
     std::string image = player_state_image(*state, 0, {}, {});
     // Read back with the game's reader, as every other file of the build.
     const long at = digest_check_buffer(image.data(), image.size());
