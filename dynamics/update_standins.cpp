@@ -69,11 +69,3 @@ vec3d crash_contact_normal(dynamic& object, dynamic&) {
     return probe_standin.contact_normal;
 }
 
-void net_motion_target(dynamic& object, const vec3d& first, const vec3d& second) {
-    standin_record("net_motion_target", &object);
-    const vec3d third = vec3d_cross(first, second);
-    object.transform.set_axis(0, first.x, first.y, first.z);
-    object.transform.set_axis(1, second.x, second.y, second.z);
-    object.transform.set_axis(2, third.x, third.y, third.z);
-    object.transform.rotated = 1;
-}
