@@ -85,9 +85,10 @@ struct dynamics_imports {
     const char* (*mp_owner_text)(const dynamic* object) = nullptr;
     // The main loop's clock; null reads as a clock standing at 0.
     game_clock_reading (*game_clock)() = nullptr;
-    // The update of an object another machine masters (multiplayer program);
-    // null: it stays where it is.
-    void (*remote_update)(dynamic* object, int32_t dt) = nullptr;
+    // A position set of an object listed on the radar (`contact_index` >= 0):
+    // the entry marks its cached position stale, or (single-player program)
+    // takes the point, raised by a person's eye height.
+    void (*contact_moved)(dynamic* object, const vec3d& point, bool stale) = nullptr;
     // The terrain keeps the target-identification tags the object refers to.
     void (*keep_referenced_ti_tags)(dynamic* object) = nullptr;
     // The main loop's periodic timers (at least 8); null: all 0, so nothing

@@ -208,9 +208,16 @@ void commit_motion(dynamic& object) {
 }
 
 void update_position(dynamic& object, const vec3d& position) {
+    // The multiplayer program records the motion sample its messages send,
+    // or smooths a copy's turn; its radar entries read the position again
+    // when they are next used. The single-player program's entry takes the
+    // point now.
+    if (multiplayer_program) net_motion_sample(object, position);
     object.position = position;
     object.transform.origin = position;
     region_index_moved(object);
+    if (object.contact_index >= 0 && dynamics_import.contact_moved)
+        dynamics_import.contact_moved(&object, position, multiplayer_program);
 }
 
 void reset_position(dynamic& object, const vec3d& position) {

@@ -21,8 +21,17 @@ void commit_motion(dynamic& object);
 // Turns the object or shot about its `tumble_axis` by its `tumble_rate`
 // (turn units a second) over dt ms, keeping its origin; returns the turn.
 int32_t tumble_turn(object_core& object, int32_t dt);
-// Position and transform origin (a network position also sets `stamp`).
+// Position and transform origin, and the object's radar entry. In the
+// multiplayer program also the motion sample: a locally mastered object (or
+// one in a transit) records where it is and sets `stamp`; a copy mastered
+// elsewhere spins and corrects its orientation towards its master's.
 void update_position(dynamic& object, const vec3d& position);
+// The multiplayer part of `update_position` alone.
+void net_motion_sample(dynamic& object, const vec3d& position);
+// A copy's orientation received from its master (forward and lateral
+// axes): the spin measured between the last two received orientations and
+// the correction from the copy's own, spread over the next interval.
+void net_motion_target(dynamic& object, const vec3d& forward, const vec3d& lateral);
 void reset_position(dynamic& object, const vec3d& position);
 // Unit columns again: c0, c1, c2 = c0 x c1, c1 = c2 x c0; clears the flag.
 void obj_transform_orthonormalize(obj_transform& t);

@@ -13,6 +13,7 @@
 #include "dynamics/gun_mounts.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
+#include "dynamics/jump_transit.h"
 #include "dynamics/motion.h"
 #include "dynamics/names.h"
 #include "dynamics/object.h"
@@ -495,8 +496,8 @@ void tow_step(dynamic& d, int32_t dt) {
     if (dynamic_resolve(target->towed_by) == &d) {
         d.tow_time_ms += dt;
         if (dynamics_import.release_model_effects) dynamics_import.release_model_effects(target);
-        if ((target->flags & object_remote) && dynamics_import.remote_update) dynamics_import.remote_update(target, dt);
-        else if (!(target->flags & object_remote)) target->update(dt);
+        if (target->flags & object_remote) remote_update(*target, dt);
+        else target->update(dt);
         const region* r = region_from_handle(target->region);
         if (d.tow_time_ms > 10000 && r && r->surface_kind != 0 && r->loaded) {
             float ground = 0;
@@ -785,4 +786,128 @@ void dynamic::update(int32_t dt) {
     // 37.-38.
     tow_step(d, dt);
     terrain_step(d, dt);
+}
+
+namespace {
+
+// Step 5 of a copy: a destroyed standing structure of a wreck-leaving class
+// sinks and rises from its keyed record's height while the countdown runs.
+void copy_wreck_sink(dynamic& d) {
+    if (!is_active(d) || !ti_tag_from_handle(d.keyed_record)) return;
+    wreck_sink(d);
+}
+
+// Step 7 of a copy: the beams its master shows sweep along their offsets
+// until their time runs out; a copy fires nothing itself.
+void copy_turret_beams(dynamic& d, int32_t ms) {
+    const objdef* def = d.definition();
+    if (!def || def->turret_count <= 0) return;
+    std::span<uint8_t> bytes = block_bytes(d.turrets);
+    const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
+    const vec3d* mounts = objdef_tag_pairs(def->turret_mounts, def->turret_count);
+    for (size_t i = 0; i < count; ++i) {
+        turret_entry t;
+        std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
+        if (!t.byte_155) continue;
+        const object_core* target = static_cast<const object_core*>(head_resolve(t.target));
+        if (!target) {
+            t.aiming_ms = 0;
+            t.byte_155 = 0;
+        } else if (t.aiming_ms > 0) {
+            const vec3d mount = mounts ? mounts[2 * i] : vec3d{};
+            t.muzzle = vec3d_add(obj_transform_rotate(mount, d.transform), d.transform.origin);
+            const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
+            const int32_t life = weapon && weapon->lifetime_ms > 0 ? weapon->lifetime_ms : 1;
+            const double f = double(t.aiming_ms) * 2.0 / life - 1.0;
+            const vec3d aim(target->transform.origin.x + t.aim_direction.x * f,
+                            target->transform.origin.y + t.aim_direction.y * f,
+                            target->transform.origin.z + t.aim_direction.z * f);
+            t.aim_point = vec3d_add(t.muzzle, vec3d_scale(vec3d_normalize(vec3d_sub(aim, t.muzzle)), float(def->weapon_range)));
+            t.aiming_ms -= ms;
+            if (t.aiming_ms <= 0) {
+                t.aiming_ms = 0;
+                t.byte_155 = 0;
+            }
+        }
+        std::memcpy(bytes.data() + i * sizeof t, &t, sizeof t);
+    }
+}
+
+}  // namespace
+
+void remote_update(dynamic& d, int32_t ms) {
+    // 1.-2.
+    if (d.transit_countdown >= 0 && d.transit_countdown != -200.0f) d.transit_countdown -= float(ms) * 0.001f;
+    if (d.contact_countdown > 0) {
+        d.contact_countdown -= ms;
+        if (d.contact_countdown <= 0) {
+            d.contact_countdown = 0;
+            rebuild_contacts();
+        }
+    }
+    if (in_game) {
+        gas_damage(d);
+        if (config.getBool("LeakDamageFX")) damage_smoke(d);
+    }
+    // 3.
+    d.tick_start = d.position;
+    d.collision_start = d.tick_start;
+    steer_block.position = d.collision_start;
+    steer_block.goal_set = 0;
+    steer_block.goal = steer_block.position;
+    // 4.
+    arrival_shimmer(d);
+    d.arrival_fx_timer = run_down(d.arrival_fx_timer, ms);
+    // 5. Rebuild of a destroyed standing structure.
+    if (d.rebuild_countdown != 0) {
+        if (uint32_t(d.rebuild_countdown) == 0x80000000u) {
+            d.expire_impact_marks(ms);
+            return;
+        }
+        d.rebuild_countdown -= ms;
+        if (d.rebuild_countdown > 0) {
+            d.expire_impact_marks(ms);
+            copy_wreck_sink(d);
+            return;
+        }
+        repair(d);
+        rearm_missiles(d);
+        reset_bays(d);
+        d.rebuild_countdown = 0;
+        d.life = life_active;
+        rebuild_contacts();
+    }
+    // 6.-8.
+    d.expire_impact_marks(ms);
+    copy_turret_beams(d, ms);
+    if (d.lifetime != 0) {
+        d.lifetime -= ms;
+        if (d.lifetime == 0) d.lifetime = -1;
+    }
+    if (d.lifetime < 0 && is_active(d) && d.is_missile()) {
+        // Every machine detonates its own copy: no message waits for it.
+        const ::objdef* def = d.definition();
+        d.lifetime = def ? def->lifetime_ms : 0;
+        d.destroy(nullptr, true, "Self-Detonation");
+    }
+    // 9.-10.
+    if (!d.transit) {
+        if (d.orbit_centre) {
+            craft_motion_step(d, ms);
+            steer(d, float(ms) * 0.001f);
+            if (d.event_bits & event_towed) d.speed = 0;
+        }
+    } else {
+        transit_step(d, ms);
+    }
+    cloak_update(d, ms);
+    d.drop_trail_marker();
+    // 11.
+    if (dynamic* towed = dynamic_resolve(d.tow_target); towed && !(towed->flags & object_remote)) towed->update(ms);
+    if (d.towed_by) {
+        d.event_bits = uint8_t(d.event_bits | event_towed);
+        d.follow_tug();
+    }
+    // 12.
+    commit_motion(d);
 }

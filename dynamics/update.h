@@ -26,3 +26,8 @@ inline constexpr int person_tow_lock_distance = 2000;
 inline constexpr int32_t stranded_timeout_ms = 900000;
 // An active AI object farther out than this on any axis is destroyed.
 inline constexpr double range_limit = 53687091200.0;
+
+// The update of a copy mastered by another machine, in place of
+// `dynamic::update`: its timers, effects, cloak, orbit motion, transit and
+// tow links go on; its position comes from its master's messages.
+void remote_update(dynamic& object, int32_t ms);

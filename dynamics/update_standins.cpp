@@ -56,11 +56,3 @@ void ground_contact(dynamic& object, int32_t) { standin_record("ground_contact",
 void person_ground_contact(dynamic& object, float) { standin_record("person_ground_contact", &object); }
 void person_swim_step(dynamic& object, int32_t) { standin_record("person_swim_step", &object); }
 
-void net_motion_target(dynamic& object, const vec3d& first, const vec3d& second) {
-    standin_record("net_motion_target", &object);
-    const vec3d third = vec3d_cross(first, second);
-    object.transform.set_axis(0, first.x, first.y, first.z);
-    object.transform.set_axis(1, second.x, second.y, second.z);
-    object.transform.set_axis(2, third.x, third.y, third.z);
-    object.transform.rotated = 1;
-}

@@ -55,7 +55,3 @@ bool fp_armor_low(dynamic& object, int a);
 bool fp_exhausted(dynamic& object);
 void animate_to(dynamic& object, int32_t clock_ms);
 void start_death_animation(dynamic& person);
-// A copy of an object mastered elsewhere is steered toward its master's
-// pose (the remote motion issue); until then it takes the received axes at
-// once (the third their cross product) and keeps them.
-void net_motion_target(dynamic& object, const vec3d& first, const vec3d& second);

@@ -336,6 +336,19 @@ int16_t radar_contact_color(object_core* object, uint32_t flags) {
     return colour;
 }
 
+void radar_contact_moved(dynamic* object, const vec3d& point, bool stale) {
+    contact_entry* e = entry_of(object);
+    if (!e) return;
+    if (stale) {
+        e->stale = 1;
+        return;
+    }
+    e->position = point;
+    if (object->is_full() && object->is_person())
+        e->position = vec3d_add(point, vec3d_scale(object->transform.axis(2), fp_eye_height(*object)));
+    e->stale = 0;
+}
+
 void radar_contact_index(object_core* object) {
     if (contact_entry* e = entry_of(object)) e->colour = radar_contact_color(object, object->class_flags());
 }
@@ -495,10 +508,12 @@ void radar_install() {
     contact_buffer_allocate();
     world_import.contact_list_rebuild = contact_list_invalidate;
     damage_import.radar_contact_refresh = [](dynamic* object) { radar_contact_index(object); };
+    dynamics_import.contact_moved = radar_contact_moved;
 }
 
 void radar_uninstall() {
     if (world_import.contact_list_rebuild == contact_list_invalidate) world_import.contact_list_rebuild = nullptr;
     damage_import.radar_contact_refresh = nullptr;
+    if (dynamics_import.contact_moved == radar_contact_moved) dynamics_import.contact_moved = nullptr;
     contact_buffer_free();
 }

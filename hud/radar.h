@@ -51,6 +51,9 @@ int radar_add_contact(object_core* object, region* r, const obj_transform& frame
 int16_t radar_contact_color(object_core* object, uint32_t flags);
 // A listed object's colour again after its state changed.
 void radar_contact_index(object_core* object);
+// A listed object moved to `point`: its entry is marked stale (read again
+// when next used), or takes the point, raised to a person's eye.
+void radar_contact_moved(dynamic* object, const vec3d& point, bool stale);
 
 // Moves the HUD target through the list: 0 keep it while listed, 1 back
 // (wraps), 2 forward (wraps), 3 back to another class (else as 1).

@@ -126,13 +126,13 @@ void update_object(dynamic& d, int32_t dt, bool graphics) {
     const bool remote = (d.flags & object_remote) != 0;
     if (!d.towed_by) {
         if (remote) {
-            if (dynamics_import.remote_update) dynamics_import.remote_update(&d, dt);
+            remote_update(d, dt);
         } else {
             if (d.maneuver >= 13 && d.maneuver <= 15) check_path_obstacles(d, dt);
             d.update(dt);
         }
     } else {
-        if (remote && dynamics_import.remote_update) dynamics_import.remote_update(&d, dt);
+        if (remote) remote_update(d, dt);
         check_tow_link(d);
     }
     if (&d == dynamics_player_craft() && player_fire_request) {

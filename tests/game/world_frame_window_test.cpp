@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -160,11 +161,58 @@ TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyTheSunAndThePlanet) {
     EXPECT_GT(bright, 50);
     EXPECT_LT(bright, away.width * away.height / 20);
 
-    // Turned to the region's planet (at the region's origin): it stands in
-    // the middle of the view.
+    // The region's planet and its jump point: the start sees the planet from
+    // well off the plane of its ring (the planet turns about its y axis, the
+    // ring's pole), and the jump point lies outside the planet and its ring.
+    region* r = region_from_handle(player_craft->region);
+    ASSERT_NE(r, nullptr);
+    const region_location *world = nullptr, *gate = nullptr;
+    for (const region_location& l : region_locations(*r)) {
+        if (l.kind >= 1 && l.kind <= 3) world = &l;
+        if (l.kind >= 4 && l.kind <= 6) gate = &l;
+    }
+    ASSERT_TRUE(world && gate);
+    vec3d middle, gate_at;
+    std::memcpy(&middle, world->position, sizeof middle);
+    std::memcpy(&gate_at, gate->position, sizeof gate_at);
+    const double radius = double(world->body_radius) * 1e6;
+    EXPECT_GT(vec3d_length(vec3d_sub(gate_at, middle)), radius * world->field_outer / 100.0);
+    const vec3d to = vec3d_sub(middle, player_craft->position);
+    const double off_plane = std::asin(std::fabs(to.y) / vec3d_length(to)) * 180.0 / 3.14159265358979;
+    EXPECT_GT(off_plane, 15.0);
+    EXPECT_LT(off_plane, 60.0);
+
+    // Turned to the planet (at the region's origin): it stands in the middle
+    // of the view.
     const vec3d p = player_craft->position;
     const picture planet = shot_facing(vec3d_normalize(vec3d(-p.x, -p.y, -p.z)));
     ASSERT_GT(planet.width, 0);
+    // Its ring seen at an angle, not edge on: in the bands just beyond the
+    // disc's rim, above and below its centre, the ring's lit pixels spread
+    // over many columns (an edge-on ring is a line a few pixels wide).
+    {
+        const vec3d v = view_from_world(camera_frame, middle);
+        ASSERT_GT(v.z, 0);
+        int cx = 0, cy = 0;
+        g2d_project(v.x, v.y, v.z, cx, cy);
+        cx = cx * planet.width / scene_screen_width();
+        cy = cy * planet.height / scene_screen_height();
+        const double disc = radius * g2d_projection.m[0] * planet.width / 2 / v.z;
+        ASSERT_GT(disc, 20.0);
+        int widest = 0;
+        for (int side : {-1, 1}) {
+            std::vector<bool> columns(size_t(planet.width), false);
+            for (int k = int(disc * 1.12); k <= int(disc * 1.38); ++k)
+                for (int x = std::max(0, cx - int(disc)); x <= std::min(planet.width - 1, cx + int(disc)); ++x) {
+                    const int y = cy + side * k;
+                    if (y < 0 || y >= planet.height) continue;
+                    const uint32_t c = planet.at(x, y);
+                    if (std::max({channel(c, 16), channel(c, 8), channel(c, 0)}) >= 70) columns[size_t(x)] = true;
+                }
+            widest = std::max(widest, int(std::count(columns.begin(), columns.end(), true)));
+        }
+        EXPECT_GT(widest, disc / 3) << "disc radius " << disc << " at " << cx << "," << cy;
+    }
     // Along the middle row, the sphere's pixels (green over red and blue over
     // green, as the planet colour is, where the sky's haze has less green
     // than red) make one disc, lit on one side and dark on the other.

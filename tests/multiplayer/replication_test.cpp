@@ -386,14 +386,18 @@ TEST_F(Replication, APositionMovesTheCopyAndIsRelayedToObservers) {
     EXPECT_DOUBLE_EQ(double(copy->velocity.x), 40.0);
     EXPECT_EQ(int32_t(copy->stamp), 777);
     EXPECT_EQ(copy->state_bits & state_initialised, 0);
-    EXPECT_EQ(standin_count("net_motion_target", copy), 1);
+    // The orientation is the last received sample, at the message's time.
+    EXPECT_EQ(int32_t(copy->blends[1].sample_time), 777);
+    EXPECT_DOUBLE_EQ(double(copy->blends[1].forward_axis.x), 1.0);
+    EXPECT_DOUBLE_EQ(double(copy->blends[1].lateral_axis.y), 1.0);
     EXPECT_EQ(sent(13), (std::vector<std::pair<int, bool>>{{2, false}}));
 
     // A zero axis keeps the orientation; the position still moves.
     m.axis1[0] = 0;
+    m.time = 877;
     m.position[0] = 1100;
     ASSERT_TRUE(receive(ivo, m));
-    EXPECT_EQ(standin_count("net_motion_target", copy), 1);
+    EXPECT_EQ(int32_t(copy->blends[1].sample_time), 777);
     EXPECT_DOUBLE_EQ(double(copy->position.x), 1100.0);
 }
 

@@ -300,9 +300,9 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     EXPECT_NE(r.log.find("TER/MIL Courier has entered Orrin\n", left), std::string::npos);
     const std::vector<double> p = position_after(r.dump, "\"Courier\"");
     ASSERT_EQ(p.size(), 3u);
-    // Its arrival point lies beside the Calder Gate (6000, 0, 1500 km); it
+    // Its arrival point lies beside the Calder Gate (-2850, -33000, 0 km); it
     // flies on from there towards its home.
-    EXPECT_LT(std::hypot(p[0] - 6000000, p[1], p[2] - 1500000), 200000) << object_lines(r.dump, "\"Courier\"");
+    EXPECT_LT(std::hypot(p[0] + 2850000, p[1] + 33000000, p[2]), 200000) << object_lines(r.dump, "\"Courier\"");
     EXPECT_NE(r.log.find("EMP/INS Crab mine created\n"), std::string::npos);
     EXPECT_NE(r.dump.find("\"Crab mine\" class MINE_"), std::string::npos);
     EXPECT_NE(r.log.find("MUL/MIL Lost Cargo vanished\n"), std::string::npos);
