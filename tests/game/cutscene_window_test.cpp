@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ cutscene_watch* watch = nullptr;
 class Cutscene : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The later window tests of this program draw through the X server:
+        // the driver chosen here is put back when the test ends.
+        if (const char* driver = std::getenv("SDL_VIDEODRIVER")) saved_driver = driver;
+        had_driver = std::getenv("SDL_VIDEODRIVER") != nullptr;
         qvtest::use_offscreen_video();
         platform::set_sound_output(platform::sound_output::loopback);
         watch = &state;
@@ -86,7 +91,14 @@ protected:
         platform::set_sound_output(platform::sound_output::device);
         watch = nullptr;
         log_reset();
+        if (had_driver)
+            setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
     }
+
+    bool had_driver = false;
+    std::string saved_driver;
 
     cutscene_watch state;
     qvtest::TempDir dir;

@@ -133,6 +133,9 @@ TEST_F(WorldFrameWindow, TheCockpitViewShowsTheSkyTheSunAndThePlanet) {
     player_craft->speed = 0;
     // The forward view from the cockpit (the restart may leave an external view).
     camera_select_cockpit_view(1);
+    // The pointer where no panel lights under it: left wherever an earlier
+    // window put it, over the radio strip it would shade the top corner.
+    place_pointer(600, 200);
 
     // Turned towards the sun: its sprite at the centre of the view, and its
     // glare lifting the whole sky.
