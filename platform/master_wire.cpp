@@ -208,17 +208,18 @@ bool ms_socket::wait(int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+bool ms_rate_cap::allow(uint32_t ipv4, double now) {
+    const double second = std::floor(now);
+    if (second != second_) {
+        counts_.clear();
+        second_ = second;
+    }
+    return ++counts_[ipv4] <= per_second_;
+}
+
 void ms_master::handle(uint32_t ipv4, uint16_t port, const uint8_t* data, size_t size, double now,
                        std::vector<std::string>& replies, std::vector<std::string>& log) {
-    // A flood from one address is ignored. The counts are of the current
-    // second only: a new second starts them afresh, so the table never
-    // holds more than one second's senders and no datagram sweeps it.
-    const double second = std::floor(now);
-    if (second != rates_second_) {
-        rates_.clear();
-        rates_second_ = second;
-    }
-    if (++rates_[ipv4] > limits_.datagrams_per_second) return;
+    if (!rates_.allow(ipv4, now)) return;  // a flood from one address is ignored
 
     ms_kind kind{};
     std::vector<ms_pair> pairs;
