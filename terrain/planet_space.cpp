@@ -420,6 +420,9 @@ void planet_ring_vertices(zrMesh* mesh, bool to_device, int inner, int outer, in
 }
 
 void planet_ring_faces(zrMesh* mesh, int inner, int outer, int first, int count) {
+    // The whole-number division is harmless: every row of the ring picture
+    // is one colour, so only v shows and d (an across-the-picture u) never
+    // changes a pixel.
     const float d = outer != 0 ? float(1 - inner / outer) * 0.5f : 0.5f;
     for (int q = 0; q < count; ++q) {
         const int next = q + 1 == count ? 0 : q + 1;
