@@ -32,8 +32,6 @@ double ded2Sexagesimal(double packed) {
 
 uint32_t ded2Channel(uint32_t colour, int shift) { return (colour >> shift) & 255u; }
 
-bool ded2IsGasGiant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
-
 void ded2CopyDomeToDevice(ded2SkyDomeRecord& d) {
     if (!gfx) return;
     d.vertexBuffer = gfx->createVertexBuffer(d.vertexCount, GFX_VERTEX_DIFFUSE_TEX1, ded2StaticUsage);
@@ -214,7 +212,7 @@ void ded2SkyDomeRecord::drawStars() {
 
 void ded2SkyDomeColours() {
     ded2SkyDomeRecord& d = ded2SkyDome;
-    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2IsGasGiant()) {
+    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2OnGasGiant()) {
         d.fogColour = ded2CurrentPlanet ? 0xFF000000u | uint32_t(ded2CurrentPlanet->fogcolor) : 0xFF000000u;
         d.horizonColour = 0xFF000000u | uint32_t(ded2Tint[0] & 255) << 16 | uint32_t(ded2Tint[1] & 255) << 8 |
                           uint32_t(ded2Tint[2] & 255);
@@ -246,7 +244,7 @@ bool ded2DrawSkyDome() {
     gfx->setState(GFX_STATE_ALPHABLENDENABLE, 0);
     ShaderMgr::instance()->useDefaultTechnique();
     gfx->drawIndexedCurrent(d.vertexBuffer, 0, d.vertexCount, d.indexBuffer, 0, d.triangleCount, GFX_TRIANGLE_LIST);
-    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2IsGasGiant()) return false;
+    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2OnGasGiant()) return false;
     const bool moon = std::strcmp(ded2CurrentType->name, "MOON") == 0;
     if (ded2LutPosition >= 256.0f && !moon) return false;
     d.drawStars();
