@@ -122,6 +122,7 @@ void ded2SkyDomeRecord::reset() {
     vertexCount = triangleCount = 0;
     indexBuffer = vertexBuffer = -1;
     built = 0;
+    starsRead = 0;
 }
 
 void ded2SkyDomeRecord::release() {
@@ -137,6 +138,7 @@ void ded2SkyDomeRecord::loadStars() {
         ded2EndForMissingFile(ded2MissingFileText("SkyDome Star File"));
     const std::string fault = ded2ParseStars(text, stars, ded2StarCapacity, &ded2StarCount);
     if (!fault.empty()) log_printf("DED2: yale65.txt: %s\n", fault.c_str());
+    starsRead = 1;
 }
 
 void ded2SkyDomeRecord::build(int32_t n, float r) {
@@ -146,7 +148,7 @@ void ded2SkyDomeRecord::build(int32_t n, float r) {
     slices = n;
     radius = r;
     topHeight = r;
-    loadStars();
+    if (!starsRead) loadStars();
     if (!ded2CurrentType || !ded2CurrentType->hasFogtable) return;
     char file[32];
     std::snprintf(file, sizeof file, "%s.raw", ded2CurrentType->fogtable);
