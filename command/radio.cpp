@@ -31,9 +31,6 @@ namespace {
 
 bool radio_world_view() { return !radio_hooks.world_view || radio_hooks.world_view(); }
 
-int radio_scaled_x(int v) { return float_muldiv(float(v), float(scene_screen_width()), 640.0f); }
-int radio_scaled_y(int v) { return float_muldiv(float(v), float(scene_screen_height()), 480.0f); }
-
 // The voice name as the sound library is asked for it: its extension
 // becomes ".WAV"; names of 40 characters or more are dropped.
 std::string radio_voice_name(const char* name) {
@@ -126,8 +123,8 @@ void radio_retire(int n) {
 void radio_draw_portrait(int box, const char* name) {
     if (crew_panel_drawn) return;
     if (target_list_timer > 0) return;  // the HUD's priority-target overlay holds the place
-    const int x0 = radio_scaled_x(63 * box + 1), x1 = x0 + radio_scaled_x(58);
-    const int y0 = radio_scaled_y(40), y1 = y0 + radio_scaled_y(58);
+    const int x0 = w_units(63 * box + 1), x1 = x0 + w_units(58);
+    const int y0 = h_units(40), y1 = y0 + h_units(58);
     const g2d_rect saved = g2d_clip;
     g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
     g2d_fill_rect(x0, y0, x1, y1, 0xB0101018u, false);
@@ -236,7 +233,7 @@ bool radio_channel_update(int x0, int x1, int y0, int y1, int n) {
     if (shown && !blinked_off && present) {
         if (m->line_slot < 0) m->line_slot = radio_free_slot(&radio_message::line_slot, comm_lines);
         if (m->line_slot < comm_lines) {
-            const int o = radio_scaled_y(12 * m->line_slot);
+            const int o = h_units(12 * m->line_slot);
             g2d_text_pal(m->text.c_str(), (x0 + x1) / 2, (y0 + o + y1 + o) / 2, m->prompt ? 9 | 0x100 : 9, 0,
                          uint32_t(m->colour & 0xFF), true);
             drawn = true;

@@ -36,6 +36,9 @@ struct advertiser {
     std::vector<std::string> answer;  // the description as information replies
     std::string heartbeat;            // the server keys and rules, for the master
     bool heartbeat_due = false;
+    // Queries and pings answered per asking address and second: a query
+    // with a forged sender would otherwise aim our answers at someone else.
+    platform::ms_rate_cap asked{advertise_queries_per_second};
 };
 std::unique_ptr<advertiser> advertise_object;
 
@@ -59,7 +62,8 @@ void advertise_answer(uint32_t ip, uint16_t port, const uint8_t* data, size_t si
     platform::net_session* kit = advertise_kit();
     platform::ms_kind kind{};
     std::vector<platform::ms_pair> pairs;
-    if (!kit || !advertise_object || !platform::ms_decode(data, size, kind, pairs)) return;
+    if (!kit || !advertise_object || !advertise_object->asked.allow(ip, kit->time())) return;
+    if (!platform::ms_decode(data, size, kind, pairs)) return;
     if (kind == platform::ms_info_query) {
         for (const std::string& d : advertise_object->answer) kit->send_datagram(ip, port, d.data(), d.size());
     } else if (kind == platform::ms_ping && pairs.size() == 1 && pairs[0].key == "token") {

@@ -10,6 +10,10 @@
 
 #include "platform/platform.h"
 
+// The most queries and pings the game port answers from one address in a
+// second; the rest are ignored.
+inline constexpr int advertise_queries_per_second = 20;
+
 // Set once advertising has started; cleared when the server closes.
 extern uint8_t advertising_on;
 // 1 when the server advertises through the master server ("metaserverIP",
@@ -24,7 +28,8 @@ extern uint8_t advertise_cleanup_registered;
 // "-nms"; through the master server when `server_type` is not 0.
 void mp_start_advertising(int port);
 // Makes the advertiser (when there is none): the server's game port answers
-// LAN queries and pings with its description from now on. Always true.
+// LAN queries and pings with its description from now on, up to
+// `advertise_queries_per_second` from one address. Always true.
 bool advertise_start(int port, bool via_master, const char* url);
 // Sends the refreshed description to the master server when a refresh made
 // one due; false when nothing advertises.

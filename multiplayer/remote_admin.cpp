@@ -109,12 +109,6 @@ bool qvrsa_writer::write_password(std::string_view password) {
     return put(password.data(), password.size());
 }
 
-std::string qvrsa_dotted(uint32_t ipv4) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ipv4 >> 24, (ipv4 >> 16) & 255, (ipv4 >> 8) & 255, ipv4 & 255);
-    return text;
-}
-
 bool qvrsa_parse_dotted(std::string_view text, uint32_t& ipv4) {
     uint32_t value = 0;
     int parts = 0;
@@ -246,7 +240,7 @@ void QVRSAServer::serve_status(SessionChannel& channel, int32_t to) {
         const mp_client& c = mp_clients[slot];
         if (!c.is_connected()) continue;
         std::snprintf(line, sizeof line, "%.64s (%.64s) : %s", c.name, c.ship_name,
-                      qvrsa_dotted(mp_address_ipv4(c.address)).c_str());
+                      platform::ms_dotted(mp_address_ipv4(c.address)).c_str());
         out.write_int(qvrsa_player);
         out.write_text(line);
         reply(channel, to);
@@ -312,7 +306,7 @@ bool QVRSAServer::serve(SessionChannel& channel, int32_t from, int32_t code, con
             }
             if (!right) {
                 log("QVRSA wrong password from xps%d (%s)", int(from),
-                    qvrsa_dotted(qvrsa_peer_ipv4(channel, from)).c_str());
+                    platform::ms_dotted(qvrsa_peer_ipv4(channel, from)).c_str());
                 if (from == admin_session) {
                     admin_session = -1;
                     admin_logged_in = false;
@@ -329,7 +323,7 @@ bool QVRSAServer::serve(SessionChannel& channel, int32_t from, int32_t code, con
             admin_session = from;
             admin_logged_in = true;
             candidate_session = -1;
-            log("QVRSA administrator logged in from %s", qvrsa_dotted(qvrsa_peer_ipv4(channel, from)).c_str());
+            log("QVRSA administrator logged in from %s", platform::ms_dotted(qvrsa_peer_ipv4(channel, from)).c_str());
             out.write_int(qvrsa_password_right);
             reply(channel, from);
             return true;
@@ -345,14 +339,14 @@ bool QVRSAServer::serve(SessionChannel& channel, int32_t from, int32_t code, con
         case qvrsa_status: serve_status(channel, from); return true;
         case qvrsa_ban:
             if (!in.read_address(ipv4)) return truncated();
-            log("QVRSA Ban IP %s", qvrsa_dotted(ipv4).c_str());
+            log("QVRSA Ban IP %s", platform::ms_dotted(ipv4).c_str());
             serve_ban(ipv4);
             out.write_int(qvrsa_done);
             reply(channel, from);
             return true;
         case qvrsa_unban:
             if (!in.read_address(ipv4)) return truncated();
-            log("QVRSA Unban IP %s", qvrsa_dotted(ipv4).c_str());
+            log("QVRSA Unban IP %s", platform::ms_dotted(ipv4).c_str());
             ban_list.remove(ipv4);
             out.write_int(qvrsa_done);
             reply(channel, from);
@@ -383,7 +377,7 @@ bool QVRSAServer::handle(SessionChannel& channel, const SessionChannel::Message&
     }
     if (!sender_allowed(channel, from)) {
         log("QVRSA xps%d (%s) may not administer this server", int(from),
-            qvrsa_dotted(qvrsa_peer_ipv4(channel, from)).c_str());
+            platform::ms_dotted(qvrsa_peer_ipv4(channel, from)).c_str());
         drop(channel, from, platform::net_drop_refused);
         return false;
     }
@@ -536,7 +530,7 @@ int QVRSAClient::run(const qvrsa_request& request, std::vector<std::string>& lin
         if (code == qvrsa_status_header || code == qvrsa_player) {
             if (in.read_text(text)) lines.push_back(text);
         } else if (code == qvrsa_banned) {
-            if (in.read_address(ipv4)) lines.push_back(qvrsa_dotted(ipv4));
+            if (in.read_address(ipv4)) lines.push_back(platform::ms_dotted(ipv4));
         } else if (code == qvrsa_player_end) {
             lines.push_back("End of players");
         } else {

@@ -144,8 +144,8 @@ private:
 // The one server instance, off until the server run starts it.
 extern QVRSAServer qvrsa_server;
 
-// "a.b.c.d" of a host-order address, and back (false for anything else).
-std::string qvrsa_dotted(uint32_t ipv4);
+// A host-order address of "a.b.c.d" (false for anything else); the way
+// back is `platform::ms_dotted`.
 bool qvrsa_parse_dotted(std::string_view text, uint32_t& ipv4);
 
 // The tool's side: joins a server, says hello, logs in and makes one

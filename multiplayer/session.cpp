@@ -112,7 +112,7 @@ void mp_server_create() {
         fatal_exit(line, -1);
     }
     server_start_time = int64_t(std::time(nullptr));
-    const std::string address = qvrsa_dotted(kit->local_address());
+    const std::string address = platform::ms_dotted(kit->local_address());
     const int port = kit->listen_port();
     std::snprintf(line, sizeof line, "%s: Server (%s : %d) %s Init Succeeded", mp_time_text(), address.c_str(), port,
                   mp_scenario);

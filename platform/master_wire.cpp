@@ -2,7 +2,6 @@
 #include "platform/master_wire.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -79,19 +78,7 @@ bool ms_decode(const uint8_t* data, size_t size, ms_kind& kind, std::vector<ms_p
 
 bool ms_resolve(std::string_view text, uint16_t default_port, uint32_t& ipv4, uint16_t& port) {
     net_join_address where;
-    if (!net_parse_join_address(text, default_port, where) || where.host.size() > 253) return false;
-    in_addr dotted{};
-    if (inet_pton(AF_INET, where.host.c_str(), &dotted) == 1) {
-        ipv4 = ntohl(dotted.s_addr);
-    } else {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(where.host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-        ipv4 = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-        freeaddrinfo(found);
-    }
+    if (!net_parse_join_address(text, default_port, where) || !net_resolve_ipv4(where.host, ipv4)) return false;
     port = where.port;
     return true;
 }
@@ -208,17 +195,18 @@ bool ms_socket::wait(int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+bool ms_rate_cap::allow(uint32_t ipv4, double now) {
+    const double second = std::floor(now);
+    if (second != second_) {
+        counts_.clear();
+        second_ = second;
+    }
+    return ++counts_[ipv4] <= per_second_;
+}
+
 void ms_master::handle(uint32_t ipv4, uint16_t port, const uint8_t* data, size_t size, double now,
                        std::vector<std::string>& replies, std::vector<std::string>& log) {
-    // A flood from one address is ignored. The counts are of the current
-    // second only: a new second starts them afresh, so the table never
-    // holds more than one second's senders and no datagram sweeps it.
-    const double second = std::floor(now);
-    if (second != rates_second_) {
-        rates_.clear();
-        rates_second_ = second;
-    }
-    if (++rates_[ipv4] > limits_.datagrams_per_second) return;
+    if (!rates_.allow(ipv4, now)) return;  // a flood from one address is ignored
 
     ms_kind kind{};
     std::vector<ms_pair> pairs;

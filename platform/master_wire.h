@@ -97,6 +97,21 @@ private:
     int fd_ = -1;
 };
 
+// Datagrams from each address within the current second: `allow` says no
+// once an address has sent more than `per_second` of them. A new second
+// starts the counts afresh, so the table never holds more than one second's
+// senders and no datagram sweeps it.
+class ms_rate_cap {
+public:
+    explicit ms_rate_cap(int per_second) : per_second_(per_second) {}
+    bool allow(uint32_t ipv4, double now);
+
+private:
+    int per_second_;
+    std::map<uint32_t, int> counts_;
+    double second_ = -1;
+};
+
 // The master server's registry: each advertised server by address and port
 // with the description of its last heartbeat, kept until three heartbeat
 // periods pass without one. `handle` reads one datagram and gives what to
@@ -127,8 +142,7 @@ private:
     limits limits_;
     std::map<uint64_t, server> servers_;  // address << 16 | port
     std::map<uint32_t, size_t> per_address_;
-    std::map<uint32_t, int> rates_;  // datagrams from each address in rates_second_
-    double rates_second_ = -1;
+    ms_rate_cap rates_{limits_.datagrams_per_second};
 };
 
 }  // namespace platform

@@ -56,18 +56,6 @@ bool net_parse_ipv4(std::string_view text, uint32_t& out) {
     return true;
 }
 
-bool net_resolve_ipv4(const std::string& host, uint32_t& out) {
-    if (net_parse_ipv4(host, out)) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
-    out = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-    freeaddrinfo(found);
-    return true;
-}
-
 // The session whose host `poll` services: ENet's intercept hook carries no
 // user data of its own.
 thread_local net_session* net_polling = nullptr;
@@ -112,6 +100,19 @@ std::string net_address_text(uint32_t ipv4, uint16_t port) {
     std::snprintf(text, sizeof text, "UDP@%u.%u.%u.%u:%u", ipv4 >> 24, (ipv4 >> 16) & 255, (ipv4 >> 8) & 255,
                   ipv4 & 255, unsigned(port));
     return text;
+}
+
+bool net_resolve_ipv4(const std::string& host, uint32_t& out) {
+    if (net_parse_ipv4(host, out)) return true;
+    if (host.empty() || host.size() > 253) return false;  // no name is longer
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    out = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return true;
 }
 
 bool net_parse_join_address(std::string_view text, uint16_t default_port, net_join_address& out) {

@@ -114,6 +114,9 @@ struct net_join_address {
     bool nat = false;  // "NATUDP@": asked for NAT traversal, which is absent
 };
 bool net_parse_join_address(std::string_view text, uint16_t default_port, net_join_address& out);
+// A dotted IPv4 address or a host name as an address in host byte order;
+// false when it does not resolve.
+bool net_resolve_ipv4(const std::string& host, uint32_t& out);
 
 class net_session {
 public:

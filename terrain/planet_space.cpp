@@ -266,14 +266,29 @@ const planet_texture_entry* planet_texture_for(const region_location& l) {
     return &planet_texture_cache[0];
 }
 
-// Rewrites every level's ring for the location's radii when they changed.
-void planet_follow_rings(const region_location& l) {
+// The ring radii each level's device vertices hold. Two ringed planets of
+// other radii in one view would otherwise rewrite every level's vertices
+// at each of their draws and near-depth checks.
+struct planet_level_ring {
+    int32_t inner = 0, outer = 0;
+};
+planet_level_ring planet_level_rings[planet_lod_count];
+
+// The ring points follow the location's radii; the device vertices of
+// `level` (none: -1) too, when they hold other radii.
+void planet_follow_rings(const region_location& l, int level) {
     if (!planet_has_rings(l)) return;
-    if (l.field_inner == planet_ring_inner && l.field_outer == planet_ring_outer) return;
-    for (int level = 0; level < planet_lod_count; ++level)
-        if (zrMesh* m = planet_lod_meshes[level])
-            planet_ring_vertices(m, true, l.field_inner, l.field_outer,
+    if (level >= 0 && level < planet_lod_count && planet_lod_meshes[level]) {
+        planet_level_ring& held = planet_level_rings[level];
+        if (held.inner != l.field_inner || held.outer != l.field_outer) {
+            planet_ring_vertices(planet_lod_meshes[level], true, l.field_inner, l.field_outer,
                                  planet_sphere_vertices(planet_subdivisions(level)), planet_ring_segments);
+            held = {l.field_inner, l.field_outer};
+            return;
+        }
+    }
+    if (l.field_inner != planet_ring_inner || l.field_outer != planet_ring_outer)
+        planet_ring_points_for(l.field_inner, l.field_outer, planet_ring_segments);
 }
 
 void planet_clear_stale_keys() {
@@ -305,7 +320,7 @@ bool planet_prepare(const object_core& planet, int level, bool textured, planet_
     if (textured)
         if (const planet_texture_entry* e = planet_texture_for(*out.location)) out.picture = e->picture;
     out.rings = planet_has_rings(*out.location);
-    planet_follow_rings(*out.location);
+    planet_follow_rings(*out.location, level);
     return true;
 }
 
@@ -383,7 +398,7 @@ int planet_mesh_add_uv(zrMesh* mesh, float u, float v) {
     return mesh->uvCount - 1;
 }
 
-void planet_ring_vertices(zrMesh* mesh, bool to_device, int inner, int outer, int first, int count) {
+void planet_ring_points_for(int inner, int outer, int count) {
     count = std::clamp(count, 0, planet_ring_segments);
     const double ri = planet_model_radius * inner / 100, ro = planet_model_radius * outer / 100;
     for (int q = 0; q < count; ++q) {
@@ -392,6 +407,13 @@ void planet_ring_vertices(zrMesh* mesh, bool to_device, int inner, int outer, in
         planet_ring_points[q] = zrVector(float(c * ri), 0, float(-s * ri));
         planet_ring_points[planet_ring_segments + q] = zrVector(float(c * ro), 0, float(-s * ro));
     }
+    planet_ring_inner = inner;
+    planet_ring_outer = outer;
+}
+
+void planet_ring_vertices(zrMesh* mesh, bool to_device, int inner, int outer, int first, int count) {
+    planet_ring_points_for(inner, outer, count);
+    count = std::clamp(count, 0, planet_ring_segments);
     if (!to_device) {
         for (int q = 0; q < count; ++q) {
             for (int side = 0; side < 2; ++side) {
@@ -415,11 +437,12 @@ void planet_ring_vertices(zrMesh* mesh, bool to_device, int inner, int outer, in
         }
         mesh->uploadVertices();
     }
-    planet_ring_inner = inner;
-    planet_ring_outer = outer;
 }
 
 void planet_ring_faces(zrMesh* mesh, int inner, int outer, int first, int count) {
+    // The whole-number division is harmless: every row of the ring picture
+    // is one colour, so only v shows and d (an across-the-picture u) never
+    // changes a pixel.
     const float d = outer != 0 ? float(1 - inner / outer) * 0.5f : 0.5f;
     for (int q = 0; q < count; ++q) {
         const int next = q + 1 == count ? 0 : q + 1;
@@ -482,7 +505,10 @@ void planet_init() {
     planet_register_slots();
     planet_make_generated_textures();
     for (int level = 0; level < planet_lod_count; ++level)
-        if (!planet_lod_meshes[level]) planet_lod_meshes[level] = planet_build_mesh(level);
+        if (!planet_lod_meshes[level]) {
+            planet_lod_meshes[level] = planet_build_mesh(level);
+            planet_level_rings[level] = {planet_ring_build_inner, planet_ring_build_outer};
+        }
 }
 
 void planet_release() {
@@ -595,7 +621,7 @@ float planet_near_depth(const object_core& planet, int textured, const obj_trans
     if (!l) return -1.0f;
     if (textured && planet_surface_of(*l) && !planet_texture_for(*l)) return -1.0f;
     planet_init();
-    planet_follow_rings(*l);
+    planet_follow_rings(*l, -1);
     const zrMatrix world = planet_world_transform(planet);
     float r[9];
     std::memcpy(r, camera.r, sizeof r);

@@ -44,7 +44,7 @@ bitmap* planet_texture_latest();
 extern int32_t planet_glow_colour[3];
 // The inner ring's points, then the outer ring's, in model units.
 extern zrVector planet_ring_points[planet_ring_vertex_count];
-// Ring radii (percent of the planet radius) the meshes hold now.
+// Ring radii (percent of the planet radius) the ring points hold now.
 extern int32_t planet_ring_inner, planet_ring_outer;
 // The level the planet of the player's craft was drawn at last.
 extern int32_t planet_player_lod;
@@ -86,6 +86,8 @@ void planet_glow_from_pixels(const bitmap& picture, int32_t out[3]);
 // Averages the pixel pairs on either side of the tile seams.
 void planet_smooth_seams(bitmap& picture);
 
+// The first `count` ring points for radii `inner` and `outer` (percent).
+void planet_ring_points_for(int inner, int outer, int count);
 void planet_ring_vertices(zrMesh* mesh, bool to_device, int inner, int outer, int first, int count);
 void planet_ring_faces(zrMesh* mesh, int inner, int outer, int first, int count);
 zrFace* planet_mesh_add_face(zrMesh* mesh);

@@ -36,7 +36,6 @@ constexpr double planet_window_reach = 102400.0;
 constexpr int32_t planet_destroyed_flag = 0x20;
 
 bool planet_loaded() { return ded2Engine.planetLoaded && ded2CurrentPlanet; }
-bool planet_is_gas_giant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
 
 double planet_recompute_half() {
     planet_half_extent = ded2CurrentPlanet ? double(ded2CurrentPlanet->size) * 256.0 * 800.0 * 0.5 : 0.0;
@@ -212,7 +211,7 @@ float planet_grid_height(double x, double z, double* slope_x, double* cell_size,
     *found = *fine = false;
     *slope_x = *slope_z = 0;
     planet_grid_point p;
-    if (planet_is_gas_giant() || !planet_grid_locate(x, z, p)) return 0.0f;
+    if (ded2OnGasGiant() || !planet_grid_locate(x, z, p)) return 0.0f;
     if (planet_fine_covers(p)) {
         const double h00 = ded2NearCellHeight(p.i, p.j), h01 = ded2NearCellHeight(p.i, p.j + 1);
         const double h11 = ded2NearCellHeight(p.i + 1, p.j + 1), h10 = ded2NearCellHeight(p.i + 1, p.j);
@@ -261,7 +260,7 @@ float planet_surface_height(double x, double y) {
 
 bool planet_in_fine_grid(double x, double z) {
     planet_grid_point p;
-    return !planet_is_gas_giant() && planet_grid_locate(x, z, p) && planet_fine_covers(p);
+    return !ded2OnGasGiant() && planet_grid_locate(x, z, p) && planet_fine_covers(p);
 }
 
 bool planet_in_fine_grid_at(double x, double y) {

@@ -209,7 +209,8 @@ bool connect_parser::location_entry(int16_t base, std::vector<region_location>& 
         location.linked_regions = t_.link_handles.insert(links.data());
         if (!location.linked_regions) return fail("too many link arrays");
     }
-    if (!(location.name = string()) || !(location.second_name = string())) return false;
+    std::string name;
+    if (!(location.name = string(&name)) || !(location.second_name = string())) return false;
 
     if (is_planetary(location.kind)) {
         location.body_radius = in_.f32();
@@ -222,6 +223,11 @@ bool connect_parser::location_entry(int16_t base, std::vector<region_location>& 
         location.body_radius = in_.f32();
         read_field_band(location);
         if (!in_.ok()) return truncated();
+    }
+    if (location.field_value > max_rocks_per_cell) {
+        log_printf("%s: location \"%s\" asks for %d asteroids a cell; it gets %d\n", file_name_, name.c_str(),
+                   int{location.field_value}, int{max_rocks_per_cell});
+        location.field_value = max_rocks_per_cell;
     }
 
     // A planetary body leads down to its surface region, its first link; a

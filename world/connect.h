@@ -13,6 +13,11 @@
 #include "platform/platform.h"
 #include "world/region.h"
 
+// The most asteroids a cell of a field holds (a location's `field_value`):
+// a cell is made for each of the 125 around the viewer, so a larger count
+// read from the file is cut to this, with a line in the program log.
+inline constexpr int16_t max_rocks_per_cell = 100;
+
 extern region* regions;  // region_count records in index order, null when none
 extern int16_t region_count;
 extern int16_t nulspace_region_index;  // the region named "nulspace" (any case), -1 until found

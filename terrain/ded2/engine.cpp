@@ -153,6 +153,7 @@ void ded2Release() {
     // list kept across a restart would only be lost.
     ded2FreeAllDefinitions();
     ded2CurrentType = nullptr;
+    ded2SkyDome.forgetStars();
     ded2Started = false;
 }
 

@@ -120,6 +120,8 @@ inline constexpr int ded2CoastHeightBytes = 65536;
 inline constexpr int ded2LayerTableBytes = 32 * 32;
 
 extern ded2PlanetType* ded2CurrentType;
+// Whether the loaded planet type is a gas giant (no ground, no weather).
+bool ded2OnGasGiant();
 extern int32_t ded2CurrentPlanetIndex;
 extern int32_t ded2Tint[3];           // the planet's tintcolor
 extern int32_t ded2TileMapTexture;    // "tmap.tga"

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool ded2OnGasGiant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
-
 // Near-grid column offset of cell `c` from the camera's cell `camera`: 0,
 // -1 or +1, or 2 for any other cell (no wrap across the tile edge).
 int32_t ded2NearColumn(int32_t c, int32_t camera) {

@@ -13,8 +13,6 @@ ded2LightState ded2Light;
 
 namespace {
 
-bool ded2LightOnGasGiant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
-
 // The day's length; a planet never loaded counts as a day of 1,440 minutes
 // (the local time divides by it).
 int32_t ded2DayLength() { return ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440; }
@@ -97,7 +95,7 @@ void ded2SetTimeOfDayScaled(int32_t minutes1440) {
 void ded2SetWeather(int32_t level) {
     ded2LightState& l = ded2Light;
     if (level == l.weatherLevel) return;
-    if (ded2LightOnGasGiant()) {
+    if (ded2OnGasGiant()) {
         l.snow = l.rain = 0;
         return;
     }
@@ -206,12 +204,12 @@ void ded2UpdateLighting() {
     e.darkness = int32_t(float(ded2DarknessTable[i]) + float(ded2DarknessTable[i + 1] - ded2DarknessTable[i]) * f);
     if (l.localTime != l.lastLocalTime) e.relight = 1;
     l.lastLocalTime = l.localTime;
-    if (ded2LightOnGasGiant()) ded2BuildGasTexture();
+    if (ded2OnGasGiant()) ded2BuildGasTexture();
 
     if (e.darkness == l.lastDarkness && !e.rebuildAll && !e.relight && l.latitude == l.lastLatitude) return;
     if (e.fogOn && (l.latitude != l.lastLatitude || e.rebuildAll)) ded2SelectClimate();
 
-    const bool gaseous = ded2LightOnGasGiant() || (ded2CurrentPlanet && ded2CurrentPlanet->gaseous);
+    const bool gaseous = ded2OnGasGiant() || (ded2CurrentPlanet && ded2CurrentPlanet->gaseous);
     const int32_t fog[3] = {e.fogRed, e.fogGreen, e.fogBlue};
     int32_t sky[3];
     for (int c = 0; c < 3; ++c) {

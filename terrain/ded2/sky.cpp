@@ -32,8 +32,6 @@ double ded2Sexagesimal(double packed) {
 
 uint32_t ded2Channel(uint32_t colour, int shift) { return (colour >> shift) & 255u; }
 
-bool ded2IsGasGiant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
-
 void ded2CopyDomeToDevice(ded2SkyDomeRecord& d) {
     if (!gfx) return;
     d.vertexBuffer = gfx->createVertexBuffer(d.vertexCount, GFX_VERTEX_DIFFUSE_TEX1, ded2StaticUsage);
@@ -124,6 +122,7 @@ void ded2SkyDomeRecord::reset() {
     vertexCount = triangleCount = 0;
     indexBuffer = vertexBuffer = -1;
     built = 0;
+    starsRead = 0;
 }
 
 void ded2SkyDomeRecord::release() {
@@ -139,6 +138,7 @@ void ded2SkyDomeRecord::loadStars() {
         ded2EndForMissingFile(ded2MissingFileText("SkyDome Star File"));
     const std::string fault = ded2ParseStars(text, stars, ded2StarCapacity, &ded2StarCount);
     if (!fault.empty()) log_printf("DED2: yale65.txt: %s\n", fault.c_str());
+    starsRead = 1;
 }
 
 void ded2SkyDomeRecord::build(int32_t n, float r) {
@@ -148,7 +148,7 @@ void ded2SkyDomeRecord::build(int32_t n, float r) {
     slices = n;
     radius = r;
     topHeight = r;
-    loadStars();
+    if (!starsRead) loadStars();
     if (!ded2CurrentType || !ded2CurrentType->hasFogtable) return;
     char file[32];
     std::snprintf(file, sizeof file, "%s.raw", ded2CurrentType->fogtable);
@@ -214,7 +214,7 @@ void ded2SkyDomeRecord::drawStars() {
 
 void ded2SkyDomeColours() {
     ded2SkyDomeRecord& d = ded2SkyDome;
-    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2IsGasGiant()) {
+    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2OnGasGiant()) {
         d.fogColour = ded2CurrentPlanet ? 0xFF000000u | uint32_t(ded2CurrentPlanet->fogcolor) : 0xFF000000u;
         d.horizonColour = 0xFF000000u | uint32_t(ded2Tint[0] & 255) << 16 | uint32_t(ded2Tint[1] & 255) << 8 |
                           uint32_t(ded2Tint[2] & 255);
@@ -246,7 +246,7 @@ bool ded2DrawSkyDome() {
     gfx->setState(GFX_STATE_ALPHABLENDENABLE, 0);
     ShaderMgr::instance()->useDefaultTechnique();
     gfx->drawIndexedCurrent(d.vertexBuffer, 0, d.vertexCount, d.indexBuffer, 0, d.triangleCount, GFX_TRIANGLE_LIST);
-    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2IsGasGiant()) return false;
+    if (!ded2CurrentType || !ded2CurrentType->hasFogtable || ded2OnGasGiant()) return false;
     const bool moon = std::strcmp(ded2CurrentType->name, "MOON") == 0;
     if (ded2LutPosition >= 256.0f && !moon) return false;
     d.drawStars();

@@ -38,6 +38,7 @@ struct ded2SkyDomeRecord {
     ded2SkyVertex stars[ded2StarCapacity] = {};
     uint32_t lut[1024] = {};  // 512 rows of (fog colour, sky colour)
     uint8_t built = 0;
+    uint8_t starsRead = 0;  // the catalogue is the same on every planet: read once an engine start
     int32_t indexBuffer = -1, vertexBuffer = -1;
 
     // Program start: no mesh, no buffers.
@@ -45,10 +46,13 @@ struct ded2SkyDomeRecord {
     // Returns the device buffers and clears `built` (a dome without
     // buffers is never drawn).
     void release();
-    // The dome of `slices` segments and `radius`, the stars and the table.
+    // The dome of `slices` segments and `radius`, the stars (when not yet
+    // read) and the table.
     void build(int32_t slices, float radius);
     // Reads "yale65.txt"; a missing file ends the program.
     void loadStars();
+    // The engine's release: the next start reads the catalogue again.
+    void forgetStars() { starsRead = 0; }
     void drawStars();
 };
 extern ded2SkyDomeRecord ded2SkyDome;

@@ -32,17 +32,12 @@ namespace {
 constexpr int32_t ded2FarUsage = 8;  // write-only, managed
 constexpr int32_t ded2CullCounterClockwise = 3;
 
-// Window samples wrap onto the 256-cell torus.
-int32_t ded2Wrap256(int32_t v) { return ((v % 256) + 256) % 256; }
-
 float ded2FarSample(int32_t sx, int32_t sz) {
-    const float h = ded2Cells[ded2Wrap256(sx)][ded2Wrap256(sz)].height;
+    const float h = ded2Cells[ded2WrapWindow(sx)][ded2WrapWindow(sz)].height;
     return h > 0.0f ? h : 0.0f;
 }
 
 int32_t ded2Mod8(int32_t v) { return ((v % 8) + 8) % 8; }
-
-bool ded2OnGasGiant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
 
 // Brings a scroll value back into [0, 512).
 float ded2WrapScroll(float v) {
@@ -296,8 +291,8 @@ void ded2BuildGasTexture() {
     const int32_t tint[3] = {ded2Tint[0] & 255, ded2Tint[1] & 255, ded2Tint[2] & 255};
     for (int32_t r = 0; r < 256; ++r)
         for (int32_t q = 0; q < 256; ++q) {
-            const int32_t g = (s.gasMap[ded2Wrap256(b + r)][ded2Wrap256(a + q)] +
-                               s.gasMap[ded2Wrap256(d + r)][256 + ded2Wrap256(c + q)]) >> 1;
+            const int32_t g = (s.gasMap[ded2WrapWindow(b + r)][ded2WrapWindow(a + q)] +
+                               s.gasMap[ded2WrapWindow(d + r)][256 + ded2WrapWindow(c + q)]) >> 1;
             ded2CellColours[r][q] = 0xFF000000u | uint32_t((g + tint[0]) / 2) << 16 |
                                     uint32_t((g + tint[1]) / 2) << 8 | uint32_t((g + tint[2]) / 2);
         }

@@ -30,7 +30,6 @@ namespace {
 
 int32_t ded2ShadeS1 = 0, ded2ShadeS2 = 0;  // shade terms of the cell being built
 
-bool ded2WindowOnGasGiant() { return ded2CurrentType && ded2CurrentType->gaseous == 1; }
 bool ded2TypeHasWater() { return ded2CurrentType && ded2CurrentType->hasWatermap; }
 
 int32_t ded2Channel(int32_t v) { return std::clamp(v, 0, 255); }
@@ -228,7 +227,7 @@ void ded2BuildCell(int32_t x, int32_t z, int32_t sx, int32_t sz, int32_t latitud
 void ded2BuildWindow(int32_t cx, int32_t cz, int32_t wx, int32_t wz) {
     ded2WindowSampleX = wx;
     ded2WindowSampleZ = wz;
-    const bool gas = ded2WindowOnGasGiant();
+    const bool gas = ded2OnGasGiant();
     if (cx != ded2WindowLastX || cz != ded2WindowLastZ || ded2Engine.rebuildAll) {
         ded2CollectCraters();
         if (ded2Engine.rebuildAll) {
@@ -280,7 +279,7 @@ void ded2UpdateTerrain(int32_t placeObjects) {
     ded2UpdateLastZ = ded2Camera.cellZ;
     ded2BuildWindow(ded2Camera.cellX, ded2Camera.cellZ, ded2Camera.wrapX, ded2Camera.wrapZ);
     const double x = ded2CameraWrappedX(), z = ded2CameraWrappedZ();
-    if (ded2WindowOnGasGiant()) {
+    if (ded2OnGasGiant()) {
         e.relight = e.rebuildAll = 0;
         ded2CollectSiteObjects(ded2CurrentPlanetIndex, x, z, 19200.0f, ded2CollectMode);
         return;

@@ -4,7 +4,8 @@
 // finds an advertising server with its values, players and ping; the
 // description is refreshed at most once a second on the LAN and every 5 s
 // through the master, which gets heartbeats and a removal; the busy flag
-// stays 0 where nothing advertises.
+// stays 0 where nothing advertises; the game port answers one address at
+// most its cap of queries and pings a second while others still get theirs.
 #include "multiplayer/browser.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,43 @@ TEST_F(Browser, TheDescriptionIsRefreshedAtMostOnceASecondOnTheLanAndEveryFiveSe
         EXPECT_EQ(heard(), r.via_master ? std::vector<int>{platform::ms_removal} : std::vector<int>{});
         EXPECT_FALSE(advertise_heartbeat("x"));
     }
+}
+
+TEST_F(Browser, TheGamePortAnswersOneAddressUpToItsCapAndOthersStill) {
+    const uint16_t port = qvtest::open_loopback_server();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(advertise_start(port, false, "SESSION://UDP@127.0.0.1"));
+    advertising_on = 1;
+    mp_advertise_step();
+    platform::net_session* kit = session_channel->getSession();
+    platform::ms_socket flooder, other;
+    ASSERT_TRUE(flooder.open(0, "127.0.0.1"));
+    ASSERT_TRUE(other.open(0, "127.0.0.2"));
+    const std::string ping = platform::ms_encode(platform::ms_ping, {{"token", "7"}}).front();
+    const int sent = 3 * advertise_queries_per_second;
+    for (int i = 0; i < sent; ++i) ASSERT_TRUE(flooder.send(0x7F000001, port, ping));
+    ASSERT_TRUE(other.send(0x7F000001, port, ping));
+    const auto pongs = [&](platform::ms_socket& asker) {
+        int count = 0;
+        uint32_t ip = 0;
+        uint16_t from = 0;
+        std::string bytes;
+        while (asker.receive(ip, from, bytes)) count += bytes.size() > 5 && bytes[5] == platform::ms_pong ? 1 : 0;
+        return count;
+    };
+    int flooder_pongs = 0, other_pongs = 0;
+    for (int i = 0; i < 30; ++i) {
+        kit->poll();
+        kit->flush();
+        platform::sleep_ms(10);
+        flooder_pongs += pongs(flooder);
+        other_pongs += pongs(other);
+    }
+    // The burst may straddle the turn of a second, which starts the counts
+    // afresh once: never more than two seconds' worth.
+    EXPECT_GE(flooder_pongs, advertise_queries_per_second);
+    EXPECT_LE(flooder_pongs, 2 * advertise_queries_per_second);
+    EXPECT_EQ(other_pongs, 1);
 }
 
 }  // namespace

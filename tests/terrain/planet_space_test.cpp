@@ -1,7 +1,7 @@
 // Planets seen from space: the sphere meshes by level, the generated ring
 // picture, the turn by the world's clock, the surface pictures' glow colour,
-// seams and cache, the near depth of a ringed planet and the states a draw
-// leaves behind.
+// seams and cache, the near depth of a ringed planet, the states a draw
+// leaves behind, and the ring vertices rewritten only for the level drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,7 +223,9 @@ protected:
         ringed.field_inner = 110, ringed.field_outer = 140, ringed.planet_value = 1440;
         connect_location_desc bare = ringed;
         bare.id = base + 1, bare.name = "Bare", bare.field_inner = bare.field_outer = 0;
-        list[0].locations = {ringed, bare};
+        connect_location_desc wide = ringed;
+        wide.id = base + 2, wide.name = "Wide", wide.field_inner = 150, wide.field_outer = 220;
+        list[0].locations = {ringed, bare, wide};
         list[1].names = {"Sfc", "SfcOld", "", "", ""};
         list[1].surface_kind = 7, list[1].surface_flag = 1;
         list[2].names = {"NulSpace", "", "", "", ""};
@@ -355,6 +357,42 @@ TEST_F(PlanetCache, DrawsLeaveTheStateCacheAndWorldMatrixAsTheyFoundThem) {
                 rec.getMWM(&after);
                 EXPECT_EQ(std::vector<float>(after.m, after.m + 16), std::vector<float>(before.m, before.m + 16));
             }
+}
+
+TEST_F(PlanetCache, TwoRingedPlanetsRewriteOnlyTheLevelDrawnAndOnlyWhenItHoldsOtherRings) {
+    planet_test_picture("Sfc.tga", 1024, 512, 0xFF808080u);
+    object_core& ringed = planet(10, 0, vec3d(0, 0, 1e6), 1000);
+    object_core& wide = planet(11, 2, vec3d(0, 0, 2e6), 1000);
+    obj_transform camera;
+    camera.reset();
+    constexpr int level = 3;
+    // One frame: the near depths, then the draws; the vertex writes it made.
+    const auto frame = [&](std::vector<object_core*> planets) {
+        const size_t before = rec.locks.size();
+        for (object_core* p : planets) planet_near_depth(*p, 1, camera);
+        for (object_core* p : planets) planet_draw(*p, level, true);
+        return rec.locks.size() - before;
+    };
+    frame({&ringed});
+    EXPECT_EQ(frame({&ringed}), 0u) << "one ringed planet: its rings stay written";
+    EXPECT_EQ(frame({&ringed, &wide}), 1u) << "the level drawn takes the wide rings, no other level";
+    EXPECT_EQ(frame({&ringed, &wide}), 2u) << "from then on each draw rewrites that one level";
+    EXPECT_EQ(frame({&wide}), 0u);
+
+    // The level drawn last holds the wide rings, as do the ring points.
+    const zrMesh& m = *planet_lod_meshes[level];
+    const int first = planet_sphere_vertices(planet_subdivisions(level));
+    EXPECT_EQ(planet_ring_outer, 220);
+    int checked = 0;
+    for (size_t i = 0; i < m.vertices.size() && i < m.vertexSource.size(); ++i) {
+        const int q = m.vertexSource[i] - first;
+        if (q < 0 || q >= planet_ring_vertex_count) continue;
+        EXPECT_FLOAT_EQ(m.vertices[i].x, planet_ring_points[q].x) << q;
+        EXPECT_FLOAT_EQ(m.vertices[i].z, planet_ring_points[q].z) << q;
+        ++checked;
+    }
+    EXPECT_GE(checked, planet_ring_vertex_count);
+    EXPECT_NEAR(planet_ring_points[planet_ring_segments].x, planet_model_radius * 2.2f, 1.0f);
 }
 
 }  // namespace

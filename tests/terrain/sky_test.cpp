@@ -1,5 +1,5 @@
 // The sky's arithmetic without a device: the star catalogue and the sky
-// table readers, the table row and the colours of the time of day, the
+// table readers (the catalogue read once an engine start), the table row and the colours of the time of day, the
 // dome's mesh, the far grid's alignment and border, and the gas layers'
 // heights, opacities, flicker and texture.
 #include <gtest/gtest.h>
@@ -144,6 +144,23 @@ TEST_F(SkyOnDemoPlanet, TheDomeIsBuiltOnLoadAndTheColoursFollowTheDayWeatherAndW
     ded2SkyDome.release();
     EXPECT_EQ(d.built, 0) << "released, the dome is not drawn";
     EXPECT_FALSE(ded2DrawSkyDome());
+}
+
+TEST_F(SkyOnDemoPlanet, TheStarCatalogueIsReadOnceAnEngineStart) {
+    if (!loadDemoPlanet()) GTEST_SKIP() << "no demo data";
+    const int32_t count = ded2StarCount;
+    ASSERT_GT(count, 0);
+    const uint32_t read = ded2SkyDome.stars[0].colour;
+    ded2SkyDome.stars[0].colour = 0x12345678u;  // a mark a new read would overwrite
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_EQ(ded2SkyDome.built, 1);
+    EXPECT_EQ(ded2SkyDome.stars[0].colour, 0x12345678u) << "a second planet load reads no stars";
+    EXPECT_EQ(ded2StarCount, count);
+    ded2Release();
+    ded2Init();
+    ded2LoadPlanet("OrrinPrime", 1);
+    EXPECT_EQ(ded2SkyDome.stars[0].colour, read) << "the next engine start reads them again";
+    EXPECT_EQ(ded2StarCount, count);
 }
 
 TEST_F(SkyOnDemoPlanet, TheFarGridKeepsToEightCellBoundariesAndFadesAtItsBorder) {

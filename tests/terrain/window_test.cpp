@@ -1,8 +1,10 @@
 // The cell window on the demo planet: moving builds against full builds
-// along camera walks, and the work a camera move costs.
+// along camera walks, the work a camera move costs, and indexes wrapping
+// onto the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +148,13 @@ TEST_F(TerrainWindow, ThePatchAroundTheCamera) {
     ded2UpdateTerrain(1);
     EXPECT_EQ(std::vector<int>(ded2NearCells, ded2NearCells + 9),
               (std::vector<int>{324, 325, 326, 350, 351, 352, 376, 377, 378}));
+}
+
+TEST(TerrainWindowIndex, AnyIndexWrapsOntoTheTorus) {
+    // Negative indexes come from samples behind the window's origin.
+    const std::pair<int32_t, int32_t> rows[] = {{0, 0},   {255, 255}, {256, 0},     {511, 255},
+                                                {-1, 255}, {-256, 0}, {-257, 255}, {INT32_MIN, 0}};
+    for (const auto& [index, wrapped] : rows) EXPECT_EQ(ded2WrapWindow(index), wrapped) << index;
 }
 
 TEST(TerrainCells, HeightLayerAndShadeOfACell) {

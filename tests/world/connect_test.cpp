@@ -1,5 +1,6 @@
 // The region list: connect.dat written and read back, the links between
-// regions and locations, the string pool, the nulspace region, bad files.
+// regions and locations, the string pool, the nulspace region, bad files,
+// asteroid counts cut to their limit.
 #include "world/connect.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "world/connect_writer.h"
 #include "core/core.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -130,6 +132,30 @@ TEST_F(Connect, WrittenFileReadsBackAsWritten) {
             EXPECT_EQ(text(l.planet_string), wl.kind >= 1 && wl.kind <= 3 ? wl.planet_string : "(null)");
             EXPECT_FALSE(l.static_object);
         }
+    }
+}
+
+TEST_F(Connect, AsteroidCountsAboveTheLimitAreCutWithALogLine) {
+    struct row {
+        int16_t asked;
+        int16_t kept;
+        bool logged;
+    };
+    for (const row c : {row{2, 2, false}, row{max_rocks_per_cell, max_rocks_per_cell, false},
+                        row{max_rocks_per_cell + 1, max_rocks_per_cell, true}, row{32767, max_rocks_per_cell, true}}) {
+        SCOPED_TRACE(c.asked);
+        std::vector<connect_region_desc> list = sample();
+        list[0].locations[0].field_value = c.asked;  // the field site "Belt"
+        list[0].locations[1].field_value = c.asked;  // the planet "Earth": its band holds asteroids too
+        qvtest::start_log();
+        ASSERT_EQ(connect_read(bytes_of(list), "connect.dat"), "");
+        const std::string log = qvtest::stop_log();
+        EXPECT_EQ(int{region_locations(regions[0])[0].field_value}, c.kept);
+        EXPECT_EQ(int{region_locations(regions[0])[2].field_value}, c.kept);
+        const std::string line = "connect.dat: location \"Belt\" asks for " + std::to_string(c.asked) +
+                                 " asteroids a cell; it gets " + std::to_string(max_rocks_per_cell) + "\n";
+        EXPECT_EQ(log.find(line) != std::string::npos, c.logged) << log;
+        EXPECT_EQ(log.find("\"Earth\"") != std::string::npos, c.logged) << log;
     }
 }
 
