@@ -34,13 +34,19 @@ using qvtest::box_node;
 
 class GunMounts : public testing::Test {
 protected:
+    // The fixture owns its models (`tank_`): an object freed in a test only
+    // forgets its model's handle, whatever release an earlier test's object
+    // set-up installed.
     void SetUp() override {
         saved_ = gfx;
         gfx = &console_;
+        saved_release_ = model_release;
+        model_release = nullptr;
     }
     void TearDown() override {
         model_handles().erase(handle_);
         gfx = saved_;
+        model_release = saved_release_;
     }
 
     std::unique_ptr<zrModel> load(const model_desc& d) {
@@ -106,6 +112,7 @@ protected:
 
 private:
     Gfx* saved_ = nullptr;
+    void (*saved_release_)(zrModel*) = nullptr;
 };
 
 // Hull > Body > turret_main > {gun_left (gun tag), gun_right (gun tag),

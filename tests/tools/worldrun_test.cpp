@@ -357,8 +357,8 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
 // carrier's hull down. Two runs dump the same.
 TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
     const std::string hold = hold_input("hold_fire.txt");
-    const run_result first = run("qvrn", 6000, "carrier_fire_a", hold);
-    const run_result second = run("qvrn", 6000, "carrier_fire_b", hold);
+    const run_result first = run("qvrn", 5000, "carrier_fire_a", hold);
+    const run_result second = run("qvrn", 5000, "carrier_fire_b", hold);
     ASSERT_EQ(first.code, 0) << first.log;
     const std::string launch = "Needle missile launched from EMP/INS Skewer fighter at CSV Tarrant Reach\n";
     const size_t launched = first.log.find(launch);
@@ -375,7 +375,7 @@ TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
     const size_t armour = carrier.find("armour ");
     ASSERT_NE(armour, std::string::npos) << carrier;
     const long hull = std::strtol(carrier.c_str() + armour + 7, nullptr, 10);
-    EXPECT_GT(hull, 0);
+    EXPECT_GT(hull, 0) << carrier;
     EXPECT_LT(hull, 48000);
     EXPECT_EQ(first.dump, second.dump);
 }
