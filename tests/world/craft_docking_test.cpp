@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/navchart.h"
 #include "tests/support/demo_tables.h"
 #include "tests/world/world_fixture.h"
 #include "world/craft_docking.h"
@@ -683,6 +684,38 @@ TEST_F(Docking, OnFootTheCommanderTakesALandedFightersSeatFromItsPilot) {
     EXPECT_EQ(the_player, &fighter);
     EXPECT_FALSE(in_region(body));
     EXPECT_EQ(int(state->person(0)->location_id), 61);
+}
+
+TEST_F(Docking, AWarshipDockingAtAStationRestocksTheMarketOfItsPlace) {
+    objdef_table[plain_class].class_type = 21;  // the warship's class
+    struct row {
+        const char* station;
+        int caste;
+        const char* logged;  // null: nothing about resupply
+    } rows[] = {
+        {"Depot Nine", 1, "Depot Nine resupplied by "},
+        {"Nowhere Post", 1, "Resupply failed to find planet for Nowhere Post"},
+        {"Depot Nine", 3, nullptr},  // not a trading caste
+    };
+    nav_points.push_back({});
+    nav_points.back().name = "Depot Nine";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.station);
+        dynamic* station = site_station(26, "Site");
+        station->identification = 0x7fffffff;
+        station->custom_name = block_alloc(std::strlen(r.station) + 1, "Test", __LINE__);
+        std::memcpy(block_bytes(station->custom_name).data(), r.station, std::strlen(r.station) + 1);
+        dynamic* warship = make(plain_class);
+        regions[space].add_dynamic(warship, nullptr);
+        warship->caste = uint8_t(r.caste);
+        start_log();
+        warship->dock(*station);
+        const std::string log = stop_log();
+        if (r.logged) EXPECT_NE(log.find(r.logged), std::string::npos) << log;
+        else EXPECT_EQ(log.find("esuppl"), std::string::npos) << log;
+        EXPECT_NE(warship->life, life_active);  // no stay: it vanished into the station
+    }
+    nav_points.pop_back();
 }
 
 }  // namespace
