@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/navchart.h"
+#include "gamedata/gamedata.h"
 #include "tests/support/demo_tables.h"
 #include "tests/world/world_fixture.h"
 #include "world/craft_docking.h"
