@@ -838,7 +838,10 @@ void arrive(dynamic& d, object_core* ref) {
         d.state = WAYFOLLOW;
         script_on_picked_up(target, &d);
         steer_block.position = d.position;
-        if (target->owner_slot < 0 && d.order_value != 1) {
+        // A pod the cargo transfer emptied is gone already: vanishing it
+        // again would run its destroyed handlers twice, and hiding it would
+        // bring it back.
+        if (target->owner_slot < 0 && d.order_value != 1 && target->life == life_active) {
             if (d.order_value == 0) target->vanish();
             else target->deactivate();
         }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
@@ -571,6 +572,34 @@ void player_board_dock() {
     transit_player_dock();
 }
 
+namespace {
+
+// The pilot of a landed fighter climbs out beside it, armed and away from
+// the ship (duty 859 at the region's planet), so the commander can take the
+// seat. The pilot keeps the fighter's crew slot as its person id.
+void dock_pilot_steps_out(dynamic& fighter) {
+    const int pilot = gamer ? gamer->fc_pilot_slot(fighter.owner_slot - 1) : 255;
+    if (pilot < 0 || pilot >= 8) return;  // none, or the commander himself
+    const int id = 9 + pilot;
+    region* r = region_from_handle(fighter.region);
+    object_core* made = launch_object(r, launch_beside_right, 0, nullptr, &fighter, 0, person_model_name(id), 1.0f,
+                                      int16_t(id));
+    dynamic* person = made ? made->as_dynamic() : nullptr;
+    if (!person) return;
+    person->owner_slot = -1;
+    order_stop(*person);
+    person->velocity = {};
+    person->speed = 0;
+    person->flags |= object_evacuate;
+    fp_select_best_weapon(*person, 0);
+    if (PERSON_CLASS* crew = person_by_id(id)) {
+        crew->set_duty(duty_code::away_at_site);
+        crew->site = int16_t(region_planet_location_id(r));
+    }
+}
+
+}  // namespace
+
 void player_board_target() {
     dynamic* pc = dock_player_craft();
     if (!pc || pc->owner_slot != 66) return;
@@ -584,6 +613,9 @@ void player_board_target() {
         standin_record("join_player_fleet", target);
         return;
     }
-    if (slot >= 1 && slot <= 16 && !target->landed) return;
+    if (slot >= 1 && slot <= 16) {
+        if (!target->landed) return;
+        dock_pilot_steps_out(*target);
+    }
     player_board_dock();
 }

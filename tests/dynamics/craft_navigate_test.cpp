@@ -4,6 +4,8 @@
 // break-off, holding states, the arrival step and the throttle step.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/dynamics/damage_fixture.h"
 
 namespace {
@@ -427,6 +429,67 @@ TEST_F(CraftNavigate, TheArrivalByOrder) {
     EXPECT_EQ(V(tug->order), 28);
     EXPECT_EQ(V(tug->state), 6);
     EXPECT_FALSE(tug->target);
+}
+
+// RECOVER at its target: a craft is taken aboard (vanishes, stays or is
+// hidden by the order value), a pod's cargo comes over, a bay's crew person
+// puts its bay entry into service; then the craft goes on along its way.
+TEST_F(CraftNavigate, TheRecoverArrivalByTarget) {
+    objdef_table[fighter].turnaround = 1200000;
+    dynamic* base = make(station);
+    base->bay_capacity = 1;
+    base->bay_craft = block_alloc(sizeof(bay_entry), "Test", __LINE__);
+    minute_counter = 500;
+    struct row {
+        const char* name;
+        int target_class;
+        int person_id;
+        int order_value;
+        bool in_bay;
+        uint8_t life_after;  // the target's
+        bool goes_on;        // order NONE, WAYFOLLOW, target cleared
+    } rows[] = {
+        {"a derelict, taken aboard", warship, -1, 0, false, life_vanished, true},
+        {"a derelict, left where it is", warship, -1, 1, false, life_active, true},
+        {"a derelict, hidden", warship, -1, 2, false, life_deactivated, true},
+        // An emptied pod is gone for good, whatever the order value.
+        {"a cargo pod", cargo_pod, -1, 2, false, life_vanished, true},
+        {"a bay's crew person", person, -1, 0, true, life_vanished, false},
+        {"a crew person", person, 40, 0, false, life_vanished, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        dynamic* self = fighter_at(vec3d(0, 0, 0));
+        dynamic* t = make(r.target_class);
+        t->person_id = int16_t(r.person_id);
+        if (r.target_class == cargo_pod) {
+            t->cargo_kinds = 1;
+            t->cargo = block_alloc(4, "Test", __LINE__);
+            const int16_t pair[2] = {83, 12};
+            std::memcpy(block_bytes(t->cargo).data(), pair, sizeof pair);
+        }
+        auto* bay = reinterpret_cast<bay_entry*>(block_bytes(base->bay_craft).data());
+        *bay = {};
+        if (r.in_bay) {
+            t->home = head_handle(base);
+            bay->state = 2;
+            bay->craft = head_handle(t);
+        }
+        self->order = 11;
+        self->order_value = int16_t(r.order_value);
+        set_target(*self, t);
+        arrive(*self, t);
+        EXPECT_EQ(V(t->life), V(r.life_after));
+        EXPECT_EQ(V(self->order) == 28 && V(self->state) == 6 && !self->target, r.goes_on)
+            << V(self->order) << " " << V(self->state);
+        if (r.target_class == cargo_pod) EXPECT_EQ(self->item_count(83), 12);
+        if (r.in_bay) {
+            EXPECT_EQ(V(bay->state), 3);
+            EXPECT_FALSE(H(bay->craft));
+            EXPECT_EQ(V(bay->ready_time), 500 + 200);  // the service time at condition 100
+        }
+    }
+    minute_counter = 0;
 }
 
 }  // namespace

@@ -521,6 +521,54 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
     EXPECT_EQ(pixels_near(dark, x, y, 3, bright), 0) << "dark at " << x << "," << y;
 }
 
+// Fighter 1 launched from the carrier stands beside it at its slot's place
+// and is drawn there: looking from the cockpit towards it, its pixels stand
+// out from the sky the same view shows with the fighter hidden.
+TEST_F(WorldFrameWindow, TheLaunchedFighterIsDrawnBesideTheCarrier) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    dynamic* carrier = player_craft;
+    carrier->speed = 0;
+    launch_fighter(0);
+    craft_record* fighter = craft_record_at(1);
+    ASSERT_NE(fighter, nullptr);
+    ASSERT_EQ(int(fighter->slot_state), slot_in_space);
+    ASSERT_EQ(fighter->region, carrier->region);
+    fighter->speed = 0;
+    fighter->velocity = {};
+    // Beside the carrier: the slot's offset (-1280, 640, 0) in its frame.
+    const vec3d offset = vec3d_sub(fighter->position, carrier->position);
+    EXPECT_NEAR(std::sqrt(double(vec3d_dot(offset, offset))), std::sqrt(1280.0 * 1280 + 640 * 640), 50);
+    EXPECT_NEAR(double(vec3d_dot(offset, carrier->transform.axis(0))), -1280, 50);
+
+    // The camera goes near it (a small craft far off covers a pixel or two),
+    // on the carrier's side of it.
+    camera_select_cockpit_view(1);
+    hud_hidden = 1;
+    const vec3d toward = vec3d_normalize(offset);
+    const vec3d from = vec3d_sub(fighter->position, vec3d_scale(toward, 80.0f));
+    carrier->position = carrier->transform.origin = from;
+    const picture shown = shot_facing(toward);
+    ASSERT_GT(shown.width, 0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(on_picture(shown, fighter->position, x, y));
+    const vec3d v = view_from_world(camera_frame, fighter->position);
+    const int reach = int(std::ceil(double(fighter->radius) * g2d_projection.m[0] * shown.width / 2 / v.z)) + 3;
+    fighter->life = 127;
+    const picture hidden = shot_facing(toward);
+    fighter->life = life_active;
+    hud_hidden = 0;
+    ASSERT_EQ(hidden.width, shown.width);
+    int changed = 0;
+    for (int j = std::max(0, y - reach); j <= std::min(shown.height - 1, y + reach); ++j)
+        for (int i = std::max(0, x - reach); i <= std::min(shown.width - 1, x + reach); ++i) {
+            int lift = 0;
+            for (int shift : {16, 8, 0}) lift = std::max(lift, channel(shown.at(i, j), shift) - channel(hidden.at(i, j), shift));
+            changed += lift > 12;
+        }
+    EXPECT_GT(changed, 0) << "nothing drawn at " << x << "," << y << " (reach " << reach << ")";
+}
+
 // Ctrl+V (code 447) shows the frame-rate line at the top right of the 3D
 // view and hides it again: the line's palette-15 text is read from the
 // saved frames.
