@@ -8,54 +8,22 @@
 // "-nms" server by neither list.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "multiplayer/multiplayer.h"
 #include "platform/platform.h"
 #include "tests/game/support/server_process.h"
+#include "tests/support/headless_process.h"
 #include "tests/support/net_peer.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using qvtest::net_peer;
-
-// qvmaster on a port that was free a moment ago (tried again when it was
-// taken since).
-struct master_process {
-    platform::process process;
-    uint16_t port = 0;
-    bool start() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            {
-                platform::ms_socket probe;
-                if (!probe.open(0, "127.0.0.1")) return false;
-                port = probe.port();
-            }
-            process = platform::start_process({std::string(QV_BINARY_DIR) + "/tools/qvmaster/qvmaster", "--port",
-                                               std::to_string(port), "--period", "3"});
-            if (!process.valid()) return false;
-            platform::sleep_ms(300);
-            int status = 0;
-            if (waitpid(process.pid, &status, WNOHANG) == 0) return true;
-            process = {};
-        }
-        return false;
-    }
-    ~master_process() {
-        if (process.valid()) {
-            kill(process.pid, SIGTERM);
-            platform::wait_process(process);
-        }
-    }
-};
 
 // A list run to its end: the master's reply (or the LAN search) and every
 // server's values and ping, the scripted peers pumped meanwhile.
@@ -90,7 +58,7 @@ bool browser_until(const std::string& filter, const std::function<bool()>& done,
 }
 
 TEST(BrowserProcess, ServersAdvertiseAndTheListsFindThem) {
-    master_process master;
+    qvtest::master_process master;
     ASSERT_TRUE(master.start());
     const std::string master_line = "metaserverIP=127.0.0.1:" + std::to_string(master.port) + "\n";
     qvtest::TempDir list_dir, alpha_dir, bravo_dir;

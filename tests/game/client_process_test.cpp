@@ -22,6 +22,7 @@
 #include "tests/game/support/demo_folder.h"
 #include "tests/support/net_peer.h"
 #include "tests/support/net_server_peer.h"
+#include "tests/support/headless_process.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,19 +31,8 @@ namespace fs = std::filesystem;
 
 // Starts qvrnmp in `folder` without a display.
 platform::process client_process_start(const fs::path& folder, std::vector<std::string> args) {
-    if (!getenv("LSAN_OPTIONS"))
-        setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
     args.insert(args.begin(), std::string(QV_BINARY_DIR) + "/programs/qvrnmp");
-    platform::process p;
-    {
-        qvtest::ScopedCwd cwd(folder);
-        p = platform::start_process(args);
-    }
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    return p;
+    return qvtest::start_headless(folder, args);
 }
 
 bool client_process_wait(const std::function<bool()>& done, int ms = 60000) {

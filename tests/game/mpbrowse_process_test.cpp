@@ -30,57 +30,13 @@
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/server_process.h"
 #include "tests/support/demo_tables.h"
+#include "tests/support/headless_process.h"
 #include "tests/support/recording_gfx.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// qvmaster on a port that was free a moment ago.
-struct join_master {
-    platform::process process;
-    uint16_t port = 0;
-    bool start() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            {
-                platform::ms_socket probe;
-                if (!probe.open(0, "127.0.0.1")) return false;
-                port = probe.port();
-            }
-            process = platform::start_process({std::string(QV_BINARY_DIR) + "/tools/qvmaster/qvmaster", "--port",
-                                               std::to_string(port), "--period", "3"});
-            if (!process.valid()) return false;
-            platform::sleep_ms(300);
-            int status = 0;
-            if (waitpid(process.pid, &status, WNOHANG) == 0) return true;
-            process = {};
-        }
-        return false;
-    }
-    ~join_master() {
-        if (process.valid()) {
-            kill(process.pid, SIGTERM);
-            platform::wait_process(process);
-        }
-    }
-};
-
-// A program started without a display, so it runs on its console.
-platform::process join_start_headless(const fs::path& folder, const std::vector<std::string>& argv) {
-    if (!getenv("LSAN_OPTIONS"))
-        setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    platform::process p;
-    {
-        qvtest::ScopedCwd cwd(folder);
-        p = platform::start_process(argv);
-    }
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    return p;
-}
 
 bool join_wait(const std::function<bool()>& done, int ms = 60000) {
     for (int waited = 0; waited < ms; waited += 50) {
@@ -186,7 +142,7 @@ protected:
 };
 
 TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
-    join_master master;
+    qvtest::master_process master;
     ASSERT_TRUE(master.start());
     const std::string master_line = "metaserverIP=127.0.0.1:" + std::to_string(master.port) + "\n";
     qvtest::TempDir server_dir;
@@ -249,7 +205,8 @@ TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
     EXPECT_NE(stored.find("MPName=Mira Vos"), std::string::npos);
 
     // The client run takes the stored server and name.
-    client = join_start_headless(player_dir, {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-c", "-console", "-l2"});
+    client = qvtest::start_headless(player_dir,
+                                    {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-c", "-console", "-l2"});
     ASSERT_TRUE(client.valid());
     EXPECT_TRUE(join_wait([&] { return server.debug_log().find(": Mira Vos (") != std::string::npos; }))
         << server.debug_log();
@@ -268,8 +225,8 @@ TEST_F(BrowserJoinProcess, TheLauncherConnectsTheGameAndBringsTheLobbyBack) {
     fs::copy_file(fs::path(QV_BINARY_DIR) / "tests" / "qv_stub_program", bin / "lobby");
     root.write("bin/launcher.ini", "[install]\npath=" + game.string() + "\npostcommand=-console -l2\nlobbypath=" +
                                        bin.string() + "\nlobbyprogram=lobby\n");
-    launcher = join_start_headless(root.path(), {(bin / "launcher").string(), "127.0.0.1",
-                                                 std::to_string(server.port), "lobby-7"});
+    launcher = qvtest::start_headless(root.path(), {(bin / "launcher").string(), "127.0.0.1",
+                                                    std::to_string(server.port), "lobby-7"});
     ASSERT_TRUE(launcher.valid());
     ASSERT_TRUE(join_wait([&] { return server.debug_log().find(": Lena (") != std::string::npos; }))
         << server.debug_log();

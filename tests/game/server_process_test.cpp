@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/server_process.h"
+#include "tests/support/headless_process.h"
 #include "tests/support/net_peer.h"
 #include "tests/support/test_support.h"
 
@@ -201,17 +202,8 @@ TEST(ServerProcessFailure, APortInUseEndsWithInitFailedAndCodeMinus1) {
     holder.set_listen_port(0);
     ASSERT_TRUE(holder.create("holder"));
     dir.write("qvsetupmp.ini", "[server]\nserver_port=" + std::to_string(holder.listen_port()) + "\n");
-    if (!getenv("LSAN_OPTIONS"))
-        setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
-    const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    platform::process p;
-    {
-        qvtest::ScopedCwd cwd(dir.path());
-        p = platform::start_process({std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-nms", "-l2"});
-    }
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    platform::process p = qvtest::start_headless(
+        dir.path(), {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-nms", "-l2"});
     ASSERT_TRUE(p.valid());
     EXPECT_EQ(platform::wait_process(p), 255);
     EXPECT_NE(qvtest::read_file(dir.path() / "qvFatalError.log").find("Server Init Failed 1 (code 0, data 0)"),

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/support/headless_process.h"
 #include "tests/support/test_support.h"
 
 namespace qvtest {
@@ -27,18 +28,9 @@ public:
         folder_ = dir.path();
         ASSERT_TRUE(build_demo_folder(folder_));
         dir.write("qvsetupmp.ini", settings);
-        if (!getenv("LSAN_OPTIONS"))
-            setenv("LSAN_OPTIONS", (std::string("suppressions=") + QV_SOURCE_DIR + "/tools/lsan.supp").c_str(), 1);
-        const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        {
-            ScopedCwd cwd(folder_);
-            std::vector<std::string> argv = {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-l2"};
-            if (!advertise) argv.push_back("-nms");
-            process_ = platform::start_process(argv);
-        }
-        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        std::vector<std::string> argv = {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-s", "-console", "-l2"};
+        if (!advertise) argv.push_back("-nms");
+        process_ = start_headless(folder_, argv);
         ASSERT_TRUE(process_.valid());
         for (int i = 0; i < 1200 && port == 0; ++i) {
             const std::string log = debug_log();
