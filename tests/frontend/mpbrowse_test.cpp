@@ -275,21 +275,7 @@ TEST_F(MpBrowseScreen, BackStoresNothing) {
 }
 
 TEST_F(MpBrowseScreen, JoinRunsTheFormAndStoresTheServerAndTheName) {
-    ASSERT_EQ(entity_table.parse("CASTE { NAME { MILITARY }\n"
-                                 "  CAREER { NAME { COMMANDER }\n"
-                                 "    RACE { RACE_NAME { TERRAN }\n"
-                                 "      TYPE { FLEET CARRIER } } } }\n"),
-              0)
-        << entity_table.fault;
-    base_table.clear();
-    base_entry base;
-    base.location = "MP_PROCONZ";
-    base.name = "Procon Gate";
-    base.race = "TERRAN";
-    base.caste = "MILITARY";
-    base.text1 = "NORTH RING";
-    base_table.push_back(base);
-    base_table.emplace_back();
+    ASSERT_NO_FATAL_FAILURE(qvtest::commander_form_tables("MP_PROCONZ", "Procon Gate"));
     // The Internet type and the dedicated filter are chosen, the first
     // server is picked, join, the form's OK.
     play({{455, 138}, {455, 343}, mpb_row0, mpb_row0, mpb_join_at, mpb_form_ok, mpb_form_ok});

@@ -379,21 +379,7 @@ TEST_F(RosterScreens, AnEmptyProfileTakesANewCommanderThroughTheForm) {
     ASSERT_EQ(gear.load(gamedata_set), 0) << gear.fault;
     ASSERT_EQ(loadouts_load(gamedata_set), 0);
     ASSERT_EQ(items_load(gamedata_set), 0);
-    ASSERT_EQ(entity_table.parse("CASTE { NAME { MILITARY }\n"
-                                 "  CAREER { NAME { COMMANDER }\n"
-                                 "    RACE { RACE_NAME { TERRAN }\n"
-                                 "      TYPE { FLEET CARRIER } } } }\n"),
-              0)
-        << entity_table.fault;
-    base_table.clear();
-    base_entry base;
-    base.location = "ALPHAZ";
-    base.name = "A1";
-    base.race = "TERRAN";
-    base.caste = "MILITARY";
-    base.text1 = "NORTH RING";
-    base_table.push_back(base);
-    base_table.emplace_back();
+    ASSERT_NO_FATAL_FAILURE(qvtest::commander_form_tables("ALPHAZ", "A1"));
     roster_flag = 1;
     config.setExitOption(0);
     // Profile 6 is empty; the form opens, a name is typed in, OK.

@@ -119,21 +119,7 @@ protected:
     // carrier from a base of a multiplayer region.
     void form_tables() {
         qvtest::demo_tables_load(tables);
-        ASSERT_EQ(entity_table.parse("CASTE { NAME { MILITARY }\n"
-                                     "  CAREER { NAME { COMMANDER }\n"
-                                     "    RACE { RACE_NAME { TERRAN }\n"
-                                     "      TYPE { FLEET CARRIER } } } }\n"),
-                  0)
-            << entity_table.fault;
-        base_table.clear();
-        base_entry base;
-        base.location = "MP_PROCONZ";
-        base.name = "Procon Gate";
-        base.race = "TERRAN";
-        base.caste = "MILITARY";
-        base.text1 = "NORTH RING";
-        base_table.push_back(base);
-        base_table.emplace_back();
+        ASSERT_NO_FATAL_FAILURE(qvtest::commander_form_tables("MP_PROCONZ", "Procon Gate"));
     }
     RecordingGfx device;
     qvtest::TempDir root, tables;

@@ -38,4 +38,25 @@ inline void demo_tables_load(const TempDir& dir) {
     assets_load(gamedata_set);
 }
 
+// What the new-commander form offers a Terran military commander of a fleet
+// carrier: that one career and one base `name` at `location` (the base table
+// ends with an empty entry). A parse fault fails the test.
+inline void commander_form_tables(const char* location, const char* name) {
+    ASSERT_EQ(entity_table.parse("CASTE { NAME { MILITARY }\n"
+                                 "  CAREER { NAME { COMMANDER }\n"
+                                 "    RACE { RACE_NAME { TERRAN }\n"
+                                 "      TYPE { FLEET CARRIER } } } }\n"),
+              0)
+        << entity_table.fault;
+    base_table.clear();
+    base_entry base;
+    base.location = location;
+    base.name = name;
+    base.race = "TERRAN";
+    base.caste = "MILITARY";
+    base.text1 = "NORTH RING";
+    base_table.push_back(base);
+    base_table.emplace_back();
+}
+
 }  // namespace qvtest
