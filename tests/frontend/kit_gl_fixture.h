@@ -57,6 +57,19 @@ public:
     uint32_t pixel(int x, int y) { return backPixel(x, y); }
 
 protected:
+    // Pixels of the rectangle brighter than the dark background (text or a fill).
+    int ink(int x0, int y0, int x1, int y1) {
+        // What a present shows: the queued text drawn over the blits.
+        gfx->flushText();
+        gfx->flushStates();
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const uint32_t p = backPixel(x, y);
+                n += (p >> 16 & 255) > 0x60 || (p >> 8 & 255) > 0x60 || (p & 255) > 0x60;
+            }
+        return n;
+    }
     Gfx* saved = nullptr;
     int set = 0;
 };

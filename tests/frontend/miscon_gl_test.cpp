@@ -43,19 +43,6 @@ protected:
         std::snprintf(gamer->scenario_file, sizeof gamer->scenario_file, "%s", id);
         miscon_scan_scenarios();
     }
-    // Pixels of the rectangle brighter than the dark background (text or a fill).
-    int ink(int x0, int y0, int x1, int y1) {
-        // What a present shows: the queued text drawn over the blits.
-        gfx->flushText();
-        gfx->flushStates();
-        int n = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const uint32_t p = backPixel(x, y);
-                n += (p >> 16 & 255) > 0x60 || (p >> 8 & 255) > 0x60 || (p & 255) > 0x60;
-            }
-        return n;
-    }
     int text_height() { return gfx->getTextHeight("W", 1); }
     std::unique_ptr<uint8_t[]> gamer_bytes;
 };

@@ -51,17 +51,6 @@ protected:
         for (int p = 0; p < players; ++p) browser_on_player(id, ("Pilot" + std::to_string(p)).c_str(), "T;Hawk;0;0;0;");
         browser_on_players_complete(id);
     }
-    int ink(int x0, int y0, int x1, int y1) {
-        gfx->flushText();
-        gfx->flushStates();
-        int n = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const uint32_t p = backPixel(x, y);
-                n += (p >> 16 & 255) > 0x60 || (p >> 8 & 255) > 0x60 || (p & 255) > 0x60;
-            }
-        return n;
-    }
     qvtest::TempDir dir;
     platform::ms_socket sink;
     std::string saved_settings_path;
