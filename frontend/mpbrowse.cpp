@@ -153,6 +153,18 @@ int mpb_unattended() {
     return answer;
 }
 
+// A list gone: its top row, the picked and the marked row, the players shown
+// and the server chosen from it.
+void mpb_forget_choice() {
+    mpbrowse_first = 0;
+    mpbrowse_selected = -1;
+    mpbrowse_marked = -1;
+    mpbrowse_player_first = 0;
+    mpbrowse_player_count = 0;
+    mpbrowse_host.clear();
+    mpbrowse_address.clear();
+}
+
 }  // namespace
 
 std::string mpbrowse_clean(const char* text, size_t limit) {
@@ -210,15 +222,9 @@ void mpbrowse_notify_progress() {}
 bool mpbrowse_is_active() { return mpbrowse_active != 0; }
 
 void mpbrowse_setup() {
-    mpbrowse_host.clear();
-    mpbrowse_address.clear();
     browser_reset();
     mpbrowse_changed.store(0);
-    mpbrowse_marked = -1;
-    mpbrowse_selected = -1;
-    mpbrowse_first = 0;
-    mpbrowse_player_first = 0;
-    mpbrowse_player_count = 0;
+    mpb_forget_choice();
     mpbrowse_count = 0;
     mpb_build();
 }
@@ -232,13 +238,7 @@ void mpbrowse_search() {
         mpb_sleep(500);
     } while (browser_busy);
     // A new list: the rows and the choice of the last one go with it.
-    mpbrowse_first = 0;
-    mpbrowse_selected = -1;
-    mpbrowse_marked = -1;
-    mpbrowse_player_first = 0;
-    mpbrowse_player_count = 0;
-    mpbrowse_host.clear();
-    mpbrowse_address.clear();
+    mpb_forget_choice();
     if (mpbrowse_type == 0)
         browser_list_lan(mpbrowse_lan_port);
     else
@@ -455,13 +455,8 @@ void mpbrowse_reset() {
     mpbrowse_active = 0;
     mpbrowse_changed.store(0);
     mpbrowse_type = mpbrowse_speed = mpbrowse_filters = 0;
-    mpbrowse_count = mpbrowse_first = 0;
-    mpbrowse_selected = -1;
-    mpbrowse_marked = -1;
-    mpbrowse_player_first = 0;
-    mpbrowse_player_count = 0;
-    mpbrowse_host.clear();
-    mpbrowse_address.clear();
+    mpbrowse_count = 0;
+    mpb_forget_choice();
     for (fe_bitmap& icon : mpbrowse_icons) icon.release();
     mpb_outer_idle = nullptr;
 }
