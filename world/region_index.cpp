@@ -122,7 +122,9 @@ void region_index::build(region& r) {
     if (!entries_.empty()) {
         std::vector<float> radii;
         radii.reserve(entries_.size());
-        for (const entry& e : entries_) radii.push_back(e.object->radius);
+        // Read by value: objects are packed, so a member's address need not
+        // be aligned for a reference to bind to it.
+        for (const entry& e : entries_) radii.push_back(float(e.object->radius));
         auto ninth = radii.begin() + std::ptrdiff_t(radii.size() * 9 / 10);
         std::nth_element(radii.begin(), ninth, radii.end());
         const float large = std::max(4.0f * *ninth, 1.0f);
@@ -133,7 +135,7 @@ void region_index::build(region& r) {
         }
         entries_.resize(kept);
     }
-    for (const entry& e : entries_) max_radius_ = std::max(max_radius_, e.object->radius);
+    for (const entry& e : entries_) max_radius_ = std::max(max_radius_, float(e.object->radius));
     if (entries_.empty()) return;
     nodes_.reserve(2 * entries_.size() / region_index_leaf_size + 2);
     build_node(0, uint32_t(entries_.size()), 0);
@@ -187,7 +189,7 @@ bool region_index::moved(const object_core& object) {
     if (it == index_of_.end()) return true;
     const entry& e = entries_[it->second];
     if (!std::isfinite(object.radius)) return false;
-    max_radius_ = std::max(max_radius_, object.radius);
+    max_radius_ = std::max(max_radius_, float(object.radius));
     drift_ = std::max(drift_, box_distance(nodes_[e.leaf], object.position));
     return drift_ <= drift_limit_;
 }

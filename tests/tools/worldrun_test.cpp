@@ -645,6 +645,46 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_NE(object_lines(recalled.dump, "Orrin#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
 }
 
+// With the flight deck unpowered the fighter asking to land holds for 30 s;
+// powered again, it lands when the wait is over. Once the minutes of its
+// readying have passed, a second launch puts it out again.
+TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied) {
+    const std::string args =
+        key_script(folder->path(), "hold.txt",
+                   "5 call launch_fighter 0\n6 call player_switch_craft 1\n7 throttle 99\n"
+                   "20 call flight_deck_power 0\n40 call player_target 0\n41 type ALT+D\n"
+                   "200 call flight_deck_power 5\n400 call skip_minutes 60\n590 call flight_deck_power 5\n"
+                   "600 call launch_fighter 0\n");
+    const std::string fighter = "\"FC-1\"";
+    const run_result holding = run("qvrn", 45, "hold_pattern", args);
+    ASSERT_EQ(holding.code, 0) << holding.log;
+    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: Orrin#10 (record 1)") << holding.dump;
+    EXPECT_NE(holding.dump.find(fighter), std::string::npos);
+    int left = 0;
+    ASSERT_EQ(std::sscanf(dump_line(holding.dump, "player fighters:").c_str(), "player fighters: FC-1 1/10/%d", &left),
+              1)
+        << dump_line(holding.dump, "player fighters:");
+    EXPECT_GT(left, 29000);
+    EXPECT_LE(left, 30000);
+    EXPECT_NE(holding.log.find("FC-1 holding: the deck cannot take it yet"), std::string::npos) << holding.log;
+
+    // Still holding just before the 30 s are over, aboard just after.
+    EXPECT_NE(dump_line(run("qvrn", 330, "hold_still", args).dump, "player fighters:").find("FC-1 1/10/"),
+              std::string::npos);
+    const run_result landed = run("qvrn", 360, "hold_landed", args);
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: Orrin#9 (record 0)") << landed.dump;
+    EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
+    EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
+
+    // Readied in the skipped hour, it goes out beside the carrier again (the
+    // deck powered once more: the hour leaves launch control without power).
+    const run_result again = run("qvrn", 605, "launch_again", args);
+    ASSERT_EQ(again.code, 0) << again.log;
+    EXPECT_EQ(dump_line(again.dump, "player fighters:"), "player fighters: FC-1 1/10/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0")
+        << again.log;
+    EXPECT_NE(again.dump.find(fighter), std::string::npos);
+}
+
 // With the Calder Gate targeted, the test-mode jump key takes the carrier to
 // Calder beside the Orrin Gate, the arrival texts on the radio.
 TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {

@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "game/game.h"
+#include "player/player.h"
 #include "world/world.h"
 
 namespace {
@@ -56,6 +57,9 @@ int typed_code(std::string text) {
     return code && code < 100 ? code + extra : extra ? 0 : code;
 }
 
+// The power system of launch control.
+constexpr int flight_deck_power_system = 14;
+
 // The operations a call line may name, with the highest argument each
 // takes (-1: none).
 struct call_row {
@@ -66,7 +70,8 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"player_target", 66},       {"transit_player_dock", -1},
                                   {"player_target_object", 9999}, {"player_target_location", 9999},
                                   {"carrier_destroyed", -1}, {"planetfall", 9999},
-                                  {"transit_return_to_space", -1}};
+                                  {"transit_return_to_space", -1}, {"flight_deck_power", 10},
+                                  {"skip_minutes", 32767}};
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
@@ -75,7 +80,18 @@ void run_call(const std::string& name, int value) {
     else if (name == "transit_player_dock") transit_player_dock();
     else if (name == "carrier_destroyed") carrier_destroyed();
     else if (name == "transit_return_to_space") transit_return_to_space();
-    else if (name == "planetfall") {
+    else if (name == "flight_deck_power") {
+        // The engineering menu's setting of launch control, which powers the
+        // flight deck (5 lets fighters land at once); the gamer's limits and
+        // the power balance hold as for any change.
+        if (gamer)
+            gamer->change_power(gamer->power_index_of(flight_deck_power_system),
+                                value - gamer->system_power(flight_deck_power_system));
+    } else if (name == "skip_minutes") {
+        // Minutes the command state passes at once at the next campaign step
+        // (bays readied, repairs done), as the gamer's own pending minutes.
+        if (gamer) gamer->skip_minutes = int16_t(value);
+    } else if (name == "planetfall") {
         // The planetfall prompt's yes at any distance: the craft takes the
         // planet of its region's location N and flies down to it.
         dynamic* craft = restart_player_craft();

@@ -22,7 +22,12 @@
 //                          campaign's loss of the carrier), "planetfall N"
 //                          (the planetfall prompt's yes for the planet of its
 //                          region's location N, however far away),
-//                          "transit_return_to_space" (the climb prompt's yes)
+//                          "transit_return_to_space" (the climb prompt's yes),
+//                          "flight_deck_power N" (launch control's power
+//                          setting, 0..10, through the power balance),
+//                          "skip_minutes N" (game minutes, 0..32767, the
+//                          command state passes at once at the next
+//                          campaign step, which comes every 120 frames)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a
