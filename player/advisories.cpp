@@ -305,6 +305,10 @@ int GAMER_CLASS::next_repair_target(bool& upgrade) {
     }
     static constexpr int upgraded[4] = {51, 52, 63, 64};
     for (int k = 0; a && k < 4; ++k) {
+        // Only a component whose main part stands for the list takes its
+        // upgrade: any other would be halved for work that installs nothing.
+        const system_entry* row = system_row(components[upgraded[k]].type);
+        if (!row || row->part_count < 1 || row->parts[0] != 990 + k) continue;
         for (int j = upgrade_levels[k] + 1; j < a->upgrade_count(k); ++j) {
             const int item = a->upgrade(k, j);
             if (item >= 0 && item < item_row_count && items[item] > 0) {

@@ -282,7 +282,22 @@ void GAMER_CLASS::order_repair(int index, int from_base) {
     } else if (comp->repair_kind == 3) {
         const int k = row && parts > 0 ? upgrade_list_of(row->parts[0]) : -1;
         if (k >= 0 && a) {
-            const int level = repair_upgrade_level ? repair_upgrade_level() : upgrade_levels[k];
+            // Without a level chosen on the ship computer (the chief engineer
+            // ordering it himself) the upgrade installs the first level above
+            // the current one whose item is held: installing the current level
+            // again would only halve the component and start over.
+            int level = upgrade_levels[k];
+            if (repair_upgrade_level) {
+                level = repair_upgrade_level();
+            } else {
+                for (int j = level + 1; j < a->upgrade_count(k); ++j) {
+                    const int item = a->upgrade(k, j);
+                    if (item >= 0 && item < item_row_count && items[item] > 0) {
+                        level = j;
+                        break;
+                    }
+                }
+            }
             if (comp->condition > 89) change_item_count(a->upgrade(k, upgrade_levels[k]), 1);
             change_item_count(a->upgrade(k, level), -1);
             upgrade_levels[k] = static_cast<uint8_t>(level);

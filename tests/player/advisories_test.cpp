@@ -132,4 +132,42 @@ TEST_F(Advisories, TheEngineersTakeTheNextRepair) {
     EXPECT_EQ(g->next_repair_target(upgrade), 30);
 }
 
+// With nothing damaged a held upgrade is installed: the level held, not the
+// current one again, and only on a component whose main part stands for the
+// list (the demo's reactor row names a plain part). Anything else would halve
+// the component for nothing, and again each time the work ends.
+TEST_F(Advisories, TheEngineersInstallOnlyAHeldUpgradeTheComponentTakes) {
+    g->person(1)->skill = 60;
+    for (int k = 0; k < 6; ++k) {
+        g->person(17 + k)->fatigue = 0;
+        g->person(17 + k)->health = 100;
+    }
+    for (int c = 0; c < 65; ++c) g->components[c].restore();
+    const AssetClass* a = g->asset_class();
+    ASSERT_NE(a, nullptr);
+    for (int k = 0; k < 4; ++k) {
+        g->upgrade_levels[k] = 0;
+        for (int j = 0; j < a->upgrade_count(k); ++j) g->items[a->upgrade(k, j)] = 0;
+    }
+    ASSERT_EQ(a->upgrade_count(0), 2);
+    ASSERT_EQ(a->upgrade_count(1), 2);
+    bool upgrade = false;
+
+    g->items[a->upgrade(0, 1)] = 1;  // a reactor upgrade the reactor's row does not take
+    EXPECT_EQ(g->next_repair_target(upgrade), -1);
+    g->department_checks();
+    EXPECT_EQ(g->components[51].condition, 100);
+    EXPECT_EQ(g->upgrade_levels[0], 0);
+
+    const int better = a->upgrade(1, 1);
+    g->items[better] = 1;
+    g->department_checks();
+    EXPECT_EQ(g->components[52].repair_kind, 3);
+    EXPECT_EQ(g->components[52].condition, 50);
+    EXPECT_EQ(g->upgrade_levels[1], 1);
+    EXPECT_EQ(g->items[better], 0);
+    g->components[52].restore();
+    EXPECT_EQ(g->next_repair_target(upgrade), -1) << "nothing left to install";
+}
+
 }  // namespace
