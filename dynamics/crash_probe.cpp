@@ -32,9 +32,7 @@ float crash_surface_probe(const region* r, const vec3d& from, const vec3d& to, c
         return crash_ground_height(r, from);
     const vec3d hit = vec3d_add(m0, vec3d_scale(vec3d_sub(m1, m0), t));
     crash_contact.point = vec3d_add(obj_transform_rotate(crash_to_world(hit), object->transform), object->position);
-    const zrVector& n = crash_contact.normal;
-    crash_contact.surface_normal =
-        vec3d_normalize(obj_transform_rotate(crash_to_world(vec3d(n.x, n.y, n.z)), object->transform));
+    crash_contact.surface_normal = crash_contact_world_normal(*object);
     crash_contact.probe_hit = 1;
     return float(crash_contact.point.z);
 }
