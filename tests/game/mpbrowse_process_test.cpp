@@ -168,7 +168,12 @@ TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
             std::strcmp(browser_server_value(0, "dedicated"), "1") == 0)
             listed_at = pump;
         const std::vector<click>& clicks = listed_at < 0 ? before_list : after_list;
-        const int step = (listed_at < 0 ? pump : pump - listed_at) / 8;
+        int step = (listed_at < 0 ? pump : pump - listed_at) / 8;
+        // The server may reach the master only after a search asked it (a
+        // slow start, or a heartbeat late enough to expire): until it is
+        // listed, refresh is clicked again every 250 steps, far longer than
+        // a search takes on loopback.
+        if (listed_at < 0 && step >= 1) step = step % 250 == 1 ? 1 : int(clicks.size());
         const click at = size_t(step) < clicks.size() ? clicks[size_t(step)] : click{0, 0};
         join_state.x = at.x;
         join_state.y = at.y;
@@ -179,7 +184,9 @@ TEST_F(BrowserJoinProcess, TheInternetSearchListsTheServerAndJoinLogsOn) {
     EXPECT_EQ(mpbrowse_screen(), int(screen_3d_view));
     // The picked row was drawn with the dedicated server's icon.
     for (const auto& b : device.blits) seen_icon = seen_icon || (b.dy == 100 && b.dx == 25);
-    ASSERT_GE(listed_at, 0) << "the server was never listed";
+    ASSERT_GE(listed_at, 0) << "the server was never listed (rows " << mpbrowse_count << ", browser "
+                            << browser_status << ")\n"
+                            << server.debug_log();
     EXPECT_EQ(mpbrowse_count, 1);
     EXPECT_EQ(mpbrowse_host, "Kestrel Yard");
     EXPECT_TRUE(seen_icon);
