@@ -880,6 +880,8 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
         {"non-ASCII text", "text/LANGUAGE.txt", "T_ACCENT \"caf\xc3\xa9\"\n"},
         {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
+        {"power for a system the carrier has none of", "profiles.txt",
+         "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npower 9 5\n"},
     };
     expect_refused(cases);
 }

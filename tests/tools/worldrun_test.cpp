@@ -353,8 +353,9 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
 
 // The raiders' station sends its fighters at the carrier the player holds
 // still: they launch a NEEDLE at it and open fire with their guns; the
-// rounds and the missile fly, hit through the collision pass and wear the
-// carrier's hull down. Two runs dump the same.
+// rounds fly, hit through the collision pass and wear the carrier's hull
+// down, while its turrets shoot the missile down and hit the fighters. Two
+// runs dump the same.
 TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
     const std::string hold = hold_input("hold_fire.txt");
     const run_result first = run("qvrn", 5000, "carrier_fire_a", hold);
@@ -363,14 +364,18 @@ TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
     const std::string launch = "Needle missile launched from EMP/INS Skewer fighter at CSV Tarrant Reach\n";
     const size_t launched = first.log.find(launch);
     ASSERT_NE(launched, std::string::npos) << first.log;
-    EXPECT_NE(first.log.find("450 unit hit on CSV Tarrant Reach by EMP/INS Skewer fighter\n", launched),
-              std::string::npos);
+    // The NEEDLE flies in on the carrier and its FLAK shoots it down.
+    EXPECT_NE(first.log.find("unit hit on EMP/INS Needle missile by CSV Tarrant Reach\n", launched), std::string::npos);
+    EXPECT_NE(first.log.find("EMP/INS Needle missile destroyed by CSV Tarrant Reach", launched), std::string::npos);
     // Gun rounds: many hits, each at its own later tick.
     size_t hits = 0;
     for (size_t at = first.log.find(" unit hit on CSV Tarrant Reach by EMP/INS Skewer fighter\n"); at != std::string::npos;
          at = first.log.find(" unit hit on CSV Tarrant Reach by EMP/INS Skewer fighter\n", at + 1))
         ++hits;
     EXPECT_GT(hits, 20u);
+    // The carrier's FLAK turrets (powered from the start, their cones over
+    // the stern and the bow) shoot back and hit the fighters.
+    EXPECT_NE(first.log.find(" unit hit on EMP/INS Skewer fighter by CSV Tarrant Reach\n"), std::string::npos);
     const std::string carrier = object_lines(first.dump, "\"CSV Tarrant Reach\"");
     const size_t armour = carrier.find("armour ");
     ASSERT_NE(armour, std::string::npos) << carrier;

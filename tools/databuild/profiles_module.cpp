@@ -44,6 +44,7 @@ struct profile_desc {
     };
     std::vector<damage> damaged;
     std::vector<int> radiated;  // decks 1..4
+    std::vector<std::pair<int, int>> power;  // system, setting on top of the start
     std::string where;
 };
 
@@ -130,6 +131,8 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
             p.damaged.push_back({v[0], v[1], std::vector<int>(v.begin() + 2, v.end())});
     for (const source_field* field : f.all("radiation"))
         if (auto v = numbers_of(f, *field, 1, 1, {{1, 4}}); !v.empty()) p.radiated.push_back(v[0]);
+    for (const source_field* field : f.all("power"))
+        if (auto v = numbers_of(f, *field, 2, 2, {{0, 99}, {0, 100}}); !v.empty()) p.power.emplace_back(v[0], v[1]);
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -185,6 +188,20 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
         if (entry >= 0 && entry < 20) state->power[entry] = int16_t(p.launch_control);
         if (state->system_power(launch_control_system) != p.launch_control) {
             ctx.diag.error(p.where, "the carrier cannot power launch control at " + std::to_string(p.launch_control));
+            gamer = before;
+            return std::nullopt;
+        }
+    }
+    for (const auto& [system, setting] : p.power) {
+        // Only a system the carrier's class powers, within its entry's range.
+        const AssetClass* a = state->asset_class();
+        const int entry = state->power_index_of(system);
+        const bool powered = a && entry >= 0 && entry < std::min(a->power_count(), 19) &&
+                             setting <= std::max<int>(a->power_at(entry)->minimum, a->power_at(entry)->maximum);
+        if (powered) state->power[entry] = int16_t(setting);
+        if (!powered || state->system_power(system) != setting) {
+            ctx.diag.error(p.where, "the carrier cannot power system " + std::to_string(system) + " at " +
+                                        std::to_string(setting));
             gamer = before;
             return std::nullopt;
         }
