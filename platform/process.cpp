@@ -12,12 +12,22 @@ extern char** environ;
 
 namespace platform {
 
-process start_process(const std::vector<std::string>& argv) {
-    if (argv.empty()) return {};
+namespace {
+
+// The argument vector posix_spawn takes: pointers into `argv`, then null.
+std::vector<char*> spawn_arguments(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    return args;
+}
+
+}  // namespace
+
+process start_process(const std::vector<std::string>& argv) {
+    if (argv.empty()) return {};
+    std::vector<char*> args = spawn_arguments(argv);
     pid_t pid = -1;
     if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return {};
     return process{pid};
@@ -25,10 +35,7 @@ process start_process(const std::vector<std::string>& argv) {
 
 process start_process_in(const std::vector<std::string>& argv, const std::string& folder) {
     if (argv.empty() || argv[0].empty() || folder.empty()) return {};
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = spawn_arguments(argv);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (::posix_spawn_file_actions_init(&actions) != 0) return {};
