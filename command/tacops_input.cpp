@@ -411,7 +411,9 @@ void tacops_zoom_out() {
 
 void tacops_zoom_in() {
     if (tacops_overview_or_tile()) {
-        if (!tacops_in_planet_bounds(int32_t(tacops_cursor.x), int32_t(tacops_cursor.y), tacops_detail == 1)) return;
+        if (!tacops_in_planet_bounds(tacops_clamp_int32(tacops_cursor.x), tacops_clamp_int32(tacops_cursor.y),
+                                     tacops_detail == 1))
+            return;
         tacops_push_view();
         tacops_camera.x = tacops_detail == 1 ? tacops_cursor.x * 2.0 : tacops_cursor.x;
         tacops_camera.y = tacops_cursor.y;
