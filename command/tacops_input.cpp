@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "command/hotspot_dispatch.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/popup_menu.h"
@@ -270,6 +271,12 @@ void tacops_handle_mouse() {
     const int buttons = tacops_mouse_buttons;
     const bool left = buttons & 1, right = buttons & 2;
     const bool right_was_down = tacops_right_down;
+    // A press a panel button took is no map gesture: the map waits until
+    // every button is up again.
+    if (mouse_click_consumed) {
+        if (!left && !right) mouse_click_consumed = 0;
+        return;
+    }
     if (tacops_mouse_hold) {
         if (left || right) return;
         tacops_mouse_hold = false;

@@ -368,7 +368,8 @@ void tacops_draw_buttons() {
         if (h.kind == hotspot_end) break;
         if (h.kind != hotspot_button || !visible(h)) continue;
         const rect r = scaled(h);
-        g2d_fill_rect(r.x0, r.y0, r.x1, r.y1, base_argb(fill_colour, fill_alpha), false);
+        // Inside the frame, which stays unblended.
+        g2d_fill_rect(r.x0 + 1, r.y0 + 1, r.x1 - 1, r.y1 - 1, base_argb(fill_colour, fill_alpha), false);
         const std::string label = tacops_button_label(h.id);
         if (label.empty()) continue;
         g2d_text_pal(label.c_str(), sx((h.x0 + h.x1) / 2), sy((2 * h.y0 + h.height) / 2) + 1, 9, 2,
@@ -408,7 +409,7 @@ void draw_right_buttons() {
         }
         const rect r = scaled(h);
         frame_box(r.x0, r.y0, r.x1, r.y1, grey ? frame_grey_argb : frame_argb);
-        g2d_fill_rect(r.x0, r.y0, r.x1, r.y1, base_argb(fill_colour, fill_alpha), false);
+        g2d_fill_rect(r.x0 + 1, r.y0 + 1, r.x1 - 1, r.y1 - 1, base_argb(fill_colour, fill_alpha), false);
         const char* key = h.id == 156 ? "TACOPS_OPTIONS"
                           : h.id == 153 ? "TACOPS_ZOOM"
                           : h.id == 152 ? "TACOPS_PRIORITY"

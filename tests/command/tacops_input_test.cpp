@@ -294,6 +294,18 @@ TEST_F(TacopsInput, AnOpenMenuOrAResetHoldsTheMouseUntilBothButtonsAreUp) {
     EXPECT_EQ(tacops_zoom, 500.0f);
 }
 
+TEST_F(TacopsInput, APressAPanelButtonTookIsNoMapClick) {
+    // The panel's hotspots see the press first, in the frame it happens.
+    step(352, 240, 0);
+    mouse_click_consumed = 1;
+    step(352, 240, 1);
+    step(352, 240, 0);
+    EXPECT_EQ(tacops_zoom, 1000.0f);
+    EXPECT_EQ(mouse_click_consumed, 0);  // cleared once the buttons were up
+    click(352, 240);
+    EXPECT_EQ(tacops_zoom, 500.0f);
+}
+
 TEST_F(TacopsInput, PlanetMapsZoomByDetailAndHomeReturnsToTheZone) {
     on_planet(1);
     // The overview is drawn with X halved: a cursor beyond H/2 lies outside.
