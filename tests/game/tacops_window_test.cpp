@@ -51,6 +51,10 @@ protected:
         ASSERT_EQ(frame(), 1);
     }
     void TearDown() override {
+        // The scanner's view flag outlives a game (the world frame's reset
+        // runs only at the program's start): the next test's cockpit must
+        // not open on the scanner.
+        perscan_view_on = 0;
         platform::input_script_pointer(0, 0, 0);
         platform::input_script_enable(false);
         loop_clock = saved_clock;
