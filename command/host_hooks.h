@@ -13,5 +13,7 @@ struct command_host_hook_table {
     bool (*log_open)() = nullptr;
     // The personnel scanner's screen is up (it is drawn in place of the map).
     bool (*perscan_shown)() = nullptr;
+    // How far the client's clock lags the server's (ms).
+    int (*clock_lag_ms)() = nullptr;
 };
 extern command_host_hook_table command_host_hooks;

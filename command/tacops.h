@@ -10,6 +10,8 @@
 // 102400, a planet-grid point (x, z) lies at map (H - z, x - H).
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "command/host_hooks.h"
 #include "core/core.h"
@@ -207,6 +209,58 @@ void tacops_draw_contacts(bool on_planet);
 void tacops_draw_routes();
 // The detonation flare's pulse, 0..1999 ms.
 extern int tacops_flare_ms;
+
+// ---- the panel ----
+
+// Everything the map draws over its picture, once a map frame: the radio
+// strip, the orbital weapon's countdown, the status column and lamp rows,
+// the button bar and right-hand buttons, the video window, the hover list.
+void tacops_panel_draw();
+void tacops_draw_buttons();
+// Whether a button of the map's bar may be used now (the hotspot handler
+// asks before it runs one). Sets `tacops_craft_slot` to the player craft's
+// own slot unless the player commands a carrier.
+bool tacops_button_enabled(int id);
+// A craft slot (1-16 FC, 17-32 SC, 33-48 OC) that can take orders.
+bool tacops_slot_ready(int slot);
+// The transporter and evacuation may act on the map's planet surface.
+bool tacops_surface_ops_ready();
+bool tacops_waypoints_usable();
+// A bar button's label and palette colour as drawn now ("" for none).
+std::string tacops_button_label(int id);
+int tacops_button_colour(int id);
+// Whether a bar button (ids 1-33) is on show in the current mode.
+bool tacops_button_visible(int id);
+bool tacops_right_button_shown(int id);
+// The status column's lines from the bottom up (position, location, time,
+// date, title, tracking, support locator); an empty text is not drawn but
+// keeps its row.
+struct tacops_status_line {
+    std::string text;
+    int colour = 0;
+};
+std::vector<tacops_status_line> tacops_status_lines();
+// The palette colour of lamp i of a lamp row (0 FC, 1 SC, 2 OC, 3 probes).
+int tacops_lamp_colour(int row, int i);
+// One drawn frame's countdown step and launch text.
+void tacops_countdown_step();
+// The video window (inclusive pixels), the pointer in it while it shows,
+// and the shown object's transform in the window's camera space.
+void tacops_video_rect(int& x1, int& x2, int& y1, int& y2);
+bool tacops_mouse_in_video();
+obj_transform tacops_video_transform(const object_core& object);
+void tacops_draw_video();
+void tacops_draw_radio();
+// The rows of the list of the labels under the pointer (empty for none),
+// with their menu values; the list is drawn for one frame and freed.
+struct tacops_hover_line {
+    std::string text;
+    int value = 0;
+};
+std::vector<tacops_hover_line> tacops_hover_lines();
+void tacops_draw_hover_list();
+// Tests: the next n allocations of the hover list fail (the program ends).
+extern int tacops_fail_allocations;
 
 // ---- drawing helpers ----
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "command/hotspot_dispatch.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/popup_menu.h"
@@ -270,6 +271,12 @@ void tacops_handle_mouse() {
     const int buttons = tacops_mouse_buttons;
     const bool left = buttons & 1, right = buttons & 2;
     const bool right_was_down = tacops_right_down;
+    // A press a panel button took is no map gesture: the map waits until
+    // every button is up again.
+    if (mouse_click_consumed) {
+        if (!left && !right) mouse_click_consumed = 0;
+        return;
+    }
     if (tacops_mouse_hold) {
         if (left || right) return;
         tacops_mouse_hold = false;
@@ -411,7 +418,9 @@ void tacops_zoom_out() {
 
 void tacops_zoom_in() {
     if (tacops_overview_or_tile()) {
-        if (!tacops_in_planet_bounds(int32_t(tacops_cursor.x), int32_t(tacops_cursor.y), tacops_detail == 1)) return;
+        if (!tacops_in_planet_bounds(tacops_clamp_int32(tacops_cursor.x), tacops_clamp_int32(tacops_cursor.y),
+                                     tacops_detail == 1))
+            return;
         tacops_push_view();
         tacops_camera.x = tacops_detail == 1 ? tacops_cursor.x * 2.0 : tacops_cursor.x;
         tacops_camera.y = tacops_cursor.y;

@@ -4,7 +4,6 @@
 
 #include "dynamics/dynamics.h"
 
-bool tacops_button_enabled(int) { return false; }
 uint8_t tacops_transport_busy = 0;
 dynamic* transit_transfer_cargo_menu(region*, const vec3d&) {
     standin_record("transit_transfer_cargo_menu", nullptr);
@@ -15,7 +14,4 @@ void transit_deploy_teams(int code, craft_record* craft) {
     const std::string what = "transit_deploy_teams " + std::string(1, char(code));
     standin_record(what.c_str(), craft);
 }
-bool tacops_video_window_hit = false;
-bool tacops_mouse_in_video() { return tacops_video_window_hit; }
 void tacops_draw_planet_layers() { standin_record("tacops_draw_planet_layers", nullptr); }
-void tacops_panel_draw() { standin_record("tacops_panel_draw", nullptr); }

@@ -310,12 +310,15 @@ TEST_F(Dispatch, TheActionOfEachId) {
     dispatch_keys.clear();
     hotspot_act(carrier_row(47));
     EXPECT_EQ(dispatch_keys, std::vector<int>{36});
-    // Tactical-map buttons whose test fails do nothing.
+    // Tactical-map buttons whose test fails do nothing: out of the game
+    // the computers stay shut.
+    in_game = 0;
     const hotspot& perscan = row_of(hotspots_tacops, 5);
     hotspot_act(perscan);
     EXPECT_EQ(perscan_view_on, 0);
     hotspot_act(row_of(hotspots_tacops, 6));
     EXPECT_TRUE(dispatch_screens.empty());
+    in_game = 1;
     // Ids outside 1..174 do nothing.
     hotspot odd = carrier_row(41);
     odd.id = 175;

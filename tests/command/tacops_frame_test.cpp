@@ -41,10 +41,15 @@ protected:
         for (int dik : held) platform::input_note_key(dik, false, false);
         held.clear();
     }
-    static std::vector<std::string> layers() {
+    // The planet maps by their stand-in's record, the panel by its MENU button.
+    std::vector<std::string> layers() const {
         std::vector<std::string> out;
-        for (const char* name : {"tacops_draw_planet_layers", "tacops_panel_draw"})
-            if (standin_count(name) > 0) out.push_back(name);
+        if (standin_count("tacops_draw_planet_layers") > 0) out.push_back("tacops_draw_planet_layers");
+        for (const RecordingGfx::Text& t : rec.texts)
+            if (t.text == "MENU") {
+                out.push_back("tacops_panel_draw");
+                break;
+            }
         return out;
     }
     std::vector<int> held;
@@ -64,6 +69,7 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
     };
     for (const layer_case& c : cases) {
         standin_reset();
+        rec.texts.clear();
         standin_recording = true;
         tacops_region = c.surface ? &surface : &space;
         surface.flags = 0x10;
@@ -77,6 +83,7 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
     }
     // The personnel scanner's screen stands in for the whole map.
     standin_reset();
+    rec.texts.clear();
     standin_recording = true;
     cockpit_calls_reset();
     cockpit_call_recording = true;

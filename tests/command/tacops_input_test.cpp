@@ -4,6 +4,8 @@
 // after a label or menu took a press, home and the planet bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 
@@ -19,12 +21,7 @@ protected:
         TacopsMap::SetUp();
         tacops_region = &space;
         tacops_zoom = 1000;
-        tacops_video_window_hit = false;
         step(320, 240, 0);
-    }
-    void TearDown() override {
-        tacops_video_window_hit = false;
-        TacopsMap::TearDown();
     }
     static void shift(bool down) { platform::input_note_key(42, down, false); }
 };
@@ -175,23 +172,24 @@ TEST_F(TacopsInput, ARightDragTurnsAndBothButtonsZoom) {
 }
 
 TEST_F(TacopsInput, DragsInTheVideoWindowMoveTheVideoCamera) {
-    tacops_video_window_hit = true;
-    step(100, 100, 2);
-    step(100, 100, 3);
-    step(100, 110, 3);
+    // The window's lower left corner on 640 x 480: x 1..195, y 340..463.
+    tacops_display_flags |= tacops_flag_video;
+    step(100, 350, 2);
+    step(100, 350, 3);
+    step(100, 360, 3);
     EXPECT_EQ(tacops_video_zoom, 100.0f);  // 1 + 4 x 10 lies below the lower limit
-    step(100, 300, 3);
+    step(100, 550, 3);
     EXPECT_EQ(tacops_video_zoom, 801.0f);
     EXPECT_EQ(tacops_zoom, 1000.0f);
-    step(100, 300, 0);
+    step(100, 550, 0);
 
-    step(100, 100, 2);
-    step(313, 100, 2);
+    step(100, 350, 2);
+    step(313, 350, 2);
     EXPECT_EQ(uint32_t(tacops_video_yaw), 0x55550000u);
     EXPECT_EQ(tacops_yaw, 0);
-    step(313, 100, 0);
+    step(313, 350, 0);
     // A left click there is no map click.
-    click(100, 100);
+    click(100, 350);
     EXPECT_EQ(tacops_zoom, 1000.0f);
     EXPECT_FALSE(tacops_click_in_video);
 }
@@ -296,6 +294,18 @@ TEST_F(TacopsInput, AnOpenMenuOrAResetHoldsTheMouseUntilBothButtonsAreUp) {
     EXPECT_EQ(tacops_zoom, 500.0f);
 }
 
+TEST_F(TacopsInput, APressAPanelButtonTookIsNoMapClick) {
+    // The panel's hotspots see the press first, in the frame it happens.
+    step(352, 240, 0);
+    mouse_click_consumed = 1;
+    step(352, 240, 1);
+    step(352, 240, 0);
+    EXPECT_EQ(tacops_zoom, 1000.0f);
+    EXPECT_EQ(mouse_click_consumed, 0);  // cleared once the buttons were up
+    click(352, 240);
+    EXPECT_EQ(tacops_zoom, 500.0f);
+}
+
 TEST_F(TacopsInput, PlanetMapsZoomByDetailAndHomeReturnsToTheZone) {
     on_planet(1);
     // The overview is drawn with X halved: a cursor beyond H/2 lies outside.
@@ -303,6 +313,14 @@ TEST_F(TacopsInput, PlanetMapsZoomByDetailAndHomeReturnsToTheZone) {
     tacops_zoom_in();
     EXPECT_EQ(tacops_detail, 1);
     EXPECT_EQ(tacops_view_depth(), 0);
+    // A cursor panned far past any int (and one that is no number) is
+    // outside too, not a wrapped int that lands inside.
+    for (double far : {-1e12, 4294967296.0 * 3, std::nan("")}) {
+        tacops_cursor = vec3d(far, far, 0);
+        tacops_zoom_in();
+        EXPECT_EQ(tacops_detail, 1) << far;
+        EXPECT_EQ(tacops_view_depth(), 0) << far;
+    }
     tacops_camera = {};
     tacops_zoom = 1000;
     step(320, 240 - 75, 0);  // map X = 75 x zoom / 240

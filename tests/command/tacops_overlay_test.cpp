@@ -89,6 +89,19 @@ TEST_F(TacopsOverlay, TheCrossHairAndTheTargetCrossAreLines) {
     EXPECT_EQ(line_vertices(), 0u);
 }
 
+TEST_F(TacopsOverlay, TheFlareAtTheWidestZoomKeepsItsDepthInRange) {
+    // The detonation flare at the focus of the widest view: its depth is
+    // 2^31, one past the largest int.
+    look_down(vec3d(0, 0, 0), 2147483648.0);
+    tacops_zoom = tacops_zoom_widest;
+    tacops_ots_weapon = 3;
+    tacops_ots_state = 2;
+    tacops_detonation_pos = vec3d(0, 0, 0);
+    tacops_flare_ms = 0;
+    tacops_draw_contacts(false);
+    EXPECT_GT(tacops_flare_ms, 0);  // the flare was reached and pulses
+}
+
 TEST_F(TacopsOverlay, RoutesDrawLegsNumbersTheBracketAndTheDesignation) {
     // The carrier's route: three position waypoints 100 units apart, heading
     // for the second. Waypoints without a region lie in a map without one.
