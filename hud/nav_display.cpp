@@ -420,7 +420,8 @@ std::vector<std::string> hud_probe_lines(craft_record& c, int slot) {
     line("HUD_P_STATUS", probe_state_text(hud_probe_slot_wrap(slot)));
     const region* r = probe ? region_from_handle(probe->region) : nullptr;
     line("HUD_P_REGION", r ? region_display_name(r->name()) : "---");
-    line("HUD_P_PLANET2", probe && p.state == 3 ? msgtree_lookup("HUD_P_PLANET1") : "---");
+    // In orbit: its orbit location is set.
+    line("HUD_P_PLANET2", probe && probe->orbit_centre ? msgtree_lookup("HUD_P_PLANET1") : "---");
     std::string date = "---", time = "---";
     if (probe) {
         const std::string stamp = format_game_date(p.launch_time);

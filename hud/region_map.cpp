@@ -199,7 +199,6 @@ void hud_page_region_map(int left, int right, int top, int bottom, const obj_tra
         g2d_line_pal(cx, cy, cx + fixed_mul(radius + 2, h2), cy - fixed_mul(radius + 2, h1), 95, true);
         hud_surface_map_tiles(left, right, top, bottom, camera);
         if (map_zoom_exp(*c) < map_zoom_surface_max) hud_surface_map_contacts(left, right, top, bottom, camera);
-        else zoom_label(left, bottom, map_zoom_surface_max - map_zoom_exp(*c));
         return;
     }
     // 4.1.

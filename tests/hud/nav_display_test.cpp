@@ -361,6 +361,7 @@ TEST_F(NavDisplay, ProbeLinesWithAndWithoutAProbe) {
     dynamic* probe = make(buoy, {0, 0, 0}, friendly, vega);
     dynamic* beacon = make(buoy, {0, 0, 900}, neutral, vega);
     probe->target = head_handle(beacon);
+    probe->orbit_centre = head_handle(beacon);
     probe_slot& p = c.probes[3];
     p.object = head_handle(probe);
     p.state = 3;
@@ -377,7 +378,7 @@ TEST_F(NavDisplay, ProbeLinesWithAndWithoutAProbe) {
     EXPECT_EQ(lines[6], std::string("HUD_P_TARGET: ") + full_name(beacon));
     EXPECT_EQ(lines[7], "HUD_P_JUMPS: 2/6");
     p.detached = 7;
-    p.state = 2;
+    probe->orbit_centre = {};
     lines = hud_probe_lines(c, 3);
     EXPECT_EQ(lines[5], "HUD_P_PROGRAM: UNKNOWN");
     EXPECT_EQ(lines[2], "HUD_P_PLANET2: ---");
