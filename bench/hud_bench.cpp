@@ -8,7 +8,9 @@
 // vertices written straight into an array (ratio_to_array). The GL pair
 // draws the radar scope and the visual data display on each of its pages in
 // the carrier, and the on-foot frame with its icon and map, through the
-// OpenGL device, against a bare loop of as many triangles (ratio_to_bare); the carrier's whole frame with 250 contacts
+// OpenGL device, against a bare loop of as many triangles (ratio_to_bare),
+// and the navigation display's region map with 250 navigation contacts (a
+// dot and a stem each) and the grid towards the target; the carrier's whole frame with 250 contacts
 // runs there twice in one run, with its status blocks and fleet lamps and
 // with both columns off, so the blocks' own share shows beside the rest.
 #include <benchmark/benchmark.h>
@@ -149,6 +151,34 @@ void BM_RadarScopeGl(benchmark::State& state) {
     scene_host_hooks = {};
 }
 BENCHMARK(BM_RadarScopeGl)->Unit(benchmark::kMicrosecond);
+
+// The region map of the navigation display in the carrier with the 250
+// contacts as navigation objects: each a dot and a stem, the grid towards
+// the target.
+void BM_RegionMapGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    // Two triangles a dot and one line a stem.
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, 3 * contact_capacity);
+    contacts_on_gl gl(w, h);
+    if (gl.error) return state.SkipWithError(gl.error);
+    object_class_list[0].flags |= 0x2;  // navigation objects: the map shows them
+    GfxD3D* device = gl.bench.device.get();
+    craft_record& carrier = *craft_record_at(0);
+    nav_page(carrier) = 0;
+    set_map_zoom_exp(carrier, 6);  // the spread-out contacts fill the map
+    obj_transform camera;
+    const int x1 = w_units(2), x2 = w_units(197), y1 = h_units(344), y2 = h_units(477);
+    run_gl_frames(state, device, w, h, bare, [&] {
+        contact_list_invalidate();
+        hud_draw_nav_display(x1, y1, x2, y2, camera);
+        g2d_untextured_end();
+    });
+    state.counters["contacts"] = contact_count;
+    g2d_kinds_reset();
+    scene_host_hooks = {};
+}
+BENCHMARK(BM_RegionMapGl)->Unit(benchmark::kMicrosecond);
 
 // The carrier's whole HUD frame with 250 contacts on the scope through the
 // OpenGL device: argument 1 with both block columns shown, 0 with neither.

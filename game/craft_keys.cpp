@@ -46,7 +46,7 @@ flow radar_zoom_key() {
     key_hud.radar_zoom = key_hud.radar_zoom == 1 ? 3 : uint8_t(key_hud.radar_zoom - 1);
     if (key_hud.radar_zoom == 0) key_hud.radar_zoom = 3;
     if (key_hud.radar_zoom <= 1) {
-        key_hud.radar_range = surface() ? 18 : 25;
+        if (craft_record* c = rec()) set_map_zoom_exp(*c, surface() ? 18 : 25);
         player_hud_settings().nav_page = 18;
     }
     return flow::next;
@@ -391,7 +391,7 @@ const key_row craft_rows[] = {
     {145, carrier, [] {
          for (target_slot& s : rec()->targets()) s.clear();
          if (player_hud_settings().focus == 1 && player_hud_settings().nav_page == 1) {
-             record("nav_cancel_target");
+             nav_cancel_target();
          } else {
              if (!rec()->targets().empty()) rec()->targets()[0].clear();
              contact_list_stale();

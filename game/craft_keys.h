@@ -20,7 +20,6 @@ extern platform::handle32 designated_target;
 // The HUD settings only the keys step here until the HUD holds them.
 struct craft_key_hud {
     uint8_t radar_zoom = 1;  // 1..3
-    int radar_range = 25;
     uint8_t vdd_page_shown = 0;
     uint8_t vdd_scroll[8] = {};
     uint8_t hud_display_mode = 0;  // 0..7

@@ -203,13 +203,14 @@ flow priority_add(const char* voice) {
     return flow::next;
 }
 
+// The region map's zoom: one power of two out or in, within the map's limits.
 flow radar_range_up() {
-    if (key_hud.radar_range < (surface() ? 19 : 26)) ++key_hud.radar_range;
+    if (craft_record* c = rec()) set_map_zoom_exp(*c, hud_map_zoom_step(map_zoom_exp(*c), 1, surface()));
     return flow::next;
 }
 
 flow radar_range_down() {
-    if (key_hud.radar_range >= 11) --key_hud.radar_range;
+    if (craft_record* c = rec()) set_map_zoom_exp(*c, hud_map_zoom_step(map_zoom_exp(*c), -1, surface()));
     return flow::next;
 }
 

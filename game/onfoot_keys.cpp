@@ -179,7 +179,7 @@ const key_row onfoot_rows[] = {
     {437, log_open, debug_display_down},
     {438, log_open, debug_display_up},
     {444, nullptr, [] {
-         if (die_display()) key_hud.radar_range = surface() ? 19 : 26;
+         if (craft_record* c = rec(); c && die_display()) set_map_zoom_exp(*c, surface() ? 19 : 26);
          return flow::next;
      }},
     {447, nullptr, frame_rate_flip},

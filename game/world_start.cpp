@@ -267,6 +267,7 @@ void world_imports_install(bool multiplayer) {
     transit_import.stars_init = stars_init;
     transit_import.remember_player_region = remember_player_region;
     transit_import.set_tacops_view_offset = [](const vec3d& offset) { tacops_view_offset = offset; };
+    transit_import.select_route_leg = hud_nav_select_route_leg;
     world_import.hud_cycle_missile = [](int direction) { hud_cycle_missile(direction != 0); };
     world_import.hud_select_missile_type = hud_select_missile_type;
     // The carrier's solar panels face the sun of the sky the scene draws.

@@ -22,3 +22,7 @@ void contact_mark_stale(const object_core* object);
 // the hooks.
 void radar_install();
 void radar_uninstall();
+
+// Every radar contact's screen position to -1, so a contact not drawn
+// this frame cannot be clicked (hud/radar.cpp).
+void contacts_clear_screen_positions();

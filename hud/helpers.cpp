@@ -9,6 +9,7 @@
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "hud/nav_display.h"
 #include "scene/scene.h"
 #include "world/world.h"
 
@@ -16,7 +17,6 @@ const int32_t hud_colors[8] = {11, 96, 99, 10, 84, 88, 91, 15};
 hud_rect hud_view_rect;
 hud_point hud_rotation_center;
 float hud_ground_clearance = 0;
-int hud_nav_route_clears = 0;
 
 namespace {
 char region_name_buffer[region_name_buffer_size];
@@ -85,16 +85,11 @@ void hud_ladder_label(int32_t x, int32_t y, int32_t cos, int32_t sin, const char
 
 void hud_reset_navigation() { hud_nav_clear_route(); }
 
-void hud_nav_clear_route() { ++hud_nav_route_clears; }
-
-void nav_cancel_target() { standin_record("nav_cancel_target", nullptr); }
-
 void hud_set_ground_proximity(float clearance) { hud_ground_clearance = clearance; }
 
 void hud_helpers_reset() {
     hud_view_rect = {};
     hud_rotation_center = {};
     hud_ground_clearance = 0;
-    hud_nav_route_clears = 0;
     region_name_buffer[0] = 0;
 }

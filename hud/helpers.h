@@ -61,14 +61,8 @@ extern hud_point hud_rotation_center;
 // or above or below it.
 void hud_ladder_label(int32_t x, int32_t y, int32_t cos, int32_t sin, const char* text);
 
-// Drops the navigation display's route and page (after a restart).
+// Drops the navigation display's route (after a restart).
 void hud_reset_navigation();
-// Stand-in for the navigation display until it lands: counts the clears.
-void hud_nav_clear_route();
-// Stand-in for the navigation display until it lands: the navigation
-// target is dropped (records "nav_cancel_target").
-void nav_cancel_target();
-extern int hud_nav_route_clears;
 
 // The last ground clearance of the player's craft, shown by the flight HUD.
 extern float hud_ground_clearance;

@@ -23,6 +23,9 @@ struct hud_object_field_table {
     const AssetClass* (*fleet_asset_class)(const dynamic& object) = nullptr;
     // 0 idle; a sensor ping sets 255 and the object's update runs it down.
     uint8_t (*ping_phase)(const dynamic& object) = nullptr;
+    // The level (signed) to which the object's own sensors have it
+    // detected, which the ground radar's dots never show below.
+    int8_t (*detection_level)(const dynamic& object) = nullptr;
 };
 extern hud_object_field_table hud_object_fields;
 
@@ -32,3 +35,13 @@ bool object_engaging_player(const dynamic& object);
 float object_landing_approach_distance(const dynamic& object);
 const AssetClass* object_fleet_asset_class(const dynamic& object);
 uint8_t object_ping_phase(const dynamic& object);
+int8_t object_detection_level(const dynamic& object);
+
+// The detected byte the ground radar sets on an object it swept (a
+// brightness level, 0 not yet seen). Kept beside the record until it names
+// the byte: `object_detected_keep` forgets every object not among `keep`
+// (the region's contact list), so no entry outlives its object's listing.
+uint8_t object_detected(const void* object);
+void object_set_detected(const void* object, uint8_t level);
+void object_detected_keep(const void* const* keep, int count);
+void object_detected_reset();

@@ -370,22 +370,27 @@ TEST_F(SystemMenus, TheRegionMapsZoomFactorsAndTheRouteRows) {
     EXPECT_EQ(rows(m).size(), 19u);  // no route: no clear row
     EXPECT_EQ(pick(m, 2), m);        // the zoom factor's label
 
-    // With a route both pages offer to clear it.
-    region_route route{};
-    route_hud_current = &route;
-    standin_reset();
-    standin_recording = true;
-    const int clears = hud_nav_route_clears;
+    // With a route both pages offer to clear it: the route is let go, and
+    // the navigation target with its page.
+    auto routed = [&] {
+        route_hud_current = new region_route{};
+        route_hud_current->references = 1;
+        carrier().index_word = 0;
+        nav_page(carrier()) = 2;
+    };
+    routed();
     m = open(menu_nid_map);
     ASSERT_EQ(rows(m).size(), 20u);
     pick(m, 20);
+    EXPECT_EQ(route_hud_current, nullptr);
+    EXPECT_EQ(int(carrier().index_word), -1);
+    EXPECT_EQ(nav_page(carrier()), 0);
+    routed();
     m = open(menu_nid_wts);
     EXPECT_EQ(rows(m), (std::vector<std::string>{"SET NAVIGATION ROUTE", "CLEAR NAVIGATION ROUTE"}));
     pick(m, 2);
-    EXPECT_EQ(standin_count("nav_cancel_target"), 2);
-    EXPECT_EQ(hud_nav_route_clears, clears + 2);
-    route_hud_current = nullptr;
-    standin_reset();
+    EXPECT_EQ(route_hud_current, nullptr);
+    EXPECT_EQ(int(carrier().index_word), -1);
 
     // Setting a route: the map view, and navigation says it is on line.
     view_mode = 0;

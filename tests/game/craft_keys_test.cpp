@@ -187,13 +187,13 @@ TEST_F(CraftKeys, TheOrderMenuHoldsTheKeys) {
 
 TEST_F(CraftKeys, RadarZoomWrapsAndCyclingDirections) {
     key_hud.radar_zoom = 1;
-    key_hud.radar_range = 14;
+    set_map_zoom_exp(*craft_record_at(0), 14);
     press({19});
     EXPECT_EQ(key_hud.radar_zoom, 3);
-    EXPECT_EQ(key_hud.radar_range, 14);
+    EXPECT_EQ(map_zoom_exp(*craft_record_at(0)), 14);
     press({19, 19});
     EXPECT_EQ(key_hud.radar_zoom, 1);
-    EXPECT_EQ(key_hud.radar_range, 25);
+    EXPECT_EQ(map_zoom_exp(*craft_record_at(0)), 25);
     EXPECT_EQ(nav_page(*craft_record_at(0)), 18);  // the navigation display shows it as its first page
     press({51, 52, 151, 152});
     EXPECT_EQ(radar_calls, (lines{"cycle 1", "cycle 2", "cycle 3", "cycle 3"}));
@@ -293,10 +293,10 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"O", 24, none, [] { return radar({"nearest 34", "nearest 2", "nearest 64", "nearest 64"}); }},
         {"P no target", 25, none, [] { return radio_posts.empty(); }},
         {"P", 25, with_target, [] { return priority_list_contains(craft_record_at(2)) && posted("SYS_PRIORITY_TARGET_ADDED", 4); }},
-        {"[", 26, [] { key_hud.radar_range = 25; }, [] { return key_hud.radar_range == 26; }},
-        {"[ at top", 26, [] { key_hud.radar_range = 26; }, [] { return key_hud.radar_range == 26; }},
-        {"]", 27, [] { key_hud.radar_range = 11; }, [] { return key_hud.radar_range == 10; }},
-        {"] at bottom", 27, [] { key_hud.radar_range = 10; }, [] { return key_hud.radar_range == 10; }},
+        {"[", 26, [] { set_map_zoom_exp(*craft_record_at(0), 25); }, [] { return map_zoom_exp(*craft_record_at(0)) == 26; }},
+        {"[ at top", 26, [] { set_map_zoom_exp(*craft_record_at(0), 26); }, [] { return map_zoom_exp(*craft_record_at(0)) == 26; }},
+        {"]", 27, [] { set_map_zoom_exp(*craft_record_at(0), 11); }, [] { return map_zoom_exp(*craft_record_at(0)) == 10; }},
+        {"] at bottom", 27, [] { set_map_zoom_exp(*craft_record_at(0), 10); }, [] { return map_zoom_exp(*craft_record_at(0)) == 10; }},
         {"Enter", 28, none, [] { return fire_primary_request == 1; }},
         {"G", 34, none, quiet},
         {"H", 35, [] { hud_label_flags = 7; }, [] { return hud_label_flags == 0; }},

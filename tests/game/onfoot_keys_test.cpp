@@ -221,7 +221,7 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
     auto nav_page_2 = [] { player_hud_settings().focus = 1; player_hud_settings().nav_page = 2; };
     auto level = [](int n) { return [n] { person_state(*craft_record_at(body_slot)).person_display_level = uint8_t(n); }; };
     auto level_is = [](int n) { return [n] { return person_state(*craft_record_at(body_slot)).person_display_level == n; }; };
-    auto range_is = [](int n) { return [n] { return key_hud.radar_range == n; }; };
+    auto range_is = [](int n) { return [n] { return map_zoom_exp(*craft_record_at(body_slot)) == n; }; };
     const die_case cases[] = {
         {"T with DIE", 20, 1, 1, none, [] { return player_hud_settings().radar_on == 1 && person().person_radar_step == 0; }},
         {"T without", 20, 0, 1, [] { person().person_radar_step = 3; },
@@ -230,7 +230,7 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         {"[ with DIE", 26, 1, 1, none, range_is(26)},
         {"[ without", 26, 0, 1, level(2), level_is(1)},
         {"[ without at 0", 26, 0, 1, level(0), level_is(0)},
-        {"[ in vision 2", 26, 1, 2, level(2), [] { return key_hud.radar_range == 25 && person().person_display_level == 2; }},
+        {"[ in vision 2", 26, 1, 2, level(2), [] { return map_zoom_exp(*craft_record_at(body_slot)) == 25 && person().person_display_level == 2; }},
         {"] with DIE", 27, 1, 1, none, range_is(24)},
         {"] without", 27, 0, 1, level(1), level_is(2)},
         {"] without at 3", 27, 0, 1, level(3), level_is(3)},
@@ -250,10 +250,10 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         {"Shift+, without", 151, 0, 1, none, [] { return radar_calls.empty(); }},
         {"Shift+\\ DIE off", 143, 0, 1, none, [] { return key_hud.region_detail == 1; }},
         {"Shift+\\ DIE on", 143, 1, 2, none, [] { return key_hud.region_detail == 0; }},
-        {"Ctrl+Z with DIE", 444, 1, 1, [] { key_hud.radar_range = 12; }, range_is(26)},
-        {"Ctrl+Z on a surface", 444, 1, 1, [] { key_hud.radar_range = 12; body().region = region_handle(1); },
+        {"Ctrl+Z with DIE", 444, 1, 1, [] { set_map_zoom_exp(*craft_record_at(body_slot), 12); }, range_is(26)},
+        {"Ctrl+Z on a surface", 444, 1, 1, [] { set_map_zoom_exp(*craft_record_at(body_slot), 12); body().region = region_handle(1); },
          range_is(19)},
-        {"Ctrl+Z without", 444, 0, 1, [] { key_hud.radar_range = 12; }, range_is(12)},
+        {"Ctrl+Z without", 444, 0, 1, [] { set_map_zoom_exp(*craft_record_at(body_slot), 12); }, range_is(12)},
     };
     for (const die_case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -262,7 +262,7 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         person().die_mode = uint8_t(k.die_mode);
         body().vision_mode = uint8_t(k.vision);
         body().radar_mode = 0;
-        key_hud.radar_range = 25;
+        set_map_zoom_exp(*craft_record_at(body_slot), 25);
         {
             // The body's record starts with its displays on; the cases start with them off.
             const player_hud_settings_refs hud = player_hud_settings();

@@ -161,8 +161,13 @@ TEST_F(HudHelpers, LadderLabelsTurnAboutTheCentreAndKeepToTheClipBand) {
 }
 
 TEST_F(HudHelpers, NavigationResetAndGroundClearance) {
-    hud_reset_navigation();
-    EXPECT_EQ(hud_nav_route_clears, 1);
+    route_hud_current = new region_route{};
+    route_hud_current->references = 1;
+    nav_route_start_cache = nav_route_dest_cache = 3;
+    hud_reset_navigation();  // the route is let go (the sanitizer sees a leak otherwise)
+    EXPECT_EQ(route_hud_current, nullptr);
+    EXPECT_EQ(nav_route_start_cache, -1);
+    EXPECT_EQ(nav_route_dest_cache, -1);
     hud_set_ground_proximity(-12.5f);
     EXPECT_FLOAT_EQ(hud_ground_clearance, -12.5f);
 }
