@@ -2,6 +2,7 @@
 #include "command/cargo_menus.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -46,8 +47,28 @@ int cg_carried_oc(int s) { return gamer && cg_valid(s) ? gamer->sc[s].oc : cg_no
 // The vehicle of the vehicle menu: the cockpit's, or the shuttle's load.
 int cg_menu_vehicle() { return hotspot_cockpit_kind == 3 ? menu_craft_slot : cg_carried_oc(menu_craft_slot); }
 
-int16_t* cg_sc_hold(int s) { return gamer && cg_valid(s) ? gamer->sc[s].cargo : nullptr; }
-int16_t* cg_oc_hold(int v) { return gamer && cg_valid(v) ? gamer->oc[v].cargo : nullptr; }
+// A hold's 462 counts inside a packed record, read and written byte-wise.
+struct cg_hold {
+    uint8_t* bytes = nullptr;
+    explicit operator bool() const { return bytes != nullptr; }
+    int16_t get(int i) const {
+        int16_t v;
+        std::memcpy(&v, bytes + 2 * i, 2);
+        return v;
+    }
+    void set(int i, int v) const {
+        const int16_t n = int16_t(v);
+        std::memcpy(bytes + 2 * i, &n, 2);
+    }
+};
+cg_hold cg_sc_hold(int s) {
+    if (!gamer || !cg_valid(s)) return {};
+    return {reinterpret_cast<uint8_t*>(&gamer->sc[s]) + offsetof(sc_record, cargo)};
+}
+cg_hold cg_oc_hold(int v) {
+    if (!gamer || !cg_valid(v)) return {};
+    return {reinterpret_cast<uint8_t*>(&gamer->oc[v]) + offsetof(oc_record, cargo)};
+}
 
 std::string cg_item_name(int item) {
     const item_entry* row = item_row(item);
@@ -72,7 +93,7 @@ bool cg_vehicle_in(int i, const region* r) {
 
 // A cargo menu: its name row, Transfer, Collect and an item row per item of
 // the hold, built row by row.
-popup_menu* cg_cargo_menu(popup_menu_handler self, const std::string& name, const int16_t* hold) {
+popup_menu* cg_cargo_menu(popup_menu_handler self, const std::string& name, cg_hold hold) {
     popup_menu* m = popup_menu_new(popup_menu_upper);
     m->result_slot = &cargo_table.result;
     cargo_row_items.clear();
@@ -83,8 +104,8 @@ popup_menu* cg_cargo_menu(popup_menu_handler self, const std::string& name, cons
     m->add_item(popup_menu_item::kind_row, cg_text("MENU_CARGO_COLLECT").c_str(), ++value, false);
     m->add_item(popup_menu_item::kind_separator, nullptr, 0, false);
     for (int i = 0; hold && i < cargo_item_types; ++i) {
-        if (hold[i] < 1) continue;
-        const std::string row = std::to_string(hold[i]) + " \tx " + cg_item_name(i) + " ~";
+        if (hold.get(i) < 1) continue;
+        const std::string row = std::to_string(hold.get(i)) + " \tx " + cg_item_name(i) + " ~";
         m->add_item(popup_menu_item::kind_row, row.c_str(), ++value, false);
         cargo_row_items.push_back(i);
     }
@@ -110,7 +131,7 @@ void cg_collect(dynamic* craft) {
 }
 
 // The item rows toggle; the other rows as the menu's own.
-popup_menu* cg_cargo_choice(popup_menu* menu, int row, const int16_t* hold, int targets, int source,
+popup_menu* cg_cargo_choice(popup_menu* menu, int row, cg_hold hold, int targets, int source,
                             dynamic* collector, bool refuse_collect) {
     if (row == 1) return menu;
     if (row == 2) {
@@ -129,21 +150,21 @@ popup_menu* cg_cargo_choice(popup_menu* menu, int row, const int16_t* hold, int 
     if (at < 0 || size_t(at) >= cargo_row_items.size()) return menu;
     const int item = cargo_row_items[size_t(at)];
     int16_t& selected = cargo_selection[size_t(item)];
-    selected = selected != 0 ? 0 : (hold ? hold[item] : 0);
+    selected = selected != 0 ? 0 : (hold ? hold.get(item) : 0);
     menu->toggle_current();
     return menu;
 }
 
 // Hold to hold, unit by unit, until a unit does not fit.
-void cg_move(int16_t* from, int16_t* to, int free_space, const std::string& full_line) {
+void cg_move(cg_hold from, cg_hold to, int free_space, const std::string& full_line) {
     if (!from || !to) return;
     for (int i = 0; i < cargo_item_types; ++i) {
         const int unit = item_row(i) ? item_row(i)->unit_size() : 0;
         for (int n = 0; n < cargo_selection[size_t(i)]; ++n) {
             if (free_space - unit < 0) return cg_post(full_line);
             free_space -= unit;
-            ++to[i];
-            if (from[i] != 0) --from[i];
+            to.set(i, to.get(i) + 1);
+            if (from.get(i) != 0) from.set(i, from.get(i) - 1);
         }
     }
 }
@@ -174,9 +195,9 @@ void cg_release_pod() {
     vec3d p = pod->position;
     p.z = crash_surface_probe(r, vec3d_add(p, v), vec3d_sub(p, v), craft);
     pod->place_facing(p, craft->position);
-    int16_t* source = cargo_transfer_source == 0 ? cg_sc_hold(menu_craft_slot) : cg_oc_hold(cg_menu_vehicle());
+    const cg_hold source = cargo_transfer_source == 0 ? cg_sc_hold(menu_craft_slot) : cg_oc_hold(cg_menu_vehicle());
     for (int i = 0; source && i < cargo_item_types; ++i)
-        source[i] = int16_t(std::max(0, source[i] - cargo_selection[size_t(i)]));
+        source.set(i, std::max(0, source.get(i) - cargo_selection[size_t(i)]));
 }
 
 }  // namespace
@@ -185,7 +206,7 @@ void cargo_selection_clear() { cargo_selection.fill(0); }
 
 popup_menu* menu_shuttle_cargo(popup_menu* menu, int row) {
     const int s = menu_craft_slot;
-    int16_t* hold = cg_sc_hold(s);
+    const cg_hold hold = cg_sc_hold(s);
     if (!menu) return cg_cargo_menu(menu_shuttle_cargo, "SC-" + std::to_string(s + 1), hold);
     const int targets = cg_dest_pod | (cg_valid(cg_carried_oc(s)) ? cg_dest_vehicle : 0);
     return cg_cargo_choice(menu, row, hold, targets, 0, cg_shuttle(), false);
@@ -193,7 +214,7 @@ popup_menu* menu_shuttle_cargo(popup_menu* menu, int row) {
 
 popup_menu* menu_vehicle_cargo(popup_menu* menu, int row) {
     const int v = cg_menu_vehicle();
-    int16_t* hold = cg_oc_hold(v);
+    const cg_hold hold = cg_oc_hold(v);
     if (!menu) return cg_cargo_menu(menu_vehicle_cargo, "OC-" + std::to_string(v + 1), hold);
     const int targets = hotspot_cockpit_kind == 2 ? cg_dest_shuttle : cg_dest_pod;
     craft_record* vehicle = cg_valid(v) ? craft_record_at(cg_first_vehicle + v) : nullptr;

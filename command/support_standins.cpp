@@ -14,8 +14,8 @@ bool support_craft_has_drone_cargo(dynamic& shuttle) {
     if (!gamer || s < 0 || s >= 16) return false;
     const int d = gamer->sc[s].drone;
     if (d < 0 || d >= 16) return false;
-    for (int16_t count : gamer->drones[d].counts)
-        if (count > 0) return true;
+    for (int k = 0; k < 10; ++k)
+        if (gamer->drones[d].counts[k] > 0) return true;
     return false;
 }
 
