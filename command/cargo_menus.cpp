@@ -193,7 +193,9 @@ void cg_release_pod() {
     pod->bump_contents_revision();
     const vec3d v = vec3d_scale(pod->transform.axis(2), pod->radius);
     vec3d p = pod->position;
-    p.z = crash_surface_probe(r, vec3d_add(p, v), vec3d_sub(p, v), craft);
+    // On a planet surface the pod stands on what lies under it; in space
+    // there is no ground to put it on, and it keeps its height.
+    if (cg_surface(r)) p.z = crash_surface_probe(r, vec3d_add(p, v), vec3d_sub(p, v), craft);
     pod->place_facing(p, craft->position);
     const cg_hold source = cargo_transfer_source == 0 ? cg_sc_hold(menu_craft_slot) : cg_oc_hold(cg_menu_vehicle());
     for (int i = 0; source && i < cargo_item_types; ++i)

@@ -381,6 +381,19 @@ TEST_F(SupportMenus, ACargoPodTakesTheSelectionBesideTheShuttle) {
     EXPECT_NE(looked_at, pod);
     EXPECT_EQ(int(looked_at->class_index), int(t_pod));
     EXPECT_EQ(qvtest::cargo_text(*looked_at), "");
+
+    // In space there is no ground: the pod keeps the shuttle's height.
+    regions[ground].remove_dynamic(&shuttle(), false);
+    shuttle().region = region_handle(sol);
+    shuttle().set_position(vec3d(0, 0, 500));
+    regions[sol].add_dynamic(&shuttle(), nullptr);
+    to = select_both(menu_shuttle_cargo);
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(choose(to, "CARGO POD"), nullptr);
+    dynamic* up_there = first_of(t_pod, sol);
+    ASSERT_NE(up_there, nullptr);
+    EXPECT_EQ(double(up_there->position.z), 500.0);
+    EXPECT_EQ(qvtest::cargo_text(*up_there), "100x3 101x2");
 }
 
 TEST_F(SupportMenus, CollectRefusesWithoutAPodInReachAndLoadsOne) {
