@@ -22,7 +22,6 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/command/menu_driver.h"
-#include "tests/dynamics/tag_fixture.h"
 #include "tests/support/recording_gfx.h"
 #include "world/world.h"
 
@@ -38,6 +37,15 @@ enum : int16_t { t_none, t_leader, t_fighter, t_lancer, t_shuttle, t_marine, t_m
 constexpr int16_t def_types[t_total] = {1, 23, 22, 22, 20, 7, 6, 6, 22};
 const char* const names[t_total] = {"NONE", "LEADER", "FIGHTER", "LANCER", "SHUTTLE",
                                     "MARINE", "MISSILE", "ROCKET", "RAIDER"};
+
+void add_tag(zrModel& node, int kind, zrVector a, zrVector b) {
+    zrTag t;
+    t.kind = kind;
+    t.pointCount = 2;
+    t.points[0] = a;
+    t.points[1] = b;
+    node.addTag(&t);
+}
 
 class_var_desc entry(int16_t count, uint16_t cls) {
     return class_var_desc::structure({class_var_desc::number(count), class_var_desc::class_ref(cls)});
