@@ -12,6 +12,8 @@
 #include "command/hud_fields.h"
 #include "command/jump_menus.h"
 #include "command/menu_stubs.h"
+#include "command/cargo_menus.h"
+#include "command/drone_menus.h"
 #include "command/nav_menus.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"

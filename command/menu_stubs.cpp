@@ -16,12 +16,6 @@ popup_menu* menu_object_class_targets(popup_menu* menu, int) { return menu_stub_
 popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("menu_priority_items", menu); }
 popup_menu* menu_nav_targets(popup_menu* menu, int) { return menu_stub_open("menu_nav_targets", menu); }
 popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
-popup_menu* menu_group_orders(popup_menu* menu, int) { return menu_stub_open("menu_group_orders", menu); }
-popup_menu* menu_shuttle_cargo(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_cargo", menu); }
-popup_menu* menu_vehicle_cargo(popup_menu* menu, int) { return menu_stub_open("menu_vehicle_cargo", menu); }
-popup_menu* menu_atv_options(popup_menu* menu, int) { return menu_stub_open("menu_atv_options", menu); }
-popup_menu* menu_drone_options(popup_menu* menu, int) { return menu_stub_open("menu_drone_options", menu); }
-popup_menu* menu_shuttle_orders(popup_menu* menu, int) { return menu_stub_open("menu_shuttle_orders", menu); }
 popup_menu* menu_support_craft_list(popup_menu* menu, int) { return menu_stub_open("menu_support_craft_list", menu); }
 popup_menu* menu_officers(popup_menu* menu, int) { return menu_stub_open("menu_officers", menu); }
 popup_menu* menu_crew_classes(popup_menu* menu, int) { return menu_stub_open("menu_crew_classes", menu); }

@@ -14,15 +14,6 @@ popup_menu* menu_priority_items(popup_menu* menu, int row);
 popup_menu* menu_nav_targets(popup_menu* menu, int row);
 // The systems menu of the hover feedback.
 popup_menu* menu_systems(popup_menu* menu, int row);
-// The group orders of allied command craft.
-popup_menu* menu_group_orders(popup_menu* menu, int row);
-// The cargo and ground-vehicle menus.
-popup_menu* menu_shuttle_cargo(popup_menu* menu, int row);
-popup_menu* menu_vehicle_cargo(popup_menu* menu, int row);
-popup_menu* menu_atv_options(popup_menu* menu, int row);
-// The drone and shuttle orders.
-popup_menu* menu_drone_options(popup_menu* menu, int row);
-popup_menu* menu_shuttle_orders(popup_menu* menu, int row);
 // The status-page, tactical-map filter and waypoint menus.
 popup_menu* menu_support_craft_list(popup_menu* menu, int row);
 popup_menu* menu_officers(popup_menu* menu, int row);

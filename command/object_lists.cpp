@@ -5,6 +5,7 @@
 
 #include "command/hotspot_dispatch.h"
 #include "command/hotspots.h"
+#include "command/pending_order.h"
 #include "command/popup_menu.h"
 #include "command/tacops.h"
 #include "dynamics/dynamics.h"
@@ -67,6 +68,10 @@ void command_forget_object(object_core* object) {
     for (int list : {list_recently_observed, list_recently_ordered, list_priority_targets})
         for (platform::handle32& e : target_list(list))
             if (e && head_resolve(e) == object) e = {};
+    // An open order menu must not order an object that left the world.
+    if (menu_group_leader == object) menu_group_leader = nullptr;
+    for (dynamic*& craft : menu_order_craft)
+        if (craft == object) craft = nullptr;
     tacops_forget_object(object);
 }
 

@@ -9,6 +9,7 @@
 #include "command/hotspot_dispatch.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/group_menus.h"
 #include "command/object_lists.h"
 #include "command/pending_order.h"
 #include "command/probe_menus.h"

@@ -1,6 +1,7 @@
 // The pending order and the priority row (see pending_order.h).
 #include "command/pending_order.h"
 
+#include "command/group_menus.h"
 #include "command/hotspot_dispatch.h"
 #include "command/hud_fields.h"
 #include "command/menu_protocol.h"
@@ -135,6 +136,9 @@ popup_menu* menu_apply_pending_order() {
         case order_defend_code:
             if (object) pending_each_craft([&](dynamic& c) { order_escort(c, object); });
             break;
+        case order_launch_missile_code:
+            if (object) group_launch_missile(*first, *object);
+            break;
         case order_goto_region_code:
             if (menu_jump_region) order_goto_region(*first, menu_jump_region->index);
             break;
@@ -169,4 +173,5 @@ void pending_order_reset() {
     priority_menu_mode = 0;
     menu_group_leader = nullptr;
     menu_group_class = 0;
+    group_menus_reset();
 }

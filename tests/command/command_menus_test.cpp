@@ -612,7 +612,7 @@ TEST_F(CommandMenus, TheObjectMenuOpensEachObjectsOwnMenu) {
         {"vehicle", &out(*craft_record_at(33)), "OC-1 ()", nullptr},
         {"person 0", object(cm_class_trooper, -1, 0), " ORDERS", nullptr},
         {"team member", object(cm_class_trooper, -1, 4), " ORDERS", nullptr},
-        {"cruiser under orders", cruiser, "", "menu_group_orders"},
+        {"cruiser under orders", cruiser, "ORDERS FOR ", nullptr},
         {"other cruiser", object(cm_class_cruiser), "ORDERS FOR ", nullptr},
     };
     for (const kind_case& c : cases) {
@@ -625,6 +625,13 @@ TEST_F(CommandMenus, TheObjectMenuOpensEachObjectsOwnMenu) {
         if (c.standin) EXPECT_TRUE(recorded(c.standin));
         popup_menus_reset();
     }
+    // The cruiser under the player's orders gets the group menu.
+    tacops_selected = cruiser;
+    ASSERT_NE(open(menu_object_context), nullptr);
+    EXPECT_EQ(popup_menu_chain->handler, menu_group_orders);
+    EXPECT_EQ(menu_group_leader, cruiser);
+    EXPECT_EQ(menu_group_class, 23);
+    popup_menus_reset();
     // A shuttle back from slot state 5 since the build: the choice opens its
     // slot menu as the current one and acts on nothing.
     tacops_selected = &shuttle(1);

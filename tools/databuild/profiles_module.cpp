@@ -38,6 +38,7 @@ struct profile_desc {
     int shuttle_crew = 0;     // marines who start as the first shuttle's crew, in its cabin
     int64_t credits = -1;     // -1 as new game gives them
     std::vector<std::pair<int, int>> stock;  // item, count in the stores
+    std::vector<std::pair<int, int>> shuttle_cargo;  // item, count in the first shuttle's hold
     struct damage {
         int component, condition;
         std::vector<int> needed;  // per part, part 0 first
@@ -126,6 +127,9 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     for (const source_field* field : f.all("stock"))
         if (auto v = numbers_of(f, *field, 2, 2, {{0, item_row_count - 1}, {0, 32000}}); !v.empty())
             p.stock.emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("shuttle_cargo"))
+        if (auto v = numbers_of(f, *field, 2, 2, {{0, item_row_count - 1}, {0, 32000}}); !v.empty())
+            p.shuttle_cargo.emplace_back(v[0], v[1]);
     for (const source_field* field : f.all("damage"))
         if (auto v = numbers_of(f, *field, 2, 22, {{0, component_index_count - 1}, {0, 100}, {0, 255}}); !v.empty())
             p.damaged.push_back({v[0], v[1], std::vector<int>(v.begin() + 2, v.end())});
@@ -243,6 +247,7 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     }
     if (p.credits >= 0) state->credits = p.credits;
     for (const auto& [item, count] : p.stock) state->items[item] = static_cast<int16_t>(count);
+    for (const auto& [item, count] : p.shuttle_cargo) state->sc[0].cargo[item] = static_cast<int16_t>(count);
     for (const profile_desc::damage& d : p.damaged) {
         component_record* c = state->component(d.component);
         if (!c) continue;

@@ -1,0 +1,227 @@
+// The support craft's and allied craft's menus in the single-player game
+// over a real window on the demo data, the pointer scripted as the window's
+// mouse messages: from the shuttle's cockpit (the profile that starts in a
+// shuttle) Cargo Control, two items ticked, Transfer To and CARGO POD put a
+// pod beside the shuttle holding them; from the carrier, Lantern Hold's
+// group menu stands on the saved picture with its bay categories and counts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command/command.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
+#include "game/game.h"
+#include "hud/hud.h"
+#include "platform/platform.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "tests/game/support/demo_folder.h"
+#include "tests/game/support/demo_game.h"
+#include "tests/support/cargo_text.h"
+#include "tests/support/test_support.h"
+#include "world/world.h"
+
+namespace {
+
+uint32_t support_clock_ms = 1000;
+
+class SupportMenusWindow : public ::testing::Test {
+protected:
+    // The demo profile the game starts with.
+    void start(int profile) {
+        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
+        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
+        object_record_layout = record_layout::single_player;
+        ASSERT_EQ(static_setup_run(qvtest::demo_game_setup_steps), 0);
+        shell_reset();
+        log_reset();
+        startup_reset();
+        process_exit = [](int) {};
+        program_hooks_install(false);
+        ASSERT_EQ(resfs_parse_setup(), 0);
+        parse_command_line(qvrn_command_line, "-n -w1 -d2");
+        ASSERT_EQ(create_main_window(1), 0);
+        game_start_up();
+        ASSERT_NE(gamer, nullptr);
+        config.setInt("PlayerProfile", profile);
+        ASSERT_EQ(gamer_load_profile(), 0);
+        active_screen = return_screen = screen_3d_view;
+        started = true;
+        support_clock_ms = 1000;
+        loop_clock = [] { return support_clock_ms; };
+        main_loop_enter();
+        platform::input_script_enable(true);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
+        ASSERT_NE(player_craft, nullptr);
+        player_craft->speed = 0;
+        camera_select_cockpit_view(1);
+        hud_hidden = 0;
+        ASSERT_EQ(frame(), 1);
+    }
+    void TearDown() override {
+        platform::input_script_pointer(0, 0, 0);
+        platform::input_script_enable(false);
+        loop_clock = saved_clock;
+        if (started) qvtest::end_demo_game();
+    }
+
+    int frame() {
+        support_clock_ms += 100;
+        return main_loop_frame();
+    }
+    // The pointer over the middle of a record of the player's table.
+    static std::pair<int, int> middle_of(int id) {
+        const hotspot* table = hotspot_table_for_player();
+        for (int i = 0; table && table[i].kind != hotspot_end; ++i)
+            if (table[i].id == id)
+                return {hotspot_scale_x((table[i].x0 + table[i].x1) / 2),
+                        hotspot_scale_y(table[i].y0 + table[i].height / 2)};
+        ADD_FAILURE() << "no record " << id;
+        return {0, 0};
+    }
+    void click(std::pair<int, int> at) {
+        for (int buttons : {0, 1, 0}) {
+            platform::input_script_pointer(at.first, at.second, buttons);
+            ASSERT_EQ(frame(), 1);
+        }
+    }
+    static std::pair<int, int> menu_row(const popup_menu* m, int n) {
+        int seen = 0;
+        for (const popup_menu_item& r : m->rows)
+            if (r.kind == popup_menu_item::kind_row && ++seen == n)
+                return std::pair<int, int>{(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
+        ADD_FAILURE() << "no row " << n;
+        return std::pair<int, int>{0, 0};
+    }
+    static int row_named(const popup_menu* m, const std::string& text) {
+        int seen = 0;
+        for (const popup_menu_item& r : m->rows)
+            if (r.kind == popup_menu_item::kind_row) {
+                ++seen;
+                if (r.text == text) return seen;
+            }
+        return 0;
+    }
+    static dynamic* named(region* r, const char* name) {
+        for (dynamic* d = r ? dynamic_resolve(r->objects) : nullptr; d; d = dynamic_resolve(d->next))
+            if (std::string(d->display_name(false)) == name) return d;
+        return nullptr;
+    }
+
+    uint32_t (*saved_clock)() = loop_clock;
+    qvtest::TempDir dir;
+    std::unique_ptr<qvtest::ScopedCwd> cwd;
+    bool started = false;
+};
+
+TEST_F(SupportMenusWindow, TwoItemsOfTheShuttlesHoldGoIntoAPodBesideIt) {
+    ASSERT_NO_FATAL_FAILURE(start(2));
+    craft_record* shuttle = craft_record_of(player_craft);
+    ASSERT_NE(shuttle, nullptr);
+    ASSERT_EQ(int(shuttle->owner_slot), 17);
+    ASSERT_EQ(hotspot_cockpit_kind, 2);
+    // The profile's hold: ore (83) and spare parts (100).
+    ASSERT_EQ(int(gamer->sc[0].cargo[83]), 6);
+    ASSERT_EQ(int(gamer->sc[0].cargo[100]), 4);
+    region* r = region_from_handle(player_craft->region);
+    ASSERT_NE(r, nullptr);
+
+    click(middle_of(108));
+    popup_menu* cargo = popup_menu_chain;
+    ASSERT_NE(cargo, nullptr);
+    ASSERT_EQ(cargo->handler, &menu_shuttle_cargo);
+    ASSERT_EQ(cargo_row_items.size(), 2u);
+    click(menu_row(cargo, 4));
+    click(menu_row(cargo, 5));
+    EXPECT_EQ(cargo_selection[83], 6);
+    EXPECT_EQ(cargo_selection[100], 4);
+    click(menu_row(cargo, 2));
+    popup_menu* to = cargo->child;
+    ASSERT_NE(to, nullptr);
+    EXPECT_EQ(to->handler, &menu_cargo_transfer);
+    const int pod_row = row_named(to, "CARGO POD");
+    ASSERT_GT(pod_row, 0);
+    // Without the debug log (-d2 opens one, which only looks at the pod).
+    FILE* const log = program_log;
+    program_log = nullptr;
+    click(menu_row(to, pod_row));
+    program_log = log;
+    EXPECT_EQ(popup_menu_chain, nullptr);
+
+    // The pod stands beside the shuttle holding both; the hold lost them.
+    dynamic* pod = nullptr;
+    for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next))
+        if (d->class_index >= 0 && size_t(d->class_index) < object_class_list.size() &&
+            object_class_list[size_t(d->class_index)].name == "CARGO2.3D")
+            pod = d;
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(qvtest::cargo_text(*pod), "83x6 100x4");
+    const vec3d apart = vec3d_sub(pod->position, player_craft->position);
+    EXPECT_TRUE(apart.shorter_than(player_craft->radius + pod->radius + 50.0f));
+    EXPECT_EQ(int(gamer->sc[0].cargo[83]), 0);
+    EXPECT_EQ(int(gamer->sc[0].cargo[100]), 0);
+}
+
+TEST_F(SupportMenusWindow, LanternHoldsGroupMenuShowsItsBayCategoriesWithCounts) {
+    ASSERT_NO_FATAL_FAILURE(start(0));
+    region* r = region_from_handle(player_craft->region);
+    dynamic* hold = named(r, "Lantern Hold");
+    ASSERT_NE(hold, nullptr);
+    // The object menu's opening of the group menu, as for the station picked.
+    menu_group_leader = hold;
+    menu_group_class = class_type_of(*hold);
+    menu_order_craft[0] = hold;
+    menu_order_craft_count = 1;
+    menu_region = r;
+    popup_menu_chain = menu_group_orders(nullptr, 0);
+    popup_menu* menu = popup_menu_chain;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_GT(row_named(menu, "FIGHTERS (3)"), 0);
+    EXPECT_GT(row_named(menu, "SHUTTLES (2)"), 0);
+    EXPECT_GT(row_named(menu, "MISSILES (6)"), 0);
+    EXPECT_GT(row_named(menu, "SYSTEMS CONTROLS"), 0);
+
+    request_screenshot();
+    ASSERT_EQ(frame(), 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "PHOTO%03d.PNG", screenshot_number);
+    const std::string bytes = qvtest::read_file(dir.path() / "SHOTS" / name);
+    gpu::decoded_image image;
+    ASSERT_TRUE(gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, nullptr));
+    // The menu's frame: its orange lines stand on the picture.
+    int orange = 0;
+    const int sw = scene_screen_width(), sh = scene_screen_height();
+    for (int y = menu->frame[1] * image.height / sh; y <= menu->frame[3] * image.height / sh; ++y)
+        for (int x = menu->frame[0] * image.width / sw; x <= menu->frame[2] * image.width / sw; ++x) {
+            const uint32_t v = image.argb[size_t(std::min(y, image.height - 1)) * size_t(image.width) +
+                                          size_t(std::min(x, image.width - 1))];
+            orange += ((v >> 16) & 255) > 200 && ((v >> 8) & 255) > 150 && ((v >> 8) & 255) < 220 && (v & 255) < 60;
+        }
+    EXPECT_GT(orange, 50);
+
+    // Fighters, a class and Patrol: one fighter leaves the station on patrol.
+    click(menu_row(menu, row_named(menu, "FIGHTERS (3)")));
+    popup_menu* classes = menu->child;
+    ASSERT_NE(classes, nullptr);
+    click(menu_row(classes, 1));
+    popup_menu* orders = classes->child;
+    ASSERT_NE(orders, nullptr);
+    const int patrol = row_named(orders, "PATROL");
+    ASSERT_GT(patrol, 0);
+    click(menu_row(orders, patrol));
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    dynamic* launched = menu_order_craft[0];
+    ASSERT_NE(launched, nullptr);
+    EXPECT_NE(launched, hold);
+    EXPECT_EQ(int(launched->order), 7);
+}
+
+}  // namespace
