@@ -305,7 +305,9 @@ void zrFastParticleManager::setHyperjumpConstants(const zrMesh* bounds, float t)
 
 void zrFastParticleManager::setStates() {
     if (!gfx) return;
+    // No pixel stage of either kind: the stages below colour the mesh.
     gfx->setPixelShader(-1);
+    if (gpu::device* d = shader_device()) d->set_pixel_program(0);
     gfx->setState(GFX_STATE_CULLMODE, fs_cull_cw);
     gfx->setTextureStageState(0, gpu::TSS_COLOROP, gpu::TOP_SELECTARG1);
     gfx->setTextureStageState(0, gpu::TSS_COLORARG1, gpu::TA_TEXTURE);

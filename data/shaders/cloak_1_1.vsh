@@ -1,7 +1,9 @@
 // cloak_1_1: a cloaking hull. The surface fades with "time" (1 whole, 0
 // gone) while a rim of light shimmers round the silhouette, brightest half
-// way. "outerRadius" sizes the shimmer's waves to the model; every constant
-// the cloak's set-up loads is consumed, so each can be set and read back.
+// way. "outerRadius" sizes the shimmer's waves to the model. The vertex
+// colour's alpha carries the fade for the fixed-function pixel stage the
+// glow's set-up draws with. Every constant the cloak's set-up loads is
+// consumed, so each can be set and read back.
 #include "common.glsl"
 
 #ifdef VERTEX_SHADER
@@ -32,8 +34,10 @@ void vs_main() {
     float diffuse = max(dot(n, -dlightPos.xyz), 0.0);
     gl_TexCoord[0] = vec4(a_texcoord0, 0.0, 1.0);
     gl_TexCoord[1] = vec4(a_texcoord1, 0.0, 1.0);
-    gl_FrontColor = vec4(min(ambient.rgb + vec3(diffuse), vec3(1.0)), 1.0);
-    gl_TexCoord[4] = vec4(rim, wave, clamp(time_A, 0.0, 1.0), clamp(time, 0.0, 1.0));
+    float t = clamp(time, 0.0, 1.0);
+    float glow = rim * (0.6 + 0.4 * wave) * 6.0 * t * (1.0 - t);
+    gl_FrontColor = vec4(min(ambient.rgb + vec3(diffuse), vec3(1.0)), clamp(t + glow, 0.0, 1.0));
+    gl_TexCoord[4] = vec4(rim, wave, clamp(time_A, 0.0, 1.0), t);
 }
 #endif
 
@@ -41,7 +45,7 @@ void vs_main() {
 void ps_main() {
     vec4 base = texture(tex0, gl_TexCoord[0].xy);
     float rim = gl_TexCoord[4].x, wave = gl_TexCoord[4].y, t = gl_TexCoord[4].w;
-    float glow = pow(rim, 2.0) * (0.5 + 0.5 * wave) * 4.0 * t * (1.0 - t);
+    float glow = rim * (0.6 + 0.4 * wave) * 6.0 * t * (1.0 - t);
     vec3 colour = base.rgb * gl_Color.rgb * t + vec3(0.55, 0.8, 1.0) * glow;
     gl_FragColor = vec4(colour, clamp(t * base.a + glow, 0.0, 1.0));
 }

@@ -1,7 +1,9 @@
 // hjump_1_1: a ship in a hyperspace jump. The hull stretches along the
 // model's forward axis (z) and brightens as "time" grows; with "direction"
-// set the stretch runs backwards, for a ship coming out of the jump. Every
-// constant the jump's set-up loads is consumed.
+// set the stretch runs backwards, for a ship coming out of the jump. The
+// vertex colour's alpha carries the fade for the fixed-function pixel stage
+// the glow's set-up draws with. Every constant the jump's set-up loads is
+// consumed.
 #include "common.glsl"
 
 #ifdef VERTEX_SHADER
@@ -34,7 +36,7 @@ void vs_main() {
     float diffuse = max(dot(n, -dlightPos.xyz), 0.0);
     gl_TexCoord[0] = vec4(a_texcoord0, 0.0, 1.0);
     gl_TexCoord[1] = vec4(a_texcoord1, 0.0, 1.0);
-    gl_FrontColor = vec4(min(ambient.rgb + vec3(diffuse), vec3(1.0)), 1.0);
+    gl_FrontColor = vec4(min(ambient.rgb + vec3(diffuse), vec3(1.0)), 1.0 - 0.6 * t * t);
     gl_TexCoord[4] = vec4(t, clamp(time_A * time_B, 0.0, 1.0), (view_matrix * vec4(a_position, 1.0)).z, 1.0);
 }
 #endif
