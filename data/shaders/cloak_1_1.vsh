@@ -9,6 +9,7 @@
 #ifdef VERTEX_SHADER
 uniform mat4 view_matrix;
 uniform mat4 normal_matrix;
+uniform mat4 world_matrix;
 uniform vec4 dlightPos;
 uniform vec4 ambient;
 uniform vec4 blendParams;
@@ -31,7 +32,8 @@ void vs_main() {
     vec3 n = normalize(mat3(normal_matrix) * a_normal);
     vec3 v = (view_matrix * vec4(a_position, 1.0)).xyz;
     float rim = 1.0 - abs(dot(n, normalize(-v)));
-    float diffuse = max(dot(n, -dlightPos.xyz), 0.0);
+    // The light travels along the world-space "dlightPos".
+    float diffuse = max(dot(normalize(mat3(world_matrix) * a_normal), -dlightPos.xyz), 0.0);
     gl_TexCoord[0] = vec4(a_texcoord0, 0.0, 1.0);
     gl_TexCoord[1] = vec4(a_texcoord1, 0.0, 1.0);
     float t = clamp(time, 0.0, 1.0);

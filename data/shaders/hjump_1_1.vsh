@@ -9,6 +9,7 @@
 #ifdef VERTEX_SHADER
 uniform mat4 view_matrix;
 uniform mat4 normal_matrix;
+uniform mat4 world_matrix;
 uniform vec4 dlightPos;
 uniform vec4 ambient;
 uniform vec4 blendParams;
@@ -28,12 +29,13 @@ void vs_main() {
     vec3 position = a_position;
     // Stretched from the tail forwards, or from the nose backwards.
     if (direction)
-        position.z -= (r - a_position.z) * 6.0 * t * blendParams.y;
+        position.z -= (r - a_position.z) * 4.0 * t * blendParams.y;
     else
-        position.z += (a_position.z + r) * 6.0 * t * blendParams.y;
+        position.z += (a_position.z + r) * 4.0 * t * blendParams.y;
     gl_Position = view_proj_matrix * vec4(position, 1.0);
     vec3 n = normalize(mat3(normal_matrix) * a_normal);
-    float diffuse = max(dot(n, -dlightPos.xyz), 0.0);
+    // The light travels along the world-space "dlightPos".
+    float diffuse = max(dot(normalize(mat3(world_matrix) * a_normal), -dlightPos.xyz), 0.0);
     gl_TexCoord[0] = vec4(a_texcoord0, 0.0, 1.0);
     gl_TexCoord[1] = vec4(a_texcoord1, 0.0, 1.0);
     gl_FrontColor = vec4(min(ambient.rgb + vec3(diffuse), vec3(1.0)), 1.0 - 0.6 * t * t);
