@@ -236,13 +236,17 @@ void zrFastParticleManager::drawBeams(bool glowPass) {
 void zrFastParticleManager::createShaders() {
     if (!gfx || !gfx->isD3D()) return;
     gpu::device* d = shader_device();
-    if (!cloakShader) cloakShader = new GfxShader("cloak device shader", "cloak_1_1.vsh", "vs_main", "vs_1_1", true,
-                                                  "ps_main", "ps_1_1");
-    if (!hyperjumpShader)
+    // Both take the 40-byte mesh vertex.
+    if (!cloakShader) {
+        cloakShader = new GfxShader("cloak device shader", "cloak_1_1.vsh", "vs_main", "vs_1_1", true, "ps_main",
+                                    "ps_1_1");
+        cloakShader->createDeclaration(plain_mesh_declaration);
+    }
+    if (!hyperjumpShader) {
         hyperjumpShader = new GfxShader("hyperjump external view shader", "hjump_1_1.vsh", "vs_main", "vs_1_1", true,
                                         "ps_main", "ps_1_1");
-    cloakShader->createDeclaration(plain_mesh_declaration);
-    hyperjumpShader->createDeclaration(plain_mesh_declaration);
+        hyperjumpShader->createDeclaration(plain_mesh_declaration);
+    }
     if (!d) return;
     textureDeviceSerial = d->serial();
     struct slot {
