@@ -2,7 +2,9 @@
 // The contract of effects/. Other folders include this header only.
 #include "effects/effects_services.h"
 #include "effects/fast_fire.h"
+#include "effects/fast_glow.h"
 #include "effects/fast_particles.h"
+#include "effects/fast_shaders.h"
 #include "effects/laser.h"
 #include "effects/model_fx.h"
 #include "effects/particles.h"

@@ -48,7 +48,8 @@ zrFastParticles::~zrFastParticles() {
     }
     releaseBuffers();
     if (parent) parent->removeChild(this);
-    if (ownerModel) ownerModel->removeFastParticles(this);
+    if (ownerModel && (ownerHandle.raw == 0 || zrModel::fromHandle(ownerHandle) == ownerModel))
+        ownerModel->removeFastParticles(this);
     if (trigger) {
         trigger->emitter = nullptr;
         trigger->state4 = 1;
@@ -78,8 +79,8 @@ void zrFastParticles::update(float dt) {
         }
     }
     for (int i = 0; i < capacity; ++i) {
+        moveParticle(i, dt);
         zrFastParticle& p = particles[size_t(i)];
-        p.position = p.position + p.velocity * dt;
         p.life -= dt;
         if (p.life < 0) {
             p.life = 0;
@@ -95,6 +96,69 @@ void zrFastParticles::update(float dt) {
     }
     for (zrFastParticles* child : children) child->update(dt);
     if (liveCount < 1) zrFastParticleManager::instance()->markDead(this);
+}
+
+void zrFastParticles::moveParticle(int i, float dt) {
+    zrFastParticle& p = particles[size_t(i)];
+    p.position = p.position + p.velocity * dt;
+}
+
+void zrFastParticles::setOwner(zrModel* model) {
+    ownerModel = model;
+    ownerHandle = model ? model->handle() : platform::handle32{};
+}
+
+void zrFastParticles::renderStreaks(const zrVector& axis, float lengthFactor, float widthFactor) {
+    drawnCount = 0;
+    sfx_device* device = fast_particles_device ? fast_particles_device() : nullptr;
+    if (!gfx || !device || particles.empty()) return;
+    if (!madeOn(device)) restoreDeviceObjects();
+    const int pair = gfx->currentViewport == 1 ? 1 : 0;
+    if (!vertexBuffers[pair] || !indexBuffers[pair]) return;
+    const zrMatrix& G = cameraMatrix;
+    zrMatrix inverse;
+    zrMatrix::inverse(inverse, G);
+    const zrVector E = zrVector(0, 0, 0).transformed(inverse);
+    auto* v = static_cast<zrFastVertex*>(
+        device->lock(vertexBuffers[pair], 0, capacity * 4 * int(sizeof(zrFastVertex)), SFX_LOCK_DISCARD));
+    if (!v) return;
+    for (int i = 0; i < capacity; ++i) {
+        const zrFastParticle& q = particles[size_t(i)];
+        if (!(q.life > 0)) continue;
+        zrVector w = q.position - E;
+        const float len = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+        if (len > 0) w = w * (1 / len);
+        zrVector S(axis.y * w.z - axis.z * w.y, axis.z * w.x - axis.x * w.z, axis.x * w.y - axis.y * w.x);
+        const zrVector A = axis * (q.size * lengthFactor);
+        S = S * (q.size * widthFactor);
+        const zrVector corners[4] = {q.position + A - S, q.position + A + S, q.position - A + S, q.position - A - S};
+        zrVector p[4];
+        for (int k = 0; k < 4; ++k) p[k] = corners[k].transformed(G);
+        if (p[0].z < 1) continue;
+        const float age = std::clamp(1 - q.life / maxLife, 0.0f, 1.0f);
+        uint32_t colour;
+        if (whiteByLife) {
+            colour = fp_argb(int(q.life / maxLife * 255), 255, 255, 255);
+        } else {
+            colourByLife(i);
+            colour = particles[size_t(i)].colour;
+        }
+        static const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        zrFastVertex* o = v + drawnCount * 4;
+        for (int k = 0; k < 4; ++k) o[k] = {p[k].x, p[k].y, p[k].z, colour, uv[k][0], uv[k][1], age};
+        ++drawnCount;
+    }
+    device->unlock(vertexBuffers[pair]);
+    auto* idx = static_cast<uint16_t*>(device->lock(indexBuffers[pair], 0, capacity * 12, SFX_LOCK_DISCARD));
+    if (!idx) {
+        drawnCount = 0;
+        return;
+    }
+    for (int q = 0; q < drawnCount; ++q) {
+        const int b = 4 * q;
+        for (int k : {b, b + 1, b + 2, b + 2, b + 3, b}) *idx++ = uint16_t(k);
+    }
+    device->unlock(indexBuffers[pair]);
 }
 
 void zrFastParticles::render() {
@@ -411,6 +475,10 @@ void zrFastParticleManager::addBeam(const zrVector& start, const zrVector& end, 
 
 void zrFastParticleManager::reset() {
     beams.clear();
+    releaseShaders();
+    meshOverlay = nullptr;
+    beamTextureOwner = 0;
+    beamTexture = beamFlareTexture = -1;
     while (!systems.empty()) {
         zrFastParticles* s = systems.back();
         systems.pop_back();

@@ -12,6 +12,8 @@
 #include "effects/particles.h"
 
 class zrModel;
+class zrMesh;
+class GfxShader;
 struct zrTag;
 
 struct zrFastParticle {
@@ -52,6 +54,9 @@ public:
     void setVisible() { hidden = false; }
     void restoreDeviceObjects();
     void releaseDeviceObjects();
+    // The owner model, followed by its handle: a model gone before the
+    // system is not touched when the system goes.
+    void setOwner(zrModel* model);
 
     // Buffers of viewport 1 at [1], of every other viewport at [0]; 0 none.
     uint32_t vertexBuffers[2] = {0, 0};
@@ -82,6 +87,17 @@ public:
     bool skipOnce = false;
     bool emitting = true;
     float emitTime = -1;
+    platform::handle32 ownerHandle{};
+
+protected:
+    // One particle's motion in the update; the base moves it by its velocity.
+    virtual void moveParticle(int index, float dt);
+    // Thin streaks in place of the quads: each particle a quad along `axis`
+    // of half-length size x `lengthFactor`, turned about the axis to face the
+    // viewer, half as wide as size x `widthFactor` times the sine of the
+    // angle between axis and view; filled into the buffers of the current
+    // viewport, the pair the tree draws.
+    void renderStreaks(const zrVector& axis, float lengthFactor, float widthFactor);
 
 private:
     void releaseBuffers();
@@ -123,9 +139,17 @@ static_assert(sizeof(zrTunnelVertex) == 32);
 struct beam_record {
     zrVector start, end;
     zrVector spare;  // kept, not drawn
-    zrMatrix camera;
-    uint8_t big = 0;
+    zrMatrix cameraMatrix;  // the camera's world matrix when queued
+    int32_t big = 0;        // non-zero: a large ship's wide beam
 };
+
+// The beam vertex: view-space position, colour, one texture coordinate.
+struct zrBeamVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(zrBeamVertex) == 24);
 
 class zrFastParticleManager {
 public:
@@ -147,6 +171,23 @@ public:
     void addBeam(const zrVector& start, const zrVector& end, const zrVector& spare, const zrMatrix& camera,
                  uint8_t big);
     void clearBeams() { beams.clear(); }
+    // The queued beams as camera-facing quads with flares at their ends;
+    // the glow pass draws them narrower and skips the far ones.
+    void drawBeams(bool glowPass);
+    // The cloak and jump programs, their textures and the beam buffers;
+    // the shader manager pairs the two around a device reset.
+    void createShaders();
+    void releaseShaders();
+    // The beam buffers alone, on the systems' device (the last step of
+    // `createShaders`).
+    void createBeamBuffers();
+    GfxShader* getMeshOverlay() const { return meshOverlay; }
+    void setMeshOverlay(GfxShader* overlay) { meshOverlay = overlay; }
+    // The constants of a cloaking or jumping mesh (its bounding box and the
+    // effect's time), with its program bound and lit.
+    void setCloakConstants(const zrMesh* bounds, float t);
+    void setHyperjumpConstants(const zrMesh* bounds, float t);
+    void setStates();
     void releaseDeviceObjects();
     void restoreDeviceObjects();
     int systemCount() const { return int(systems.size()); }
@@ -171,6 +212,14 @@ public:
     int32_t drawCount = 0;
     std::vector<zrFastParticles*> deadSystems;
     std::vector<beam_record> beams;
+    uint32_t beamVertexBuffer = 0, beamIndexBuffer = 0;  // 0 none
+    int32_t beamCapacity = 0;
+    int tunnelSurface = 0;          // device textures, 0 none
+    int hyperjumpFlareTexture = 0;
+    int boltTexture = 0;
+    GfxShader* cloakShader = nullptr;
+    GfxShader* hyperjumpShader = nullptr;
+    GfxShader* meshOverlay = nullptr;
 
     // Times in milliseconds of the effects' clock.
     float whiteFlashTotal = 0, whiteFlashLeft = 0;
@@ -191,6 +240,13 @@ private:
     void drawFlashes(uint32_t now);
     int tunnelTextureHandle();
     uint64_t tunnelTextureOwner = 0;
+    // The device the beam buffers and the programs' textures were made on.
+    sfx_device* beamDevice = nullptr;
+    uint64_t beamDeviceSerial = 0;
+    uint64_t textureDeviceSerial = 0;
+    // The beam and flare textures of the renderer that loaded them.
+    int beamTexture = -1, beamFlareTexture = -1;
+    uint64_t beamTextureOwner = 0;
 };
 
 // Start-up: the render imports of the systems a model draws, the deferred

@@ -1,18 +1,18 @@
 #include "effects/model_fx.h"
 
-#include <algorithm>
-
+#include "effects/fast_glow.h"
 #include "render/render.h"
 
 model_fx_record model_fx_log;
-std::vector<zrFastJumpGateFX*> jump_gate_standins;
 
 namespace {
 
+// The swirl is managed and drawn with the gate: the model's draw captures
+// the camera for the systems attached to it.
 void* create_jump_gate(zrModel* root) {
     auto* fx = new zrFastJumpGateFX(root);
-    jump_gate_standins.push_back(fx);
-    ++model_fx_log.jumpGatesMade;
+    zrFastParticleManager::instance()->add(fx);
+    root->addFastParticles(fx);
     return fx;
 }
 
@@ -22,10 +22,13 @@ void* create_anomaly(zrModel* root, int kind) {
 }
 
 void delete_emitter(void* emitter) {
-    auto& m = jump_gate_standins;
-    m.erase(std::remove(m.begin(), m.end(), static_cast<zrFastJumpGateFX*>(emitter)), m.end());
-    delete static_cast<zrFastJumpGateFX*>(emitter);
-    ++model_fx_log.deleted;
+    auto* fx = static_cast<zrFastJumpGateFX*>(emitter);
+    zrFastParticleManager::instance()->remove(fx);
+    // The model is letting go of it; the gate must not edit the model's
+    // list while the model walks it.
+    if (fx->ownerModel) fx->ownerModel->removeFastParticles(fx);
+    fx->ownerModel = nullptr;
+    delete fx;
 }
 
 void delete_anomaly(void* anomaly) {

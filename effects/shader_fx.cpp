@@ -1,72 +1,42 @@
 #include "effects/shader_fx.h"
 
-#include "effects/fast_particles.h"
+#include "effects/fast_glow.h"
+#include "effects/fast_shaders.h"
 #include "effects/skybox.h"
-
 #include "render/render.h"
-
-shader_fx_record shader_fx_log;
 
 namespace {
 
-// The flare of the device that asked last; a new device loads its own.
-int flare_texture() {
-    static uint64_t serial = 0;
-    static gpu::surface_id flare = 0;
-    gpu::device* d = shader_device();
-    if (!d) return 0;
-    if (d->serial() != serial) {
-        serial = d->serial();
-        flare = shader_texture_from_sets(*d, "hjFlare.png");
-    }
-    return flare;
-}
+zrFastParticleManager* fx_manager() { return zrFastParticleManager::instance(); }
 
 }  // namespace
 
 void shader_fx_register() {
-    render_import.createParticleShaders = [] { ++shader_fx_log.createShaders; };
-    render_import.releaseParticleShaders = [] { ++shader_fx_log.releaseShaders; };
-    render_import.releaseParticleDeviceObjects = [] {
-        ++shader_fx_log.releaseDeviceObjects;
-        zrFastParticleManager::instance()->releaseDeviceObjects();
-    };
-    render_import.restoreParticleDeviceObjects = [] {
-        ++shader_fx_log.restoreDeviceObjects;
-        zrFastParticleManager::instance()->restoreDeviceObjects();
-    };
-    render_import.clearBeams = [] {
-        ++shader_fx_log.clearBeams;
-        zrFastParticleManager::instance()->clearBeams();
-    };
+    render_import.createParticleShaders = [] { fx_manager()->createShaders(); };
+    render_import.releaseParticleShaders = [] { fx_manager()->releaseShaders(); };
+    render_import.releaseParticleDeviceObjects = [] { fx_manager()->releaseDeviceObjects(); };
+    render_import.restoreParticleDeviceObjects = [] { fx_manager()->restoreDeviceObjects(); };
+    render_import.clearBeams = [] { fx_manager()->clearBeams(); };
     render_import.skyBoxCubeLoaded = [](const zrSkyBox* box) { return box && box->environmentMap >= 0; };
     render_import.skyBoxCubeTexture = [](const zrSkyBox* box) { return box ? box->environmentMap : -1; };
-    // Until the fast-particle manager's programs exist: no mesh overlay, and
-    // the cloak and the jump draw with the default technique.
-    render_import.setCloakConstants = [](zrMesh*, float) { ShaderMgr::instance()->useDefaultTechnique(); };
-    render_import.setHyperjumpConstants = [](zrMesh*, float) { ShaderMgr::instance()->useDefaultTechnique(); };
-    render_import.createTransporter = [](zrModel*) -> zrFastParticles* {
-        ++shader_fx_log.transportersMade;
-        return nullptr;
+    render_import.meshOverlay = [] { return fx_manager()->getMeshOverlay(); };
+    render_import.particleSetStates = [] { fx_manager()->setStates(); };
+    render_import.setCloakConstants = [](zrMesh* mesh, float t) { fx_manager()->setCloakConstants(mesh, t); };
+    render_import.setHyperjumpConstants = [](zrMesh* mesh, float t) { fx_manager()->setHyperjumpConstants(mesh, t); };
+    // A renderer that draws nothing gets no transporter: nothing would ever
+    // draw or end it.
+    render_import.createTransporter = [](zrModel* node) -> zrFastParticles* {
+        if (!gfx || !gfx->isD3D()) return nullptr;
+        auto* fx = new zrFastTransporterFX(node);
+        fx_manager()->add(fx);
+        return fx;
     };
-    render_import.setHyperjumpDirection = [](bool reverse) {
-        ++shader_fx_log.hyperjumpDirections;
-        shader_fx_log.hyperjumpReverse = reverse;
-    };
-    render_import.flareTexture = flare_texture;
-    render_import.cloakGlowSetup = [](float value, zrMesh*, zrMatrix) {
-        ++shader_fx_log.cloakGlowSetups;
-        shader_fx_log.lastGlowSetupValue = value;
-        ShaderMgr::instance()->useDefaultTechnique();
-    };
-    render_import.hyperjumpGlowSetup = [](float value, zrMesh*, zrMatrix) {
-        ++shader_fx_log.hyperjumpGlowSetups;
-        shader_fx_log.lastGlowSetupValue = value;
-        ShaderMgr::instance()->useDefaultTechnique();
-    };
-    render_import.drawBeams = [](int mode) {
-        ++shader_fx_log.beamDraws;
-        shader_fx_log.lastBeamMode = mode;
-    };
-    render_import.drawAnomalyGlow = [](zrAnomalyFX*) { ++shader_fx_log.anomalyGlowDraws; };
+    render_import.setHyperjumpDirection = hyperjump_set_direction;
+    render_import.flareTexture = [] { return fx_manager()->hyperjumpFlareTexture; };
+    render_import.boltTexture = [] { return fx_manager()->boltTexture; };
+    render_import.cloakGlowSetup = [](float t, zrMesh* mesh, zrMatrix m) { cloak_mesh_setup(t, mesh, m); };
+    render_import.hyperjumpGlowSetup = [](float t, zrMesh* mesh, zrMatrix m) { hyperjump_mesh_setup(t, mesh, m); };
+    render_import.drawBeams = [](int glowMode) { fx_manager()->drawBeams(glowMode != 0); };
+    // The anomalies' glow comes with the anomalies themselves.
+    render_import.drawAnomalyGlow = [](zrAnomalyFX*) {};
 }

@@ -57,19 +57,6 @@ void delete_system(zrFastParticles* system) {
     delete system;
 }
 
-// The bolt of the device that asked last; a new device loads its own.
-int bolt_texture() {
-    static uint64_t serial = 0;
-    static gpu::surface_id bolt = 0;
-    gpu::device* d = shader_device();
-    if (!d) return 0;
-    if (d->serial() != serial) {
-        serial = d->serial();
-        bolt = shader_texture_from_sets(*d, "bolt.png");
-    }
-    return int(bolt);
-}
-
 }  // namespace
 
 tag_fx_standin::tag_fx_standin(const char* k, zrModel* n, zrTag* t, int count) : zrFastParticles(0), kind(k), node(n) {
@@ -209,7 +196,6 @@ void tag_fx_register() {
         note(std::string("video ") + name);
         return false;
     };
-    render_import.boltTexture = bolt_texture;
 }
 
 zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float, const zrVector&, int) {

@@ -1,4 +1,4 @@
-// The effect objects a model makes by its file name: the jump gate by name in
+// The effect objects a model makes by its file name: the jump gate's swirl by name in
 // any case, the three anomalies with their kinds, only on the Direct3D-shaped
 // device and never on a server's console device; deleted with the model.
 #include "effects/effects.h"
@@ -65,13 +65,13 @@ TEST_F(ModelEffects, MadeByFileNameOnTheDrawingDeviceOnly) {
         model_fx_log = {};
         {
             auto m = load(r.file);
-            EXPECT_EQ(model_fx_log.jumpGatesMade, r.jumpGates);
+            EXPECT_EQ(int(m->fastEmitters.size()), r.jumpGates);
+            EXPECT_EQ(zrFastParticleManager::instance()->systemCount(), r.jumpGates);
             EXPECT_EQ(model_fx_log.anomalyKinds, r.anomalies);
-            EXPECT_EQ(jump_gate_standins.size(), size_t(r.jumpGates));
             EXPECT_EQ(m->anomaly != nullptr, !r.anomalies.empty());
         }
-        EXPECT_EQ(model_fx_log.deleted, r.jumpGates + int(r.anomalies.size()));
-        EXPECT_TRUE(jump_gate_standins.empty());
+        EXPECT_EQ(model_fx_log.deleted, int(r.anomalies.size()));
+        EXPECT_EQ(zrFastParticleManager::instance()->systemCount(), 0);
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(ModelEffects, NeverOnTheConsoleDevice) {
         EXPECT_NE(m->getMesh(), nullptr);
         EXPECT_EQ(m->anomaly, nullptr);
     }
-    EXPECT_EQ(model_fx_log.jumpGatesMade, 0);
+    EXPECT_EQ(zrFastParticleManager::instance()->systemCount(), 0);
     EXPECT_TRUE(model_fx_log.anomalyKinds.empty());
 }
 

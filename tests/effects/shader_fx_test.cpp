@@ -1,6 +1,5 @@
-// The stand-ins the shader manager calls in the effects: the sky box that
-// switches the glow on while it has its cube texture, and the recorded calls
-// of the fast-particle manager.
+// What the shader manager calls in the effects: the sky box that switches
+// the glow on while it has its cube texture, and the beams' frame.
 #include "effects/effects.h"
 
 #include <gtest/gtest.h>
@@ -26,26 +25,12 @@ TEST(ShaderEffects, TheSkyBoxSwitchesTheGlowWhileItHasItsCube) {
     render_import = {};
 }
 
-TEST(ShaderEffects, TheManagerReachesTheParticleManagerThroughTheStandIns) {
+TEST(ShaderEffects, TheFramesStartEmptiesTheBeams) {
     shader_fx_register();
-    shader_fx_log = {};
-    ShaderMgr* m = ShaderMgr::instance();
-    m->clearLists();
-    EXPECT_EQ(shader_fx_log.clearBeams, 1);
-    // Before the device objects were first made, a reset touches nothing.
-    m->deviceObjectsReady = false;
-    m->releaseDeviceObjects();
-    m->restoreDeviceObjects();
-    EXPECT_EQ(shader_fx_log.releaseShaders, 0);
-    EXPECT_EQ(shader_fx_log.restoreDeviceObjects, 0);
-    m->deviceObjectsReady = true;
-    m->releaseDeviceObjects();
-    m->restoreDeviceObjects();
-    EXPECT_EQ(shader_fx_log.releaseShaders, 1);
-    EXPECT_EQ(shader_fx_log.releaseDeviceObjects, 1);
-    EXPECT_EQ(shader_fx_log.createShaders, 1);
-    EXPECT_EQ(shader_fx_log.restoreDeviceObjects, 1);
-    m->deviceObjectsReady = false;
+    zrFastParticleManager* fx = zrFastParticleManager::instance();
+    fx->addBeam(zrVector(0, 0, 10), zrVector(0, 1, 10), zrVector(0, 0, 0), zrMatrix(), 0);
+    ShaderMgr::instance()->clearLists();
+    EXPECT_TRUE(fx->beams.empty());
     render_import = {};
 }
 

@@ -162,7 +162,9 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
     EXPECT_LT(drawn(fading), drawn(plain) * 9 / 10);
     EXPECT_GT(drawn(fading), 0);
 
-    // The jump flare: at 4.5 s of 5 it spreads well past the craft's box, by 4.9 s it is gone.
+    // The jump flare: at 4.5 s of 5 it spreads well past the craft's box, by
+    // 4.9 s it is gone; what still passes the box then is the hull the jump
+    // program stretches along the craft's axis.
     const shot flare = take("SKEWER.3D", "--effect 1 4.5");
     const shot late = take("SKEWER.3D", "--effect 1 4.9");
     ASSERT_EQ(flare.code, 0);
@@ -170,8 +172,9 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
     int inside = 0, outside = 0;
     count(flare, inside, outside);
     EXPECT_GT(outside, 1000);
+    const int flareOutside = outside;
     count(late, inside, outside);
-    EXPECT_EQ(outside, 0);
+    EXPECT_LT(outside, flareOutside / 3);
 
     // With a sky box the craft's glow maps add light around the craft.
     const shot glowing = take("MARAVEL.3D", "--sky orrin");
@@ -232,6 +235,7 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         {"--particles Smoke 2", 300},
         {"--particles Shield 0.2", 3000},
         {"--particles SparkRing 2", 300},
+        {"--particles Transporter 1", 300},
     };
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -246,6 +250,30 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         EXPECT_GT(outside, 0);  // each reaches past the model's box
     }
     EXPECT_EQ(take("HALBERD.3D", "--particles Rain 1").code, 1);
+}
+
+TEST_F(ModelShot, TheGateSwirlsInItsMouthAndTheCloakShimmers) {
+    // The swirl fills the open mouth of the gate's frame with cyan.
+    const shot gate = take("JUMP.3D", "");
+    const shot swirling = take("JUMP.3D", "--particles JumpGate 1");
+    ASSERT_EQ(swirling.code, 0);
+    int cyan = 0;
+    for (size_t i = 0; i < swirling.picture.argb.size() && i < gate.picture.argb.size(); ++i) {
+        const uint32_t c = swirling.picture.argb[i];
+        cyan += gate.picture.argb[i] != c && channel(c, 0) > 150 && channel(c, 0) > channel(c, 16) + 40;
+    }
+    EXPECT_GT(cyan, 1000);
+    // Half cloaked, the craft's shimmer tints it blue-white through the
+    // cloak program; the plain craft has no such tint.
+    auto blueTint = [](const shot& s) {
+        long tint = 0;
+        for (uint32_t p : s.picture.argb) tint += channel(p, 0) - channel(p, 16);
+        return tint;
+    };
+    const shot plain = take("MARAVEL.3D", "");
+    const shot cloaking = take("MARAVEL.3D", "--effect 2 2.5");
+    ASSERT_EQ(cloaking.code, 0);
+    EXPECT_GT(blueTint(cloaking), blueTint(plain) + 20 * 1000);
 }
 
 }  // namespace

@@ -24,8 +24,10 @@
 // time), with the definition's sprites and the pieces apart and fading.
 // --particles puts the classic effect NAME on the model ("Smoke": puffs
 // rising from the top of its box; "Shield": its shield, hit from the camera's side;
-// "SparkRing": a ring of spark emitters round it), runs it SECONDS of its
-// clock in 50 ms steps and draws it after the model.
+// "SparkRing": a ring of spark emitters round it; "Transporter": the
+// transporter's shimmer over it; "JumpGate": a jump gate's swirl at its
+// origin), runs it SECONDS of its clock in 50 ms steps and draws it after
+// the model.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,7 +62,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
-                 "                   [--particles Smoke|Shield|SparkRing SECONDS]\n");
+                 "                   [--particles Smoke|Shield|SparkRing|Transporter|JumpGate SECONDS]\n");
     return 2;
 }
 
@@ -193,6 +195,7 @@ struct shot_place {
     zrVector lo, hi;
     const zrMatrix* world;
     zrVector toEye;  // in the model's own space
+    zrModel* model;
 };
 
 zrParticleSystem* shot_smoke(const shot_place& at) {
@@ -238,9 +241,49 @@ constexpr shot_particle_kind shot_particle_kinds[] = {
     {"SparkRing", shot_spark_ring},
 };
 
-// The effect of the shot registered with the effects manager and run to
-// its time; false with a message for a name that is not known.
+// The fast-particle systems a model carries, made as the model code makes them.
+struct shot_fast_kind {
+    const char* name;
+    zrFastParticles* (*make)(zrModel* model);
+};
+constexpr shot_fast_kind shot_fast_kinds[] = {
+    {"Transporter", [](zrModel* m) -> zrFastParticles* { return new zrFastTransporterFX(m); }},
+    {"JumpGate", [](zrModel* m) -> zrFastParticles* { return new zrFastJumpGateFX(m); }},
+};
+
+// The fast system of the shot, once the model is drawn: its camera captured
+// in the model's frame as the model's draw captures it, then the manager's pass.
+zrFastParticles* shot_fast_system = nullptr;
+
+// The systems the model's draw attached (a transporter effect's) captured
+// their cameras in that draw.
+void draw_fast_particles(const zrMatrix& world) {
+    if (shot_fast_system) {
+        gfx->pushMWM();
+        gfx->loadMWM(&world);
+        shot_fast_system->captureCamera();
+        gfx->popMWM();
+    }
+    if (zrFastParticleManager::instance()->systemCount() > 0) zrFastParticleManager::instance()->render();
+}
+
+// The effect of the shot registered with its manager and run to its time;
+// false with a message for a name that is not known.
 bool start_particles(const options& o, const shot_place& at) {
+    for (const shot_fast_kind& k : shot_fast_kinds) {
+        if (o.particles != k.name) continue;
+        sfx_effect_clock = [] { return shot_clock; };
+        shot_clock = 1000000;
+        zrFastParticleManager* m = zrFastParticleManager::instance();
+        shot_fast_system = k.make(at.model);
+        m->add(shot_fast_system);
+        const int steps = int(o.particleSeconds * 20.0);
+        for (int i = 0; i <= steps; ++i) {
+            if (i > 0) shot_clock += 50;
+            m->update();  // nothing is drawn without a fresh camera
+        }
+        return true;
+    }
     for (const shot_particle_kind& k : shot_particle_kinds) {
         if (o.particles != k.name) continue;
         sfx_effect_clock = [] { return shot_clock; };
@@ -257,7 +300,8 @@ bool start_particles(const options& o, const shot_place& at) {
         }
         return true;
     }
-    std::fprintf(stderr, "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing)\n", o.particles.c_str());
+    std::fprintf(stderr, "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Transporter, JumpGate)\n",
+                 o.particles.c_str());
     return false;
 }
 
@@ -308,8 +352,11 @@ int shoot(const options& o) {
         gpu::keep_driver_libraries();
         gfx = &device;
         device.defaultTextureFormat = 21;
-        ShaderMgr::instance()->init();
+        // The effects' entries first: the shader manager's set-up makes the
+        // cloak and jump programs through them.
         shader_fx_register();
+        fast_particles_register();
+        ShaderMgr::instance()->init();
         zrSkyBox* sky = nullptr;
         if (!o.sky.empty()) {
             // The sky box the world would make, with its environment cube, so the glow is on.
@@ -364,7 +411,7 @@ int shoot(const options& o) {
                 device.loadMWM(&mirror);
                 if (!o.particles.empty()) {
                     sfx_manager_start();
-                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius};
+                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius, &model};
                     if (!start_particles(o, place)) {
                         result = 1;
                         goto done;
@@ -389,6 +436,7 @@ int shoot(const options& o) {
                 model.draw(true, true, 0, true);
                 device.flushQuads();
                 if (!o.particles.empty()) sfx_manager_frame();
+                draw_fast_particles(mirror);
                 ShaderMgr::instance()->finishFrame();
                 device.endScene();
                 device.saveScreenShot(o.out.c_str());
@@ -411,6 +459,8 @@ int shoot(const options& o) {
         }
         delete sky;
         sfx_manager.clearAll();
+        zrFastParticleManager::instance()->reset();
+        shot_fast_system = nullptr;
         sfx_effect_clock = &platform::time_ms;
         node_effect_clock = &platform::time_ms;
         ShaderMgr::instance()->releaseShaders();
