@@ -394,3 +394,206 @@ TEST_F(Surface, AMapZonePlacesByGridOffsetAltitudeAndHeading) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player shuttle following a waypoint set over the fixture surface.
+class LandingCycle : public Surface {
+protected:
+    void SetUp() override {
+        Surface::SetUp();
+        standin_reset();
+        standin_recording = true;
+        objdef& s = objdef_table[shuttle];
+        s.class_flags = 0xa8;  // flies, makes passes, has engines
+        s.cruise_speed = 200;
+        s.max_speed = 400;
+        s.surface_speed = 60;
+        s.thrust_gain = 0.5f;
+        s.nav_distance = 300;
+        s.pitch_rate = 90;
+        s.roll_rate = 180;
+        s.yaw_rate = 80;
+        radio.clear();
+        world_import.radio_message_post = [](int channel, const char* text, const char* voice, const char*, int ms,
+                                             int colour, int) {
+            if (channel == 0 && voice && std::string(voice) == "BEEP01.WAV" && colour == 15)
+                radio.push_back(std::string(text) + " /" + std::to_string(ms));
+        };
+    }
+    void TearDown() override {
+        standin_reset();
+        Surface::TearDown();
+    }
+    // Shuttle SC-1 (slot 17) with waypoints at the pad's centre and 3 km on.
+    dynamic* shuttle_with_set(const uint8_t (&orders)[3]) {
+        craft_record* c = player_record(17, shuttle, surface);
+        c->radius = 20;
+        c->maneuver = 2;
+        c->state = 6;
+        c->order = 28;
+        c->ground_bits = 1;
+        c->armour = c->armour_max = 5000;
+        waypoint_set* s = waypoint_sets(17);
+        const vec3d points[3] = {{0, 0, 0}, {3000, 0, 0}, {3000, 3000, 0}};
+        for (int n = 0; n < 3; ++n) {
+            s->kinds[n] = waypoint_point;
+            s->points[n] = points[n];
+            s->regions[n] = region_handle(surface);
+            s->orders[n] = orders[n];
+        }
+        s->current = 0;
+        return c;
+    }
+    static void navigate(dynamic& d, int32_t dt = 100) {
+        steer_block.position = d.position;
+        steer_block.goal_set = 0;
+        craft_navigate(d, dt);
+    }
+    // One tick of navigation and motion, as the object update runs them.
+    static void tick(dynamic& d) {
+        navigate(d);
+        if (d.liftoff_ms != 0) {
+            if (d.liftoff_ms < 3000) self_level(d, 100);
+            d.liftoff_ms = std::max(0, d.liftoff_ms - 100);
+        }
+        craft_motion_step(d, 100);
+        if (d.event_bits & event_towed) d.speed = 0;
+        commit_motion(d);
+    }
+    static inline std::vector<std::string> radio;
+};
+
+TEST_F(LandingCycle, AShuttleLandsAtAWaypointCarriesOutItsOrderDustsOffAndFliesOn) {
+    dynamic* d = shuttle_with_set({176, 201, 200});  // collect a drone: 5 minutes on the ground
+    d->set_position(vec3d(-400, 0, test_surface::pad_height + 5 + 40));
+    d->velocity = vec3d(30, 0, 0);
+    tick(*d);
+    ASSERT_EQ(V(d->state), 15);  // LAND at the waypoint
+    EXPECT_NEAR(D(d->landing_point.x), 0, 1e-6);
+    int ticks = 0;
+    start_log();
+    while (d->state == 15 && ticks < 1200) {
+        tick(*d);
+        ++ticks;
+    }
+    EXPECT_EQ(stop_log().find("by Ground collision"), std::string::npos);  // a soft touch-down
+    ASSERT_EQ(V(d->state), 25) << "still landing after " << ticks << " ticks at " << D(d->position.x) << ","
+                               << D(d->position.z);
+    EXPECT_EQ(V(d->landed), 1);
+    EXPECT_LT(std::fabs(D(d->position.x)), 100.0);  // down near the waypoint
+    EXPECT_NEAR(D(d->position.z), test_surface::pad_height + 5, 1e-3);
+    tick(*d);  // LANDING OPS: the order, then the dust-off countdown
+    EXPECT_EQ(standin_count("retrieve_drone", d), 1);
+    EXPECT_EQ(V(d->state), 14);
+    EXPECT_EQ(V(d->dustoff_ms), 301000);
+    radio.clear();
+    int calls = 0;
+    while (d->state == 14 && calls < 4000) {
+        tick(*d);
+        ++calls;
+        EXPECT_EQ(V(d->landed), 1);
+    }
+    EXPECT_EQ(calls, 3010);
+    const std::vector<std::string> texts = {
+        "SC-1, DUST-OFF IN 5 MINUTES /150", "SC-1, DUST-OFF IN 4 MINUTES /150", "SC-1, DUST-OFF IN 3 MINUTES /150",
+        "SC-1, DUST-OFF IN 2 MINUTES /150", "SC-1, DUST-OFF IN 60 SECONDS /150", "SC-1, DUST-OFF IN 50 SECONDS /150",
+        "SC-1, DUST-OFF IN 40 SECONDS /150", "SC-1, DUST-OFF IN 30 SECONDS /150", "SC-1, DUST-OFF IN 20 SECONDS /150",
+        "SC-1, DUST-OFF IN 10 SECONDS /150", "SC-1, DUST-OFF IN 5... /500", "SC-1, DUST-OFF IN 4... /500",
+        "SC-1, DUST-OFF IN 3... /500", "SC-1, DUST-OFF IN 2... /500", "SC-1, DUST-OFF IN 1... /500"};
+    EXPECT_EQ(radio, texts);
+    // On to the next waypoint: it lifts off and flies on.
+    EXPECT_EQ(V(d->state), 6);
+    EXPECT_EQ(V(waypoint_sets(17)->current), 1);
+    tick(*d);
+    EXPECT_EQ(V(d->landed), 0);
+    for (int i = 0; i < 50; ++i) tick(*d);
+    EXPECT_GT(D(d->position.z), test_surface::pad_height + 5 + 20);
+    EXPECT_GT(D(d->position.x), 50.0);
+}
+
+TEST_F(LandingCycle, AnOrderDoneWithItsWaypointDustsOffIn999MsWithoutAWord) {
+    dynamic* d = shuttle_with_set({212, 201, 200});  // jettison cargo
+    d->set_position(vec3d(0, 0, test_surface::pad_height + 5));
+    d->landed = 1;
+    d->state = 25;
+    navigate(*d);
+    EXPECT_EQ(standin_count("jettison_cargo", d), 1);
+    ASSERT_EQ(V(d->state), 14);
+    EXPECT_EQ(V(d->dustoff_ms), 999);
+    int calls = 0;
+    while (d->state == 14 && calls < 20) {
+        navigate(*d);
+        ++calls;
+    }
+    EXPECT_EQ(calls, 10);
+    EXPECT_TRUE(radio.empty());
+    EXPECT_EQ(V(d->state), 6);
+}
+
+TEST_F(LandingCycle, AHaltWithoutAWaypointSetJustEndsItsCountdown) {
+    dynamic* d = craft_at(shuttle, vec3d(0, 0, 15));
+    d->order = 28;  // NONE
+    d->state = 14;
+    d->dustoff_ms = 250;
+    for (int i = 0; i < 3; ++i) navigate(*d);
+    EXPECT_EQ(V(d->dustoff_ms), 0);
+    EXPECT_EQ(V(d->state), 14);
+}
+
+TEST_F(LandingCycle, ALandedCraftInLandLosesItsDriftAndHalvesItsSpeedWithoutSteering) {
+    dynamic* d = craft_at(shuttle, vec3d(0, 0, 15));
+    d->landed = 1;
+    d->order = 28;  // NONE
+    d->state = 15;
+    d->velocity = vec3d(10, 4, 0);  // forwards, drifting sideways
+    navigate(*d);
+    EXPECT_NEAR(D(d->velocity.x), 5, 1e-5);
+    EXPECT_NEAR(D(d->velocity.y), 4 * (1 - 0.1) * 0.5, 1e-5);
+    // In space LAND does nothing.
+    dynamic* s = make(shuttle, space);
+    s->order = 28;
+    s->state = 15;
+    s->velocity = vec3d(10, 4, 0);
+    navigate(*s);
+    EXPECT_NEAR(D(s->velocity.y), 4, 1e-9);
+}
+
+TEST_F(LandingCycle, WalkingSpeedsAndTurns) {
+    struct row {
+        const char* name;
+        int state;
+        float walk_speed_before;
+        int calls;
+        float walk_speed_after;
+        double turned_degrees;  // to the left
+    } rows[] = {
+        {"walking ahead speeds up by 0.4 a ms", 18, 0, 1, 40, 0},
+        {"and never beyond 12,800", 18, 12790, 2, 12800, 0},
+        {"a pause slows by 0.4 a ms", 19, 100, 1, 60, 0},
+        {"from walking backwards by 0.8", 19, -100, 1, -20, 0},
+        {"and stops at 0", 19, 30, 1, 0, 0},
+        {"reversing down to -6,400", 22, -6390, 1, -6400, 0},
+        {"turning left", 20, 0, 1, 0, 200.0 * 360 / 65536},
+        {"turning right", 21, 0, 1, 0, -200.0 * 360 / 65536},
+        {"reversing left", 23, 0, 1, -80, 200.0 * 360 / 65536},
+        {"reversing right", 24, 0, 1, -80, -200.0 * 360 / 65536},
+    };
+    for (const row& r : rows) {
+        dynamic* d = craft_at(shuttle, vec3d(0, 0, 15));
+        d->landed = 1;
+        d->order = 28;  // NONE
+        d->state = uint8_t(r.state);
+        d->walk_speed = r.walk_speed_before;
+        d->velocity = vec3d(1, 0, 0);
+        for (int i = 0; i < r.calls; ++i) navigate(*d);
+        EXPECT_FLOAT_EQ(float(D(d->walk_speed)), r.walk_speed_after) << r.name;
+        const vec3d x = d->transform.axis(0);
+        // (The rotation's sine and cosine come from a table of 2^21 steps.)
+        EXPECT_NEAR(std::atan2(D(x.y), D(x.x)) * 180 / 3.14159265358979, r.turned_degrees, 0.05) << r.name;
+        if (r.state == 18 || r.state == 22)  // along the nose, scaled by the radius
+            EXPECT_NEAR(D(d->velocity.x), 20 * r.walk_speed_after * 0.001, 1e-4) << r.name;
+    }
+}
+
+}  // namespace
