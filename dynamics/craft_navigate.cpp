@@ -28,6 +28,7 @@
 #include "dynamics/update.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
+#include "render/render.h"
 #include "world/world.h"
 
 bool gun_tracking_disabled = false;
@@ -202,6 +203,8 @@ struct nav_call {
     void land();
     void walk(int state);
     void landing_ops();
+    void beam_up();
+    void beam_down();
 };
 
 void nav_call::break_off() {
@@ -842,9 +845,34 @@ void nav_call::landing_ops() {
     d.state = HALT;
 }
 
+// The transporter's shimmer has run its full time (no model: at once).
+bool transporter_done(dynamic& d) {
+    const zrModel* model = model_handles().resolve(d.model);
+    return !model || model->effectProgress() >= 1.0f;
+}
+
+void nav_call::beam_up() {
+    if (!transporter_done(d)) return;
+    d.arrival_fx_timer = 5000;
+    nav_announce_leave(d);
+    // The commander himself going back aboard is the player's side's
+    // business (the controlled craft and the tactical map's region).
+    if (d.person_id == 0) standin_record("player_beamed_up", &d);
+    d.vanish();
+}
+
+void nav_call::beam_down() {
+    if (!transporter_done(d)) return;
+    d.arrival_fx_timer = 5000;
+    d.event_bits = uint8_t(d.event_bits & ~0x20);
+    d.state = d.order == 12 || d.order == 29 ? HALT : WAYFOLLOW;
+}
+
 void nav_call::crew_states(int state) {
     switch (state) {
     case HALT: halt(); break;
+    case 12: beam_up(); break;
+    case 13: beam_down(); break;
     case LAND: land(); break;
     case 25: landing_ops(); break;
     default:

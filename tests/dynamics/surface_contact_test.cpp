@@ -596,4 +596,28 @@ TEST_F(LandingCycle, WalkingSpeedsAndTurns) {
     }
 }
 
+TEST_F(LandingCycle, TheTransporterSetsDownOrTakesAwayOnceItsShimmerHasRun) {
+    struct row {
+        const char* name;
+        int order;
+        int state_after;
+    } rows[] = {{"beamed down under a halt order", 12, 14}, {"a bail-out", 29, 14}, {"anything else follows its waypoints", 28, 6}};
+    for (const row& r : rows) {
+        dynamic* d = craft_at(shuttle, vec3d(0, 0, 15));
+        d->order = uint8_t(r.order);
+        d->state = 13;
+        d->event_bits = 0x20;
+        navigate(*d);
+        EXPECT_EQ(V(d->state), r.state_after) << r.name;
+        EXPECT_EQ(V(d->arrival_fx_timer), 5000) << r.name;
+        EXPECT_EQ(d->event_bits & 0x20, 0) << r.name;
+    }
+    dynamic* up = craft_at(shuttle, vec3d(0, 0, 15));
+    up->order = 28;
+    up->state = 12;
+    navigate(*up);
+    EXPECT_NE(int(up->life), int(life_active));
+    EXPECT_EQ(V(up->arrival_fx_timer), 5000);
+}
+
 }  // namespace
