@@ -7,6 +7,8 @@
 // as many ints, in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -14,7 +16,6 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "one_region.h"
-#include "tests/support/surface_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -75,7 +76,24 @@ void BM_SteerAndMove(benchmark::State& state) {
 }
 BENCHMARK(BM_SteerAndMove)->Apply(sizes);
 
-// The region turned into the test surface: flyers 100 to 1,000 over the
+// The surface of the ground tests (tests/support/surface_fixture.h, which a
+// benchmark may not include): a pad of height 10 at the origin, hills
+// around it and a coast falling to a seabed of -300 beyond x = 6,000; off the
+// map past 20 km.
+float surface_height(double x, double y) {
+    const double pad_distance = std::max(std::fabs(x), std::fabs(y));
+    const double ramp = std::clamp((pad_distance - 400.0) / 400.0, 0.0, 1.0);
+    const double hills = 30.0 * std::pow(std::sin(x / 250.0) * std::sin(y / 250.0), 2) * ramp;
+    const double sea = std::max(0.0, x - 6000.0) * 0.1;
+    return float(std::max(-300.0, 10.0 + hills * (x < 6000.0 ? 1.0 : 0.0) - sea));
+}
+bool surface_lookup(const region*, double x, double y, float* h) {
+    if (std::fabs(x) > 20000 || std::fabs(y) > 20000) return false;
+    *h = surface_height(x, y);
+    return true;
+}
+
+// The region turned into that surface: flyers 100 to 1,000 over the
 // ground, ground vehicles standing on it, all driving at goal points.
 struct surface_world {
     qvbench::one_region region;
@@ -100,7 +118,7 @@ struct surface_world {
         v.max_speed = 30;
         objdef_count = 2;
         regions[0].surface_kind = 3;
-        qvtest::test_surface::install();
+        world_import.planet_surface_height = surface_lookup;
         surface_settle = 1;
         std::mt19937 random(1);
         std::uniform_real_distribution<double> spread(-15000.0, 5000.0);
@@ -108,7 +126,7 @@ struct surface_world {
         for (int i = 0; i < count; ++i) {
             const bool flyer = i % 2 == 0;
             const double x = spread(random), y = spread(random);
-            const double ground = qvtest::test_surface::height(x, y);
+            const double ground = surface_height(x, y);
             dynamic* d = qvbench::add_ai_craft(vec3d(x, y, flyer ? ground + height(random) : ground));
             d->objdef = d->core_def = objdef_handle(flyer ? 0 : 1);
             d->class_index = int16_t(flyer ? 0 : 1);
@@ -118,7 +136,7 @@ struct surface_world {
             d->velocity = vec3d(flyer ? 150 : 10, 0, 0);
             craft.push_back(d);
             const double gx = spread(random), gy = spread(random);
-            goals.emplace_back(gx, gy, qvtest::test_surface::height(gx, gy) + (flyer ? 300 : 0));
+            goals.emplace_back(gx, gy, surface_height(gx, gy) + (flyer ? 300 : 0));
         }
     }
     ~surface_world() { world_import = {}; }
