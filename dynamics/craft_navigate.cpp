@@ -28,6 +28,7 @@
 #include "dynamics/update.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
+#include "render/render.h"
 #include "world/world.h"
 
 bool gun_tracking_disabled = false;
@@ -198,6 +199,12 @@ struct nav_call {
     void target_search();
     void leave_planet();
     void crew_states(int state);
+    void halt();
+    void land();
+    void walk(int state);
+    void landing_ops();
+    void beam_up();
+    void beam_down();
 };
 
 void nav_call::break_off() {
@@ -620,15 +627,258 @@ void nav_call::leave_planet() {
     fly_on(nullptr);
 }
 
-// The halt, landing, walking and crew branches come with their own issue:
-// HALT brakes, the others hold.
-void nav_call::crew_states(int state) {
-    if (state == HALT) {
-        d.velocity = vec3d_scale(d.velocity, 0.5f);
-        d.speed = 0;
-        d.goal_distance = 0;
+// The dust-off count of a halted craft: the text of the step of the count
+// that `before` - tick crossed, if any (minutes above a minute, tens of
+// seconds down to ten, then each of the last five seconds).
+struct dustoff_text {
+    char text[160] = {};
+    int display_ms = 150;
+    bool ready = false;
+};
+dustoff_text dustoff_count(const char* name, int32_t before, int32_t after) {
+    dustoff_text t;
+    int32_t r = before / 1000 * 1000;
+    const char* format = nullptr;
+    int value = 0;
+    if (r <= 5000) {
+        format = "%s, DUST-OFF IN %d...";
+        value = r / 1000;
+        t.display_ms = 500;
+    } else if ((r = before / 10000 * 10000) <= 60000) {
+        format = "%s, DUST-OFF IN %d SECONDS";
+        value = r / 1000;
     } else {
-        standin_record("craft_crew_state", &d);
+        r = before / 60000 * 60000;
+        format = "%s, DUST-OFF IN %d MINUTES";
+        value = r / 60000;
+    }
+    if (before > r && after <= r) {
+        std::snprintf(t.text, sizeof t.text, format, name, value);
+        t.ready = true;
+    }
+    return t;
+}
+
+void nav_call::halt() {
+    d.goal_distance = 0;
+    float f = 1.0f - float(dt) * 0.001f * 0.9f;
+    if (f > 1) f = 0.99f;
+    if (f < 0.5f) f = 0.5f;
+    d.velocity = vec3d_scale(d.velocity, f);
+    const int type = def ? def->class_type : 0;
+    if (d.maneuver == 5) {
+        steer(d, float(dt) * 0.001f);
+    } else if (type == 14 || type == 17 || type == 32 || type == 33) {
+        // Ground and naval units keep turning their guns on a target.
+        steer(d, float(dt) * 0.001f);
+        if (d.target) fire_guns();
+    }
+    if (d.dustoff_ms == 0) return;
+    const int32_t before = d.dustoff_ms;
+    d.dustoff_ms -= tick_ms;
+    const dustoff_text t = dustoff_count(full_name(&d), before, d.dustoff_ms);
+    if (d.dustoff_ms <= 0) {
+        d.dustoff_ms = 0;
+        waypoint_set* set = d.waypoint_set();
+        if (set && next_waypoint(d, set, -1) != 0 && d.order != 0) resume_waypoints(d);
+        return;
+    }
+    if (t.ready && world_import.radio_message_post)
+        world_import.radio_message_post(0, t.text, "BEEP01.WAV", nullptr, t.display_ms, 15, 0);
+}
+
+void nav_call::land() {
+    if (!on_surface(d)) return;
+    const vec3d X = d.transform.axis(0);
+    if (vec3d_dot(d.velocity, X) <= 0) {
+        self_level(d, dt);
+        damp_reverse(d, dt);
+        return;
+    }
+    const float reach = arrival_distance(def);
+    waypoint_set* set = d.waypoint_set();
+    vec3d goal = d.landing_point;
+    if (set) goal = set->position_at(set->current, d);
+    goal.z = steer_block.position.z;
+    const int m = d.maneuver;
+    if (m == 14 || m == 4 || m == 6 || m == 3) {
+        set_goal(goal);
+        steer(d, float(dt) * 0.001f);
+        if (m == 6) d.velocity.z = std::max(d.velocity.z - double(dt) * 9.7536 * 0.01, -50.0);
+        return;
+    }
+    // The sideways drift dies away.
+    const vec3d Y = d.transform.axis(1);
+    d.velocity = vec3d_sub(d.velocity, vec3d_scale(Y, float(vec3d_dot(d.velocity, Y) * double(dt) * 0.001)));
+    if (d.landed) {
+        d.velocity = vec3d_scale(d.velocity, 0.5f);
+        return;
+    }
+    set_goal(goal);
+    const float bottom = d.model_bottom_offset();
+    const vec3d up(0, 0, d.radius);
+    const float probed = crash_surface_probe(region_of(d), vec3d_add(steer_block.position, up),
+                                             vec3d_sub(steer_block.position, up), dynamic_resolve(d.standing_on));
+    const float ground = std::max(0.0f, probed - bottom);
+    const float height = std::max(0.0f, float(steer_block.position.z) - bottom - ground);
+    constexpr float hover = 30.48f;
+    d.goal_distance = distance_to(goal);
+    if (d.maneuver != 0 && d.goal_distance <= 2 * reach) d.maneuver = 0;
+    auto follow_ground = [&] {
+        vec3d g = goal;
+        g.z = ground;
+        set_goal(g);
+        if (d.maneuver == 0) d.maneuver = 2;  // FOLLOW
+        steer(d, float(dt) * 0.001f);
+    };
+    if (d.goal_distance >= 3 * reach || d.maneuver != 0) {
+        follow_ground();
+        if (height > hover) d.velocity.z -= double(dt) * 9.7536 * 0.01;
+        return;
+    }
+    if (d.goal_distance > 750) terrain_follow(d, std::min<int>(dt, 50));
+    const float limit = std::min(75.0f, def ? float(def->cruise_speed) : 75.0f);
+    const vec3d flat(d.velocity.x, d.velocity.y, 0);
+    const float horizontal = vec3d_length(flat);
+    bool touched = false;
+    bool straight = false;
+    if (horizontal > limit || height > hover) {
+        const float k = d.landed ? float(dt) * 0.0005f
+                                 : float(dt) * 0.001f * std::min(0.5f, 304.8f / (2.0f * std::max(height, 0.001f)));
+        d.velocity = vec3d_scale(d.velocity, 1.0f - k);
+        if (horizontal < limit) d.velocity = vec3d_scale(d.velocity, 1.0f + float(dt) * 0.001f * (limit - horizontal));
+    } else if (d.goal_distance >= 15) {
+        // Straight in at the pad.
+        self_level(d, dt);
+        float s = horizontal;
+        if (d.goal_distance < 160) s = (d.goal_distance - 6) * s * 0.05f;
+        s = std::clamp(s, 0.1f * limit, limit - 1.1f);
+        vec3d to = vec3d_sub(goal, steer_block.position);
+        to.z = 0;
+        d.velocity = vec3d_scale(vec3d_normalize(to), s);
+        straight = true;
+    } else {
+        d.velocity = vec3d_scale(d.velocity, 0.01f);
+        d.velocity.z -= double(dt) * 9.7536 * 0.001;
+        const vec3d along = vec3d_normalize(d.velocity);
+        const float sense = vec3d_dot(d.velocity, X) < 0 ? -1.0f : 1.0f;
+        if (height >= hover) {
+            const float s = std::min(height - hover + 70.0f, 0.75f * limit);
+            d.velocity = vec3d_scale(along, s * sense);
+        } else {
+            touched = true;
+            if (craft_record* record = local_record(d)) record->flight_state = uint8_t(record->flight_state | 2);
+            const float s = height * 0.3f * 70.0f / hover + 1.0f;
+            d.velocity = vec3d_scale(along, s);
+            const vec3d pad_up(0, 0, d.radius);
+            crash_surface_probe(region_of(d), vec3d_add(d.landing_point, pad_up), vec3d_sub(d.landing_point, pad_up),
+                                dynamic_resolve(d.standing_on));
+            const vec3d normal = crash_contact.probe_hit ? crash_contact.surface_normal : vec3d(0, 0, 1);
+            turn_towards(d, 3, normal, d.transform.axis(2), float(dt) * 80000.0f * 0.001f, 4096, 0, nullptr);
+        }
+    }
+    d.event_bits = uint8_t(d.event_bits | speed_hold);
+    if (straight) d.velocity.z = 0;
+    if (!touched && !straight) follow_ground();
+}
+
+void nav_call::walk(int state) {
+    constexpr uint32_t walk_turn = 200u << 16;  // about 1.1 degrees a call
+    auto turn = [&](bool left) {
+        obj_transform spin;
+        matrix_from_axis_angle(spin, 0, 0, 1, left ? walk_turn : uint32_t(-int32_t(walk_turn)));
+        const vec3d origin = d.transform.origin;
+        obj_transform_compose(d.transform, d.transform, spin);
+        d.transform.origin = origin;
+    };
+    const float k = d.radius * 0.001f;
+    switch (state) {
+    case 18:
+        d.speed = 0;
+        d.walk_speed = std::min(12800.0f, d.walk_speed + float(dt) * 0.4f);
+        d.velocity = vec3d_scale(d.transform.axis(0), k * d.walk_speed);
+        break;
+    case 19: {
+        d.speed = 0;
+        if (d.walk_speed > 0) d.walk_speed = std::max(0.0f, d.walk_speed - float(dt) * 0.4f);
+        else d.walk_speed = std::min(0.0f, d.walk_speed + float(dt) * 0.8f);
+        if (d.walk_speed == 0) d.velocity = vec3d();
+        else d.velocity = vec3d_scale(vec3d_normalize(d.velocity), k * std::fabs(d.walk_speed));
+        break;
+    }
+    case 20: turn(true); break;
+    case 21: turn(false); break;
+    default:  // 22-24, walking backwards
+        d.speed = 0;
+        d.walk_speed = std::max(-6400.0f, d.walk_speed - float(dt) * 0.8f);
+        d.velocity = vec3d_scale(d.transform.axis(0), k * d.walk_speed);
+        if (state == 23) turn(true);
+        if (state == 24) turn(false);
+        break;
+    }
+}
+
+void nav_call::landing_ops() {
+    if (d.order == 29) {
+        // An escape pod down on the surface.
+        order_stop(d);
+        d.lifetime = 120000;
+        char line[200];
+        const region* r = region_of(d);
+        std::snprintf(line, sizeof line, "%s escape pod landed on %s", full_name(&d), r ? r->name() : "");
+        if (world_import.radio_message_post) world_import.radio_message_post(0, line, "BEEP01.WAV", nullptr, 1000, 15, 0);
+        standin_record("escape_pod_crew", &d);
+        d.order = 28;
+    } else if (waypoint_set* set = d.waypoint_set(); d.dustoff_ms == 0 && set && set->wait_time() > 0) {
+        const int32_t wait = set->wait_time();
+        const int answer = waypoint_action(d, *set);
+        if (answer == 0) return;
+        if (answer == 2) {
+            d.state = HALT;
+            d.dustoff_ms = 999;
+            return;
+        }
+        d.dustoff_ms = wait + 1000;
+    }
+    if (d.owner_slot == 0)
+        if (craft_record* record = craft_record_of(&d)) record->engines_stop();
+    d.state = HALT;
+}
+
+// The transporter's shimmer has run its full time (no model: at once).
+bool transporter_done(dynamic& d) {
+    const zrModel* model = model_handles().resolve(d.model);
+    return !model || model->effectProgress() >= 1.0f;
+}
+
+void nav_call::beam_up() {
+    if (!transporter_done(d)) return;
+    d.arrival_fx_timer = 5000;
+    nav_announce_leave(d);
+    // The commander himself going back aboard is the player's side's
+    // business (the controlled craft and the tactical map's region).
+    if (d.person_id == 0) standin_record("player_beamed_up", &d);
+    d.vanish();
+}
+
+void nav_call::beam_down() {
+    if (!transporter_done(d)) return;
+    d.arrival_fx_timer = 5000;
+    d.event_bits = uint8_t(d.event_bits & ~0x20);
+    d.state = d.order == 12 || d.order == 29 ? HALT : WAYFOLLOW;
+}
+
+void nav_call::crew_states(int state) {
+    switch (state) {
+    case HALT: halt(); break;
+    case 12: beam_up(); break;
+    case 13: beam_down(); break;
+    case LAND: land(); break;
+    case 25: landing_ops(); break;
+    default:
+        if (state >= 18 && state <= 24) walk(state);
+        else standin_record("craft_crew_state", &d);
+        break;
     }
 }
 

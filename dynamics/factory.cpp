@@ -10,6 +10,7 @@
 #include "dynamics/imports.h"
 #include "dynamics/jink.h"
 #include "dynamics/launch_services.h"
+#include "dynamics/placement.h"
 #include "dynamics/names.h"
 #include "dynamics/object.h"
 #include "dynamics/object_setup.h"
@@ -387,7 +388,7 @@ dynamic* fire_from_bay(region* r, int index, object_core* target, dynamic& launc
         fp_init_inventory(*object, 0, 0, 0);
         fp_select_best_weapon(*object, 0);
         object->velocity = launcher.velocity;
-        place_on_ground(*object);
+        place_on_ground(*object, object->position.x, object->position.y);
     } else {
         const float speed = float(speed_of(object->definition()));
         object->velocity = vec3d_add(launcher.velocity, vec3d_scale(first_axis(*object), speed));

@@ -19,6 +19,9 @@ struct vec3d;
 // The object's release of its model's effect attachments
 // (`dynamic::release_model_effects`, dynamics/model_effects.cpp).
 void release_model_effects_of(dynamic* object);
+// (dynamics/placement.cpp) Finds no map zone: logs "Cannot locate MZONE: %s
+// or planet %s" and answers false.
+bool planet_find_mzone_none(const char* planet, const char* zone, int* grid_x, int* grid_y, double* half_extent);
 
 // What the main loop's clock shows: game minutes elapsed, milliseconds left
 // in the running minute, the blink switch of the clock display and the
@@ -129,6 +132,14 @@ struct dynamics_imports {
     void (*mp_trace_text)(const char* line) = nullptr;
     // The wall-clock text of the debug log's jump lines; null: "".
     const char* (*time_text)() = nullptr;
+    // The terrain's map zone `zone` of the planet whose surface region is
+    // named `planet`: its two grid coordinates (tiles of 204,800) and the
+    // planet's half extent. False when either is unknown; the finder then
+    // reports it. Null: the terrain finds none (`planet_find_mzone_none`).
+    bool (*planet_find_mzone)(const char* planet, const char* zone, int* grid_x, int* grid_y,
+                              double* half_extent) = planet_find_mzone_none;
+    // The terrain redoes its placement of the surface's objects.
+    void (*planet_surface_invalidate)() = nullptr;
 };
 
 extern dynamics_imports dynamics_import;

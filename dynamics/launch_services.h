@@ -1,12 +1,8 @@
 #pragma once
 // What the object factory asks of other code: the muzzle points of a gun
-// mount (dynamics/gun_mounts.cpp), and a stand-in for putting a person on
-// the ground, replaced here by the code that builds it; until then it
-// records its calls (`launch_service_calls`) and changes nothing. The
-// muzzle flash is the object's own (`dynamic::add_muzzle_flash`).
-#include <string>
-#include <vector>
-
+// mount (dynamics/gun_mounts.cpp); putting a person on the ground is
+// `place_on_ground` (dynamics/placement.h). The muzzle flash is the
+// object's own (`dynamic::add_muzzle_flash`).
 #include "core/core.h"
 
 struct dynamic;
@@ -18,8 +14,3 @@ struct dynamic;
 // False without a barrel node or without such a muzzle. The first muzzle a
 // mount finds takes the barrel's rest elevation off both pitch limits, once.
 bool gun_mount_tag_vectors(dynamic& object, int mount, int muzzle, vec3d& position, vec3d& direction);
-// Puts a person down on the ground below it.
-void place_on_ground(dynamic& object);
-
-// "place_on_ground"; the latest 256.
-extern std::vector<std::string> launch_service_calls;

@@ -14,6 +14,7 @@
 #include "dynamics/navigation.h"
 #include "dynamics/object.h"
 #include "dynamics/steering.h"
+#include "dynamics/surface_contact.h"
 #include "dynamics/jump_transit.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"

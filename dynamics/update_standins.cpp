@@ -51,8 +51,3 @@ bool fp_exhausted(dynamic& object) {
 void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
 void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
 
-void water_step(dynamic& object, int32_t) { standin_record("water_step", &object); }
-void ground_contact(dynamic& object, int32_t) { standin_record("ground_contact", &object); }
-void person_ground_contact(dynamic& object, float) { standin_record("person_ground_contact", &object); }
-void person_swim_step(dynamic& object, int32_t) { standin_record("person_swim_step", &object); }
-

@@ -31,11 +31,6 @@ void standin_reset();
 void person_navigate(dynamic& object, int32_t dt);
 // Gas (the environment issue).
 void gas_damage(dynamic& object);
-// Ground and water contact of the motion step (the ground physics issue).
-void water_step(dynamic& object, int32_t ms);
-void ground_contact(dynamic& object, int32_t ms);
-void person_ground_contact(dynamic& object, float seconds);
-void person_swim_step(dynamic& object, int32_t ms);
 // The person on foot (the on-foot issue).
 void fp_combat(dynamic& object);
 void fp_stop(dynamic& object);

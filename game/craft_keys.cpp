@@ -141,15 +141,21 @@ flow engines() {
             if (!c->engines_on) c->engines_start();
             c->autopilot &= uint8_t(~3);
             if (!landing) {
-                record("lift_off", c);
+                ::lift_off(*c);
                 c->autopilot = 1;
             }
             c->state = 6;
         } else {
+            // Down on the ground 5,000 ahead.
+            vec3d point = vec3d_add(c->position, vec3d_scale(c->transform.axis(0), 5000.0f));
+            float ground = 0;
+            const region* r = region_from_handle(c->region);
+            if (r && world_import.planet_surface_height && world_import.planet_surface_height(r, point.x, point.y, &ground))
+                point.z = ground;
+            c->landing_point = point;
             c->order = 12;
             c->state = 15;
             c->autopilot = 1;
-            record("land", c);
         }
     } else if (c->engines_on) {
         c->engines_stop();

@@ -596,6 +596,7 @@ void restart() {
     if (restart_import.set_clocks) restart_import.set_clocks(0, 30000, 0);
     station_capture_count = 0;
     orbital_strike_reset();
+    surface_settle_restart();
     if (restart_import.reset_subsystems) restart_import.reset_subsystems();
     // 2.
     if (game && log_level > 0)

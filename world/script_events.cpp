@@ -22,6 +22,7 @@
 #include "world/region_load.h"
 #include "world/script_records.h"
 #include "world/script_run.h"
+#include "world/script_strings.h"
 #include "world/script_targets.h"
 #include "world/wings.h"
 
@@ -504,7 +505,17 @@ void place(region* r, dynamic& object, std::span<const uint8_t> s, size_t at) {
         return;
     }
     case placement_map_zone: {
-        order_standin_record(object, "place_in_mzone " + std::to_string(script_i16(s, o)));
+        {
+            const int index = script_i16(s, o);
+            float x, y;
+            const uint32_t xb = uint32_t(script_i32(s, o + 4)), yb = uint32_t(script_i32(s, o + 8));
+            std::memcpy(&x, &xb, 4);
+            std::memcpy(&y, &yb, 4);
+            // The path-point id stands in the heading's place.
+            place_in_mzone(object, index >= 0 && index < region_count ? &regions[index] : r,
+                           script_string(uint16_t(script_i16(s, o + 2))), x, y, float(script_i32(s, o + 12)),
+                           script_i16(s, o + 16));
+        }
         script_run_nav_order(object);
         const objdef* def = object.definition();
         const int t = def ? def->class_type : -1;
@@ -609,11 +620,15 @@ void script_run_nav_order(dynamic& object) {
         }
         return;
     }
-    case script_code::navigate_on_planet:
-        order_standin_record(object, "path_point " + std::to_string(script_i16(s, at + 19)));
-        object.state = 8;
-        object.order = 13;
+    case script_code::navigate_on_planet: {
+        float x, y;
+        const uint32_t xb = uint32_t(script_i32(s, at + 7)), yb = uint32_t(script_i32(s, at + 11));
+        std::memcpy(&x, &xb, 4);
+        std::memcpy(&y, &yb, 4);
+        script_navigate_on_planet(object, script_string(uint16_t(script_i16(s, at + 5))), x, y, script_i32(s, at + 15),
+                                  script_i16(s, at + 19), s[at + 21] != 0, false);
         return;
+    }
     case script_code::dock:
         if (dynamic* station = script_resolve_dynamic(&object, script_i16(s, at + 1)))
             order_dock(object, station, script_i32(s, at + 3), 0);

@@ -90,10 +90,6 @@ struct action {
 };
 
 void defer_action(const action& a) { defer(std::string(script_opcode_name(a.code())) + a.operands()); }
-void defer_order(dynamic* object, const std::string& what) {
-    if (object) order_standin_record(*object, what);
-    defer(what);
-}
 
 const char* on_off(int v) { return v ? "ON" : "OFF"; }
 
@@ -381,6 +377,14 @@ void perform(action& a) {
             }
             d->state = 8;
             d->order = 13;
+        }
+        return;
+    case 16:
+        if (dynamic* d = a.full(1)) {
+            // A run's first path point starts a new path.
+            if (script_navigate_on_planet(*d, script_string(a.u16(5)), a.f32(7), a.f32(11), a.i32(15), a.i16(19),
+                                          a.u8(21) != 0, !script_path_started))
+                script_path_started = true;
         }
         return;
     case 17:
@@ -691,7 +695,15 @@ void perform(action& a) {
     case 126:  // relocate
         if (dynamic* d = a.full(1)) {
             if (a.u8(3) == 1) {
-                defer_order(d, "place_in_mzone " + std::to_string(a.i16(4)));
+                region* from = region_from_handle(d->region);
+                region* dest = a.i16(4) >= 0 && a.i16(4) < region_count ? &regions[a.i16(4)] : nullptr;
+                if (dest && from != dest) {
+                    if (from) from->remove_dynamic(d, false);
+                    dest->add_dynamic(d, nullptr);
+                }
+                // The path-point id stands in the heading's place.
+                place_in_mzone(*d, region_from_handle(d->region), script_string(a.u16(6)), a.f32(8), a.f32(12),
+                               float(a.i32(16)), a.i16(20));
             } else if (object_head* to = a.any(4)) {
                 region* from = region_from_handle(d->region);
                 region* dest = region_from_handle(static_cast<object_core*>(to)->region);
@@ -894,4 +906,21 @@ void script_run_for(dynamic* self, const dynamic* owner, size_t header) {
     }
     script_path_started = outer_path_started;
     --script_run_depth;
+}
+
+bool script_navigate_on_planet(dynamic& d, const char* zone, float x, float y, int32_t height_feet, int16_t key,
+                               bool land, bool new_path) {
+    const region* r = region_from_handle(d.region);
+    int gx = 0, gy = 0;
+    double half = 0;
+    if (!r || !dynamics_import.planet_find_mzone || !dynamics_import.planet_find_mzone(r->name(), zone, &gx, &gy, &half))
+        return false;
+    const vec3d point(half - gy * 204800.0 - double(y), double(x) + (gx * 204800.0 - half), double(height_feet) * 0.3048);
+    if (new_path) clear_path_points(d);
+    add_path_point(d, point, key, land ? 1 : 0);
+    d.state = 8;
+    d.order = 13;
+    log_printf("NAVIGATE TO %s %s (%f,%f) %d %s\n", full_name(&d), zone ? zone : "", double(x), double(y), height_feet,
+               land ? "LAND" : "");
+    return true;
 }

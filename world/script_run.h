@@ -19,6 +19,13 @@ extern int script_run_depth;
 
 // Runs the handler whose header lies at `header` in self's script.
 void script_run(dynamic* self, size_t header);
+// "navigate on planet": the point (x, y) of map zone `zone` of the planet
+// below the object, `height_feet` up, joins its path list (a new list when
+// `new_path`) with `key`, as a landing point when `land`; the object then
+// follows its path (state 8, order 13). False, and nothing changed, when
+// the terrain knows no such zone.
+bool script_navigate_on_planet(dynamic& object, const char* zone, float x, float y, int32_t height_feet, int16_t key,
+                               bool land, bool new_path);
 // The record after the one at `at` in self's script (a skip record jumps
 // over its block, logged "Script for %s skipping\n"), or -1 where the walk
 // ends (also for a jump past the script's end).

@@ -4,6 +4,7 @@
 // break-off, holding states, the arrival step and the throttle step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "tests/dynamics/damage_fixture.h"
@@ -136,7 +137,8 @@ TEST_F(CraftNavigate, HoldingStatesAndTheGoalThatPatrolsNeverReach) {
         d->hold_position = r.hold ? 1 : 0;
         d->goal_region = int16_t(r.goal_region);
         navigate(*d);
-        const bool halted = d->velocity.x == 50;
+        // HALT brakes by 0.9 of the velocity a second: 91 % after 100 ms.
+        const bool halted = std::fabs(d->velocity.x - 91) < 1e-3;
         EXPECT_EQ(halted, r.derelict || r.hold) << r.name;
         // An AI craft without a stay time vanishes as it docks.
         const bool docked = d->life != life_active;

@@ -137,7 +137,6 @@ protected:
             radio_lines.push_back("marine " + std::to_string(slot) + " " + text);
             return true;
         };
-        launch_service_calls.clear();
         missile_view_object = {};
         sound_effects_enabled = 1;
         crt::srand(7);

@@ -3,6 +3,7 @@
 // the rest queued, the quit key in the tactical sub-mode, the radar zoom's
 // wrap, the cycling directions) and one table over the key rows with their
 // conditions both ways, the debug rows refused on a network client.
+#include <cmath>
 #include <functional>
 
 #include "tests/game/keys_fixture.h"
@@ -454,6 +455,40 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
          [] { return posted("MAINLOOP_CLOAK_AND_TRACTOR", 0); }},
         {"Ctrl+V", 447, [] { fps_display = 0; }, [] { return fps_display == 1; }},
         {"Ctrl+N", 449, none, [] { return key_hud.region_detail == 1; }},
+        // Ctrl+E on a surface: a flying craft lands 5,000 ahead on the ground
+        // there; a landed one lifts off and follows its waypoints.
+        {"Ctrl+E flying", 418,
+         [] {
+             craft_record* c = craft_record_at(0);
+             c->region = region_handle(1);
+             c->maneuver = 2;
+             c->set_position(vec3d(100, 200, 900));
+             world_import.planet_surface_height = [](const region*, double x, double, float* h) {
+                 *h = float(x / 100);
+                 return true;
+             };
+         },
+         [] {
+             const craft_record* c = craft_record_at(0);
+             const vec3d ahead = c->transform.axis(0);
+             const vec3d p = c->landing_point;
+             world_import.planet_surface_height = nullptr;
+             return c->state == 15 && c->order == 12 && c->autopilot == 1 &&
+                    std::fabs(p.x - (100 + 5000 * ahead.x)) < 1e-3 && std::fabs(p.y - (200 + 5000 * ahead.y)) < 1e-3 &&
+                    std::fabs(p.z - p.x / 100) < 1e-3;
+         }},
+        {"Ctrl+E landed", 418,
+         [] {
+             craft_record* c = craft_record_at(0);
+             c->region = region_handle(1);
+             c->maneuver = 1;
+             c->landed = 1;
+             c->state = 14;
+         },
+         [] {
+             const craft_record* c = craft_record_at(0);
+             return c->state == 6 && c->autopilot == 1;
+         }},
         {"Ctrl+M in space", 450, none, [] { return !called("altitude_hold"); }},
         {"Ctrl+M surface", 450, [] { craft_record_at(0)->region = region_handle(1); }, [] { return called("altitude_hold"); }},
         {"Ctrl+F4 client", 462, as_client, [] { return !called("debug_spawn_cargo_field"); }},

@@ -181,11 +181,27 @@ TEST_F(ScriptRun, ActionsTakeEffectOrRecordTheirCall) {
         {"set_item", {5, 3}, [&] { return deferred("set_item"); }},
         // Away from a planet the day does not turn (the action's own test is below).
         {"set_tod", {1230}, [&] { return !deferred("set_tod") && planet_day_offset == 0; }},
-        {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] { return deferred("navigate on planet"); }},
+        // Zone "Raiders at the gate." at grid (1, 2) of a planet of half extent 500,000.
+        {"navigate on planet", {2049, 2, 1, 10, 20, 500, 7, 1}, [&] {
+             const std::span<uint8_t> b = block_bytes(other->path_points);
+             if (other->path_point_count != 1 || b.size() < sizeof(path_point)) return false;
+             path_point p;
+             std::memcpy(&p, b.data(), sizeof p);
+             return other->state == 8 && other->order == 13 && p.kind == 1 && p.key == 7 &&
+                    std::fabs(p.position.x - (500000 - 2 * 204800 - 20)) < 1e-6 &&
+                    std::fabs(p.position.y - (10 + 204800 - 500000)) < 1e-6 && std::fabs(p.position.z - 152.4) < 1e-4;
+         }},
         {"set_sound", {2, 3, 500, 80, 7}, [&] { return timed_event_queue && timed_event_queue->sound_name == "VOICE.WAV"; }},
         {"say", {0, 1, 0}, [&] { return !qvtest::radio_posts.empty() && qvtest::radio_posts.back() == "-34:Raiders at the gate.:1000:15"; }},
     };
     std::memset(race_relations, 0, sizeof race_relations);
+    dynamics_import.planet_find_mzone = [](const char*, const char* zone, int* gx, int* gy, double* half) {
+        if (std::string(zone) != "Raiders at the gate.") return false;
+        *gx = 1;
+        *gy = 2;
+        *half = 500000;
+        return true;
+    };
     for (const row& c : table) {
         script_deferred_calls.clear();
         script_builder b;
