@@ -117,6 +117,11 @@ weather_particle_counts weather_counts_for(const char* q) {
     return {6000, 4000};
 }
 
+weather_exposure weather_exposure_for(int class_type, bool on_foot) {
+    if (on_foot) return {true, 1.0f};
+    return {storm_exposed_type(class_type), 0.9f};
+}
+
 // The timers compare by wrapping difference: a plain `due < now` turns
 // false for ever when the 32-bit clock wraps past a due time near its end.
 bool weather_due(uint32_t due, uint32_t now) { return int32_t(now - due) > 0; }
@@ -131,13 +136,10 @@ void weather_draw() {
     // 1. Exposure to the storm and the sound's share.
     dynamic* player = dynamics_player_craft();
     const objdef* def = player ? player->definition() : nullptr;
-    bool exposed = def && storm_exposed_type(def->class_type);
-    float f = 0.9f;
     const craft_record* craft = craft_record_of(player);
-    if (craft && craft->kind_body) {
-        f = 1.0f;
-        exposed = true;
-    }
+    const weather_exposure e = weather_exposure_for(def ? def->class_type : -1, craft && craft->kind_body);
+    const bool exposed = e.exposed;
+    const float f = e.sound;
     // 2. Gas worlds thunder whatever the player flies; a gas-marked
     // planet only for those out in it.
     const bool giant = ded2OnGasGiant(), marked = ded2CurrentPlanet && ded2CurrentPlanet->gaseous;

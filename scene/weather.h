@@ -54,6 +54,13 @@ struct weather_particle_counts {
     int rain, snow;
 };
 weather_particle_counts weather_counts_for(const char* quality);
+// How much of the storm reaches the player: `exposed` for the craft kinds
+// out in it and a person on foot; `sound` the share of the loops' levels.
+struct weather_exposure {
+    bool exposed;
+    float sound;
+};
+weather_exposure weather_exposure_for(int class_type, bool on_foot);
 // True once `now` has passed `due` on a clock that wraps at 32 bits.
 bool weather_due(uint32_t due, uint32_t now);
 // Steps the condition down (-1) or up (+1), wrapping within the table.
