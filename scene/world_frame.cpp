@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -25,6 +26,7 @@
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/text2d.h"
+#include "terrain/terrain.h"
 #include "world/world.h"
 
 float camera_fov = 60.0f;
@@ -334,10 +336,16 @@ void draw_all() {
     g2d_untextured_begin();
     // 13.
     if (draw_world) {
-        if (planet)
-            palette_update_daylight();  // the terrain clock comes with the terrain engine's planets
-        else
+        if (planet) {
+            palette_update_daylight();
+            // Night sight on foot sees the ground at midnight's light.
+            const dynamic* own = dynamics_player_craft();
+            const bool night_sight =
+                own && view_mode == view_base_foot && fp_sensor_view(*own) && own->vision_mode == 3;
+            planet_terrain_clock(r, uint32_t(scene_game_minutes()), night_sight);
+        } else {
             skybox_draw(camera_frame, r);
+        }
         horizon_draw(r, camera_frame);
         gfx->setState(GFX_STATE_ZENABLE, 1);
         gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
@@ -371,6 +379,8 @@ void draw_all() {
     }
     // 14-17.
     if (!planet) ShaderMgr::instance()->finishFrame();
+    // A treatment at an on-foot station blanks the world under the cockpit layer.
+    if (const craft_record* own = craft_record_of(dynamics_player_craft()); own && own->station_state) g2d_clear();
     if (world_frame_hooks.cockpit_view_draw) world_frame_hooks.cockpit_view_draw(r, camera_frame);
     last_view_mode = view_mode;
     popup_view_key = view_mode;

@@ -203,6 +203,31 @@ TEST_F(WorldFrame, CallOrderInSpaceAndUnderThePersonnelScanner) {
     dynamic_stars_fx = 0;
 }
 
+// While a station's treatment runs, the world is cleared away once more
+// before the cockpit layer, in space and on a surface alike.
+TEST_F(WorldFrame, AStationBlackoutLeavesOnlyTheCockpitLayerOverAClearedScreen) {
+    static FrameGfx* log = nullptr;
+    log = &rec;
+    world_frame_hooks.cockpit_view_draw = [](region*, const obj_transform&) { log->note("cockpit"); };
+    for (int region_index : {0, 1}) {
+        size_t clears[2] = {};
+        for (uint8_t blackout : {uint8_t(0), uint8_t(1)}) {
+            craft_record& c = fly(0, region_index);
+            c.station_state = blackout;
+            view_mode = 1;
+            rec.order.clear();
+            rec.clears.clear();
+            draw_all();
+            clears[blackout] = rec.clears.size();
+            ASSERT_GE(rec.order.size(), 2u);
+            EXPECT_EQ(rec.order.back(), "cockpit");
+            if (blackout) EXPECT_EQ(rec.order[rec.order.size() - 2], "clear") << region_index;
+            c.station_state = 0;
+        }
+        EXPECT_EQ(clears[1], clears[0] + 1) << region_index;
+    }
+}
+
 TEST_F(WorldFrame, RenderOriginJumpsOnlyPast30000) {
     craft_record& c = fly(0, 0);
     c.position = c.transform.origin = vec3d(29000, 0, 0);
