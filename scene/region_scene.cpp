@@ -226,9 +226,9 @@ bool player_craft_shown() {
     if (external_view_active || tacops_region || view_mode == view_mode_tactical_map) return true;
     const dynamic* pc = dynamics_player_craft();
     if (view_mode == view_base_foot && weapon_zoom == 1.0f && !(pc && fp_sensor_view(*pc))) return true;
-    // The naval gun view (the craft's second barrel) comes with the gun
-    // mounts' state; until then no craft is in it.
-    return false;
+    // From the naval gun view the craft's own guns and deck show.
+    const craft_record* craft = craft_record_of(pc);
+    return craft && craft->naval_second_barrel();
 }
 
 void scene_depth_ranges(region* r, const obj_transform& camera) {
