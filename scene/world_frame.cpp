@@ -233,6 +233,13 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     };
     if (const object_core* launcher = static_cast<const object_core*>(head_resolve(object->home)))
         named_line("LAUNCH PLATFORM: %s", full_name(launcher));
+    if (const object_core* support = static_cast<const object_core*>(head_resolve(object->dock_station)))
+        named_line("SUPPORT PLATFORM: %s", full_name(support));
+    if (object->person_id != 0) {
+        char pilot[64];
+        const char* name = person_name(pilot, sizeof pilot, object->person_id);
+        if (name && *name) named_line("PILOT: %s", name);
+    }
     if (const object_core* hit = static_cast<const object_core*>(head_resolve(object->grace_object)))
         named_line("Last collided with:%s", full_name(hit));
     if (const region* goal = region_from_handle(region_handle(object->goal_region)))

@@ -323,6 +323,8 @@ TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
     d.objdef = objdef_handle(0);
     d.script_id_main = 7;
     d.home = head_handle(&launcher);
+    d.dock_station = head_handle(&launcher);
+    d.person_id = 77;  // the first marine
     d.grace_object = head_handle(&hit);
     d.goal_region = 2;
     d.turrets = block_alloc(2 * turret_entry_bytes, "test", 1);
@@ -332,18 +334,26 @@ TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
     object_debug_panel(&d, 30, "SHIP");
     EXPECT_NE(drawn(full_name(&d)).find(")id:7,"), std::string::npos);
     EXPECT_EQ(drawn("LAUNCH"), std::string("LAUNCH PLATFORM: ") + full_name(&launcher));
+    EXPECT_EQ(drawn("SUPPORT"), std::string("SUPPORT PLATFORM: ") + full_name(&launcher));
+    char pilot[64];
+    const std::string name = person_name(pilot, sizeof pilot, 77);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(drawn("PILOT"), "PILOT: " + name);
     EXPECT_EQ(drawn("Last"), std::string("Last collided with:") + full_name(&hit));
     EXPECT_EQ(drawn("Navigating"), std::string("Navigating to ") + region_from_handle(region_handle(2))->name());
     EXPECT_EQ(drawn("Turrets"), std::string("Turrets (2): ") + full_name(&hit) + " ");
 
-    d.home = d.grace_object = {};
+    d.home = d.grace_object = d.dock_station = {};
+    d.person_id = 9;  // a pilot's slot without a name (no player's roster): no line
     d.goal_region = -1;
     block_free(d.turrets);
     rec.texts.clear();
     object_debug_panel(&d, 30, "SHIP");
-    for (const char* gone : {"LAUNCH", "Last", "Navigating", "Turrets"}) EXPECT_EQ(drawn(gone), "") << gone;
+    for (const char* gone : {"LAUNCH", "SUPPORT", "PILOT", "Last", "Navigating", "Turrets"})
+        EXPECT_EQ(drawn(gone), "") << gone;
     EXPECT_NE(drawn("SIZE"), "");
     d.objdef = {};
+    d.person_id = 0;
     objdef_table.clear();
 }
 
