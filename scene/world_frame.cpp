@@ -177,6 +177,32 @@ void frame_rate_line() {
 
 }  // namespace
 
+const char* posture_name(int posture) {
+    static const char* const names[] = {"Stand", "Crouch", "Prone", "Jump", "Float", "Swim", "Die", "Fly", "ProneDive"};
+    return posture >= 0 && posture < int(std::size(names)) ? names[posture] : "";
+}
+
+const char* movement_name(int movement) {
+    static const char* const names[] = {"Stop", "Walk", "WalkLeft", "WalkRight", "", "Run", "RunBack", "Die"};
+    return movement >= 0 && movement < int(std::size(names)) ? names[movement] : "";
+}
+
+std::string person_panel_suffix(dynamic& person) {
+    const person_foot_state& state = person_state(person);
+    if (!state.has_item_manager) return "";
+    // No action text is kept for a person yet: it shows empty.
+    const zrModel* model = person.get_model();
+    const char* animation = model && model->currentAnimation >= 0 ? model->getAnimationName(model->currentAnimation) : nullptr;
+    std::string out = " ";
+    out += " ";
+    out += posture_name(state.items.getPosture());
+    out += " ";
+    out += movement_name(state.items.getMotion());
+    out += " ";
+    out += animation && *animation ? animation : "UNKNOWN ANIMATION";
+    return out;
+}
+
 int render_state_value(int state) {
     if (!gfx || state < 0 || state >= GFX_STATE_COUNT) return 0;
     return gfx->stateCache()[size_t(state)].wanted;
@@ -216,6 +242,10 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     else
         std::snprintf(line, sizeof line, "speed: %f mps,JUMP %d,JINK %d", double(object->speed),
                       int(object->jump_countdown_ms), int(object->order));
+    if (object->is_person()) {
+        const std::string suffix = person_panel_suffix(*object);
+        std::strncat(line, suffix.c_str(), sizeof line - std::strlen(line) - 1);
+    }
     text_line(line, y, object->is_person() && !(object->life & 0x80) ? 4 : 15);
     y += step;
     if (const dynamic* body = dynamic_resolve(object->orbit_centre)) {

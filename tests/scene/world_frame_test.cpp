@@ -357,6 +357,31 @@ TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
     objdef_table.clear();
 }
 
+// A person's speed line ends with the action (none kept yet), posture,
+// movement and animation names; a value outside the tables shows empty.
+TEST_F(WorldFrame, APersonsLineNamesPostureMovementAndAnimation) {
+    dynamic& body = craft_records[66];
+    person_foot_state& state = person_state(body);
+    struct {
+        int posture, movement;
+        const char* suffix;
+    } cases[] = {
+        {2, 5, "  Prone Run UNKNOWN ANIMATION"},
+        {8, 3, "  ProneDive WalkRight UNKNOWN ANIMATION"},
+        {9, 4, "    UNKNOWN ANIMATION"},
+        {-1, 8, "    UNKNOWN ANIMATION"},
+    };
+    for (const auto& c : cases) {
+        state.items.posture = c.posture;
+        state.items.movement = c.movement;
+        EXPECT_EQ(person_panel_suffix(body), c.suffix) << c.posture << " " << c.movement;
+    }
+    state.has_item_manager = false;
+    EXPECT_EQ(person_panel_suffix(body), "");
+    state.has_item_manager = true;
+    state.items.posture = state.items.movement = -1;
+}
+
 // In the multiplayer program the frame-rate line has a network line below it
 // while a session exists; its merge counters count 42-byte units.
 TEST_F(WorldFrame, NetworkLineWhileASessionExists) {
