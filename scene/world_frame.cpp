@@ -151,6 +151,13 @@ void frame_rate_line() {
     g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
     std::string line;
     char part[160];
+    // What the last tick's collision passes did: the share of the pairs
+    // looked at that needed a full test, and the pairs.
+    if (program_log && log_level >= 3 && crash_counters.pairs != 0) {
+        std::snprintf(part, sizeof part, "CD %d%%  %06d  ", muldiv_sat(crash_counters.tests, 100, crash_counters.pairs),
+                      int(crash_counters.pairs));
+        line += part;
+    }
     // Until the first period is measured there is no frame time to show: 0.0 ms.
     const float ms = fps_value > 0 ? 1000.0f / fps_value : 0.0f;
     std::snprintf(part, sizeof part, "v%s%s, %2.1f ms,%2.1f FPS", game_version, "", double(ms), double(fps_value));

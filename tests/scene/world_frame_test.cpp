@@ -382,6 +382,42 @@ TEST_F(WorldFrame, APersonsLineNamesPostureMovementAndAnimation) {
     state.items.posture = state.items.movement = -1;
 }
 
+// With the debug log at level 3 or more the frame-rate line starts with
+// what the last tick's collision passes did.
+TEST_F(WorldFrame, TheCollisionPrefixNeedsTheLogAtLevelThreeAndSomePairs) {
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    FILE* saved_log = program_log;
+    const int saved_level = log_level;
+    struct {
+        bool open;
+        int level, tests, pairs;
+        const char* start;
+    } cases[] = {
+        {true, 3, 30, 120, "CD 25%  000120  v"},
+        {true, 5, 0, 7, "CD 0%  000007  v"},
+        {true, 2, 30, 120, "v"},
+        {true, 3, 0, 0, "v"},
+        {false, 3, 30, 120, "v"},
+    };
+    fps_display = 1;
+    for (const auto& c : cases) {
+        program_log = c.open ? log : nullptr;
+        log_level = c.level;
+        crash_counters = {c.tests, c.pairs};
+        rec.texts.clear();
+        draw_all();
+        std::string line;
+        for (const auto& t : rec.texts)
+            if (t.text.find(" FPS") != std::string::npos) line = t.text;
+        EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
+    }
+    program_log = saved_log;
+    log_level = saved_level;
+    crash_counters = {};
+    std::fclose(log);
+}
+
 // In the multiplayer program the frame-rate line has a network line below it
 // while a session exists; its merge counters count 42-byte units.
 TEST_F(WorldFrame, NetworkLineWhileASessionExists) {
