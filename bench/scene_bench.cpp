@@ -1,6 +1,8 @@
 // The world frame: one `draw_all` of the single-player game's demo start
 // (the carrier's cockpit view of the start region), then the same region
-// grown to 300 models placed ahead of the camera. Each is drawn on offscreen
+// grown to 300 models placed ahead of the camera; last a surface frame of the
+// demo planet at noon (sky, ground, water copies) with rain at "ULTRA"
+// falling around the eye. Each is drawn on offscreen
 // OpenGL (Mesa's software renderer), the frame shown as soon as it is done
 // (no present throttle), and on a counting console device that only walks
 // the scene on the CPU. The references from the same run: a bare OpenGL
@@ -28,6 +30,8 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
+#include "effects/effects.h"
 #include "world/world.h"
 
 namespace fs = std::filesystem;
@@ -230,9 +234,66 @@ void BM_DrawAllDemoStartGL(benchmark::State& state) { draw_on_gl(state, 0); }
 void BM_DrawAll300ModelsCPU(benchmark::State& state) { draw_on_cpu(state, grown_models); }
 void BM_DrawAll300ModelsGL(benchmark::State& state) { draw_on_gl(state, grown_models); }
 
+// The surface pass over the demo planet, the terrain's camera placed above
+// the outpost at noon, raining at "ULTRA"; the drops drawn by the
+// fast-particle manager after it, as the frame does.
+void BM_SurfaceFrameRainUltraGL(benchmark::State& state) {
+    demo_game& g = game();
+    if (!g.running) return state.SkipWithError("the demo game did not start");
+    ded2LoadPlanet("OrrinPrime", 1);
+    if (!ded2Engine.planetLoaded) return state.SkipWithError("the demo planet did not load");
+    const double site = 307200;
+    ded2SetCamera(site - 200, 0, site + 200);
+    ded2SetCamera(site - 200, ded2Camera.groundHeight + 260.0f, site + 200);
+    const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
+    const double extent = double(ded2Engine.worldExtent);
+    ded2SetTimeOfDay(day / 2 - int((ded2CameraWrappedX() - extent / 2) / extent * day));
+    ded2UpdateTerrain(1);
+    const std::string quality = option_weather_quality() ? option_weather_quality() : "";
+    config.setString("WeatherQuality", "ULTRA");
+    const int32_t condition = weather_condition;
+    weather_condition = 4;  // "rain"
+    const surface_pass_step_table steps = surface_pass_steps;
+    // The terrain's camera is placed here; the frame's own region is not drawn.
+    surface_pass_steps.follow_view = [](region*, const obj_transform&) { return 1; };
+    surface_pass_steps.objects = [](region*, const obj_transform&, bool&) {};
+    surface_pass_steps.effects = [](region*, const obj_transform&) {};
+    region surface;
+    surface.surface_flag = 1;
+    obj_transform camera;
+    const float turn[9] = {-1, 0, 0, 0, -0.34f, 0.94f, 0, 0.94f, 0.34f};  // level, a little upwards
+    for (int i = 0; i < 9; ++i) camera.r[i] = turn[i];
+    const auto frame = [&] {
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        gfx->beginScene();
+        gfx->setPerspective(60.0f, 5.0f, 250000.0f);
+        const zrMatrix identity;
+        gfx->setWVM(&identity);
+        gfx->setMWM(&identity);
+        bool pending = false;
+        scene_background_pass(&surface, camera, pending);
+        gfx->setWVM(&identity);
+        zrFastParticleManager::instance()->render();
+        gfx->endScene();
+        gfx->flip(-1, 0, 0);
+    };
+    frame();  // the driver compiles its code; the rain is made
+    const int drops = weather_particles ? weather_particles->capacity : 0;
+    for (auto _ : state) frame();
+    state.counters["drops"] = drops;
+    state.counters["bare_empty_ms"] = g.bare_seconds * 1000;
+    surface_pass_steps = steps;
+    const weather_sound_hook_table sounds = weather_sound_hooks;
+    weather_reset();  // the rain goes
+    weather_sound_hooks = sounds;
+    weather_condition = condition;
+    config.setString("WeatherQuality", quality.c_str());
+}
+
 BENCHMARK(BM_DrawAllDemoStartGL)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DrawAllDemoStartCPU)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_DrawAll300ModelsGL)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DrawAll300ModelsCPU)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
+BENCHMARK(BM_SurfaceFrameRainUltraGL)->Unit(benchmark::kMillisecond)->Iterations(10);

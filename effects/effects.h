@@ -17,3 +17,4 @@
 #include "effects/spark_ring.h"
 #include "effects/sparks.h"
 #include "effects/tag_fx.h"
+#include "effects/weather_fx.h"

@@ -479,6 +479,7 @@ const key_row craft_rows[] = {
     {263, nullptr, nothing}, {264, nullptr, nothing}, {265, nullptr, nothing}, {266, nullptr, nothing},
     {267, nullptr, nothing}, {268, nullptr, nothing}, {287, nullptr, nothing}, {288, nullptr, nothing},
     // Shift+Alt keys.
+    {349, nullptr, night_vision_flip},
     {325, log_open, [] { record("copilot_damage 10"); return flow::next; }},
     {331, log_open, tacops_pause_flip},
     {332, log_open, debug_destroy_region},
@@ -508,6 +509,8 @@ const key_row craft_rows[] = {
          return flow::next;
      }},
     {425, target_is_full, designate},
+    {426, log_open, weather_down},
+    {427, log_open, weather_up},
     {430, slot_free, autopilot},
     {431, nullptr, full_speed_or_stop},
     {433, [] { return has_target() && !disabled(); }, approach},

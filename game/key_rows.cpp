@@ -172,6 +172,21 @@ loop_exit key_loop(const loop_rules& rules) {
 
 flow nothing() { return flow::next; }
 
+flow night_vision_flip() {
+    night_vision_on ^= 1;
+    return flow::next;
+}
+
+flow weather_down() {
+    weather_step_condition(-1);
+    return flow::next;
+}
+
+flow weather_up() {
+    weather_step_condition(1);
+    return flow::next;
+}
+
 flow esc() {
     if (local_game()) chat_state = 11;
     else if (chat_state != 10) chat_state = 1;

@@ -87,6 +87,11 @@ bool profile_allowed();
 
 // ---- actions both dispatchers name ----
 flow nothing();
+// Night vision on a surface (Shift+Alt+N) and, with the debug log open,
+// the weather condition stepped down and up (Ctrl+[ and Ctrl+]).
+flow night_vision_flip();
+flow weather_down();
+flow weather_up();
 flow esc();
 flow tab();
 // Adds the target to the priority list; `voice` plays on the player's craft.

@@ -362,6 +362,28 @@ void scene_hooks_install() {
     damage_import.pilot_radio = [](int slot, const char* text) { pilot_radio_message(slot, text); };
     shell_hooks.texture_cache_clear = g2d_texture_cache_clear;
     world_frame_hooks.cockpit_view_draw = cockpit_view_draw;
+    // The network line's figures from the session's network kit: the
+    // server's peer (id 0) for a client, the whole host for a server. ENet
+    // keeps no lost-packet, compression or merge counts: those read 0.
+    world_frame_hooks.session_statistics = [](session_stats& out) {
+        static const platform::net_session* timed = nullptr;
+        static uint32_t started_ms = 0;
+        const platform::net_session* kit = session_channel ? session_channel->getSession() : nullptr;
+        if (!kit) {
+            timed = nullptr;
+            return false;
+        }
+        const uint32_t now = platform::time_ms();
+        if (kit != timed) timed = kit, started_ms = now;
+        platform::net_stats s;
+        if (!kit->peer_stats(0, s)) s = kit->host_stats();
+        out = {};
+        out.round_trip_s = double(s.round_trip_ms) / 1000.0;
+        out.send_rate = double(s.sent_rate);
+        out.receive_rate = double(s.received_rate);
+        out.session_s = double(uint32_t(now - started_ms)) / 1000.0;
+        return true;
+    };
     objdef_models_install();
     hotspot_test_mode = &test_mode;
     // The on-foot zoom reads the wheel of the last poll; a held right or
@@ -404,6 +426,8 @@ void scene_hooks_install() {
         sound_wind(level);
     };
     command_host_hooks.log_open = keys::log_open;
+    weather_sound_hooks.rain = sound_rain;
+    weather_sound_hooks.wind = sound_wind;
     command_host_hooks.perscan_shown = [] { return perscan_shown != 0; };
     dynamics_import.priority_target_push = [](dynamic* object) { target_list_push(list_priority_targets, object); };
 }

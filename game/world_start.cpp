@@ -109,6 +109,7 @@ void restart_hooks_install() {
         hud_label_flags = 4;  // a restart shows the markers' default labels
         view_target = {};
         camera_secondary = {};
+        night_vision_on = 0;
     };
     r.load_planet = [](region* r) { return planet_terrain_load(r, uint32_t(minute_counter)); };
     r.region_palette = [](const region*) {

@@ -95,9 +95,9 @@ void set_rotation(obj_transform& k, const obj_transform& from) {
     for (int i = 0; i < 9; ++i) k.r[i] = from.r[i];
 }
 
-// The naval gun view (two view flags of a gun-armed naval vehicle) has no
-// flags in the craft record yet: never on.
-bool naval_gun_view(const craft_record&) { return false; }
+// The naval gun view: a naval craft in a gun mode with its second barrel,
+// as the HUD reads it.
+bool naval_gun_view(const craft_record& craft) { return craft.naval_second_barrel(); }
 
 // The tactical views: the camera stands behind one object of the pair and
 // looks at the other. False when the pair does not hold (the caller goes on

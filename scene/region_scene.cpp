@@ -17,6 +17,7 @@
 #include "scene/projection.h"
 #include "scene/scene_object.h"
 #include "scene/scene_services.h"
+#include "scene/weather.h"
 #include "scene/world_frame.h"
 #include "terrain/terrain.h"
 #include "world/world.h"
@@ -225,9 +226,9 @@ bool player_craft_shown() {
     if (external_view_active || tacops_region || view_mode == view_mode_tactical_map) return true;
     const dynamic* pc = dynamics_player_craft();
     if (view_mode == view_base_foot && weapon_zoom == 1.0f && !(pc && fp_sensor_view(*pc))) return true;
-    // The naval gun view (the craft's second barrel) comes with the gun
-    // mounts' state; until then no craft is in it.
-    return false;
+    // From the naval gun view the craft's own guns and deck show.
+    const craft_record* craft = craft_record_of(pc);
+    return craft && craft->naval_second_barrel();
 }
 
 void scene_depth_ranges(region* r, const obj_transform& camera) {
@@ -352,10 +353,12 @@ void scene_draw_region(region* r) {
     bool pending = false;
     const bool draws = !restart_import.runs_game || restart_import.runs_game();
     if (r->surface_flag && draws) {
+        weather_show();
         scene_background_pass(r, camera_frame, pending);
         gfx->setState(GFX_STATE_FOGENABLE, 0);
     } else {
         gfx->discardQuads();
+        weather_hide();
         pending = true;
         planet_draw_origin = render_origin;
         planet_bitmaps = {&scene_planet_use_bitmap, &bitmap_split_tiles, &g2d_texture_cache_drop};
@@ -374,26 +377,6 @@ void scene_draw_region(region* r) {
         scene_effects_pass(r, camera_frame);
     }
     gfx->popState(GFX_STATE_LIGHTING);
-}
-
-void scene_background_pass(region* r, const obj_transform& camera, bool& pending) {
-    // The terrain follows the view: its planet, its camera, and the eye
-    // kept above its ground; then the engine's own update around it.
-    planet_view view;
-    view.focus = camera_anchor;
-    view.eye_offset = camera_eye_offset;
-    view.origin = render_origin;
-    if (planet_surface_update(r, camera, false, true, view)) {
-        if (view.raised) {
-            camera_anchor = view.focus;
-            render_origin = view.origin;
-            camera_frame.origin = obj_transform_rotate(
-                vec3d_add(vec3d_sub(camera_eye_offset, camera_anchor), render_origin), camera_frame);
-        }
-        ded2UpdateTerrain(1);
-    }
-    scene_depth_ranges(r, camera);
-    scene_draw_objects(r, camera, pending);
 }
 
 void region_scene_reset() {

@@ -51,8 +51,9 @@ int planet_mesh_level(double distance, double radius);
 // The player's craft is drawn with its plain meshes in the current view.
 bool player_craft_shown();
 
-// Stand-in until its pass lands: the planet-surface background pass draws
-// only the surface's objects. The effects pass is scene/effects_pass.h.
+// One frame of a planet surface (scene/surface_pass.h); the caller passes
+// `camera_frame`, which a raised eye moves. The effects pass is
+// scene/effects_pass.h.
 void scene_background_pass(region* r, const obj_transform& camera, bool& viewport_pending);
 
 // Back to the start state (tests).

@@ -17,6 +17,8 @@
 #include "scene/scene_object.h"
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
+#include "scene/surface_pass.h"
 #include "scene/text2d.h"
 #include "scene/view_services.h"
+#include "scene/weather.h"
 #include "scene/world_frame.h"

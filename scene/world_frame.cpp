@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -25,6 +26,7 @@
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/text2d.h"
+#include "terrain/terrain.h"
 #include "world/world.h"
 
 float camera_fov = 60.0f;
@@ -149,6 +151,13 @@ void frame_rate_line() {
     g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
     std::string line;
     char part[160];
+    // What the last tick's collision passes did: the share of the pairs
+    // looked at that needed a full test, and the pairs.
+    if (program_log && log_level >= 3 && crash_counters.pairs != 0) {
+        std::snprintf(part, sizeof part, "CD %d%%  %06d  ", muldiv_sat(crash_counters.tests, 100, crash_counters.pairs),
+                      int(crash_counters.pairs));
+        line += part;
+    }
     // Until the first period is measured there is no frame time to show: 0.0 ms.
     const float ms = fps_value > 0 ? 1000.0f / fps_value : 0.0f;
     std::snprintf(part, sizeof part, "v%s%s, %2.1f ms,%2.1f FPS", game_version, "", double(ms), double(fps_value));
@@ -174,6 +183,32 @@ void frame_rate_line() {
 }
 
 }  // namespace
+
+const char* posture_name(int posture) {
+    static const char* const names[] = {"Stand", "Crouch", "Prone", "Jump", "Float", "Swim", "Die", "Fly", "ProneDive"};
+    return posture >= 0 && posture < int(std::size(names)) ? names[posture] : "";
+}
+
+const char* movement_name(int movement) {
+    static const char* const names[] = {"Stop", "Walk", "WalkLeft", "WalkRight", "", "Run", "RunBack", "Die"};
+    return movement >= 0 && movement < int(std::size(names)) ? names[movement] : "";
+}
+
+std::string person_panel_suffix(dynamic& person) {
+    const person_foot_state& state = person_state(person);
+    if (!state.has_item_manager) return "";
+    // No action text is kept for a person yet: it shows empty.
+    const zrModel* model = person.get_model();
+    const char* animation = model && model->currentAnimation >= 0 ? model->getAnimationName(model->currentAnimation) : nullptr;
+    std::string out = " ";
+    out += " ";
+    out += posture_name(state.items.getPosture());
+    out += " ";
+    out += movement_name(state.items.getMotion());
+    out += " ";
+    out += animation && *animation ? animation : "UNKNOWN ANIMATION";
+    return out;
+}
 
 int render_state_value(int state) {
     if (!gfx || state < 0 || state >= GFX_STATE_COUNT) return 0;
@@ -214,6 +249,10 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     else
         std::snprintf(line, sizeof line, "speed: %f mps,JUMP %d,JINK %d", double(object->speed),
                       int(object->jump_countdown_ms), int(object->order));
+    if (object->is_person()) {
+        const std::string suffix = person_panel_suffix(*object);
+        std::strncat(line, suffix.c_str(), sizeof line - std::strlen(line) - 1);
+    }
     text_line(line, y, object->is_person() && !(object->life & 0x80) ? 4 : 15);
     y += step;
     if (const dynamic* body = dynamic_resolve(object->orbit_centre)) {
@@ -231,6 +270,13 @@ void object_debug_panel(dynamic* object, int y, const char* name) {
     };
     if (const object_core* launcher = static_cast<const object_core*>(head_resolve(object->home)))
         named_line("LAUNCH PLATFORM: %s", full_name(launcher));
+    if (const object_core* support = static_cast<const object_core*>(head_resolve(object->dock_station)))
+        named_line("SUPPORT PLATFORM: %s", full_name(support));
+    if (object->person_id != 0) {
+        char pilot[64];
+        const char* name = person_name(pilot, sizeof pilot, object->person_id);
+        if (name && *name) named_line("PILOT: %s", name);
+    }
     if (const object_core* hit = static_cast<const object_core*>(head_resolve(object->grace_object)))
         named_line("Last collided with:%s", full_name(hit));
     if (const region* goal = region_from_handle(region_handle(object->goal_region)))
@@ -334,10 +380,16 @@ void draw_all() {
     g2d_untextured_begin();
     // 13.
     if (draw_world) {
-        if (planet)
-            palette_update_daylight();  // the terrain clock comes with the terrain engine's planets
-        else
+        if (planet) {
+            palette_update_daylight();
+            // Night sight on foot sees the ground at midnight's light.
+            const dynamic* own = dynamics_player_craft();
+            const bool night_sight =
+                own && view_mode == view_base_foot && fp_sensor_view(*own) && own->vision_mode == 3;
+            planet_terrain_clock(r, uint32_t(scene_game_minutes()), night_sight);
+        } else {
             skybox_draw(camera_frame, r);
+        }
         horizon_draw(r, camera_frame);
         gfx->setState(GFX_STATE_ZENABLE, 1);
         gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
@@ -371,6 +423,8 @@ void draw_all() {
     }
     // 14-17.
     if (!planet) ShaderMgr::instance()->finishFrame();
+    // A treatment at an on-foot station blanks the world under the cockpit layer.
+    if (const craft_record* own = craft_record_of(dynamics_player_craft()); own && own->station_state) g2d_clear();
     if (world_frame_hooks.cockpit_view_draw) world_frame_hooks.cockpit_view_draw(r, camera_frame);
     last_view_mode = view_mode;
     popup_view_key = view_mode;

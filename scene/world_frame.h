@@ -2,6 +2,7 @@
 // The world frame: one frame of the 3D world as the player sees it, with
 // everything that lies over it, and the frame values other passes read.
 #include <cstdint>
+#include <string>
 
 #include "core/core.h"
 #include "render/render.h"
@@ -62,5 +63,11 @@ void draw_all();
 int render_state_value(int state);
 // The text panel about an object at the top left of the screen.
 void object_debug_panel(dynamic* object, int y, const char* name);
+// The person panel's names of a posture and a movement ("" outside the tables).
+const char* posture_name(int posture);
+const char* movement_name(int movement);
+// " action posture movement animation" after a person's speed line; empty
+// for a person without an item manager.
+std::string person_panel_suffix(dynamic& person);
 // Back to the start values (tests).
 void world_frame_reset();

@@ -122,6 +122,12 @@ int32_t planet_day_length(const region* r) {
     return location->planet_value > 0 ? location->planet_value : 1440;
 }
 
+void planet_terrain_clock(const region* r, uint32_t world_minutes, bool night_sight) {
+    const int32_t day = planet_day_length(r);
+    if (day <= 0 || !planet_region_is_loaded(r)) return;
+    ded2SetTimeOfDay(night_sight ? 0 : int32_t((world_minutes + uint32_t(planet_day_offset)) % uint32_t(day)));
+}
+
 int planet_surface_update(const region* r, const obj_transform& orientation, bool keep_on_ground, bool place_objects,
                           planet_view& view) {
     view.raised = false;

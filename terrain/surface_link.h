@@ -105,6 +105,10 @@ void planet_add_crater(region* surface, const vec3d& point, float radius);
 // The day length in minutes of the surface's planet location (0 counts
 // as a day of 1,440), 0 without a location.
 int32_t planet_day_length(const region* surface);
+// The frame's terrain clock on the loaded planet of `surface`: the game's
+// minute plus the scripts' day offset within the planet's day, or
+// midnight while the player looks through night sight.
+void planet_terrain_clock(const region* surface, uint32_t world_minutes, bool night_sight);
 
 // The HUD map window: the screen rectangle each edge at most 127 pixels
 // from its middle and the tile-map texels it shows, one texel a pixel.

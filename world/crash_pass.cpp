@@ -67,6 +67,7 @@ int crash_weapon_mode(const dynamic& a, const dynamic& b, int kind) {
 }
 
 void crash_pair(dynamic& a, dynamic& b) {
+    ++crash_counters.pairs;
     // A weapon that already went off in this pass (the other order of its
     // pair, or another body) meets nothing more.
     if (!crash_is_candidate(a) || !crash_is_candidate(b)) return;
@@ -76,6 +77,7 @@ void crash_pair(dynamic& a, dynamic& b) {
     const int kind = (crash_weapon_kind(a) ? 1 : 0) | (crash_weapon_kind(b) ? 2 : 0);
     if (kind == 3 && crash_class_type(a) != 10 && crash_class_type(b) != 10) return;
     if (crash_is_fixed(a) && crash_is_fixed(b)) return;
+    ++crash_counters.tests;
 
     if (kind == 0) {
         const bool thin = !a.is_standing_structure() && !b.is_standing_structure();
@@ -320,6 +322,7 @@ struct crash_sweep {
 }  // namespace
 
 bool crash_broad_phase = true;
+crash_tick_counters crash_counters;
 
 void crash_region_pass(region& r) {
     if (disable_collision_detect) return;

@@ -13,3 +13,12 @@ void crash_region_pass(region& r);
 // or by testing every pair (off, for comparison); both visit the same pairs
 // in the same order.
 extern bool crash_broad_phase;
+
+// What the collision passes of the last world tick did: the pairs they
+// looked at and the full tests made of those that passed the skip rules.
+// The tick clears them before its regions run.
+struct crash_tick_counters {
+    int32_t tests = 0;
+    int32_t pairs = 0;
+};
+extern crash_tick_counters crash_counters;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+ded2WaterTextures ded2Water;
+
 void ded2WaterInit() {}
 void ded2CloudsInit() {}
 
@@ -11,3 +13,6 @@ void ded2InitFlocks(int32_t, int32_t) {}
 void ded2ReleaseGrassTexture() {}
 void ded2ReleaseTrees() {}
 void ded2ReleaseFlocks() {}
+void ded2DrawTrees() {}
+void ded2DrawObjects() {}
+void ded2DrawGrass() {}

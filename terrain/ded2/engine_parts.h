@@ -10,6 +10,14 @@
 // Water and clouds (issue 149).
 void ded2WaterInit();
 void ded2CloudsInit();
+// The water's two render textures, filled from the back buffer by the
+// surface pass every frame; 0 is none (the copy is skipped) until the
+// water makes them.
+struct ded2WaterTextures {
+    int32_t refractionTexture = 0;
+    int32_t reflectionTexture = 0;
+};
+extern ded2WaterTextures ded2Water;
 
 // Grass, trees and flocks (issue 150); the two numbers are not used.
 void ded2InitGrass(int32_t, int32_t);
@@ -18,3 +26,7 @@ void ded2InitFlocks(int32_t, int32_t);
 void ded2ReleaseGrassTexture();
 void ded2ReleaseTrees();
 void ded2ReleaseFlocks();
+// Their passes in the surface frame: nothing is drawn until they land.
+void ded2DrawTrees();
+void ded2DrawObjects();
+void ded2DrawGrass();

@@ -15,6 +15,9 @@ void ded2Settings::setPassFlag(bool on) { bumpPass = on && fadeBumpShader; }
 void ded2SetCloudQuality(int32_t q) { ded2Settings::instance()->cloudQuality = q; }
 void ded2SetCloudShade(float v) { ded2Settings::instance()->cloudShade = v; }
 
+float ded2CloudHeight = 1.0f;
+void ded2SetCloudHeight(float h) { ded2CloudHeight = h; }
+
 namespace {
 bool ded2OptionIs(const char* text, const char* word) { return text && std::strcmp(text, word) == 0; }
 }  // namespace

@@ -52,6 +52,10 @@ private:
 
 void ded2SetCloudQuality(int32_t q);
 void ded2SetCloudShade(float v);
+// The cloud layer's height factor; the weather puts it back to 1 on a
+// change of precipitation.
+extern float ded2CloudHeight;
+void ded2SetCloudHeight(float h);
 
 // The option texts as the graphics start-up and the options screen map them
 // (exact comparisons; a null text counts as any other).

@@ -126,4 +126,26 @@ TEST_F(RegionSceneWorld, ThePlayersOwnCraftShowsOutsideTheCockpit) {
     }
 }
 
+// From the naval gun view (a gun mode of a naval craft with its second
+// barrel) the player's own craft is drawn; without the barrel it is not.
+TEST_F(RegionSceneWorld, TheNavalGunViewShowsThePlayersCraft) {
+    objdef_table.assign(1, objdef{});
+    objdef_table[0].class_type = 17;
+    objdef_count = 1;
+    craft_record& boat = craft_records[33];
+    boat.kind_vehicle = 1;
+    boat.objdef = objdef_handle(0);
+    boat.gun_mounts[0].present = boat.gun_mounts[1].present = 1;
+    player = &boat;
+    view_mode = 18;
+    vehicle_gun_mode_b = 1;
+    EXPECT_TRUE(player_craft_shown());
+    boat.gun_mounts[1].present = 0;
+    EXPECT_FALSE(player_craft_shown());
+    vehicle_gun_mode_b = 0;
+    boat.gun_mounts[0].present = 0;
+    objdef_table.clear();
+    objdef_count = 0;
+}
+
 }  // namespace

@@ -203,6 +203,31 @@ TEST_F(WorldFrame, CallOrderInSpaceAndUnderThePersonnelScanner) {
     dynamic_stars_fx = 0;
 }
 
+// While a station's treatment runs, the world is cleared away once more
+// before the cockpit layer, in space and on a surface alike.
+TEST_F(WorldFrame, AStationBlackoutLeavesOnlyTheCockpitLayerOverAClearedScreen) {
+    static FrameGfx* log = nullptr;
+    log = &rec;
+    world_frame_hooks.cockpit_view_draw = [](region*, const obj_transform&) { log->note("cockpit"); };
+    for (int region_index : {0, 1}) {
+        size_t clears[2] = {};
+        for (uint8_t blackout : {uint8_t(0), uint8_t(1)}) {
+            craft_record& c = fly(0, region_index);
+            c.station_state = blackout;
+            view_mode = 1;
+            rec.order.clear();
+            rec.clears.clear();
+            draw_all();
+            clears[blackout] = rec.clears.size();
+            ASSERT_GE(rec.order.size(), 2u);
+            EXPECT_EQ(rec.order.back(), "cockpit");
+            if (blackout) EXPECT_EQ(rec.order[rec.order.size() - 2], "clear") << region_index;
+            c.station_state = 0;
+        }
+        EXPECT_EQ(clears[1], clears[0] + 1) << region_index;
+    }
+}
+
 TEST_F(WorldFrame, RenderOriginJumpsOnlyPast30000) {
     craft_record& c = fly(0, 0);
     c.position = c.transform.origin = vec3d(29000, 0, 0);
@@ -298,6 +323,8 @@ TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
     d.objdef = objdef_handle(0);
     d.script_id_main = 7;
     d.home = head_handle(&launcher);
+    d.dock_station = head_handle(&launcher);
+    d.person_id = 77;  // the first marine
     d.grace_object = head_handle(&hit);
     d.goal_region = 2;
     d.turrets = block_alloc(2 * turret_entry_bytes, "test", 1);
@@ -307,19 +334,88 @@ TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
     object_debug_panel(&d, 30, "SHIP");
     EXPECT_NE(drawn(full_name(&d)).find(")id:7,"), std::string::npos);
     EXPECT_EQ(drawn("LAUNCH"), std::string("LAUNCH PLATFORM: ") + full_name(&launcher));
+    EXPECT_EQ(drawn("SUPPORT"), std::string("SUPPORT PLATFORM: ") + full_name(&launcher));
+    char pilot[64];
+    const std::string name = person_name(pilot, sizeof pilot, 77);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(drawn("PILOT"), "PILOT: " + name);
     EXPECT_EQ(drawn("Last"), std::string("Last collided with:") + full_name(&hit));
     EXPECT_EQ(drawn("Navigating"), std::string("Navigating to ") + region_from_handle(region_handle(2))->name());
     EXPECT_EQ(drawn("Turrets"), std::string("Turrets (2): ") + full_name(&hit) + " ");
 
-    d.home = d.grace_object = {};
+    d.home = d.grace_object = d.dock_station = {};
+    d.person_id = 9;  // a pilot's slot without a name (no player's roster): no line
     d.goal_region = -1;
     block_free(d.turrets);
     rec.texts.clear();
     object_debug_panel(&d, 30, "SHIP");
-    for (const char* gone : {"LAUNCH", "Last", "Navigating", "Turrets"}) EXPECT_EQ(drawn(gone), "") << gone;
+    for (const char* gone : {"LAUNCH", "SUPPORT", "PILOT", "Last", "Navigating", "Turrets"})
+        EXPECT_EQ(drawn(gone), "") << gone;
     EXPECT_NE(drawn("SIZE"), "");
     d.objdef = {};
+    d.person_id = 0;
     objdef_table.clear();
+}
+
+// A person's speed line ends with the action (none kept yet), posture,
+// movement and animation names; a value outside the tables shows empty.
+TEST_F(WorldFrame, APersonsLineNamesPostureMovementAndAnimation) {
+    dynamic& body = craft_records[66];
+    person_foot_state& state = person_state(body);
+    struct {
+        int posture, movement;
+        const char* suffix;
+    } cases[] = {
+        {2, 5, "  Prone Run UNKNOWN ANIMATION"},
+        {8, 3, "  ProneDive WalkRight UNKNOWN ANIMATION"},
+        {9, 4, "    UNKNOWN ANIMATION"},
+        {-1, 8, "    UNKNOWN ANIMATION"},
+    };
+    for (const auto& c : cases) {
+        state.items.posture = c.posture;
+        state.items.movement = c.movement;
+        EXPECT_EQ(person_panel_suffix(body), c.suffix) << c.posture << " " << c.movement;
+    }
+    state.has_item_manager = false;
+    EXPECT_EQ(person_panel_suffix(body), "");
+    state.has_item_manager = true;
+    state.items.posture = state.items.movement = -1;
+}
+
+// With the debug log at level 3 or more the frame-rate line starts with
+// what the last tick's collision passes did.
+TEST_F(WorldFrame, TheCollisionPrefixNeedsTheLogAtLevelThreeAndSomePairs) {
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    FILE* saved_log = program_log;
+    const int saved_level = log_level;
+    struct {
+        bool open;
+        int level, tests, pairs;
+        const char* start;
+    } cases[] = {
+        {true, 3, 30, 120, "CD 25%  000120  v"},
+        {true, 5, 0, 7, "CD 0%  000007  v"},
+        {true, 2, 30, 120, "v"},
+        {true, 3, 0, 0, "v"},
+        {false, 3, 30, 120, "v"},
+    };
+    fps_display = 1;
+    for (const auto& c : cases) {
+        program_log = c.open ? log : nullptr;
+        log_level = c.level;
+        crash_counters = {c.tests, c.pairs};
+        rec.texts.clear();
+        draw_all();
+        std::string line;
+        for (const auto& t : rec.texts)
+            if (t.text.find(" FPS") != std::string::npos) line = t.text;
+        EXPECT_EQ(line.rfind(c.start, 0), 0u) << line;
+    }
+    program_log = saved_log;
+    log_level = saved_level;
+    crash_counters = {};
+    std::fclose(log);
 }
 
 // In the multiplayer program the frame-rate line has a network line below it

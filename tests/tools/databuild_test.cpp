@@ -620,8 +620,8 @@ TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
         sndDevice device;
         ASSERT_TRUE(device.is_on());
         for (const char* name :
-             {"WIND_HEAVY.WAV", "RAIN.WAV", "gun2.wav", "turret.wav", "SHIP_CHATTER1.WAV", "SHIP_CHATTER2.WAV",
-              "SHIP_CHATTER3.WAV", "SHIP_CHATTER4.WAV", "GUN4.WAV", "JETPACK_ON.WAV", "CC_ENGINE_ON1.WAV",
+             {"WIND_HEAVY.WAV", "RAIN.WAV", "THUNDER_HEAVY.WAV", "gun2.wav", "turret.wav", "SHIP_CHATTER1.WAV",
+              "SHIP_CHATTER2.WAV", "SHIP_CHATTER3.WAV", "SHIP_CHATTER4.WAV", "GUN4.WAV", "JETPACK_ON.WAV", "CC_ENGINE_ON1.WAV",
               "PLAYER_O2_REBREATHER2.WAV", "PLAYER_O2_REBREATHER.WAV", "NAVAL_ENGINE_ON1.WAV", "NAVAL_ENGINE_ON2.WAV",
               "NAVAL_ENGINE_ON4.WAV", "VEHICLE_ENGINE_ON2.WAV", "FIGHTER_ENGINE_ON_PLANET1.WAV",
               "FIGHTER_ENGINE_ON_PLANET2.WAV", "FIGHTER_ENGINE_ON_SPACE1.WAV", "BEEP07.WAV", "BEEP02.WAV",
