@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "game/client_script.h"
 #include "game/game_text.h"
 #include "platform/platform.h"
 
@@ -47,6 +48,8 @@ struct parse_state {
     bool up_seen = false, expect_up = false;
     bool down_seen = false, expect_down = false;
     bool server_or_console = false;   // -s or -console came: -l counts
+    bool input_seen = false, expect_input = false;
+    bool dump_seen = false, expect_dump = false;
 };
 parse_state parse;
 
@@ -183,6 +186,26 @@ void mp_set_up(std::string_view w) { take_rate(w, parse.up_seen, parse.expect_up
 bool mp_down(std::string_view w) { return rate_word(w, "+down", parse.down_seen, parse.expect_down); }
 void mp_set_down(std::string_view w) { take_rate(w, parse.down_seen, parse.expect_down, down_rate, down_rate_given); }
 
+// A test client's "+input FILE" and "+dump FILE" (first time only); a file
+// name in quotes loses them.
+bool file_word(std::string_view w, std::string_view name, bool seen, bool expect) {
+    return expect || (!seen && equal_nocase(w, name));
+}
+void take_file(std::string_view w, bool& seen, bool& expect, std::string& path) {
+    if (!expect) {
+        seen = expect = true;
+        return;
+    }
+    expect = false;
+    if (w.size() >= 2 && (w.front() == '"' || w.front() == '\'' || w.front() == '`') && w.back() == w.front())
+        w = w.substr(1, w.size() - 2);
+    path = w;
+}
+bool mp_input(std::string_view w) { return file_word(w, "+input", parse.input_seen, parse.expect_input); }
+void mp_set_input(std::string_view w) { take_file(w, parse.input_seen, parse.expect_input, client_script_path); }
+bool mp_dump(std::string_view w) { return file_word(w, "+dump", parse.dump_seen, parse.expect_dump); }
+void mp_set_dump(std::string_view w) { take_file(w, parse.dump_seen, parse.expect_dump, client_dump_path); }
+
 void set_no_master_server(std::string_view) { no_master_server = true; }
 void set_lobby(std::string_view) { lobby_on = 1; }
 void toggle_beep(std::string_view) { net_beep = net_beep ? 0 : 1; }
@@ -235,6 +258,8 @@ const command_line_word mp_words[] = {
     {"word after +password", mp_password_value, mp_set_password_value},
     {"+up", mp_up, mp_set_up},
     {"+down", mp_down, mp_set_down},
+    {"+input", mp_input, mp_set_input},
+    {"+dump", mp_dump, mp_set_dump},
     {"-w1 / -w2", window_word, set_window_mode},
     {"-x", word_x, set_sound_software},
     {"-L<n>", language_word, set_language},
@@ -401,5 +426,7 @@ void command_line_reset() {
     no_master_server = false;
     lobby_on = net_beep = 0;
     test_mode = damage_off_switch = jink_switch = false;
+    client_script_path.clear();
+    client_dump_path.clear();
     parse = parse_state{};
 }

@@ -20,3 +20,6 @@
 #include "game/chat_input.h"
 #include "game/craft_keys.h"
 #include "game/onfoot_keys.h"
+#include "game/input_script.h"
+#include "game/world_dump.h"
+#include "game/client_script.h"

@@ -1,5 +1,8 @@
 #include "game/main_loop.h"
 
+#include <algorithm>
+#include <string>
+
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -7,6 +10,7 @@
 #include "effects/effects.h"
 #include "frontend/frontend.h"
 #include "game/campaign.h"
+#include "game/client_script.h"
 #include "game/command_line.h"
 #include "game/craft_keys.h"
 #include "game/crew_steps.h"
@@ -276,6 +280,8 @@ int main_loop_frame() {
         tow_arrival_check();
         // What the player's craft meets among its region's locations.
         if (gfx && !console_mode && transit_mode == 0) transit_proximity_warnings();
+        // A test client's scripted keys of the frame.
+        if (network_client) client_script_frame();
         // The keys, then flight control, unless the craft is left alone.
         if (player_craft && player_craft->state != 12) {
             const craft_record* own = craft_record_of(player_craft);
@@ -375,6 +381,22 @@ mp_host_hook_table main_loop_mp_hooks() {
             }
         }
         popup_menu_open(nullptr, popup_menu_new(3), text.c_str(), scene_mouse_x(), scene_mouse_y(), true, false);
+        // The list is built anew each frame while it stays open: the log
+        // says it when it first opens and whenever its players change (the
+        // first five columns: slot, ids, race, career and name).
+        static std::string said;
+        std::string players = title;
+        for (const std::string& row : rows) {
+            size_t end = 0;
+            for (int column = 0; column < 5 && end != std::string::npos; ++column) end = row.find('\t', end ? end + 1 : 0);
+            players += '|' + row.substr(0, end);
+        }
+        if (log_level > 1 && players != said) {
+            std::string line = text;
+            std::replace(line.begin(), line.end(), '\t', ' ');
+            log_printf("Popup list: %s\n", line.c_str());
+        }
+        said = players;
     };
     hooks.chat_add_line = chat_add_line;
     // The browser screen shows the server list anew on its next refresh.

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
+#include "game/client_script.h"
 #include "game/command_line.h"
 #include "game/cutscene.h"
 #include "game/startup.h"
@@ -236,6 +237,7 @@ int pump_messages() {
         if (m.id == WM_QUIT) {
             if (multiplayer_program) {
                 log_printf("Received WM_QUIT\n");
+                client_script_finish();
                 if (shell_hooks.mp_server_close) shell_hooks.mp_server_close();
             }
             process_exit(int(m.wparam));
@@ -457,6 +459,7 @@ int WinMain(const command_line_table& program, const char* command_line, int sho
     program_hooks_install(program.multiplayer);
     remove_file("qvFatalError.log");
     parse_command_line(program, command_line ? command_line : "");
+    if (!client_script_open()) return 2;
     // The configuration was read before the log could exist.
     if (!config.load_fault.empty()) log_printf("%s", config.load_fault.c_str());
     if (!program.multiplayer) play_logo_movie();

@@ -8,6 +8,7 @@
 #include "dynamics/dynamics.h"
 #include "game/craft_keys.h"
 #include "game/key_queue.h"
+#include "game/key_rows.h"
 #include "game/main_loop.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
@@ -36,10 +37,6 @@ void speak(int channel, const char* key, int lifetime_ms, int kind) {
 // A plain notice on channel 0.
 void notice(const char* key, int lifetime_ms, int kind = 4) {
     radio_message_post(0, msgtree_lookup(key), nullptr, nullptr, lifetime_ms, 15, kind);
-}
-
-void contact_list_stale() {
-    if (world_import.contact_list_rebuild) world_import.contact_list_rebuild();
 }
 
 // Index 0 is key 1, index 9 key 0.

@@ -15,6 +15,7 @@
 #include "hud/hud.h"
 #include "game/campaign.h"
 #include "game/chat_input.h"
+#include "game/client_script.h"
 #include "game/command_line.h"
 #include "game/craft_keys.h"
 #include "game/frontend.h"
@@ -551,7 +552,9 @@ void game_main() {
             if (return_screen == screen_3d_view) {
                 choice = 6;
                 if (network_client) {
-                    if (mp_client_session() == 1) break;
+                    const int exit = mp_client_session();
+                    client_script_finish();
+                    if (exit == 1) break;
                     continue;
                 }
             } else if (return_screen == screen_quit) {

@@ -8,6 +8,7 @@
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/command_line.h"
 #include "game/frontend.h"
 #include "game/main_loop.h"

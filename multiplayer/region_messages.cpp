@@ -28,7 +28,21 @@ mpm_delegate_acknowledge region_acknowledge(const ti_tag& tag, int region_id) {
     return m;
 }
 
+// The objects the server made by delegation; entries of objects gone are
+// dropped when counted.
+std::vector<platform::handle32> delegated_objects;
+
 }  // namespace
+
+int mp_delegated_live() {
+    std::erase_if(delegated_objects, [](platform::handle32 h) {
+        const dynamic* d = dynamic_resolve(h);
+        return !d || d->mp_id == 0;
+    });
+    return int(delegated_objects.size());
+}
+
+void mp_delegated_forget() { delegated_objects.clear(); }
 
 mpm_delegate_request mp_delegate_message(const dynamic& object) {
     mpm_delegate_request m;
@@ -49,23 +63,29 @@ void mpm_delegate_request_action(const mp_decoded& message, mp_client& from) {
     if (!mp_is_server()) return;
     const mpm_delegate_request& m = message.as<mpm_delegate_request>();
     region* at = mp_region_at(m.region);
-    if (!at) return;
+    // A client's region generates objects where its player is or watches;
+    // a request for any other region is not its to make.
+    if (!at || !from.observes(m.region)) return;
     region& where = *at;
     if (const ti_tag* tag = where.find_ti_tag(m.key1, m.key2)) {
         transmit(from, region_acknowledge(*tag, m.region), false);
         return;
     }
     const int slot = std::clamp(int(from.player_no), 0, mp_client_slots);
-    if (mp_delegated[slot] >= mp_delegation_cap) {
+    if (mp_delegated[slot] >= mp_delegation_cap || mp_delegated_live() >= mp_delegation_live_cap) {
         ++mp_range_refusals;
         return;
     }
     dynamic* object = mp_make_copy(&where, m.class_index, m.race, m.caste, mp_doubles<3>(m.position),
                                    mp_doubles<6>(m.orientation), m.ground_height, true);
+    // The server masters what it was handed: its motion and condition go
+    // out from here like any object of its own.
+    object->flags &= ~object_remote;
     const uint16_t id = mp_assign_id(object);
     object->mp_id = id;
     if (id != 0) mp_id_stamp[id] = 20;
     ++mp_delegated[slot];
+    delegated_objects.push_back(head_handle(object));
     where.add_dynamic(object, nullptr);
     mp_apply_state_flags(m.state_flags, object, &from);
     if (from.region >= 0) from.reported_region = from.region;
@@ -89,6 +109,9 @@ void mpm_delegate_acknowledge_action(const mp_decoded& message, mp_client&) {
     if (object) {
         object->mp_id = uint16_t(m.mp_id);
         object->flags &= ~mp_object_awaiting_id;
+        // The server masters it now: this machine's object follows its
+        // messages as a copy.
+        object->flags |= object_remote;
     }
     mp_objects[m.mp_id] = object ? head_handle(object) : platform::handle32{};
     mp_id_stamp[m.mp_id] = 0;

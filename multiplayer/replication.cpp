@@ -281,6 +281,7 @@ void mp_send_own_objects() {
 
 void mp_replication_reset() {
     for (int32_t& n : mp_delegated) n = 0;
+    mp_delegated_forget();
     mp_range_refusals = 0;
     mp_tacops_region = nullptr;
 }

@@ -122,8 +122,17 @@ void mpm_send_intruders_action(const mp_decoded& message, mp_client& from);
 // given an id yet.
 inline constexpr uint32_t mp_object_awaiting_id = 0x4000u;
 
-// Objects one client may have the server make for it by delegation.
+// Objects one client may have the server make for it by delegation, per
+// connection.
 inline constexpr int mp_delegation_cap = 512;
+// Delegated objects alive on the server at once, whoever asked for them: a
+// client that reconnects for a new allowance cannot use up the server's ids
+// (a quarter of its range).
+inline constexpr int mp_delegation_live_cap = 2048;
+// The delegated objects alive now (forgets the ones that are gone).
+int mp_delegated_live();
+// Forgets every delegated object (a new run).
+void mp_delegated_forget();
 // Delegated objects the server made per client slot.
 extern int32_t mp_delegated[mp_client_slots + 1];
 // Messages the server refused because a client stated another range's ids.

@@ -1,12 +1,16 @@
 // Players meet on a server, as processes: qvrnmp -s -console -nms on a free
 // port, then two headless clients "qvrnmp +connect 127.0.0.1:PORT -console"
-// named Ivo and Mara log on; each learns of the other; Ivo quits and the
-// server tells Mara; stopping the server brings Mara the disconnected notice.
+// named Ivo and Mara log on, played by input scripts (+input) and dumping
+// their worlds at the end (+dump); each learns of the other, they chat and
+// Ivo flies; Ivo quits and the server tells Mara; stopping the server
+// brings Mara the disconnected notice.
 // A scripted player beside a headless client docks, hits, trades cargo
 // and is destroyed through the server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -110,15 +114,24 @@ protected:
     platform::process server, ivo, mara;
 };
 
-TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
+// Ivo's script, once he knows both players, types a chat line to all and
+// opens the "Online" list; Mara's opens the list. Each list holds the
+// other; the line reaches Mara and the server once and shows once on Ivo's.
+TEST_F(ClientProcess, TwoPlayersMeetChatAndTheLeaversGo) {
     const fs::path server_dir = root.path() / "server";
     const std::string address = start_server(server_dir, {"/logchat"});
     ASSERT_FALSE(address.empty());
     const fs::path ivo_dir = client_folder("Ivo");
     const fs::path mara_dir = client_folder("Mara");
-    ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2", "/logchat"});
+    root.write("ivo.txt",
+               "0 call wait_players 2\n1 type ESC\n2 text Hello from Ivo\n30 type RETURN\n32 type A\n"
+               "34 type SHIFT+ESC\n");
+    root.write("mara.txt", "0 call wait_players 2\n1 type SHIFT+ESC\n");
+    ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2", "/logchat", "+input",
+                                         (root.path() / "ivo.txt").string()});
     ASSERT_TRUE(client_process_wait([&] { return client_file_has(server_dir / "qvsdebug.log", ": Ivo ("); }));
-    mara = client_process_start(mara_dir, {"+connect", address, "-console", "-l2", "/logchat"});
+    mara = client_process_start(mara_dir, {"+connect", address, "-console", "-l2", "/logchat", "+input",
+                                           (root.path() / "mara.txt").string()});
     ASSERT_TRUE(client_process_wait([&] { return client_file_has(server_dir / "qvsdebug.log", ": Mara ("); }));
     const std::string server_log = qvtest::read_file(server_dir / "qvsdebug.log");
     EXPECT_NE(server_log.find("connected as player no 1"), std::string::npos) << server_log;
@@ -127,10 +140,44 @@ TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
     EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "mpchatclient.log", "Mara ("); }))
         << qvtest::read_file(ivo_dir / "mpchatclient.log");
 
-    // Ivo quits: the server drops him and tells Mara.
+    // Each "Online" list holds the other player (the log names its rows
+    // when they change).
+    auto online_list_with = [](const fs::path& log, const std::string& name) {
+        const std::string text = qvtest::read_file(log);
+        for (size_t at = text.find("Popup list: Online|"); at != std::string::npos;
+             at = text.find("Popup list: Online|", at + 1))
+            if (text.substr(at, text.find('\n', at) - at).find(" " + name + " ") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(client_process_wait([&] { return online_list_with(ivo_dir / "qvdebug.log", "Mara"); }))
+        << qvtest::read_file(ivo_dir / "qvdebug.log");
+    EXPECT_TRUE(client_process_wait([&] { return online_list_with(mara_dir / "qvdebug.log", "Ivo"); }))
+        << qvtest::read_file(mara_dir / "qvdebug.log");
+    // The chat line reaches Mara.
+    ASSERT_TRUE(client_process_wait([&] { return client_file_has(mara_dir / "mpchatclient.log", "Hello from Ivo"); }))
+        << qvtest::read_file(mara_dir / "mpchatclient.log");
+
+    // Ivo quits: the server drops him and tells Mara, whose list loses him.
     kill(ivo.pid, SIGTERM);
     EXPECT_TRUE(client_process_wait([&] { return client_file_has(mara_dir / "mpchatclient.log", "Disconnecting Ivo"); }))
         << qvtest::read_file(mara_dir / "mpchatclient.log");
+    EXPECT_TRUE(client_process_wait([&] {
+        const std::string log = qvtest::read_file(mara_dir / "qvdebug.log");
+        const size_t last = log.rfind("Popup list: Online|");
+        return last != std::string::npos && log.substr(last, log.find('\n', last) - last).find(" Ivo ") == std::string::npos;
+    })) << qvtest::read_file(mara_dir / "qvdebug.log");
+
+    // The line was shown once everywhere: Mara's and the server's chat
+    // logs, and Ivo's own.
+    auto count = [](const fs::path& file, const std::string& text) {
+        const std::string all = qvtest::read_file(file);
+        int n = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(mara_dir / "mpchatclient.log", "Hello from Ivo"), 1);
+    EXPECT_EQ(count(server_dir / "mpchatserver.log", "Hello from Ivo"), 1);
+    EXPECT_EQ(count(ivo_dir / "mpchatclient.log", "Ivo>Hello from Ivo"), 1);
 
     // The server stops: Mara's client shows that the server disconnected.
     kill(server.pid, SIGTERM);
@@ -140,17 +187,70 @@ TEST_F(ClientProcess, TwoPlayersMeetAndTheLeaversGo) {
         << qvtest::read_file(mara_dir / "qvdebug.log");
 }
 
+// A script file with a bad line stops the client before it connects, with
+// the file, the line and the reason on standard error.
+TEST_F(ClientProcess, ABadInputScriptIsRefusedBeforeConnecting) {
+    const fs::path ivo_dir = client_folder("Ivo");
+    root.write("bad.txt", "0 type ESC\n1 text\n");
+    const std::string script = (root.path() / "bad.txt").string();
+    const std::string command = "cd '" + ivo_dir.string() + "' && '" + QV_BINARY_DIR + "/programs/qvrnmp' +connect 127.0.0.1:1 -console +input '" +
+                                script + "' 2>&1";
+    unsetenv("DISPLAY");
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) said.append(buffer, n);
+    const int status = pclose(out);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << said;
+    EXPECT_NE(said.find("qvrnmp: +input " + script + ": line 2: expected key down"), std::string::npos) << said;
+}
+
+// The position after "WHAT (" in the object block of a dump that carries
+// `net_line` ("     net 8449" or "     net 8449 copy").
+std::vector<double> client_dump_vector(const std::string& dump, const std::string& net_line, const char* what) {
+    const size_t net = dump.find(net_line + "\n");
+    if (net == std::string::npos) return {};
+    const size_t object = dump.rfind("\n  #", net);
+    const size_t at = dump.find(std::string(what) + " (", object);
+    double x = 0, y = 0, z = 0;
+    if (object == std::string::npos || at == std::string::npos || at > net ||
+        std::sscanf(dump.c_str() + at + std::strlen(what), " (%lf, %lf, %lf)", &x, &y, &z) != 3)
+        return {};
+    return {x, y, z};
+}
+
+double client_distance(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != 3 || b.size() != 3) return -1;
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+int client_dump_number(const std::string& dump, const std::string& before) {
+    const size_t at = dump.find(before);
+    return at == std::string::npos ? 0 : std::atoi(dump.c_str() + at + before.size());
+}
+
 // Each player's craft becomes a network copy on the server and on the other
-// player's machine, made once from the creation its master answers.
+// player's machine, made once from the creation its master answers. Ivo
+// flies by his script; both clients end together and their world dumps
+// agree on where his craft went, within a second of its flight.
 TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
     const fs::path server_dir = root.path() / "server";
     const std::string address = start_server(server_dir, {});
     ASSERT_FALSE(address.empty());
     const fs::path ivo_dir = client_folder("Ivo");
     const fs::path mara_dir = client_folder("Mara");
-    ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2"});
+    // Ivo holds the thrust key; after five seconds of it he says so.
+    root.write("ivo.txt", "0 call wait_players 2\n1 key down W\n50 type ESC\n51 text Flown\n70 type RETURN\n72 type A\n");
+    root.write("mara.txt", "0 call wait_players 2\n");
+    const fs::path ivo_dump = root.path() / "ivo_dump.txt";
+    const fs::path mara_dump = root.path() / "mara_dump.txt";
+    ivo = client_process_start(ivo_dir, {"+connect", address, "-console", "-l2", "+input",
+                                         (root.path() / "ivo.txt").string(), "+dump", ivo_dump.string()});
     ASSERT_TRUE(client_process_wait([&] { return client_file_has(server_dir / "qvsdebug.log", ": Ivo ("); }));
-    mara = client_process_start(mara_dir, {"+connect", address, "-console", "-l2"});
+    mara = client_process_start(mara_dir, {"+connect", address, "-console", "-l2", "/logchat", "+input",
+                                           (root.path() / "mara.txt").string(), "+dump", mara_dump.string()});
     ASSERT_TRUE(client_process_wait([&] { return client_file_has(server_dir / "qvsdebug.log", ": Mara ("); }));
     // Ivo is player 1 (ids from 8192), Mara player 2 (ids from 8448).
     auto copies_in = [](const std::string& log, int first) {
@@ -170,9 +270,51 @@ TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
         << qvtest::read_file(mara_dir / "qvdebug.log");
     EXPECT_TRUE(client_process_wait([&] { return copies_in(qvtest::read_file(ivo_dir / "qvdebug.log"), 8448) >= 1; }))
         << qvtest::read_file(ivo_dir / "qvdebug.log");
-    // Made once each.
+
+    // Ivo has flown; both clients end at once and write their dumps.
+    ASSERT_TRUE(client_process_wait([&] { return client_file_has(mara_dir / "mpchatclient.log", "Flown"); }))
+        << qvtest::read_file(mara_dir / "mpchatclient.log");
+    kill(mara.pid, SIGTERM);
+    kill(ivo.pid, SIGTERM);
+    EXPECT_EQ(platform::wait_process(mara), 0);
+    EXPECT_EQ(platform::wait_process(ivo), 0);
+    mara = ivo = {};
+    const std::string ivo_world = qvtest::read_file(ivo_dump);
+    const std::string mara_world = qvtest::read_file(mara_dump);
+    const int ivo_craft = client_dump_number(ivo_world, "player object net ");
+    const int mara_craft = client_dump_number(mara_world, "player object net ");
+    ASSERT_GE(ivo_craft, 8192) << ivo_world;
+    ASSERT_LT(ivo_craft, 8448);
+    ASSERT_GE(mara_craft, 8448) << mara_world;
+    const std::string ivo_own = "     net " + std::to_string(ivo_craft);
+    const std::string ivo_copy = ivo_own + " copy";
+    // Each copy made once: one object a machine under the other's id.
+    auto lines = [](const std::string& dump, const std::string& line) {
+        int n = 0;
+        for (size_t at = dump.find(line + "\n"); at != std::string::npos; at = dump.find(line + "\n", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(lines(mara_world, ivo_copy), 1) << mara_world;
+    EXPECT_EQ(lines(ivo_world, "     net " + std::to_string(mara_craft) + " copy"), 1) << ivo_world;
     EXPECT_EQ(copies_in(qvtest::read_file(mara_dir / "qvdebug.log"), 8192), 1);
     EXPECT_EQ(copies_in(qvtest::read_file(ivo_dir / "qvdebug.log"), 8448), 1);
+
+    // Where Ivo started, where his own dump has him and where Mara's copy
+    // is: he flew, and the copy is where he is, within a second of his flight.
+    std::vector<double> start(3);
+    const size_t start_at = ivo_world.find("player start (");
+    ASSERT_NE(start_at, std::string::npos) << ivo_world;
+    ASSERT_EQ(std::sscanf(ivo_world.c_str() + start_at, "player start (%lf, %lf, %lf)", &start[0], &start[1], &start[2]), 3);
+    const std::vector<double> own = client_dump_vector(ivo_world, ivo_own, "position");
+    const std::vector<double> velocity = client_dump_vector(ivo_world, ivo_own, "velocity");
+    const std::vector<double> copy = client_dump_vector(mara_world, ivo_copy, "position");
+    const double flown = client_distance(own, start);
+    const double speed = client_distance(velocity, {0, 0, 0});
+    EXPECT_GT(flown, 100.0) << ivo_world;
+    EXPECT_GT(speed, 20.0) << ivo_world;
+    EXPECT_GE(client_distance(copy, own), 0.0);
+    EXPECT_LE(client_distance(copy, own), speed + 10.0) << "flown " << flown << " m at " << speed << " m/s";
+    EXPECT_NEAR(client_distance(copy, start), flown, speed + 10.0);
 }
 
 // A server of another version: the client shows the mismatch notice, which

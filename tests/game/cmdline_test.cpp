@@ -45,6 +45,8 @@ fields snapshot() {
         {"test_mode", test_mode ? "1" : "0"},
         {"no_damage", damage_off_switch ? "1" : "0"},
         {"jink", jink_switch ? "1" : "0"},
+        {"input", client_script_path},
+        {"dump", client_dump_path},
     };
 }
 
@@ -101,6 +103,10 @@ TEST_F(CommandLine, MultiplayerWords) {
         {"+scenario abcdefghi", {{"scenario", ""}}},
         {"+up 5000 +down 8000", {{"up", "5000"}, {"down", "8000"}}},
         {"+up 5000 +up 7000", {{"up", "5000"}}},
+        // a test client's +input and +dump: once each, quotes removed
+        {"+connect h +input keys.txt +dump world.txt", {{"input", "keys.txt"}, {"dump", "world.txt"}}},
+        {"+input a +input b +dump \"c d\" +dump e", {{"input", "a"}, {"dump", "c d"}}},
+        {"+input", {{"input", ""}, {"server", "1"}}},
         // window, language and the plain switches
         {"-w1", {{"window_mode", "2"}}},
         {"/W2", {{"window_mode", "1"}}},

@@ -500,6 +500,11 @@ TEST_F(Replication, DelegationGivesOneIdPerKeyedObjectUpToTheCap) {
     m.ground_height = 20;
     const double axes[6] = {1, 0, 0, 0, 1, 0};
     std::memcpy(m.orientation, axes, sizeof axes);
+    // Not a region Ivo is in or watches: nothing made, nothing answered.
+    ASSERT_TRUE(receive(ivo, m));
+    EXPECT_TRUE(sent(28).empty());
+    EXPECT_EQ(int(regions[region_b].dynamic_count), 0);
+    ivo.observed_region = region_b;
     ASSERT_TRUE(receive(ivo, m));
     ASSERT_TRUE(receive(ivo, m));
     const auto acks = sent_as<mpm_delegate_acknowledge>();
@@ -513,13 +518,53 @@ TEST_F(Replication, DelegationGivesOneIdPerKeyedObjectUpToTheCap) {
     EXPECT_EQ(int(regions[region_b].dynamic_count), 1);
     EXPECT_DOUBLE_EQ(double(made->position.z), 100.0);
     EXPECT_EQ(int32_t(mp_id_stamp[acks[0].mp_id]), 20);
+    // The server masters it: its motion goes out to who watches the region.
+    EXPECT_EQ(made->flags & object_remote, 0u);
+    mp_transmissions.clear();
+    tick_clock_ms += 1000;
+    mp_send_object_updates(made);
+    ASSERT_EQ(sent_as<mpm_pos_update>().size(), 1u);
+    EXPECT_EQ(int(sent_as<mpm_pos_update>()[0].mp_id), int(acks[0].mp_id));
+    mp_transmissions.clear();
 
     // The cap: no more objects for this client, none made.
     mp_delegated[1] = mp_delegation_cap;
     m.key2 = 2;
     ASSERT_TRUE(receive(ivo, m));
-    EXPECT_EQ(sent(28).size(), 2u);
+    EXPECT_TRUE(sent(28).empty());
     EXPECT_EQ(int(regions[region_b].dynamic_count), 1);
+}
+
+// A client that comes back for a new allowance again and again stops at the
+// objects the server keeps alive for delegation; one gone frees a place.
+TEST_F(Replication, ReconnectingNeverDelegatesMoreThanTheLiveLimit) {
+    as_server();
+    mp_client& ivo = connect(1, region_a);
+    mpm_delegate_request m;
+    m.region = region_a;
+    m.class_index = fighter_type;
+    const double axes[6] = {1, 0, 0, 0, 1, 0};
+    std::memcpy(m.orientation, axes, sizeof axes);
+    for (int n = 0; n < mp_delegation_live_cap; ++n) {
+        // Each admission starts the connection's own count anew.
+        if (mp_delegated[1] == mp_delegation_cap) mp_delegated[1] = 0;
+        m.key1 = n;
+        ASSERT_TRUE(receive(ivo, m));
+    }
+    ASSERT_EQ(mp_delegated_live(), mp_delegation_live_cap);
+    mp_delegated[1] = 0;
+    const int refused = mp_range_refusals;
+    mp_transmissions.clear();
+    m.key1 = mp_delegation_live_cap;
+    ASSERT_TRUE(receive(ivo, m));
+    EXPECT_TRUE(sent(28).empty());
+    EXPECT_EQ(mp_range_refusals, refused + 1);
+    EXPECT_EQ(int(regions[region_a].dynamic_count), mp_delegation_live_cap);
+    // One of them goes: the next is made.
+    mp_clear_id(dynamic_resolve(regions[region_a].objects));
+    ASSERT_TRUE(receive(ivo, m));
+    EXPECT_EQ(sent(28).size(), 1u);
+    EXPECT_EQ(mp_delegated_live(), mp_delegation_live_cap);
 }
 
 TEST_F(Replication, AnAcknowledgementGivesTheClientsObjectItsId) {
@@ -536,6 +581,8 @@ TEST_F(Replication, AnAcknowledgementGivesTheClientsObjectItsId) {
     ASSERT_TRUE(receive(mp_clients[0], ack));
     EXPECT_EQ(int(rock->mp_id), 321);
     EXPECT_EQ(rock->flags & mp_object_awaiting_id, 0u);
+    // The server masters it from now on: here it is a copy.
+    EXPECT_NE(rock->flags & object_remote, 0u);
     EXPECT_EQ(mp_object(321), rock);
     ack.key2 = 2;  // a record the client does not have
     ack.mp_id = 322;

@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,6 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "terrain/terrain.h"
-#include "tools/worldrun/input_script.h"
-#include "tools/worldrun/world_dump.h"
 #include "world/world.h"
 
 namespace {
@@ -142,6 +139,7 @@ void player_frame() {
     // The headless run has no frames but its ticks: the locations are
     // checked once a tick.
     if (transit_mode == 0) transit_proximity_warnings();
+    input_script_type_step();
     craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
 }
@@ -151,15 +149,9 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) return usage();
     std::vector<input_event> events;
     if (!o.input.empty()) {
-        std::ifstream file(o.input, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "qvworld: cannot read %s\n", o.input.c_str());
-            return 1;
-        }
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::string error;
-        if (!input_script_parse(text, events, error)) {
-            std::fprintf(stderr, "qvworld: %s: %s\n", o.input.c_str(), error.c_str());
+        if (!input_script_read(o.input, events, error)) {
+            std::fprintf(stderr, "qvworld: %s\n", error.c_str());
             return 1;
         }
     }

@@ -1,4 +1,4 @@
-#include "tools/worldrun/world_dump.h"
+#include "game/world_dump.h"
 
 #include <cstdio>
 #include <cstring>
@@ -152,6 +152,9 @@ std::string world_dump_text() {
                           reference(names, d->leader).c_str(), reference(names, d->home).c_str(),
                           reference(names, d->orbit_centre).c_str(), reference(names, d->route_gate).c_str(),
                           int(d->goal_region));
+            // A networked object's id, and whether another machine masters it.
+            if (d->mp_id != 0)
+                out += format("     net %d%s\n", int(d->mp_id), (d->flags & object_remote) ? " copy" : "");
             out += bays_and_cargo(names, *d);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The input script of `qvworld --input FILE`: what the player does, frame by
-// frame, fed through the scripted input source. One event a line:
+// The input script of `qvworld --input FILE` and of a test client's
+// `qvrnmp ... +input FILE`: what the player does, frame by frame, fed
+// through the scripted input source. One event a line:
 //
 //   FRAME key down KEY     hold a key (until "key up")
 //   FRAME key up KEY       release it
@@ -10,6 +11,9 @@
 //   FRAME axis N VALUE     controller axis N (0 x, 1 y, 3 twist) at VALUE,
 //                          -500..500 as flight control reads it
 //   FRAME throttle VALUE   the controller's throttle lever, 0..99
+//   FRAME text TEXT        typed characters (the rest of the line after one
+//                          blank, 1..128 printable characters), one a frame
+//                          as the key dispatcher reads them
 //   FRAME call NAME [N]    a world operation of the menus still to come:
 //                          "launch_fighter N" and "launch_support_craft N"
 //                          (craft 0..15), "player_switch_craft N" (record
@@ -27,26 +31,43 @@
 //                          setting, 0..10, through the power balance),
 //                          "skip_minutes N" (game minutes, 0..32767, the
 //                          command state passes at once at the next
-//                          campaign step, which comes every 120 frames)
+//                          campaign step, which comes every 120 frames),
+//                          "wait_players N" (a test client's frames stand
+//                          still until it knows N players, itself among
+//                          them, 1..32; nothing in qvworld)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a
 // DirectInput scan code (1..255) or a key name of the configuration ("W",
 // "LSHIFT", "NUM4", "1"). Empty lines and lines starting with '#' are skipped.
+// A script is at most 1 MiB, a line at most 256 characters.
 // The first axis or throttle event attaches a scripted controller with four
 // axes, every one centred.
 #include <string>
 #include <vector>
 
 struct input_event {
-    enum kind_t { key_down, key_up, type, axis, throttle, call } kind = key_down;
+    enum kind_t { key_down, key_up, type, axis, throttle, call, text } kind = key_down;
     long frame = 0;
     int code = 0;   // scan code, or the axis number
     int value = 0;  // axis or throttle value, or the call's argument
-    std::string name;  // the operation a call names
+    std::string name;  // the operation a call names, or the typed text
 };
+
+inline constexpr size_t input_script_max_bytes = size_t(1) << 20;
+inline constexpr size_t input_script_max_line = 256;
+inline constexpr size_t input_script_max_text = 128;
 
 // Parses a whole script; on a fault returns false with "line N: what" in `error`.
 bool input_script_parse(const std::string& text, std::vector<input_event>& out, std::string& error);
-// Applies one event to the scripted input source and the key-code queue.
+// Reads and parses a script file; on a fault returns false with "FILE: what"
+// or "FILE: line N: what" in `error`.
+bool input_script_read(const std::string& path, std::vector<input_event>& out, std::string& error);
+// Applies one event to the scripted input source and the key-code queue
+// (a text waits for `input_script_type_step`).
 void input_event_apply(const input_event& event);
+// Once a frame: the next waiting character of a text event goes to the
+// typed-character ring when the key dispatcher has read the last one.
+void input_script_type_step();
+// Forgets the characters still waiting.
+void input_script_reset();

@@ -1,18 +1,23 @@
-// The input script of qvworld (see input_script.h).
-#include "tools/worldrun/input_script.h"
+// The input script of qvworld and of a test client (see input_script.h).
+#include "game/input_script.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <sstream>
 #include <utility>
 
 #include "core/core.h"
 #include "game/game.h"
+#include "game/key_input.h"
 #include "player/player.h"
 #include "world/world.h"
 
 namespace {
+
+// Characters of text events not yet typed.
+std::string typed_pending;
 
 bool number(const std::string& text, long low, long high, long& out) {
     if (text.empty()) return false;
@@ -71,7 +76,7 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"player_target_object", 9999}, {"player_target_location", 9999},
                                   {"carrier_destroyed", -1}, {"planetfall", 9999},
                                   {"transit_return_to_space", -1}, {"flight_deck_power", 10},
-                                  {"skip_minutes", 32767}};
+                                  {"skip_minutes", 32767}, {"wait_players", 32}};
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
@@ -141,16 +146,21 @@ bool input_script_parse(const std::string& text, std::vector<input_event>& out, 
     std::istringstream in(text);
     std::string line;
     long last_frame = 0;
+    if (text.size() > input_script_max_bytes) {
+        error = "longer than 1 MiB";
+        return false;
+    }
     for (int n = 1; std::getline(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty() || w[0][0] == '#') continue;
         auto fail = [&](const char* what) {
             error = "line " + std::to_string(n) + ": " + what;
             return false;
         };
+        if (line.size() > input_script_max_line) return fail("longer than 256 characters");
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty() || w[0][0] == '#') continue;
         input_event e;
         if (!number(w[0], 0, 100000000, e.frame)) return fail("a frame number 0..100000000 comes first");
         if (e.frame < last_frame) return fail("the frames go backwards");
@@ -182,16 +192,50 @@ bool input_script_parse(const std::string& text, std::vector<input_event>& out, 
             if (row->high >= 0 && !number(w[3], 0, row->high, v)) return fail("argument out of range");
             e.name = w[2];
             e.value = int(v);
+        } else if (w.size() >= 3 && w[1] == "text") {
+            // The text is the line after "text" and one blank, blanks kept.
+            e.kind = input_event::text;
+            const size_t at = line.find("text", line.find(w[0]) + w[0].size()) + 5;
+            e.name = at < line.size() ? line.substr(at) : std::string();
+            if (e.name.empty() || e.name.size() > input_script_max_text) return fail("a text of 1..128 characters");
+            for (const char c : e.name)
+                if (c < 32 || c > 126) return fail("a text of printable characters");
         } else {
-            return fail("expected key down, key up, type, axis, throttle or call");
+            return fail("expected key down, key up, type, axis, throttle, call or text");
         }
         out.push_back(e);
     }
     return true;
 }
 
+bool input_script_read(const std::string& path, std::vector<input_event>& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    // One byte past the limit is enough to know the file is too long.
+    std::string text(input_script_max_bytes + 1, '\0');
+    file.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(file.gcount()));
+    if (!input_script_parse(text, out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void input_script_type_step() {
+    if (typed_pending.empty() || typed_char_ring.read != typed_char_ring.write) return;
+    typed_char_push(static_cast<unsigned char>(typed_pending.front()));
+    typed_pending.erase(0, 1);
+}
+
+void input_script_reset() { typed_pending.clear(); }
+
 void input_event_apply(const input_event& e) {
     switch (e.kind) {
+        case input_event::text: typed_pending += e.name; break;
         case input_event::key_down: platform::input_script_key(e.code, true); break;
         case input_event::key_up: platform::input_script_key(e.code, false); break;
         case input_event::type: key_inject(e.code); break;
