@@ -540,10 +540,17 @@ int tradcom_screen() {
     if (fe_stand_in_player) return fe_stand_in_player(screen_trade);
     // Without a renderer, or on the text console, nobody sees the screen.
     if (!gfx || console_mode || !gamer) return screen_3d_view;
+    tradcom_enter();
+    const int result = fe_run();
+    tradcom_leave();
+    return result;
+}
+
+void tradcom_enter() {
     tradcom_bind_market();
     fe_screen_begin("tra-trad.bmp");
     fe_clear_layers(1, true);
-    gamer->compute_hold_space();
+    if (gamer) gamer->compute_hold_space();
     tradcom_violation_check();
     fe_font_create(fe_screen_font);
     fe_font_create(tradcom_info_font);
@@ -560,7 +567,9 @@ int tradcom_screen() {
             tradcom_buttons[kind][state].load(nullptr, name);
         }
     tradcom_trade_page(false);
-    const int result = fe_run();
+}
+
+void tradcom_leave() {
     fe_clear_layers(1, true);
     logistix_free_category_buttons();
     fe_font_delete(fe_screen_font);
@@ -569,7 +578,6 @@ int tradcom_screen() {
     return_screen = active_screen;
     fe_release_shared_bitmaps();
     tc_release_bitmaps();
-    return result;
 }
 
 int tradcom_tab_clicked(fe_hotspot* spot) {
@@ -796,7 +804,7 @@ void tradcom_hold_labels() {
     for (size_t k = 0; k < holders.size(); ++k) {
         int y = 0, x = 0;
         tc_holder_at(int(k), int(holders.size()), &y, &x);
-        fe_restore_background(y, x, 14, 80);
+        fe_restore_background(y, x, 14, 135);
         fe_text_left(y, x, holders[k].label);
     }
 }
@@ -812,9 +820,10 @@ void tradcom_hold_levels() {
         logistix_slider(tradcom_slider_frame, tradcom_slider_fill, y + 14, x + 30, percent);
         char text[24];
         std::snprintf(text, sizeof text, "%d", h.free);
-        fe_restore_background(y, x + 80, 14, 36);
+        // The figure follows the slider on its line, its right edge 115 past the slider's start.
+        fe_restore_background(y + 14, x + 121, 14, 25);
         fe_set_colour(logistix_level_colour(h.free, h.capacity));
-        fe_text_right(y, x + 115, text);
+        fe_text_right(y + 14, x + 30 + 115, text);
     }
 }
 

@@ -33,6 +33,10 @@ extern fe_bitmap tradcom_slider_frame, tradcom_slider_fill;
 // ---- the screen ----
 
 int tradcom_screen();
+// The entry (market, background, search, fonts, pictures, tabs, the trade
+// page) and the way out, around the modal loop.
+void tradcom_enter();
+void tradcom_leave();
 int tradcom_tab_clicked(fe_hotspot* spot);
 void tradcom_trade_page(bool from_click);
 void tradcom_info_page();
