@@ -581,9 +581,9 @@ void tradcom_leave() {
 }
 
 int tradcom_tab_clicked(fe_hotspot* spot) {
-    if (!spot || spot->value < 0) return 0;
+    if (!spot) return 0;
     fe_highlight(spot);
-    if (fe_pass_button == 0 || spot->value == tradcom_page) return 0;
+    if (spot->value < 0 || fe_pass_button == 0 || spot->value == tradcom_page) return 0;
     if (spot->value == 1)
         tradcom_info_page();
     else
