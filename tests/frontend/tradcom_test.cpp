@@ -412,6 +412,33 @@ TEST_F(Tradcom, TheSearchByCasteAndRaceWithThePodDrawnBothWays) {
     EXPECT_TRUE(tradcom_pod_searched(21));
 }
 
+TEST_F(Tradcom, ASearchThatTookSomethingShowsItsNoticeUntilItsButtonIsClicked) {
+    device.textureSizes["iibox.bmp"] = {360, 200};
+    device.textureSizes["srb01.bmp"] = {80, 28};
+    own->race = 2;
+    at("PRIME OUTPOST");
+    // The button lies 180 right of and 150 below the box's corner (140, 120).
+    kit_state().script = [](int pump) {
+        if (pump >= 3) {
+            kit_state().mouse_x = 140 + 180 + 10;
+            kit_state().mouse_y = 120 + 150 + 10;
+            kit_state().buttons = 1;
+        }
+    };
+    tradcom_violation_check();
+    EXPECT_GE(kit_state().pumps, 3);
+    EXPECT_EQ(+own->items[contraband], 0);
+    EXPECT_TRUE(drew("TRADCOM_VIOLATION"));
+    for (int layer = 1; layer < fe_layer_count; ++layer) EXPECT_EQ(fe_layers[layer], nullptr) << layer;
+    // Nothing left to take: no notice, no loop.
+    kit_state().script = nullptr;
+    const int pumps = kit_state().pumps;
+    device.texts.clear();
+    tradcom_violation_check();
+    EXPECT_EQ(kit_state().pumps, pumps);
+    EXPECT_FALSE(drew("TRADCOM_VIOLATION"));
+}
+
 TEST_F(Tradcom, AShuttleIsSearchedWithTheVehicleItCarries) {
     own->race = 2;
     at("PRIME OUTPOST");
