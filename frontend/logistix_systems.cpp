@@ -316,7 +316,7 @@ bool logistix_friendly_base() {
     if (gamer->race != 1) return true;
     const std::string here(gamer->dock_location, strnlen(gamer->dock_location, sizeof gamer->dock_location));
     for (const base_entry& b : base_table) {
-        if (!b.name || !platform::equal_nocase(*b.name, here)) continue;
+        if (!b.name || !fe_location_names(*b.name, here, true)) continue;
         const std::string owner = b.caste ? *b.caste : "";
         if (gamer->caste == 1) return platform::equal_nocase(owner, "INSURGENT");
         return platform::equal_nocase(owner, "MILITARY") || platform::equal_nocase(owner, "EARTHCOM");

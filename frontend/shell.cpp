@@ -13,6 +13,7 @@
 #include "frontend/mpbrowse.h"
 #include "frontend/roster_profile.h"
 #include "frontend/stand_ins.h"
+#include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -61,15 +62,13 @@ std::string_view fe_field(const char (&text)[N]) {
     return fe_field(text, N);
 }
 
-std::string_view fe_player_location() { return gamer ? fe_field(gamer->dock_location) : std::string_view{}; }
-
 // The region holds `name` as its own name or as a place of either list.
 bool fe_region_holds(const nav_region& r, std::string_view name) {
     if (fe_field(r.name) == name) return true;
     for (int i = 0; i < r.point_count(); ++i)
-        if (r.point(i) && r.point(i)->name == name) return true;
+        if (r.point(i) && fe_location_names(r.point(i)->name, name, false)) return true;
     for (int i = 0; i < r.base_point_count(); ++i)
-        if (r.base_point(i) && r.base_point(i)->name == name) return true;
+        if (r.base_point(i) && fe_location_names(r.base_point(i)->name, name, false)) return true;
     return false;
 }
 
@@ -173,6 +172,21 @@ int fe_dispatch(int& id) {
 
 }  // namespace
 
+std::string_view fe_player_location() { return gamer ? fe_field(gamer->dock_location) : std::string_view{}; }
+
+bool fe_location_names(std::string_view place, std::string_view location, bool ignore_case) {
+    if (location.empty()) return false;
+    auto same = [ignore_case](std::string_view a, std::string_view b) {
+        return ignore_case ? platform::equal_nocase(a, b) : a == b;
+    };
+    if (same(place, location)) return true;
+    // Names longer than the field were cut on the way in (to 11 characters
+    // by the screens, to 12 by docking): only such a full field stands for a
+    // longer name.
+    constexpr size_t cut = sizeof(GAMER_CLASS::dock_location) - 1;
+    return location.size() >= cut && place.size() > location.size() && same(place.substr(0, location.size()), location);
+}
+
 int fe_ship_type() {
     if (!gamer) return 0;
     const int kind = gamer->craft_group;
@@ -191,9 +205,9 @@ int fe_location_kind() {
     if (platform::equal_nocase(here, "STELKORHQ")) return 1;
     for (const nav_region& r : nav_regions) {
         for (int i = 0; i < r.point_count(); ++i)
-            if (r.point(i) && r.point(i)->name == here) return 2;
+            if (r.point(i) && fe_location_names(r.point(i)->name, here, false)) return 2;
         for (int i = 0; i < r.base_point_count(); ++i)
-            if (r.base_point(i) && r.base_point(i)->name == here) return 3;
+            if (r.base_point(i) && fe_location_names(r.base_point(i)->name, here, false)) return 3;
     }
     return 0;
 }
@@ -237,7 +251,7 @@ void fe_select_start_location() {
                                     : nullptr;
     if (use_location && gamer) {
         for (size_t i = 0; i < nav_points.size(); ++i)
-            if (nav_points[i].name == here) {
+            if (fe_location_names(nav_points[i].name, here, false)) {
                 gamer->set_market_base(int(i));
                 break;
             }

@@ -4,6 +4,7 @@
 // and the choice of the region and market the next game starts at.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "frontend/kit.h"
 
@@ -52,6 +53,13 @@ extern char fe_nav_centre[11];
 extern int fe_current_region;  // index into nav_regions, -1 none
 extern int fe_current_system;  // index into nav_systems, -1 none
 extern std::string fe_commlink_target;
+
+// The player's location names the place: the same name, or a name cut to
+// the location field's 11 or 12 characters (the field keeps no longer name;
+// a place whose name begins with it is meant). An empty location names none.
+bool fe_location_names(std::string_view place, std::string_view location, bool ignore_case);
+// The player's location (empty without a player).
+std::string_view fe_player_location();
 
 // Opens the computer at `screen`; returns 0.
 int fe_enter(int screen);

@@ -15,6 +15,7 @@
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
 #include "frontend/shell.h"
+#include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -127,7 +128,6 @@ int fe_stand_in_screen(int id, const char* name) {
 
 int config_screen() { return fe_stand_in_screen(screen_options, "CONFIG"); }
 int navitron_screen() { return fe_stand_in_screen(screen_navigation, "NAVITRON"); }
-int tradcom_screen() { return fe_stand_in_screen(screen_trade, "TRADCOM"); }
 int roster_screen() {
     if (!fe_stand_in_player && !gamer) {
         // Nobody has chosen a player yet: the configured profile is taken, or
@@ -151,6 +151,7 @@ void fe_reset() {
     tactical_launch_steps = 0;
     miscon_reset();
     logistix_reset();
+    tradcom_reset();
     fe_shell_reset();
     roster_profile_reset();
     mpbrowse_reset();

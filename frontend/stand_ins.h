@@ -7,7 +7,6 @@
 
 int config_screen();
 int navitron_screen();
-int tradcom_screen();
 int roster_screen();
 int commlink_screen();
 int tactical_screen();

@@ -23,6 +23,9 @@ const char* const frontend_loaded_names[] = {
     "lx-on.bmp", "lx-on2.bmp", "lx-pow.bmp", "lx-car.bmp", "lxcrb0.bmp", "lxcrb1.bmp", "slider01.bmp", "slider02.bmp",
     "slider05.bmp", "slider06.bmp", "crabut010.bmp", "crabut011.bmp", "crabut160.bmp", "crabut161.bmp",
     "lxbut10.bmp", "lxbut11.bmp", "lxbut80.bmp", "lxbut81.bmp", "lxrb0.bmp", "lxrb1.bmp", "lxrb2.bmp", "lxrb3.bmp",
+    // the trading computer's pages, buttons and notice
+    "tra-trad.bmp", "tra-info.bmp", "tcbut00.bmp", "tcbut01.bmp", "tcbut10.bmp", "tcbut11.bmp", "tcbut20.bmp",
+    "tcbut21.bmp", "iibox.bmp",
     // the kit's tones
     "fe01.wav", "fe02.wav", "fe03.wav", "fe04.wav", "fe05.wav", "fe06.wav", "fe07.wav", "fe08.wav", "fe09.wav",
     "fe10.wav",
