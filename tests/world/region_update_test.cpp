@@ -22,6 +22,7 @@ protected:
         objdef_table.resize(all_classes);
         objdef_table[station_class].class_type = 26;
         objdef_table[carrier_class].class_type = 24;
+        objdef_table[carrier_class].class_flags = 0x08;  // a carrier of space, not of the sea
         objdef_table[person_class].class_type = 5;
         objdef_table[wreck_class].class_type = 3;
         objdef_table[wreck_class].wreck_minutes = 5;
