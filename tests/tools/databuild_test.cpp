@@ -886,7 +886,7 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
     expect_refused(cases);
 }
 
-TEST_F(DataBuilder, BrokenSetTableAndSoundSourcesWriteNothing) {
+TEST_F(DataBuilder, BrokenSetAndTableSourcesWriteNothing) {
     const broken_source cases[] = {
         {"set names that hold each other", "setup.txt", "[set XRESLIB2]\nform folder\nabout \"x\"\n"},
         {"set name with a line word", "setup.txt", "[set ARCHIVE9]\nform folder\nabout \"x\"\n"},
@@ -894,6 +894,12 @@ TEST_F(DataBuilder, BrokenSetTableAndSoundSourcesWriteNothing) {
         {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
         {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
         {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n"},
+    };
+    expect_refused(cases);
+}
+
+TEST_F(DataBuilder, BrokenSoundSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"unknown wave", "sounds.txt", "[tone X.WAV]\nwave triangle\nnotes 440 1\n"},
         {"a note without its length", "sounds.txt", "[tone X.WAV]\nnotes 440\n"},
         {"a frequency past half the rate", "sounds.txt", "[tone X.WAV]\nnotes 12000 1\n"},
