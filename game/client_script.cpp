@@ -60,8 +60,8 @@ void client_script_frame() {
         script_first_tick = world_tick_count;
         script_start = player_craft->position;
         platform::input_script_enable(true);
-        // As in qvworld: the start's launch sequence has no transition to
-        // end it without a screen, so the script takes the controls at once.
+        // The launch beside the station has already ended the start's
+        // autopilot; the script makes sure it holds the controls at once.
         if (craft_record* rec = craft_record_of(player_craft)) rec->order_bits &= uint8_t(~0x03u);
     }
     const long frame = long(world_tick_count) - script_first_tick;

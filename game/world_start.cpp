@@ -111,6 +111,7 @@ void restart_hooks_install() {
         view_target = {};
         camera_secondary = {};
         night_vision_on = 0;
+        perscan_view_on = 0;  // the personnel scanner closes with the old world
     };
     r.load_planet = [](region* r) { return planet_terrain_load(r, uint32_t(minute_counter)); };
     r.region_palette = [](const region*) {

@@ -164,8 +164,9 @@ bool hostile_in(const PERSON_CLASS& p, int location_id) {
 }  // namespace
 
 int GAMER_CLASS::find_crew(int n, bool (*matches)(const PERSON_CLASS&, int), int key) const {
+    // An empty slot (a state without its crew) matches nothing.
     for (int slot = 0; slot < personnel_slot_count; ++slot)
-        if (matches(*person(slot), key) && n-- == 0) return slot;
+        if (const PERSON_CLASS* p = person(slot); p && matches(*p, key) && n-- == 0) return slot;
     return no_slot;
 }
 
@@ -227,7 +228,7 @@ bool GAMER_CLASS::fc_has_hostile(int f) const { return find_crew(0, hostile_in, 
 
 int GAMER_CLASS::find_fc_engineer(int f, int n) const {
     for (int i = 0; i < 20; ++i)
-        if (person(37 + i)->duty == duty_code::readying_first + f && n-- == 0) return i;
+        if (const PERSON_CLASS* p = person(37 + i); p && p->duty == duty_code::readying_first + f && n-- == 0) return i;
     return no_slot;
 }
 

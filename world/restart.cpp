@@ -504,6 +504,10 @@ bool launch_from_station(bool no_fallback, int choice) {
     if (log_level > 1) log_printf("Launch from station : '%s'\n", gamer ? field(gamer->dock_location).c_str() : "");
     if (!no_fallback && gamer) std::memset(gamer->dock_location, 0, sizeof gamer->dock_location);
     if (rec) rec->launch_state = 1;
+    // The launch hands the craft to the player: the autopilot a new life
+    // starts under (the restart's order bits 0 and 1) ends here, else the
+    // thrust keys would go unheard until a route or a transition cleared it.
+    if (rec) rec->order_bits = uint8_t(rec->order_bits & ~0x03);
     craft->target = {};
     if (gamer && rec) {
         gamer->craft_group = rec->kind_body ? 4 : restart_slot_group(rec->owner_slot);

@@ -98,6 +98,28 @@ TEST_F(Slots, CrewSearchesByDuty) {
     EXPECT_TRUE(g->fc_has_hostile(0));
 }
 
+// A state can leave a personnel slot without its crew: the searches pass
+// over it instead of reading through a null person.
+TEST_F(Slots, CrewSearchesPassOverEmptySlots) {
+    g->person(80)->duty = duty_code::shuttle_crew_first + 1;
+    g->person(40)->duty = duty_code::readying_first + 2;
+    const int emptied[] = {5, 37, 79};
+    platform::handle32 kept[3];
+    for (int i = 0; i < 3; ++i) {
+        kept[i] = *g->person_slot(emptied[i]);
+        *g->person_slot(emptied[i]) = {};
+        ASSERT_EQ(g->person(emptied[i]), nullptr);
+    }
+    EXPECT_EQ(g->find_sc_crew(1, 0), 80);
+    EXPECT_EQ(g->find_sc_crew(1, 1), 255);
+    EXPECT_EQ(g->find_oc_crew(0, 0), 255);
+    EXPECT_EQ(g->find_transporter_crew(0), 255);
+    EXPECT_FALSE(g->fc_has_hostile(0));
+    EXPECT_EQ(g->find_fc_engineer(2, 0), 3);
+    EXPECT_EQ(g->find_fc_engineer(2, 1), 255);
+    for (int i = 0; i < 3; ++i) *g->person_slot(emptied[i]) = kept[i];
+}
+
 struct status_case {
     int duty;
     int state;

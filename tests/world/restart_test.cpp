@@ -398,6 +398,31 @@ TEST_F(Restart, ALaunchScalesPowerAndTopSpeedByItsEngineAndEndsInTheExternalView
     EXPECT_STREQ(gamer->dock_location, "Nowhere");
 }
 
+// A new life starts under the autopilot of the restart; the launch beside
+// the station gives the controls to the player (in space and on a surface),
+// while a launch that cannot place the craft yet leaves them as they were.
+TEST_F(Restart, ALaunchEndsTheStartsAutopilot) {
+    add(station_class, {100000, 0, 0}, 100, "Depot");
+    craft_record& rec = player(0);
+    rec.order_bits = 0x07;
+    rec.autopilot = 3;
+    std::strcpy(gamer->dock_location, "Nowhere");
+    EXPECT_FALSE(launch_from_station(true, 0));
+    EXPECT_EQ(int(rec.order_bits), 0x07);
+    std::strcpy(gamer->dock_location, "Depot");
+    EXPECT_TRUE(launch_from_station(false, 0));
+    EXPECT_EQ(int(rec.order_bits), 0x04);  // only the autopilot's bits
+    EXPECT_EQ(int(rec.autopilot), 0);
+
+    load(surface);
+    craft_record& vehicle = player(33, surface);
+    vehicle.order_bits = 0x03;
+    std::strcpy(gamer->dock_location, "MFB");
+    EXPECT_TRUE(launch_from_station(false, 0));
+    EXPECT_EQ(int(vehicle.order_bits), 0);
+    regions[surface].remove_dynamic(&vehicle, false);
+}
+
 TEST_F(Restart, ALaunchOnAPlanetSurfaceSettlesOnTheStructureOrTheGround) {
     load(surface);
     dynamic* deck = make(plain_class);
