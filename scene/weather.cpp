@@ -158,8 +158,9 @@ void weather_draw() {
                       int(ded2Light.snow), int(ded2Light.rain));
         g2d_text_pal(line, scene_screen_width(), 40, 4, 0, 15, false);
     }
-    // 7. A new mode makes a new system; the same mode keeps the old one.
-    if (p.mode != weather_mode) {
+    // 7. A new mode makes a new system; the same mode keeps the old one,
+    // or makes its first once enough falls.
+    if (p.mode != weather_mode || (!weather_particles && p.amount >= 0.1f)) {
         weather_mode = p.mode;
         drop_system();
         ded2SetCloudHeight(1.0f);

@@ -162,15 +162,21 @@ TEST_F(WeatherFrame, OneSystemPerModeRebuiltOnlyWhenTheModeChanges) {
     EXPECT_NE(dynamic_cast<zrFastWeatherFXRain*>(weather_particles), nullptr);
     EXPECT_NEAR(weather_particles->capacity, full.rain * 0.9, 1.0);
 
-    // Too little to fall at the change: no system, and a later rise in
-    // the same mode makes none either.
+    // Too little to fall at the change: no system; a later rise in the
+    // same mode makes one.
     weather_condition = 2;  // "normal": dry, snow mode by the tie
     weather_draw();
     EXPECT_EQ(weather_mode, 2);
     EXPECT_EQ(weather_particles, nullptr);
+    weather_draw();
+    EXPECT_EQ(weather_particles, nullptr) << "still too little";
     weather_condition = 5;
     weather_draw();
-    EXPECT_EQ(weather_particles, nullptr);
+    snow = dynamic_cast<zrFastWeatherFX*>(weather_particles);
+    ASSERT_NE(snow, nullptr);
+    EXPECT_NEAR(snow->capacity, full.snow * 0.6, 1.0);
+    weather_draw();
+    EXPECT_EQ(weather_particles, snow) << "and keeps it";
 }
 
 TEST_F(WeatherFrame, WithoutStormExposureTheLoopsAreQuietAndNoStormThunderIsTimed) {
