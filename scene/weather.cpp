@@ -1,5 +1,6 @@
 #include "scene/weather.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,7 +105,9 @@ weather_precipitation weather_precipitation_for(int c, int rain, int snow) {
     const char* name = weather_conditions[c].name;
     if (strcasecmp(name, "rain") == 0) p = {1, float(rain)};
     else if (strcasecmp(name, "snow") == 0) p = {2, float(snow)};
-    p.amount *= 0.01f;
+    // The terrain's amounts are bytes: above 100 they still mean the whole
+    // count, which the particle systems' 16-bit indices are sized for.
+    p.amount = std::clamp(p.amount * 0.01f, 0.0f, 1.0f);
     return p;
 }
 

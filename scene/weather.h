@@ -43,7 +43,8 @@ extern weather_sound_hook_table weather_sound_hooks;
 int weather_condition_at(int level);
 // The precipitation of condition `c` with the terrain's rain and snow
 // amounts (percent): the larger amount wins (snow on a tie), then the
-// "rain" and "snow" conditions force their own. `amount` is a fraction.
+// "rain" and "snow" conditions force their own. `amount` is a fraction,
+// at most 1.
 struct weather_precipitation {
     int mode;
     float amount;

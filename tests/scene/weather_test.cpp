@@ -35,6 +35,8 @@ TEST(Weather, ConditionAndPrecipitationFollowTheLevelAndTheAmounts) {
         {"rain forces rain with its own amount", 4, 10, 90, 1, 0.1f},
         {"snow forces snow with its own amount", 5, 90, 0, 2, 0.0f},
         {"nothing falls: snow with none", 0, 0, 0, 2, 0.0f},
+        {"a byte amount above 100 falls as the whole count", 6, 255, 30, 1, 1.0f},
+        {"forced snow above 100 likewise", 5, 0, 200, 2, 1.0f},
     };
     for (const auto& c : cases) {
         const weather_precipitation p = weather_precipitation_for(c.condition, c.rain, c.snow);
