@@ -28,7 +28,6 @@ const weather_condition_row weather_conditions[weather_condition_count] = {
 int32_t& weather_condition = script_weather;
 int weather_mode = 0;
 zrFastParticles* weather_particles = nullptr;
-uint8_t weather_started = 0;
 uint32_t gas_thunder_due_ms = 0, storm_thunder_due_ms = 0;
 uint32_t (*weather_clock_ms)() = platform::time_ms;
 weather_sound_hook_table weather_sound_hooks;
@@ -148,7 +147,6 @@ void weather_draw() {
     const bool giant = ded2OnGasGiant(), marked = ded2CurrentPlanet && ded2CurrentPlanet->gaseous;
     if (giant || (marked && exposed)) thunder(gas_thunder_due_ms, gas_thunder_armed, now, 10, 30);
     // 3-4.
-    weather_started = 1;
     if (weather_condition < 0 || weather_condition >= weather_condition_count) weather_condition = 0;
     ded2SetSkyLight(weather_conditions[weather_condition].threshold);
     const int c = weather_condition_at(ded2Light.weatherLevel);
@@ -206,13 +204,11 @@ void weather_show() {
 void weather_hide() {
     if (weather_particles) weather_particles->setHidden();
     sound_levels(0, 0);
-    weather_started = 0;
 }
 
 void weather_reset() {
     drop_system();
     weather_mode = 0;
-    weather_started = 0;
     weather_condition = 0;
     gas_thunder_due_ms = storm_thunder_due_ms = 0;
     gas_thunder_armed = storm_thunder_armed = false;

@@ -24,7 +24,6 @@ extern int32_t& weather_condition;
 extern int weather_mode;
 // The rain or snow system; the region scene shows and hides it.
 extern zrFastParticles* weather_particles;
-extern uint8_t weather_started;
 // The thunder timers on the free-running millisecond clock, each set to
 // the clock on its first use.
 extern uint32_t gas_thunder_due_ms, storm_thunder_due_ms;

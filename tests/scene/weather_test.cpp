@@ -142,7 +142,6 @@ TEST_F(WeatherFrame, OneSystemPerModeRebuiltOnlyWhenTheModeChanges) {
     const weather_particle_counts full = weather_counts_for(option_weather_quality());
     weather_condition = 4;  // "rain"
     weather_draw();
-    EXPECT_EQ(weather_started, 1);
     EXPECT_EQ(ded2Light.weatherLevel, 160);
     EXPECT_EQ(weather_mode, 1);
     auto* rain = dynamic_cast<zrFastWeatherFXRain*>(weather_particles);
