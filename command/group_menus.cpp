@@ -207,7 +207,6 @@ popup_menu* menu_group_orders(popup_menu* menu, int row) {
     const int action = group_orders_table.action(row);
     const auto category = [&](int type) {
         menu_group_category = type;
-        gm_set_region();
         return menu_open_child(menu, menu_select_bay_craft);
     };
     const auto direct = [&](auto&& order) {
@@ -224,7 +223,6 @@ popup_menu* menu_group_orders(popup_menu* menu, int row) {
         case shuttles: return category(20);
         case marines: return category(7);
         case missiles:
-            gm_set_region();
             tacops_selected = gm_first();
             return menu_open_child(menu, menu_select_missile);
         case fly_to: return gm_targeted(menu, order_fly_to_code, menu_targets_in_region);

@@ -307,7 +307,7 @@ std::string tacops_button_label(int id) {
             if (tacops_ots_weapon == 20) return t;
             return std::strlen(t) >= 4 ? t + 4 : "";
         }
-        case 28: return tacops_ots_state == 1 ? countdown_text() : std::string(text_of("TACOPS_LAUNCH"));
+        case 28: return tacops_launch_text;  // the frame's countdown step writes it
         case 30: {
             const transporter_load t = count_transporter();
             return t.counted ? std::to_string(t.crew) : "---";
@@ -780,7 +780,7 @@ void tacops_panel_draw() {
     const bool right = right_panel_shown();
     if (right) {
         draw_status_column();
-        if (dynamics_player_craft() && gamer && is_commander() && has_carrier()) draw_lamp_rows();
+        draw_lamp_rows();
     }
     // 5.
     const bool mouse_busy = tacops_left_down || tacops_right_down || tacops_left_drag || tacops_right_drag;

@@ -22,6 +22,10 @@ bool planet_find_mzone_none(const char* planet, const char* zone, int*, int*, do
     return false;
 }
 
+vec3d mzone_point(int grid_x, int grid_y, double half_extent, double x, double y, double z) {
+    return vec3d(half_extent - grid_y * zone_tile - y, grid_x * zone_tile - half_extent + x, z);
+}
+
 void place_on_ground(dynamic& o, double x, double y) {
     region* r = region_from_handle(o.region);
     if (!r || r->surface_kind == 0) return;
@@ -46,7 +50,7 @@ void place_in_mzone(dynamic& o, const region* surface, const char* zone, double 
     double half = 0;
     const char* planet = surface ? surface->name() : "";
     if (!dynamics_import.planet_find_mzone || !dynamics_import.planet_find_mzone(planet, zone, &gx, &gy, &half)) return;
-    const vec3d at(half - gy * zone_tile - y, gx * zone_tile - half + x, double(altitude_feet) * feet);
+    const vec3d at = mzone_point(gx, gy, half, x, y, double(altitude_feet) * feet);
     int c = 0, s = 0;
     sincos_bam(c, s, uint32_t(heading) * 65536u);
     const vec3d ahead(double(c) / 1073741824.0, double(s) / 1073741824.0, 0);

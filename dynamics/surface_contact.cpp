@@ -20,10 +20,17 @@
 float surface_settle = 1.0f;
 int32_t wave_clock[2] = {0, 0};
 
+namespace {
+// The waves' phase is clock x G / 100 modulo 65,535 for a hull factor G:
+// every hull's phase repeats after 100 x 65,535 ms, so the clocks wrap
+// there, which keeps clock x G within 32 bits and never saturates.
+constexpr int64_t wave_period = 100 * 65535;
+}  // namespace
+
 void surface_tick(int32_t tick_ms) {
     surface_settle = std::min(1.0f, surface_settle + 0.01f);
-    wave_clock[0] += tick_ms;
-    wave_clock[1] += tick_ms + tick_ms / 16;
+    wave_clock[0] = int32_t((int64_t(wave_clock[0]) + tick_ms) % wave_period);
+    wave_clock[1] = int32_t((int64_t(wave_clock[1]) + tick_ms + tick_ms / 16) % wave_period);
 }
 
 void surface_settle_restart() { surface_settle = 0; }

@@ -16,7 +16,8 @@ struct dynamic;
 // bottom, so objects put down at once do not jump.
 extern float surface_settle;
 // The two wave clocks (ms): the first runs with the world tick, the second
-// a sixteenth faster, so the two rocking axes drift apart.
+// a sixteenth faster, so the two rocking axes drift apart. Both wrap at
+// 6,553,500 ms, where the waves of every hull repeat.
 extern int32_t wave_clock[2];
 // One world tick of the settling and the wave clocks.
 void surface_tick(int32_t tick_ms);

@@ -783,11 +783,13 @@ void tradcom_info_box(int item) {
         std::snprintf(text, sizeof text, "%d", tc_unit_size(item));
         line("TRADCOM_IDISP", text);
     }
-    const item_entry* row = item_row(item);
-    if (const std::string origin = tc_field(row->item_type, sizeof row->item_type); !origin.empty())
-        line("TRADCOM_ITECH", origin.c_str());
-    if (const std::string system = tc_field(row->sys_component, sizeof row->sys_component); !system.empty())
-        line("TRADCOM_ISYSTEM", system.c_str());
+    // Without the item table (not loaded) there is no origin or system to show.
+    if (const item_entry* row = item_row(item)) {
+        if (const std::string origin = tc_field(row->item_type, sizeof row->item_type); !origin.empty())
+            line("TRADCOM_ITECH", origin.c_str());
+        if (const std::string system = tc_field(row->sys_component, sizeof row->sys_component); !system.empty())
+            line("TRADCOM_ISYSTEM", system.c_str());
+    }
     fe_font_select(nullptr);
 }
 

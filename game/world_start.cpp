@@ -153,6 +153,10 @@ void world_imports_install(bool multiplayer) {
     dynamics_import.ground_avoidance = [] { return ground_avoid_switch; };
     // The terrain following hands the flight HUD its ground clearance.
     dynamics_import.hud_set_ground_proximity = hud_set_ground_proximity;
+    // The scripts' map-zone placement and navigation find their zone
+    // in the terrain's planet table and has the terrain re-place the objects.
+    dynamics_import.planet_find_mzone = planet_find_mzone;
+    dynamics_import.planet_surface_invalidate = planet_surface_invalidate;
     // The world restart sets the player's craft, the clocks and the views.
     restart_hooks_install();
     // The transition sequences drive the camera's external view and hold

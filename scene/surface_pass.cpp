@@ -166,8 +166,7 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
     const vec3d eye = obj_transform_rotate(vec3d(-c2, c1, h), camera);
     matrix_from_frame_plain(q, camera);
     q.setTranslation(zrVector(float(-eye.x), float(-eye.y), float(-eye.z)));
-    surface_view_matrix = identity;
-    surface_view_matrix = q;
+    surface_view_matrix = q;  // the weather reads this frame's view of the ground
     gfx->pushState(GFX_STATE_SPECULARENABLE, 0);
     g2d_device_state(g2d_rs_alphatestenable, 0);
     gfx->setState(GFX_STATE_FOGENABLE, 1);
@@ -327,9 +326,8 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
     for (int type : {gpu::TSS_COLOROP, gpu::TSS_ALPHAOP}) gfx->setTextureStageState(1, type, gpu::TOP_DISABLE);
     // 13.
     if (surface_pass_steps.effects) surface_pass_steps.effects(r, camera);
-    // 14. The weather reads this frame's view of the ground.
+    // 14.
     gfx->setWVM(&q);
-    surface_view_matrix = q;
     if (surface_pass_steps.weather) surface_pass_steps.weather();
     // 15. Back to the states the frame expects.
     g2d_device_state(g2d_rs_alphatestenable, 1);

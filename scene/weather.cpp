@@ -1,5 +1,6 @@
 #include "scene/weather.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,6 @@ const weather_condition_row weather_conditions[weather_condition_count] = {
 int32_t& weather_condition = script_weather;
 int weather_mode = 0;
 zrFastParticles* weather_particles = nullptr;
-uint8_t weather_started = 0;
 uint32_t gas_thunder_due_ms = 0, storm_thunder_due_ms = 0;
 uint32_t (*weather_clock_ms)() = platform::time_ms;
 weather_sound_hook_table weather_sound_hooks;
@@ -104,7 +104,9 @@ weather_precipitation weather_precipitation_for(int c, int rain, int snow) {
     const char* name = weather_conditions[c].name;
     if (strcasecmp(name, "rain") == 0) p = {1, float(rain)};
     else if (strcasecmp(name, "snow") == 0) p = {2, float(snow)};
-    p.amount *= 0.01f;
+    // The terrain's amounts are bytes: above 100 they still mean the whole
+    // count, which the particle systems' 16-bit indices are sized for.
+    p.amount = std::clamp(p.amount * 0.01f, 0.0f, 1.0f);
     return p;
 }
 
@@ -145,7 +147,6 @@ void weather_draw() {
     const bool giant = ded2OnGasGiant(), marked = ded2CurrentPlanet && ded2CurrentPlanet->gaseous;
     if (giant || (marked && exposed)) thunder(gas_thunder_due_ms, gas_thunder_armed, now, 10, 30);
     // 3-4.
-    weather_started = 1;
     if (weather_condition < 0 || weather_condition >= weather_condition_count) weather_condition = 0;
     ded2SetSkyLight(weather_conditions[weather_condition].threshold);
     const int c = weather_condition_at(ded2Light.weatherLevel);
@@ -158,8 +159,9 @@ void weather_draw() {
                       int(ded2Light.snow), int(ded2Light.rain));
         g2d_text_pal(line, scene_screen_width(), 40, 4, 0, 15, false);
     }
-    // 7. A new mode makes a new system; the same mode keeps the old one.
-    if (p.mode != weather_mode) {
+    // 7. A new mode makes a new system; the same mode keeps the old one,
+    // or makes its first once enough falls.
+    if (p.mode != weather_mode || (!weather_particles && p.amount >= 0.1f)) {
         weather_mode = p.mode;
         drop_system();
         ded2SetCloudHeight(1.0f);
@@ -202,13 +204,11 @@ void weather_show() {
 void weather_hide() {
     if (weather_particles) weather_particles->setHidden();
     sound_levels(0, 0);
-    weather_started = 0;
 }
 
 void weather_reset() {
     drop_system();
     weather_mode = 0;
-    weather_started = 0;
     weather_condition = 0;
     gas_thunder_due_ms = storm_thunder_due_ms = 0;
     gas_thunder_armed = storm_thunder_armed = false;

@@ -24,7 +24,6 @@ extern int32_t& weather_condition;
 extern int weather_mode;
 // The rain or snow system; the region scene shows and hides it.
 extern zrFastParticles* weather_particles;
-extern uint8_t weather_started;
 // The thunder timers on the free-running millisecond clock, each set to
 // the clock on its first use.
 extern uint32_t gas_thunder_due_ms, storm_thunder_due_ms;
@@ -43,7 +42,8 @@ extern weather_sound_hook_table weather_sound_hooks;
 int weather_condition_at(int level);
 // The precipitation of condition `c` with the terrain's rain and snow
 // amounts (percent): the larger amount wins (snow on a tie), then the
-// "rain" and "snow" conditions force their own. `amount` is a fraction.
+// "rain" and "snow" conditions force their own. `amount` is a fraction,
+// at most 1.
 struct weather_precipitation {
     int mode;
     float amount;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "platform/platform.h"
@@ -114,6 +116,25 @@ bool planet_terrain_running() { return planet_link.terrain_started && ded2Runnin
 void planet_surface_invalidate() {
     planet_link.place_from_engine_table = true;
     planet_link.camera_dirty = true;
+}
+
+bool planet_find_mzone(const char* planet, const char* zone, int* grid_x, int* grid_y, double* half_extent) {
+    const char* planet_text = planet ? planet : "";
+    const char* zone_text = zone ? zone : "";
+    const ded2Planet* p = ded2FindPlanet(planet_text);
+    if (!p) {
+        log_printf("Cannot locate MZONE: %s or planet %s\n", zone_text, planet_text);
+        return false;
+    }
+    for (const ded2MZone* z = p->mzones; z; z = z->next) {
+        if (strcasecmp(z->name, zone_text) != 0) continue;
+        *grid_x = z->tileX;
+        *grid_y = z->tileZ;
+        *half_extent = p->size * 800.0 * 256.0 * 0.5;
+        return true;
+    }
+    log_printf("Cannot locate MZONE: %s on planet %s\n", zone_text, planet_text);
+    return false;
 }
 
 int32_t planet_day_length(const region* r) {

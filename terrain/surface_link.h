@@ -46,6 +46,11 @@ void planet_terrain_restart();
 bool planet_terrain_running();
 // The next update re-sends the camera and re-places the objects.
 void planet_surface_invalidate();
+// Map zone `zone` of the planet named `planet` (both without regard to
+// case): its tile column and row (tiles of 204,800) and the planet's half
+// extent. False, with a line in the log, when the planet or its zone is
+// unknown.
+bool planet_find_mzone(const char* planet, const char* zone, int* grid_x, int* grid_y, double* half_extent);
 
 // The view the surface update follows: the point the camera looks at, the
 // eye's offset from it and the frame's origin (the scene's camera anchor,

@@ -915,7 +915,7 @@ bool script_navigate_on_planet(dynamic& d, const char* zone, float x, float y, i
     double half = 0;
     if (!r || !dynamics_import.planet_find_mzone || !dynamics_import.planet_find_mzone(r->name(), zone, &gx, &gy, &half))
         return false;
-    const vec3d point(half - gy * 204800.0 - double(y), double(x) + (gx * 204800.0 - half), double(height_feet) * 0.3048);
+    const vec3d point = mzone_point(gx, gy, half, double(x), double(y), double(height_feet) * 0.3048);
     if (new_path) clear_path_points(d);
     add_path_point(d, point, key, land ? 1 : 0);
     d.state = 8;

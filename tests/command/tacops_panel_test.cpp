@@ -366,10 +366,13 @@ TEST_F(TacopsPanel, LabelsOfLeaveProfileWaypointWeaponAndLaunch) {
     EXPECT_EQ(tacops_button_label(17), "FC2");
 
     EXPECT_EQ(tacops_button_label(26), "NONE");
+    // The launch button shows what the frame's countdown step wrote.
     tacops_ots_state = 1;
-    tacops_ots_countdown = 12345;
+    tacops_ots_countdown = 12445;
+    tacops_countdown_step();
     EXPECT_EQ(tacops_button_label(28), "012.34");
     tacops_ots_state = 2;
+    tacops_countdown_step();
     EXPECT_EQ(tacops_button_label(28), "TACOPS_LAUNCH");
 }
 

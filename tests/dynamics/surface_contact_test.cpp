@@ -246,6 +246,44 @@ TEST_F(Surface, WavesRockOnlySettledShipsAtTheWaterline) {
     }
 }
 
+// Hours of play: the clocks wrap where every hull's waves repeat, so a
+// ship keeps rocking past the point where the phase used to saturate
+// (about 3 h for the smallest hulls) and the clocks never overflow.
+TEST_F(Surface, WavesKeepRockingAfterHoursOfPlay) {
+    constexpr int32_t period = 6553500;
+    auto tilt_after_steps = [&](float radius, int32_t clock0, int32_t clock1) {
+        wave_clock[0] = clock0;
+        wave_clock[1] = clock1;
+        dynamic* d = craft_at(naval, vec3d(8000, 0, 2.5));  // its middle at the waterline
+        d->radius = radius;
+        d->maneuver = 8;
+        d->speed = 0;
+        step(*d, water_step);
+        return d->transform.axis(2);
+    };
+    // One wrap later the waves stand exactly where they stood, for any hull.
+    for (float radius : {0.5f, 20.0f, 333.0f}) {
+        const vec3d a = tilt_after_steps(radius, 1200, 1275);
+        const vec3d b = tilt_after_steps(radius, 1200 + period, 1275 + period);
+        EXPECT_EQ(D(a.x), D(b.x)) << radius;
+        EXPECT_EQ(D(a.y), D(b.y)) << radius;
+    }
+    // Ticking on from the old saturation point of the smallest hull and
+    // from just short of the 32-bit end: the clocks stay in range and the
+    // ship still moves from tick to tick.
+    for (int32_t start : {10737000, 2147483000}) {
+        wave_clock[0] = wave_clock[1] = start;
+        for (int i = 0; i < 20; ++i) surface_tick(100);
+        const int32_t at0 = wave_clock[0], at1 = wave_clock[1];
+        EXPECT_EQ(at0, int32_t((int64_t(start) + 2000) % period)) << start;
+        EXPECT_EQ(at1, int32_t((int64_t(start) + 2120) % period)) << start;
+        const vec3d before = tilt_after_steps(0.5f, at0, at1);
+        surface_tick(100);
+        const vec3d after = tilt_after_steps(0.5f, wave_clock[0], wave_clock[1]);
+        EXPECT_NE(D(before.x), D(after.x)) << start;
+    }
+}
+
 TEST_F(Surface, FloatingHeightBlendsTowardsTheBottomWhileTheSurfaceSettles) {
     // A hull 10 up with a bottom of 5: settled, its middle (7.5) is out of
     // the water and it is pulled down; unsettled, the middle counts as the

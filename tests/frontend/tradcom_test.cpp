@@ -176,6 +176,16 @@ TEST_F(Tradcom, SellingPaysTheFactorAndWantsSomethingHeld) {
     EXPECT_EQ(+own->credits, 100000 + 965);
 }
 
+// An item's box without the item table: its lines without the origin and
+// system fields, and no read of a missing row.
+TEST_F(Tradcom, TheInformationBoxWithoutTheItemTable) {
+    std::vector<item_entry> saved;
+    saved.swap(item_table);
+    tradcom_info_box(ore);
+    EXPECT_EQ(tradcom_info_item, ore);
+    saved.swap(item_table);
+}
+
 TEST_F(Tradcom, WhatFitsInEachShipType) {
     own->sc[0].cargo[ore] = 0;
     const int unit = item_row(ore)->unit_size();

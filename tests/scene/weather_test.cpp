@@ -35,6 +35,8 @@ TEST(Weather, ConditionAndPrecipitationFollowTheLevelAndTheAmounts) {
         {"rain forces rain with its own amount", 4, 10, 90, 1, 0.1f},
         {"snow forces snow with its own amount", 5, 90, 0, 2, 0.0f},
         {"nothing falls: snow with none", 0, 0, 0, 2, 0.0f},
+        {"a byte amount above 100 falls as the whole count", 6, 255, 30, 1, 1.0f},
+        {"forced snow above 100 likewise", 5, 0, 200, 2, 1.0f},
     };
     for (const auto& c : cases) {
         const weather_precipitation p = weather_precipitation_for(c.condition, c.rain, c.snow);
@@ -140,7 +142,6 @@ TEST_F(WeatherFrame, OneSystemPerModeRebuiltOnlyWhenTheModeChanges) {
     const weather_particle_counts full = weather_counts_for(option_weather_quality());
     weather_condition = 4;  // "rain"
     weather_draw();
-    EXPECT_EQ(weather_started, 1);
     EXPECT_EQ(ded2Light.weatherLevel, 160);
     EXPECT_EQ(weather_mode, 1);
     auto* rain = dynamic_cast<zrFastWeatherFXRain*>(weather_particles);
@@ -162,15 +163,21 @@ TEST_F(WeatherFrame, OneSystemPerModeRebuiltOnlyWhenTheModeChanges) {
     EXPECT_NE(dynamic_cast<zrFastWeatherFXRain*>(weather_particles), nullptr);
     EXPECT_NEAR(weather_particles->capacity, full.rain * 0.9, 1.0);
 
-    // Too little to fall at the change: no system, and a later rise in
-    // the same mode makes none either.
+    // Too little to fall at the change: no system; a later rise in the
+    // same mode makes one.
     weather_condition = 2;  // "normal": dry, snow mode by the tie
     weather_draw();
     EXPECT_EQ(weather_mode, 2);
     EXPECT_EQ(weather_particles, nullptr);
+    weather_draw();
+    EXPECT_EQ(weather_particles, nullptr) << "still too little";
     weather_condition = 5;
     weather_draw();
-    EXPECT_EQ(weather_particles, nullptr);
+    snow = dynamic_cast<zrFastWeatherFX*>(weather_particles);
+    ASSERT_NE(snow, nullptr);
+    EXPECT_NEAR(snow->capacity, full.snow * 0.6, 1.0);
+    weather_draw();
+    EXPECT_EQ(weather_particles, snow) << "and keeps it";
 }
 
 TEST_F(WeatherFrame, WithoutStormExposureTheLoopsAreQuietAndNoStormThunderIsTimed) {

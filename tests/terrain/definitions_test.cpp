@@ -267,6 +267,30 @@ TEST_F(TerrainDefinitions, PlanetKeysAndTheirEdgeCases) {
     }
 }
 
+// The scripts' map-zone lookup: planet and zone by name in any case, the
+// zone's tile and the planet's half extent; an unknown name finds nothing.
+TEST_F(TerrainDefinitions, MapZonesAreFoundByPlanetAndZoneName) {
+    read("", "[planet]\r\nname Kesh\r\nsize 8\r\n[mzone] early 0 0\r\n[mzone] Fields 3 7\r\n[endplanet]\r\n"
+             "[planet]\r\nname other\r\n[mzone] elsewhere 1 1\r\n[endplanet]\r\n");
+    struct row {
+        const char *planet, *zone;
+        bool found;
+        int gx, gy;
+    };
+    for (const row& r : {row{"KESH", "fields", true, 3, 7}, row{"kesh", "EARLY", true, 0, 0},
+                         row{"kesh", "elsewhere", false, 0, 0}, row{"nowhere", "early", false, 0, 0},
+                         row{"kesh", "", false, 0, 0}, row{nullptr, nullptr, false, 0, 0}}) {
+        SCOPED_TRACE(std::string(r.planet ? r.planet : "(null)") + "/" + (r.zone ? r.zone : "(null)"));
+        int gx = -1, gy = -1;
+        double half = -1;
+        ASSERT_EQ(planet_find_mzone(r.planet, r.zone, &gx, &gy, &half), r.found);
+        if (!r.found) continue;
+        EXPECT_EQ(gx, r.gx);
+        EXPECT_EQ(gy, r.gy);
+        EXPECT_EQ(half, 8 * 102400.0);
+    }
+}
+
 TEST_F(TerrainDefinitions, ZonesSitesAndRegionsOfAPlanet) {
     const std::string scenes = "[scene]\r\nname FARM\r\n[endscene]\r\n";
     const std::string defs =
