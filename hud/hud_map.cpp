@@ -13,7 +13,7 @@
 #include "hud/flight_hud.h"
 #include "hud/helpers.h"
 #include "hud/radar.h"
-#include "render/bitmap_names.h"
+#include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
 

@@ -12,7 +12,7 @@
 #include "hud/gauges.h"
 #include "hud/helpers.h"
 #include "hud/contacts.h"
-#include "render/bitmap_names.h"
+#include "render/render.h"
 #include "hud/nav_display.h"
 #include "hud/markers.h"
 #include "hud/radar_display.h"

@@ -6,7 +6,6 @@
 
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
-#include "render/bitmap_names.h"
 #include "render/render.h"
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
