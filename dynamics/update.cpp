@@ -32,6 +32,12 @@
 
 bool fire_request = false;
 bool player_fire_request = false;
+damage_fx_settings damage_fx;
+
+void damage_fx_settings_read() {
+    damage_fx.leak = config.getBool("LeakDamageFX");
+    damage_fx.impact = config.getBool("ImpactDamageFX");
+}
 
 namespace {
 
@@ -634,7 +640,7 @@ void dynamic::update(int32_t dt) {
     }
     if (has_graphics()) {
         gas_damage(d);
-        if (config.getBool("ImpactDamageFX")) {
+        if (damage_fx.impact) {
             d.state_bits = uint8_t(d.state_bits & ~0x80);
             damage_smoke(d);
         }
@@ -847,7 +853,7 @@ void remote_update(dynamic& d, int32_t ms) {
     }
     if (in_game) {
         gas_damage(d);
-        if (config.getBool("LeakDamageFX")) damage_smoke(d);
+        if (damage_fx.leak) damage_smoke(d);
     }
     // 3.
     d.tick_start = d.position;

@@ -27,6 +27,17 @@ inline constexpr int32_t stranded_timeout_ms = 900000;
 // An active AI object farther out than this on any axis is destroyed.
 inline constexpr double range_limit = 53687091200.0;
 
+// The damage-effect options ("LeakDamageFX", "ImpactDamageFX"), read from
+// the configuration once a world tick: the object updates ask for them for
+// every object, and a configuration look-up is a case-insensitive search.
+// Both stay off until the first tick reads them, as an unread option would.
+struct damage_fx_settings {
+    bool leak = false;
+    bool impact = false;
+};
+extern damage_fx_settings damage_fx;
+void damage_fx_settings_read();
+
 // The update of a copy mastered by another machine, in place of
 // `dynamic::update`: its timers, effects, cloak, orbit motion, transit and
 // tow links go on; its position comes from its master's messages.

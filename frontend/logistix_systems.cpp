@@ -39,6 +39,13 @@ constexpr int lxs_first_officer_slot = 1, lxs_radiation_cleared_message = 435;
 
 // The strip being shown and the type strip it slid over.
 fe_bitmap lxs_strip, lxs_type_strip;
+// The craft picture last drawn, scaled to the picture area, and the file it
+// came from (kept without a texture when the file has none): the hover
+// callback asks for it on every pass of the screen loop while the pointer
+// rests on a craft.
+fe_bitmap lxs_picture;
+std::string lxs_picture_file;
+bool lxs_picture_kept = false;
 int lxs_strip_type = 0;
 
 // Component index ranges of the carrier's decks.
@@ -369,15 +376,18 @@ void logistix_craft_picture(int index) {
     fe_restore_background(lxs_picture_y, lxs_picture_x, lxs_picture_h, lxs_picture_w);
     const std::string name = logistix_picture_name(fe_ship_kind_cache, index);
     if (name.empty()) return;
-    // A class without a picture shows none (the data decide, not the page).
-    const int source = gfx->loadTexture(name.c_str(), 0, GFX_TEX_FROM_SET_A | GFX_TEX_SURFACE, 0, 0);
-    if (source < 0) return;
-    fe_bitmap picture;
-    fe_bitmap::create(picture, nullptr, lxs_picture_h, lxs_picture_w);
-    gfx->scaleTexture(picture.texture, source);
-    picture.blit(lxs_picture_y, lxs_picture_x, false);
-    picture.release();
-    gfx->releaseTexture(source);
+    if (!lxs_picture_kept || name != lxs_picture_file) {
+        lxs_picture.release();
+        lxs_picture_file = name;
+        lxs_picture_kept = true;
+        // A class without a picture shows none (the data decide, not the page).
+        const int source = gfx->loadTexture(name.c_str(), 0, GFX_TEX_FROM_SET_A | GFX_TEX_SURFACE, 0, 0);
+        if (source < 0) return;
+        fe_bitmap::create(lxs_picture, nullptr, lxs_picture_h, lxs_picture_w);
+        gfx->scaleTexture(lxs_picture.texture, source);
+        gfx->releaseTexture(source);
+    }
+    if (lxs_picture.texture >= 0) lxs_picture.blit(lxs_picture_y, lxs_picture_x, false);
 }
 
 void logistix_craft_strip(bool scroll_only, int type) {
@@ -771,8 +781,9 @@ void logistix_systems_release() {
         for (fe_bitmap& b : pair) b.release();
     for (fe_bitmap* b : {&logistix_deck_strip_button, &logistix_back_arrow, &logistix_right_arrow,
                          &logistix_right_arrow_off, &logistix_charge_frame, &logistix_charge_fill, &lxs_strip,
-                         &lxs_type_strip})
+                         &lxs_type_strip, &lxs_picture})
         b->release();
+    lxs_picture_kept = false;
     for (fe_bitmap& deck : logistix_deck_bitmaps) deck.release();
     fe_clear_layers(2, true);
 }

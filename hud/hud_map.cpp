@@ -13,6 +13,7 @@
 #include "hud/flight_hud.h"
 #include "hud/helpers.h"
 #include "hud/radar.h"
+#include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
 
@@ -21,7 +22,11 @@ namespace hud_map_detail {
 constexpr double unit = 1073741824.0;  // 2^30
 constexpr float rim = 0.65f;
 
-bitmap* map_bitmap(const char* name) { return bitmap_load(name, BITMAP_BMP, BITMAP_FORMAT_1555, BITMAP_PURGEABLE); }
+// Kept between frames (see bitmap_names.h).
+bitmap* map_bitmap(const char* name) {
+    static bitmap_name_cache* const kept = new bitmap_name_cache(BITMAP_BMP, BITMAP_FORMAT_1555, BITMAP_PURGEABLE);
+    return kept->get(name);
+}
 
 int clamp_int(double v) { return int(std::clamp(v, double(INT_MIN), double(INT_MAX))); }
 

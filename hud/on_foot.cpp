@@ -12,6 +12,7 @@
 #include "hud/gauges.h"
 #include "hud/helpers.h"
 #include "hud/contacts.h"
+#include "render/render.h"
 #include "hud/nav_display.h"
 #include "hud/markers.h"
 #include "hud/radar_display.h"
@@ -29,8 +30,10 @@ constexpr int fuel_full_ms = 60000;
 constexpr int jetpack_item = 296, backpack_item = 294;
 constexpr int text_palette = 95, strip_palette = 14;
 
+// Kept between frames (see bitmap_names.h).
 bitmap* icon_bitmap(const std::string& name) {
-    return name.empty() ? nullptr : bitmap_load(name.c_str(), BITMAP_TGA, BITMAP_FORMAT_8888, BITMAP_PURGEABLE);
+    static bitmap_name_cache* const kept = new bitmap_name_cache(BITMAP_TGA, BITMAP_FORMAT_8888, BITMAP_PURGEABLE);
+    return name.empty() ? nullptr : kept->get(name.c_str());
 }
 
 // A length of 640 x 480 units scaled by the screen height.

@@ -19,9 +19,7 @@
 uint8_t advertising_on = 0;
 std::vector<platform::ms_pair> advertise_description;
 uint8_t advertise_via_master = 0;
-int32_t advertise_port = 0;
 double advertise_last_refresh = 0;
-uint8_t advertise_cleanup_registered = 0;
 
 namespace {
 
@@ -32,7 +30,6 @@ struct advertiser {
     bool master_known = false;
     uint32_t master_ip = 0;
     uint16_t master_port = 0;
-    std::string url;
     std::vector<std::string> answer;  // the description as information replies
     std::string heartbeat;            // the server keys and rules, for the master
     bool heartbeat_due = false;
@@ -75,7 +72,6 @@ void advertise_answer(uint32_t ip, uint16_t port, const uint8_t* data, size_t si
 void advertise_process_cleanup() {
     browser_close();
     advertise_stop();
-    advertise_cleanup_registered = 0;
 }
 
 void advertise_pair(std::string key, std::string value) {
@@ -143,24 +139,19 @@ void mp_advertise_players() {
 }
 
 void advertise_register_cleanup() {
-    static bool registered_once = false;
-    if (advertise_cleanup_registered) return;
-    advertise_cleanup_registered = 1;
-    if (!registered_once) std::atexit(advertise_process_cleanup);
-    registered_once = true;
+    static bool registered = false;
+    if (!registered) std::atexit(advertise_process_cleanup);
+    registered = true;
 }
 
 void mp_start_advertising(int port) {
     platform::sleep_ms(100);
     if (no_master_server) return;
-    platform::net_session* kit = advertise_kit();
-    const std::string url =
-        "SESSION://" + platform::net_address_text(kit ? kit->local_address() : 0x7F000001u, uint16_t(port));
-    advertise_start(port, server_type != 0, url.c_str());
+    advertise_start(port, server_type != 0, nullptr);
     advertising_on = 1;
 }
 
-bool advertise_start(int port, bool via_master, const char* url) {
+bool advertise_start(int, bool via_master, const char*) {
     if (!advertise_object) {
         advertise_object = std::make_unique<advertiser>();
         advertise_via_master = via_master ? 1 : 0;
@@ -175,14 +166,11 @@ bool advertise_start(int port, bool via_master, const char* url) {
         if (platform::net_session* kit = advertise_kit()) kit->set_datagram_handler(advertise_answer);
     }
     advertise_register_cleanup();
-    advertise_port = port;
-    advertise_object->url = url ? url : "";
     return true;
 }
 
-bool advertise_heartbeat(const char* url) {
+bool advertise_heartbeat(const char*) {
     if (!advertise_object) return false;
-    advertise_object->url = url ? url : "";
     platform::net_session* kit = advertise_kit();
     if (advertise_object->heartbeat_due && advertise_object->master_known && kit) {
         const std::string& d = advertise_object->heartbeat;
@@ -222,5 +210,5 @@ void advertise_stop() {
 void mp_advertise_step() {
     if (!advertising_on) return;
     advertise_check();
-    if (advertise_object) advertise_heartbeat(std::string(advertise_object->url).c_str());
+    if (advertise_object) advertise_heartbeat(nullptr);
 }

@@ -19,10 +19,8 @@ extern uint8_t advertising_on;
 // 1 when the server advertises through the master server ("metaserverIP",
 // port 3007 unless it names one), 0 on the LAN only.
 extern uint8_t advertise_via_master;
-extern int32_t advertise_port;
 // The kit clock (seconds) of the last refresh of the description.
 extern double advertise_last_refresh;
-extern uint8_t advertise_cleanup_registered;
 
 // The server's start of advertising, once its session exists: none with
 // "-nms"; through the master server when `server_type` is not 0.
@@ -30,9 +28,12 @@ void mp_start_advertising(int port);
 // Makes the advertiser (when there is none): the server's game port answers
 // LAN queries and pings with its description from now on, up to
 // `advertise_queries_per_second` from one address. Always true.
+// The port and the session address are the kit's own: both arguments are
+// kept for the callers and not used.
 bool advertise_start(int port, bool via_master, const char* url);
 // Sends the refreshed description to the master server when a refresh made
 // one due; false when nothing advertises.
+// (The address is the kit's own; the argument is not used.)
 bool advertise_heartbeat(const char* url);
 // The periodic refresh: the description anew at most once a second on the
 // LAN and every 5 seconds through the master; the list's busy flag.

@@ -507,10 +507,11 @@ void browser_on_player(int id, const char* name, const char* detail) {
     e->players.push_back(std::move(row));
 }
 
+// Players never move a server in the list (the values sort it, and a reply
+// completes its values just before its players): only the page is told.
 void browser_on_players_complete(int id) {
     if (!browser || !browser_find(id)) return;
-    std::lock_guard hold(browser->lock);
-    browser_sort_by_kept_key();
+    browser_notify();
 }
 
 void browser_on_ping(int id, double seconds) {

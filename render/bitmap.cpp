@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/core.h"
+#include "render/bitmap_names.h"
 #include "render/gfx.h"
 
 bitmap* bitmap_list = nullptr;
@@ -368,3 +369,21 @@ void bitmap_cache_slot_add(bitmap** slot) {
 }
 
 void bitmap_cache_slot_remove(bitmap** slot) { std::erase(cache_slots, slot); }
+
+bitmap_name_cache::~bitmap_name_cache() {
+    for (auto& [name, slot] : slots_) bitmap_cache_slot_remove(&slot);
+}
+
+bitmap* bitmap_name_cache::get(const char* name) {
+    if (!name) return nullptr;
+    auto found = slots_.find(std::string_view(name));
+    if (found == slots_.end()) {
+        // A node's value keeps its address while the map grows.
+        found = slots_.emplace(name, nullptr).first;
+        bitmap_cache_slot_add(&found->second);
+    }
+    bitmap*& slot = found->second;
+    if (slot) bitmap_touch(slot);
+    else slot = bitmap_load(name, type_, format_, flags_);
+    return slot;
+}

@@ -10,6 +10,7 @@
 // effects (render/services.h).
 // Other folders include this header only.
 #include "render/bitmap.h"
+#include "render/bitmap_names.h"
 #include "render/device/gfx_d3d.h"
 #include "render/device/ps_assembly.h"
 #include "render/effect_params.h"

@@ -69,7 +69,11 @@ vec3d fx_direction_to_camera(const obj_transform& camera, const obj_transform& f
     return obj_transform_rotate(obj_transform_rotate(v, frame), camera);
 }
 
-bitmap* fx_load(const char* name) { return bitmap_load(name, 1, BITMAP_FORMAT_8888, 1); }
+// The effect textures are kept between frames (see bitmap_names.h).
+bitmap* fx_load(const char* name) {
+    static bitmap_name_cache* const kept = new bitmap_name_cache(1, BITMAP_FORMAT_8888, 1);
+    return kept->get(name);
+}
 
 // The sprites of one bucket for this frame.
 struct fx_sprite {

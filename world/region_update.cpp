@@ -301,6 +301,7 @@ void world_tick_marks(int32_t tick_ms, bool transition_running) {
 
 void world_tick_updates(int32_t tick_ms) {
     crash_counters = {};
+    damage_fx_settings_read();
     proximity_warning_tick(tick_ms);
     surface_tick(tick_ms);
     region* viewer = dedicated_server ? region_from_handle(tactical_map_region) : viewed_region();

@@ -227,6 +227,34 @@ TEST_F(LogistixGl, ADecksSystemListWithAHighlightedRowAndItsPartsPanel) {
     EXPECT_GT(count(45, 2 * h + 354, 300, 3 * h + 354, gl_yellow), 20);
 }
 
+// The hover callback redraws the craft's picture on every pass while the
+// pointer rests: the kept picture draws the same each time, and again after
+// the page released it.
+TEST_F(LogistixGl, TheHoveredCraftsPictureDrawsTheSameOnEveryPass) {
+    logistix_systems_page_draw();
+    const auto picture = [this] {
+        gfx->flushText();
+        gfx->flushStates();
+        std::vector<uint32_t> area;
+        for (int y = 40; y < 200; y += 4)
+            for (int x = 50; x < 306; x += 4) area.push_back(pixel(x, y));
+        return area;
+    };
+    logistix_craft_picture(0);
+    const std::vector<uint32_t> first = picture();
+    int lit = 0;
+    for (uint32_t c : first) lit += (c & 0xFFFFFFu) != 0;
+    ASSERT_GT(lit, 100);  // the carrier's picture is there
+    for (int pass = 0; pass < 3; ++pass) {
+        logistix_craft_picture(0);
+        EXPECT_EQ(picture(), first) << pass;
+    }
+    logistix_systems_release();
+    logistix_systems_page_draw();
+    logistix_craft_picture(0);
+    EXPECT_EQ(picture(), first);
+}
+
 TEST_F(LogistixGl, ARepairStatus) {
     GAMER_CLASS& g = *gamer;
     component_record& c = g.components[4];

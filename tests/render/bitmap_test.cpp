@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "render/bitmap.h"
+#include "render/bitmap_names.h"
 #include "render/gfx_con.h"
 #include "tests/render/image_bytes.h"
 #include "tests/support/test_support.h"
@@ -311,6 +312,32 @@ TEST_F(BitmapListTest, LoadsAreSharedByNameAndRestamped) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(bitmap_icons(2), sheet);
     EXPECT_EQ(bitmap_icons(1), nullptr);  // no such file
+}
+
+// A pass's kept bitmaps: the same record every frame, kept alive by being
+// asked for, loaded again once the list freed it, and no slot left behind
+// when the cache goes.
+TEST_F(BitmapListTest, ANameCacheKeepsItsBitmapsUntilTheListFreesThem) {
+    {
+        bitmap_name_cache kept(BITMAP_TGA, BITMAP_FORMAT_8888, BITMAP_PURGEABLE);
+        bitmap* first = kept.get("mask01.tga");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(kept.get("mask01.tga"), first);
+        EXPECT_EQ(kept.get("missing.tga"), nullptr);
+        EXPECT_EQ(kept.get(nullptr), nullptr);
+        // Asked for every 20,000 of the clock, it outlives the 30,000 purge.
+        for (int i = 0; i < 3; ++i) {
+            bitmap_age(20000, false);
+            EXPECT_EQ(kept.get("mask01.tga"), first) << i;
+        }
+        EXPECT_TRUE(listed(first));
+        bitmap_age(0, true);
+        EXPECT_FALSE(listed(first));
+        bitmap* again = kept.get("mask01.tga");
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(listed(again));
+    }
+    bitmap_free_all();  // would write into the gone cache's slots
 }
 
 TEST_F(BitmapListTest, PurgeableRecordsAgeOutAfterThirtySecondsOfTheClock) {

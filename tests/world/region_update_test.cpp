@@ -284,6 +284,17 @@ TEST_F(RegionUpdate, TheWorldTickMarksWhatItUpdates) {
     EXPECT_EQ(int(on_surface->expiry), 800);
 }
 
+// The object updates use the damage-effect options as the last world tick
+// read them; the configuration here has no options, so a tick that reads
+// them turns both off.
+TEST_F(RegionUpdate, EachWorldTickRereadsTheDamageEffectOptions) {
+    damage_fx = {true, true};
+    world_tick_marks(tick, false);
+    world_tick_updates(tick);
+    EXPECT_FALSE(damage_fx.leak);
+    EXPECT_FALSE(damage_fx.impact);
+}
+
 TEST_F(RegionUpdate, OnAServerTheDeadFadeIntoThePurgeAndWrecksStartTheirRebuild) {
     dedicated_server = 1;
     dynamic* dead = add(plain_class);
