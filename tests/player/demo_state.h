@@ -21,6 +21,9 @@ protected:
         if (HasFatalFailure()) return;
         g = std::make_unique<GAMER_CLASS>();
         g->create_lists();
+        // The minute's phase is the process's: a test that stopped mid-minute
+        // would make the next save finish that minute first.
+        gamer_phase = 0;
     }
     void TearDown() override {
         if (gamer == g.get()) gamer = nullptr;
