@@ -70,11 +70,6 @@ cg_hold cg_oc_hold(int v) {
     return {reinterpret_cast<uint8_t*>(&gamer->oc[v]) + offsetof(oc_record, cargo)};
 }
 
-std::string cg_item_name(int item) {
-    const item_entry* row = item_row(item);
-    return row ? popup_text_plain(std::string(row->name, strnlen(row->name, sizeof row->name))) : "";
-}
-
 bool cg_surface(const region* r) { return r && r->surface_flag != 0; }
 region* cg_region(const dynamic* d) { return d ? region_from_handle(d->region) : nullptr; }
 bool cg_player_afloat() {
@@ -105,7 +100,7 @@ popup_menu* cg_cargo_menu(popup_menu_handler self, const std::string& name, cg_h
     m->add_item(popup_menu_item::kind_separator, nullptr, 0, false);
     for (int i = 0; hold && i < cargo_item_types; ++i) {
         if (hold.get(i) < 1) continue;
-        const std::string row = std::to_string(hold.get(i)) + " \tx " + cg_item_name(i) + " ~";
+        const std::string row = std::to_string(hold.get(i)) + " \tx " + cargo_item_name(i) + " ~";
         m->add_item(popup_menu_item::kind_row, row.c_str(), ++value, false);
         cargo_row_items.push_back(i);
     }
@@ -203,6 +198,11 @@ void cg_release_pod() {
 }
 
 }  // namespace
+
+std::string cargo_item_name(int item) {
+    const item_entry* row = item_row(item);
+    return row ? popup_text_plain(std::string(row->name, strnlen(row->name, sizeof row->name))) : "";
+}
 
 void cargo_selection_clear() { cargo_selection.fill(0); }
 

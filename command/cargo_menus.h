@@ -10,6 +10,7 @@
 // 3 ground vehicle).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct popup_menu;
@@ -24,6 +25,10 @@ extern std::vector<int> cargo_row_items;
 extern int cargo_transfer_targets;
 // The hold the selection comes from: 0 the shuttle's, 1 the vehicle's.
 extern int cargo_transfer_source;
+
+// An item's name as a menu row shows it (control characters dropped), ""
+// for an item past the table.
+std::string cargo_item_name(int item);
 
 // The shuttle's hold: its name row, Transfer, Collect, a ticking row per item.
 popup_menu* menu_shuttle_cargo(popup_menu* menu, int row);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command/cargo_menus.h"
 #include "command/hotspot_dispatch.h"
 #include "command/hud_fields.h"
 #include "command/jump_menus.h"
@@ -61,11 +62,6 @@ bool dm_any_deployed_in(const region* r) {
     for (int i = 0; i < dm_slots; ++i)
         if (dm_deployed_in(i, r)) return true;
     return false;
-}
-
-std::string dm_item_name(int item) {
-    const item_entry* row = item_row(item);
-    return row ? popup_text_plain(std::string(row->name, strnlen(row->name, sizeof row->name))) : "";
 }
 
 // "|DRN-n" rows for each deployed drone in the player's surface region.
@@ -208,7 +204,7 @@ popup_menu* menu_drone_cargo(popup_menu* menu, int) {
         const drone_record& d = gamer->drones[menu_drone_index];
         for (int k = 0; k < 10; ++k) {
             if (d.counts[k] <= 0) continue;
-            const std::string row = dm_item_name(d.items[k]) + "\t" + std::to_string(d.counts[k]);
+            const std::string row = cargo_item_name(d.items[k]) + "\t" + std::to_string(d.counts[k]);
             m->add_item(popup_menu_item::kind_row, row.c_str(), ++value, false);
         }
     }
