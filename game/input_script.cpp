@@ -76,7 +76,16 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"player_target_object", 9999}, {"player_target_location", 9999},
                                   {"carrier_destroyed", -1}, {"planetfall", 9999},
                                   {"transit_return_to_space", -1}, {"flight_deck_power", 10},
-                                  {"skip_minutes", 32767}, {"wait_players", 32}};
+                                  {"skip_minutes", 32767}, {"wait_players", 32},
+                                  {"hurt_pilot", 15},          {"kill_pilot", 15},
+                                  {"kill_commander", -1}};
+
+// The pilot aboard fighter N, or null.
+PERSON_CLASS* fighter_pilot(int fighter) {
+    if (!gamer) return nullptr;
+    const int index = gamer->fc_pilot_aboard(fighter);
+    return index == 255 ? nullptr : gamer->pilot(index);
+}
 
 void run_call(const std::string& name, int value) {
     if (name == "launch_fighter") launch_fighter(value);
@@ -92,6 +101,14 @@ void run_call(const std::string& name, int value) {
         if (gamer)
             gamer->change_power(gamer->power_index_of(flight_deck_power_system),
                                 value - gamer->system_power(flight_deck_power_system));
+    } else if (name == "hurt_pilot") {
+        // The pilot of fighter N wounded down to half his health.
+        if (PERSON_CLASS* pilot = fighter_pilot(value); pilot && pilot->is_alive()) pilot->health = 50;
+    } else if (name == "kill_pilot") {
+        if (PERSON_CLASS* pilot = fighter_pilot(value)) pilot->kill();
+    } else if (name == "kill_commander") {
+        // The player's own body killed, wherever it is.
+        if (PERSON_CLASS* self = gamer ? gamer->person(0) : nullptr) self->kill();
     } else if (name == "skip_minutes") {
         // Minutes the command state passes at once at the next campaign step
         // (bays readied, repairs done), as the gamer's own pending minutes.

@@ -34,7 +34,11 @@
 //                          campaign step, which comes every 120 frames),
 //                          "wait_players N" (a test client's frames stand
 //                          still until it knows N players, itself among
-//                          them, 1..32; nothing in qvworld)
+//                          them, 1..32; nothing in qvworld), "hurt_pilot N"
+//                          (the pilot aboard fighter N, 0..15, wounded to a
+//                          health of 50), "kill_pilot N" (that pilot
+//                          killed), "kill_commander" (the player's own body
+//                          killed)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

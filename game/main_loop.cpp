@@ -1,6 +1,7 @@
 #include "game/main_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "command/command.h"
@@ -196,10 +197,35 @@ void radar_sweep_step(int ms) {
     radar_sweep_ms -= ms;
     // Each sweep rebuilds the contact list of a planet surface.
     const region* r = player_craft ? region_from_handle(player_craft->region) : nullptr;
-    if (before >= radar_sweep_rebuild_ms && radar_sweep_ms < radar_sweep_rebuild_ms && r && r->surface_kind != 0 &&
+    if (before > radar_sweep_rebuild_ms && radar_sweep_ms <= radar_sweep_rebuild_ms && r && r->surface_kind != 0 &&
         view_mode != view_mode_tactical_map)
         contact_list_invalidate();
     if (radar_sweep_ms < 0) radar_sweep_ms = radar_sweep_period_ms;
+}
+
+int proximity_beep_ms = 0;
+
+float proximity_beep_step(int ms) {
+    dynamic* craft = player_craft;
+    if (!craft || craft->is_person() || (craft->state != 2 && craft->state != 3) || view_mode == 31 ||
+        view_mode == 32)
+        return proximity_beep_silent;
+    proximity_beep_ms = proximity_beep_ms > ms ? proximity_beep_ms - ms : 0;
+    if (proximity_beep_ms > 0) return proximity_beep_silent;
+    const auto* target = static_cast<const object_core*>(head_resolve(craft->target));
+    if (!target) return proximity_beep_silent;
+    // How far the craft's hull is from the target's: the beep quickens as
+    // the two close.
+    const vec3d offset = vec3d_sub(target->position, craft->position);
+    const double centres = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    const double distance = std::max(0.0, centres - double(target->radius) - double(craft->radius));
+    if (distance >= proximity_beep_reach) return proximity_beep_silent;
+    proximity_beep_ms = int(distance / 25.0) + 50;
+    // The lateral axis points to the craft's right.
+    const double right = centres > 0 ? vec3d_dot(offset, craft->transform.axis(1)) / centres : 0.0;
+    const float pan = float(std::clamp(right, -1.0, 1.0));
+    sound_play("BEEP11.WAV", nullptr, nullptr, pan, 1.0f, 0);
+    return pan;
 }
 
 int main_loop_frame() {
@@ -278,8 +304,6 @@ int main_loop_frame() {
         count_down_display_timers();
         target_list_timer = target_list_timer > frame_ms ? target_list_timer - frame_ms : 0;
         tow_arrival_check();
-        // What the player's craft meets among its region's locations.
-        if (gfx && !console_mode && transit_mode == 0) transit_proximity_warnings();
         // A test client's scripted keys of the frame.
         if (network_client) client_script_frame();
         // The keys, then flight control, unless the craft is left alone.
@@ -307,10 +331,13 @@ int main_loop_frame() {
         // must end, or every later jump would wait on it.
         transit_update(frame_ms);
         end_of_game_checks();
+        // 9.5: what the player's craft meets among its region's locations.
+        if (gfx && !console_mode && transit_mode == 0) transit_proximity_warnings();
         // 9.6: the threats at the player were shown; the next tick counts
         // them anew (the weapon-kind flags after the three counts stay).
         if (craft_record* own = craft_record_of(player_craft))
             threat_fire_count(*own) = threat_missile_count(*own) = threat_lock_count(*own) = 0;
+        proximity_beep_step(frame_ms);
     }
     // 10.
     frame_measure();
@@ -407,6 +434,7 @@ mp_host_hook_table main_loop_mp_hooks() {
 
 void main_loop_reset() {
     radar_sweep_ms = radar_sweep_period_ms;
+    proximity_beep_ms = 0;
     consumed_ms = real_ms = 0;
     frame_ms = tick_ms = 100;
     frame_end_ms = 0;

@@ -44,6 +44,16 @@ void pump_mp_tick();
 // sweep crossing its rebuild mark on a planet surface, outside the tactical
 // map, marks the contact list for rebuilding.
 void radar_sweep_step(int ms);
+// The approach beep: while the player's craft (not a person) approaches its
+// target (states 2 and 3) outside the external and tactical-map views, the
+// beep's countdown runs down by `ms`; at 0, within `proximity_beep_reach` of
+// the target's hull, "BEEP11.WAV" sounds from the target's side and the next
+// one waits distance / 25 + 50 ms. Returns the pan it sounded at (-1 left ..
+// 1 right), or `proximity_beep_silent`.
+constexpr float proximity_beep_silent = -2.0f;
+constexpr double proximity_beep_reach = 50000.0;
+extern int proximity_beep_ms;
+float proximity_beep_step(int ms);
 // Milliseconds of real time until the next tick is due (0 when due now).
 int ms_to_next_tick();
 // What the multiplayer sessions call back (main loop, world start, pump, wait).

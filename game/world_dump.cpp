@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
@@ -88,6 +89,10 @@ std::string world_dump_text() {
     out += format("player transition: mode %d countdown %d carrier slot %d status %d\n", transit_mode,
                   int(transit_countdown), carrier_record ? int(carrier_record->slot_state) : -1,
                   gamer ? int(gamer->carrier_status) : -1);
+    // Where the run stands: the screen the next frame shows and its order letter.
+    out += format("player screen: %d message \"%.*s\" return %d gamer status %d\n", int(active_screen),
+                  int(strnlen(screen_message, sizeof screen_message)), screen_message, int(return_screen),
+                  gamer ? int(gamer->status) : -1);
     if (pc) {
         const vec3d forward = pc->transform.axis(0);
         out += format("player flight: throttle %d percent %d engines %d thrust %d/%d demands (%d, %d, %d) facing %s\n",

@@ -13,6 +13,10 @@
 //
 // A transition sequence of the player steps once a tick.
 //
+// With an input script each frame also ends, as the main loop's does, with
+// the checks of the player's death, the commander without a ship and the
+// objectives' end (the dump's "player screen" line shows what they set).
+//
 // With an input script (input_script.h) every 100 ms frame runs, as the main
 // loop does, the script's events of the frame, the world tick, the key
 // dispatch and the player's flight control. --test-mode turns on the
@@ -197,6 +201,7 @@ int main(int argc, char** argv) {
                 // sequence steps once a tick.
                 transit_update(tick_ms);
                 player_frame();
+                end_of_game_checks();
             }
             platform::input_script_enable(false);
         }
