@@ -105,7 +105,11 @@ void run_call(const std::string& name, int value) {
         // The pilot of fighter N wounded down to half his health.
         if (PERSON_CLASS* pilot = fighter_pilot(value); pilot && pilot->is_alive()) pilot->health = 50;
     } else if (name == "kill_pilot") {
-        if (PERSON_CLASS* pilot = fighter_pilot(value)) pilot->kill();
+        // Dead at his seat: he keeps his duty and his place aboard.
+        if (PERSON_CLASS* pilot = fighter_pilot(value)) {
+            pilot->health = 0;
+            pilot->clear_flags(person_active);
+        }
     } else if (name == "kill_commander") {
         // The player's own body killed, wherever it is.
         if (PERSON_CLASS* self = gamer ? gamer->person(0) : nullptr) self->kill();

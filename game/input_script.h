@@ -37,7 +37,7 @@
 //                          them, 1..32; nothing in qvworld), "hurt_pilot N"
 //                          (the pilot aboard fighter N, 0..15, wounded to a
 //                          health of 50), "kill_pilot N" (that pilot
-//                          killed), "kill_commander" (the player's own body
+//                          dead at his seat), "kill_commander" (the player's own body
 //                          killed)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its

@@ -90,9 +90,11 @@ std::string world_dump_text() {
                   int(transit_countdown), carrier_record ? int(carrier_record->slot_state) : -1,
                   gamer ? int(gamer->carrier_status) : -1);
     // Where the run stands: the screen the next frame shows and its order letter.
-    out += format("player screen: %d message \"%.*s\" return %d gamer status %d\n", int(active_screen),
-                  int(strnlen(screen_message, sizeof screen_message)), screen_message, int(return_screen),
-                  gamer ? int(gamer->status) : -1);
+    // and the crew messages still waiting to be spoken.
+    const object_list<crew_message>* waiting = gamer ? gamer->message_list() : nullptr;
+    out += format("player screen: %d message \"%.*s\" return %d gamer status %d crew messages %d\n",
+                  int(active_screen), int(strnlen(screen_message, sizeof screen_message)), screen_message,
+                  int(return_screen), gamer ? int(gamer->status) : -1, waiting ? int(waiting->count()) : -1);
     if (pc) {
         const vec3d forward = pc->transform.axis(0);
         out += format("player flight: throttle %d percent %d engines %d thrust %d/%d demands (%d, %d, %d) facing %s\n",

@@ -513,6 +513,49 @@ std::string key_script(const fs::path& folder, const char* name, const char* key
     return "--input '" + script.string() + "'";
 }
 
+// Ten game minutes with two fighters out: the officers' messages are each
+// spoken once on their channel and none stays waiting; the wounded pilot is
+// reported, the one dead at his seat loses his fighter, and the commander's
+// death (five minutes in) ends the run on the commlink with the carrier
+// still manned; the end is checked no more once the commlink shows.
+TEST_F(WorldRun, CrewMessagesAreSpokenHurtPilotsReportedAndTheCommandersDeathEndsTheRun) {
+    const std::string args = key_script(folder->path(), "crew.txt",
+                                        "2 call launch_fighter 0\n3 call launch_fighter 1\n60 call hurt_pilot 0\n"
+                                        "70 call kill_pilot 1\n3000 call kill_commander\n");
+    const run_result r = run("qvrn", 6000, "crew", args);
+    ASSERT_EQ(r.code, 0) << r.log;
+    int spoken = 0;
+    for (size_t at = r.log.find("\nmsg:"); at != std::string::npos; at = r.log.find("\nmsg:", at + 1)) {
+        // "msg:CATEGORY:TEXT:SOUND:SOUND2:", then its radio line.
+        const size_t begin = at + 5, end = r.log.find('\n', begin);
+        const std::string line = r.log.substr(begin, end - begin);
+        // The sounds hold no colon: the text runs up to the third colon from the end.
+        const size_t colon = line.find(':');
+        size_t text_end = line.size() - 1;
+        for (int i = 0; i < 2 && text_end != std::string::npos && text_end > 0; ++i) text_end = line.rfind(':', text_end - 1);
+        ASSERT_TRUE(colon != std::string::npos && text_end != std::string::npos && text_end > colon) << line;
+        const int category = std::atoi(line.c_str());
+        const std::string text = line.substr(colon + 1, text_end - colon - 1);
+        // The radio line that follows holds the text (its first row, when the strip wraps it).
+        const std::string prefix = "radio " + std::to_string(category >= 0 && category <= 8 ? category : 0) + ": ";
+        const std::string next = r.log.substr(end + 1, r.log.find('\n', end + 1) - end - 1);
+        ASSERT_EQ(next.rfind(prefix, 0), 0u) << line << " / " << next;
+        EXPECT_EQ(text.rfind(next.substr(prefix.size()), 0), 0u) << line << " / " << next;
+        ++spoken;
+    }
+    EXPECT_GE(spoken, 5);
+    const size_t hurt = r.log.find("radio 6: FC-1:pilot's health 50%\n");
+    EXPECT_NE(hurt, std::string::npos);
+    EXPECT_EQ(r.log.find("radio 6: FC-1:pilot's health 50%\n", hurt + 1), std::string::npos);
+    EXPECT_NE(r.log.find("FC-2 destroyed by Pilot Ejection"), std::string::npos);
+    EXPECT_EQ(r.log.find("FC-1 destroyed"), std::string::npos);
+    EXPECT_EQ(dump_line(r.dump, "player screen:"),
+              "player screen: 17 message \"K\" return 17 gamer status 2 crew messages 0");
+    const size_t saved = r.log.find("Player profile 0 saved status(2)");
+    EXPECT_NE(saved, std::string::npos);
+    EXPECT_EQ(r.log.find("Player profile 0 saved", saved + 1), std::string::npos);
+}
+
 TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
     // F11 takes the external view, a second F11 targets the follower (the
     // escort is out after 20 s); Esc opens the order menu on it, F7 halts it.

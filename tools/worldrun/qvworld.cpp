@@ -13,9 +13,11 @@
 //
 // A transition sequence of the player steps once a tick.
 //
-// With an input script each frame also ends, as the main loop's does, with
-// the checks of the player's death, the commander without a ship and the
-// objectives' end (the dump's "player screen" line shows what they set).
+// With an input script each frame in the 3D view also ends, as the main
+// loop's does, with the checks of the player's death, the commander without
+// a ship and the objectives' end; the commlink screen they switch to ends
+// the checks, as the game's front end would end the run (the dump's "player
+// screen" line shows what they set).
 //
 // With an input script (input_script.h) every 100 ms frame runs, as the main
 // loop does, the script's events of the frame, the world tick, the key
@@ -34,6 +36,7 @@
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "hud/hud.h"
 #include "gamedata/gamedata.h"
@@ -192,6 +195,7 @@ int main(int argc, char** argv) {
             // The start's launch sequence has no transition to end it here:
             // the player takes the controls at once.
             if (craft_record* rec = craft_record_of(player_craft)) rec->order_bits &= uint8_t(~0x03u);
+            active_screen = return_screen = screen_3d_view;
             size_t next = 0;
             for (long i = 0; i < o.ticks; ++i) {
                 for (; next < events.size() && events[next].frame == i; ++next) input_event_apply(events[next]);
@@ -201,7 +205,7 @@ int main(int argc, char** argv) {
                 // sequence steps once a tick.
                 transit_update(tick_ms);
                 player_frame();
-                end_of_game_checks();
+                if (active_screen == screen_3d_view) end_of_game_checks();
             }
             platform::input_script_enable(false);
         }
