@@ -2,7 +2,6 @@
 // surface falls from high above it, followed by the strike camera, and wipes
 // out what lies within its impact radius (a planet killer the whole region).
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "dynamics/update_standins.h"
 #include "dynamics/weapons.h"
 #include "gamedata/gamedata.h"
+#include "platform/platform.h"
 #include "world/world.h"
 
 int32_t orbital_strike_sequence = 0;
@@ -56,8 +56,7 @@ void ors_impact(dynamic& d, region& r, const vec3d& point, float radius) {
     const objdef* def = d.definition();
     if (!def || def->weapon_kind != ors_planet_killer) return;
     r.flags = int16_t(r.flags | ors_planet_destroyed);
-    std::string name = r.name() ? r.name() : "";
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = platform::upper_ascii(r.name() ? r.name() : "");
     if (dynamics_import.planet_set_destroyed) dynamics_import.planet_set_destroyed(name.c_str());
     for (dynamic* o : ors_victims(d, r, point, -1)) {
         if (o->owner_slot < 0 && o->person_id < 0) o->vanish();

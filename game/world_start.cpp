@@ -1,6 +1,5 @@
 #include "game/world_start.h"
 
-#include <cctype>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -19,6 +18,7 @@
 #include "player/player.h"
 #include "hud/hud.h"
 #include "multiplayer/multiplayer.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
@@ -202,8 +202,7 @@ void world_imports_install(bool multiplayer) {
     // reaches the terrain engine by the planet's lower-cased name, and spares
     // the player's craft while player damage is off.
     dynamics_import.planet_set_destroyed = [](const char* region_name) {
-        std::string name = region_name ? region_name : "";
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string name = platform::lower_ascii(region_name ? region_name : "");
         ded2SetPlanetDestroyed(name.c_str());
     };
     // The orbital strike: its crater dents the planet's terrain; the camera

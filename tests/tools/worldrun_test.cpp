@@ -556,6 +556,22 @@ TEST_F(WorldRun, CrewMessagesAreSpokenHurtPilotsReportedAndTheCommandersDeathEnd
     EXPECT_EQ(r.log.find("Player profile 0 saved", saved + 1), std::string::npos);
 }
 
+// The demo's last objective runs 30 minutes and wraps up in 2; its
+// completion ends the mission, and the run ends on the commlink's "R".
+TEST_F(WorldRun, TheLastObjectivesCompletionEndsTheRunOnTheCommlink) {
+    const std::string args =
+        key_script(folder->path(), "objectives.txt", "2500 call skip_minutes 40\n2700 call skip_minutes 3\n");
+    const run_result before = run("qvrn", 2600, "objectives_before", args);
+    ASSERT_EQ(before.code, 0) << before.log;
+    EXPECT_NE(before.dump.find("objectives: 2 current 1 phase 2"), std::string::npos)
+        << dump_line(before.dump, "objectives:");
+    EXPECT_EQ(dump_line(before.dump, "player screen:"), "player screen: 20 message \"\" return 20 gamer status 0 crew messages 0");
+    const run_result r = run("qvrn", 3000, "objectives", args);
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_EQ(dump_line(r.dump, "player screen:").rfind("player screen: 17 message \"R\"", 0), 0u)
+        << dump_line(r.dump, "player screen:");
+}
+
 TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
     // F11 takes the external view, a second F11 targets the follower (the
     // escort is out after 20 s); Esc opens the order menu on it, F7 halts it.
