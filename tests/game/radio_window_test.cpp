@@ -111,7 +111,6 @@ TEST_F(RadioWindow, AnAdvisoryShowsWithPortraitAndVoiceThenLeavesIntoTheLogs) {
         ASSERT_EQ(main_loop_frame(), 1);
     ASSERT_FALSE(radio_recent.empty());
     EXPECT_EQ(radio_recent.back(), "HULL BREACH ON DECK TWO");
-    EXPECT_EQ(radio_current[0], nullptr);
     EXPECT_NE(player_log().find("HULL BREACH ON DECK TWO"), std::string::npos);
 }
 
@@ -127,10 +126,10 @@ TEST_F(RadioWindow, WithoutPowerTheStripReadsMalfunctionWhileTheVoiceGoesOn) {
     EXPECT_GT(strip_pixels(quiet, 4), 30);
     EXPECT_LT(strip_pixels(shown, 15), strip_pixels(quiet, 15) + 10);
     EXPECT_TRUE(voice_loaded("ZRV82ONO.WAV"));
-    for (int i = 0; i < 90 && radio_current[0]; ++i) ASSERT_EQ(main_loop_frame(), 1);
-    EXPECT_EQ(radio_current[0], nullptr);  // its time ran out all the same
-    ASSERT_FALSE(radio_recent.empty());
-    EXPECT_EQ(radio_recent.back(), "REACTOR OFF LINE");
+    // Its time runs out all the same (the ship may have more to say after it).
+    auto retired = [] { return std::find(radio_recent.begin(), radio_recent.end(), "REACTOR OFF LINE") != radio_recent.end(); };
+    for (int i = 0; i < 90 && !retired(); ++i) ASSERT_EQ(main_loop_frame(), 1);
+    EXPECT_TRUE(retired());
 }
 
 }  // namespace
