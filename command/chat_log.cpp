@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <new>
+#include <utility>
 
+#include "command/radio.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "multiplayer/multiplayer.h"
@@ -89,8 +92,18 @@ void chat_add_line(int64_t time, int sender, const char* text) {
     line.text = chat_plain(text);
     line.race_text = chat_plain(race);
     line.name_text = chat_plain(name);
-    chat_bytes += chat_line_bytes(line);
-    chat_lines.push_back(line);
+    try {
+        if (radio_fail_allocations > 0) {
+            --radio_fail_allocations;
+            throw std::bad_alloc();
+        }
+        chat_lines.push_back(std::move(line));
+    } catch (const std::bad_alloc&) {
+        memory_allocation_failed("People", __LINE__);
+        return;
+    }
+    const chat_line& added = chat_lines.back();
+    chat_bytes += chat_line_bytes(added);
     ++chat_count;
     ++chat_unread;
     while (chat_bytes > chat_bytes_limit && chat_lines.size() > 1) chat_delete_oldest();
@@ -98,11 +111,11 @@ void chat_add_line(int64_t time, int sender, const char* text) {
     if (chat_log) {
         std::string when = chat_time_text(time);
         when = when.substr(0, when.find('\n'));
-        std::fprintf(chat_log, "%s %s %s%s%s\n", when.c_str(), line.race_text.c_str(), line.name_text.c_str(),
-                     sender == mp_own_slot && sender != 0 ? ">" : " ", line.text.c_str());
+        std::fprintf(chat_log, "%s %s %s%s%s\n", when.c_str(), added.race_text.c_str(), added.name_text.c_str(),
+                     sender == mp_own_slot && sender != 0 ? ">" : " ", added.text.c_str());
         std::fflush(chat_log);
     }
-    if (console_mode) console_print((line.name_text + ": " + line.text).c_str());
+    if (console_mode) console_print((added.name_text + ": " + added.text).c_str());
 }
 
 const char* chat_log_line(int row, int column) {

@@ -1,6 +1,5 @@
 #include "command/cockpit_standins.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -16,12 +15,6 @@ void cockpit_call_record(std::string what) {
 void cockpit_calls_reset() {
     cockpit_call_recording = false;
     cockpit_calls.clear();
-}
-
-void crew_portrait_draw(int person, int, int, int x, int y, int, int, int, int) {
-    char text[64];
-    std::snprintf(text, sizeof text, "crew_portrait_draw %d,%d,%d", person, x, y);
-    cockpit_call_record(text);
 }
 
 void perscan_draw() { cockpit_call_record("perscan_draw"); }

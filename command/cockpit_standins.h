@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins for the parts of the command interface the cockpit calls each
-// frame, until they land here: the crew portrait panel and the personnel scanner (the
-// popup-menu, radio and scanner issue). Each records its call in
-// `cockpit_calls` while `cockpit_call_recording` is on; the HUD's own
-// stand-ins record there too, so a test sees one frame's order.
+// frame, until they land here: the personnel scanner (the scanner issue).
+// Each records its call in `cockpit_calls` while `cockpit_call_recording` is
+// on; the HUD's own stand-ins and the radio and crew panel draws record
+// there too, so a test sees one frame's order.
 #include <string>
 #include <vector>
 
@@ -13,8 +13,6 @@ void cockpit_call_record(std::string what);
 // Recording off and the log empty.
 void cockpit_calls_reset();
 
-// The crew portrait panel of a person (records "crew_portrait_draw P,X,Y").
-void crew_portrait_draw(int person, int a, int b, int x, int y, int width, int height, int c, int d);
 // The personnel scanner screen in place of the carrier's cockpit (records "perscan_draw").
 void perscan_draw();
 

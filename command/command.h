@@ -5,6 +5,7 @@
 #include "command/commlink_menus.h"
 #include "command/craft_menus.h"
 #include "command/crew_menus.h"
+#include "command/crew_portrait.h"
 #include "command/fighter_menus.h"
 #include "command/group_menus.h"
 #include "command/cargo_menus.h"

@@ -120,18 +120,6 @@ void radio_retire(int n) {
     delete m;
 }
 
-void radio_draw_portrait(int box, const char* name) {
-    if (crew_panel_drawn) return;
-    if (target_list_timer > 0) return;  // the HUD's priority-target overlay holds the place
-    const int x0 = w_units(63 * box + 1), x1 = x0 + w_units(58);
-    const int y0 = h_units(40), y1 = y0 + h_units(58);
-    const g2d_rect saved = g2d_clip;
-    g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
-    g2d_fill_rect(x0, y0, x1, y1, 0xB0101018u, false);
-    if (bitmap* b = bitmap_load(name, 2, 8888, 1)) g2d_draw_bitmap(y0, y1, x0, x1, b, 1, 0xFFFFFFFFu);
-    g2d_clip = saved;
-}
-
 void radio_free_queues() {
     for (size_t n = 0; n < radio_queues.size(); ++n) {
         for (radio_message* m = radio_queues[n]; m;) {
@@ -201,7 +189,7 @@ bool radio_channel_update(int x0, int x1, int y0, int y1, int n) {
     if (view && (power || radio_prompt != 0)) {
         if (m->icon_slot < 0) m->icon_slot = radio_free_slot(&radio_message::icon_slot, comm_icons);
         const char* portrait = person_portrait(m->channel);
-        if (portrait && m->icon_slot < comm_icons) radio_draw_portrait(m->icon_slot, portrait);
+        if (portrait && m->icon_slot < comm_icons) radio_portrait_box(63 * m->icon_slot, portrait);
     }
     // 3. and 4.
     if (m->phase != 0) {
@@ -373,6 +361,18 @@ void radio_messages_reset() {
     radio_panel_highlight = 0;
     crew_panel_drawn = false;
     radio_fail_allocations = 0;
+}
+
+void radio_portrait_box(int offset, const char* name) {
+    if (crew_panel_drawn) return;
+    if (target_list_timer > 0) return;  // the HUD's priority-target overlay holds the place
+    const int x0 = w_units(offset + 1), x1 = x0 + w_units(58);
+    const int y0 = h_units(40), y1 = y0 + h_units(58);
+    const g2d_rect saved = g2d_clip;
+    g2d_set_clip(0, 0, scene_screen_width() - 1, scene_screen_height() - 1);
+    g2d_fill_rect(x0, y0, x1, y1, 0xB0101018u, false);
+    if (bitmap* b = bitmap_load(name, 2, 8888, 1)) g2d_draw_bitmap(y0, y1, x0, x1, b, 1, 0xFFFFFFFFu);
+    g2d_clip = saved;
 }
 
 bool radio_modal_message() { return radio_prompt != 0; }

@@ -77,6 +77,12 @@ void radio_messages_free_all();
 // At start-up: forgets everything.
 void radio_messages_reset();
 
+// A portrait box `offset` 640-units from the left edge (the radio's box b
+// sits at 63 x b): a dark translucent square with the bitmap `name` on it;
+// nothing while the HUD's priority-target overlay runs or a crew panel drew
+// this frame. A missing bitmap leaves the box empty.
+void radio_portrait_box(int offset, const char* name);
+
 // The prompt waits for its answer: the cockpit's hotspots stay still.
 bool radio_modal_message();
 // Answers the prompt: channel 0's current message ends (display time 0 to
@@ -97,5 +103,6 @@ struct radio_post {
 };
 extern bool radio_recording;
 extern std::vector<radio_post> radio_posts;
-// Tests: the next n allocations of a message fail (the program ends).
+// Tests: the next n allocations of a message or a chat line fail (the
+// program ends).
 extern int radio_fail_allocations;

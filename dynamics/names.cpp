@@ -357,7 +357,9 @@ const char* person_call_sign(int id) {
 const char* pilot_voice_code(int pilot) { return pilot >= 0 && pilot < 8 ? pilot_voice_codes[pilot] : ""; }
 
 const char* person_portrait(int id) {
-    if (dedicated_server) return nullptr;
+    // Only a process without the game view has no pictures: the
+    // single-player program keeps the dedicated-server switch set.
+    if (!in_game) return nullptr;
     if (id < 0) {
         const roster_entry* entry = roster_of(id);
         return entry ? entry->portrait : nullptr;

@@ -173,7 +173,8 @@ void world_imports_install(bool multiplayer) {
     t.static_point = &camera_follow_point;
     t.external_view_preset = camera_set_external_view;
     t.terrain_camera_invalidate = planet_surface_invalidate;
-    radio_hooks.transition_running = [] { return transit_mode != 0; };
+    // The crew keeps talking through the planetfall descent (mode 6).
+    radio_hooks.transition_running = [] { return transit_mode != 0 && transit_mode != 6; };
     // The object factory plays its launch sounds through the game's sound,
     // and launches the pods and cargo units of destroyed objects.
     factory_import = factory_default_imports();

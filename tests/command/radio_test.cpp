@@ -440,10 +440,136 @@ TEST_F(Radio, MarineChatterSpeaksFromTheCrewAboard) {
     msgtree_free();
 }
 
+TEST_F(Radio, ThePortraitPanelDrawsTheLinesItsPersonHasBottomToTop) {
+    static int panel_w = 640, panel_h = 480;
+    scene_host_hooks = {};
+    scene_host_hooks.screen_width = &panel_w;
+    scene_host_hooks.screen_height = &panel_h;
+    RecordingGfx rec;
+    Gfx* saved = gfx;
+    gfx = &rec;
+    g2d_set_clip(0, 0, 639, 479);
+    for (int id : {0, 1, 9}) {
+        PERSON_CLASS* p = state->person(id);
+        p->state = int16_t(p->state | person_active);
+        p->health = 80;
+        p->fatigue = 30;
+        p->hunger_minutes = 240;  // 50 %
+        p->skill = 20;
+    }
+    auto* pilot = dynamic_cast<PILOT_CLASS*>(state->person(9));
+    ASSERT_NE(pilot, nullptr);
+    pilot->combat_kills = 12;
+    pilot->combat_missions = 3;
+    state->points = 12345;
+    radio_player->air = 90000;  // 1:30 of the 30 minutes a person starts with
+    const std::string rank = player_rank_title();
+
+    struct row {
+        const char* what;
+        int id, flags;
+        void (*setup)(GAMER_CLASS&);
+        std::vector<std::string> labels;   // bottom to top
+        std::vector<std::string> numbers;  // texts beside the gauges
+    };
+    const row rows[] = {
+        {"an officer", 1, 0, nullptr, {"FF", "LF", "HF"}, {"30", "80%", "50"}},
+        {"training, numbers hidden", 1, crew_panel_training | crew_panel_no_numbers, nullptr,
+         {"AI", "FF", "LF", "HF"}, {}},
+        {"a pilot's record", 9, crew_panel_no_numbers, nullptr, {"CK", "CM", "BA", "DF", "FF", "LF", "HF"}, {}},
+        {"the player: points and air", 0, crew_panel_points | crew_panel_no_numbers, nullptr,
+         {"EP", "FF", "LF", "HF", "O"}, {"12345", "01:30"}},
+        {"the player as a marine: own kills", 0, crew_panel_no_numbers, [](GAMER_CLASS& g) { g.career = 3; },
+         {"CK", "FF", "LF", "HF", "O"}, {"01:30"}},
+        {"the player without a body", 0, crew_panel_no_numbers, [](GAMER_CLASS&) { radio_player = nullptr; },
+         {"FF", "LF", "HF"}, {}},
+        {"an inactive person: nothing", 1, -1, [](GAMER_CLASS& g) { g.person(1)->state = 0; }, {}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        rec.texts.clear();
+        if (r.setup) r.setup(*state);
+        crew_portrait_draw(r.id, 1, 0, 100, 200, 64, 12, r.flags, 14);
+        std::vector<std::string> labels;
+        std::vector<int> ys;
+        for (const auto& t : rec.texts)
+            if (t.x == 100 + 60) {  // not the shadow one pixel off
+                labels.push_back(t.text);
+                ys.push_back(t.y);
+            }
+        EXPECT_EQ(labels, r.labels);
+        for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(ys[i], 98 + 200 - 12 - 12 * int(i)) << labels[i];
+        for (const std::string& n : r.numbers)
+            EXPECT_TRUE(std::any_of(rec.texts.begin(), rec.texts.end(), [&](const auto& t) { return t.text == n; }))
+                << n;
+        if (!r.labels.empty() && r.labels.back() == "O") {  // "O" with a lowered "2" beside it
+            // The last copy: its shadow comes first.
+            const auto two = std::find_if(rec.texts.rbegin(), rec.texts.rend(), [](const auto& t) { return t.text == "2"; });
+            ASSERT_NE(two, rec.texts.rend());
+            EXPECT_EQ(two->x, 160 + 9);
+            EXPECT_EQ(two->y, ys.back() + 2);
+        }
+        EXPECT_EQ(crew_panel_drawn, !r.labels.empty());
+        state->career = 0;
+        state->person(1)->state = int16_t(state->person(1)->state | person_active);
+        radio_player = &craft_records[0];
+    }
+
+    // The name below the portrait: the player's rank and name, or the
+    // person's own.
+    std::strcpy(state->name, "Vance");
+    for (int id : {0, 1}) {
+        rec.texts.clear();
+        crew_portrait_draw(id, 1, 1, 0, 0, 32, 8, crew_panel_name, 15);
+        char own[96];
+        const std::string expected = id == 0 ? rank + " Vance" : person_name(own, sizeof own, id);
+        const auto name =
+            std::find_if(rec.texts.rbegin(), rec.texts.rend(), [&](const auto& t) { return t.text == expected; });
+        ASSERT_NE(name, rec.texts.rend()) << id;
+        EXPECT_EQ(name->x, 32 + 98 + 1);  // column 1
+        EXPECT_EQ(name->y, 99);
+    }
+    gfx = saved;
+    scene_host_hooks = {};
+}
+
+TEST_F(Radio, PortraitsByPersonAndLogScaleFills) {
+    struct portrait_row {
+        int id;
+        const char* file;
+    };
+    const portrait_row portraits[] = {
+        {0, "MCMDR.BMP"},  {1, "OFFICER_CE.BMP"}, {9, "PILOT_SCORPION.BMP"}, {17, "SENGINEER.BMP"},
+        {37, "FENGINEER.BMP"}, {57, "MEDIC.BMP"}, {77, "MARINE_INFANTRY.BMP"}, {117, nullptr},
+        {157, nullptr},    {236, nullptr},
+    };
+    for (const portrait_row& r : portraits) EXPECT_STREQ(crew_panel_portrait_name(r.id), r.file) << r.id;
+    state->sex = 1;
+    EXPECT_STREQ(crew_panel_portrait_name(0), "FCMDR.BMP");
+    player_image_name = "PLAYER_IMG03.BMP";
+    EXPECT_STREQ(crew_panel_portrait_name(0), "PLAYER_IMG03.BMP");
+    player_image_name.reset();
+    state->career = 5;  // a marine corps of the player's own
+    EXPECT_STREQ(crew_panel_portrait_name(0), "FCMDR.BMP");
+
+    struct fill_row {
+        int value, limit, digits, fill;
+    };
+    const fill_row fills[] = {{-5, 10000, 4, 0},  {0, 10000, 4, 0},           {9, 10000, 4, 0},
+                              {10, 10000, 4, 25}, {999, 10000, 4, 50},        {1000, 10000, 4, 75},
+                              {10000, 10000, 4, 100}, {2000000000, 10000, 4, 100}, {999999, 1000000, 6, 83},
+                              {1000000, 1000000, 6, 100}};
+    for (const fill_row& f : fills)
+        EXPECT_EQ(crew_panel_log_fill(f.value, f.limit, f.digits), f.fill) << f.value;
+}
+
 TEST(RadioMemory, AFailedAllocationEndsTheProgram) {
     in_game = 0;  // no command state needed to queue
     radio_fail_allocations = 1;
     EXPECT_EXIT(radio_message_post(0, "LOST", nullptr, nullptr, 500, 15, 0), testing::ExitedWithCode(10), "");
+    multiplayer_program = true;  // a chat line too
+    radio_fail_allocations = 1;
+    EXPECT_EXIT(chat_add_line(0, 0, "LOST"), testing::ExitedWithCode(10), "");
     radio_messages_reset();
     program_mode_reset();
 }

@@ -306,8 +306,11 @@ TEST_F(Names, CrewTextsByPersonnelId) {
     EXPECT_FALSE(is_sforce_marine_id(157));
     g.marines[5] = {};
 
-    dedicated_server = 1;  // no graphics: no portraits
+    dedicated_server = 1;  // the single-player program: still its pictures
+    EXPECT_STREQ(person_portrait(1), "OFFICER_CE.BMP");
+    in_game = 0;  // no game view: no portraits
     EXPECT_EQ(person_portrait(1), nullptr);
+    in_game = 1;
     dedicated_server = 0;
 }
 

@@ -626,7 +626,7 @@ TEST_F(DataBuilder, TheDemoSoundsLoadIntoTheSoundDevice) {
               "NAVAL_ENGINE_ON4.WAV", "VEHICLE_ENGINE_ON2.WAV", "FIGHTER_ENGINE_ON_PLANET1.WAV",
               "FIGHTER_ENGINE_ON_PLANET2.WAV", "FIGHTER_ENGINE_ON_SPACE1.WAV", "BEEP07.WAV", "BEEP02.WAV",
               "MEDIKIT_START.WAV", "MEDIKIT_MID.WAV", "fe10.wav", "ZRV83ICM.WAV", "ZRV82ONO.WAV", "ZRV88DTO.WAV",
-              "ZRV86WTO.WAV", "ZRV28.WAV"}) {
+              "ZRV86WTO.WAV", "ZRV28.WAV", "ZRV01ASC.WAV", "ZRV04AST.WAV", "ZRV001AMP.WAV", "ZRV001BM.WAV"}) {
             std::unique_ptr<sndBuffer> b(device.load(name, snd_load_positional));
             EXPECT_TRUE(b) << name;
         }
@@ -906,6 +906,11 @@ TEST_F(DataBuilder, BrokenSoundSourcesWriteNothing) {
         {"music of more than a minute", "sounds.txt", "[music X.OGG]\nnotes 440 30 440 31\n"},
         {"speech that is not ASCII", "sounds.txt", "[speech X.WAV]\ntext \"caf\xc3\xa9\"\n"},
         {"a sound for no set", "sounds.txt", "[tone X.WAV]\nset RESLIB9\nnotes 440 1\n"},
+        {"a voice read as an option", "sounds.txt", "[voices v]\nspeaker A \"-w\" 40\n"},
+        {"a pitch past 99", "sounds.txt", "[voices v]\nspeaker A en 100\n"},
+        {"chatter of no speaker set", "sounds.txt", "[chatter X*.WAV]\nvoices none\ntext \"Hi\"\n"},
+        {"chatter without the speaker's place", "sounds.txt",
+         "[voices v]\nspeaker A en 40\n[chatter X.WAV]\nvoices v\ntext \"Hi\"\n"},
     };
     expect_refused(cases);
 }
@@ -931,6 +936,8 @@ TEST_F(DataBuilder, BrokenArtSourcesWriteNothing) {
         {"a glyph row of four pixels", "art/font.txt", "glyph % \"####\" \"...\" \"...\" \"...\" \"...\"\n"},
         {"a flare without its glow", "art/flares.txt", "[flare flare9.bmp]\nsize 8\n"},
         {"an icon of no known shape", "art/foot.txt", "icon x.tga spoon \"X\"\n"},
+        {"a portrait colour past 255", "art/portraits.txt", "portrait X.BMP 256 0 0 \"X\"\n"},
+        {"a portrait label too long", "art/portraits.txt", "portrait X.BMP 1 2 3 \"ABCDEFGHIJKLMNOPQ\"\n"},
     };
     expect_refused(cases);
 }

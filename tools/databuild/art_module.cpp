@@ -5,7 +5,7 @@
 // line of skybox.ini (RESLIB4), and the effects' textures of effects.txt
 // (sparks, smoke, glows, beams, shock rings, the tunnel and the anomalies),
 // and the on-foot HUD's pictures of foot.txt (item icons, masks, the map
-// face and the caret sprites).
+// face and the caret sprites), and the crew portraits of portraits.txt.
 // Everything is computed from seeds with integer noise, so every build gives
 // the same bytes.
 #include <algorithm>
@@ -818,6 +818,47 @@ void build_foot_art(build_context& ctx, const std::map<char, glyph>& font, const
     f.finish();
 }
 
+// ---- crew portraits ----
+
+// A crew portrait of 64 x 64 (a 24-bit BMP: the radio and the crew panels
+// draw it on a dark box): a backdrop shaded from the uniform's colour, a
+// head, shoulders in the uniform and the label in the pixel font along the
+// bottom.
+void build_portraits(build_context& ctx, const std::map<char, glyph>& font, const std::string& source) {
+    art_reader r(ctx, "portraits.txt");
+    if (!r.doc) return;
+    field_set f(*r.doc, r.doc->head, 1, ctx.diag);
+    for (const source_field* field : f.all("portrait")) {
+        std::vector<int> rgb = r.ints(*field, 1, 3, 0, 255);
+        if (rgb.empty()) continue;
+        if (field->values.size() != 5) {
+            r.error(*field, "\"portrait\" is a file, the uniform's red, green and blue and a label");
+            continue;
+        }
+        picture p(64, 64);
+        const uint32_t uniform = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const double shade = 0.15 + 0.2 * (p.h - y) / p.h;
+                p.set(x, y, 0xFF000000u | uint32_t(channel(rgb[0] / 255.0 * shade)) << 16 |
+                                uint32_t(channel(rgb[1] / 255.0 * shade)) << 8 | channel(rgb[2] / 255.0 * shade));
+            }
+        fill_disc(p, 32, 60, 24, uniform);           // shoulders
+        fill_rect(p, 27, 30, 37, 40, 0xFFC89C7Cu);   // neck
+        fill_disc(p, 32, 22, 12, 0xFFE0B090u);       // head
+        fill_rect(p, 25, 20, 30, 21, 0xFF302020u);   // eyes
+        fill_rect(p, 34, 20, 39, 21, 0xFF302020u);
+        fill_rect(p, 0, 54, 63, 63, 0xFF101018u);    // the label's band
+        const std::string& label = field->values[4].text;
+        if (!draw_label(p, font, label, 0, 63, 55, 63)) {
+            r.error(*field, "the label has a character without a glyph or does not fit the portrait");
+            continue;
+        }
+        ctx.out.add_to_set("RESLIB2", field->values[0].text, picture_file_bytes(field->values[0].text, p), source);
+    }
+    f.finish();
+}
+
 }  // namespace
 
 void build_art(build_context& ctx) {
@@ -830,6 +871,7 @@ void build_art(build_context& ctx) {
     build_skies(ctx, source + "skies.txt");
     build_effect_textures(ctx, source + "effects.txt");
     build_foot_art(ctx, font, source + "foot.txt");
+    build_portraits(ctx, font, source + "portraits.txt");
 }
 
 

@@ -2,7 +2,9 @@
 // rendered by espeak-ng, started as a program with its words as arguments
 // (never through a shell); music is encoded as Ogg Vorbis. Every file is
 // read back by the game's sound-file reader before it is kept.
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <random>
 
@@ -89,8 +91,24 @@ std::optional<std::vector<int16_t>> synthesize(field_set& f) {
     return pcm;
 }
 
+// A speaker's voice: espeak-ng's voice or variant ("en+m3") and pitch.
+struct speaker_voice {
+    std::string code;  // what the file name pattern's '*' becomes
+    std::string voice = "en";
+    int64_t pitch = 50;
+};
+
+// A voice name espeak-ng takes as one argument: letters, digits, '+', '-'
+// and '_'.
+bool good_voice_name(const std::string& name) {
+    if (name.empty() || name.size() > 32 || name[0] == '-') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '_') return false;
+    return true;
+}
+
 // espeak-ng's reading of the text as WAV bytes; nothing when it fails.
-std::optional<std::string> speak(const std::string& text, int64_t speed) {
+std::optional<std::string> speak(const std::string& text, int64_t speed, const speaker_voice& voice = {}) {
     // A fresh folder of our own for espeak-ng's file.
     std::error_code ec;
     fs::path folder;
@@ -102,7 +120,8 @@ std::optional<std::string> speak(const std::string& text, int64_t speed) {
     }
     fs::path wav = fs::path(folder) / "speech.wav";
     int code = platform::wait_process(
-        platform::start_process({"espeak-ng", "-s", std::to_string(speed), "-w", wav.string(), "--", text}));
+        platform::start_process({"espeak-ng", "-v", voice.voice, "-p", std::to_string(voice.pitch), "-s",
+                                 std::to_string(speed), "-w", wav.string(), "--", text}));
     std::optional<std::string> bytes = code == 0 ? platform::read_whole_file(wav.string(), 64u << 20) : std::nullopt;
     fs::remove_all(folder, ec);
     return bytes;
@@ -114,16 +133,86 @@ bool plays(const std::string& bytes) {
     return platform::sound_file_probe(bytes.data(), bytes.size(), info) && info.frames > 0;
 }
 
+// [chatter PATTERN]: the text spoken by every speaker of a set, one file each,
+// the pattern's '*' replaced by the speaker's code.
+void build_chatter(build_context& ctx, const source_doc& doc, const source_block& block,
+                   const std::map<std::string, std::vector<speaker_voice>>& voice_sets) {
+    field_set f(doc, block.fields, block.line, ctx.diag);
+    const std::string set = f.text("set", "RESLIB5A");
+    const std::string text = f.text("text", "", true);
+    const std::string voices = f.text("voices", "", true);
+    const int64_t speed = f.integer("speed", 80, 450, 160);
+    f.finish();
+    const std::string pattern = block.header.size() == 1 ? block.header[0].text : std::string();
+    const size_t star = pattern.find('*');
+    if (star == std::string::npos || pattern.find('*', star + 1) != std::string::npos) {
+        f.error("expected [chatter NAME] with one '*' for the speaker's code");
+        return;
+    }
+    auto speakers = voice_sets.find(voices);
+    if (speakers == voice_sets.end()) {
+        f.error("no speaker set " + voices);
+        return;
+    }
+    if (!is_plain_text(text, 200) || text.empty()) {
+        f.error("text must be printable ASCII of at most 200 characters");
+        return;
+    }
+    if (!ctx.out.find_set(set)) {
+        f.error("set " + set + " is not a resource set of setup.txt");
+        return;
+    }
+    for (const speaker_voice& v : speakers->second) {
+        const std::string name = pattern.substr(0, star) + v.code + pattern.substr(star + 1);
+        std::optional<std::string> bytes = speak(text, speed, v);
+        if (!bytes || !plays(*bytes)) {
+            f.error("espeak-ng could not read the text for " + name + " (is espeak-ng installed?)");
+            continue;
+        }
+        ctx.out.add_to_set(set, name, std::move(*bytes), doc.where(block.line));
+    }
+}
+
 }  // namespace
 
 void build_sounds(build_context& ctx) {
     if (!fs::exists(ctx.data / "sounds.txt")) return;
     std::optional<source_doc> doc = ctx.read("sounds.txt");
     if (!doc) return;
+    // The speaker sets first: a chatter block may name a set written below it.
+    std::map<std::string, std::vector<speaker_voice>> voice_sets;
+    for (const source_block& block : doc->blocks) {
+        if (block.kind != "voices") continue;
+        field_set f(*doc, block.fields, block.line, ctx.diag);
+        if (block.header.size() != 1) {
+            f.error("expected [voices NAME]");
+            continue;
+        }
+        std::vector<speaker_voice> speakers;
+        for (const source_field* field : f.all("speaker")) {
+            speaker_voice v;
+            std::optional<int64_t> pitch =
+                field->values.size() == 3 ? parse_integer(field->values[2].text, 0, 99) : std::nullopt;
+            if (pitch) v = {field->values[0].text, field->values[1].text, *pitch};
+            if (!pitch || v.code.size() > 8 || !is_plain_text(v.code, 8) || !good_voice_name(v.voice)) {
+                f.error(*field, "\"speaker\" is a code of up to 8 characters, an espeak-ng voice and a pitch 0-99");
+                continue;
+            }
+            speakers.push_back(v);
+        }
+        f.finish();
+        if (!voice_sets.emplace(block.header[0].text, std::move(speakers)).second)
+            f.error("the speaker set " + block.header[0].text + " is defined twice");
+    }
     for (const source_block& block : doc->blocks) {
         std::string where = doc->where(block.line);
+        if (block.kind == "voices") continue;
+        if (block.kind == "chatter") {
+            build_chatter(ctx, *doc, block, voice_sets);
+            continue;
+        }
         if ((block.kind != "tone" && block.kind != "speech" && block.kind != "music") || block.header.size() != 1) {
-            ctx.diag.error(where, "expected [tone NAME], [speech NAME] or [music NAME]");
+            ctx.diag.error(where, "expected [tone NAME], [speech NAME], [music NAME], [voices NAME] or [chatter NAME]");
             continue;
         }
         std::string name = block.header[0].text;
