@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,14 @@ std::string pilot_line(const char* role, int pilot_index) {
                   pilot ? pilot->dogfighting : 0, pilot ? pilot->bombing_accuracy : 0);
 }
 
-int cargo_total(const int16_t (&cargo)[462]) {
+// The command state is packed: its counts are read by value.
+int cargo_total(const void* cargo) {
     int sum = 0;
-    for (int16_t n : cargo) sum += n;
+    for (int i = 0; i < 462; ++i) {
+        int16_t n = 0;
+        std::memcpy(&n, static_cast<const char*>(cargo) + size_t(i) * sizeof n, sizeof n);
+        sum += n;
+    }
     return sum;
 }
 
@@ -269,7 +275,8 @@ std::vector<std::string> hotspot_craft_status_lines(int slot) {
         const int f = slot - 1;
         if (const int p = gamer->fc_pilot_aboard(f); p != no_person) out.push_back(pilot_line("Pilot", p));
         if (const int p = gamer->fc_copilot_aboard(f); p != no_person) out.push_back(pilot_line("Copilot", p));
-        const auto& weapons = gamer->fc[f].weapons;
+        int16_t weapons[10];
+        std::memcpy(weapons, static_cast<const void*>(gamer->fc[f].weapons), sizeof weapons);
         out.push_back(format("Weapons\t%d", int(std::count_if(std::begin(weapons), std::end(weapons),
                                                               [](int16_t w) { return w != no_item; }))));
         out.emplace_back("-");
@@ -280,12 +287,12 @@ std::vector<std::string> hotspot_craft_status_lines(int slot) {
             const int o = slot - 33;
             for (int n = 0; n < 4; ++n)
                 if (const int p = gamer->find_oc_crew(o, n); p != no_person && !c->has_passenger(p)) ++personnel;
-            cargo = cargo_total(gamer->oc[o].cargo);
+            cargo = cargo_total(static_cast<const void*>(gamer->oc[o].cargo));
         } else {
             const int s = slot - 17;
             for (int n = 0; n < 20; ++n)
                 if (const int p = gamer->find_sc_crew(s, n); p != no_person && !c->has_passenger(p)) ++personnel;
-            cargo = cargo_total(gamer->sc[s].cargo);
+            cargo = cargo_total(static_cast<const void*>(gamer->sc[s].cargo));
         }
         out.push_back(format("PERSONNEL: %d", personnel));
         out.push_back(format("CARGO ITEMS: %d", cargo));
@@ -397,7 +404,8 @@ void hotspot_status_panels(const hotspot& h) {
             index = id < 68 ? id - 52 : id < 84 ? id - 68 : id - 84;
             count = group_count(id < 68 ? &AssetClass::fc_count : id < 84 ? &AssetClass::sc_count
                                                                           : &AssetClass::oc_count);
-            if (!c || !(hud_strip_flags(*c) & bit) || index >= count) return;
+            // (A lamp beyond the count is never hovered: its kind test fails.)
+            if (!c || !(hud_strip_flags(*c) & bit)) return;
         }
         const int slot = id - 51;
         const craft_record* record = craft_record_at(slot);
