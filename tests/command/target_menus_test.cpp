@@ -470,6 +470,27 @@ TEST_F(TargetMenus, PreviewsSaveOnceRestoreByMaskAndAClickKeeps) {
     EXPECT_EQ(vdd_page(c), 3);
 }
 
+TEST_F(TargetMenus, TheDispatcherPreviewsWhileHoveredAndRestoresWhenThePointerLeaves) {
+    static int mx = 0, my = 0, buttons = 0;
+    scene_host_hooks.mouse_x = &mx;
+    scene_host_hooks.mouse_y = &my;
+    scene_host_hooks.mouse_buttons = &buttons;
+    craft_record& c = *player;
+    vdd_display_on(c) = 1;
+    vdd_page(c) = 5;
+    const hotspot& relay = row_of(166);
+    mx = relay.x0 + 2;
+    my = relay.y0 + 2;
+    hotspot_frame();
+    EXPECT_EQ(vdd_page(c), 0);
+    mx = 5;
+    my = 5;
+    hotspot_frame();
+    EXPECT_EQ(vdd_page(c), 5);
+    EXPECT_EQ(preview_vdd_page, -1);
+    scene_host_hooks.mouse_x = scene_host_hooks.mouse_y = scene_host_hooks.mouse_buttons = nullptr;
+}
+
 TEST_F(TargetMenus, UnavailableButtonsShowTheRedXAndKeepTheirMode) {
     craft_record& c = *player;
     c.set_radar_mode(1);
