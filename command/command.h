@@ -13,6 +13,7 @@
 #include "command/support_standins.h"
 #include "command/hotspot_dispatch.h"
 #include "command/hotspots.h"
+#include "command/hover_feedback.h"
 #include "command/hud_fields.h"
 #include "command/jump_menus.h"
 #include "command/menu_protocol.h"
@@ -29,4 +30,5 @@
 #include "command/system_menus.h"
 #include "command/host_hooks.h"
 #include "command/tacops.h"
+#include "command/target_menus.h"
 #include "command/tacops_standins.h"

@@ -9,6 +9,8 @@
 #include "command/jump_menus.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/target_menus.h"
+#include "command/hover_feedback.h"
 #include "command/drone_menus.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"

@@ -11,6 +11,8 @@
 #include "command/jump_menus.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/target_menus.h"
+#include "command/hover_feedback.h"
 #include "command/pending_order.h"
 #include "command/support_standins.h"
 #include "core/core.h"

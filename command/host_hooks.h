@@ -15,5 +15,7 @@ struct command_host_hook_table {
     bool (*perscan_shown)() = nullptr;
     // How far the client's clock lags the server's (ms).
     int (*clock_lag_ms)() = nullptr;
+    // The shell's screen on show changes (the systems menu's Quit & Save).
+    void (*set_active_screen)(int screen) = nullptr;
 };
 extern command_host_hook_table command_host_hooks;

@@ -12,6 +12,8 @@
 #include "command/hud_fields.h"
 #include "command/jump_menus.h"
 #include "command/menu_stubs.h"
+#include "command/target_menus.h"
+#include "command/hover_feedback.h"
 #include "command/cargo_menus.h"
 #include "command/drone_menus.h"
 #include "command/nav_menus.h"
@@ -659,12 +661,18 @@ void hotspot_frame() {
         mouse_click_consumed = 1;
         hotspot_act(*hovered);
     }
-    // 6. What the tooltip draws later in the frame.
-    if (hovered && !popup_menu_chain) {
+    // 6. Hover feedback, and what the tooltip draws later in the frame.
+    hotspot_panel_timers_tick(scene_frame_ms());
+    if (hovered && popup_menu_chain) {
+        hotspot_preview(*hovered);
+    } else if (hovered) {
         hotspot_note.text[0] = 0;
+        hotspot_status_panels(*hovered);
         if (hovered->id == 150) radio_panel_highlight = 1;
         const bool display = hovered->kind == hotspot_nav_display || hovered->kind == hotspot_radar_display;
         if (display || (hotspot_tooltip_timer == 0 && hovered->tooltip && hovered->tooltip[0])) hotspot_hover = hovered;
+    } else {
+        hotspot_restore_pages(7);
     }
     // 7.
     hotspot_buttons_previous = hotspot_buttons;
@@ -693,4 +701,5 @@ void hotspot_dispatch_reset() {
     hotspot_last_x = hotspot_last_y = 0;
     hotspot_note = {};
     menu_zoom_back = 0;
+    for (int& ms : hotspot_panel_show_ms) ms = 0;
 }

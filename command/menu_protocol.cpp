@@ -32,7 +32,11 @@ int menu_text_rows(const std::string& text) {
 }
 
 popup_menu* menu_open_child(popup_menu* menu, popup_menu_handler child) {
-    menu->child = child(nullptr, 0);
+    popup_menu* built = child(nullptr, 0);
+    // A child that carried its pick out at once (a preset target) closed
+    // every menu, this one included.
+    if (!popup_menu_chain) return nullptr;
+    menu->child = built;
     return menu;
 }
 

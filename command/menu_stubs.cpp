@@ -10,12 +10,7 @@ popup_menu* menu_stub_open(const char* name, popup_menu* menu) {
 }
 }  // namespace
 
-popup_menu* menu_targets_in_region(popup_menu* menu, int) { return menu_stub_open("menu_targets_in_region", menu); }
-popup_menu* menu_tac_targets(popup_menu* menu, int) { return menu_stub_open("menu_tac_targets", menu); }
-popup_menu* menu_object_class_targets(popup_menu* menu, int) { return menu_stub_open("menu_object_class_targets", menu); }
-popup_menu* menu_priority_items(popup_menu* menu, int) { return menu_stub_open("menu_priority_items", menu); }
-popup_menu* menu_nav_targets(popup_menu* menu, int) { return menu_stub_open("menu_nav_targets", menu); }
-popup_menu* menu_systems(popup_menu* menu, int) { return menu_stub_open("menu_systems", menu); }
+popup_menu* menu_planet_regions(popup_menu* menu, int) { return menu_stub_open("menu_planet_regions", menu); }
 popup_menu* menu_support_craft_list(popup_menu* menu, int) { return menu_stub_open("menu_support_craft_list", menu); }
 popup_menu* menu_officers(popup_menu* menu, int) { return menu_stub_open("menu_officers", menu); }
 popup_menu* menu_crew_classes(popup_menu* menu, int) { return menu_stub_open("menu_crew_classes", menu); }

@@ -6,14 +6,8 @@ struct popup_menu;
 struct region;
 struct dynamic;
 
-// The target-picking menus.
-popup_menu* menu_targets_in_region(popup_menu* menu, int row);
-popup_menu* menu_tac_targets(popup_menu* menu, int row);
-popup_menu* menu_object_class_targets(popup_menu* menu, int row);
-popup_menu* menu_priority_items(popup_menu* menu, int row);
-popup_menu* menu_nav_targets(popup_menu* menu, int row);
-// The systems menu of the hover feedback.
-popup_menu* menu_systems(popup_menu* menu, int row);
+// The planet zone menus (Mission Zone of the region target menu).
+popup_menu* menu_planet_regions(popup_menu* menu, int row);
 // The status-page, tactical-map filter and waypoint menus.
 popup_menu* menu_support_craft_list(popup_menu* menu, int row);
 popup_menu* menu_officers(popup_menu* menu, int row);

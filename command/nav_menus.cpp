@@ -7,6 +7,8 @@
 #include "command/hud_fields.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/target_menus.h"
+#include "command/hover_feedback.h"
 #include "command/radio.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"

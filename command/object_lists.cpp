@@ -72,6 +72,7 @@ void command_forget_object(object_core* object) {
     if (menu_group_leader == object) menu_group_leader = nullptr;
     for (dynamic*& craft : menu_order_craft)
         if (craft == object) craft = nullptr;
+    pending_order_forget(object);
     tacops_forget_object(object);
 }
 

@@ -7,6 +7,10 @@
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
 #include "command/object_lists.h"
+#include "command/target_menus.h"
+#include "command/hotspots.h"
+#include "ai/ai.h"
+#include "hud/hud.h"
 #include "command/tacops.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -15,7 +19,11 @@
 
 dynamic* menu_order_preset = nullptr;
 int menu_target_category = 0;
-dynamic* menu_order_object = nullptr;
+object_core* menu_order_object = nullptr;
+int recently_observed_filter = 0;
+std::array<object_core*, menu_target_capacity> menu_target_objects{};
+vec3d menu_zone_centre;
+double menu_zone_radius = 0;
 dynamic* priority_candidate = nullptr;
 int priority_menu_mode = 0;
 dynamic* menu_group_leader = nullptr;
@@ -112,32 +120,112 @@ void menu_target_on_video_link(dynamic* object) {
     vdd_display_on(*c) = 1;
 }
 
+namespace {
+
+// The player's own carrier (its craft record is the first).
+bool pending_is_player_carrier(const dynamic& craft) { return craft.owner_slot == 0; }
+
+// Code 30 and the priority list's view: the object on the tactical map,
+// the map's camera following it at `zoom` radii.
+void pending_show_on_map(object_core* object, float zoom) {
+    region* where = region_from_handle(object->region);
+    if (!where) return;
+    if (!program_log && in_game && !(where->flags & region_detail_mark)) return;
+    if (where != tacops_region) {
+        tacops_region = region_load(where, true, true);
+        planet_texture_cache_clear();
+        tacops_reset_view(true);
+    }
+    dynamic* d = object->as_dynamic();
+    if (d) tacops_tracked = d;
+    tacops_set_zoom(object->radius * zoom);
+}
+
+// Code 31: the first free fire-control slot of the carrier takes the object
+// with the lamp's store.
+void pending_fire_control(object_core* object) {
+    craft_record* carrier = craft_record_at(0);
+    if (!carrier || !object) return;
+    const std::span<target_slot> slots = carrier->targets();
+    for (size_t i = 1; i <= 8 && i < slots.size(); ++i) {
+        if (head_resolve(slots[i].target)) continue;
+        slots[i].clear();
+        slots[i].target = head_handle(object);
+        slots[i].store_slot = uint8_t(menu_store_slot);
+        contact_count = -1;
+        radar_cycle_target(0);
+        return;
+    }
+}
+
+}  // namespace
+
+void pending_show_object_on_map(object_core* object, float zoom) {
+    if (object) pending_show_on_map(object, zoom);
+}
+
 popup_menu* menu_apply_pending_order() {
+    // 1. A bay launch first: the launched craft is the one to order.
+    if (menu_order_group != 0) {
+        dynamic* first = menu_order_craft_count > 0 ? menu_order_craft[0] : nullptr;
+        dynamic* launched = first ? launch_bay_craft(*first, nullptr, 0, menu_order_group, 1) : nullptr;
+        if (launched) {
+            target_list_push(list_recently_ordered, launched);
+            launched->event_bits |= event_fleet_member;
+        }
+        menu_order_group = 0;
+        menu_order_craft[0] = launched;
+        menu_order_craft_count = 1;
+    }
     dynamic* first = menu_order_craft_count > 0 ? menu_order_craft[0] : nullptr;
-    dynamic* object = menu_order_object;
+    object_core* object = menu_order_object;
+    dynamic* target = object ? object->as_dynamic() : nullptr;
     const int code = menu_order_code;
-    const bool needs_craft = code != order_player_target_code && code != order_view_region_code;
+    // 2.
+    if (code == order_priority_add_code) {
+        if (target && !priority_list_contains(target)) {
+            if (priority_list_has_room()) {
+                target_list_push(list_priority_targets, target);
+            } else {
+                priority_candidate = target;
+                menu_order_object = nullptr;
+                menu_order_craft[0] = nullptr;
+                priority_menu_mode = 2;
+                return menu_priority_items(nullptr, 0);
+            }
+        }
+    }
+    const bool needs_craft = code != order_player_target_code && code != order_view_region_code &&
+                             code != order_group_leader_code && code != order_priority_add_code &&
+                             code != order_zoom_to_code && code != order_fire_control_code;
     if (needs_craft && !first) return nullptr;
+    // 3.
     switch (code) {
         case order_fly_to_code:
-            if (object) pending_each_craft([&](dynamic& c) { order_fly_to(c, object); });
+            pending_each_craft([&](dynamic& c) { order_fly_to(c, object); });
             break;
         case order_jump_at_code:
-            if (object)
-                if (region_location* where = object->location_record())
-                    pending_each_craft([&](dynamic& c) { order_goto_location(c, where); });
+            if (region_location* where = object ? object->location_record() : nullptr)
+                pending_each_craft([&](dynamic& c) { order_goto_location(c, where); });
             break;
-        case order_attack_code:
-            if (object) pending_each_craft([&](dynamic& c) { order_strike(c, object); });
+        case order_attack_code: pending_each_craft([&](dynamic& c) { order_strike(c, object); }); break;
+        case order_escort_code: pending_each_craft([&](dynamic& c) { set_leader(c, target); }); break;
+        case order_defend_code: pending_each_craft([&](dynamic& c) { order_escort(c, target); }); break;
+        case order_tow_code: {
+            object_core* home = static_cast<object_core*>(head_resolve(first->home));
+            order_tow(*first, object, 0, home, first->owner_slot >= 0 ? 4 : 0);
             break;
-        case order_escort_code:
-            if (object) pending_each_craft([&](dynamic& c) { set_leader(c, object); });
+        }
+        case order_deliver_code:
+            pending_each_craft([&](dynamic& c) {
+                order_tow(c, static_cast<object_core*>(head_resolve(c.tow_target)), 0, object, 0);
+            });
             break;
-        case order_defend_code:
-            if (object) pending_each_craft([&](dynamic& c) { order_escort(c, object); });
+        case order_collect_code:
+            if (object) order_recover(*first, object, target && class_type_of(*target) == 4 ? 0 : 1);
             break;
         case order_launch_missile_code:
-            if (object) group_launch_missile(*first, *object);
+            if (target) group_launch_missile(*first, *target);
             break;
         case order_goto_region_code:
             if (menu_jump_region) order_goto_region(*first, menu_jump_region->index);
@@ -145,24 +233,66 @@ popup_menu* menu_apply_pending_order() {
         case order_player_target_code:
             if (dynamic* player = dynamics_player_craft(); player && object) {
                 if (craft_record* c = craft_record_of(player)) c->craft_target = head_handle(object);
-                tacops_selected = object;
+                tacops_selected = target;
             }
             break;
+        case order_dock_code:
+            if (target && !pending_is_player_carrier(*first) && head_resolve(first->home) != target)
+                order_dock(*first, target, 10, 57);
+            break;
         case order_hyperjump_code:
-            if (menu_jump_region) transit_jump(first, nullptr, menu_jump_region->name());
+            if (menu_jump_region) {
+                transit_jump(first, nullptr, menu_jump_region->name());
+                // 4. The debug log or the cheat switch lets a new jump follow.
+                const bool cheat = hotspot_test_mode && *hotspot_test_mode && !multiplayer_program;
+                if (program_log || cheat)
+                    first->jump_countdown_ms = 0;
+            }
             break;
         case order_view_region_code:
             if (menu_jump_region) {
                 tacops_region = region_load(menu_jump_region, true, true);
+                tacops_chosen_region = tacops_region;
                 planet_texture_cache_clear();
                 tacops_reset_view(true);
             }
             break;
-        default: break;  // the codes of the target menus still to come
+        case order_group_leader_code:
+            // 5.
+            menu_order_code = 0;
+            if (target) {
+                const int type = class_type_of(*target);
+                if (type >= 19 && type <= 26) {
+                    menu_group_leader = target;
+                    if (!network_client && target->takes_player_orders()) {
+                        menu_group_class = type;
+                        menu_order_craft[0] = target;
+                        menu_order_craft_count = 1;
+                        menu_order_preset = nullptr;
+                        return menu_group_orders(nullptr, 0);
+                    }
+                }
+            }
+            break;
+        case order_zoom_to_code:
+            // 6.
+            if (object) pending_show_on_map(object, 4.0f);
+            break;
+        case order_fire_control_code: pending_fire_control(object); break;
+        default: break;
     }
+    // 8.
     menu_order_craft[0] = nullptr;
     menu_order_craft_count = 0;
     return nullptr;
+}
+
+int priority_list_add(dynamic* object) {
+    if (!object) return 0;
+    if (priority_list_contains(object)) return 1;
+    if (!priority_list_has_room()) return 0;
+    target_list_push(list_priority_targets, object);
+    return 1;
 }
 
 void pending_order_reset() {
@@ -173,5 +303,18 @@ void pending_order_reset() {
     priority_menu_mode = 0;
     menu_group_leader = nullptr;
     menu_group_class = 0;
+    recently_observed_filter = 0;
+    menu_target_objects.fill(nullptr);
+    menu_zone_centre = {};
+    menu_zone_radius = 0;
     group_menus_reset();
+}
+
+void pending_order_forget(const object_core* object) {
+    if (!object) return;
+    if (menu_order_object == object) menu_order_object = nullptr;
+    if (menu_order_preset == object) menu_order_preset = nullptr;
+    if (priority_candidate == object) priority_candidate = nullptr;
+    for (object_core*& o : menu_target_objects)
+        if (o == object) o = nullptr;
 }

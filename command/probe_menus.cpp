@@ -8,6 +8,8 @@
 #include "command/jump_menus.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/target_menus.h"
+#include "command/hover_feedback.h"
 #include "command/object_lists.h"
 #include "command/pending_order.h"
 #include "command/tacops.h"

@@ -7,6 +7,8 @@
 #include "command/hotspot_dispatch.h"
 #include "command/menu_protocol.h"
 #include "command/menu_stubs.h"
+#include "command/target_menus.h"
+#include "command/hover_feedback.h"
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/pending_order.h"

@@ -266,13 +266,13 @@ TEST_F(CommandMenus, TargetedOrdersRecordTheCodeAndListTheFightersRegion) {
     struct target_case {
         const char* row;
         int code;
-        const char* child;
+        popup_menu_handler child;
     };
-    for (const target_case& c : {target_case{"FLY", 1, "menu_targets_in_region"},
-                                 {"JUMP", 2, "menu_object_class_targets"},
-                                 {"ESCORT", 4, "menu_targets_in_region"},
-                                 {"DEFEND", 5, "menu_targets_in_region"},
-                                 {"ATTACK", 3, "menu_targets_in_region"}}) {
+    for (const target_case& c : {target_case{"FLY", 1, menu_targets_in_region},
+                                 {"JUMP", 2, menu_object_class_targets},
+                                 {"ESCORT", 4, menu_targets_in_region},
+                                 {"DEFEND", 5, menu_targets_in_region},
+                                 {"ATTACK", 3, menu_targets_in_region}}) {
         SCOPED_TRACE(c.row);
         restart_recording();
         order({&out(fighter(0))});
@@ -281,7 +281,7 @@ TEST_F(CommandMenus, TargetedOrdersRecordTheCodeAndListTheFightersRegion) {
         EXPECT_EQ(choose(m, c.row), m);
         EXPECT_EQ(menu_order_code, c.code);
         EXPECT_EQ(menu_region, &regions[0]);
-        EXPECT_TRUE(recorded(c.child));
+        EXPECT_TRUE(menu_driver::opened(m, c.child));
         popup_menus_reset();
     }
     // Without a region to list no target menu opens and the menu stays.
@@ -430,7 +430,7 @@ TEST_F(CommandMenus, ShuttleAndVehicleSlotRowsFollowTheirState) {
     menu_show_systems = 1;
     m = open(menu_vehicle_orders);
     choose(m, "SYSTEMS");
-    EXPECT_TRUE(recorded("menu_systems"));
+    EXPECT_TRUE(menu_driver::opened(m, menu_systems));
     choose(open(menu_vehicle_orders), "CARGOSWEEP");
     EXPECT_EQ(v.order, 9);
 }
@@ -524,7 +524,7 @@ TEST_F(CommandMenus, CommandCraftOrdersActOnTheCarrierAndRememberIt) {
     m = open(menu_command_craft_orders);
     EXPECT_EQ(choose(m, "TOW"), m);
     EXPECT_EQ(menu_order_code, 6);
-    EXPECT_TRUE(recorded("menu_tac_targets"));
+    EXPECT_TRUE(menu_driver::opened(m, menu_tac_targets));
 
     open_log();
     m = open(menu_command_craft_orders);

@@ -321,7 +321,7 @@ TEST_F(GroupMenus, EachActionOrdersTheLeaderOrOpensItsTargetMenu) {
         int order;            // the leader's order after a direct row; -1 a targeted row
         int low_half;         // the order value's low half (-2 unchecked)
         int code;             // the pending order code of a targeted row
-        const char* standin;  // the target menu it opened
+        popup_menu_handler child;  // the target menu it opened
     };
     const action_case cases[] = {
         {22, "SAD", 4, 0xffff, 0, nullptr},
@@ -332,13 +332,13 @@ TEST_F(GroupMenus, EachActionOrdersTheLeaderOrOpensItsTargetMenu) {
         {23, "SWEEP", 9, 10, 0, nullptr},
         {21, "CSWEEP", 9, 4, 0, nullptr},
         {23, "HALT", 12, -2, 0, nullptr},
-        {23, "FLY", -1, 0, 1, "menu_targets_in_region"},
-        {23, "JUMP", -1, 0, 2, "menu_object_class_targets"},
-        {23, "ATTACK", -1, 0, 3, "menu_targets_in_region"},
-        {23, "ESCORT", -1, 0, 4, "menu_targets_in_region"},
-        {23, "DEFEND", -1, 0, 5, "menu_targets_in_region"},
-        {21, "TOW", -1, 0, 6, "menu_tac_targets"},
-        {21, "COLLECT", -1, 0, 8, "menu_object_class_targets"},
+        {23, "FLY", -1, 0, 1, menu_targets_in_region},
+        {23, "JUMP", -1, 0, 2, menu_object_class_targets},
+        {23, "ATTACK", -1, 0, 3, menu_targets_in_region},
+        {23, "ESCORT", -1, 0, 4, menu_targets_in_region},
+        {23, "DEFEND", -1, 0, 5, menu_targets_in_region},
+        {21, "TOW", -1, 0, 6, menu_tac_targets},
+        {21, "COLLECT", -1, 0, 8, menu_object_class_targets},
     };
     for (const action_case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -357,7 +357,7 @@ TEST_F(GroupMenus, EachActionOrdersTheLeaderOrOpensItsTargetMenu) {
             EXPECT_EQ(after, m);
             EXPECT_EQ(menu_order_code, c.code);
             EXPECT_EQ(menu_region, &regions[0]);
-            EXPECT_EQ(standin_count(c.standin), 1);
+            EXPECT_TRUE(menu_driver::opened(m, c.child));
         }
     }
     // Jump and collect name their category and drop a preset target.
@@ -490,7 +490,7 @@ TEST_F(GroupMenus, TheMissileRowLaunchesOneMissileOfTheChosenStore) {
     EXPECT_EQ(choose(pick, "ROCKET.3D (4)"), pick);
     EXPECT_EQ(menu_order_code, order_launch_missile_code);
     EXPECT_EQ(menu_missile_store, 1);
-    EXPECT_EQ(standin_count("menu_tac_targets"), 1);
+    EXPECT_TRUE(menu_driver::opened(pick, menu_tac_targets));
     // The target menu picks the raider: one rocket flies at it.
     menu_order_object = raider;
     menu_apply_pending_order();

@@ -264,7 +264,7 @@ TEST_F(Dispatch, TheActionOfEachId) {
     const auto none = [] {};
     const action_case cases[] = {
         {161, none, [&] { return c.radar_mode == 3 && active_display(c) == 0; }},
-        {158, none, [&] { return c.radar_mode == 2 && menu_order_code == 13 && recorded("menu_tac_targets"); }},
+        {158, none, [&] { return c.radar_mode == 2 && menu_order_code == 13 && popup_menu_chain && popup_menu_chain->handler == menu_tac_targets; }},
         {159, [] { preview_radar_mode = 1; }, [&] { return c.radar_mode == 1 && preview_radar_mode == -1; }},
         {162, none, [&] { return nav_page(c) == 0 && active_display(c) == 1 && opened(menu_nid_map); }},
         {165, none, [&] { return nav_page(c) == 2 && active_display(c) == 1; }},

@@ -50,6 +50,11 @@ inline popup_menu* choose_row(popup_menu* m, const std::string* text, int n) {
 inline popup_menu* choose(popup_menu* m, const std::string& text) { return choose_row(m, &text, 0); }
 inline popup_menu* pick(popup_menu* m, int n) { return choose_row(m, nullptr, n); }
 
+// The menu's submenu is open and answered by this handler.
+inline bool opened(const popup_menu* m, popup_menu_handler handler) {
+    return m && m->child && m->child->handler == handler;
+}
+
 // The craft the next order goes to.
 inline void order(std::initializer_list<dynamic*> craft) {
     menu_order_craft_count = 0;

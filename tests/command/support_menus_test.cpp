@@ -632,13 +632,13 @@ TEST_F(SupportMenus, ShuttleOrdersActOnEachShuttleOrOpenTheirTargetMenu) {
     struct targeted_case {
         const char* row;
         int code;
-        const char* standin;
+        popup_menu_handler child;
         int category;
     };
     const targeted_case targeted[] = {
-        {"FLY", 1, "menu_targets_in_region", -1},     {"JUMP", 2, "menu_object_class_targets", 2},
-        {"COLLECT", 8, "menu_object_class_targets", 12}, {"TOW", 6, "menu_tac_targets", -1},
-        {"DELIVER", 7, "menu_tac_targets", -1},        {"ESCORT", 4, "menu_targets_in_region", -1},
+        {"FLY", 1, menu_targets_in_region, -1},     {"JUMP", 2, menu_object_class_targets, 2},
+        {"COLLECT", 8, menu_object_class_targets, 12}, {"TOW", 6, menu_tac_targets, -1},
+        {"DELIVER", 7, menu_tac_targets, -1},        {"ESCORT", 4, menu_targets_in_region, -1},
     };
     for (const targeted_case& c : targeted) {
         SCOPED_TRACE(c.row);
@@ -652,7 +652,7 @@ TEST_F(SupportMenus, ShuttleOrdersActOnEachShuttleOrOpenTheirTargetMenu) {
         EXPECT_EQ(menu_order_code, c.code);
         EXPECT_EQ(menu_region, &regions[ground]);
         EXPECT_EQ(menu_target_category, c.category);
-        EXPECT_EQ(standin_count(c.standin), 1);
+        EXPECT_TRUE(menu_driver::opened(m, c.child));
     }
     // Without a region the target menu does not open.
     regions[ground].remove_dynamic(&shuttle(), false);
@@ -663,7 +663,7 @@ TEST_F(SupportMenus, ShuttleOrdersActOnEachShuttleOrOpenTheirTargetMenu) {
     order({&shuttle()});
     popup_menu* m = open(menu_shuttle_orders);
     EXPECT_EQ(choose(m, "FLY"), m);
-    EXPECT_EQ(standin_count("menu_targets_in_region"), 0);
+    EXPECT_EQ(m->child, nullptr);
     // The wing's launch: the shuttle already out stays where it is.
     order({&shuttle(), other});
     EXPECT_EQ(choose(open(menu_shuttle_orders), "LAUNCH"), nullptr);

@@ -4,7 +4,8 @@
 // wait again; a page button lights its page; the Commlink bar opens its menu,
 // whose delay row sets the radio's speed; Craft Status/Control commands the
 // fighters, whose load-out launches one; the subspace device's chain picks a
-// locale of the second quadrant and jumps the carrier there.
+// locale of the second quadrant and jumps the carrier there; Space Targets
+// lists the region's enemies and the pick becomes the HUD target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -311,6 +312,60 @@ TEST_F(CockpitMouseWindow, TheSubspaceDeviceChainJumpsTheCarrierToALocale) {
     region* now = region_from_handle(player_craft->region);
     ASSERT_NE(now, nullptr);
     EXPECT_STREQ(now->name(), "Kestrel");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CockpitMouseWindow, SpaceTargetsListsTheRegionByKindAndThePickBecomesTheTarget) {
+    click(middle_of(158));  // Space Targets
+    popup_menu* menu = popup_menu_chain;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->handler, &menu_tac_targets);
+    EXPECT_EQ(int(craft->radar_mode), 2);
+    const int enemy = row_named(menu, "ENEMY");
+    ASSERT_GT(enemy, 0);
+    click(menu_row(menu, enemy));
+    popup_menu* list = menu->child;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->handler, &menu_object_class_targets);
+    // Each row an enemy in the enemy colour: region, race, caste, name,
+    // order, target, shield, hull, condition and range.
+    int listed = 0;
+    for (const popup_menu_item& r : list->rows) {
+        if (r.kind != popup_menu_item::kind_row) continue;
+        object_core* o = menu_target_objects[size_t(listed++)];
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(radar_contact_color(o, 0), 79);
+        ASSERT_GE(r.columns.size(), 11u);
+        EXPECT_EQ(r.columns[7].rfind("SHE:", 0), 0u);
+        EXPECT_EQ(r.columns[10].rfind("RNG:", 0), 0u);
+    }
+    ASSERT_GT(listed, 0);
+    object_core* first = menu_target_objects[0];
+    click(menu_row(list, 1));
+    EXPECT_EQ(head_resolve(craft->craft_target), first);
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    // Friendly lists no craft of the player's own; Support Units lists only them.
+    for (const int category : {4, 15}) {
+        SCOPED_TRACE(category);
+        popup_menus_reset();
+        menu_order_code = 13;
+        menu_region = hud_view_region();
+        menu_target_category = category;
+        popup_menu_chain = menu_object_class_targets(nullptr, 0);
+        ASSERT_NE(popup_menu_chain, nullptr);
+        int rows = 0;
+        for (const popup_menu_item& r : popup_menu_chain->rows) {
+            if (r.kind != popup_menu_item::kind_row) continue;
+            const dynamic* d = menu_target_objects[size_t(rows++)]->as_dynamic();
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->is_player_asset(), category == 15);
+        }
+        if (category == 15) EXPECT_GT(rows, 0);  // the carrier itself at least
+    }
+    popup_menus_reset();
 }
 
 }  // namespace

@@ -524,7 +524,8 @@ TEST_F(DataBuilder, WholeMenuKeysGiveTheRowsTheirHandlersRead) {
         return rows;
     };
     const std::pair<const char*, int> menus[] = {
-        {"MENU_COMMLINK", 3}, {"MENU_COM_DELAY", 10}, {"MENU_COM_LINES", 7}, {"MENU_COM_ICONS", 8}};
+        {"MENU_COMMLINK", 3}, {"MENU_COM_DELAY", 10}, {"MENU_COM_LINES", 7}, {"MENU_COM_ICONS", 8},
+        {"MENU_TAC_TARGETS", 9}, {"MENU_NAV_TARGETS", 4}};
     for (const auto& [key, rows] : menus) {
         const char* text = msgtree_lookup(key);
         ASSERT_NE(text, key) << key;
