@@ -290,12 +290,13 @@ std::string mp_lobby_rules_text() {
     return text;
 }
 
+// Only a server publishes: a client given "-gtl" never loads the library.
 void mp_lobby_step() {
-    if (lobby_on) lobby_publish(false);
+    if (lobby_on && mp_is_server()) lobby_publish(false);
 }
 
 void mp_lobby_publish_now() {
-    if (lobby_on) lobby_publish(true);
+    if (lobby_on && mp_is_server()) lobby_publish(true);
 }
 
 bool lobby_is_active() { return lobby.active; }
