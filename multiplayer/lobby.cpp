@@ -282,10 +282,14 @@ std::string mp_lobby_rules_text() {
         const mp_client& c = mp_clients[slot];
         if (!c.is_connected() || c.race >= 128 || c.caste >= 128) continue;
         char line[512];
-        std::snprintf(line, sizeof line, "%s %s (%s %s) %s:%s/%s:%d\n", career_code(c.career), c.name, c.ship_name,
+        std::snprintf(line, sizeof line, "%s %s (%s %s) %s:%s/%s:%d", career_code(c.career), c.name, c.ship_name,
                       c.craft_choice, rank_title(c.career, c.rank), race_name(c.race), caste_name(c.caste),
                       int(c.experience));
+        // The names are the players' own: a line break in one would add rules lines of its own.
+        for (char* p = line; *p; ++p)
+            if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f) *p = ' ';
         text += line;
+        text += '\n';
     }
     return text;
 }

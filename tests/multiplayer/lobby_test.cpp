@@ -349,9 +349,11 @@ TEST_F(Lobby, TheRulesTextNamesLimitsSettingsAndPlayers) {
     player(2, 200, "Unset");  // race not yet chosen: no line
     player(3, 14, "Gone");
     mp_clients[3].session_id = -1;  // not connected: no line
+    player(4, 14, "Eve\nallow_ag=0\r");  // a player's name adds no line of its own
+    const std::string tail = " (Ark Lancer) LIEUTENANT:UNEXPLORED/" + std::string(caste_name(2)) + ":1234\n";
     EXPECT_EQ(mp_lobby_rules_text(), "server_bandwidth_limit=NO LIMIT\nserver_maxconnection=NO LIMIT\nspawn_time=30\n"
-                                     "start_delay=5\nallow_ag=1\nEFP Ann (Ark Lancer) LIEUTENANT:UNEXPLORED/" +
-                                         std::string(caste_name(2)) + ":1234\n");
+                                     "start_delay=5\nallow_ag=1\nEFP Ann" +
+                                         tail + "EFP Eve allow_ag=0 " + tail);
 }
 
 class LobbyPublication : public Lobby {
