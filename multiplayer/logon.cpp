@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "multiplayer/ban_list.h"
+#include "multiplayer/lobby.h"
 #include "multiplayer/network.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/replication.h"
@@ -85,8 +86,8 @@ void logon_client_reply(const mpm_logon_ok& m, mp_client& from) {
     mp_rate_cap = m.rate_cap;
 }
 
-// The server's side: the client's own logon message.
-void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
+// The server's side: the client's own logon message, before the lobby hears of it.
+void logon_server_reply_steps(const mpm_logon_ok& m, mp_client& from) {
     mp_trace(logon_module, __LINE__, "Inside server reply\n");
     // A client logs on again at each new life with its craft and look of that
     // life; the name the others know stays, and only the first logon is
@@ -119,6 +120,13 @@ void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
         if (c.is_connected() && &c != &from) transmit(c, update, true);
     }
     if (server_welcome_message[0]) mpm_send_chat welcome(server_welcome_message, 1u << (from.player_no - 1));
+}
+
+// Every logon, again or first, with or without a pending password, is
+// published at once.
+void logon_server_reply(const mpm_logon_ok& m, mp_client& from) {
+    logon_server_reply_steps(m, from);
+    mp_lobby_publish_now();
 }
 
 }  // namespace
@@ -245,6 +253,7 @@ void new_client(int peer) {
     }
     const int slot = int(record - mp_clients);
     mp_client_count = mp_client_count + 1;
+    mp_lobby_publish_now();
     std::snprintf(line, sizeof line, "new_client: newsessid %d", peer);
     if (console_mode) console_print(line);
     record->session_id = peer;
@@ -317,6 +326,7 @@ void mpm_client_record_action(const mp_decoded& message, mp_client& from) {
         record->career = m.career;
         record->rank = m.rank;
         mp_set_text(record->craft_choice, m.craft_choice);
+        if (mp_is_server()) mp_lobby_publish_now();
     } else {
         return;
     }

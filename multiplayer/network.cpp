@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/advertise.h"
+#include "multiplayer/lobby.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/object_messages.h"
@@ -484,6 +485,7 @@ void remove(mp_client& record) {
     record.body = {};
     record.craft = {};
     record.reset();
+    mp_lobby_publish_now();
 }
 
 mp_client* mp_sender_record(int sender_player, mp_client& from) {

@@ -115,6 +115,8 @@ const char* mp_master_host() {
     return settings_master_host;
 }
 
+int mp_lobby_server_port() { return settings_int(settings_server, "metaserverPORT", 9000); }
+
 std::string mp_lan_query_address() {
     char text[256];
     settings_text(settings_server, "lan_query_address", "127.0.0.1", text);

@@ -38,6 +38,8 @@ std::string mp_read_remote_password();
 // "remote_admin_from": the addresses that may administer the server
 // (127.0.0.1 without it).
 std::string mp_read_remote_admin_from();
+// The lobby server's port ("metaserverPORT"; 9000 without it).
+int mp_lobby_server_port();
 // The master server's host ("metaserverIP"; 127.0.0.1 without it), in one
 // 256-byte buffer.
 const char* mp_master_host();

@@ -9,6 +9,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/advertise.h"
 #include "multiplayer/clients.h"
+#include "multiplayer/lobby.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/remote_admin.h"
 #include "multiplayer/server_settings.h"
@@ -59,6 +60,7 @@ void mp_server_session() {
     advertise_stop();
     advertising_on = 0;
     if (session_channel) {
+        if (lobby_on) lobby_logout();
         if (platform::net_session* kit = session_channel->getSession()) {
             kit->drop(-1, platform::net_drop_shutdown);
             kit->poll();
@@ -124,6 +126,17 @@ void mp_server_create() {
     }
     if (net_beep) sound_beep(1000, 100);
     mp_start_advertising(port);
+    if (lobby_on) {
+        const bool started = lobby_start(port, 4);
+        const std::string status = lobby_status_text();
+        if (!status.empty()) {
+            const std::string text = std::string(mp_time_text()) + ": " + status;
+            session_radio(text.c_str(), 10);
+            log_printf("%s\n", text.c_str());
+        }
+        // The server runs on without the lobby.
+        if (!started) lobby_on = 0;
+    }
 }
 
 std::string mp_uptime_text(int64_t seconds) {
@@ -141,10 +154,12 @@ void mp_server_close() {
     }
     advertise_stop();
     advertising_on = 0;
-    if (session_channel)
+    if (session_channel) {
+        if (lobby_on) lobby_logout();
         if (platform::net_session* kit = session_channel->getSession()) {
             kit->drop(-1, platform::net_drop_shutdown);
             kit->poll();
         }
+    }
 }
 

@@ -78,10 +78,12 @@ constexpr int mp_max_wait_ms = 10;
 void mp_create_session();
 // The server's network step while it has no channel: the session, the
 // settings, the listening host and the "Init Succeeded" line; a host that
-// cannot listen is fatal (exit code -1).
+// cannot listen is fatal (exit code -1). Then advertising and, with "-gtl",
+// the lobby client, whose status line is shown; a lobby that does not start
+// is switched off.
 void mp_server_create();
 // Logs that the server closes its connections and for how long it was up,
-// and drops every peer (WM_QUIT).
+// logs out of the lobby and drops every peer (WM_QUIT).
 void mp_server_close();
 // "Server active for D Days H Hours,M Minutes,S Seconds".
 std::string mp_uptime_text(int64_t seconds);
