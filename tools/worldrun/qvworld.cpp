@@ -1,5 +1,5 @@
 // qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
-//         [--input FILE] [--test-mode] [--terrain]
+//         [--input FILE] [--test-mode] [--terrain] [--profile N]
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
@@ -18,7 +18,8 @@
 // dispatch and the player's flight control. --test-mode turns on the
 // single-player program's test keys (its hidden command-line switch).
 // --terrain starts the terrain engine on the console renderer and keeps
-// its ground current around the player's craft each tick.
+// its ground current around the player's craft each tick. --profile N
+// plays player profile N (0..9) in place of the configured one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,12 +52,13 @@ struct options {
     bool load = false;
     std::string input;
     bool test_mode = false;
+    int profile = -1;  // -1: the configured one
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
-                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain]\n");
+                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain] [--profile N]\n");
     return 2;
 }
 
@@ -91,6 +93,9 @@ bool parse(int argc, char** argv, options& o) {
             o.dump = argv[++i];
         } else if (a == "--input" && has_value) {
             o.input = argv[++i];
+        } else if (a == "--profile" && has_value) {
+            if (!number(argv[++i], 0, 9, v)) return false;
+            o.profile = int(v);
         } else if (a == "--terrain") {
             o.terrain = true;
         } else if (a == "--test-mode") {
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
     if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
     int code = 0;
     if (world_headless_open(o.multiplayer)) {
+        if (o.profile >= 0) config.setPlayerProfile(o.profile);
         if (gamer_load_profile() != 0) std::fprintf(stderr, "qvworld: the configured player profile does not load\n");
         main_loop_reset();
         world_restart();
