@@ -14,6 +14,7 @@
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/scenes.h"
+#include "terrain/ded2/window.h"
 #include "terrain/surface_link.h"
 #include "terrain/surface_objects.h"
 #include "world/world.h"
@@ -67,7 +68,7 @@ std::vector<planet_member> planet_group_members(const char* name) {
         const int32_t index = class_list_index_of(model_group ? model_group->name.c_str() : nullptr);
         if (size_t(index) >= object_class_list.size()) continue;
         planet_member member;
-        member.entry = class_find_by_type(index);
+        member.entry = class_lookup_by_type(index);
         if (!member.entry) continue;
         member.model = group_model(model_group);
         member.placement = m->transform;
@@ -119,6 +120,16 @@ bool planet_start_scene_groups(const ded2Site& site, planet_start_request& reque
     return plan.found;
 }
 
+// The ground at engine (x, z): the engine's origin moves there first (its
+// window is built around it), then stands at that height.
+float planet_start_ground(double x, double z) {
+    ded2SetCamera(x, ded2Camera.height, z);
+    ded2UpdateTerrain(0);
+    const float ground = ded2HeightAt(x, z);
+    ded2SetCamera(x, ground, z);
+    return ground;
+}
+
 }  // namespace
 
 planet_start_plan planet_start_find(planet_start_request& request) {
@@ -144,8 +155,7 @@ planet_start_plan planet_start_find(planet_start_request& request) {
         sincos_bam(cs, sn, uint32_t(request.script_heading) << 16);
         plan.facing = vec3d_add(plan.start, vec3d(1000.0 * cs / 1073741824.0, 1000.0 * sn / 1073741824.0, 0));
         const double ex = c * T + y, ez = r * T + x;
-        const float ground = ded2HeightAt(ex, ez);
-        ded2SetCamera(ex, ground, ez);
+        const float ground = planet_start_ground(ex, ez);
         plan.base = vec3d(-(r * T - H), c * T - H, ground);
         if (request.script_height_feet != 0) {
             if (request.script_height_feet > 0 && ground < 0) plan.base.z = 0;
@@ -161,8 +171,7 @@ planet_start_plan planet_start_find(planet_start_request& request) {
     for (const ded2Site* s = zone->sites; s && !site; s = s->next)
         if (s->scene && planet_same(request.site, s->scene->name)) site = s;
     if (!site) return plan;
-    const float ground = ded2HeightAt(site->x, site->z);
-    ded2SetCamera(site->x, ground, site->z);
+    const float ground = planet_start_ground(site->x, site->z);
     plan.base = vec3d(-(site->z - H), site->x - H, ground);
     plan.how = "site";
     if (ground < 0) {
