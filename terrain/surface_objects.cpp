@@ -443,3 +443,11 @@ void ded2_local_portal_positions(const vec3d& position, int& count, vec3d* posit
             if (const ded2Site* site = ded2MZoneSite(z, i); site && planet_site_covers(*site, s.ex, s.ez))
                 ded2_site_portal_positions(site, count, positions, capacity);
 }
+
+void ded2_site_portals(const ded2Site* site, int& count, vec3d* positions) {
+    ded2_site_portal_positions(site, count, positions, planet_portal_capacity);
+}
+
+void planet_site_portals(const vec3d& position, int& count, vec3d* positions) {
+    ded2_local_portal_positions(position, count, positions, planet_portal_capacity);
+}

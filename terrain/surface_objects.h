@@ -91,6 +91,11 @@ void ded2_site_portal_positions(const ded2Site* site, int& count, vec3d* positio
 void ded2_local_portal_positions(const vec3d& position, int& count, vec3d* positions, int capacity);
 // The capacity the portal menus hold.
 inline constexpr int planet_portal_capacity = 8;
+// The lists as the portal menus ask for them, into their arrays of
+// `planet_portal_capacity`: the portals of a site, and those of the sites
+// around a position of the loaded planet.
+void ded2_site_portals(const ded2Site* site, int& count, vec3d* positions);
+void planet_site_portals(const vec3d& position, int& count, vec3d* positions);
 
 // The site a placement key names: the zone and site fields of a key
 // (zone x 128 + site), the form the AI's site questions take; -1 none.

@@ -361,6 +361,13 @@ TEST_F(SurfaceObjects, PortalsTakeSuccessiveClassEntriesWithinTheTableAndListUpT
     count = 0;
     ded2_local_portal_positions(game(254800, 255800), count, out.data(), planet_portal_capacity);
     EXPECT_EQ(count, 0);
+    // The menus' lists stop at their eight.
+    count = 6;
+    planet_site_portals(game(254800, 254800), count, out.data());
+    EXPECT_EQ(count, planet_portal_capacity);
+    count = 7;
+    ded2_site_portals(depot, count, out.data());
+    EXPECT_EQ(count, planet_portal_capacity);
 }
 
 TEST_F(SurfaceObjects, ReferencedObjectsKeepTheirTagsAlive) {
