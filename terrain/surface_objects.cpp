@@ -285,14 +285,17 @@ void planet_place_objects(region* surface, double x, double z) {
              m = static_cast<object_core*>(head_resolve(m->next))) {
             if (!(m->flags & 0x80000000u)) continue;
             object_group* member_group = group_from_handle(m->group);
+            const int32_t member_class = class_list_index_of(member_group ? member_group->name.c_str() : nullptr);
+            // A member of no class is counted (the keys stay) but not made.
+            ++n;
+            if (size_t(member_class) >= object_class_list.size()) continue;
             object_core member;
             member.init_blank();
-            planet_surface_template(&member, surface,
-                                    class_list_index_of(member_group ? member_group->name.c_str() : nullptr),
-                                    member_group, group_tmpl.race, group_tmpl.caste, false);
+            planet_surface_template(&member, surface, member_class, member_group, group_tmpl.race, group_tmpl.caste,
+                                    false);
             member.transform = m->transform;
             member.position = m->transform.origin;
-            planet_create_surface_object(surface, p.key, ++n, group_tmpl, member, p);
+            planet_create_surface_object(surface, p.key, n, group_tmpl, member, p);
             member.free_model();
         }
         planet_placement.owner_override = false;
