@@ -1,9 +1,12 @@
 #include "game/world_start.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -40,6 +43,17 @@ void show_loading_screen(const char* text, const char* corner) {
     if (corner) g2d_text_pal(corner, w - g2d_text_width(6, corner) - 8, h - 24, 0, 6, 15, false);
     if (!was_open) g2d_frame_close();
 }
+
+namespace {
+
+// A fixed text field of the player object, to its NUL or its end.
+std::string game_field_text(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
+void game_field_store(char* field, size_t width, const std::string& text) {
+    std::memset(field, 0, width);
+    std::memcpy(field, text.data(), std::min(width - 1, text.size()));
+}
+
+}  // namespace
 
 void restart_hooks_install() {
     restart_imports& r = restart_import;
@@ -113,7 +127,28 @@ void restart_hooks_install() {
         night_vision_on = 0;
         perscan_view_on = 0;  // the personnel scanner closes with the old world
     };
-    r.load_planet = [](region* r) { return planet_terrain_load(r, uint32_t(minute_counter)); };
+    // The surface start: the player's planet, zone and site names (a base
+    // entry may replace the zone and site, kept for the next start) and a
+    // scenario script's start point.
+    r.load_planet = [](dynamic* craft, region* r) {
+        planet_start_request request;
+        if (gamer) {
+            request.planet = game_field_text(gamer->launch_base, sizeof gamer->launch_base);
+            request.zone = game_field_text(gamer->launch_zone, sizeof gamer->launch_zone);
+            request.site = game_field_text(gamer->launch_scene, sizeof gamer->launch_scene);
+        }
+        request.script_x = restart_script_start.x;
+        request.script_y = restart_script_start.y;
+        request.script_height_feet = restart_script_start.height_feet;
+        request.script_heading = restart_script_start.heading;
+        request.shared_world = network_client || !in_game;
+        if (!planet_surface_start(craft, r, uint32_t(minute_counter), request)) return false;
+        if (gamer) {
+            game_field_store(gamer->launch_zone, sizeof gamer->launch_zone, request.zone);
+            game_field_store(gamer->launch_scene, sizeof gamer->launch_scene, request.site);
+        }
+        return true;
+    };
     r.region_palette = [](const region*) {
         planet_texture_cache_clear();
         palette_load(0);
@@ -156,6 +191,15 @@ void world_imports_install(bool multiplayer) {
     // The scripts' map-zone placement and navigation find their zone
     // in the terrain's planet table and has the terrain re-place the objects.
     dynamics_import.planet_find_mzone = planet_find_mzone;
+    // Surface objects stay while other objects refer to them, and the AI
+    // asks which site a position lies on (a site by its zone and index).
+    dynamics_import.keep_referenced_ti_tags = planet_keep_referenced_ti_tags;
+    targets_import.planet_site_at = [](const vec3d& at) {
+        return planet_site_number(planet_site_at(at, ded2CurrentPlanet), ded2CurrentPlanet);
+    };
+    targets_import.planet_site_contains = [](int site, const vec3d& at) {
+        return planet_site_contains(planet_site_by_number(site, ded2CurrentPlanet), at, ded2CurrentPlanet);
+    };
     dynamics_import.planet_surface_invalidate = planet_surface_invalidate;
     // The world restart sets the player's craft, the clocks and the views.
     restart_hooks_install();

@@ -23,6 +23,7 @@
 #include "terrain/ded2/lighting.h"
 #include "terrain/ded2/near_grid.h"
 #include "terrain/ded2/window.h"
+#include "terrain/surface_objects.h"
 #include "world/world.h"
 
 planet_link_state planet_link;
@@ -100,6 +101,7 @@ void planet_terrain_start() {
 void planet_terrain_stop() {
     if (!planet_link.terrain_started && !ded2Running()) return;
     ded2Release();
+    planet_surface_texts_reset();
     planet_link.terrain_started = false;
     log_printf("Terrain engine released\n");
 }
@@ -195,9 +197,12 @@ int planet_surface_update(const region* r, const obj_transform& orientation, boo
         ded2SetCamera(camera[0], camera[1], camera[2]);
         const int32_t window[4] = {ded2WindowX, ded2WindowZ, ded2Camera.globalCellX, ded2Camera.globalCellZ};
         if (!std::equal(window, window + 4, planet_link.last_window)) {
-            // The surface objects' placement takes the engine's table on
-            // its next run (it comes with the surface objects).
-            if (place_objects && !(r->flags & planet_destroyed_flag)) planet_link.place_from_engine_table = true;
+            // The scene objects around the camera stand as objects of the
+            // region (the table the window build collected is taken first).
+            if (place_objects && !(r->flags & planet_destroyed_flag)) {
+                planet_link.place_from_engine_table = true;
+                planet_place_objects(region_from_handle(region_handle(r->index)), camera[0], camera[2]);
+            }
             std::copy(window, window + 4, planet_link.last_window);
         }
     }

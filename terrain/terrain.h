@@ -2,6 +2,8 @@
 // The contract of terrain/. Other folders include this header only.
 #include "terrain/planet_space.h"
 #include "terrain/surface_link.h"
+#include "terrain/surface_objects.h"
+#include "terrain/surface_start.h"
 #include "terrain/terrain_services.h"
 #include "terrain/ded2/batches.h"
 #include "terrain/ded2/camera.h"

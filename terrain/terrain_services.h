@@ -10,9 +10,13 @@ void planet_release();
 // draw of each planet reads its picture again.
 void planet_texture_cache_clear();
 
-// What lies at a position of a planet surface: the owner of the region
-// (with its separator), the mission zone and the site. The stand-ins read
-// "NONE", as outside such an area.
+// What lies at a position of a planet surface, for the HUD and the
+// tactical map: the owner codes of the ownership region (with the
+// separator between them), the map zone's name and the site's scene name
+// with its owner's codes, all upper case; "NONE" outside such an area. The
+// last record found answers while it holds the position; after a failed
+// search the next ten calls answer "NONE" without searching. Each text is
+// kept in one buffer until the next call of the same function.
 struct vec3d;
 struct ded2Planet;
 const char* planet_region_owner_text(const vec3d& position, char separator, const ded2Planet* planet);

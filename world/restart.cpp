@@ -35,6 +35,7 @@ using platform::handle32;
 
 restart_imports restart_import;
 int32_t restart_time_of_day_offset = 0;
+restart_surface_point restart_script_start;
 int player_side_race = 1;
 int player_side_caste = 0;
 bool restart_in_progress = false;
@@ -417,16 +418,17 @@ bool start_on_surface(dynamic* craft, region* r) {
         return true;
     }
     // The terrain start needs the terrain engine.
-    if (!restart_import.load_planet || !restart_import.load_planet(r)) {
+    if (!restart_import.load_planet || !restart_import.load_planet(craft, r)) {
         char text[160];
         std::snprintf(text, sizeof text, "Restart: DED2 planet %s not supported", r->name());
         fatal_error(text);
         if (game_shutdown_hook) game_shutdown_hook();
         std::exit(1);
     }
-    // Until the zones and sites place it, the craft starts where it stands,
-    // on the ground there.
-    settle_on_surface(*craft, r);
+    // Placed at its start on the surface, it rests on what stands there,
+    // unless a script set it off the ground.
+    const restart_surface_point& script = restart_script_start;
+    if (script.x < 0 || script.y < 0 || script.height_feet == 0) settle_on_surface(*craft, r);
     return true;
 }
 

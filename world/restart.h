@@ -55,9 +55,11 @@ struct restart_imports {
     void (*set_view_mode)(int mode) = nullptr;
     // The carrier joins the priority list of the tactical views.
     void (*priority_list_add)(dynamic* craft) = nullptr;
-    // A planet-surface start: loads the terrain of the region (false when
-    // the terrain engine cannot).
-    bool (*load_planet)(region* r) = nullptr;
+    // A planet-surface start without a start object in the region: loads
+    // the terrain of the region and places the craft at its start on the
+    // surface (the base entry, zone, script point or site); false when the
+    // terrain engine cannot load the planet.
+    bool (*load_planet)(dynamic* craft, region* r) = nullptr;
     // A launch from a station ends in the external chase view around the
     // player's craft (the camera's own preset, follow kind, distance 2).
     void (*select_external_view)() = nullptr;
@@ -66,6 +68,16 @@ struct restart_imports {
     void (*set_body_model_offset)(const vec3d& offset) = nullptr;
 };
 extern restart_imports restart_import;
+
+// The start point a scenario script set for the next restart on a planet
+// surface: map coordinates x and y (either negative: none), the height
+// over the ground in feet and the heading in 1/65536 turns.
+struct restart_surface_point {
+    int32_t x = -1, y = -1;
+    int32_t height_feet = 0;
+    uint16_t heading = 0;
+};
+extern restart_surface_point restart_script_start;
 
 // The start time-of-day offset in minutes (a scenario's time-of-day action
 // sets it on a dedicated server); cleared at every restart.

@@ -883,6 +883,9 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
         {"power for a system the carrier has none of", "profiles.txt",
          "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npower 9 5\n"},
+        {"a start zone longer than its field", "profiles.txt",
+         "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "start_zone \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
     };
     expect_refused(cases);
 }

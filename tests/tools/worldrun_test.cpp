@@ -5,7 +5,9 @@
 // same dump from two runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -645,8 +647,9 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
 }
 
 TEST_F(WorldRun, AGroundVehicleStartsOnTheSurfaceWhereTheTerrainRuns) {
-    // Profile 4 starts in a ground vehicle on Orrin Prime. Without the
-    // terrain engine (a dedicated server's case) the start cannot go on.
+    // Profile 4 starts in a ground vehicle on Orrin Prime, at the centre of
+    // the outpost's zone. Without the terrain engine (a dedicated server's
+    // case) the start cannot go on.
     const std::string profile = "[reserved]\nPlayerProfile=4\n";
     const run_result without = run("qvrn", 0, "surface_without", "", profile);
     EXPECT_NE(without.code, 0);
@@ -655,14 +658,92 @@ TEST_F(WorldRun, AGroundVehicleStartsOnTheSurfaceWhereTheTerrainRuns) {
     const run_result r = run("qvrn", 20, "surface_with", "--terrain", profile);
     ASSERT_EQ(r.code, 0) << r.log;
     EXPECT_EQ(r.log.find("not supported"), std::string::npos);
-    EXPECT_NE(r.dump.find("player craft: OrrinPrime#0"), std::string::npos) << r.dump;
+    // In the surface region (its place in the list follows the depot it
+    // landed on).
+    EXPECT_NE(r.dump.find("player craft: OrrinPrime#"), std::string::npos) << r.dump;
     double ground = 0, z = 0, bottom = 0;
     const size_t at = r.log.find("terrain: ground ");
     ASSERT_NE(at, std::string::npos) << r.log;
     ASSERT_EQ(std::sscanf(r.log.c_str() + at, "terrain: ground %lf under the player's craft at %lf, %lf above its bottom",
                           &ground, &z, &bottom),
               3);
-    EXPECT_NEAR(z - bottom, ground, 0.5) << "resting on the ground";
+    // The zone's centre is the outpost's: the vehicle rests on the depot's
+    // floor, 5 above the ground.
+    EXPECT_NEAR(z - bottom, ground + 5, 0.5) << "resting on the depot";
+}
+
+// The "terrain: tag K1,K2 flags F NAME at (x, y, z) ground G" lines of a log.
+struct surface_tag {
+    int key1 = 0, key2 = 0;
+    unsigned flags = 0;
+    std::string name;
+    double x = 0, y = 0, z = 0, ground = 0;
+};
+std::vector<surface_tag> surface_tags(const std::string& log) {
+    std::vector<surface_tag> out;
+    for (size_t at = log.find("terrain: tag "); at != std::string::npos; at = log.find("terrain: tag ", at + 1)) {
+        surface_tag t;
+        int used = 0;
+        if (std::sscanf(log.c_str() + at, "terrain: tag %d,%d flags %x %n", &t.key1, &t.key2, &t.flags, &used) != 3)
+            continue;
+        const size_t open = log.find(" at (", at + size_t(used));
+        t.name = log.substr(at + size_t(used), open - at - size_t(used));
+        if (std::sscanf(log.c_str() + open, " at (%lf, %lf, %lf) ground %lf", &t.x, &t.y, &t.z, &t.ground) != 4) continue;
+        out.push_back(t);
+    }
+    return out;
+}
+
+TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
+    // Profile 1 starts in a ground vehicle at the outpost of Orrin Prime: the
+    // outpost's group (members 1-3 of scene item 0) and its single cargo pod
+    // (item 1) stand as objects of the surface, the craft at the site.
+    const run_result r = run("qvrn", 10, "outpost", "--terrain --profile 1");
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("Surface start (scene waypoint)"), std::string::npos) << r.log;
+    EXPECT_NE(r.dump.find("player craft: OrrinPrime#0"), std::string::npos);
+    const std::vector<double> craft = position_after(r.dump, "\"CSV Tarrant Reach\"");
+    ASSERT_EQ(craft.size(), 3u);
+    // The site lies at game (102400, -102400); the craft's start waypoint
+    // is beside the depot.
+    EXPECT_LT(std::hypot(craft[0] - 102400, craft[1] + 102400), 400.0);
+    const std::vector<surface_tag> tags = surface_tags(r.log);
+    struct want {
+        int key1, key2;
+        const char* name;
+    } wanted[] = {{0, 1, "TER/MIL Dropped cargo"},
+                  {0, 2, "TER/MIL Cargo pod"},
+                  {0, 3, "TER/MIL Lantern Depot"},
+                  {1, 0, "TER/COL Cargo pod"}};
+    ASSERT_EQ(tags.size(), std::size(wanted)) << r.log;
+    for (const want& w : wanted) {
+        SCOPED_TRACE(w.name);
+        const auto t = std::find_if(tags.begin(), tags.end(),
+                                    [&](const surface_tag& t) { return t.key1 == w.key1 && t.key2 == w.key2; });
+        ASSERT_NE(t, tags.end());
+        EXPECT_EQ(t->name, w.name);
+        EXPECT_EQ(t->flags & 0x49u, 0x48u);  // made here, positioned, not gone
+        EXPECT_GE(t->z, t->ground - 0.5);   // on the ground (a member may stand on the group's floor)
+        EXPECT_LT(std::hypot(t->x - 102400, t->y + 102400), 400.0);
+    }
+    // Over the outpost the HUD names its owners, the zone and the site.
+    EXPECT_NE(r.log.find("terrain: region TER-COL zone OUTPOST site OUTPOST[TER/MIL]"), std::string::npos) << r.log;
+
+    // A pod knocked down leaves no standing object behind, and a save and
+    // a load do not raise it again.
+    for (const char* extra : {"", " --save --load"}) {
+        SCOPED_TRACE(extra);
+        const run_result hit =
+            run("qvrn", 60, "outpost_hit", std::string("--terrain --profile 1 --destroy-tag 1,0") + extra);
+        ASSERT_EQ(hit.code, 0) << hit.log;
+        EXPECT_NE(hit.log.find("destroying TER/COL Cargo pod (tag 1,0)"), std::string::npos);
+        for (size_t at = hit.dump.find("\"Cargo pod\" class CARGO1"); at != std::string::npos;
+             at = hit.dump.find("\"Cargo pod\" class CARGO1", at + 1)) {
+            const std::string lines = hit.dump.substr(at, hit.dump.find("target ", at) - at);
+            if (lines.find("(102520.0, -102220.0") == std::string::npos) continue;
+            EXPECT_EQ(lines.find("life 128 "), std::string::npos) << lines;
+        }
+    }
 }
 
 TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDock) {

@@ -31,6 +31,7 @@ struct profile_desc {
     int number = 0;
     std::string name, asset, asset_name;
     std::string start_region, start_station, asset_class;
+    std::string start_planet, start_zone, start_site;  // the planet start names (a surface region)
     int sex = 0, race = 1, caste = 2, career = 0;
     bool subspace_device = false;
     int launch_control = -1;  // the flight deck's power setting; -1 as new game leaves it
@@ -119,6 +120,9 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     p.start_region = f.text("start_region", {}, false);
     p.start_station = f.text("start_station", {}, false);
     p.asset_class = f.text("asset_class", {}, false);
+    p.start_planet = f.text("start_planet", {}, false);
+    p.start_zone = f.text("start_zone", {}, false);
+    p.start_site = f.text("start_site", {}, false);
     p.subspace_device = f.integer("subspace_device", 0, 1, 0) != 0;
     p.launch_control = static_cast<int>(f.integer("launch_control", 0, 5, -1));
     p.officer_skill = static_cast<int>(f.integer("officer_skill", 0, 100, -1));
@@ -142,7 +146,10 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     // whole field, without its NUL).
     const std::pair<const std::string*, size_t> starts[] = {{&p.start_region, sizeof(GAMER_CLASS::start_region)},
                                                             {&p.start_station, sizeof(GAMER_CLASS::dock_location)},
-                                                            {&p.asset_class, sizeof(GAMER_CLASS::asset_class_name)}};
+                                                            {&p.asset_class, sizeof(GAMER_CLASS::asset_class_name)},
+                                                            {&p.start_planet, sizeof(GAMER_CLASS::launch_base) - 1},
+                                                            {&p.start_zone, sizeof(GAMER_CLASS::launch_zone) - 1},
+                                                            {&p.start_site, sizeof(GAMER_CLASS::launch_scene) - 1}};
     for (const auto& [text, width] : starts)
         if (!text->empty() && !is_plain_text(*text, width))
             ctx.diag.error(p.where, "\"" + *text + "\" does not fit its start field");
@@ -178,6 +185,9 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     GAMER_CLASS* const before = gamer;
     gamer = state.get();
     state->new_game(p.number);
+    put(state->launch_base, sizeof state->launch_base, p.start_planet);
+    put(state->launch_zone, sizeof state->launch_zone, p.start_zone);
+    put(state->launch_scene, sizeof state->launch_scene, p.start_site);
     for (int slot = 0; p.officer_skill >= 0 && slot < 9; ++slot)
         if (auto* officer = dynamic_cast<OFFICER_CLASS*>(state->person(slot)))
             officer->skill = officer->base_skill = static_cast<uint8_t>(p.officer_skill);

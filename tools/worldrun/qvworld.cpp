@@ -1,5 +1,5 @@
 // qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
-//         [--input FILE] [--test-mode] [--terrain]
+//         [--input FILE] [--test-mode] [--terrain] [--profile N] [--destroy-tag K1,K2]
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
@@ -24,9 +24,16 @@
 // dispatch and the player's flight control. --test-mode turns on the
 // single-player program's test keys (its hidden command-line switch).
 // --terrain starts the terrain engine on the console renderer and keeps
-// its ground current around the player's craft each tick.
+// its ground current around the player's craft each tick, and at the end
+// prints the ground under the player's craft, the HUD's region, zone and
+// site texts there and the surface objects' TI tags. --profile N plays
+// player profile N (0..9) in place of the configured one. --destroy-tag
+// K1,K2 destroys the surface object of that TI tag at the third tick (a
+// test's way to knock down a building).
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,12 +65,14 @@ struct options {
     bool load = false;
     std::string input;
     bool test_mode = false;
+    int profile = -1;  // -1: the configured one
+    long destroy_key[2] = {-1, -1};
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
-                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain]\n");
+                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain] [--profile N] [--destroy-tag K1,K2]\n");
     return 2;
 }
 
@@ -98,6 +107,15 @@ bool parse(int argc, char** argv, options& o) {
             o.dump = argv[++i];
         } else if (a == "--input" && has_value) {
             o.input = argv[++i];
+        } else if (a == "--profile" && has_value) {
+            if (!number(argv[++i], 0, 9, v)) return false;
+            o.profile = int(v);
+        } else if (a == "--destroy-tag" && has_value) {
+            const std::string keys = argv[++i];
+            const size_t comma = keys.find(',');
+            if (comma == std::string::npos || !number(keys.substr(0, comma).c_str(), 0, INT32_MAX, o.destroy_key[0]) ||
+                !number(keys.substr(comma + 1).c_str(), 0, INT32_MAX, o.destroy_key[1]))
+                return false;
         } else if (a == "--terrain") {
             o.terrain = true;
         } else if (a == "--test-mode") {
@@ -136,6 +154,35 @@ void terrain_frame(bool terrain) {
     if (!terrain || !player_craft) return;
     const region* r = region_from_handle(player_craft->region);
     if (r && r->surface_kind != 0) planet_surface_follow(r, player_craft->position);
+}
+
+// The surface object of TI tag (k1, k2) in the player's region destroyed.
+void destroy_tagged(const long keys[2]) {
+    region* r = player_craft ? region_from_handle(player_craft->region) : nullptr;
+    ti_tag* tag = r && keys[0] >= 0 ? r->find_ti_tag(int32_t(keys[0]), int32_t(keys[1])) : nullptr;
+    dynamic* d = tag ? dynamic_resolve(tag->object) : nullptr;
+    if (!d) {
+        std::printf("terrain: no object with tag %ld,%ld\n", keys[0], keys[1]);
+        return;
+    }
+    std::printf("terrain: destroying %s (tag %ld,%ld)\n", full_name(d), keys[0], keys[1]);
+    d->destroy(nullptr, false, "qvworld");
+}
+
+// The HUD's texts at the player's craft and every surface object's tag.
+void print_surface(const region* r) {
+    const vec3d at = player_craft->position;
+    const std::string owner = planet_region_owner_text(at, '-', ded2CurrentPlanet);
+    const std::string zone = planet_mzone_text(at, ded2CurrentPlanet);
+    const std::string site = planet_site_text(at, ded2CurrentPlanet);
+    std::printf("terrain: region %s zone %s site %s\n", owner.c_str(), zone.c_str(), site.c_str());
+    for (const ti_tag* t = ti_tag_from_handle(r->ti_tags); t; t = ti_tag_from_handle(t->next)) {
+        const dynamic* d = dynamic_resolve(t->object);
+        const vec3d p = d ? d->position : t->position;
+        std::printf("terrain: tag %d,%d flags 0x%02x %s at (%.1f, %.1f, %.1f) ground %.1f\n", t->key_1, t->key_2,
+                    unsigned(t->flags), d ? full_name(d) : "(none)", p.x, p.y, p.z,
+                    double(planet_surface_height(p.x, p.y)));
+    }
 }
 
 void player_frame() {
@@ -181,12 +228,14 @@ int main(int argc, char** argv) {
     if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
     int code = 0;
     if (world_headless_open(o.multiplayer)) {
+        if (o.profile >= 0) config.setPlayerProfile(o.profile);
         if (gamer_load_profile() != 0) std::fprintf(stderr, "qvworld: the configured player profile does not load\n");
         main_loop_reset();
         world_restart();
         if (o.input.empty()) {
             for (long i = 0; i < o.ticks; ++i) {
                 terrain_frame(o.terrain);
+                if (i == 2 && o.destroy_key[0] >= 0) destroy_tagged(o.destroy_key);
                 world_tick();
                 transit_update(tick_ms);
             }
@@ -218,12 +267,15 @@ int main(int argc, char** argv) {
             world_restart();
         }
         if (o.terrain && player_craft) {
-            // What the ground is under the player's craft, beside where it stands.
+            // What the ground is under the player's craft, beside where it
+            // stands (the terrain placed again after a load).
+            terrain_frame(true);
             const region* r = region_from_handle(player_craft->region);
             if (r && r->surface_kind != 0 && planet_surface_loaded(r)) {
                 const float ground = planet_surface_height(player_craft->position.x, player_craft->position.y);
                 std::printf("terrain: ground %.1f under the player's craft at %.1f, %.1f above its bottom\n",
                             double(ground), player_craft->position.z, double(player_craft->model_bottom_offset()));
+                print_surface(r);
             }
         }
         const std::string text = world_dump_text();
