@@ -93,7 +93,7 @@ void zrItemMgr::add_inventory(int item_id, int change) {
 
 bool zrItemMgr::has_item(int item) const {
     if (item == -1) return true;
-    if (item < 0 || item >= rows) return false;
+    if (item < 0 || item >= rows || !weapon_row(item)) return false;  // a row the table lacks is never carried
     if (inventory_count(item_table_row(item).item) != 0) return true;
     if (!is_loose(item)) return false;
     if (reserve[item][0] > 0) return true;

@@ -408,6 +408,10 @@ void animate_to(dynamic& object, int32_t clock_ms) {
         if (left < 0 || !m) object.animation_start = clock_ms;
         return;
     }
+    // The person's model is made on first use, after the manager.
+    if (!m->body_model()) {
+        if (zrModel* body = model_handles().resolve(object.model)) m->set_model(body);
+    }
     // A person that missed many updates catches up on the last few seconds
     // only: the gap would otherwise cost thousands of steps at once.
     constexpr int32_t most = 5000;
