@@ -44,6 +44,7 @@ struct World {
     std::vector<std::unique_ptr<zrModel>> bodies, bare;
     std::vector<std::unique_ptr<dynamic>> people;
 
+    ~World();
     std::unique_ptr<zrModel> load_body() {
         auto m = std::make_unique<zrModel>();
         byte_reader in(body_bytes);
@@ -110,6 +111,13 @@ struct World {
         }
     }
 };
+
+World::~World() {
+    for (auto& p : people) {
+        if (items_release) items_release(p->items, nullptr);
+        p->items = {};
+    }
+}
 
 World& world() {
     static World w;
