@@ -2,7 +2,8 @@
 // AI and people on foot: what the neighbours of the AI code may use.
 //   hardpoints.h  the hardpoint lists of a class (mounts, turrets, missiles,
 //                 bays, pods) and their entries
-//   person_orders.h  orders and on-foot set-up of new objects (stand-ins)
+//   item_manager.h  the on-foot item manager of a person (zrItemMgr)
+//   person_orders.h  orders and on-foot set-up of new objects
 //   resupply.h    missiles, bays and repair of a craft
 //   cargo.h       cargo, its owners and the shared cargo scratch table
 //   cloak_tactics.h  dropping the cloak to fire
@@ -13,6 +14,7 @@
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
 #include "ai/hardpoints.h"
+#include "ai/item_manager.h"
 #include "ai/person_orders.h"
 #include "ai/resupply.h"
 #include "ai/think.h"

@@ -1,20 +1,24 @@
 #pragma once
-// On-foot set-up and reactions of people on foot. Stand-ins until the
-// on-foot code lands: the set-up does nothing, the hurt reaction records the
-// call through `order_standin_record` (dynamics/orders.h).
+// On-foot set-up and reactions of people on foot. The set-up makes the
+// person's item manager (ai/item_manager.h); the kit and the hurt reaction
+// are still stand-ins (the hurt reaction records the call through
+// `order_standin_record`, dynamics/orders.h).
+#include <string>
+
 #include "core/core.h"
 
 struct dynamic;
 struct vec3d;
 
+// Makes (or refreshes) the person's item manager and hangs its items on the
+// body; the kit arguments are not read yet.
 void fp_init_inventory(dynamic& object, int a, int b, int c);
 void fp_select_best_weapon(dynamic& object, int slot);
-// The save record of an on-foot item manager's counts (`zrItemMgr::save`).
-// Until the item managers exist: an int16 count (at most 462) of int16
-// counts, written empty; the reader takes the record and keeps nothing.
-// False (nothing taken) for a count out of range or past the end.
+// The save block of a person's item manager (`zrItemMgr::save`; an object
+// without one writes the block of a fresh manager). The reader makes the
+// manager when missing; false with the reason in `error` for a damaged block.
 void item_counts_save(const dynamic& object, byte_writer& out);
-bool item_counts_load(dynamic& object, byte_reader& in);
+bool item_counts_load(dynamic& object, byte_reader& in, std::string& error);
 
 // A hurt person may start its recovery action (records "hurt"). The
 // posture of a person on foot (0 stand, 1 crouch, 2 prone).
@@ -26,10 +30,10 @@ void fp_set_posture(dynamic& object, int posture);
 // stand-in: its radius).
 bool fp_held_item_muzzle(dynamic& object, vec3d& position, vec3d& direction);
 float fp_eye_height(const dynamic& object);
-// The item manager of a person on foot: the current item (0 none) and the
-// posture (0 stand, 1 crouch, 2 prone, 5 swim, 8 prone dive); the stand-ins
-// answer no item and the record's posture byte. The sensor view (the
-// person's vision device) is off until the on-foot items land.
+// The item manager of a person on foot: the current item (-1 none, or not
+// ready yet) and the posture (0 stand, 1 crouch, 2 prone, 5 swim, 8 prone
+// dive; the record's posture byte without a manager). The sensor view: the
+// headgear's device is on.
 int fp_current_item(const dynamic& object);
 int fp_posture(const dynamic& object);
 bool fp_sensor_view(const dynamic& object);

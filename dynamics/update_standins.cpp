@@ -48,6 +48,4 @@ bool fp_exhausted(dynamic& object) {
     standin_record("fp_exhausted", &object);
     return fp_condition_standin.exhausted;
 }
-void animate_to(dynamic& object, int32_t) { standin_record("animate_to", &object); }
-void start_death_animation(dynamic& person) { standin_record("start_death_animation", &person); }
 

@@ -48,5 +48,8 @@ extern fp_condition_answers fp_condition_standin;
 bool fp_health_low(dynamic& object, int a, int b, int c);
 bool fp_armor_low(dynamic& object, int a);
 bool fp_exhausted(dynamic& object);
+// The on-foot item manager's steps (ai/item_manager_body.cpp): the body
+// animation and the items advance to `clock_ms` in steps of at most 50 ms;
+// the death animation for the person's posture.
 void animate_to(dynamic& object, int32_t clock_ms);
 void start_death_animation(dynamic& person);

@@ -27,7 +27,7 @@ constexpr int onfoot_tick_ms = 100;
 // The player's body and its on-foot state.
 dynamic* me() { return player_craft; }
 person_foot_state& person() { return person_state(*player_craft); }
-zrItemMgr& items() { return person().items; }
+foot_items_standin& items() { return person().items; }
 
 // The person's HUD keys need the DIE display: the DIE mode on in vision mode 1.
 bool die_display() { return person().die_mode && me()->vision_mode == 1; }
@@ -224,7 +224,7 @@ const int group_1[] = {0, 1, 2, 3, 4};
 const int group_2[] = {5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 23};
 const int group_3[] = {12, 13, 14, 18, 19, 20, 21, 22};
 void weapon_group(std::span<const int> group) {
-    const zrItemMgr& m = items();
+    const foot_items_standin& m = items();
     int at = -1;
     for (int i = 0; i < int(group.size()); ++i)
         if (group[size_t(i)] == m.current_item()) at = i;
@@ -247,7 +247,7 @@ command_flow grenade(int item) {
         return command_flow::next;
     }
     if (timer_runs(8) || me()->life != life_active || afloat() || timer_runs(9)) return command_flow::next;
-    zrItemMgr& m = items();
+    foot_items_standin& m = items();
     if (m.current_item() != item) {
         command_timers[9] = 1.0f;
         fp_select_item(*me(), item, -1);

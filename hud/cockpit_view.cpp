@@ -39,7 +39,7 @@ void zoom_sound(const char* name, dynamic* craft) {
 void weapon_zoom_step(dynamic* craft) {
     float maximum = 8.0f;
     bool allowed = foot_vision_on(*craft);
-    const zrItemMgr* items = foot_item_manager(*craft);
+    const foot_items_standin* items = foot_item_manager(*craft);
     if (const float limit = item_zoom_limit(items ? items->current_item() : -1); limit > 0) {
         allowed = true;
         maximum = limit;

@@ -65,7 +65,7 @@ dynamic* foot_player_body() {
     return c && c->kind_body ? body : nullptr;
 }
 
-zrItemMgr* foot_item_manager(const dynamic& body) {
+foot_items_standin* foot_item_manager(const dynamic& body) {
     person_foot_state& p = person_state(body);
     return p.has_item_manager ? &p.items : nullptr;
 }
@@ -285,7 +285,7 @@ void hud_draw_on_foot_readouts() {
     dynamic* body = foot_player_body();
     if (!body) return;
     person_foot_state& p = person_state(*body);
-    zrItemMgr* items = foot_item_manager(*body);
+    foot_items_standin* items = foot_item_manager(*body);
     const int item = items ? items->current_item() : -1;
     if (items) {
         const int state = items->item_state(item);
@@ -334,7 +334,7 @@ void hud_draw_weapon_reticle() {
     using namespace on_foot_detail;
     cockpit_call_record("hud_draw_weapon_reticle");
     dynamic* body = foot_player_body();
-    zrItemMgr* items = body ? foot_item_manager(*body) : nullptr;
+    foot_items_standin* items = body ? foot_item_manager(*body) : nullptr;
     if (!items) return;
     hud_draw_object_markers(camera_frame);
     const int item = items->current_item();
@@ -426,7 +426,7 @@ void hud_draw_weapon_zoom() {
     }
     boxed(foot_zoom_text(weapon_zoom).c_str(), cx - r + 4, cy - h_units(2), 2);
     dynamic* body = foot_player_body();
-    if (zrItemMgr* items = body ? foot_item_manager(*body) : nullptr) {
+    if (foot_items_standin* items = body ? foot_item_manager(*body) : nullptr) {
         const int item = items->current_item(), state = items->item_state(item);
         const std::string ammo =
             foot_zoom_ammo_text(item, state, items->item_count(item, state), items->magazines_left(item, state));

@@ -12,7 +12,7 @@
 #include "core/core.h"
 
 struct dynamic;
-class zrItemMgr;
+class foot_items_standin;
 class PERSON_CLASS;
 struct person_foot_state;
 
@@ -21,7 +21,7 @@ struct person_foot_state;
 // The player's body on foot (null in a craft or without a player).
 dynamic* foot_player_body();
 // Its item manager (null when it has none).
-zrItemMgr* foot_item_manager(const dynamic& body);
+foot_items_standin* foot_item_manager(const dynamic& body);
 // The vision device is on, and its mode (1 TVM, 2 EVM, 3 IVM).
 bool foot_vision_on(const dynamic& body);
 int foot_vision_mode(const dynamic& body);

@@ -55,7 +55,7 @@ mpm_character_state mp_character_message(dynamic& person) {
     m.velocity[1] = float(person.velocity.y);
     m.velocity[2] = float(person.velocity.z);
     m.ground_height = person.ground_height;
-    const zrItemMgr& items = person_state(person).items;
+    const foot_items_standin& items = person_state(person).items;
     m.posture = uint8_t(items.getPosture());
     m.motion = uint8_t(items.getMotion());
     m.item = uint8_t(items.current_item() < 0 ? 255 : items.current_item() & 0xFF);
@@ -96,10 +96,10 @@ void mpm_character_state_action(const mp_decoded& message, mp_client& from) {
     commit_motion(*person);
 
     // Gear only grows on a copy: what the master dropped stays here.
-    zrItemMgr& items = person_state(*person).items;
-    for (int item = zrItemMgr::gear_first; item <= zrItemMgr::gear_last; ++item) {
+    foot_items_standin& items = person_state(*person).items;
+    for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
         const uint32_t word = item < person_gear_split ? m.gear_low : m.gear_high;
-        const int bit = item < person_gear_split ? item - zrItemMgr::gear_first : item - person_gear_split;
+        const int bit = item < person_gear_split ? item - foot_items_standin::gear_first : item - person_gear_split;
         if (((word >> bit) & 1) && items.item_count(item) == 0) items.set_item_count(item, 1);
     }
     // An empty hand while already holstering lets the holster finish.

@@ -17,21 +17,21 @@ void record(const std::string& what, const void* object) { standin_record(what.c
 
 }  // namespace
 
-void zrItemMgr::next_fire_mode() { record("next_fire_mode", this); }
+void foot_items_standin::next_fire_mode() { record("next_fire_mode", this); }
 
-int zrItemMgr::set_posture(int p) {
+int foot_items_standin::set_posture(int p) {
     if (posture == 6 || posture == p) return 0;
     posture = p;
     if (p == 6) movement = 7;
     return 0;
 }
 
-int zrItemMgr::set_movement(int m) {
+int foot_items_standin::set_movement(int m) {
     if (posture != 6 && movement != m) movement = m;
     return 0;
 }
 
-bool zrItemMgr::select_item(int item) {
+bool foot_items_standin::select_item(int item) {
     record("select_item " + std::to_string(item), this);
     if (item == in_hand) return true;
     weapon_motion = in_hand >= 0 ? 1 : (item >= 0 ? 2 : 0);
@@ -43,8 +43,8 @@ person_foot_state& person_state(const dynamic& person) { return persons[key_of(&
 
 void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high) {
     record("fp_init_inventory_kit", &person);
-    zrItemMgr& items = person_state(person).items;
-    for (int item = zrItemMgr::gear_first; item <= zrItemMgr::gear_last; ++item) {
+    foot_items_standin& items = person_state(person).items;
+    for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
         const int bit = item < 322 ? item - 290 : item - 322;
         if (((item < 322 ? mask_low : mask_high) >> bit) & 1u) items.set_item_count(item, 1);
     }
@@ -52,8 +52,8 @@ void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_hig
 
 void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high) {
     mask_low = mask_high = 0;
-    const zrItemMgr& items = person_state(person).items;
-    for (int item = zrItemMgr::gear_first; item <= zrItemMgr::gear_last; ++item) {
+    const foot_items_standin& items = person_state(person).items;
+    for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
         if (items.item_count(item) == 0) continue;
         if (item < 322) mask_low |= 1u << (item - 290);
         else mask_high |= 1u << (item - 322);

@@ -15,10 +15,11 @@
 struct dynamic;
 struct object_core;
 
-// The on-foot item manager: what the person carries and the item in hand.
-// (The posture is the record's `posture` byte, set by `fp_set_posture` of
-// ai/person_orders.h.)
-class zrItemMgr {
+// What the on-foot keys, the HUD and the person messages still read of a
+// person's items: the carried mask, the item in hand and its rounds. They
+// move to the person's `zrItemMgr` (ai/item_manager.h) with the on-foot
+// people; until then this record stands in for it.
+class foot_items_standin {
 public:
     // Item ids 0..63.
     bool has_item(int item) const { return item >= 0 && item < 64 && (carried >> item) & 1; }
@@ -87,7 +88,7 @@ struct person_foot_state {
     int throw_countdown_ms = 0;
     uint8_t person_radar_step = 0;     // 0..3
     uint8_t person_display_level = 0;  // 0..3
-    zrItemMgr items;
+    foot_items_standin items;
     // A person made without one carries nothing and aims nothing.
     bool has_item_manager = true;
     // What the HUD shows of the person: the movement text (boxed or plain),

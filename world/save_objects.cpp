@@ -558,7 +558,8 @@ void rows_tail(IO& io, dynamic& d) {
         V(u8, d.weapon_slot_value);
         if constexpr (IO::reading) {
             fp_init_inventory(d, 0, 0, 0);
-            if (!item_counts_load(d, io.s.r)) return void(io.fail("Save file Corrupt, invalid item counts"));
+            std::string why;
+            if (!item_counts_load(d, io.s.r, why)) return void(io.fail(("Save file Corrupt, " + why).c_str()));
         } else {
             item_counts_save(d, io.s.w);
         }
@@ -580,18 +581,28 @@ void rows_tail(IO& io, dynamic& d) {
         io.raw(zeros, sizeof zeros);
     } else if (bits & 2) {
         // The item manager of an object that is not a person: its model
-        // stem, two ints, the 462 raw counts, then the manager's counts.
+        // stem, the person kind, a spare int, the 462 counts it uses, then
+        // the manager's block.
         if constexpr (IO::reading) {
-            io.s.string();
+            const std::string stem = io.s.string();
+            const int32_t kind = io.s.i32();
             io.s.i32();
-            io.s.i32();
-            io.s.r.take(462 * 2);
-            if (!item_counts_load(d, io.s.r)) return void(io.fail("Save file Corrupt, invalid item counts"));
+            const auto counts = io.s.r.take(zrItemMgr::inventory_size * 2);
+            if (!io.ok() || counts.empty()) return void(io.fail("Save file Corrupt, item manager cut short"));
+            if (!item_model_stem_ok(stem)) return void(io.fail(("Save file Corrupt, bad item manager model " + stem).c_str()));
+            std::string why;
+            if (!item_manager_part_load(d, stem, kind, counts, io.s.r, why))
+                return void(io.fail(("Save file Corrupt, " + why).c_str()));
         } else {
-            io.s.string("");
+            const zrItemMgr* m = item_manager_of(d);
+            io.s.string(m ? item_manager_model_stem(*m).c_str() : "");
+            io.s.i32(m ? m->person_kind : 0);
             io.s.i32(0);
-            io.s.i32(0);
-            std::vector<uint8_t> counts(462 * 2);
+            std::vector<uint8_t> counts(zrItemMgr::inventory_size * 2);
+            for (int i = 0; m && m->inventory && i < zrItemMgr::inventory_size; ++i) {
+                counts[size_t(i) * 2] = uint8_t(uint16_t(m->inventory[i]) & 0xFF);
+                counts[size_t(i) * 2 + 1] = uint8_t(uint16_t(m->inventory[i]) >> 8);
+            }
             io.s.bytes(counts.data(), counts.size());
             item_counts_save(d, io.s.w);
         }

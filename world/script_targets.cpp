@@ -14,7 +14,12 @@
 
 script_detection_state script_detection;
 std::array<uint32_t, 2048> script_flags{};
-int (*script_item_count)(const dynamic* object, int item_type) = nullptr;
+namespace {
+int held_item_count(const dynamic* object, int item_type) {
+    return object ? const_cast<dynamic*>(object)->item_count(item_type) : 0;
+}
+}  // namespace
+int (*script_item_count)(const dynamic* object, int item_type) = held_item_count;
 
 dynamic* as_full_dynamic(object_head* object) {
     if (!object || (object->flags & object_is_dynamic) == 0) return nullptr;

@@ -72,6 +72,6 @@ uint32_t script_flags_test_for(uint32_t bits, dynamic* self, int id);
 // `arg2` and the caste kind from its high byte). A kind above 35 is false.
 bool script_condition_holds(dynamic* self, int kind, int16_t arg1, int16_t arg2);
 
-// The held-item count of an object (condition 22); until held items exist
-// (null) no object holds any.
+// The held-item count of an object (condition 22): `dynamic::item_count`
+// (tests may put another answer in its place; null: no object holds any).
 extern int (*script_item_count)(const dynamic* object, int item_type);

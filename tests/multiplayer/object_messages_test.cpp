@@ -436,7 +436,7 @@ TEST_F(ObjectMessages, ThePlayersCraftDocksAndLeavesItsStation) {
 TEST_F(ObjectMessages, APersonsPoseReachesItsCopy) {
     as_client();
     dynamic* person = make(person_type, region_a, 100, true);
-    zrItemMgr& items = person_state(*person).items;
+    foot_items_standin& items = person_state(*person).items;
     items.set_item_count(300, 4);  // kept although the master dropped it
     // The model's hand holds the weapon node.
     auto* root = new zrModel;
@@ -503,7 +503,7 @@ TEST_F(ObjectMessages, ACommanderOnFootSendsItsPoseInPlaceOfItsPosition) {
     as_client();
     dynamic* body = make(person_type, region_a, mp_clients[1].id_first + 1);
     body->owner_slot = 66;
-    zrItemMgr& items = person_state(*body).items;
+    foot_items_standin& items = person_state(*body).items;
     items.set_posture(1);
     items.set_movement(5);
     items.set_item_count(295, 1);
@@ -648,7 +648,7 @@ TEST_F(ObjectMessagesLoopback, ACommanderOnFootWalksOnTheWatchersScreen) {
     mara->send_session(session_channel_game, replication_wire(watch), qvtest::net_delivery::certain);
     dynamic* body = make(person_type, region_a, 300);
     body->owner_slot = 66;
-    zrItemMgr& items = person_state(*body).items;
+    foot_items_standin& items = person_state(*body).items;
     items.set_posture(0);
     items.set_movement(1);
     ASSERT_TRUE(ticking_until([&] { return !replication_received<mpm_character_state>(*mara).empty(); }, {mara.get()}));

@@ -305,7 +305,7 @@ TEST_F(Replication, APersonsCopyCarriesTheGearItsMasterCarries) {
     mpm_create_object_action(replication_decoded(m), mp_clients[0]);
     dynamic* marine = mp_object(60);
     ASSERT_NE(marine, nullptr);
-    const zrItemMgr& items = person_state(*marine).items;
+    const foot_items_standin& items = person_state(*marine).items;
     EXPECT_EQ(items.item_count(300), 1);
     EXPECT_EQ(items.item_count(334), 1);
     EXPECT_EQ(items.item_count(299), 0);

@@ -225,6 +225,33 @@ TEST_F(ModelShot, RefusalsNameTheirCause) {
     EXPECT_EQ(take("SKEWER.3D", "--frame -1").code, 2);
 }
 
+// The demo person walking with a rifle in its right hand, a pistol on its
+// hip and the launcher on its back: the items are drawn on its bones.
+TEST_F(ModelShot, ThePersonCarriesItsItemsOnItsBones) {
+    const shot bare = take("DECKHAND.3D", "--animation WalkRifle");
+    const shot armed = take("DECKHAND.3D",
+                            "--animation WalkRifle --attach RIFLE.3D '~rweapon' --attach PISTOL.3D '~rholsterhip' "
+                            "--attach LAUNCHER.3D '~weaponback'");
+    ASSERT_EQ(bare.code, 0);
+    ASSERT_EQ(armed.code, 0);
+    // The body is blue; the items are dark olive and grey.
+    auto item_pixels = [](const shot& s) {
+        int n = 0;
+        for (int y = 0; y < s.picture.height; ++y)
+            for (int x = 0; x < s.picture.width; ++x)
+                if (s.drawn(x, y) && channel(s.at(x, y), 0) <= channel(s.at(x, y), 8)) ++n;
+        return n;
+    };
+    EXPECT_LT(item_pixels(bare), 50);
+    EXPECT_GT(item_pixels(armed), 500);
+    int inside = 0, outside = 0;
+    count(armed, inside, outside);
+    EXPECT_EQ(outside, 0) << "the items are inside the framed box";
+    EXPECT_EQ(take("DECKHAND.3D", "--attach RIFLE.3D '~nosuchbone'").code, 1);
+    EXPECT_EQ(take("DECKHAND.3D", "--attach NOSUCH.3D '~rweapon'").code, 1);
+    EXPECT_EQ(take("DECKHAND.3D", "--attach RIFLE.3D").code, 2);
+}
+
 TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
     const shot plain = take("HALBERD.3D", "");
     ASSERT_EQ(plain.code, 0);

@@ -631,3 +631,78 @@ TEST_F(SaveCorrupt, AFailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A person's item manager in a saved world: what it carries, its rounds, the
+// item in hand, its posture; a damaged block fails the load with its text.
+class SaveItems : public SaveCorrupt {
+protected:
+    void SetUp() override {
+        SaveCorrupt::SetUp();
+        weapon_table.assign(37, weapon_entry{});
+        for (int r = 0; r < 37; ++r) weapon_table[size_t(r)].item = 300 + r;
+        weapon_entry& rifle = weapon_table[5];
+        rifle.mode_count = 1;
+        rifle.modes[0].ammo_item = 400;
+        rifle.modes[0].rounds_per_item = 30;
+        rifle.modes[0].max_rounds = 90;
+        objdef_table[plain_class].class_type = 5;  // a person
+        load_region(space);
+        person = add(space, 11);
+        person->person_id = -1;
+        fp_init_inventory(*person, 0, 0, 0);
+        zrItemMgr* m = item_manager_of(*person);
+        ASSERT_TRUE(m);
+        m->inventory[305] = 1;  // the rifle
+        m->inventory[400] = 1;  // a magazine
+        m->reserve[5][0] = 40;
+        m->loaded[5][0] = 30;   // no reload on the draw
+        ASSERT_TRUE(m->select_item(5));
+        m->loaded[5][0] = 12;
+        m->reserve[24][0] = 3;
+        m->set_posture(1);
+        m->set_movement(2);
+        rounds = m->loaded[5][0] + m->reserve[5][0];
+        ASSERT_GT(rounds, 12);
+    }
+    void TearDown() override {
+        flush();
+        objdef_table[plain_class].class_type = 0;
+        weapon_table.clear();
+        SaveCorrupt::TearDown();
+    }
+    dynamic* person = nullptr;
+    int rounds = 0;  // loaded and in reserve
+};
+
+TEST_F(SaveItems, APersonsItemsRoundsAndPostureComeBack) {
+    const std::vector<uint8_t> image = save_image();
+    flush();
+    ASSERT_EQ(save_read(image), "");
+    dynamic* p = find(space, 11);
+    ASSERT_TRUE(p);
+    const zrItemMgr* m = item_manager_of(*p);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->held_item(), 5);
+    EXPECT_EQ(m->loaded[5][0] + m->reserve[5][0], rounds);
+    EXPECT_EQ(m->loaded[5][0], 30);
+    EXPECT_EQ(m->reserve[24][0], 3);
+    EXPECT_EQ(m->getPosture(), 1);
+    EXPECT_EQ(m->getMotion(), 2);
+    EXPECT_EQ(m->weapon_motion, 2) << "the draw goes on";
+    EXPECT_EQ(fp_posture(*p), 1);
+}
+
+TEST_F(SaveItems, ADamagedItemBlockFailsTheLoadWithItsText) {
+    std::vector<uint8_t> image = save_image();
+    // The block's first entry: row 5, column 0, the rifle's rounds.
+    const uint8_t entry[] = {5, 0, 0, 0, uint8_t(rounds), 0, 0, 0};
+    auto at = std::search(image.begin(), image.end(), std::begin(entry), std::end(entry));
+    ASSERT_NE(at, image.end());
+    at[0] = 37;
+    flush();
+    EXPECT_EQ(save_read(image), "Save file Corrupt, item manager: reserve entry 37,0 out of range");
+}
+
+}  // namespace

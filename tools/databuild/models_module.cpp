@@ -340,21 +340,28 @@ size_t count_nodes(const zrModel& node) {
     return n;
 }
 
-// The model file names of the definitions of objects.txt, in file order.
+// The models a person's item manager loads by name: the shared meshes of
+// the carried items and the jetpack of each person kind.
+const char* const item_model_files[] = {"PISTOL.3D",   "RIFLE.3D",    "LAUNCHER.3D", "GRENADE.3D",
+                                        "KIT.3D",      "JETPACK.3D",  "JETPACK2.3D", "JETPACK3.3D"};
+
+// The model file names of the definitions of objects.txt, in file order,
+// then those of the regions' locations, then the item models.
 std::vector<std::string> definition_models(build_context& ctx) {
     diagnostics quiet;  // objects.txt reports its own errors in its module
-    std::optional<source_doc> objects = read_source(ctx.data / "objects.txt", "objects.txt", quiet);
     std::vector<std::string> files;
+    std::optional<source_doc> objects = read_source(ctx.data / "objects.txt", "objects.txt", quiet);
     if (!objects) return files;
     for (const source_block& block : objects->blocks)
         if (block.kind == "definition" && block.header.size() == 1) files.push_back(block.header[0].text);
     // The static objects of the regions' locations.
-    std::optional<source_doc> regions = read_source(ctx.data / "regions.txt", "regions.txt", quiet);
-    if (!regions) return files;
-    for (const source_block& block : regions->blocks)
-        for (const source_field& field : block.fields)
-            if (block.kind == "location" && field.key == "model" && field.values.size() == 1)
-                files.push_back(field.values[0].text);
+    if (std::optional<source_doc> regions = read_source(ctx.data / "regions.txt", "regions.txt", quiet)) {
+        for (const source_block& block : regions->blocks)
+            for (const source_field& field : block.fields)
+                if (block.kind == "location" && field.key == "model" && field.values.size() == 1)
+                    files.push_back(field.values[0].text);
+    }
+    files.insert(files.end(), std::begin(item_model_files), std::end(item_model_files));
     return files;
 }
 

@@ -1,6 +1,6 @@
 // qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]
 //             [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]
-//             [--particles NAME SECONDS]
+//             [--particles NAME SECONDS] [--attach FILE NODE]...
 //
 // Draws one model of a working folder (the demo folder of the data builder)
 // offscreen, so the models can be looked at: the resource sets of the
@@ -27,7 +27,8 @@
 // "SparkRing": a ring of spark emitters round it; "Transporter": the
 // transporter's shimmer over it; "JumpGate": a jump gate's swirl at its
 // origin), runs it SECONDS of its clock in 50 ms steps and draws it after
-// the model.
+// the model. --attach hangs the model FILE of the sets on the node NODE of
+// the model (a person's carried items on its bones), at the node's origin.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "effects/effects.h"
@@ -56,13 +59,15 @@ struct options {
     double effectSeconds = 0;
     bool light_given = false;
     zrVector light{0, 0, 0};
+    std::vector<std::pair<std::string, std::string>> attached;  // model file, node
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
-                 "                   [--particles Smoke|Shield|SparkRing|Transporter|JumpGate SECONDS]\n");
+                 "                   [--particles Smoke|Shield|SparkRing|Transporter|JumpGate SECONDS]\n"
+                 "                   [--attach FILE NODE]...\n");
     return 2;
 }
 
@@ -117,6 +122,10 @@ bool parse(int argc, char** argv, options& o) {
             o.particles = argv[i + 1];
             if (!number(argv[i + 2], 0, 3600, v)) return false;
             o.particleSeconds = v;
+            i += 2;
+        } else if (a == "--attach" && i + 2 < argc) {
+            if (!argv[i + 1][0] || !argv[i + 2][0] || o.attached.size() >= 16) return false;
+            o.attached.emplace_back(argv[i + 1], argv[i + 2]);
             i += 2;
         } else if (a == "--sky" && i + 1 < argc) {
             o.sky = argv[++i];
@@ -370,6 +379,17 @@ int shoot(const options& o) {
             } else if (!o.animation.empty() && model.findAnimation(o.animation.c_str()) < 0) {
                 std::fprintf(stderr, "qvmodelshot: %s has no animation %s\n", o.model.c_str(), o.animation.c_str());
             } else {
+                for (const auto& [file, node] : o.attached) {
+                    zrModel* bone = model.findNode(node.c_str());
+                    auto* item = new zrModel(file.c_str());
+                    if (!bone || !item->getMesh()) {
+                        std::fprintf(stderr, "qvmodelshot: cannot hang %s on %s\n", file.c_str(), node.c_str());
+                        delete item;
+                        result = 1;
+                        goto done;
+                    }
+                    bone->addChild(item);  // deleted with the model
+                }
                 model.updateTransforms(0);
                 if (!o.animation.empty()) {
                     model.setAnimation(model.findAnimation(o.animation.c_str()), 1);
