@@ -40,6 +40,9 @@ zrAnomalyFX::zrAnomalyFX(int k) : kind(k), lastTick(an_clock()) {
 zrAnomalyFX::~zrAnomalyFX() {
     releaseDeviceObjects();
     an_registry().remove(this);
+    // Never left queued for a glow pass that would draw it after it is gone.
+    auto& queued = ShaderMgr::instance()->glowEffects;
+    queued.erase(std::remove(queued.begin(), queued.end(), this), queued.end());
     delete spew;
     // Released only on the renderer that loaded them.
     if (gfx && uint64_t(gfx->serialNumber()) == textureOwner) {
