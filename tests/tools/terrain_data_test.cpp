@@ -359,7 +359,7 @@ TEST(TerrainData, EveryBrokenCouplingIsRefusedWithItsFileAndLine) {
              "data/terrain/ptetypes.ini:49: names moss_ht.raw, which is not in RESLIB3",
              "data/terrain/pteObjects.ini:14: CRATE is neither a class model CRATE.3D",
              "data/terrain/pteScene.ini:13: pteObjects.ini has no object CARGO1",
-             "data/regions.txt:118: a planet surface's name is one word",
+             "data/regions.txt:105: a planet surface's name is one word",
          })
         EXPECT_NE(messages.find(expected), std::string::npos) << expected << "\n" << messages;
 }
