@@ -4,7 +4,9 @@
 // manager's render pass, the frame presented and finished. Beside it, from
 // the same run, a bare OpenGL loop of 10,000 textured point sprites moved
 // on the processor and drawn from client memory in one call, presented and
-// finished (ratio_to_bare_sprites; the target is at most 1.5).
+// finished (ratio_to_bare_sprites; the target is at most 1.5). The weather
+// run: 6,000 rain streaks and 1,000 snow flakes about the eye beside a bare
+// loop of 7,000 point sprites in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -125,5 +127,65 @@ void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
     state.counters["ratio_to_bare_sprites"] = bare > 0 && runs ? total / runs / bare : 0;
 }
 BENCHMARK(BM_FastParticlesBesideBareSprites)->Unit(benchmark::kMillisecond);
+
+void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
+    constexpr int kRain = 6000, kSnow = 1000;
+    if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
+        return state.SkipWithError("no demo data or no video");
+    const double bare = bare_sprites_frame_seconds(kRain + kSnow);
+    qvbench::gl_bench_device d;
+    if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
+    d.device->defaultTextureFormat = 21;
+    const float zn = 0.1f, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
+    zrMatrix projection, identity;
+    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
+    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
+    gfx->setPM(&projection);
+    gfx->setWVM(&identity);
+    gfx->setMWM(&identity);
+    uint32_t (*savedClock)() = sfx_effect_clock;
+    sfx_effect_clock = [] { return bench_clock_ms; };
+    zrFastParticleManager& manager = *zrFastParticleManager::instance();
+    manager.reset();
+    // The eye looks a little down, so the boxes' falls cross the screen.
+    zrMatrix weather;
+    weather.rotateX(-30);
+    auto* rain = new zrFastWeatherFXRain(kRain, weather);
+    auto* snow = new zrFastWeatherFX(kSnow, weather);
+    if (rain->texture < 0) return state.SkipWithError("particle_snow.tga did not load");
+    manager.add(rain);
+    manager.add(snow);
+    gpu::device* device = d.device->getDevice();
+    auto frame = [&] {
+        bench_clock_ms += uint32_t(kFrameSeconds * 1000);
+        gfx->beginScene();
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        for (zrFastParticles* s : {static_cast<zrFastParticles*>(rain), static_cast<zrFastParticles*>(snow)}) {
+            s->captureCamera();
+            s->cameraMatrix = weather;
+        }
+        manager.render();
+        gfx->endScene();
+        gfx->flip(0, 0, 0);
+        device->finish();
+    };
+    frame();
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const double start = platform::seconds_now();
+        frame();
+        total += platform::seconds_now() - start;
+        ++runs;
+    }
+    state.counters["streaks_drawn"] = rain->drawnCount;
+    state.counters["flakes_drawn"] = snow->drawnCount;
+    manager.reset();
+    sfx_effect_clock = savedClock;
+    state.counters["weather_frame_ms"] = runs ? total / runs * 1000 : 0;
+    state.counters["bare_sprites_ms"] = bare * 1000;
+    state.counters["ratio_to_bare_sprites"] = bare > 0 && runs ? total / runs / bare : 0;
+}
+BENCHMARK(BM_RainAndSnowBesideBareSprites)->Unit(benchmark::kMillisecond);
 
 }  // namespace

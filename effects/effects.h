@@ -1,5 +1,6 @@
 #pragma once
 // The contract of effects/. Other folders include this header only.
+#include "effects/anomaly_fx.h"
 #include "effects/effects_services.h"
 #include "effects/fast_fire.h"
 #include "effects/fast_glow.h"
@@ -17,4 +18,5 @@
 #include "effects/spark_ring.h"
 #include "effects/sparks.h"
 #include "effects/tag_fx.h"
+#include "effects/weather_flakes.h"
 #include "effects/weather_fx.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/anomaly_fx.h"
 #include "render/render.h"
 
 fast_particle_screen_hooks fast_particle_screen;
@@ -462,10 +463,12 @@ void zrFastParticleManager::startRedFlash(float ms) {
 
 void zrFastParticleManager::releaseDeviceObjects() {
     for (zrFastParticles* s : systems) s->releaseDeviceObjects();
+    for (zrAnomalyFX* a : anomalies) a->releaseDeviceObjects();
 }
 
 void zrFastParticleManager::restoreDeviceObjects() {
     for (zrFastParticles* s : systems) s->restoreDeviceObjects();
+    for (zrAnomalyFX* a : anomalies) a->restoreDeviceObjects();
 }
 
 void zrFastParticleManager::addBeam(const zrVector& start, const zrVector& end, const zrVector& spare,

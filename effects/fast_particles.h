@@ -14,6 +14,7 @@
 class zrModel;
 class zrMesh;
 class GfxShader;
+class zrAnomalyFX;
 struct zrTag;
 
 struct zrFastParticle {
@@ -206,6 +207,9 @@ public:
     bool tunnelOn = false;
     zrMatrix tunnelOrientation;
     std::list<zrFastParticles*> systems;
+    // The anomalies of the loaded models (owned by their models): listed
+    // here for the device's release and restore only.
+    std::list<zrAnomalyFX*> anomalies;
     bool tunnelSuppressed = true;
     bool hyperspaceFX = true;
     int tunnelTexture = -1;

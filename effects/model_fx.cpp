@@ -3,8 +3,6 @@
 #include "effects/fast_glow.h"
 #include "render/render.h"
 
-model_fx_record model_fx_log;
-
 namespace {
 
 // The swirl is managed and drawn with the gate: the model's draw captures
@@ -16,9 +14,11 @@ void* create_jump_gate(zrModel* root) {
     return fx;
 }
 
-void* create_anomaly(zrModel* root, int kind) {
-    model_fx_log.anomalyKinds.push_back(kind);
-    return new zrAnomalyFX(root, kind);
+// The model keeps it and draws it with itself; the manager lists it for
+// the device's release and restore.
+void* create_anomaly(zrModel*, int kind) {
+    if (kind < 1 || kind > 3) return nullptr;
+    return new zrAnomalyFX(kind);
 }
 
 void delete_emitter(void* emitter) {
@@ -31,10 +31,7 @@ void delete_emitter(void* emitter) {
     delete fx;
 }
 
-void delete_anomaly(void* anomaly) {
-    delete static_cast<zrAnomalyFX*>(anomaly);
-    ++model_fx_log.deleted;
-}
+void delete_anomaly(void* anomaly) { delete static_cast<zrAnomalyFX*>(anomaly); }
 
 }  // namespace
 
@@ -43,4 +40,7 @@ void model_fx_register() {
     model_effects.createAnomaly = create_anomaly;
     model_effects.deleteEmitter = delete_emitter;
     model_effects.deleteAnomaly = delete_anomaly;
+    render_import.drawAnomaly = [](void* anomaly, int pass) {
+        if (anomaly) static_cast<zrAnomalyFX*>(anomaly)->draw(pass != 0);
+    };
 }

@@ -1,5 +1,6 @@
 #include "effects/shader_fx.h"
 
+#include "effects/anomaly_fx.h"
 #include "effects/fast_glow.h"
 #include "effects/fast_shaders.h"
 #include "effects/skybox.h"
@@ -37,6 +38,7 @@ void shader_fx_register() {
     render_import.cloakGlowSetup = [](float t, zrMesh* mesh, zrMatrix m) { cloak_mesh_setup(t, mesh, m); };
     render_import.hyperjumpGlowSetup = [](float t, zrMesh* mesh, zrMatrix m) { hyperjump_mesh_setup(t, mesh, m); };
     render_import.drawBeams = [](int glowMode) { fx_manager()->drawBeams(glowMode != 0); };
-    // The anomalies' glow comes with the anomalies themselves.
-    render_import.drawAnomalyGlow = [](zrAnomalyFX*) {};
+    render_import.drawAnomalyGlow = [](zrAnomalyFX* anomaly) {
+        if (anomaly) anomaly->drawGlow();
+    };
 }

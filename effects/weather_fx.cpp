@@ -2,50 +2,79 @@
 
 #include <algorithm>
 
+#include "render/render.h"
+
 namespace {
 
-// Somewhere in the box about the eye, at height `y`.
-zrVector in_box(float y) {
-    return {rand_float(2 * weather_box_half_width) - weather_box_half_width, y,
-            rand_float(2 * weather_box_half_width) - weather_box_half_width};
+int weather_texture() { return gfx ? gfx->loadTexture("particle_snow.tga", 21, GFX_TEX_NO_MIPMAPS, 0, 0) : -1; }
+
+// The members both kinds share; every particle is born at once.
+void weather_setup(zrFastParticles& s, bool white) {
+    s.scale = zrVector(1, 1, 1);
+    s.blendMode = 0;
+    s.useCapturedCamera = true;
+    s.whiteByLife = white;
+    s.emitting = true;
+    s.maxLife = 50;
+    s.texture = weather_texture();
+    for (int i = 0; i < int(s.particles.size()); ++i) s.spawnParticle(i);
 }
 
-// A first spawn fills the whole box; later ones start at its top.
-void spawn_falling(zrFastParticles& s, int index, float speed, float size, uint32_t colour, bool first) {
-    zrFastParticle& p = s.particles[size_t(index)];
-    const float top = weather_box_half_height;
-    p.position = in_box(first ? rand_float(2 * top) - top : top);
-    p.velocity = zrVector(0, -speed, 0);
-    p.size = size;
-    p.life = (p.position.y + top) / speed;
-    p.colour = colour;
+// Particles fallen below -1 are born again and put at `top`, keeping the x
+// and z of the new birth.
+void weather_wrap(zrFastParticles& s, float top) {
+    for (int i = 0; i < int(s.particles.size()); ++i) {
+        if (!(s.particles[size_t(i)].position.y < -1)) continue;
+        s.spawnParticle(i);
+        s.particles[size_t(i)].position.y = top;
+    }
 }
 
 }  // namespace
 
-zrFastWeatherFXRain::zrFastWeatherFXRain(int count, const zrMatrix& view) : zrFastParticles(count) {
-    cameraMatrix = view;
-    maxLife = 2 * weather_box_half_height / 1200.0f;
-    blendMode = 1;
-    for (int i = 0; i < capacity && size_t(i) < particles.size(); ++i)
-        spawn_falling(*this, i, 1200.0f, 3.0f, 0x80A0B0C0u, true);
+zrFastWeatherFX::zrFastWeatherFX(int count, const zrMatrix& matrix) : zrFastParticles(count), weatherMatrix(&matrix) {
+    weather_setup(*this, true);
 }
 
-void zrFastWeatherFXRain::spawnParticle(int index) {
-    if (size_t(index) < particles.size()) spawn_falling(*this, index, 1200.0f, 3.0f, 0x80A0B0C0u, false);
+void zrFastWeatherFX::spawnParticle(int i) {
+    if (size_t(i) >= particles.size()) return;
+    zrFastParticle& p = particles[size_t(i)];
+    const float x = rand_float(200), y = rand_float(30), z = rand_float(200);
+    p.position = zrVector((x - 100) / 5, y, (z - 100) / 5);
+    const float vx = rand_float(100), vy = rand_float(200), vz = rand_float(100);
+    p.velocity = zrVector((vx - 50) / 500, -4.5f - vy / 200, (vz - 50) / 500);
+    p.life = 50;
+    p.size = rand_float(100) / 800 + 0.0125f;
 }
 
-zrFastWeatherFX::zrFastWeatherFX(int count, const zrMatrix& view) : zrFastParticles(count) {
-    cameraMatrix = view;
-    maxLife = 2 * weather_box_half_height / 150.0f;
-    blendMode = 1;
-    for (int i = 0; i < capacity && size_t(i) < particles.size(); ++i)
-        spawn_falling(*this, i, 150.0f, 6.0f, 0xE0FFFFFFu, true);
+void zrFastWeatherFX::update(float dt) {
+    weather_wrap(*this, snow_wrap_height);
+    zrFastParticles::update(dt);
 }
 
-void zrFastWeatherFX::spawnParticle(int index) {
-    if (size_t(index) < particles.size()) spawn_falling(*this, index, 150.0f, 6.0f, 0xE0FFFFFFu, false);
+zrFastWeatherFXRain::zrFastWeatherFXRain(int count, const zrMatrix& matrix)
+    : zrFastParticles(count), weatherMatrix(&matrix) {
+    weather_setup(*this, false);
 }
+
+void zrFastWeatherFXRain::spawnParticle(int i) {
+    if (size_t(i) >= particles.size()) return;
+    zrFastParticle& p = particles[size_t(i)];
+    const float x = rand_float(200), y = rand_float(300), z = rand_float(200);
+    p.position = zrVector((x - 100) / 10, y / 10, (z - 100) / 10);
+    p.velocity = zrVector(0, -4.5f - rand_float(15) / 5, 0);
+    p.life = 50;
+    p.size = rand_float(200) / 100 + 1;
+}
+
+void zrFastWeatherFXRain::update(float dt) {
+    weather_wrap(*this, rain_wrap_height);
+    zrFastParticles::update(dt);
+}
+
+void zrFastWeatherFXRain::render() { renderStreaks(zrVector(0, 1, 0), 0.25f, 0.0025f); }
+
+void zrFastWeatherFXRain::colourByLife(int i) { particles[size_t(i)].colour = 0x20FFFFFFu; }
 
 zrLightningParams zrLightningParams::defaults() { return {{1.0f, 10.0f, 1.0f, 0.05f, 1.0f, 1.0f, 1.0f, 0.0f}}; }
 

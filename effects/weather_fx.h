@@ -1,33 +1,43 @@
 #pragma once
-// Weather around the eye on a planet surface: rain and snow as fast
-// particles in a box about the eye, and the lightning bolt near the player.
-// The smallest form that keeps their counts and places; the effects' own
-// weather replaces the drawing.
+// Weather around the eye on a planet surface: rain streaks and snow flakes
+// as fast particles in a box about the eye, and the lightning bolt near the
+// player (a single fading flash until the bolt effect exists).
 #include <cstdint>
 
 #include "core/core.h"
 #include "effects/fast_particles.h"
 #include "effects/particles.h"
 
-// The half width of the box about the eye that drops and flakes fill, and
-// the height above and below the eye they fall through.
-inline constexpr float weather_box_half_width = 1500.0f;
-inline constexpr float weather_box_half_height = 800.0f;
+// Rain and snow on a planet surface: a box of particles about the camera.
+// The creator captures its camera every frame and then puts its own weather
+// matrix (the view of the ground without the eye's place) in `cameraMatrix`,
+// so the box travels with the viewer; a particle that falls below -1 wraps
+// back to the box's top.
 
-// Rain: `count` streaks falling fast. The matrix is the view of the ground
-// the system is made under (its own matrix).
-class zrFastWeatherFXRain : public zrFastParticles {
-public:
-    zrFastWeatherFXRain(int count, const zrMatrix& view);
-    void spawnParticle(int index) override;
-};
-
-// Snow: `count` flakes drifting down slowly.
+// Snow: flakes in a box 40 wide and 30 high, white, fading with age.
 class zrFastWeatherFX : public zrFastParticles {
 public:
-    zrFastWeatherFX(int count, const zrMatrix& view);
+    zrFastWeatherFX(int capacity, const zrMatrix& weatherMatrix);
     void spawnParticle(int index) override;
+    void update(float dt) override;
+    const zrMatrix* weatherMatrix = nullptr;  // the creator's, kept and not read
 };
+
+// Rain: drops in a box 20 wide and 30 high, drawn as thin streaks along y
+// in a faint white.
+class zrFastWeatherFXRain : public zrFastParticles {
+public:
+    zrFastWeatherFXRain(int capacity, const zrMatrix& weatherMatrix);
+    void spawnParticle(int index) override;
+    void update(float dt) override;
+    void render() override;
+    void colourByLife(int index) override;
+    const zrMatrix* weatherMatrix = nullptr;
+};
+
+// The height a particle falling below -1 wraps back to.
+inline constexpr float snow_wrap_height = 10.0f;
+inline constexpr float rain_wrap_height = 30.0f;
 
 // The bolt's parameters: eight numbers that start from the class defaults.
 struct zrLightningParams {

@@ -387,7 +387,7 @@ bool zrModel::load(byte_reader& in, const char* file, const char* textureOverrid
     const struct {
         const char* name;
         int kind;
-    } anomalies[] = {{"blackhole", 1}, {"wormhole", 3}, {"flux", 2}};
+    } anomalies[] = {{"blackhole", 1}, {"wormhole", 2}, {"flux", 3}};
     for (const auto& a : anomalies)
         if (fileName == a.name && model_effects.createAnomaly) anomaly = model_effects.createAnomaly(this, a.kind);
     return false;

@@ -302,7 +302,7 @@ private:
 // Only the Direct3D-shaped device makes them, never a server.
 struct zrModelEffects {
     void* (*createJumpGate)(zrModel* root) = nullptr;         // added to the fast-particle manager too
-    void* (*createAnomaly)(zrModel* root, int kind) = nullptr;  // 1 black hole, 2 flux, 3 wormhole
+    void* (*createAnomaly)(zrModel* root, int kind) = nullptr;  // 1 black hole, 2 wormhole, 3 flux
     void (*deleteEmitter)(void* emitter) = nullptr;            // taken out of the manager, then deleted
     void (*deleteAnomaly)(void* anomaly) = nullptr;
 };

@@ -1,11 +1,15 @@
 // The effect objects a model makes by its file name: the jump gate's swirl by name in
-// any case, the three anomalies with their kinds, only on the Direct3D-shaped
-// device and never on a server's console device; deleted with the model.
+// any case, the three anomalies with the kinds whose mesh and texture they
+// draw, only on the Direct3D-shaped device and never on a server's console
+// device; deleted with the model and off the manager's anomaly list.
 #include "effects/effects.h"
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "render/render.h"
 
@@ -14,6 +18,11 @@ namespace {
 class DrawingGfx : public GfxCon {
 public:
     bool isD3D() override { return true; }
+    int loadTexture(const char* file, int, unsigned, int, int) override {
+        names.push_back(file);
+        return int(names.size());
+    }
+    std::vector<std::string> names;
 };
 
 std::vector<uint8_t> box_file() {
@@ -29,7 +38,6 @@ protected:
     void SetUp() override {
         saved_ = gfx;
         model_fx_register();
-        model_fx_log = {};
     }
     void TearDown() override {
         gfx = saved_;
@@ -54,23 +62,32 @@ TEST_F(ModelEffects, MadeByFileNameOnTheDrawingDeviceOnly) {
     struct Row {
         const char* file;
         int jumpGates;
-        std::vector<int> anomalies;
+        int anomaly;  // its kind, 0 none
+        const char* texture;
     };
     const Row rows[] = {
-        {"jump.3D", 1, {}},      {"JUMP.3D", 1, {}},       {"Jump", 1, {}},  {"jumpgate.3D", 0, {}},
-        {"blackhole.3D", 0, {1}}, {"WORMHOLE.3D", 0, {3}}, {"flux.3D", 0, {2}}, {"fluxes.3D", 0, {}},
+        {"jump.3D", 1, 0, ""},          {"JUMP.3D", 1, 0, ""},           {"Jump", 1, 0, ""},
+        {"jumpgate.3D", 0, 0, ""},      {"blackhole.3D", 0, 1, "blackhole.png"},
+        {"WORMHOLE.3D", 0, 2, "wormhole.png"}, {"flux.3D", 0, 3, "fluxfield.png"}, {"fluxes.3D", 0, 0, ""},
     };
+    auto& anomalies = zrFastParticleManager::instance()->anomalies;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.file);
-        model_fx_log = {};
+        device.names.clear();
         {
             auto m = load(r.file);
             EXPECT_EQ(int(m->fastEmitters.size()), r.jumpGates);
             EXPECT_EQ(zrFastParticleManager::instance()->systemCount(), r.jumpGates);
-            EXPECT_EQ(model_fx_log.anomalyKinds, r.anomalies);
-            EXPECT_EQ(m->anomaly != nullptr, !r.anomalies.empty());
+            auto* a = static_cast<zrAnomalyFX*>(m->anomaly);
+            ASSERT_EQ(a != nullptr, r.anomaly != 0);
+            if (a) {
+                EXPECT_EQ(a->kind, r.anomaly);
+                EXPECT_EQ(anomalies, std::list<zrAnomalyFX*>{a});
+                ASSERT_FALSE(device.names.empty());
+                EXPECT_EQ(device.names.front(), r.texture);
+            }
         }
-        EXPECT_EQ(model_fx_log.deleted, int(r.anomalies.size()));
+        EXPECT_TRUE(anomalies.empty());
         EXPECT_EQ(zrFastParticleManager::instance()->systemCount(), 0);
     }
 }
@@ -84,7 +101,7 @@ TEST_F(ModelEffects, NeverOnTheConsoleDevice) {
         EXPECT_EQ(m->anomaly, nullptr);
     }
     EXPECT_EQ(zrFastParticleManager::instance()->systemCount(), 0);
-    EXPECT_TRUE(model_fx_log.anomalyKinds.empty());
+    EXPECT_TRUE(zrFastParticleManager::instance()->anomalies.empty());
 }
 
 }  // namespace

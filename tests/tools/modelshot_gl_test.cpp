@@ -263,6 +263,7 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         {"--particles Shield 0.2", 3000},
         {"--particles SparkRing 2", 300},
         {"--particles Transporter 1", 300},
+        {"--particles Weather 1.5", 1000},
     };
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);

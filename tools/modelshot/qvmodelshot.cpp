@@ -24,7 +24,8 @@
 // time), with the definition's sprites and the pieces apart and fading.
 // --particles puts the classic effect NAME on the model ("Smoke": puffs
 // rising from the top of its box; "Shield": its shield, hit from the camera's side;
-// "SparkRing": a ring of spark emitters round it; "Transporter": the
+// "SparkRing": a ring of spark emitters round it; "Weather": rain streaks
+// falling aslant through a sphere about the camera; "Transporter": the
 // transporter's shimmer over it; "JumpGate": a jump gate's swirl at its
 // origin), runs it SECONDS of its clock in 50 ms steps and draws it after
 // the model. --attach hangs the model FILE of the sets on the node NODE of
@@ -66,7 +67,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
-                 "                   [--particles Smoke|Shield|SparkRing|Transporter|JumpGate SECONDS]\n"
+                 "                   [--particles Smoke|Shield|SparkRing|Weather|Transporter|JumpGate SECONDS]\n"
                  "                   [--attach FILE NODE]...\n");
     return 2;
 }
@@ -205,6 +206,7 @@ struct shot_place {
     const zrMatrix* world;
     zrVector toEye;  // in the model's own space
     zrModel* model;
+    const zrMatrix* view;  // the camera's view matrix
 };
 
 zrParticleSystem* shot_smoke(const shot_place& at) {
@@ -240,14 +242,27 @@ zrParticleSystem* shot_spark_ring(const shot_place& at) {
     return new zrSparkRing(240, (at.lo + at.hi) * 0.5f, &p, 0, "particle_fire1.tga");
 }
 
+// Rain falling aslant through a sphere about the eye that reaches just past
+// the model, its streaks stretched along the fall.
+zrParticleSystem* shot_weather(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrWeatherFXParams p;
+    p.radius = size * 3.2f, p.fallHeight = size * 2, p.velocity = zrVector(size * 0.4f, -size * 2, 0);
+    p.minSize = size * 0.05f, p.maxSize = size * 0.1f, p.jitter = size * 0.05f, p.stretch = 5;
+    p.minAlpha = 120, p.maxAlpha = 220;
+    return new zrWeatherFX(3000, zrVector(0, 0, 0), &p, 0, "particle_snow.tga", 18);
+}
+
 struct shot_particle_kind {
     const char* name;
     zrParticleSystem* (*make)(const shot_place& at);
+    bool followsView;  // the effect's node follows the camera, not the model
 };
 constexpr shot_particle_kind shot_particle_kinds[] = {
-    {"Smoke", shot_smoke},
-    {"Shield", shot_shield},
-    {"SparkRing", shot_spark_ring},
+    {"Smoke", shot_smoke, false},
+    {"Shield", shot_shield, false},
+    {"SparkRing", shot_spark_ring, false},
+    {"Weather", shot_weather, true},
 };
 
 // The fast-particle systems a model carries, made as the model code makes them.
@@ -299,7 +314,7 @@ bool start_particles(const options& o, const shot_place& at) {
         shot_clock = 1000000;
         zrParticleSystem* effect = k.make(at);
         sfx_manager.add(effect);
-        effect->followMatrix(at.world);
+        effect->followMatrix(k.followsView ? at.view : at.world);
         const int steps = int(o.particleSeconds * 20.0);
         for (int i = 0; i <= steps; ++i) {
             if (i > 0) shot_clock += 50;
@@ -309,7 +324,7 @@ bool start_particles(const options& o, const shot_place& at) {
         }
         return true;
     }
-    std::fprintf(stderr, "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Transporter, JumpGate)\n",
+    std::fprintf(stderr, "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Weather, Transporter, JumpGate)\n",
                  o.particles.c_str());
     return false;
 }
@@ -431,7 +446,7 @@ int shoot(const options& o) {
                 device.loadMWM(&mirror);
                 if (!o.particles.empty()) {
                     sfx_manager_start();
-                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius, &model};
+                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius, &model, &view};
                     if (!start_particles(o, place)) {
                         result = 1;
                         goto done;
