@@ -27,6 +27,11 @@ constexpr int cf_slot = 12;  // a resolution text's slot
 // The resolution texts the screen builds, and the row's pointers to them.
 char cf_resolutions[config_max_values][cf_slot] = {};
 fe_bitmap cf_pictures[2];
+// The value arrows, left and right: 12 pixels wide, so that both fit
+// between a label and its value (the shared arrows are twice as wide).
+fe_bitmap cf_arrows[2];
+bool cf_scene = false;  // the screen began a scene of its own
+int cf_lock = 0;        // the menu lock before the screen
 
 const char* const cf_default_resolutions[] = {"800x600",  "1024x768",  "1152x864",  "1280x720",
                                               "1280x768", "1280x960", "1280x1024", "1600x1200"};
@@ -287,8 +292,8 @@ void cf_option_values() {
         fe_restore_background(y, x, 18, r.width);
         fe_set_colour(cf_yellow);
         fe_text_left(y, x, cf_value(r, index));
-        fe_bitmap_button(&fe_arrows[2][1], y - 1, x - 30, 3, 2 * row, cf_option_arrow);
-        fe_bitmap_button(&fe_arrows[3][1], y - 1, x - 18, 3, 2 * row + 1, cf_option_arrow);
+        fe_bitmap_button(&cf_arrows[0], y - 1, x - 30, 3, 2 * row, cf_option_arrow);
+        fe_bitmap_button(&cf_arrows[1], y - 1, x - 18, 3, 2 * row + 1, cf_option_arrow);
     }
 }
 
@@ -467,8 +472,8 @@ void config_key_page_show() {
             const int y = 80 + 18 * row;
             fe_set_colour(cf_green);
             fe_text_right(y, 330, msgtree_lookup(r.text_key));
-            fe_bitmap_button(&fe_arrows[2][1], y - 1, 340, 3, 2 * row, cf_controller_arrow);
-            fe_bitmap_button(&fe_arrows[3][1], y - 1, 352, 3, 2 * row + 1, cf_controller_arrow);
+            fe_bitmap_button(&cf_arrows[0], y - 1, 340, 3, 2 * row, cf_controller_arrow);
+            fe_bitmap_button(&cf_arrows[1], y - 1, 352, 3, 2 * row + 1, cf_controller_arrow);
         }
         cf_controller_values();
         const config_key_entry* entries = config_key_pages[0].entries;
@@ -521,29 +526,33 @@ int config_screen() {
     if (fe_stand_in_player) return fe_stand_in_player(screen_options);
     // Without a renderer, or on the text console, nobody sees the screen.
     if (!gfx || console_mode) return return_screen;
+    config_enter();
+    fe_run();
+    return config_leave();
+}
+
+void config_enter() {
     config_build_resolutions();
-    const bool scene = options_from_game != 0;
-    if (scene) gfx->beginScene();
+    cf_scene = options_from_game != 0;
+    if (cf_scene) gfx->beginScene();
     else gfx->clear(GFX_CLEAR_TARGET);
     fe_load_background("locbak.bmp", "con-on.bmp");
-    const int lock = fe_set_menu_lock(1);
+    cf_lock = fe_set_menu_lock(1);
     fe_clear_layers(1, true);
     fe_font_select(nullptr);
-    for (config_option_row* r = config_options; r->id >= 0; ++r) {
-        r->width = 0;
-        for (int i = 0; i < config_value_count(*r, config_max_values); ++i)
-            r->width = std::max(r->width, fe_text_width(r->values[i]) + 2);
-    }
-    for (config_option_row* r = config_controllers; r->id >= 0; ++r) {
-        r->width = 0;
-        for (int i = 0; i < config_value_count(*r, config_max_values); ++i)
-            r->width = std::max(r->width, fe_text_width(r->values[i]) + 2);
-    }
+    for (config_option_row* table : {config_options, config_controllers})
+        for (config_option_row* r = table; r->id >= 0; ++r) {
+            r->width = 0;
+            for (int i = 0; i < config_value_count(*r, config_max_values); ++i)
+                r->width = std::max(r->width, fe_text_width(r->values[i]) + 2);
+        }
     char file[16];
     for (int i = 0; i < 2; ++i) {
         std::snprintf(file, sizeof file, "con%d.bmp", i + 1);
         cf_pictures[i].load(nullptr, file);
     }
+    cf_arrows[0].load(nullptr, "con-al.bmp");
+    cf_arrows[1].load(nullptr, "con-ar.bmp");
     config_load_values();
     cf_button(52, 132, cf_key_page_button);
     cf_button(140, 218, cf_option_page_button);
@@ -551,15 +560,19 @@ int config_screen() {
     cf_button(314, 392, cf_revert_button);
     cf_button(401, 480, cf_exit_button);
     config_option_page();
-    fe_run();
+}
+
+int config_leave() {
     for (fe_bitmap& b : cf_pictures) b.release();
+    for (fe_bitmap& b : cf_arrows) b.release();
     fe_clear_layers(1, true);
     fe_font_select(nullptr);
     active_screen = return_screen;
     fe_background.release();
-    fe_set_menu_lock(lock);
+    fe_set_menu_lock(cf_lock);
     if (return_screen == screen_options) return_screen = screen_quit;
-    if (scene) gfx->endScene();
+    if (cf_scene && gfx) gfx->endScene();
+    cf_scene = false;
     return return_screen;
 }
 
@@ -567,6 +580,7 @@ void config_screen_reset() {
     (void)cf_pages_filled;
     cf_fill_pages();
     for (fe_bitmap& b : cf_pictures) b.release();
+    for (fe_bitmap& b : cf_arrows) b.release();
     config_page = 0;
     config_scroll = 0;
     config_selected = -1;

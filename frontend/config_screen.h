@@ -50,6 +50,10 @@ extern int config_selected;  // the key row in capture, -1 none
 extern int16_t config_values[config_value_ids];
 
 int config_screen();
+// The screen drawn with its buttons and the option page, and the way out
+// (the next screen id), around the modal loop.
+void config_enter();
+int config_leave();
 // The "Resolution" values from the current adapter's display modes.
 void config_build_resolutions();
 // The same from a list of (width, height) pairs (tests feed their own).

@@ -176,6 +176,47 @@ TEST_F(Navitron, LabelsNameTheRegionAndItsSystem) {
     EXPECT_EQ(navitron_system_of("EARTH"), nullptr);
 }
 
+TEST_F(Navitron, TheDestinationBlockByState) {
+    auto texts_at = [this](int x, int y) {
+        std::string out;
+        for (const auto& t : device.texts)
+            if (t.x == x && t.y == y) out += t.text + ";";
+        return out;
+    };
+    struct row {
+        int state, instant;
+        int x, y;
+        bool drawn;
+    } rows[] = {
+        {1, 0, 285, 415, true},  {2, 0, 285, 451, true},  {3, 0, 285, 430, true},
+        {3, 0, 285, 415, false}, {3, 1, 285, 215, true},  {3, 1, 285, 430, false},
+    };
+    for (const row& r : rows) {
+        device.texts.clear();
+        navitron_state = int16_t(r.state);
+        navitron_info_drawn = 0;
+        own->instant_action = r.instant;
+        navitron_draw_destinations();
+        EXPECT_EQ(!texts_at(r.x, r.y).empty(), r.drawn) << r.state << " " << r.instant << " " << r.y;
+    }
+    // Working: the location's label, no previous destination, none chosen yet;
+    // then a pick shows the new one, and the block is not drawn again.
+    own->instant_action = 0;
+    navitron_state = 1;
+    navitron_info_drawn = 0;
+    device.texts.clear();
+    navitron_draw_destinations();
+    EXPECT_EQ(texts_at(435, 415), "PRIME/ORRIN;");
+    EXPECT_EQ(texts_at(435, 433), "- - - - -;");
+    EXPECT_EQ(texts_at(435, 451), "- - - - -;");
+    device.texts.clear();
+    own->person(4)->skill = 80;
+    click_map(700, 540);
+    navitron_pick_destination();
+    EXPECT_EQ(texts_at(435, 451), "DEEP/CALDER;");
+    EXPECT_EQ(texts_at(285, 415), "");
+}
+
 TEST_F(Navitron, ARightDragScrollsOnePixelPerPoll) {
     navitron_map.width = 1024;
     navitron_map.height = 768;
