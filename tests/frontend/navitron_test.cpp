@@ -253,4 +253,29 @@ TEST_F(Navitron, AltQClosesAndADestroyedComputerPicksNothing) {
     EXPECT_EQ(active_screen, screen_3d_view);
 }
 
+// The computer opened at the map: a click on VERGE sets the course, Alt+Q
+// closes the computer with the course pending for the 3D view.
+TEST_F(Navitron, TheComputerOpenedAtTheMapSetsTheCourseAndClosesOnAltQ) {
+    own->person(4)->skill = 80;
+    navitron_map.width = 1024;
+    navitron_map.height = 768;
+    kit_state().script = [](int pump) {
+        kit_world& w = kit_state();
+        if (pump == 10) w.mouse_x = navitron_view_x + 470, w.mouse_y = navitron_view_y + 330, w.buttons = 1;
+        if (pump == 14) w.buttons = 0;
+        if (pump == 20) {
+            qvtest::hold_key(56, true);
+            w.typed.push_back('q');
+        }
+        if (pump > 5000) loop_exit_state = 3;  // a screen that never closes fails below
+    };
+    fe_run_screens(screen_navigation);
+    EXPECT_EQ(loop_exit_state, 0);
+    loop_exit_state = 0;
+    EXPECT_EQ(fe_screens_run, (std::vector<int>{screen_navigation}));
+    EXPECT_EQ(pending_navigation, 1);
+    EXPECT_EQ(destination(), "VERGE");
+    EXPECT_EQ(active_screen, screen_navigation);
+}
+
 }  // namespace
