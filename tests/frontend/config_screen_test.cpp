@@ -174,4 +174,25 @@ TEST_F(ConfigScreen, CaptureTakesAJoystickButtonAndRefusesTheMouseThere) {
     EXPECT_STREQ(config_key_pages[1].entries[0].key, "MBUTTON01");
 }
 
+TEST_F(ConfigScreen, LeavingWithoutSaveKeepsTheConfigurationAndReturnsWhereItCameFrom) {
+    config.setString("Gamma", "2.2");
+    struct row {
+        int from, want;
+    } rows[] = {{screen_3d_view, screen_3d_view}, {screen_options, screen_quit}, {screen_roster, screen_roster}};
+    for (const row& r : rows) {
+        return_screen = int16_t(r.from);
+        config_enter();
+        EXPECT_EQ(config_values[10], 3);
+        config_values[10] = 7;
+        config_values[0] = int16_t(!config_values[0]);
+        EXPECT_EQ(config_leave(), r.want);
+        EXPECT_EQ(active_screen, r.from);
+        EXPECT_STREQ(config.getString("Gamma"), "2.2");
+        EXPECT_TRUE(config.getBool("SoundFX"));
+    }
+    // Nothing kept but the panel the computer's screens share.
+    fe_release_shared_bitmaps();
+    EXPECT_EQ(device.liveTextures(), 0);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/navitron.h"
 #include "gamedata/gamedata.h"
@@ -120,6 +121,15 @@ TEST_F(Navitron, AnUntrainedOfficerSometimesPicksARandomRegion) {
         crt::srand(seed);
         EXPECT_EQ(navitron_region_at_click(), "");
     }
+    // A slip over a chart without regions picks none.
+    own->person(4)->skill = 20;
+    std::vector<nav_region> saved;
+    saved.swap(nav_regions);
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        crt::srand(seed);
+        EXPECT_EQ(navitron_region_at_click(), "");
+    }
+    saved.swap(nav_regions);
 }
 
 TEST_F(Navitron, PickingNeedsTheOfficerOnStationAFlyingCareerAndAnotherRegion) {
