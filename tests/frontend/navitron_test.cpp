@@ -79,10 +79,27 @@ TEST_F(Navitron, TheScrollStaysWithinTheMap) {
     }
 }
 
-TEST_F(Navitron, HeldArrowsSpeedUp) {
-    EXPECT_FLOAT_EQ(navitron_arrow_step(0), 1.0f);
-    EXPECT_FLOAT_EQ(navitron_arrow_step(500), 2.0f);
-    EXPECT_FLOAT_EQ(navitron_arrow_step(1000), 3.0f);
+TEST_F(Navitron, HeldArrowKeysScrollFasterTheLongerTheyAreHeld) {
+    navitron_map.width = 1024;
+    navitron_map.height = 768;
+    navitron_scroll_x = navitron_scroll_y = 100;
+    qvtest::hold_key(205, true);  // right
+    navitron_arrow_keys();        // noted: one pixel
+    kit_state().clock += 1000;
+    navitron_arrow_keys();        // held a second: three
+    EXPECT_FLOAT_EQ(navitron_scroll_x, 104);
+    EXPECT_FLOAT_EQ(navitron_scroll_y, 100);
+    // Up now, right let go: the up key starts slow again.
+    qvtest::hold_key(205, false);
+    qvtest::hold_key(200, true);
+    kit_state().clock += 500;
+    navitron_arrow_keys();
+    EXPECT_FLOAT_EQ(navitron_scroll_x, 104);
+    EXPECT_FLOAT_EQ(navitron_scroll_y, 99);
+    // Held past the map's edge: stopped there.
+    kit_state().clock += 100000;
+    navitron_arrow_keys();
+    EXPECT_FLOAT_EQ(navitron_scroll_y, 0);
 }
 
 TEST_F(Navitron, AClickPicksARegionStrictlyWithinTenPixels) {
