@@ -15,14 +15,13 @@
 #include "frontend/shell.h"
 #include "frontend/stand_ins.h"
 #include "platform/platform.h"
-#include "render/device/gfx_d3d.h"
 #include "render/render.h"
 
 namespace {
 
 constexpr uint32_t cf_green = 0xff55ff55u, cf_yellow = 0xffffff00u, cf_white = 0xffffffffu;
 constexpr int cf_option_limit = 11;
-constexpr int cf_slot = 12;  // a resolution text's slot
+constexpr int cf_slot = 24;  // a resolution text's slot (two ints and the x)
 
 // The resolution texts the screen builds, and the row's pointers to them.
 char cf_resolutions[config_max_values][cf_slot] = {};
@@ -328,7 +327,9 @@ void cf_entry_row(int entry) {
     fe_area_button(y, 340 - fe_text_width(e.label), y + 17, 340, 3, entry, config_capture_key);
 }
 
-void cf_wait(bool (*held)()) {
+// Reads the mouse (which pumps the window) while something is held.
+template <typename Held>
+void cf_wait(Held held) {
     int x = 0, y = 0;
     while (held() && loop_exit_state == 0) fe_mouse_position(&x, &y);
 }
@@ -496,10 +497,8 @@ int config_capture_key(fe_hotspot* spot) {
     cf_draw_entry(entry, true);
     fe_present();
     char buffer[key_text_buffer_size];
-    static char* pressed_buffer = nullptr;
-    pressed_buffer = buffer;
     // Whatever started the capture (the click on the row) is let go first.
-    cf_wait([] { return config.pressedKeyName(pressed_buffer) != nullptr; });
+    cf_wait([&buffer] { return config.pressedKeyName(buffer) != nullptr; });
     fe_mouse_click_key();
     std::string name;
     while (loop_exit_state == 0) {
