@@ -10,7 +10,9 @@
 #include "core/core.h"
 #include "frontend/kit_text.h"
 #include "frontend/logistix.h"
+#include "frontend/config_screen.h"
 #include "frontend/miscon.h"
+#include "frontend/navitron.h"
 #include "frontend/mpbrowse.h"
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
@@ -126,8 +128,6 @@ int fe_stand_in_screen(int id, const char* name) {
     return fe_run();
 }
 
-int config_screen() { return fe_stand_in_screen(screen_options, "CONFIG"); }
-int navitron_screen() { return fe_stand_in_screen(screen_navigation, "NAVITRON"); }
 int roster_screen() {
     if (!fe_stand_in_player && !gamer) {
         // Nobody has chosen a player yet: the configured profile is taken, or
@@ -150,6 +150,8 @@ void fe_reset() {
     fe_stand_in_player = nullptr;
     tactical_launch_steps = 0;
     miscon_reset();
+    navitron_reset();
+    config_screen_reset();
     logistix_reset();
     tradcom_reset();
     fe_shell_reset();

@@ -5,8 +5,6 @@
 // answers. Each screen's own file replaces its stand-in here.
 #include <vector>
 
-int config_screen();
-int navitron_screen();
 int roster_screen();
 int commlink_screen();
 int tactical_screen();

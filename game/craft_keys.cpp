@@ -35,6 +35,7 @@ uint8_t fire_secondary_latch = 0;
 int perscan_shown = 0;
 platform::handle32 designated_target;
 craft_key_hud key_hud;
+bool (*program_view_key)(int code) = nullptr;
 
 namespace {
 

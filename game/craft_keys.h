@@ -42,6 +42,11 @@ struct craft_key_radar_ops {
 extern craft_key_radar_ops key_radar;
 craft_key_radar_ops craft_key_radar_defaults();
 
+// A program's own key codes of the 3D view, offered before the rows of both
+// dispatchers (the single-player program's debug keys); true takes the code
+// from the rows. Null: none.
+extern bool (*program_view_key)(int code);
+
 // One frame of key handling for the player's craft (the main loop's).
 void craft_key_dispatch();
 // The codes the dispatcher's tables hold (tests walk them).

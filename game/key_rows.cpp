@@ -155,6 +155,7 @@ loop_exit key_loop(const loop_rules& rules) {
             if (throttle_key(code - 2)) number_key_held = 1;
             continue;
         }
+        if (program_view_key && program_view_key(code)) continue;
         flow out = flow::next;
         if (rules.before_rows && rules.before_rows(code, out)) {
             if (out == flow::end) return loop_exit::left;

@@ -22,6 +22,7 @@ const static_setup_step setup_steps[] = {
 int main(int argc, char** argv) {
     // This program's object records lack the multiplayer fields in every image it writes or reads.
     object_record_layout = record_layout::single_player;
-    singleplayer_camera_hooks_install();
+    singleplayer_hooks_install();
+    program_view_key = singleplayer_view_key;
     return program_main(setup_steps, qvrn_command_line, argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,6 +119,54 @@ private:
             }
     }
 
+    // The regions of tables/NAVCHART.INI, each a ring round its map position
+    // labelled "REGION/SYSTEM": the map the navigation computer scrolls.
+    void chart_regions(fe_canvas& c, int line, int mark, uint32_t colour, uint32_t ink, int size) {
+        std::ifstream in(ctx_.data / "tables" / "NAVCHART.INI", std::ios::binary);
+        if (!in) {
+            error(line, "\"regions\" needs tables/NAVCHART.INI");
+            return;
+        }
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string system;
+        size_t at = 0;
+        while (at < body.size()) {
+            size_t end = body.find('\n', at);
+            if (end == std::string::npos) end = body.size();
+            std::string row = body.substr(at, end - at);
+            at = end + 1;
+            if (!row.empty() && row.back() == '\r') row.pop_back();
+            if (row.size() > 1 && row[0] == ':') {
+                system = row.substr(1, row.find(',') == std::string::npos ? std::string::npos : row.find(',') - 1);
+                continue;
+            }
+            if (row.size() < 2 || row[0] != '.') continue;
+            std::vector<std::string> words;
+            for (size_t i = 1; i < row.size();) {
+                while (i < row.size() && row[i] == ' ') ++i;
+                size_t j = i;
+                while (j < row.size() && row[j] != ' ') ++j;
+                if (j > i) words.push_back(row.substr(i, j - i));
+                i = j;
+            }
+            if (words.size() < 3) continue;
+            std::optional<int64_t> x = parse_integer(words[words.size() - 2], -4096, 4096);
+            std::optional<int64_t> y = parse_integer(words.back(), -4096, 4096);
+            if (!x || !y) {
+                error(line, "a region of tables/NAVCHART.INI has no map position");
+                continue;
+            }
+            const int cx = int(*x), cy = int(*y);
+            for (int j = -mark; j <= mark; ++j)
+                for (int i = -mark; i <= mark; ++i) {
+                    const int d = i * i + j * j;
+                    if (d <= mark * mark && d >= (mark - 2) * (mark - 2)) c.put(cx + i, cy + j, colour);
+                    if (d <= 4) c.put(cx + i, cy + j, ink);
+                }
+            text(c, cx + mark + 4, cy - size / 2, size, ink, "left", words[0] + "/" + system);
+        }
+    }
+
     void arrow(fe_canvas& c, int x, int y, int w, int h, const std::string& dir, uint32_t colour) {
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i) {
@@ -219,6 +269,13 @@ private:
                 for (size_t i = 5; i < f.values.size(); ++i)
                     text(c, v[0], v[1] + v[2] * int(i - 5) + (v[2] - v[3]) / 2 - 2, v[3], *col, "centre",
                          f.values[i].text);
+            } else if (k == "regions") {
+                // regions MARK COLOUR TEXTCOLOUR SIZE: every region of the chart at its map position
+                std::vector<int> v = numbers(f, 0, 1, 1, 32);
+                std::optional<uint32_t> col = colour(f, 1), ink = colour(f, 2);
+                std::optional<int> size = number(f, 3, 4, 64);
+                if (v.empty() || !col || !ink || !size) continue;
+                chart_regions(c, f.line, v[0], *col, *ink, *size);
             } else {
                 error(f.line, "unknown step \"" + k + "\"");
             }
