@@ -42,7 +42,7 @@ std::string region_title_name() {
     return popup_text_plain(menu_region ? region_display_name(menu_region->name()) : "");
 }
 
-std::string text_of(const char* key) { return msgtree_lookup(key); }
+std::string menu_text_of(const char* key) { return msgtree_lookup(key); }
 
 // A target menu entered while a preset target waits takes it as the pick:
 // the order is carried out and every menu closes.
@@ -116,12 +116,12 @@ popup_menu* build_keyed_menu(popup_menu_handler handler, menu_action_table& tabl
     // them act on nothing.
     const int key_rows = menu_text_rows(text);
     for (int i = 0; i < key_rows; ++i) a.push_back(i < category_count ? category_action + categories[i] : 0);
-    text += popup_text_fill(rows.recent_format, {text_of("MENU_RECENTLY_OBSERVED")});
+    text += popup_text_fill(rows.recent_format, {menu_text_of("MENU_RECENTLY_OBSERVED")});
     a.push_back(act_recent);
-    text += popup_text_fill("|%s@", {text_of(rows.priority_key)});
+    text += popup_text_fill("|%s@", {menu_text_of(rows.priority_key)});
     a.push_back(act_priority);
     if (menu_order_code >= 3 && menu_order_code <= rows.last_nothing_code) {
-        text += popup_text_fill("|%s", {text_of("MENU_DO_NOTHING")});
+        text += popup_text_fill("|%s", {menu_text_of("MENU_DO_NOTHING")});
         a.push_back(act_nothing);
     }
     return menu_build(handler, table, text);
@@ -222,11 +222,11 @@ popup_menu* menu_targets_in_region(popup_menu* menu, int row) {
                                     "Tractor",       "Fatal",    "SOS",   "Other"};
         for (int i = 0; i < 9; ++i) add(std::string("|") + categories[i] + "@", category_action + tac_categories[i]);
         text += "|-";
-        add(popup_text_fill("|%s@", {text_of("MENU_RECENTLY_OBSERVED")}), act_recent);
+        add(popup_text_fill("|%s@", {menu_text_of("MENU_RECENTLY_OBSERVED")}), act_recent);
         if (menu_order_code != order_priority_add_code) {
-            add(popup_text_fill("|%s@", {text_of("MENU_PRIORITY_LIST")}), act_priority);
+            add(popup_text_fill("|%s@", {menu_text_of("MENU_PRIORITY_LIST")}), act_priority);
             if (menu_order_code >= 3 && menu_order_code <= 7)
-                add(popup_text_fill("|%s", {text_of("MENU_DO_NOTHING")}), act_nothing);
+                add(popup_text_fill("|%s", {menu_text_of("MENU_DO_NOTHING")}), act_nothing);
         }
         return menu_build(menu_targets_in_region, region_table, text);
     }
@@ -298,7 +298,7 @@ popup_menu* menu_object_class_targets(popup_menu* menu, int row) {
         const int category = menu_target_category;
         const char* key = category >= 0 && category < 16 ? keys[category] : "";
         const std::string title =
-            popup_text_fill("%s %s %s", {key[0] ? text_of(key) : std::string(), text_of("MENU_GEN_OBJECTS"),
+            popup_text_fill("%s %s %s", {key[0] ? menu_text_of(key) : std::string(), menu_text_of("MENU_GEN_OBJECTS"),
                                          region_title_name()});
         menu_target_objects.fill(nullptr);
         std::vector<object_core*> listed;
@@ -337,7 +337,7 @@ popup_menu* menu_recently_observed(popup_menu* menu, int row) {
             listed.push_back(o);
             actions.push_back(i + 1);
         }
-        const std::string title = popup_text_fill("%s|-", {text_of("MENU_RECENTLY_OBSERVED")});
+        const std::string title = popup_text_fill("%s|-", {menu_text_of("MENU_RECENTLY_OBSERVED")});
         return build_object_list(menu_recently_observed, observed_table, title, listed, std::move(actions));
     }
     const int entry = observed_table.action(row);
@@ -360,7 +360,7 @@ popup_menu* menu_priority_items(popup_menu* menu, int row) {
                 actions.push_back(i + 1);
             }
         const char* key = listed.empty() ? "MENU_PRIORITY_NONE" : titles[mode >= 1 && mode <= 3 ? mode : 0];
-        const std::string title = popup_text_fill("%s|-", {text_of(key)});
+        const std::string title = popup_text_fill("%s|-", {menu_text_of(key)});
         return build_object_list(menu_priority_items, priority_table, title, listed, std::move(actions));
     }
     const int entry = priority_table.action(row);
