@@ -30,6 +30,9 @@ dynamic* flown = nullptr;
 class ShipKeys : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A loss in an earlier test starts an end sequence: none runs on here.
+        transit_mode = 0;
+        transit_countdown = 0;
         std::vector<connect_region_desc> list(3);
         list[0].names = {"Sol", "", "", "", ""};
         list[1].names = {"Sol surface", "", "", "", ""};

@@ -85,6 +85,8 @@ TEST_F(HudFrame, PanelsByVisibilityOrRequest) {
         cockpit_calls.clear();
         hud_panel_visibility(craft) = c.visibility;
         hud_panel_request = c.request;
+        // A request comes from hovering, which also starts its bit's show timer.
+        for (int bit = 0; bit < 3; ++bit) hotspot_panel_show_ms[bit] = (c.request >> bit & 1) ? 750 : 0;
         hud_draw(camera_frame, nullptr);
         const Calls got = calls();
         auto has = [&](const char* name) { return std::find(got.begin(), got.end(), name) != got.end(); };

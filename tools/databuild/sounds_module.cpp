@@ -4,6 +4,7 @@
 // read back by the game's sound-file reader before it is kept.
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <map>
 #include <cstdint>
 #include <random>
@@ -162,9 +163,16 @@ void build_chatter(build_context& ctx, const source_doc& doc, const source_block
         f.error("set " + set + " is not a resource set of setup.txt");
         return;
     }
-    for (const speaker_voice& v : speakers->second) {
-        const std::string name = pattern.substr(0, star) + v.code + pattern.substr(star + 1);
-        std::optional<std::string> bytes = speak(text, speed, v);
+    // A failed build writes nothing: its speech would be thrown away.
+    if (ctx.diag.failed()) return;
+    // Each speaker is a program run of its own: they read side by side, and
+    // their files join the set in the speakers' order.
+    std::vector<std::future<std::optional<std::string>>> readings;
+    for (const speaker_voice& v : speakers->second)
+        readings.push_back(std::async(std::launch::async, [&text, speed, v] { return speak(text, speed, v); }));
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const std::string name = pattern.substr(0, star) + speakers->second[i].code + pattern.substr(star + 1);
+        std::optional<std::string> bytes = readings[i].get();
         if (!bytes || !plays(*bytes)) {
             f.error("espeak-ng could not read the text for " + name + " (is espeak-ng installed?)");
             continue;
@@ -225,7 +233,7 @@ void build_sounds(build_context& ctx) {
             int64_t speed = f.integer("speed", 80, 450, 160);
             if (!is_plain_text(text, 200)) {
                 f.error("text must be printable ASCII of at most 200 characters");
-            } else if (!text.empty()) {
+            } else if (!text.empty() && !ctx.diag.failed()) {
                 bytes = speak(text, speed);
                 if (!bytes) ctx.diag.error(where, "espeak-ng could not read the text (is espeak-ng installed?)");
             }
