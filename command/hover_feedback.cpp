@@ -283,15 +283,22 @@ std::vector<std::string> hotspot_craft_status_lines(int slot) {
     }
     if ((sc || oc) && gamer) {
         int personnel = 0, cargo = 0;
+        // The searches give the n-th member in slot order: once one misses,
+        // every later n misses too.
+        const auto count_crew = [&](int seats, auto&& find) {
+            for (int n = 0; n < seats; ++n) {
+                const int p = find(n);
+                if (p == no_person) break;
+                if (!c->has_passenger(p)) ++personnel;
+            }
+        };
         if (oc) {
             const int o = slot - 33;
-            for (int n = 0; n < 4; ++n)
-                if (const int p = gamer->find_oc_crew(o, n); p != no_person && !c->has_passenger(p)) ++personnel;
+            count_crew(4, [&](int n) { return gamer->find_oc_crew(o, n); });
             cargo = cargo_total(static_cast<const void*>(gamer->oc[o].cargo));
         } else {
             const int s = slot - 17;
-            for (int n = 0; n < 20; ++n)
-                if (const int p = gamer->find_sc_crew(s, n); p != no_person && !c->has_passenger(p)) ++personnel;
+            count_crew(20, [&](int n) { return gamer->find_sc_crew(s, n); });
             cargo = cargo_total(static_cast<const void*>(gamer->sc[s].cargo));
         }
         out.push_back(format("PERSONNEL: %d", personnel));

@@ -31,8 +31,6 @@ int menu_group_class = 0;
 
 namespace {
 
-constexpr int pending_priority_entries = 20;
-
 // Each ordered craft that may take orders, first to last.
 template <class F>
 void pending_each_craft(F&& order) {
@@ -65,7 +63,7 @@ bool menu_craft_can_take_orders(dynamic* craft) {
 }
 
 bool priority_list_has_room() {
-    for (int i = 0; i < pending_priority_entries; ++i)
+    for (int i = 0; i < priority_list_entries; ++i)
         if (!target_list_at(list_priority_targets, i)) return true;
     return false;
 }
@@ -76,10 +74,7 @@ popup_menu* priority_list_toggle(dynamic* object) {
         priority_list_remove(object);
         return nullptr;
     }
-    if (priority_list_has_room()) {
-        target_list_push(list_priority_targets, object);
-        return nullptr;
-    }
+    if (priority_list_add(object)) return nullptr;
     priority_candidate = object;
     priority_menu_mode = 2;
     return menu_priority_items(nullptr, 0);
@@ -131,11 +126,7 @@ void pending_show_on_map(object_core* object, float zoom) {
     region* where = region_from_handle(object->region);
     if (!where) return;
     if (!program_log && in_game && !(where->flags & region_detail_mark)) return;
-    if (where != tacops_region) {
-        tacops_region = region_load(where, true, true);
-        planet_texture_cache_clear();
-        tacops_reset_view(true);
-    }
+    if (where != tacops_region) tacops_view_region(where);
     dynamic* d = object->as_dynamic();
     if (d) tacops_tracked = d;
     tacops_set_zoom(object->radius * zoom);
@@ -182,18 +173,11 @@ popup_menu* menu_apply_pending_order() {
     dynamic* target = object ? object->as_dynamic() : nullptr;
     const int code = menu_order_code;
     // 2.
-    if (code == order_priority_add_code) {
-        if (target && !priority_list_contains(target)) {
-            if (priority_list_has_room()) {
-                target_list_push(list_priority_targets, target);
-            } else {
-                priority_candidate = target;
-                menu_order_object = nullptr;
-                menu_order_craft[0] = nullptr;
-                priority_menu_mode = 2;
-                return menu_priority_items(nullptr, 0);
-            }
-        }
+    if (code == order_priority_add_code && target && !priority_list_add(target)) {
+        // The list is full: the menu that picks the entry to replace opens.
+        menu_order_object = nullptr;
+        menu_order_craft[0] = nullptr;
+        return priority_list_toggle(target);
     }
     const bool needs_craft = code != order_player_target_code && code != order_view_region_code &&
                              code != order_group_leader_code && code != order_priority_add_code &&
@@ -251,10 +235,8 @@ popup_menu* menu_apply_pending_order() {
             break;
         case order_view_region_code:
             if (menu_jump_region) {
-                tacops_region = region_load(menu_jump_region, true, true);
+                tacops_view_region(menu_jump_region);
                 tacops_chosen_region = tacops_region;
-                planet_texture_cache_clear();
-                tacops_reset_view(true);
             }
             break;
         case order_group_leader_code:

@@ -33,6 +33,9 @@ inline constexpr int order_priority_add_code = 29;
 inline constexpr int order_zoom_to_code = 30;
 inline constexpr int order_fire_control_code = 31;
 
+// The entries of the priority list.
+inline constexpr int priority_list_entries = 20;
+
 // The object the next target menu takes without asking (used once).
 extern dynamic* menu_order_preset;
 // The object category a target menu lists (2 navigation).
@@ -69,7 +72,7 @@ int priority_list_add(dynamic* object);
 // bay, is available and is launched now; the carrier, the player's body and
 // ground vehicles when manned.
 bool menu_craft_can_take_orders(dynamic* craft);
-// One of the 20 priority entries is empty.
+// One of the priority entries is empty.
 bool priority_list_has_room();
 // Removes a priority target, adds a new one, or (the list full) opens the
 // menu that picks the entry it replaces.

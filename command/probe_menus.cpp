@@ -46,14 +46,6 @@ std::string pm_region_name(const region* r) { return r ? popup_text_plain(region
 // (The record is packed: the field is set by value.)
 void pm_set_mode(probe_slot& slot, int32_t mode) { slot.detached = mode; }
 
-// The map moves to another region: its planet pictures go, its view starts over.
-void pm_view_region(region* r) {
-    if (!r) return;
-    tacops_region = region_load(r, true, true);
-    planet_texture_cache_clear();
-    tacops_reset_view(true);
-}
-
 popup_menu* pm_build_rows(popup_menu_handler self, menu_action_table& table, const std::string& text) {
     table.actions.clear();
     for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
@@ -118,7 +110,7 @@ popup_menu* menu_probe_orders(popup_menu* menu, int row) {
         case silent: pm_set_mode(*slot, 1); return menu_done();
         case detach: return menu_open_child(menu, menu_detach_probe);
         case view_probe:
-        case view_local: pm_view_region(action == view_probe ? probe_region : player_region); return menu_done();
+        case view_local: tacops_view_region(action == view_probe ? probe_region : player_region); return menu_done();
         case hyperjump:
             menu_order_code = order_goto_region_code;
             menu_jump_region = nullptr;

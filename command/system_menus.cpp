@@ -31,7 +31,6 @@ menu_action_table priority_control_table, priority_all_table, priority_race_tabl
     priority_class_table, mission_table, iod_table, pta_table, shield_table, cloak_table, reactor_table,
     engine_table;
 
-constexpr int sm_priority_entries = 20;
 constexpr int sm_race_rows = 14;
 constexpr int sm_caste_rows = 20;
 
@@ -52,7 +51,7 @@ popup_menu* sm_priority_bulk(const std::function<bool(const dynamic&)>& matches)
         for (dynamic* o = dynamic_resolve(tacops_region->objects); o; o = dynamic_resolve(o->next))
             if (!priority_list_contains(o) && matches(*o)) target_list_push(list_priority_targets, o);
     } else if (priority_add_all_mode == 2) {
-        for (int i = 0; i < sm_priority_entries; ++i)
+        for (int i = 0; i < priority_list_entries; ++i)
             if (dynamic* o = target_list_at(list_priority_targets, i); o && matches(*o)) priority_list_remove(o);
     }
     priority_add_all_mode = 0;

@@ -175,6 +175,13 @@ void tacops_reset_view(bool full) {
     g2d_clear();
 }
 
+void tacops_view_region(region* r) {
+    if (!r) return;
+    tacops_region = region_load(r, true, true);
+    planet_texture_cache_clear();
+    tacops_reset_view(true);
+}
+
 void tacops_weather_sounds_off() {
     if (command_host_hooks.weather_sound_level) command_host_hooks.weather_sound_level(0.0f);
 }

@@ -140,6 +140,9 @@ void tacops_enter();
 void tacops_leave();
 // Back to the start view; `full` also resets camera and zoom.
 void tacops_reset_view(bool full);
+// The map moves to region `r` (loaded if it is not): its planet pictures
+// go and its view starts over. Nothing happens for a null region.
+void tacops_view_region(region* r);
 // Returning from the front end to the map: the cursor at the camera.
 void tacops_store_view_position();
 void tacops_set_zoom(float range);

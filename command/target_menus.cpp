@@ -23,7 +23,6 @@ namespace {
 menu_action_table region_table, tac_table, nav_table, class_table_rows, observed_table, priority_table;
 
 constexpr int recent_entries = 10;
-constexpr int priority_entries = 20;
 
 // Actions of the region menus beside the categories (a category c is
 // `category_action` + c).
@@ -44,15 +43,19 @@ std::string region_title_name() {
 
 std::string menu_text_of(const char* key) { return msgtree_lookup(key); }
 
-// A target menu entered while a preset target waits takes it as the pick:
-// the order is carried out and every menu closes.
-bool take_preset() {
+// A target menu entered while a preset target waits takes it as the pick
+// (false when none waits): the order is carried out; a follow-up menu it
+// opened is `next`, the menu shown in place of the target menu, else every
+// menu closes and `next` is null.
+bool take_preset(popup_menu*& next) {
     if (!menu_order_preset) return false;
     menu_order_object = menu_order_preset;
-    menu_apply_pending_order();
+    next = menu_apply_pending_order();
     menu_order_preset = nullptr;
-    menu_order_object = nullptr;
-    popup_menu_close_all();
+    if (!next) {
+        menu_order_object = nullptr;
+        popup_menu_close_all();
+    }
     return true;
 }
 
@@ -192,7 +195,7 @@ bool menu_target_category_matches(object_core* object, int colour, int category,
 
 popup_menu* menu_targets_in_region(popup_menu* menu, int row) {
     if (!menu) {
-        if (take_preset()) return nullptr;
+        if (popup_menu* next = nullptr; take_preset(next)) return next;
         std::vector<int>& a = region_table.actions;
         a.clear();
         std::string text = popup_text_fill("Targets In %s", {region_title_name()});
@@ -232,38 +235,21 @@ popup_menu* menu_targets_in_region(popup_menu* menu, int row) {
     }
     const int action = region_table.action(row);
     switch (action) {
-        case act_recent:
-            recently_observed_filter = 0;
-            return menu_open_child(menu, menu_recently_observed);
-        case act_priority:
-            recently_observed_filter = 0;
-            priority_menu_mode = 4;
-            return menu_open_child(menu, menu_priority_items);
-        case act_nothing:
-            menu_order_object = nullptr;
-            menu_apply_pending_order();
-            return menu_done();
         case act_local_region:
-            if (const dynamic* player = dynamics_player_craft()) {
-                tacops_region = region_load(region_from_handle(player->region), true, true);
-                planet_texture_cache_clear();
-                tacops_reset_view(true);
-            }
+            if (const dynamic* player = dynamics_player_craft()) tacops_view_region(region_from_handle(player->region));
             return menu_done();
         case act_mission_zone: return menu_open_child(menu, menu_planet_regions);
         case act_planet_map:
             planet_texture_cache_clear();
             tacops_reset_view(true);
             return menu_done();
-        default:
-            if (action >= category_action) return open_category(menu, action - category_action);
-            return menu;
+        default: return keyed_menu_choice(menu, action, 0);
     }
 }
 
 popup_menu* menu_tac_targets(popup_menu* menu, int row) {
     if (!menu) {
-        if (take_preset()) return nullptr;
+        if (popup_menu* next = nullptr; take_preset(next)) return next;
         return build_keyed_menu(menu_tac_targets, tac_table, "MENU_TAC_TARGETS", tac_categories, 9,
                                 {"|-|%s", 2, "MENU_PRIORITY_LIST", 8});
     }
@@ -272,7 +258,7 @@ popup_menu* menu_tac_targets(popup_menu* menu, int row) {
 
 popup_menu* menu_nav_targets(popup_menu* menu, int row) {
     if (!menu) {
-        if (take_preset()) return nullptr;
+        if (popup_menu* next = nullptr; take_preset(next)) return next;
         return build_keyed_menu(menu_nav_targets, nav_table, "MENU_NAV_TARGETS", nav_categories, 4,
                                 {"|-|%s@", 1, "MENU_PRIORITY_ITEMS", 7});
     }
@@ -281,15 +267,7 @@ popup_menu* menu_nav_targets(popup_menu* menu, int row) {
 
 popup_menu* menu_object_class_targets(popup_menu* menu, int row) {
     if (!menu) {
-        if (menu_order_preset) {
-            menu_order_object = menu_order_preset;
-            popup_menu* next = menu_apply_pending_order();
-            menu_order_preset = nullptr;
-            if (next) return next;
-            menu_order_object = nullptr;
-            popup_menu_close_all();
-            return nullptr;
-        }
+        if (popup_menu* next = nullptr; take_preset(next)) return next;
         static const char* const keys[16] = {
             "MENU_TC_PLANET", "MENU_TC_MOON",  "MENU_TC_NAVIGATION", "MENU_TC_HAZARD",
             "MENU_TC_FRIENDLY", "MENU_TC_ENEMY", "MENU_TC_DISABLED", "MENU_TC_THREAT",
@@ -308,9 +286,9 @@ popup_menu* menu_object_class_targets(popup_menu* menu, int row) {
             for (int i = 0; contact_buffer && i < contact_count; ++i) {
                 object_core* o = contact_buffer[i].object;
                 if (!menu_target_category_matches(o, contact_buffer[i].colour, category, menu_order_code)) continue;
-                menu_target_objects[listed.size()] = o;
                 // The last slot is kept: at the capacity the walk stops.
                 if (listed.size() + 1 >= size_t(menu_target_capacity)) break;
+                menu_target_objects[listed.size()] = o;
                 listed.push_back(o);
                 actions.push_back(int(listed.size()));
             }
@@ -354,7 +332,7 @@ popup_menu* menu_priority_items(popup_menu* menu, int row) {
         const int mode = priority_menu_mode;
         std::vector<object_core*> listed;
         std::vector<int> actions;
-        for (int i = 0; i < priority_entries; ++i)
+        for (int i = 0; i < priority_list_entries; ++i)
             if (dynamic* o = target_list_at(list_priority_targets, i)) {
                 listed.push_back(o);
                 actions.push_back(i + 1);

@@ -385,6 +385,22 @@ TEST_F(TargetMenus, APresetTargetIsTakenOnceWithoutAMenu) {
     EXPECT_EQ(popup_menu_chain, nullptr);
 }
 
+TEST_F(TargetMenus, APresetTargetOpensTheOrdersFollowUpMenu) {
+    // A preset that cannot join the full priority list: every target menu
+    // shows the replace menu in its place.
+    for (int i = 0; i < 20; ++i) target_list_push(list_priority_targets, make(fighter, {double(i) * 10, 100, 0}));
+    menu_order_code = 29;
+    for (popup_menu_handler h : {menu_targets_in_region, menu_tac_targets, menu_nav_targets, menu_object_class_targets}) {
+        menu_order_preset = raider;
+        priority_candidate = nullptr;
+        popup_menu* m = open(h);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(title(m), "PREPLACE");
+        EXPECT_EQ(priority_candidate, raider);
+        EXPECT_EQ(menu_order_preset, nullptr);
+    }
+}
+
 TEST_F(TargetMenus, ThePriorityList) {
     // Add through code 29 until full; the 21st opens the replace menu.
     menu_order_code = 29;
