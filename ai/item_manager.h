@@ -151,8 +151,8 @@ private:
     void unhang_bone(int slot);
     void unhang(int row);
     void play_animation(int index);
-    // What `init` sets apart from the item models.
     zrModel* view_model_of(int row);  // the row's view model, loaded on first use
+    // What `init` sets apart from the item models.
     void reset_state(int16_t* counts, bool sounds, int kind, dynamic* person);
 
     friend bool item_manager_part_load(dynamic&, const std::string&, int, std::span<const uint8_t>, byte_reader&,
