@@ -49,7 +49,7 @@ zrItemMgr::~zrItemMgr() {
     if (owns_body_) delete zrModel::fromHandle(body_);
 }
 
-void zrItemMgr::init(int16_t* counts, bool sounds, int kind, dynamic* person) {
+void zrItemMgr::reset_state(int16_t* counts, bool sounds, int kind, dynamic* person) {
     inventory = counts ? counts : own_inventory;
     plays_sounds = sounds;
     person_kind = kind;
@@ -67,6 +67,10 @@ void zrItemMgr::init(int16_t* counts, bool sounds, int kind, dynamic* person) {
     std::memset(loaded, 0, sizeof loaded);
     std::memset(mode, 0, sizeof mode);
     reserve[headgear_row][0] = 120;
+}
+
+void zrItemMgr::init(int16_t* counts, bool sounds, int kind, dynamic* person) {
+    reset_state(counts, sounds, kind, person);
     for (int row = 0; row < rows; ++row) {
         unhang(row);
         delete view_models[row];
@@ -75,11 +79,17 @@ void zrItemMgr::init(int16_t* counts, bool sounds, int kind, dynamic* person) {
         std::string file = item_table_row(row).name;
         if (row == jetpack_row) file = kind == 2 ? "jetpack2.3d" : kind == 1 ? "jetpack.3d" : "jetpack3.3d";
         model_files[row] = file;
-        if (file.empty()) continue;
-        view_models[row] = new zrModel(file.c_str());
-        body_models[row] = new zrModel(file.c_str());
+        // The view model waits until the row is first taken in hand: most
+        // people never hold most rows.
+        if (!file.empty()) body_models[row] = new zrModel(file.c_str());
     }
     view_model = nullptr;
+}
+
+zrModel* zrItemMgr::view_model_of(int row) {
+    if (row < 0 || row >= rows) return nullptr;
+    if (!view_models[row] && !model_files[row].empty()) view_models[row] = new zrModel(model_files[row].c_str());
+    return view_models[row];
 }
 
 int zrItemMgr::inventory_count(int item_id) const {
@@ -133,7 +143,7 @@ bool zrItemMgr::select_item(int item) {
     refill(true, true);
     if (hand < 0) {
         hand = item;
-        view_model = view_models[item];
+        view_model = view_model_of(item);
         play_sound(item, 2);
         weapon_motion = 2;
         offset.moveTo(rest_position, draw_time);

@@ -91,6 +91,9 @@ public:
 
     // ---- saved state ----
     void save(byte_writer& out) const;
+    // The block of a manager just made by `init(nullptr, false, 0, nullptr)`,
+    // written without loading its item models.
+    static void save_default(byte_writer& out);
     // False with the reason in `error` for a damaged block; the manager is
     // then left with its reserves cleared and nothing else changed.
     bool load(byte_reader& in, std::string& error);
@@ -99,7 +102,7 @@ public:
     int16_t* inventory = nullptr;
     int16_t own_inventory[inventory_size] = {};
     dynamic* owner = nullptr;
-    zrModel* view_models[rows] = {};
+    zrModel* view_models[rows] = {};  // loaded when the row is first taken in hand
     zrModel* body_models[rows] = {};
     std::string model_files[rows];  // the file each row's models came from
     int hand = -1;                  // `current_item`: the item in hand, -1 none
@@ -141,10 +144,16 @@ private:
     int inventory_count(int item_id) const;
     void add_inventory(int item_id, int change);
     void refill_row(int row, bool pack, bool only_hand);
-    void hang(const char* bone, int row, const zrVector& at);
-    void unhang_bone(const char* bone);
+    // The bones items hang on, in the order `set_model` looks them up.
+    enum { bone_headgear, bone_wrist, bone_hip, bone_back_weapon, bone_back_item, bone_hand, bone_slots };
+    zrModel* bone(int slot) const;  // null when the body lacks it
+    void hang(int slot, int row, const zrVector& at);
+    void unhang_bone(int slot);
     void unhang(int row);
     void play_animation(int index);
+    zrModel* view_model_of(int row);  // the row's view model, loaded on first use
+    // What `init` sets apart from the item models.
+    void reset_state(int16_t* counts, bool sounds, int kind, dynamic* person);
 
     friend bool item_manager_part_load(dynamic&, const std::string&, int, std::span<const uint8_t>, byte_reader&,
                                        std::string&);
@@ -152,6 +161,7 @@ private:
     platform::handle32 body_;   // the body model's node handle
     bool owns_body_ = false;
     platform::handle32 hung_on_[rows];  // the bone each body model hangs on
+    platform::handle32 bones_[bone_slots];
 };
 
 // The weapon table's row, or an empty entry for a row the table lacks.

@@ -62,6 +62,14 @@ void zrItemMgr::set_model(zrModel* body, bool owned) {
     }
     body_ = body ? body->handle() : platform::handle32{};
     owns_body_ = body && owned;
+    // The bones are looked up once here: the manager re-hangs its items
+    // every tick, and a walk of the tree for each would cost most of it.
+    static const char* const bone_names[bone_slots] = {"~Headgear", "~wristlaser", "~rholsterhip",
+                                                       "~weaponback", "~itemback", "~rweapon"};
+    for (int slot = 0; slot < bone_slots; ++slot) {
+        zrModel* node = body ? body->findNode(bone_names[slot]) : nullptr;
+        bones_[slot] = node ? node->handle() : platform::handle32{};
+    }
     animation = -1;
 }
 
@@ -133,55 +141,57 @@ bool zrItemMgr::start_death_animation() {
 
 void zrItemMgr::unhang(int row) {
     if (row < 0 || row >= rows || !hung_on_[row]) return;
-    if (zrModel* bone = zrModel::fromHandle(hung_on_[row]); bone && body_models[row]) bone->detachChild(body_models[row]);
+    if (zrModel* node = zrModel::fromHandle(hung_on_[row]); node && body_models[row]) node->detachChild(body_models[row]);
     hung_on_[row] = {};
 }
 
-void zrItemMgr::unhang_bone(const char* name) {
-    zrModel* body = body_model();
-    zrModel* bone = body ? body->findNode(name) : nullptr;
-    if (!bone) return;
-    for (int row = 0; row < rows; ++row)
-        if (hung_on_[row] == bone->handle()) unhang(row);
+zrModel* zrItemMgr::bone(int slot) const {
+    return body_model() && bones_[slot] ? zrModel::fromHandle(bones_[slot]) : nullptr;
 }
 
-void zrItemMgr::hang(const char* name, int row, const zrVector& at) {
-    zrModel* body = body_model();
-    zrModel* bone = body ? body->findNode(name) : nullptr;
-    if (!bone || !body_models[row]) return;
-    if (hung_on_[row] == bone->handle()) return;
-    unhang_bone(name);
+void zrItemMgr::unhang_bone(int slot) {
+    zrModel* node = bone(slot);
+    if (!node) return;
+    for (int row = 0; row < rows; ++row)
+        if (hung_on_[row] == node->handle()) unhang(row);
+}
+
+void zrItemMgr::hang(int slot, int row, const zrVector& at) {
+    zrModel* node = bone(slot);
+    if (!node || !body_models[row]) return;
+    if (hung_on_[row] == node->handle()) return;
+    unhang_bone(slot);
     unhang(row);
     body_models[row]->setPosition(at);
-    bone->attachChild(body_models[row]);
-    hung_on_[row] = bone->handle();
+    node->attachChild(body_models[row]);
+    hung_on_[row] = node->handle();
 }
 
 void zrItemMgr::attach_to_bones() {
     zrModel* body = body_model();
     if (!body) return;
-    auto bone_holds = [&](const char* name) {
-        zrModel* bone = body->findNode(name);
-        if (!bone) return false;
+    auto bone_holds = [&](int slot) {
+        const zrModel* node = bone(slot);
+        if (!node) return false;
         for (int row = 0; row < rows; ++row)
-            if (hung_on_[row] == bone->handle()) return true;
+            if (hung_on_[row] == node->handle()) return true;
         return false;
     };
     const zrVector origin(0, 0, 0);
 
-    if (device_mode != -1) hang("~Headgear", headgear_row, origin);
-    else unhang_bone("~Headgear");
+    if (device_mode != -1) hang(bone_headgear, headgear_row, origin);
+    else unhang_bone(bone_headgear);
 
-    if (has_item(wrist_row)) hang("~wristlaser", wrist_row, origin);
-    else unhang_bone("~wristlaser");
+    if (has_item(wrist_row)) hang(bone_wrist, wrist_row, origin);
+    else unhang_bone(bone_wrist);
 
     if (is_side_arm(hand)) {
-        unhang_bone("~rholsterhip");
+        unhang_bone(bone_hip);
         if (body_models[hand]) body_models[hand]->setPosition(origin);
-    } else if (!bone_holds("~rholsterhip")) {
+    } else if (!bone_holds(bone_hip)) {
         for (int row = 1; row <= 4; ++row) {
             if (!has_item(row)) continue;
-            hang("~rholsterhip", row, zrVector(0.01f, 0, 0));
+            hang(bone_hip, row, zrVector(0.01f, 0, 0));
             break;
         }
     }
@@ -190,9 +200,9 @@ void zrItemMgr::attach_to_bones() {
     for (int row = 23; row >= 5 && spare < 0; --row)
         if (row != hand && has_item(row)) spare = row;
     if (spare < 0) {
-        unhang_bone("~weaponback");
+        unhang_bone(bone_back_weapon);
         back_item = -1;
-    } else if (spare != back_item || !bone_holds("~weaponback")) {
+    } else if (spare != back_item || !bone_holds(bone_back_weapon)) {
         back_item = spare;
         zrVector at;
         if (view_models[spare]) view_models[spare]->getPosition(&at);
@@ -205,25 +215,25 @@ void zrItemMgr::attach_to_bones() {
             at.z = 0;
         }
         at.w = 0;
-        hang("~weaponback", spare, at);
+        hang(bone_back_weapon, spare, at);
         if (body_models[spare]) body_models[spare]->setRotation(origin);
     }
 
     if (has_item(jetpack_row)) {
-        if (!bone_holds("~itemback")) hang("~itemback", jetpack_row, origin);
+        if (!bone_holds(bone_back_item)) hang(bone_back_item, jetpack_row, origin);
     } else {
         unhang(jetpack_row);
         if (has_item(backpack_row)) {
-            if (!bone_holds("~itemback")) hang("~itemback", backpack_row, origin);
+            if (!bone_holds(bone_back_item)) hang(bone_back_item, backpack_row, origin);
         } else {
             unhang(backpack_row);
         }
     }
 
     if (hand >= 0 && hand != wrist_row && !is_equipment(hand) && (!is_loose(hand) || has_item(hand)))
-        hang("~rweapon", hand, origin);
+        hang(bone_hand, hand, origin);
     else
-        unhang_bone("~rweapon");
+        unhang_bone(bone_hand);
 }
 
 // ---- saved state ------------------------------------------------------------------
@@ -272,6 +282,13 @@ void zrItemMgr::save(byte_writer& out) const {
     out.i32(weapon_motion);
 }
 
+void zrItemMgr::save_default(byte_writer& out) {
+    // The state alone: the block holds nothing of the item models.
+    zrItemMgr fresh;
+    fresh.reset_state(nullptr, false, 0, nullptr);
+    fresh.save(out);
+}
+
 bool zrItemMgr::load(byte_reader& in, std::string& error) {
     std::memset(reserve, 0, sizeof reserve);
     const int n = in.i16();
@@ -285,6 +302,13 @@ bool zrItemMgr::load(byte_reader& in, std::string& error) {
         const int32_t v = in.i32();
         if (r < 0 || r >= rows || c < 0 || c >= modes) {
             error = "item manager: reserve entry " + std::to_string(r) + "," + std::to_string(c) + " out of range";
+            return false;
+        }
+        // The same bound as add_rounds keeps: a larger count would overflow
+        // the counters that later add to it.
+        if (v != infinite && (v < 0 || v > (1 << 24))) {
+            error = "item manager: reserve entry " + std::to_string(r) + "," + std::to_string(c) + " holds " +
+                    std::to_string(v) + " rounds";
             return false;
         }
         values[r][c] = v;
@@ -317,7 +341,7 @@ bool zrItemMgr::load(byte_reader& in, std::string& error) {
     std::memset(loaded, 0, sizeof loaded);
     death_variants = variants;
     hand = current;
-    view_model = hand >= 0 ? view_models[hand] : nullptr;
+    view_model = view_model_of(hand);
     device_timer = device;
     holster_time = holster;
     draw_time = draw;

@@ -19,9 +19,7 @@ void item_counts_save(const dynamic& object, byte_writer& out) {
         m->save(out);
         return;
     }
-    zrItemMgr empty;
-    empty.init(nullptr, false, 0, nullptr);
-    empty.save(out);
+    zrItemMgr::save_default(out);
 }
 
 bool item_counts_load(dynamic& object, byte_reader& in, std::string& error) {

@@ -74,7 +74,19 @@ void zrAnomalyFX::restoreDeviceObjects() {
     }
     if (!d) return;
     if (!vertexBuffer) vertexBuffer = d->create_buffer(sfx_device::quad_vertices, vertexCount * 24);
-    if (!indexBuffer) indexBuffer = d->create_buffer(sfx_device::quad_indices, indexCount * 2);
+    if (!indexBuffer) {
+        // The indices never change: filled once with the buffer. One that
+        // cannot be locked is dropped and made again at the next drawing.
+        indexBuffer = d->create_buffer(sfx_device::quad_indices, indexCount * 2);
+        if (!indexBuffer) return;
+        if (void* idx = d->lock(indexBuffer, 0, indexCount * 2, 0)) {
+            std::copy_n(indices(), int(indexCount), static_cast<uint16_t*>(idx));
+            d->unlock(indexBuffer);
+        } else {
+            d->release_buffer(indexBuffer);
+            indexBuffer = 0;
+        }
+    }
 }
 
 uint32_t zrAnomalyFX::ringColour(int ring) {
@@ -174,11 +186,7 @@ void zrAnomalyFX::drawMesh(bool glowPass) {
         if (void* v = d->lock(vertexBuffer, 0, vertexCount * 24, SFX_LOCK_DISCARD)) {
             buildVertices(kind, phase, kind == 1 && glowPass, static_cast<zrSpriteVertex*>(v));
             d->unlock(vertexBuffer);
-            if (void* idx = d->lock(indexBuffer, 0, indexCount * 2, 0)) {
-                std::copy_n(indices(), int(indexCount), static_cast<uint16_t*>(idx));
-                d->unlock(indexBuffer);
-                filled = true;
-            }
+            filled = true;
         }
     }
     gfx->pushMWM();

@@ -25,7 +25,6 @@ constexpr int cf_slot = 24;  // a resolution text's slot (two ints and the x)
 
 // The resolution texts the screen builds, and the row's pointers to them.
 char cf_resolutions[config_max_values][cf_slot] = {};
-fe_bitmap cf_pictures[2];
 // The value arrows, left and right: 12 pixels wide, so that both fit
 // between a label and its value (the shared arrows are twice as wide).
 fe_bitmap cf_arrows[2];
@@ -545,11 +544,6 @@ void config_enter() {
             for (int i = 0; i < config_value_count(*r, config_max_values); ++i)
                 r->width = std::max(r->width, fe_text_width(r->values[i]) + 2);
         }
-    char file[16];
-    for (int i = 0; i < 2; ++i) {
-        std::snprintf(file, sizeof file, "con%d.bmp", i + 1);
-        cf_pictures[i].load(nullptr, file);
-    }
     cf_arrows[0].load(nullptr, "con-al.bmp");
     cf_arrows[1].load(nullptr, "con-ar.bmp");
     config_load_values();
@@ -562,7 +556,6 @@ void config_enter() {
 }
 
 int config_leave() {
-    for (fe_bitmap& b : cf_pictures) b.release();
     for (fe_bitmap& b : cf_arrows) b.release();
     fe_clear_layers(1, true);
     fe_font_select(nullptr);
@@ -578,7 +571,6 @@ int config_leave() {
 void config_screen_reset() {
     (void)cf_pages_filled;
     cf_fill_pages();
-    for (fe_bitmap& b : cf_pictures) b.release();
     for (fe_bitmap& b : cf_arrows) b.release();
     config_page = 0;
     config_scroll = 0;

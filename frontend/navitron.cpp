@@ -46,16 +46,6 @@ nv_arrow nv_horizontal, nv_vertical;
 int nv_last_buttons = 0;
 std::string nv_label;
 
-std::string_view nv_field(const char* text, size_t size) {
-    size_t n = 0;
-    while (n < size && text[n]) ++n;
-    return {text, n};
-}
-template <size_t N>
-std::string_view nv_field(const char (&text)[N]) {
-    return nv_field(text, N);
-}
-
 uint32_t nv_clock() { return fe_host.clock_ms ? fe_host.clock_ms() : elapsed_ms(); }
 bool nv_key_held(int vk) { return (platform::get_async_key_state(vk) & 0x8000) != 0; }
 
@@ -185,7 +175,7 @@ int navitron_pick_destination() {
     if (!gamer || gamer->officer_skill_on_station(nv_navigations_officer) < 0) return 0;
     if (gamer->career != 0 && gamer->career != 2 && gamer->career != 9) return 0;
     const std::string r = navitron_region_at_click();
-    if (r.empty() || r == nv_field(gamer->nav_name)) return 0;
+    if (r.empty() || r == fe_field(gamer->nav_name)) return 0;
     gamer->set_nav_second(r.c_str());
     // The autopilot item in use also sets the course of a commander of the carrier.
     if (gamer->get_item_count(nv_autopilot_item) > 0 && fe_ship_type() == 0 &&
@@ -198,7 +188,7 @@ int navitron_pick_destination() {
 std::string navitron_region_near(int map_x, int map_y) {
     for (const nav_region& r : nav_regions) {
         const int x = navitron_region_x(r), y = navitron_region_y(r);
-        if (x - 10 < map_x && map_x < x + 10 && y - 10 < map_y && map_y < y + 10) return std::string(nv_field(r.name));
+        if (x - 10 < map_x && map_x < x + 10 && y - 10 < map_y && map_y < y + 10) return std::string(fe_field(r.name));
     }
     return {};
 }
@@ -212,7 +202,7 @@ std::string navitron_region_at_click() {
     // An untrained officer's slip: any region of the chart, none from an empty one.
     if (nav_regions.empty()) return {};
     const nav_region& r = nav_regions[size_t(crt::rand()) % nav_regions.size()];
-    return std::string(nv_field(r.name));
+    return std::string(fe_field(r.name));
 }
 
 void navitron_draw_destinations() {
@@ -243,7 +233,7 @@ void navitron_draw_destinations() {
         fe_restore_background(448, 430, 20, 180);
         fe_set_colour(nv_green);
     }
-    if (!gamer || platform::equal_nocase(nv_field(gamer->nav_second), navitron_prev_destination)) {
+    if (!gamer || platform::equal_nocase(fe_field(gamer->nav_second), navitron_prev_destination)) {
         fe_text_xy("- - - - -", 435, 451);
     } else {
         fe_text_xy(nv_label_of(gamer->nav_second).c_str(), 435, 451);
@@ -253,7 +243,7 @@ void navitron_draw_destinations() {
 const nav_region* navitron_region_by_name(const char* name) {
     if (!name) return nullptr;
     for (const nav_region& r : nav_regions)
-        if (platform::equal_nocase(nv_field(r.name), name)) return &r;
+        if (platform::equal_nocase(fe_field(r.name), name)) return &r;
     return nullptr;
 }
 
@@ -261,7 +251,7 @@ const nav_system* navitron_system_of(const char* name) {
     const nav_region* r = navitron_region_by_name(name);
     if (!r) return nullptr;
     for (const nav_system& s : nav_systems)
-        if (platform::equal_nocase(nv_field(s.name), nv_field(r->system))) return &s;
+        if (platform::equal_nocase(fe_field(s.name), fe_field(r->system))) return &s;
     return nullptr;
 }
 
@@ -269,10 +259,10 @@ const std::string& navitron_region_label(char* text) {
     if (!text) return nv_label;
     for (char* c = text; *c; ++c) *c = platform::upper_ascii(*c);
     for (const nav_region& r : nav_regions) {
-        if (nv_field(r.name) != text) continue;
+        if (fe_field(r.name) != text) continue;
         for (const nav_system& s : nav_systems)
-            if (nv_field(s.name) == nv_field(r.system))
-                nv_label = std::string(nv_field(r.name)) + "/" + std::string(nv_field(s.name));
+            if (fe_field(s.name) == fe_field(r.system))
+                nv_label = std::string(fe_field(r.name)) + "/" + std::string(fe_field(s.name));
     }
     return nv_label;
 }

@@ -40,6 +40,12 @@ int fe_current_region = -1;
 int fe_current_system = -1;
 std::string fe_commlink_target;
 
+std::string_view fe_field(const char* text, size_t size) {
+    size_t n = 0;
+    while (n < size && text[n]) ++n;
+    return {text, n};
+}
+
 namespace {
 
 int fe_entry_depth = 0;
@@ -51,18 +57,6 @@ int fe_requested_return = 0;
 const char* const fe_corner_files[4] = {"menu-tl.bmp", "menu-tr.bmp", "menu-bl.bmp", "menu-br.bmp"};
 
 void fe_shell_sound(const char* file) { sound_play(file, nullptr, nullptr, 0.0f, 0.8f, 0); }
-
-// A fixed text field up to its first NUL.
-std::string_view fe_field(const char* text, size_t size) {
-    size_t n = 0;
-    while (n < size && text[n]) ++n;
-    return {text, n};
-}
-
-template <size_t N>
-std::string_view fe_field(const char (&text)[N]) {
-    return fe_field(text, N);
-}
 
 // The region holds `name` as its own name or as a place of either list.
 bool fe_region_holds(const nav_region& r, std::string_view name) {

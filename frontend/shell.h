@@ -54,6 +54,13 @@ extern int fe_current_region;  // index into nav_regions, -1 none
 extern int fe_current_system;  // index into nav_systems, -1 none
 extern std::string fe_commlink_target;
 
+// A fixed text field up to its first NUL (at most `size` characters).
+std::string_view fe_field(const char* text, size_t size);
+template <size_t N>
+std::string_view fe_field(const char (&text)[N]) {
+    return fe_field(text, N);
+}
+
 // The player's location names the place: the same name, or a name cut to
 // the location field's 11 or 12 characters (the field keeps no longer name;
 // a place whose name begins with it is meant). An empty location names none.

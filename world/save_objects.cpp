@@ -589,7 +589,6 @@ void rows_tail(IO& io, dynamic& d) {
             io.s.i32();
             const auto counts = io.s.r.take(zrItemMgr::inventory_size * 2);
             if (!io.ok() || counts.empty()) return void(io.fail("Save file Corrupt, item manager cut short"));
-            if (!item_model_stem_ok(stem)) return void(io.fail(("Save file Corrupt, bad item manager model " + stem).c_str()));
             std::string why;
             if (!item_manager_part_load(d, stem, kind, counts, io.s.r, why))
                 return void(io.fail(("Save file Corrupt, " + why).c_str()));

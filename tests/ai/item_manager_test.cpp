@@ -440,6 +440,18 @@ TEST_F(ItemManagerTest, AnEmptyManagerWritesFortyEightBytes) {
     EXPECT_EQ(out.data()[1], 0);
 }
 
+TEST_F(ItemManagerTest, AnObjectWithoutAManagerWritesAFreshManagersBlock) {
+    zrItemMgr fresh;
+    fresh.init(nullptr, false, 0, nullptr);
+    byte_writer expected;
+    fresh.save(expected);
+    dynamic object;
+    ASSERT_EQ(item_manager_of(object), nullptr);
+    byte_writer out;
+    item_counts_save(object, out);
+    EXPECT_EQ(out.data(), expected.data());
+}
+
 TEST_F(ItemManagerTest, TheSaveBlockRoundTrips) {
     inventory[rifle_id] = 1;
     m->loaded[5][0] = 30;
@@ -447,7 +459,7 @@ TEST_F(ItemManagerTest, TheSaveBlockRoundTrips) {
     m->loaded[5][0] = 17;
     m->reserve[5][0] = 60;
     m->reserve[24][0] = 2;
-    m->reserve[36][3] = -7;
+    m->reserve[36][3] = zrItemMgr::infinite;
     m->death_variants = 3;
     m->device_timer = 1.5f;
     m->holster_time = 0.75f;
@@ -471,7 +483,7 @@ TEST_F(ItemManagerTest, TheSaveBlockRoundTrips) {
     EXPECT_EQ(back.loaded[5][0] + back.reserve[5][0], 77) << "the magazine goes with the reserve and comes back";
     EXPECT_EQ(back.loaded[5][0], 30);
     EXPECT_EQ(back.reserve[24][0], 2);
-    EXPECT_EQ(back.reserve[36][3], -7);
+    EXPECT_EQ(back.reserve[36][3], zrItemMgr::infinite);
     EXPECT_EQ(back.reserve[31][0], 120);
     EXPECT_EQ(back.death_variants, 3);
     EXPECT_EQ(back.getPosture(), 1);
@@ -504,6 +516,8 @@ TEST_F(ItemManagerTest, DamagedBlocksAreRefused) {
         {"a negative count", with(0, {0xFF, 0xFF})},
         {"row 37", with(2, {37, 0})},
         {"column 4", with(4, {4, 0})},
+        {"a negative reserve", with(6, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"a reserve past 1<<24", with(6, {1, 0, 0, 1})},
         {"no death variants", with(fixed, {0, 0, 0, 0})},
         {"current item 37", with(fixed + 4, {37, 0, 0, 0})},
         {"current item -2", with(fixed + 4, {0xFE, 0xFF, 0xFF, 0xFF})},

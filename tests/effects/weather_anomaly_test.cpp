@@ -575,6 +575,9 @@ TEST_F(WeatherAndAnomalies, ReleaseRestoreAndBuffersThatFail) {
     int faces = 0;
     for (const wa_device::Draw& d : device.draws) faces += d.stream == hole->vertexBuffer;
     EXPECT_EQ(faces, 2);
+    const uint16_t* filled = device.vertices<uint16_t>(hole->indexBuffer);
+    EXPECT_TRUE(std::equal(filled, filled + zrAnomalyFX::indexCount, zrAnomalyFX::indices()))
+        << "the indices are filled with their buffer";
     expectStatesBalanced();
 
     // Gone: off the manager's list and out of the glow queue.
