@@ -195,7 +195,7 @@ void world_imports_install(bool multiplayer) {
     // asks which site a position lies on (a site by its zone and index).
     dynamics_import.keep_referenced_ti_tags = planet_keep_referenced_ti_tags;
     targets_import.planet_site_at = [](const vec3d& at) {
-        return planet_site_number(planet_site_at(at, ded2CurrentPlanet), ded2CurrentPlanet);
+        return planet_site_number_at(at, ded2CurrentPlanet);
     };
     targets_import.planet_site_contains = [](int site, const vec3d& at) {
         return planet_site_contains(planet_site_by_number(site, ded2CurrentPlanet), at, ded2CurrentPlanet);

@@ -326,7 +326,7 @@ void mpm_client_record_action(const mp_decoded& message, mp_client& from) {
         record->career = m.career;
         record->rank = m.rank;
         mp_set_text(record->craft_choice, m.craft_choice);
-        if (mp_is_server()) mp_lobby_publish_now();
+        mp_lobby_publish_now();
     } else {
         return;
     }

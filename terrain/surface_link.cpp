@@ -41,7 +41,7 @@ constexpr int32_t planet_destroyed_flag = 0x20;
 bool planet_loaded() { return ded2Engine.planetLoaded && ded2CurrentPlanet; }
 
 double planet_recompute_half() {
-    planet_half_extent = ded2CurrentPlanet ? double(ded2CurrentPlanet->size) * 256.0 * 800.0 * 0.5 : 0.0;
+    planet_half_extent = ded2CurrentPlanet ? planet_half(*ded2CurrentPlanet) : 0.0;
     return planet_half_extent;
 }
 

@@ -1,11 +1,11 @@
 #include "terrain/surface_objects.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/render.h"
 #include "terrain/ded2/definitions.h"
+#include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/placement.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/surface_link.h"
@@ -22,12 +23,9 @@ planet_placement_state planet_placement;
 
 namespace {
 
-constexpr double planet_tile = 204800.0;
 constexpr float planet_query_radius = 19200.0f;
 constexpr int32_t planet_text_hold_off_ms = 1000;
 constexpr int32_t planet_text_tick_ms = 100;
-
-float planet_half(const ded2Planet& p) { return float(p.size) * 256.0f * 800.0f * 0.5f; }
 
 // The engine point of a game position and its tile.
 struct planet_spot {
@@ -40,7 +38,9 @@ bool planet_locate(const vec3d& position, const ded2Planet* planet, planet_spot&
     const double half = planet_half(*planet);
     s.ex = half + position.y;
     s.ez = half - position.x;
-    const double c = std::trunc(s.ex / planet_tile), r = std::trunc(s.ez / planet_tile);
+    // Floored: a point just west or north of the map lies off it, not in
+    // its first column or row.
+    const double c = std::floor(s.ex / ded2TileUnits), r = std::floor(s.ez / ded2TileUnits);
     // Far off the map: no tile answers (and no int conversion overflows).
     if (!(std::fabs(c) < 1e9 && std::fabs(r) < 1e9)) return false;
     s.column = int32_t(c);
@@ -58,14 +58,11 @@ const objdef* planet_class_def(int32_t class_index) {
     return class_index >= 0 && size_t(class_index) < objdef_table.size() ? &objdef_table[size_t(class_index)] : nullptr;
 }
 
-std::string planet_upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The last record a text function found, its hold-off and its text.
+// The last record a text function found, its hold-off and its text, for
+// the planet they belong to.
 template <typename Record>
 struct planet_text_cache {
+    const ded2Planet* planet = nullptr;
     const Record* kept = nullptr;
     int32_t hold_off = 0;
     char text[96] = {};
@@ -79,6 +76,11 @@ planet_text_cache<ded2Site> planet_site_cache;
 template <typename Record, typename Contains, typename Find, typename Format>
 const char* planet_cached_text(planet_text_cache<Record>& cache, const vec3d& position, const ded2Planet* planet,
                                Contains contains, Find find, Format format) {
+    // Another planet's record or hold-off says nothing about this one.
+    if (cache.planet != planet) {
+        cache = {};
+        cache.planet = planet;
+    }
     if (cache.kept && contains(cache.kept, position, planet)) return cache.text;
     if (cache.hold_off > 0) {
         cache.hold_off = std::max(0, cache.hold_off - planet_text_tick_ms);
@@ -121,6 +123,8 @@ bool planet_group_portals(const ded2Site& site, const char* name, int& count, ve
 }
 
 }  // namespace
+
+double planet_half(const ded2Planet& planet) { return double(planet.size) * (ded2TileUnits / 2); }
 
 uint32_t planet_binary_angle(float degrees) {
     if (!std::isfinite(degrees)) return 0;
@@ -328,13 +332,17 @@ bool planet_region_contains(const ded2Region* r, const vec3d& position, const de
            s.row <= r->z2;
 }
 
-ded2Site* planet_site_at(const vec3d& position, const ded2Planet* planet) {
+ded2Site* planet_site_at(const vec3d& position, const ded2Planet* planet, const ded2MZone** zone) {
+    if (zone) *zone = nullptr;
     planet_spot s;
     if (!planet_locate(position, planet, s)) return nullptr;
     for (ded2MZone* z = planet->mzones; z; z = z->next) {
         if (z->tileX != s.column || z->tileZ != s.row) continue;
         for (ded2Site* site = z->sites; site; site = site->next)
-            if (planet_site_covers(*site, s.ex, s.ez)) return site;
+            if (planet_site_covers(*site, s.ex, s.ez)) {
+                if (zone) *zone = z;
+                return site;
+            }
     }
     return nullptr;
 }
@@ -351,9 +359,22 @@ ded2MZone* planet_site_zone(const ded2Site* site, const ded2Planet* planet) {
     return nullptr;
 }
 
+namespace {
+
+int planet_site_key(const ded2MZone* zone, const ded2Site* site) {
+    return zone && site ? zone->index * 128 + site->index : -1;
+}
+
+}  // namespace
+
 int planet_site_number(const ded2Site* site, const ded2Planet* planet) {
-    const ded2MZone* zone = planet_site_zone(site, planet);
-    return zone ? zone->index * 128 + site->index : -1;
+    return planet_site_key(planet_site_zone(site, planet), site);
+}
+
+int planet_site_number_at(const vec3d& position, const ded2Planet* planet) {
+    const ded2MZone* zone = nullptr;
+    const ded2Site* site = planet_site_at(position, planet, &zone);
+    return planet_site_key(zone, site);
 }
 
 ded2Site* planet_site_by_number(int number, const ded2Planet* planet) {
@@ -384,13 +405,14 @@ const char* planet_mzone_text(const vec3d& position, const ded2Planet* planet) {
     const auto find = [](const vec3d& at, const ded2Planet* p) { return planet_mzone_at(at, p); };
     return planet_cached_text(planet_zone_cache, position, planet, planet_mzone_contains, find,
                               [](const ded2MZone& z, char* out, size_t size) {
-                                  std::snprintf(out, size, "%s", planet_upper(z.name).c_str());
+                                  std::snprintf(out, size, "%s", platform::upper_ascii(z.name).c_str());
                               });
 }
 
 const char* planet_site_text(const vec3d& position, const ded2Planet* planet) {
+    const auto find = [](const vec3d& at, const ded2Planet* p) { return planet_site_at(at, p); };
     return planet_cached_text(
-        planet_site_cache, position, planet, planet_site_contains, planet_site_at,
+        planet_site_cache, position, planet, planet_site_contains, find,
         [](const ded2Site& site, char* out, size_t size) {
             std::string text = site.scene ? site.scene->name : "";
             if (site.race[0]) {
@@ -398,13 +420,16 @@ const char* planet_site_text(const vec3d& position, const ded2Planet* planet) {
                 if (site.caste[0]) text += std::string("/") + caste_code(caste_index_by_name(site.caste));
                 text += "]";
             }
-            text = planet_upper(text);
-            if (const size_t at = text.find("SCENE_"); at != std::string::npos) {
-                text = text.substr(std::min(text.size(), size_t(6)));
-            } else if (const size_t site_at = text.find("SITE_"); site_at != std::string::npos) {
-                text = text.substr(std::min(text.size(), size_t(5)));
-            }
-            std::snprintf(out, size, "%s", text.c_str());
+            text = platform::upper_ascii(text);
+            // Scene names carry a "SCENE_" or "SITE_" prefix the HUD leaves
+            // off; a name merely holding one of them stays whole.
+            std::string_view shown = text;
+            for (std::string_view prefix : {"SCENE_", "SITE_"})
+                if (shown.starts_with(prefix)) {
+                    shown.remove_prefix(prefix.size());
+                    break;
+                }
+            std::snprintf(out, size, "%.*s", int(shown.size()), shown.data());
         });
 }
 
@@ -442,9 +467,8 @@ void ded2_local_portal_positions(const vec3d& position, int& count, vec3d* posit
     planet_spot s;
     if (!planet_locate(position, planet, s)) return;
     for (ded2MZone* z = planet->mzones; z; z = z->next)
-        for (int32_t i = 0, n = ded2MZoneSiteCount(z); i < n; ++i)
-            if (const ded2Site* site = ded2MZoneSite(z, i); site && planet_site_covers(*site, s.ex, s.ez))
-                ded2_site_portal_positions(site, count, positions, capacity);
+        for (const ded2Site* site = z->sites; site; site = site->next)
+            if (planet_site_covers(*site, s.ex, s.ez)) ded2_site_portal_positions(site, count, positions, capacity);
 }
 
 void ded2_site_portals(const ded2Site* site, int& count, vec3d* positions) {

@@ -64,9 +64,13 @@ uint32_t planet_binary_angle(float degrees);
 // to case; the class count when none does.
 int32_t class_list_index_of(const char* model);
 
-// What lies under a game position of `planet` (null without one).
+// Half the side of `planet` in engine units (its size x 102,400).
+double planet_half(const ded2Planet& planet);
+
+// What lies under a game position of `planet` (null without one); the
+// site's zone also goes to `zone` when asked for.
 ded2MZone* planet_mzone_at(const vec3d& position, const ded2Planet* planet);
-ded2Site* planet_site_at(const vec3d& position, const ded2Planet* planet);
+ded2Site* planet_site_at(const vec3d& position, const ded2Planet* planet, const ded2MZone** zone = nullptr);
 ded2Region* planet_region_at(const vec3d& position, const ded2Planet* planet);
 bool planet_mzone_contains(const ded2MZone* zone, const vec3d& position, const ded2Planet* planet);
 bool planet_site_contains(const ded2Site* site, const vec3d& position, const ded2Planet* planet);
@@ -75,7 +79,7 @@ bool planet_region_contains(const ded2Region* owner, const vec3d& position, cons
 ded2MZone* planet_site_zone(const ded2Site* site, const ded2Planet* planet);
 
 // Forgets the records the texts found last and their hold-offs (the
-// engine's stop).
+// engine's stop; a text asked about another planet starts afresh anyway).
 void planet_surface_texts_reset();
 
 // Restarts the keep-alive of the tags of every object `object` refers to
@@ -100,4 +104,6 @@ void planet_site_portals(const vec3d& position, int& count, vec3d* positions);
 // The site a placement key names: the zone and site fields of a key
 // (zone x 128 + site), the form the AI's site questions take; -1 none.
 int planet_site_number(const ded2Site* site, const ded2Planet* planet);
+// The number of the site under a game position, found in one search.
+int planet_site_number_at(const vec3d& position, const ded2Planet* planet);
 ded2Site* planet_site_by_number(int number, const ded2Planet* planet);

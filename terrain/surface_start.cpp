@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/definitions.h"
+#include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/heights.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/window.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double planet_start_tile = 204800.0;
 constexpr int16_t planet_start_waypoint_tag = 13;
 
 bool planet_same(const std::string& a, const char* b) { return b && platform::equal_nocase(a.c_str(), b); }
@@ -136,8 +136,8 @@ planet_start_plan planet_start_find(planet_start_request& request) {
     planet_start_plan plan;
     const ded2Planet* planet = ded2CurrentPlanet;
     if (!planet) return plan;
-    const double T = planet_start_tile;
-    const double H = double(planet->size) * 102400.0;
+    const double T = ded2TileUnits;
+    const double H = planet_half(*planet);
     planet_start_base_entry(request);
     // Step 5: the zone's centre.
     const ded2MZone* zone = nullptr;

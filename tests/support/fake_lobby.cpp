@@ -36,7 +36,7 @@ void record_call(const std::string& line) {
 
 std::string narrow(const uint16_t* text) {
     std::string out;
-    for (int i = 0; text && text[i] && i < 1024; ++i) out += text[i] < 128 ? char(text[i]) : '?';
+    for (int i = 0; text && i < 1024 && text[i]; ++i) out += text[i] < 128 ? char(text[i]) : '?';
     return out;
 }
 

@@ -22,7 +22,8 @@ namespace {
 
 // A planet of 4 x 4 tiles: zone "camp" on tile (1, 1) inside the Terran
 // colonists' region, with two sites; zone "wild" on tile (2, 2) outside
-// every region.
+// every region. Planet "Testb" has a zone on the same tile, with a site
+// where the farm is whose name only holds "SITE_".
 const char* const planet_defs =
     "[planet]\nname Testa\nsize 4\n"
     "[region] 0 0 1 1 INFO_R_TER INFO_U_COL farmland\n"
@@ -31,9 +32,14 @@ const char* const planet_defs =
     "[scene] SITE_DEPOT 50000 50000 INFO_R_VES\n"
     "[mzone] wild 2 2\n"
     "[scene] SCENE_FARM 3000 3000\n"
+    "[endplanet]\n"
+    "[planet]\nname Testb\nsize 4\n"
+    "[mzone] other 1 1\n"
+    "[scene] OUTPOST_SITE_A 1000 2000\n"
     "[endplanet]\n";
 const char* const scenes = "[scene]\nname SCENE_FARM\nextents -400 -400 400 400\n[endscene]\n"
-                           "[scene]\nname SITE_DEPOT\nextents -100 -100 100 100\n[endscene]\n";
+                           "[scene]\nname SITE_DEPOT\nextents -100 -100 100 100\n[endscene]\n"
+                           "[scene]\nname OUTPOST_SITE_A\nextents -100 -100 100 100\n[endscene]\n";
 
 class SurfaceObjects : public ::testing::Test {
 protected:
@@ -401,6 +407,8 @@ TEST_F(SurfaceObjects, LookupsUnderAPositionFindZoneSiteAndRegion) {
         {"on the depot site", game(254800, 254800), "camp", "SITE_DEPOT", true},
         {"the wild zone's site", game(412600, 412600), "wild", "SCENE_FARM", false},
         {"off every zone", game(700000, 100000), nullptr, nullptr, false},
+        {"just west of the map", game(-1000, 100000), nullptr, nullptr, false},
+        {"just north of the map", game(100000, -1000), nullptr, nullptr, false},
         {"far off the map", vec3d(1e300, -1e300, 0), nullptr, nullptr, false},
     };
     for (const row& r : rows) {
@@ -414,6 +422,7 @@ TEST_F(SurfaceObjects, LookupsUnderAPositionFindZoneSiteAndRegion) {
         EXPECT_EQ(planet_site_contains(s, r.at, ded2CurrentPlanet), s != nullptr);
         // The AI's site numbers name the same site.
         EXPECT_EQ(planet_site_by_number(planet_site_number(s, ded2CurrentPlanet), ded2CurrentPlanet), s);
+        EXPECT_EQ(planet_site_number_at(r.at, ded2CurrentPlanet), planet_site_number(s, ded2CurrentPlanet));
     }
     EXPECT_EQ(planet_mzone_at(game(205800, 206800), nullptr), nullptr);
     EXPECT_FALSE(planet_site_contains(nullptr, game(205800, 206800), ded2CurrentPlanet));
@@ -438,6 +447,22 @@ TEST_F(SurfaceObjects, TheHudTextsNameZoneSiteAndOwnersAndHoldOffAfterAMiss) {
     // Without a planet nothing is found.
     planet_surface_texts_reset();
     EXPECT_EQ(std::string(planet_region_owner_text(farm, '-', nullptr)), "NONE");
+}
+
+TEST_F(SurfaceObjects, TheHudTextsOfAnotherPlanetAnswerForThatPlanet) {
+    const vec3d farm = game(205800, 206800);
+    const ded2Planet* other = ded2FindPlanet("Testb");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(std::string(planet_mzone_text(farm, ded2CurrentPlanet)), "CAMP");
+    EXPECT_EQ(std::string(planet_site_text(farm, ded2CurrentPlanet)), "FARM[TER/MIL]");
+    EXPECT_EQ(std::string(planet_region_owner_text(farm, '-', ded2CurrentPlanet)), "TER-COL");
+    // The same spot of the other planet: its own zone and site, no owner;
+    // a name that only holds "SITE_" is shown whole.
+    EXPECT_EQ(std::string(planet_mzone_text(farm, other)), "OTHER");
+    EXPECT_EQ(std::string(planet_site_text(farm, other)), "OUTPOST_SITE_A");
+    EXPECT_EQ(std::string(planet_region_owner_text(farm, '-', other)), "NONE");
+    // A miss there holds nothing back on the first planet.
+    EXPECT_EQ(std::string(planet_region_owner_text(farm, '-', ded2CurrentPlanet)), "TER-COL");
 }
 
 using SurfaceObjectsDeathTest = SurfaceObjects;
