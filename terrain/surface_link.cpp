@@ -1,7 +1,6 @@
 #include "terrain/surface_link.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -170,9 +169,7 @@ int planet_surface_update(const region* r, const obj_transform& orientation, boo
     }
     if (!planet_loaded()) return 0;
     if ((r->flags & planet_destroyed_flag) && !ded2CurrentPlanet->destroyed) {
-        std::string name = r->name();
-        for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-        ded2SetPlanetDestroyed(name.c_str());
+        ded2SetPlanetDestroyed(platform::lower_ascii(r->name()).c_str());
     }
     if (!ded2CurrentPlanet->craters && r->craters) {
         for (platform::handle32 h = r->craters; block_bytes(h).size() >= sizeof(surface_crater);) {
@@ -227,9 +224,7 @@ bool planet_terrain_load(const region* r, uint32_t world_minutes) {
     if (!r) return false;
     planet_terrain_start();
     if (!planet_terrain_running()) return false;
-    std::string name = r->name();
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    ded2LoadPlanet(name.c_str(), ded2DetailFlag);
+    ded2LoadPlanet(platform::upper_ascii(r->name()).c_str(), ded2DetailFlag);
     if (!planet_region_is_loaded(r)) return false;
     if (const int32_t day = planet_day_length(r); day > 0) ded2SetTimeOfDay(int32_t(world_minutes % uint32_t(day)));
     planet_surface_invalidate();
