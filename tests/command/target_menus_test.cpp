@@ -16,7 +16,7 @@
 #include "command/command.h"
 #include "player/player.h"
 #include "tests/command/menu_driver.h"
-#include "tests/command/target_fixture.h"
+#include "tests/support/radar_fixture.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ using menu_driver::pick;
 using menu_driver::rows;
 using menu_driver::title;
 
-class TargetMenus : public targettest::TargetFixture {
+class TargetMenus : public radartest::RadarFixture {
 protected:
     void SetUp() override {
-        TargetFixture::SetUp();
+        RadarFixture::SetUp();
         if (HasFatalFailure()) return;
         gamer_bytes = std::make_unique<uint8_t[]>(sizeof(GAMER_CLASS));
         std::memset(gamer_bytes.get(), 0, sizeof(GAMER_CLASS));
@@ -93,7 +93,7 @@ protected:
         program_log = saved_log;
         asset_class_handles.erase(gamer->asset_cache);
         gamer = nullptr;
-        TargetFixture::TearDown();
+        RadarFixture::TearDown();
     }
 
     // The objects the category lists, as a set.
@@ -517,7 +517,7 @@ TEST_F(TargetMenus, UnavailableButtonsShowTheRedXAndKeepTheirMode) {
     };
     for (const mark_case& k : {mark_case{159, 0, true}, {159, 1, false}, {158, 0, false}, {168, 0, true}}) {
         SCOPED_TRACE(k.id);
-        targettest::blink = k.blink;
+        radartest::blink = k.blink;
         rec.draws.clear();
         hotspot_preview(row_of(k.id));
         EXPECT_EQ(!rec.draws.empty(), k.mark);
@@ -623,7 +623,7 @@ TEST_F(TargetMenus, SystemsMenuRowsAndActions) {
     network_client = 0;
     gamer->career = 0;
     gamer->mode = 0;
-    dynamics_import.player_craft = [] { return targettest::the_player; };
+    dynamics_import.player_craft = [] { return radartest::the_player; };
     const std::pair<const char*, int> key_rows[] = {{"TACOPS", 231}, {"PERSCAN", 225}, {"LOGISTIX", 238},
                                                     {"NAVITRON", 249}, {"TACTICAL", 220}, {"ROSTER", 219},
                                                     {"MISCON", 250}, {"COMMLINK", 246}, {"CONFIG", 224}};

@@ -7,7 +7,7 @@
 
 #include "frontend/config_screen.h"
 #include "gamedata/gamedata.h"
-#include "tests/frontend/kit_gl_fixture.h"
+#include "tests/support/kit_gl_fixture.h"
 
 namespace {
 

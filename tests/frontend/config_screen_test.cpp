@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frontend/config_screen.h"
-#include "tests/frontend/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "frontend/frontend.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "tests/frontend/kit_gl_fixture.h"
+#include "tests/support/kit_gl_fixture.h"
 
 TEST_F(KitGl, PlainAndKeyedLoadsOfOneFileStayApart) {
     fe_bitmap plain, keyed;

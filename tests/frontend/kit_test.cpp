@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/frontend/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {

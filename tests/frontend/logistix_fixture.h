@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gamedata/gamedata.h"
-#include "tests/frontend/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "multiplayer/multiplayer.h"
-#include "tests/frontend/kit_gl_fixture.h"
+#include "tests/support/kit_gl_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/multiplayer.h"
 #include "player/player.h"
-#include "tests/frontend/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/test_support.h"
 

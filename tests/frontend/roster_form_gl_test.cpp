@@ -8,7 +8,7 @@
 
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "tests/frontend/kit_gl_fixture.h"
+#include "tests/support/kit_gl_fixture.h"
 
 namespace {
 

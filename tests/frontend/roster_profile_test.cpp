@@ -18,7 +18,7 @@
 #include "frontend/frontend.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "tests/frontend/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/test_support.h"
 

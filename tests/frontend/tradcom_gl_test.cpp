@@ -10,7 +10,7 @@
 #include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "tests/frontend/kit_gl_fixture.h"
+#include "tests/support/kit_gl_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "tests/hud/radar_fixture.h"
+#include "tests/support/radar_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/hud/radar_fixture.h"
+#include "tests/support/radar_fixture.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/hud/radar_fixture.h"
+#include "tests/support/radar_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ai/ai.h"
-#include "tests/hud/radar_fixture.h"
+#include "tests/support/radar_fixture.h"
 
 namespace {
 

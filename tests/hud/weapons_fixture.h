@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "player/player.h"
-#include "tests/hud/radar_fixture.h"
+#include "tests/support/radar_fixture.h"
 
 namespace weaponstest {
 

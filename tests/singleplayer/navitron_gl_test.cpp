@@ -8,7 +8,7 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "singleplayer/singleplayer.h"
-#include "tests/singleplayer/kit_gl_fixture.h"
+#include "tests/support/kit_gl_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "gamedata/gamedata.h"
 #include "singleplayer/singleplayer.h"
-#include "tests/singleplayer/kit_fixture.h"
+#include "tests/support/kit_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/test_support.h"
 
