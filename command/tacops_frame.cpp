@@ -267,11 +267,17 @@ void tacops_draw(int frame_ms) {
     if (tacops_detail != 1 && (tacops_display_flags & 0x20)) tacops_draw_routes();
     // 22.
     tacops_panel_draw();
+    if (chat_log_visible) hud_draw_chat_log();
     tacops_mouse_x = scene_mouse_x();
     tacops_mouse_y = scene_mouse_y();
     tacops_mouse_buttons = scene_mouse_buttons();
     last_view_mode = view_mode;
+    // The carrier's alternate view would turn the popup check's key to the
+    // cockpit's; the map keeps its own for this check.
+    const uint8_t alt_view = hud_hidden;
+    hud_hidden = 0;
     popup_view_key = view_mode_tactical_map;
     popup_menu_view_check();
+    hud_hidden = alt_view;
     hotspot_draw_tooltip();
 }

@@ -96,6 +96,29 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
     EXPECT_EQ(tacops_anim_ms, 0);
 }
 
+TEST_F(TacopsFrame, TheFrameEndsWithTheChatLogAndAPopupCheckUnderTheMapsKey) {
+    struct end_case {
+        uint8_t chat_shown, alt_view;
+        bool chat_drawn;
+    };
+    for (const end_case& c : {end_case{0, 0, false}, {1, 0, true}, {1, 1, true}, {0, 1, false}}) {
+        cockpit_calls_reset();
+        cockpit_call_recording = true;
+        chat_log_visible = c.chat_shown;
+        hud_hidden = c.alt_view;
+        tacops_draw(10);
+        cockpit_call_recording = false;
+        int chat = 0;
+        for (const std::string& call : cockpit_calls) chat += call == "hud_draw_chat_log";
+        EXPECT_EQ(chat, c.chat_drawn ? 1 : 0) << int(c.chat_shown) << int(c.alt_view);
+        // The cockpit's alternate view neither turns the map's key nor is lost.
+        EXPECT_EQ(popup_view_key, view_mode_tactical_map) << int(c.alt_view);
+        EXPECT_EQ(hud_hidden, c.alt_view);
+    }
+    chat_log_visible = 0;
+    hud_hidden = 0;
+}
+
 TEST_F(TacopsFrame, HeldKeysTurnZoomAndPanByDetailShiftAndAlt) {
     struct key_case {
         const char* name;
