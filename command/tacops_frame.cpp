@@ -81,8 +81,9 @@ void tacops_held_keys(int frame_ms) {
         if (tacops_detail == 3 && tacops_zoom > 25600.0f) tacops_zoom = 25600.0f;
         return;
     }
-    // Shift pans along the last frame's screen axes.
-    const double d = tacops_zoom / 65536.0 * double(step);
+    // Shift pans along the last frame's screen axes (by the unwrapped step:
+    // a long frame pans far, it does not wrap back).
+    const double d = tacops_zoom / 65536.0 * double(wide);
     const vec3d up = obj_transform_unrotate(vec3d(0, d, 0), camera_frame);
     const vec3d right = obj_transform_unrotate(vec3d(d, 0, 0), camera_frame);
     if (key_down(0x50)) tacops_camera = vec3d_add(tacops_camera, up);
@@ -243,17 +244,20 @@ void tacops_draw(int frame_ms) {
         gfx->setMWM(&identity);
         scene_draw_region(r);
     }
-    // 17. The overlays after the effects are drawn without depth test.
+    // 17. The particles always; the effects advance and draw only where the
+    // scene does, so in the planet overviews they stand still. Everything
+    // from here on is drawn without depth test.
     ShaderMgr::instance()->finishFrame();
+    zrFastParticleManager::instance()->render();
+    gfx->setState(GFX_STATE_ZENABLE, 0);
     if (tacops_detail > 2 || !surface) {
         gfx->pushWVM();
         gfx->identityWVM();
         zrMatrix view;
         gfx->setWVM(&view_matrix_from_frame(view, camera_frame));
-        effect_managers_render();
+        sfx_manager_frame();
         gfx->popWVM();
     }
-    gfx->setState(GFX_STATE_ZENABLE, 0);
     g2d_untextured_end();
     // 18. The chosen orbital weapon left the store.
     if (!store_item_is_dual_weapon(tacops_ots_weapon)) {

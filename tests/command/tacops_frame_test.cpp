@@ -157,6 +157,12 @@ TEST_F(TacopsFrame, HeldKeysTurnZoomAndPanByDetailShiftAndAlt) {
     release();
     EXPECT_NEAR(tacops_camera.x, right.x * 1000 * 10 * 10, 1e-6);
     EXPECT_NEAR(tacops_camera.y, right.y * 1000 * 10 * 10, 1e-6);
+    // A stalled frame pans the whole way (its angle step leaves 32 bits).
+    tacops_camera = {};
+    hold({0x2A, 0x4D});
+    tacops_draw(7000);
+    release();
+    EXPECT_NEAR(vec3d_length(tacops_camera), 1000.0 * 7000 * 10, 1.0);
 }
 
 TEST_F(TacopsFrame, TheFocusLiesAheadAtTheZoomAndTheOriginFollowsInJumps) {
