@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "tests/command/tacops_fixture.h"
 
 namespace {
@@ -100,6 +102,64 @@ TEST_F(TacopsOverlay, TheFlareAtTheWidestZoomKeepsItsDepthInRange) {
     tacops_flare_ms = 0;
     tacops_draw_contacts(false);
     EXPECT_GT(tacops_flare_ms, 0);  // the flare was reached and pulses
+}
+
+TEST_F(TacopsOverlay, TheFlarePulsesOnceASecondGrowingToTheWeaponsReachAndFading) {
+    // A carrier whose store slot 3 holds a weapon of reach 1,000 (class 1),
+    // the detonation point at the focus, 1,000 below the eye: the reach
+    // projects to 321 pixels.
+    std::vector<uint8_t> gamer_bytes(sizeof(GAMER_CLASS));
+    gamer = reinterpret_cast<GAMER_CLASS*>(gamer_bytes.data());
+    gamer->weapon_items[3] = 280;
+    object_class_list = {{"NONE.3D", "", 0}, {"OTS_STALLION.3D", "", 0x1400}};
+    objdef_table.assign(2, objdef{});
+    objdef_table[1].max_range = 1000;
+    item_class_index_reset();
+    // The flare's bitmap, as the resource sets would give it.
+    bitmap_free_all();
+    bitmap* flare = bitmap_new(64, 64, "flare4.bmp", BITMAP_8888, false);
+    flare->next = bitmap_list;
+    bitmap_list = flare;
+    tacops_ots_weapon = 3;
+    tacops_detonation_pos = vec3d(0, 0, 0);
+    tacops_flare_ms = 0;
+    struct pulse_case {
+        int state;      // 2 ready, else counting down
+        int flare_ms;   // after the frame (100 ms, twice that a frame)
+        int half_size;  // of the square, in pixels
+        int alpha;
+        int colour;
+    };
+    const pulse_case frames[] = {
+        {1, 200, 80, 229, 79},   {1, 400, 160, 204, 79}, {2, 600, 240, 178, 99}, {2, 800, 321, 153, 99},
+        {2, 1000, 401, 127, 99}, {2, 1200, 401, 102, 99}, {2, 1400, 401, 76, 99}, {2, 1600, 401, 51, 99},
+        {2, 1800, 401, 25, 99},  {2, 0, 0, 255, 99},     {2, 200, 80, 229, 99},
+    };
+    for (const pulse_case& f : frames) {
+        tacops_ots_state = f.state;
+        rec.draws.clear();
+        tacops_draw_contacts(false);
+        EXPECT_EQ(tacops_flare_ms, f.flare_ms);
+        ASSERT_EQ(rec.draws.size(), 1u) << f.flare_ms;
+        const std::vector<GFXVERTEXTM> quad = rec.drawn<GFXVERTEXTM>(0);
+        ASSERT_EQ(quad.size(), 6u);
+        // The square runs from the point - s to + s, both pixels included.
+        EXPECT_EQ(quad[1].x - quad[0].x, float(2 * f.half_size + 1)) << f.flare_ms;
+        EXPECT_EQ(quad[0].x, float(320 - f.half_size)) << f.flare_ms;
+        const palette_colour& c = base_palette[size_t(f.colour)];
+        const uint32_t argb = uint32_t(f.alpha) << 24 | uint32_t(c.r * 4 * f.alpha / 256) << 16 |
+                              uint32_t(c.g * 4 * f.alpha / 256) << 8 | uint32_t(c.b * 4 * f.alpha / 256);
+        EXPECT_EQ(quad[0].colour, argb) << f.flare_ms;
+    }
+    // Hidden behind the eye, the pulse keeps its phase.
+    tacops_detonation_pos = vec3d(0, 0, 5000);
+    tacops_draw_contacts(false);
+    EXPECT_EQ(tacops_flare_ms, 200);
+    gamer = nullptr;
+    object_class_list.clear();
+    objdef_table.clear();
+    item_class_index_reset();
+    bitmap_free_all();
 }
 
 TEST_F(TacopsOverlay, RoutesDrawLegsNumbersTheBracketAndTheDesignation) {
