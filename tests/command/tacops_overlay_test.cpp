@@ -4,6 +4,7 @@
 // heading bracket, designation and labels after the contacts'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 namespace {
 
+using tacops_test::screen_h;
+using tacops_test::screen_w;
 using tacops_test::TacopsMap;
 
 class TacopsOverlay : public TacopsMap {
@@ -71,6 +74,33 @@ TEST_F(TacopsOverlay, ContactsGetLabelsByTheOverviewAndPlanetRules) {
     }
     const auto drawn = texts();
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), " EVAC "), drawn.end());
+}
+
+TEST_F(TacopsOverlay, SelectionCirclesAre17PixelsOnAnEvacuatingObjectElseScaledWithTheScreen) {
+    dynamic& o = contact(0, vec3d(0, 0, 0), 5);
+    tacops_display_flags = 0;  // no text markers: only the dot and the circle
+    struct circle_case {
+        bool evacuating, selected;
+        int width, radius;  // 0: no circle
+    };
+    for (const circle_case& c : {circle_case{true, true, 640, 17}, {true, true, 1280, 17}, {false, true, 640, 5},
+                                 {false, true, 1280, 10}, {true, false, 1280, 0}, {false, false, 640, 0}}) {
+        screen_w = c.width;
+        screen_h = c.width * 3 / 4;
+        g2d_set_clip(0, 0, screen_w - 1, screen_h - 1);
+        o.flags = object_placed | object_is_dynamic | (c.evacuating ? object_evacuate : 0);
+        tacops_selected = c.selected ? &o : nullptr;
+        rec.draws.clear();
+        rec.texts.clear();
+        tacops_draw_contacts(false);
+        float lo = 1e9f, hi = -1e9f;
+        for (size_t i = 0; i < rec.draws.size(); ++i)
+            if (rec.draws[i].primitiveType == GFX_POINT_LIST)
+                for (const GFXVERTEXT& v : rec.drawn<GFXVERTEXT>(i)) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
+        EXPECT_EQ(hi < lo ? 0 : int(hi - lo) / 2, c.radius) << c.evacuating << c.selected << c.width;
+        const auto drawn = texts();
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), " EVAC "), c.evacuating ? 1 : 0);
+    }
 }
 
 TEST_F(TacopsOverlay, TheCrossHairAndTheTargetCrossAreLines) {
@@ -204,6 +234,81 @@ TEST_F(TacopsOverlay, RoutesDrawLegsNumbersTheBracketAndTheDesignation) {
     tacops_draw_routes();
     EXPECT_EQ(texts(), (std::vector<std::string>{"1", "CC"}));
     EXPECT_TRUE(rec.lines3d.empty());
+}
+
+TEST_F(TacopsOverlay, RoutesBreakAtOtherRegionsAndEmptyWaypointsAndWriteLegsByLength) {
+    std::vector<connect_region_desc> list(2);
+    list[0].names = {"Shown", "", "", "", ""};
+    list[1].names = {"NulSpace", "", "", "", ""};  // elsewhere
+    ASSERT_EQ(connect_read(*connect_file_bytes(list), "connect.dat"), "");
+    tacops_region = &regions[0];
+    tacops_craft_slot = 5;
+    constexpr int gap = -1;  // a waypoint of kind 0
+    struct route_case {
+        const char* name;
+        std::vector<int> where;  // region index per waypoint, or gap
+        size_t legs;
+        std::vector<std::string> texts;
+    };
+    // The waypoints lie 10,000 then 9,999 then 100 apart.
+    const route_case cases[] = {
+        {"all shown", {0, 0, 0, 0}, 3, {"10.0", "10.00", "0.10", "1", "CC", "2", "3", "4"}},
+        {"the first elsewhere", {1, 0, 0, 0}, 2, {"10.00", "0.10", "2", "CC", "3", "4"}},
+        {"the second elsewhere", {0, 1, 0, 0}, 1, {"0.10", "1", "CC", "3", "4"}},
+        {"an empty second", {0, gap, 0, 0}, 1, {"0.10", "1", "CC", "3", "4"}},
+    };
+    const double ys[4] = {0, -10000, -19999, -20099};
+    for (const route_case& c : cases) {
+        waypoints_reset_all();
+        waypoint_set& set = *waypoint_sets(0);
+        for (int n = 0; n < 4; ++n) {
+            set.points[n] = vec3d(0, ys[n], 0);
+            set.kinds[n] = c.where[size_t(n)] == gap ? 0 : 1;
+            set.regions[n] = region_handle(c.where[size_t(n)] == 1 ? 1 : 0);
+            set.orders[n] = 201;
+        }
+        look_down(vec3d(0, -10000, 0), 40000);
+        rec.texts.clear();
+        rec.lines3d.clear();
+        tacops_label_count = 0;
+        tacops_draw_routes();
+        EXPECT_EQ(rec.lines3d.size(), c.legs) << c.name;
+        EXPECT_EQ(texts(), c.texts) << c.name;
+    }
+    // The selected slot writes its designation again under its current
+    // waypoint (the last route: its third); routes take the slot's colour,
+    // white for the selected one.
+    waypoint_sets(0)->current = 2;
+    tacops_craft_slot = 0;
+    rec.texts.clear();
+    tacops_draw_routes();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0.10", "1", "CC", "3", "CC", "4"}));
+    const auto argb = [](int index) {
+        const palette_colour& p = base_palette[size_t(index)];
+        return 0xFF000000u | uint32_t(p.r * 4) << 16 | uint32_t(p.g * 4) << 8 | uint32_t(p.b * 4);
+    };
+    struct colour_case {
+        int slot, selected, colour;
+    };
+    for (const colour_case& c : {colour_case{0, 70, 7}, {0, 0, 15}, {1, 70, 10}, {16, 70, 10}, {17, 70, 14},
+                                 {33, 70, 9}, {48, 70, 9}, {49, 70, 4}, {66, 70, 4}, {40, 40, 15}}) {
+        waypoints_reset_all();
+        waypoint_set& route = *waypoint_sets(c.slot);
+        for (int n = 0; n < 2; ++n) {
+            route.points[n] = vec3d(0, -100.0 * n, 0);
+            route.kinds[n] = 1;
+            route.regions[n] = region_handle(0);
+            route.orders[n] = 201;
+        }
+        tacops_craft_slot = c.selected;
+        rec.lines3d.clear();
+        tacops_draw_routes();
+        ASSERT_EQ(rec.lines3d.size(), 1u) << c.slot;
+        EXPECT_EQ(uint32_t(rec.lines3d[0].colour), argb(c.colour)) << c.slot;
+    }
+    tacops_craft_slot = 1;
+    waypoints_reset_all();
+    connect_free();
 }
 
 }  // namespace
