@@ -6,6 +6,7 @@
 // the rows shared with the craft dispatcher acting alike in both.
 #include <functional>
 
+#include "ai/ai.h"
 #include "tests/game/keys_fixture.h"
 
 namespace {
