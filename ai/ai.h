@@ -2,6 +2,7 @@
 // AI and people on foot: what the neighbours of the AI code may use.
 //   hardpoints.h  the hardpoint lists of a class (mounts, turrets, missiles,
 //                 bays, pods) and their entries
+//   foot_control.h  the player's body on foot and the gait actions
 //   item_manager.h  the on-foot item manager of a person (zrItemMgr)
 //   person_orders.h  orders and on-foot set-up of new objects
 //   resupply.h    missiles, bays and repair of a craft
@@ -13,6 +14,7 @@
 #include "ai/cargo.h"
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
+#include "ai/foot_control.h"
 #include "ai/hardpoints.h"
 #include "ai/item_manager.h"
 #include "ai/person_orders.h"

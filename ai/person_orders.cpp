@@ -4,6 +4,7 @@
 #include "ai/item_manager.h"
 #include "dynamics/dynamics.h"
 #include "render/render.h"
+#include "world/world.h"
 
 void fp_init_inventory(dynamic& object, int, int, int) {
     zrItemMgr& m = item_manager_make(object, 0);
@@ -43,6 +44,6 @@ bool fp_sensor_view(const dynamic& object) {
 }
 void fp_set_posture(dynamic& object, int posture) {
     object.posture = uint8_t(posture);
-    if (zrItemMgr* m = item_manager_of(object)) m->set_posture(posture);
+    if (zrItemMgr* m = item_manager_of(object)) person_state(object).animation_cache = m->set_posture(posture);
 }
 bool fp_concealed(const dynamic&) { return false; }

@@ -15,6 +15,7 @@
 #include "game/craft_keys.h"
 #include "game/key_queue.h"
 #include "game/main_loop.h"
+#include "game/shell.h"
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "gamedata/gamedata.h"
@@ -148,7 +149,11 @@ std::string client_label(const mp_client& c) {
     return format("%s / %s %s (%s)", race_name(c.race), caste_name(c.caste), c.name, c.ship_name);
 }
 
-void cursor_to_middle() { standin_record("cursor_to_middle", nullptr); }
+// The cursor goes to the middle of the screen's width, the pointer with it.
+void cursor_to_middle() {
+    cursor_x = scene_screen_width() / 2;
+    place_os_cursor();
+}
 
 // The order menu for the player's target.
 void build_order_menu() {
@@ -403,7 +408,7 @@ void prompt_answer(int code) {
     }
 }
 
-uint8_t mouse_buttons_before = 0;
+uint8_t chat_button_before = 0;
 
 }  // namespace
 
@@ -418,7 +423,7 @@ void chat_input_reset() {
     chat_single_slot = 0;
     pause_counter = 0;
     number_key_held = 0;
-    mouse_buttons_before = 0;
+    chat_button_before = 0;
     pause_pump = pause_sleep;
 }
 
@@ -545,8 +550,8 @@ void chat_input_step(int code, int character) {
             uint8_t held = 0;
             for (int i = 0; i < 8; ++i)
                 if (config.devices.mouse.buttons[i] & 0x80) held = 1;
-            const bool released = !held && mouse_buttons_before;
-            mouse_buttons_before = held;
+            const bool released = !held && chat_button_before;
+            chat_button_before = held;
             if (released) {
                 popup_pending_click = true;
                 chat_state = 0;

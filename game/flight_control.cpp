@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/key_queue.h"
@@ -357,9 +358,9 @@ void player_flight_control(craft_record& c, int frame_ms) {
     const bool disabled = object_is_disabled(c) && !c.is_person();
     if (!disabled && !levelled && !(c.autopilot & 1)) {
         const float dt = float(frame_ms) * 0.001f;
-        if (surfaced || vehicle(c) || (c.flight_mode == 2 && !c.is_afloat())) craft_ground_step(c, dt);
-        else if (!on_foot(c)) craft_flight_step(c, frame_ms);
-        // On foot the person control of the on-foot issue moves the body.
+        if (on_foot(c)) fp_player_control(c, frame_ms);
+        else if (surfaced || vehicle(c) || (c.flight_mode == 2 && !c.is_afloat())) craft_ground_step(c, dt);
+        else craft_flight_step(c, frame_ms);
     }
     // 20.
     const float dt = float(frame_ms) * 0.001f;

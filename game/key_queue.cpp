@@ -1,6 +1,7 @@
 #include "game/key_queue.h"
 
 #include "game/key_input.h"
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "game/chat_input.h"
@@ -154,6 +155,17 @@ void input_hooks_install() {
     input_hooks.chat_state = [] { return chat_state; };
     input_hooks.popup_has_focus = [] { return popup_menu_chain && popup_menu_chain->focus; };
     input_hooks.twist_allowed = [] { return !joystick_twist_off; };
+    // The body on foot: the mouse steers it and goes back to the centre.
+    foot_control_import.place_cursor = [](int x, int y) {
+        cursor_x = x;
+        cursor_y = y;
+        place_os_cursor();
+    };
+    foot_control_import.external_view = [] { return external_view_active != 0; };
+    foot_control_import.weapon_zoom = [] { return weapon_zoom; };
+    foot_control_import.popup_open = [] { return popup_menu_chain != nullptr; };
+    foot_control_import.mouse_buttons = [] { return mouse_buttons; };
+    foot_control_import.test_mode = [] { return test_mode; };
 }
 
 player_hud_settings_refs player_hud_settings() {

@@ -30,8 +30,8 @@ person_foot_state& person() { return person_state(*player_craft); }
 foot_items_standin& items() { return person().items; }
 
 // The person's HUD keys need the DIE display: the DIE mode on in vision mode 1.
-bool die_display() { return person().die_mode && me()->vision_mode == 1; }
-bool die_off() { return !person().die_mode; }
+bool die_display() { return fp_die_mode(*me()) && me()->vision_mode == 1; }
+bool die_off() { return !fp_die_mode(*me()); }
 bool worn_item_in_hand() {
     const int item = items().current_item();
     return item >= 24 && item <= 28;
@@ -58,7 +58,7 @@ flow use_ahead() {
 
 flow display_level_or_range(int step) {
     if (die_display()) return step > 0 ? radar_range_down() : radar_range_up();
-    if (person().die_mode) return flow::next;
+    if (fp_die_mode(*me())) return flow::next;
     uint8_t& level = person().person_display_level;
     if (step < 0 && level > 0) --level;
     if (step > 0 && level < 3) ++level;
@@ -242,7 +242,7 @@ const int grenade_items[] = {28, 27, 24, 25, 26};  // APM, flash, frag, smoke, p
 enum class command_flow { next, stop };
 
 command_flow grenade(int item) {
-    if (person().die_mode) {
+    if (fp_die_mode(*me())) {
         die_mode_off();
         return command_flow::next;
     }
@@ -254,13 +254,13 @@ command_flow grenade(int item) {
         return command_flow::next;
     }
     if (!m.has_item(item) || !m.item_ready(item)) return command_flow::next;
-    person().throw_item = item;
-    if (person().throw_countdown_ms == 0) person().throw_countdown_ms = 5000;
+    // The fuse starts when the grenade is armed; the control step counts it down.
+    me()->item_selection = item;
+    if (me()->fuse_time == 0) me()->fuse_time = 5000;
     return command_flow::stop;
 }
 
 command_flow command_step(int id) {
-    person_foot_state& p = person();
     dynamic& body = *me();
     switch (id) {
         case 32:
@@ -280,7 +280,7 @@ command_flow command_step(int id) {
             break;
         case 49:
             if (timer_blocks(5, 1.0f)) return command_flow::stop;
-            p.run_mode ^= 1;
+            body.foot_value_1586 ^= 1;  // the run lock
             break;
         case 52: fp_gesture(body, 3, 1); break;
         case 53: fp_gesture(body, 6, 1); break;
@@ -288,17 +288,17 @@ command_flow command_step(int id) {
         case 55: fp_gesture(body, 9, 1); break;
         case 70:
             if (timer_runs(8)) return command_flow::stop;
-            if (p.die_mode) die_mode_off();
+            if (fp_die_mode(body)) die_mode_off();
             else fp_select_item(body, -1, -1);
             break;
         case 71: case 72: case 73:
-            if (p.die_mode) die_mode_off();
+            if (fp_die_mode(body)) die_mode_off();
             else if (!timer_runs(8)) weapon_group(id == 71 ? std::span<const int>(group_1)
                                                   : id == 72 ? std::span<const int>(group_2)
                                                              : std::span<const int>(group_3));
             break;
         case 74:
-            if (!p.die_mode) {
+            if (!fp_die_mode(body)) {
                 fp_set_die_mode(body, true);
                 break;
             }
@@ -309,14 +309,14 @@ command_flow command_step(int id) {
         case 75: case 76: case 77: case 78: case 79: return grenade(grenade_items[id - 75]);
         case 80:
         case 81:
-            if (body.vision_mode == 1 && p.die_mode) break;
+            if (body.vision_mode == 1 && fp_die_mode(body)) break;
             if (timer_blocks(id == 80 ? 6 : 7, 1.0f)) return command_flow::stop;
             if (id == 80) player_fp_medikit();
             else player_fp_recharge_armor();
             break;
         case 82: player_fp_reload(); break;
         case 91:
-            if (p.die_mode) die_mode_off();
+            if (fp_die_mode(body)) die_mode_off();
             else if (!timer_runs(8) && !afloat()) {
                 fp_set_die_mode(body, false);
                 fp_select_item(body, 32, 0);
@@ -414,5 +414,5 @@ void on_foot_key_dispatch() {
     for (int id = config.nextCommand(); id != 0; id = config.nextPressedCommand())
         if (command_step(id) == command_flow::stop) return;
     // 8. A throw whose key was let go.
-    if (person().throw_countdown_ms >= 1) fp_throw_item(*body, 1);
+    if (body->fuse_time >= 1) fp_throw_item(*body, 1);
 }

@@ -224,6 +224,8 @@ void world_imports_install(bool multiplayer) {
     factory_import = factory_default_imports();
     factory_import.pilot_radio_message = pilot_radio_message;  // the fighter pilots' chatter
     factory_import.marine_radio_message = marine_radio_message;
+    // A hand weapon fired on foot follows the body's aim.
+    factory_import.player_aim_point = fp_player_aim;
     damage_import.launch_pod = factory_launch_pod;
     // Shield regeneration and self-repair wait for the periodic timers.
     dynamics_import.periodic_timers = periodic_counters;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -70,7 +71,7 @@ foot_items_standin* foot_item_manager(const dynamic& body) {
     return p.has_item_manager ? &p.items : nullptr;
 }
 
-bool foot_vision_on(const dynamic& body) { return person_state(body).die_mode != 0; }
+bool foot_vision_on(const dynamic& body) { return fp_die_mode(body); }
 int foot_vision_mode(const dynamic& body) { return body.vision_mode; }
 bool foot_mouse_turn_active(const dynamic& body) { return person_state(body).mouse_turn_active; }
 
@@ -208,7 +209,7 @@ void draw_icon(foot_icon_state& s) {
     }
 }
 
-void draw_packs(const dynamic& body, const person_foot_state& p) {
+void draw_packs(const dynamic& body) {
     PERSON_CLASS* person = own_person();
     const int jetpacks = person ? person->items[jetpack_item] : 0;
     const int backpacks = person ? person->items[backpack_item] : 0;
@@ -218,7 +219,7 @@ void draw_packs(const dynamic& body, const person_foot_state& p) {
         if (bitmap* b = icon_bitmap("backpackico.tga")) g2d_draw_bitmap(top - 2, bottom - 2, w_units(298), w_units(346), b, 3, 0xFFFFFFFFu);
     } else if (kind == 1) {
         if (bitmap* b = icon_bitmap("jetpackico.tga")) g2d_draw_bitmap(top, bottom, w_units(298), w_units(346), b, 3, 0xFFFFFFFFu);
-        const int percent = foot_fuel_percent(p.jetpack_fuel_ms);
+        const int percent = foot_fuel_percent(body.stamina);
         hud_draw_vbar_gauge(w_units(290), bottom - h_units(2), w_units(296), top, percent, percent, 1, true);
         hud_draw_vbar_gauge(w_units(344), bottom - h_units(2), w_units(350), top, percent, percent, 1, true);
     }
@@ -267,7 +268,7 @@ void draw_strip(dynamic& body, const person_foot_state& p, int item) {
     if (multiplayer_program && program_log) rank += " " + std::to_string(scene_frame_clock_ms() - int32_t{body.stamp});
     g2d_text_pal(rank.c_str(), w_units(3), y, 1, 0, text_palette, false);
     if (!p.movement_text.empty()) {
-        if (p.movement_boxed) {
+        if (body.foot_value_1586) {  // the run lock
             const std::string text = " " + p.movement_text + " ";
             g2d_text_pal(text.c_str(), w_units(480), y, 9 | g2d_text_background, 0, uint32_t(text_palette) << 16,
                          false);
@@ -293,7 +294,7 @@ void hud_draw_on_foot_readouts() {
         draw_icon(foot_icon);
         foot_icon_advance(foot_icon, scene_frame_ms());
     }
-    draw_packs(*body, p);
+    draw_packs(*body);
     draw_stats(p);
     draw_strip(*body, p, item);
 }

@@ -71,17 +71,11 @@ void fp_select_item(dynamic& person, int item, int mode) {
 
 bool fp_throw_item(dynamic& person, int release) {
     record("fp_throw_item " + std::to_string(release), &person);
-    person_foot_state& p = person_state(person);
-    if (release && p.throw_countdown_ms > 0) {
-        p.throw_countdown_ms = 0;
-        p.throw_item = -1;
+    if (release && person.fuse_time > 0) {
+        person.fuse_time = 0;
+        person.item_selection = -1;
     }
     return true;
-}
-
-void fp_set_die_mode(dynamic& person, bool on) {
-    record(std::string("fp_set_die_mode ") + (on ? "1" : "0"), &person);
-    person_state(person).die_mode = on ? 1 : 0;
 }
 
 void fp_use_station(dynamic& person, int ms) {

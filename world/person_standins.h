@@ -4,12 +4,12 @@
 // replace these here). Each operation records its call through
 // `standin_record` with its name and arguments ("fp_gesture 3 1") and keeps
 // the little state the keys read back, so a second press sees what the first
-// one did. The person's on-foot fields the object record does not hold yet
-// (the DIE display, the run/walk byte, the throw, the person's radar step and
-// display level) live here, one set per person, until the record holds them.
+// one did. The on-foot values of a person that the object record has no
+// field for live in one side table here (`person_state`).
 #include <cstdint>
 #include <string>
 
+#include "core/core.h"
 #include "platform/platform.h"
 
 struct dynamic;
@@ -81,28 +81,48 @@ public:
     int16_t magazines[hand_items][item_states] = {};
 };
 
+// The on-foot values of a person that the object record has no field for,
+// one set per person. Those it has are its own fields: the DIE display is
+// `foot_view_mode` 1 (2 once the death animation started), the run lock
+// `foot_value_1586` (highlights the status text), the item armed for a throw
+// `item_selection` (-1 none) with its fuse left `fuse_time` (ms), the
+// jet-pack mode `exertion` (0 off, 1 flying, 3 flying at double thrust) and
+// fuel `stamina` (ms, full at 60,000), the jet-pack effect `foot_flag_1656`,
+// the footstep countdown `footstep_timer` (ms) and foot `footstep_value`, the
+// station visit `station_service_ms`.
 struct person_foot_state {
-    uint8_t die_mode = 0;  // the DIE helmet display is on
-    uint8_t run_mode = 0;  // run instead of walk
-    int throw_item = -1;   // the item armed for a throw, -1 none
-    int throw_countdown_ms = 0;
     uint8_t person_radar_step = 0;     // 0..3
     uint8_t person_display_level = 0;  // 0..3
     foot_items_standin items;
     // A person made without one carries nothing and aims nothing.
     bool has_item_manager = true;
-    // What the HUD shows of the person: the movement text (boxed or plain),
-    // the jetpack fuel (ms, full at 60,000), the armour and medical bytes,
-    // the object the weapon locks on and the lock's countdown (ms).
+    // What the HUD shows of the person: the status text of the last action
+    // ("WALK", "FLY ASCEND TURN LEFT"), the armour and medical bytes, the
+    // object the weapon locks on and the lock's countdown (ms).
     std::string movement_text;
-    bool movement_boxed = false;
-    int jetpack_fuel_ms = 60000;
     uint8_t armour_byte = 0;
     uint8_t medical_byte = 0;
     platform::handle32 lock_object;
     int lock_countdown_ms = 0;
-    // The mouse turns the person (the turn cursor shows while it is set).
+    // The mouse steers the body (the turn cursor shows while it is set).
     bool mouse_turn_active = false;
+    // The gait: 0 forward, 1 left, 2 back, 3 right, 4 running forward, 6
+    // running back, 255 stopped; the speed of the gait.
+    uint8_t walk_direction = 255;
+    float move_speed = 0;
+    // The body animation the last action chose (-1 none).
+    int animation_cache = -1;
+    // The sidestep velocity of this frame, added to the velocity at the end
+    // of the control step.
+    vec3d impulse;
+    // The head's view relative to the body, reset every control step.
+    obj_transform head_view;
+    // Set to 5,000 ms when the person goes prone.
+    int prone_timer_ms = 0;
+    // Exertion not yet counted as fatigue, and the fatigue it does not
+    // recover below (the floor + 1).
+    int fatigue_accumulator = 0;
+    uint8_t fatigue_floor = 0;
 };
 
 // The person's state, made on first use (keyed by the object's handle, so a
@@ -122,7 +142,6 @@ void fp_gesture(dynamic& person, int gesture, int start);
 void fp_select_item(dynamic& person, int item, int mode);
 // 0 fires or uses the item in hand; 1 finishes an armed throw.
 bool fp_throw_item(dynamic& person, int release);
-void fp_set_die_mode(dynamic& person, bool on);
 // Steps a station service by `ms` (the countdown runs down, not below 0).
 void fp_use_station(dynamic& person, int ms);
 // The object in the person's line of fire (`fp_muzzle_object` here).

@@ -439,4 +439,19 @@ TEST_F(Flight, OnWaterTheAmphibianDriftsAgainstItsVelocity) {
     connect_free();
 }
 
+TEST_F(Flight, OnFootTheBodysControlStepTakesThePlaceOfTheFlightModel) {
+    craft_record& body = craft(66);
+    ASSERT_TRUE(body.kind_body);
+    body.landed = 1;
+    hold(key_w);
+    fly(body, 1);
+    EXPECT_FLOAT_EQ(float(body.speed), 2.5f);  // walking, not thrusting
+    EXPECT_EQ(person_state(body).movement_text, "WALK");
+    hold(key_q);  // the turn key's yaw demand turns the body on the ground
+    fly(body, 3);
+    EXPECT_EQ(person_state(body).movement_text, "WALK TURN LEFT");
+    EXPECT_LT(double(body.transform.axis(0).y), -0.01);
+    person_standins_reset();
+}
+
 }  // namespace

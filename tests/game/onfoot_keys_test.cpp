@@ -6,6 +6,7 @@
 // the rows shared with the craft dispatcher acting alike in both.
 #include <functional>
 
+#include "ai/ai.h"
 #include "tests/game/keys_fixture.h"
 
 namespace {
@@ -178,8 +179,9 @@ TEST_F(OnFootKeys, TheDieKeyStepsTheVisionAndAWeaponKeySwitchesItOff) {
     carry({0});
     command(74);
     on_foot_key_dispatch();
-    EXPECT_EQ(person_calls(), (lines{"fp_set_die_mode 1"}));
-    EXPECT_EQ(person().die_mode, 1);
+    EXPECT_TRUE(fp_die_mode(body()));
+    EXPECT_FLOAT_EQ(command_timers[8], 0.5f);  // switching it on guards the key too
+    command_timers[8] = 0;
     std::vector<int> visions;
     for (int step = 0; step < 3; ++step) {
         command(74);
@@ -196,11 +198,11 @@ TEST_F(OnFootKeys, TheDieKeyStepsTheVisionAndAWeaponKeySwitchesItOff) {
     // Any weapon key first switches the DIE mode off, and draws nothing.
     for (int id : {71, 72, 73, 75, 79, 91}) {
         SCOPED_TRACE(id);
-        person().die_mode = 1;
+        body().foot_view_mode = 1;
         command(id);
         on_foot_key_dispatch();
-        EXPECT_EQ(person_calls(), (lines{"fp_set_die_mode 0"}));
-        EXPECT_EQ(person().die_mode, 0);
+        EXPECT_TRUE(person_calls().empty());
+        EXPECT_FALSE(fp_die_mode(body()));
     }
 }
 
@@ -259,7 +261,7 @@ TEST_F(OnFootKeys, DisplayKeysActOnlyWithTheDieDisplay) {
         SCOPED_TRACE(k.name);
         TearDown();
         SetUp();
-        person().die_mode = uint8_t(k.die_mode);
+        body().foot_view_mode = uint8_t(k.die_mode);
         body().vision_mode = uint8_t(k.vision);
         body().radar_mode = 0;
         set_map_zoom_exp(*craft_record_at(body_slot), 25);
@@ -333,7 +335,7 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
     auto afloat = [] { craft_record_at(body_slot)->maneuver = 8; };
     auto die = [](int vision) {
         return [vision] {
-            person_state(*craft_record_at(body_slot)).die_mode = 1;
+            craft_record_at(body_slot)->foot_view_mode = 1;
             craft_record_at(body_slot)->vision_mode = uint8_t(vision);
         };
     };
@@ -353,13 +355,13 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
         {"FollowMe", 54, none, {"fp_gesture 12 1"}, -1, 0},
         {"HoldPosition", 55, none, {"fp_gesture 9 1"}, -1, 0},
         {"HolsterWeapon", 70, none, {"fp_select_item -1 -1"}, -1, 0},
-        {"HolsterWeapon DIE", 70, die(1), {"fp_set_die_mode 0"}, -1, 0},
+        {"HolsterWeapon DIE", 70, die(1), {}, 8, 0.5f},
         {"Medkit", 80, none, {"player_fp_medikit"}, 6, 1.0f},
         {"Medkit DIE vision 1", 80, die(1), {}, -1, 0},
         {"Medkit DIE vision 2", 80, die(2), {"player_fp_medikit"}, 6, 1.0f},
         {"Toolkit", 81, none, {"player_fp_recharge_armor"}, 7, 1.0f},
         {"ReloadWeapon", 82, none, {"player_fp_reload"}, -1, 0},
-        {"TDU/WDU", 91, none, {"fp_set_die_mode 0", "fp_select_item 32 0"}, -1, 0},
+        {"TDU/WDU", 91, none, {"fp_select_item 32 0"}, 8, 0.5f},
         {"TDU/WDU afloat", 91, afloat, {}, -1, 0},
         {"WeaponMode", 93, none, {"next_fire_mode"}, 0, 1.0f},
         {"ProneDive", 94, none, {"posture 8"}, 4, 1.0f},
@@ -375,12 +377,12 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
         SetUp();
         k.setup();
         standin_calls.clear();
-        const uint8_t run = person().run_mode;
+        const uint8_t run = body().foot_value_1586;
         command(k.id);
         on_foot_key_dispatch();
         EXPECT_EQ(person_calls(), k.first);
         if (k.id == 49) {
-            EXPECT_NE(person().run_mode, run);
+            EXPECT_NE(body().foot_value_1586, run);
         }
         for (int t = 0; t < command_timer_count; ++t)
             EXPECT_FLOAT_EQ(command_timers[t], t == k.timer ? k.seconds : 0.0f) << "timer " << t;
@@ -411,18 +413,18 @@ TEST_F(OnFootKeys, AGrenadeInHandIsArmedWhileHeldAndThrownWhenLetGo) {
     for (int frame = 0; frame < 2; ++frame) {
         command(77);
         on_foot_key_dispatch();
-        EXPECT_EQ(person().throw_item, 24);
-        EXPECT_EQ(person().throw_countdown_ms, 5000);
+        EXPECT_EQ(body().item_selection, 24);
+        EXPECT_EQ(body().fuse_time, 5000);
         EXPECT_TRUE(person_calls().empty());  // the throw waits while held
     }
     on_foot_key_dispatch();
     EXPECT_EQ(person_calls(), (lines{"fp_throw_item 1"}));
-    EXPECT_EQ(person().throw_countdown_ms, 0);
+    EXPECT_EQ(body().fuse_time, 0);
     // Not ready: nothing is armed.
     person().items.ready = false;
     command(77);
     on_foot_key_dispatch();
-    EXPECT_EQ(person().throw_item, -1);
+    EXPECT_EQ(body().item_selection, -1);
 }
 
 TEST_F(OnFootKeys, HeldKeysFireAndChangePosture) {

@@ -251,7 +251,7 @@ TEST_F(WeaponZoom, ItemsWithoutAnEntryZoomOnlyWithTheVisionDevice) {
     frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 1.0f);
     EXPECT_EQ(sounds("WEAPON_ZOOM_IN.WAV"), 0);
-    person_state(*craft_record_at(66)).die_mode = 1;
+    craft_record_at(66)->foot_view_mode = 1;  // the DIE overlay
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 8.0f);
     EXPECT_EQ(count("hud_draw_vision_overlay"), 10);

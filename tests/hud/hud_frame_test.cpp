@@ -64,7 +64,7 @@ TEST_F(HudFrame, BlocksInOrderForEachKind) {
 TEST_F(HudFrame, OnFootClearsTheAutopilotAndSkipsMarkersInVisionModeOne) {
     craft_record& body = board(66);
     body.autopilot = 0x7;
-    person_state(body).die_mode = 1;
+    body.foot_view_mode = 1;  // the DIE overlay
     body.vision_mode = 1;
     hud_draw(camera_frame, nullptr);
     EXPECT_EQ(int{body.autopilot}, 0x4);

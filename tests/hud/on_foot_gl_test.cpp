@@ -151,7 +151,7 @@ TEST_F(OnFootGl, ScopeMaskAndRing) {
 }
 
 TEST_F(OnFootGl, VisionModeOneShowsTheDisplaysModeThreeItsMask) {
-    person_state(*body).die_mode = 1;
+    body->foot_view_mode = 1;  // the DIE overlay
     body->vision_mode = 1;
     radar_display_on(*body) = nav_display_on(*body) = vdd_display_on(*body) = 0;
     frame([] { hud_draw_vision_overlay(); });

@@ -243,7 +243,7 @@ TEST_F(OnFootDraw, NoReticleItemsStillDrawTheMarkersWithoutAnItemManagerNothing)
 
 TEST_F(OnFootDraw, ReadoutsStripAndOverlaysWithoutBitmaps) {
     person().movement_text = "CROUCH";
-    person().movement_boxed = true;
+    body->foot_value_1586 = 1;  // the run lock frames the text
     hud_draw_on_foot_readouts();
     EXPECT_EQ(foot_icon.icon, "hornetico.tga");
     EXPECT_TRUE(has_text(" CROUCH "));

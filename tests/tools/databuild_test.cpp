@@ -317,6 +317,12 @@ TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
     EXPECT_EQ(carrier.findNode("Bridge")->getTag(0)->kind, TAG_COCKPIT);
     EXPECT_EQ(carrier.findNode("Turret2")->getTag(0)->kind, TAG_TURRET);
     EXPECT_NEAR(carrier.boundsMax.y, 17.f, 1e-4f);  // the bridge's top
+    // The flight deck people stand on: on the hull's flat top, before the bridge.
+    const zrModel* deck = carrier.findNode("Deck");
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(deck->getMesh(), nullptr);
+    EXPECT_EQ(deck->getMesh()->textureNames[0][0], "deck_plates.png");
+    EXPECT_NEAR(deck->pivot.getTranslation().y, 7.1f, 1e-4f);
     // The hull's one material: plates, their specular map (slot 2) and their glow map (slot 4).
     ASSERT_FALSE(carrier.getMesh()->textureNames.empty());
     EXPECT_EQ(carrier.getMesh()->textureNames[0][0], "hull_plates.png");
@@ -401,6 +407,7 @@ TEST_F(DataBuilder, EveryDemoClassInitialisesInBothPrograms) {
             made[c.name.get()] = std::move(d);
         }
         const dynamic& carrier = *made["MARAVEL"];
+        EXPECT_TRUE(carrier.definition()->class_flags & 0x10000);  // a standing structure
         EXPECT_EQ(block_bytes(carrier.tubes).size(), 2 * sizeof(tube_entry));
         EXPECT_EQ(int(carrier.missile_total), 6);
         EXPECT_EQ(block_bytes(carrier.turrets).size(), 2 * sizeof(turret_entry));

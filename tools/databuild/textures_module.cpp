@@ -256,6 +256,21 @@ std::string hull_plates_glow() {
     return as_text(gpu::png_file_bytes(plates_side, plates_side, px.data()));
 }
 
+// The carrier's flight deck: dark grey plates, a light grid of seams every
+// 16 pixels and a yellow walkway stripe down the middle.
+std::string deck_plates() {
+    constexpr int side = 128;
+    std::vector<uint32_t> px(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool grid = x % 16 == 0 || y % 16 == 0;
+            const bool stripe = x >= 60 && x < 68 && (y / 8) % 2 == 0;
+            const double v = grid ? 0.55 : 0.32 + 0.02 * ((x / 16 + y / 16) % 3);
+            px[size_t(y) * side + size_t(x)] = stripe ? argb(1, 0.85, 0.7, 0.15) : argb(1, v, v, v * 1.04);
+        }
+    return as_text(gpu::png_file_bytes(side, side, px.data()));
+}
+
 // A planet's surface round a sphere (u round it, v from the north pole):
 // oceans, two continents of green and brown, ice at the poles.
 std::string planet_surface() {
@@ -291,7 +306,8 @@ std::string texture_list() {
            "hull_plates_spec.png f f f 0\r\n"
            "hull_plates_glow.png f f f 0\r\n"
            "planet_surface.png f f f 1\r\n"
-           "engine_glow.png f f f 0\r\n";
+           "engine_glow.png f f f 0\r\n"
+           "deck_plates.png f f f 0\r\n";
 }
 
 // The flare of a jump transit (hjFlare.png): a white-blue glow falling off
@@ -348,6 +364,7 @@ void build_textures(build_context& ctx) {
     ctx.out.add_to_set("RESLIB4", "TextureDB.ini", texture_list(), source);
     ctx.out.add_to_set("RESLIB2", "hjFlare.png", jump_flare(), source);
     ctx.out.add_to_set("RESLIB4", "engine_glow.png", engine_glow(), source);
+    ctx.out.add_to_set("RESLIB4", "deck_plates.png", deck_plates(), source);
 }
 
 }  // namespace databuild

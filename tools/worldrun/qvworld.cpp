@@ -21,7 +21,8 @@
 //
 // With an input script (input_script.h) every 100 ms frame runs, as the main
 // loop does, the script's events of the frame, the world tick, the key
-// dispatch and the player's flight control. --test-mode turns on the
+// dispatch (the craft's, or the body's on foot) and the player's flight
+// control. --test-mode turns on the
 // single-player program's test keys (its hidden command-line switch).
 // --terrain starts the terrain engine on the console renderer and keeps
 // its ground current around the player's craft each tick, and at the end
@@ -194,7 +195,10 @@ void player_frame() {
     // checked once a tick.
     if (transit_mode == 0) transit_proximity_warnings();
     input_script_type_step();
-    craft_key_dispatch();
+    // The body on foot has keys of its own, as in the main loop.
+    const craft_record* own = craft_record_of(player_craft);
+    if (own && own->kind_body) on_foot_key_dispatch();
+    else craft_key_dispatch();
     if (craft_record* rec = craft_record_of(player_craft)) player_flight_control(*rec, tick_ms);
 }
 
