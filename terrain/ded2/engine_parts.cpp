@@ -2,11 +2,6 @@
 
 #include <cstdio>
 
-ded2WaterTextures ded2Water;
-
-void ded2WaterInit() {}
-void ded2CloudsInit() {}
-
 void ded2InitGrass(int32_t, int32_t) {}
 void ded2InitTrees(int32_t, int32_t) {}
 void ded2InitFlocks(int32_t, int32_t) {}
