@@ -152,6 +152,8 @@ void ded2Release() {
     ded2ReleaseFlocks();
     ded2Clouds.release();
     ded2Water.release();
+    gfxDeviceHooks.releaseTerrain = nullptr;
+    gfxDeviceHooks.restoreTerrain = nullptr;
     // Planets, types, weather levels, objects, trees and scenes, in that
     // order; the flock list goes too: the next start reads it again, and a
     // list kept across a restart would only be lost.
