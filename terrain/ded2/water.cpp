@@ -1,7 +1,9 @@
 #include "terrain/ded2/water.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "render/render.h"
@@ -174,8 +176,13 @@ void ded2DrawShaderPath(gpu::device& d) {
         shader_programs_unbind();
         return;
     }
-    gfx->setTexture(w.refractionTarget, 0);
-    gfx->setTexture(w.reflectionTarget, 3);
+    // A target the device could not make leaves its stage empty.
+    for (const auto& [target, stage] : {std::pair{w.refractionTarget, 0}, std::pair{w.reflectionTarget, 3}}) {
+        if (target > 0)
+            gfx->setTexture(target, stage);
+        else
+            d.set_texture(stage, 0);
+    }
     gfx->setTexture(w.surfaceTexture, 1);
     for (int s : {0, 3}) {
         gfx->setSamplerState(s, gpu::SAMP_ADDRESSU, gpu::TADDRESS_CLAMP);

@@ -96,7 +96,7 @@ extern uint32_t (*ded2WaterClock)();
 void ded2WaterReleaseBuffers();
 void ded2WaterCreateBuffers();
 
-// The grids as the set-up fills them (no device): `cells` per side,
+// The grids as the set-up fills them (no device), (cells + 1)^2 vertices;
 // `reduced` the copy around the eye.
 void ded2WaterShaderGrid(bool reduced, ded2WaterShaderVertex* out);
 void ded2WaterLowEndGrid(bool reduced, ded2WaterLowEndVertex* out);

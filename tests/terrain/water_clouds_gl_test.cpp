@@ -311,6 +311,15 @@ TEST_F(WaterCloudsOnDevice, TheLowEndPathDrawsByItsGatesWithAndWithoutTheBumpSta
     ded2NoOceanShader = 0;
     ded2Water.draw();
     EXPECT_GT(ded2Water.bumpTexture, 0) << "read again when the bump stage needs it";
+
+    // Without its buffers and program (a set-up that stopped early) the
+    // pass draws nothing; so do the billboards without theirs.
+    ded2Water.release();
+    ded2Water.draw();
+    EXPECT_EQ(ded2Water.lastDraws, 0);
+    ded2BillboardClouds.release();
+    ded2BillboardClouds.draw();
+    EXPECT_EQ(ded2BillboardClouds.lastQuads, 0);
 }
 
 TEST_F(WaterCloudsOnDevice, DeviceLossTakesTheTargetsAndBillboardBuffersAndTheResetBringsThemBack) {
