@@ -1,6 +1,7 @@
 // A surface frame of the demo planet on the offscreen device: the sky dome
 // with the star points, the far terrain, then the ground phases (the
-// seabed, base ground, overlays, near land) and the near sea, above the
+// seabed, base ground, overlays, near land) and the near sea, with the
+// water's two grids after the seabed as the surface pass draws it, above the
 // outpost at local noon, at viewCells 12 and 25. Counters: the
 // triangles and draw calls of a frame, its milliseconds, and `bare_ms`, a
 // bare OpenGL loop drawing as many triangles from client memory in the same
@@ -43,10 +44,10 @@ zrMatrix terrain_look_at(const zrVector& eye, const zrVector& at) {
     return m;
 }
 
-// The triangles a frame draws: the dome, the far terrain, the batch tables
-// and the near patches.
+// The triangles a frame draws: the dome, the far terrain, the batch tables,
+// the near patches and the water's grids.
 int64_t terrain_frame_triangles() {
-    int64_t n = ded2SkyDome.triangleCount + ded2FarTriangleCount;
+    int64_t n = ded2SkyDome.triangleCount + ded2FarTriangleCount + int64_t(ded2Water.lastDraws) * ded2Water.triangleCount;
     for (const ded2BatchTable* table : {&ded2BaseBatches, &ded2OverlayBatches})
         for (int s = 0; s < table->count; ++s) n += table->slots[s].triangleCount;
     for (const ded2NearPatch& p : ded2NearGrid.patches) n += int64_t(2048) * (1 + p.layerCount);
@@ -91,7 +92,9 @@ void terrain_frame(benchmark::State& state) {
             d3d.setWVM(&view);
             ded2DrawSkyPlane();
             ded2SetPassStates(3);
-            for (int phase : {0, 1, 2, 3}) ded2DrawTerrain(phase);
+            ded2DrawTerrain(0);
+            ded2DrawWater();
+            for (int phase : {1, 2, 3}) ded2DrawTerrain(phase);
             d3d.endScene();
             device.present();
             device.finish();

@@ -38,6 +38,12 @@ void copy_display_switches() {
     d.cloud_plane = option("PteCloudPlane");
     d.no_cloud_shader = option("PteNoCloudShader");
     d.no_ocean_shader = option("PteNoOceanShader");
+    // The terrain's water and cloud switches follow the options every frame.
+    ded2OceanDetailMesh = d.ocean_detail_mesh;
+    ded2OceanDetailTexture = d.ocean_detail_texture;
+    ded2NoOceanShader = d.no_ocean_shader;
+    ded2NoCloudShader = d.no_cloud_shader;
+    ded2WeatherSystem.cloudPlaneOption = d.cloud_plane;
     d.flight_path_trails = option("FlightPathTrails");
     d.specular = option("SpecularLighting");
     if (multiplayer_program) {

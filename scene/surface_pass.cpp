@@ -189,7 +189,7 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
     gfx->setWVM(&q);
     call_ground(0);
     if (under) clear_target(ded2SkyDome.fogColour);
-    copy_back_buffer(ded2Water.refractionTexture);
+    copy_back_buffer(ded2Water.refractionTarget);
     clear_all(fog.colour);
     // 8. Reflection: the sky, the clouds and the objects mirrored.
     sky_dome_pass(p);
@@ -238,7 +238,7 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
     gfx->setState(GFX_STATE_CULLMODE, sp_cull_cw);
     gfx->setState(GFX_STATE_ZFUNC, sp_zfunc_lessequal);
     if (under) clear_target(ded2SkyDome.underwaterColour);
-    copy_back_buffer(ded2Water.reflectionTexture);
+    copy_back_buffer(ded2Water.reflectionTarget);
     settings.setPassFlag(false);
     settings.reflectionPass = 0;
     // 9. The sky.

@@ -8,6 +8,7 @@
 #include "terrain/ded2/batches.h"
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/cells.h"
+#include "terrain/ded2/clouds.h"
 #include "terrain/ded2/craters.h"
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine.h"
@@ -29,4 +30,5 @@
 #include "terrain/ded2/textures.h"
 #include "terrain/ded2/tokens.h"
 #include "terrain/ded2/transitions.h"
+#include "terrain/ded2/water.h"
 #include "terrain/ded2/window.h"

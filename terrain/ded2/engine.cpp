@@ -130,8 +130,10 @@ void ded2Init() {
     ded2InitGrass(1000, 1000);
     ded2InitTrees(1000, 1000);
     ded2InitFlocks(1000, 1000);
-    ded2WaterInit();
-    ded2CloudsInit();
+    ded2Water.init();
+    ded2Clouds.init();
+    gfxDeviceHooks.releaseTerrain = ded2TerrainDeviceLost;
+    gfxDeviceHooks.restoreTerrain = ded2TerrainDeviceRestored;
     ded2Engine.nearCellsOn = 1;
     ded2LoadGasMap();
     ded2Started = true;
@@ -148,6 +150,10 @@ void ded2Release() {
     ded2ReleaseGrassTexture();
     ded2ReleaseTrees();
     ded2ReleaseFlocks();
+    ded2Clouds.release();
+    ded2Water.release();
+    gfxDeviceHooks.releaseTerrain = nullptr;
+    gfxDeviceHooks.restoreTerrain = nullptr;
     // Planets, types, weather levels, objects, trees and scenes, in that
     // order; the flock list goes too: the next start reads it again, and a
     // list kept across a restart would only be lost.

@@ -2,13 +2,10 @@
 
 #include <cstdio>
 
-ded2WaterTextures ded2Water;
-
-void ded2WaterInit() {}
-void ded2CloudsInit() {}
-
 void ded2InitGrass(int32_t, int32_t) {}
-void ded2InitTrees(int32_t, int32_t) {}
+// The tree pass's buffer creation also sets up the billboard clouds (so
+// they stand even when the cloud layer's own texture is missing).
+void ded2InitTrees(int32_t, int32_t) { ded2BillboardClouds.init(); }
 void ded2InitFlocks(int32_t, int32_t) {}
 void ded2ReleaseGrassTexture() {}
 void ded2ReleaseTrees() {}

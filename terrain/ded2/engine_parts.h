@@ -6,18 +6,8 @@
 
 #include "terrain/ded2/sky.h"
 #include "terrain/ded2/sky_layers.h"
-
-// Water and clouds (issue 149).
-void ded2WaterInit();
-void ded2CloudsInit();
-// The water's two render textures, filled from the back buffer by the
-// surface pass every frame; 0 is none (the copy is skipped) until the
-// water makes them.
-struct ded2WaterTextures {
-    int32_t refractionTexture = 0;
-    int32_t reflectionTexture = 0;
-};
-extern ded2WaterTextures ded2Water;
+#include "terrain/ded2/water.h"
+#include "terrain/ded2/clouds.h"
 
 // Grass, trees and flocks (issue 150); the two numbers are not used.
 void ded2InitGrass(int32_t, int32_t);

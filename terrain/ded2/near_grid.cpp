@@ -14,6 +14,7 @@
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/files.h"
 #include "terrain/ded2/settings.h"
+#include "terrain/ded2/water.h"
 #include "terrain/ded2/window.h"
 
 ded2NearGridState ded2NearGrid;
@@ -135,6 +136,7 @@ void ded2FillNearCells() {
     ded2EngineState& e = ded2Engine;
     ded2PatchPool* pool = e.patchPool;
     const bool water = ded2CurrentType && ded2CurrentType->hasWatermap;
+    ded2SeaNear = 0;
     for (int32_t i = 0; i < 3; ++i)
         for (int32_t j = 0; j < 3; ++j) {
             ded2NearPatch& patch = ded2NearGrid.patches[i * 3 + j];
@@ -149,6 +151,7 @@ void ded2FillNearCells() {
             patch.baseTexture = base.texture;
             patch.baseBumpTexture = base.bump;
             patch.isWater = g == 0 && water;
+            if (patch.isWater) ded2SeaNear = 1;
             patch.layerCount = std::min<int32_t>(record.overlayCount, 5);
             for (int32_t k = 0; k < 32; ++k)
                 for (int32_t l = 0; l < 32; ++l) {

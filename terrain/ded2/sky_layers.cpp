@@ -10,12 +10,14 @@
 #include "render/render.h"
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/cells.h"
+#include "terrain/ded2/clouds.h"
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/files.h"
 #include "terrain/ded2/settings.h"
 #include "terrain/ded2/sky.h"
 #include "terrain/ded2/textures.h"
+#include "terrain/ded2/water.h"
 #include "terrain/ded2/window.h"
 
 ded2SkyPlaneRecord ded2SkyPlane;
@@ -309,12 +311,14 @@ void ded2ReleaseGasLayerTexture() {
 
 bool ded2DrawClouds() {
     const bool gaseous = (ded2CurrentPlanet && ded2CurrentPlanet->gaseous) || ded2OnGasGiant();
-    // The cloud layer's own pass joins here when it is built.
-    return !gaseous && ded2CurrentPlanet && ded2CurrentPlanet->clouds != 0 && ded2WeatherSystem.hasCloudMap &&
-           ded2WeatherSystem.cloudPlaneOption;
+    const bool on = !gaseous && ded2CurrentPlanet && ded2CurrentPlanet->clouds != 0 &&
+                    ded2WeatherSystem.hasCloudMap && ded2WeatherSystem.cloudPlaneOption;
+    if (on) ded2Clouds.draw();
+    return on;
 }
 
 bool ded2DrawWater() {
-    // The water's own pass joins here when it is built.
-    return ded2WaterState.enabled && ded2WaterState.hasWaterMap;
+    const bool on = ded2WaterState.enabled && ded2WaterState.hasWaterMap;
+    if (on) ded2Water.draw();
+    return on;
 }

@@ -162,7 +162,12 @@ TEST_F(SurfacePassOnDevice, WithTheEyeUnderWaterTheSkyClearsToTheUnderwaterColou
     aboveTheOutpost(260.0f);
     timeAtCamera(720);
     ded2Camera.height = -30.0f;
+    // The sea's surface, seen from below, lies over the top of the frame:
+    // the clear shows without it.
+    const auto water = surface_pass_steps.water;
+    surface_pass_steps.water = nullptr;
     frame();
+    surface_pass_steps.water = water;
     shot("QV_UNDERWATER_SHOT");
     const uint32_t under = ded2SkyDome.underwaterColour;
     EXPECT_NE(under & 0xFFFFFF, ded2SkyDome.fogColour & 0xFFFFFF);

@@ -243,8 +243,8 @@ TEST_F(SurfacePass, TheTranslucentPassesRunInTheirStates) {
 }
 
 TEST_F(SurfacePass, FogAndTheWaterCopiesFollowTheEyesHeight) {
-    ded2Water.refractionTexture = rec.createTexture(256, 128, "refract", 21, 0);
-    ded2Water.reflectionTexture = rec.createTexture(256, 128, "reflect", 21, 0);
+    ded2Water.refractionTarget = rec.createTexture(256, 128, "refract", 21, 0);
+    ded2Water.reflectionTarget = rec.createTexture(256, 128, "reflect", 21, 0);
     struct Case {
         float h;
         float start, end;
@@ -263,8 +263,8 @@ TEST_F(SurfacePass, FogAndTheWaterCopiesFollowTheEyesHeight) {
         EXPECT_EQ(uint32_t(rec.fogs[0].colour), c.under ? water : fog) << c.h;
         // The refraction copy, then the reflection copy, each of the whole texture.
         ASSERT_EQ(rec.grabs.size(), 2u);
-        EXPECT_EQ(rec.grabs[0].dst, ded2Water.refractionTexture);
-        EXPECT_EQ(rec.grabs[1].dst, ded2Water.reflectionTexture);
+        EXPECT_EQ(rec.grabs[0].dst, ded2Water.refractionTarget);
+        EXPECT_EQ(rec.grabs[1].dst, ded2Water.reflectionTarget);
         EXPECT_EQ(rec.grabs[1].w, 256);
         EXPECT_EQ(rec.grabs[1].h, 128);
         // Under water the two copies take the sky's and the water's colour

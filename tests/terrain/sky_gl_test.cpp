@@ -93,6 +93,11 @@ protected:
         const uint32_t fog = under ? ded2SkyDome.underwaterColour : ded2SkyDome.fogColour;
         setClear(fog);
         gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        // The water's images hold the clear colour, as the surface pass's
+        // copies of a cleared frame would.
+        for (int32_t target : {ded2Water.refractionTarget, ded2Water.reflectionTarget})
+            if (const GfxTextureInfo* t = target > 0 ? gfx->getTextureInfo(target) : nullptr)
+                gfx->getDevice()->color_fill(t->object, nullptr, fog);
         gfx->setFog(GFX_FOG_LINEAR, 20000.0f, 150000.0f, 0.0f, int(fog), true);
         gfx->setState(GFX_STATE_FOGENABLE, 1);
         gfx->beginScene();

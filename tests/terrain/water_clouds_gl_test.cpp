@@ -1,0 +1,450 @@
+// The sea and the clouds of the demo planet on a real device (SDL's
+// offscreen driver), in the surface pass's order. The water's images are
+// filled here as the surface pass copies them: the seabed for the
+// refraction, the sky for the reflection.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/core.h"
+#include "render/render.h"
+#include "terrain/terrain.h"
+#include "tests/support/demo_working.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
+
+int colour_distance(uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int shift : {16, 8, 0}) d += std::abs(channel(a, shift) - channel(b, shift));
+    return d;
+}
+
+zrMatrix look_at(const zrVector& eye, const zrVector& at) {
+    zrVector z = at - eye;
+    z.normalize();
+    zrVector up(0, 1, 0);
+    zrVector x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
+    x.normalize();
+    zrVector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
+    zrMatrix m;
+    const float rows[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
+                            -(x.x * eye.x + x.y * eye.y + x.z * eye.z), -(y.x * eye.x + y.y * eye.y + y.z * eye.z),
+                            -(z.x * eye.x + z.y * eye.y + z.z * eye.z), 1};
+    std::memcpy(m.m, rows, sizeof rows);
+    return m;
+}
+
+uint32_t fake_now = 0;
+uint32_t fake_clock() { return fake_now; }
+
+class WaterCloudsOnDevice : public qvgl::DeviceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qvtest::parse_demo_setup());
+        qvgl::DeviceFixture::SetUp();
+        if (HasFatalFailure()) return;
+        saved = ::gfx;
+        ::gfx = gfx.get();
+        first = gfx->createTexture(4, 4, "first", 21, 0);
+        const int set = resfs_open("RESLIB3.RES");
+        ASSERT_NE(set, 0);
+        gfx->textureSetB = set;
+        fake_now = 1000;
+        ded2WaterClock = fake_clock;
+        ded2CloudClock = fake_clock;
+        ded2WaterStarted = 0;
+        ded2ReleaseShaders();
+        ded2ProbeShaderVersions(0.0f, 0.0f);
+        ded2Settings::instance()->createShaders();
+        ded2Init();
+        ded2WeatherSystem.cloudPlaneOption = 1;
+        ded2NoCloudShader = ded2NoOceanShader = 0;
+    }
+    void TearDown() override {
+        ded2Release();
+        ded2ReleaseShaders();
+        ded2ProbeShaderVersions(0.0f, 0.0f);
+        ded2ResourceSet = ded2ResourceSet2 = 0;
+        resfs_static_tear_down();
+        ded2WaterClock = platform::time_ms;
+        ded2CloudClock = platform::time_ms;
+        ded2WeatherSystem.cloudPlaneOption = 0;
+        ded2NoCloudShader = ded2NoOceanShader = 0;
+        ded2SetCloudQuality(1);
+        if (gfx) {
+            gfx->setFog(GFX_FOG_NONE, 0, 0, 0, 0, true);
+            gfx->setState(GFX_STATE_FOGENABLE, 0);
+            gfx->setState(GFX_STATE_ZENABLE, 1);
+            gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
+            gfx->setState(GFX_STATE_ALPHABLENDENABLE, 0);
+            gfx->flushStates();
+            gfx->releaseTexture(first);
+        }
+        ::gfx = saved;
+        qvgl::DeviceFixture::TearDown();
+    }
+
+    static void timeAtCamera(int minute) {
+        const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
+        const double extent = double(ded2Engine.worldExtent);
+        const int zone = int((ded2CameraWrappedX() - extent / 2) / extent * day);
+        ded2SetTimeOfDay(minute * day / 1440 - zone);
+        ded2UpdateTerrain(1);
+    }
+
+    // The camera `height` above sea level over open sea near the outpost:
+    // a place whose ground lies well below the water all around.
+    bool overTheSea(float height) {
+        const double site = 307200;
+        ded2SetCamera(site, 300, site);
+        for (int r = 4; r < 90; ++r)
+            for (int k = -r; k <= r; ++k)
+                for (const auto& [dx, dz] : {std::pair{k, -r}, std::pair{k, r}, std::pair{-r, k}, std::pair{r, k}}) {
+                    const double x = site + dx * 800.0, z = site + dz * 800.0;
+                    bool deep = true;
+                    for (int i = -2; i <= 2 && deep; ++i)
+                        for (int j = -2; j <= 2 && deep; ++j) deep = ded2HeightAt(x + i * 800.0, z + j * 800.0) < -20.0f;
+                    if (!deep) continue;
+                    ded2SetCamera(x, height, z);
+                    ded2SetCamera(x, height, z);
+                    ded2UpdateTerrain(1);
+                    return true;
+                }
+        return false;
+    }
+
+    void beginFrame(uint32_t clear, const zrVector& look) {
+        setClear(clear);
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        gfx->setFog(GFX_FOG_LINEAR, 20000.0f, 150000.0f, 0.0f, int(ded2SkyDome.fogColour), true);
+        gfx->setState(GFX_STATE_FOGENABLE, 1);
+        gfx->beginScene();
+        gfx->setPerspective(60.0f, 5.0f, 250000.0f);
+        gfx->identityMWM();
+        view = look_at(zrVector(0, 0, 0), look);
+        gfx->setWVM(&view);
+        ded2DrawSkyDome();
+        const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
+        view = look_at(eye, eye + look);
+        gfx->setWVM(&view);
+    }
+    void endFrame() {
+        gfx->endScene();
+        gfx->setState(GFX_STATE_FOGENABLE, 0);
+    }
+    gpu::surface_id targetObject(int32_t handle) {
+        const GfxTextureInfo* t = handle > 0 ? gfx->getTextureInfo(handle) : nullptr;
+        return t ? t->object : 0;
+    }
+    // The water's images as the surface pass makes them: the seabed frame
+    // for the refraction, the sky colour for the reflection.
+    void fillWaterImages(const zrVector& look) {
+        ded2SkyDomeColours();
+        beginFrame(ded2SkyDome.fogColour, look);
+        ded2DrawTerrain(0);
+        endFrame();
+        gpu::device* d = gfx->getDevice();
+        d->stretch_rect(d->back_buffer(), nullptr, targetObject(ded2Water.refractionTarget), nullptr, true);
+        d->color_fill(targetObject(ded2Water.reflectionTarget), nullptr, ded2SkyDome.fogColour);
+    }
+    // The frame above water: sky, water, the land's phases, clouds.
+    void surfaceFrame(const zrVector& look, bool water) {
+        ded2SkyDomeColours();
+        beginFrame(ded2SkyDome.fogColour, look);
+        ded2SetPassStates(3);
+        if (water) ded2DrawWater();
+        for (int phase : {1, 2, 3}) ded2DrawTerrain(phase);
+        ded2DrawClouds();
+        endFrame();
+    }
+    // The seabed as if no water lay over it.
+    void seabedFrame(const zrVector& look) {
+        ded2SkyDomeColours();
+        beginFrame(ded2SkyDome.fogColour, look);
+        ded2DrawTerrain(0);
+        for (int phase : {1, 2, 3}) ded2DrawTerrain(phase);
+        endFrame();
+    }
+
+    std::vector<uint32_t> rows(int top, int bottom) {
+        std::vector<uint32_t> out;
+        gpu::device* d = gfx->getDevice();
+        gpu::rect area{0, top, 800, bottom};
+        gpu::locked_rect locked;
+        if (gpu::failed(d->lock_rect(d->back_buffer(), &area, gpu::LOCK_READONLY, &locked))) return out;
+        gpu::surface_desc desc;
+        d->describe(d->back_buffer(), &desc);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = static_cast<const uint8_t*>(locked.bits) + size_t(y - top) * size_t(locked.pitch);
+            for (int x = 0; x < 800; ++x) out.push_back(gpu::pixel_to_argb(desc.format, row + size_t(x) * 4));
+        }
+        d->unlock_rect(d->back_buffer());
+        return out;
+    }
+    static int changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += colour_distance(a[i], b[i]) > tolerance;
+        return n;
+    }
+    static double meanDistance(const std::vector<uint32_t>& px, uint32_t to) {
+        double s = 0;
+        for (uint32_t p : px) s += colour_distance(p, to);
+        return px.empty() ? 0 : s / double(px.size());
+    }
+    void shot(const char* variable) {
+        if (const char* out = std::getenv(variable))
+            gfx->getDevice()->save_surface_png(gfx->getDevice()->back_buffer(), out);
+    }
+
+    Gfx* saved = nullptr;
+    int first = GFX_NONE;
+    zrMatrix view;
+};
+
+// ---- water ----
+
+TEST_F(WaterCloudsOnDevice, TheSeaCarriesTheSkysTintOverTheSeabedAndMovesWithTheClock) {
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_EQ(ded2Engine.planetLoaded, 1);
+    ASSERT_FALSE(ded2Water.lowEnd) << "the device reports 2.0";
+    ASSERT_GT(ded2Water.refractionTarget, 0);
+    ASSERT_GT(ded2Water.reflectionTarget, 0);
+    ASSERT_TRUE(overTheSea(150.0f));
+    timeAtCamera(720);
+    ded2WeatherSystem.cloudPlaneOption = 0;  // the sea alone
+    const zrVector look(1.0f, -0.35f, 0.3f);  // the lower frame is sea
+
+    seabedFrame(look);
+    const std::vector<uint32_t> seabed = rows(400, 600);
+    fillWaterImages(look);
+    surfaceFrame(look, true);
+    ASSERT_EQ(ded2Water.lastDraws, 2) << "the full grid and the reduced one";
+    shot("QV_WATER_SHOT");
+    const std::vector<uint32_t> sea = rows(400, 600);
+    const uint32_t sky = ded2SkyDome.fogColour;
+    EXPECT_LT(meanDistance(sea, sky), meanDistance(seabed, sky) * 0.8) << "the water leans towards the sky";
+    EXPECT_GT(changed(sea, seabed, 12), int(sea.size()) / 2);
+
+    fake_now += 20000;
+    fillWaterImages(look);
+    surfaceFrame(look, true);
+    const std::vector<uint32_t> later = rows(400, 600);
+    EXPECT_GT(changed(sea, later, 6), int(sea.size()) / 20) << "the ripples move with the clock";
+    const std::vector<uint32_t> skyRows = rows(0, 100);
+    fake_now += 20000;
+    surfaceFrame(look, true);
+    EXPECT_EQ(changed(skyRows, rows(0, 100), 2), 0) << "only where the water is";
+}
+
+TEST_F(WaterCloudsOnDevice, TheFullGridFadesAt32000AndTheReducedOneAt200InTheSameFrame) {
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_TRUE(overTheSea(150.0f));
+    GfxShader* program = ded2Settings::instance()->waterShader;
+    ASSERT_NE(program, nullptr);
+    float value[16] = {};
+    int count = 0;
+    ded2Water.setConstants();
+    ASSERT_EQ(program->getPixelConstants()->get("fadeDist", value, &count), gpu::OK);
+    EXPECT_EQ(value[0], 32000.0f);
+    ASSERT_EQ(program->getPixelConstants()->get("time", value, &count), gpu::OK);
+    EXPECT_EQ(value[0], 0.0f) << "the clock starts at the first update";
+    fake_now += 25000;
+    ded2Water.draw();
+    EXPECT_EQ(ded2Water.lastDraws, 2);
+    ASSERT_EQ(program->getPixelConstants()->get("fadeDist", value, &count), gpu::OK);
+    EXPECT_EQ(value[0], 200.0f) << "the reduced grid's fade, after the full one's";
+    ASSERT_EQ(program->getPixelConstants()->get("time", value, &count), gpu::OK);
+    EXPECT_FLOAT_EQ(value[0], 1.0f);
+    ASSERT_EQ(program->getPixelConstants()->get("moveVector", value, &count), gpu::OK);
+    EXPECT_FLOAT_EQ(value[0], -ded2Camera.cellFracX / 800.0f);
+    EXPECT_FLOAT_EQ(value[1], ded2Camera.cellFracZ / 800.0f);
+    EXPECT_FLOAT_EQ(value[2], 25.0f);
+}
+
+TEST_F(WaterCloudsOnDevice, TheLowEndPathDrawsByItsGatesWithAndWithoutTheBumpStage) {
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_TRUE(overTheSea(150.0f));
+    // A device with 2.0 vertex programs and 1.4 pixel programs takes the low end.
+    ded2Water.release();
+    ded2PixelShaderVersion = 1.4f;
+    ded2Water.init();
+    ASSERT_TRUE(ded2Water.lowEnd);
+    EXPECT_EQ(ded2Water.vertexCount, 441);
+    EXPECT_EQ(ded2Water.triangleCount, 800);
+    ASSERT_GT(ded2Water.surfaceTexture, 0);
+    ASSERT_GT(ded2Water.bumpTexture, 0);
+    EXPECT_EQ(ded2Water.refractionTarget, 0) << "no targets at the low end's set-up";
+    ASSERT_TRUE(ded2SeaNear);
+    const zrVector look(1.0f, -0.35f, 0.3f);
+
+    seabedFrame(look);
+    const std::vector<uint32_t> seabed = rows(400, 600);
+    const float before = ded2WaterFadePhase;
+    surfaceFrame(look, true);
+    EXPECT_EQ(ded2Water.lastDraws, 2);
+    EXPECT_GT(ded2WaterFadePhase, before) << "the animation advances once a drawn frame";
+    shot("QV_WATER_LOW_SHOT");
+    EXPECT_GT(changed(rows(400, 600), seabed, 12), 1000) << "the surface texture shows";
+
+    ded2Camera.height = 250.0f;
+    ded2Water.draw();
+    EXPECT_EQ(ded2Water.lastDraws, 1);
+    ded2Camera.height = 1000.5f;
+    ded2Water.draw();
+    EXPECT_EQ(ded2Water.lastDraws, 0);
+
+    // Without the ocean shader the bump texture is not needed at draw time.
+    ded2Camera.height = 150.0f;
+    gfx->releaseTexture(ded2Water.bumpTexture);
+    ded2Water.bumpTexture = 0;
+    ded2NoOceanShader = 1;
+    ded2Water.draw();
+    EXPECT_EQ(ded2Water.lastDraws, 2);
+    EXPECT_EQ(ded2Water.bumpTexture, 0);
+    ded2NoOceanShader = 0;
+    ded2Water.draw();
+    EXPECT_GT(ded2Water.bumpTexture, 0) << "read again when the bump stage needs it";
+
+    // Without its buffers and program (a set-up that stopped early) the
+    // pass draws nothing; so do the billboards without theirs.
+    ded2Water.release();
+    ded2Water.draw();
+    EXPECT_EQ(ded2Water.lastDraws, 0);
+    ded2BillboardClouds.release();
+    ded2BillboardClouds.draw();
+    EXPECT_EQ(ded2BillboardClouds.lastQuads, 0);
+}
+
+TEST_F(WaterCloudsOnDevice, DeviceLossTakesTheTargetsAndBillboardBuffersAndTheResetBringsThemBack) {
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_TRUE(overTheSea(150.0f));
+    static int32_t lostTargets, lostBuffers;
+    const GfxDeviceHooks savedHooks = gfxDeviceHooks;
+    gfxDeviceHooks.releaseTerrain = [] {
+        ded2TerrainDeviceLost();
+        lostTargets = ded2Water.refractionTarget + ded2Water.reflectionTarget;
+        lostBuffers = ded2BillboardClouds.vertexBuffer + ded2BillboardClouds.indexBuffer;
+    };
+    for (bool lowEnd : {false, true}) {
+        SCOPED_TRACE(lowEnd ? "low end" : "shader path");
+        if (lowEnd) {
+            ded2Water.release();
+            ded2PixelShaderVersion = 1.4f;
+            ded2Water.init();
+            ASSERT_TRUE(ded2Water.lowEnd);
+        }
+        ASSERT_GT(ded2BillboardClouds.vertexBuffer, 0);
+        lostTargets = lostBuffers = -1;
+        gfx->simulateDeviceLoss();
+        gfx->endDeviceLoss();
+        gfx->waitForDevice();
+        EXPECT_EQ(lostTargets, 0) << "released when the device was lost";
+        EXPECT_EQ(lostBuffers, 0);
+        EXPECT_GT(ded2Water.refractionTarget, 0) << "made again, whatever the path";
+        EXPECT_GT(ded2Water.reflectionTarget, 0);
+        EXPECT_GT(ded2BillboardClouds.vertexBuffer, 0);
+        EXPECT_GT(ded2BillboardClouds.indexBuffer, 0);
+        EXPECT_EQ(ded2BillboardClouds.needsFullUpdate, 1) << "a new field after the restore";
+        const zrVector look(1.0f, 0.1f, 0.3f);
+        surfaceFrame(look, true);
+        EXPECT_EQ(ded2Water.lastDraws, 2);
+        EXPECT_EQ(ded2BillboardClouds.lastQuads, 5000);
+    }
+    gfxDeviceHooks = savedHooks;
+}
+
+// ---- clouds ----
+
+TEST_F(WaterCloudsOnDevice, AtTheStormTheFlatLayerTintsTheSkyAndBillboardsStandAboveTheHorizon) {
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_TRUE(overTheSea(150.0f));
+    timeAtCamera(720);
+    const zrVector look(1.0f, 0.12f, 0.3f);  // the horizon low in the frame
+    auto frame = [&](int32_t weather, int32_t quality, bool clouds) {
+        ded2SetWeather(weather);
+        ded2SetCloudQuality(quality);
+        ded2WeatherSystem.cloudPlaneOption = clouds ? 1 : 0;
+        surfaceFrame(look, false);
+        return rows(0, 300);
+    };
+    const std::vector<uint32_t> clear = frame(255, 0, false);
+    ASSERT_EQ(ded2Light.cloudLevel, 250) << "the storm sets the clouds near full";
+    ded2WeatherSystem.cloudPlaneOption = 1;
+    ASSERT_TRUE(ded2DrawClouds());
+
+    const std::vector<uint32_t> layer = frame(255, 0, true);
+    shot("QV_CLOUD_LAYER_SHOT");
+    EXPECT_EQ(ded2Clouds.lastDraw, 1);
+    EXPECT_GT(changed(layer, clear, 10), int(layer.size()) / 2) << "the layer tints the sky";
+
+    // The billboards: the first frame places the field above the ground.
+    frame(255, 1, true);
+    const std::vector<uint32_t> billboards = frame(255, 1, true);
+    shot("QV_CLOUD_BILLBOARD_SHOT");
+    EXPECT_EQ(ded2Clouds.lastDraw, 2);
+    EXPECT_EQ(ded2BillboardClouds.lastQuads, 5000);
+    EXPECT_GT(changed(billboards, clear, 10), int(billboards.size()) / 4) << "clouds stand in the sky";
+    ded2WeatherSystem.cloudPlaneOption = 0;
+    surfaceFrame(look, false);
+    const std::vector<uint32_t> groundClear = rows(420, 600);
+    ded2WeatherSystem.cloudPlaneOption = 1;
+    surfaceFrame(look, false);
+    EXPECT_EQ(changed(rows(420, 600), groundClear, 3), 0) << "none below the horizon";
+
+    // Clear weather: cloud level 0, neither form shows.
+    for (int32_t quality : {0, 1}) {
+        SCOPED_TRACE(quality);
+        const std::vector<uint32_t> calm = frame(0, quality, true);
+        ASSERT_EQ(ded2Light.cloudLevel, 0);
+        const std::vector<uint32_t> none = frame(0, quality, false);
+        EXPECT_EQ(changed(calm, none, 3), 0);
+    }
+}
+
+TEST_F(WaterCloudsOnDevice, TheLayersDetailFollowsThePixelVersionAndTheOption) {
+    ded2LoadPlanet("OrrinPrime", 1);
+    ASSERT_GT(ded2Clouds.cloudTexture, 0);
+    ASSERT_GT(ded2Clouds.pixelProgram, 0) << "a 2.0 device takes the pixel program";
+    ASSERT_NE(ded2Clouds.vertexProgram, nullptr);
+    const int32_t texture = ded2Clouds.cloudTexture;
+    ded2SetWeather(255);
+    ded2SetCloudQuality(0);
+    ded2Clouds.draw();
+    EXPECT_EQ(ded2Clouds.lastDraw, 1);
+    ASSERT_TRUE(ded2Clouds.pixelConstantsSet);
+    int32_t w = 0, g = 0;
+    ded2CloudRampIndices(255.0f, &w, &g);
+    EXPECT_FLOAT_EQ(ded2Clouds.pixelConstants[2][0], ded2CloudRamps[ded2RampL1][g]);
+    EXPECT_FLOAT_EQ(ded2Clouds.pixelConstants[5][3], ded2CloudRamps[ded2RampA2][w]);
+    // The option turned on later: fixed stages, the same texture, no pixel constants.
+    ded2NoCloudShader = 1;
+    ded2Clouds.draw();
+    EXPECT_EQ(ded2Clouds.lastDraw, 1);
+    EXPECT_FALSE(ded2Clouds.pixelConstantsSet);
+    EXPECT_EQ(ded2Clouds.cloudTexture, texture);
+    // MEDIUM draws the billboards, and the layer's constants are still set.
+    ded2NoCloudShader = 0;
+    ded2SetCloudQuality(1);
+    ded2Clouds.draw();
+    EXPECT_EQ(ded2Clouds.lastDraw, 2);
+    EXPECT_TRUE(ded2Clouds.pixelConstantsSet);
+    // A 1.0 device falls back to the plain texture and switches the shader off.
+    ded2Clouds.release();
+    ded2PixelShaderVersion = 1.0f;
+    ded2Clouds.init();
+    EXPECT_EQ(ded2NoCloudShader, 1);
+    EXPECT_GT(ded2Clouds.cloudTexture, 0);
+    EXPECT_EQ(ded2Clouds.pixelProgram, 0);
+    const GfxTextureInfo* info = gfx->getTextureInfo(ded2Clouds.cloudTexture);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(std::strstr(info->name, "clouds_fb.tga"), nullptr) << info->name;
+}
+
+}  // namespace
