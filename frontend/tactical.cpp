@@ -72,7 +72,9 @@ void tac_restore_portrait(int hovered) {
 }
 
 // The portrait of the hovered officer or pilot row.
-int tac_portrait_hover(fe_hotspot* spot) {
+}  // namespace
+
+int crew_portrait_hover(fe_hotspot* spot) {
     if (!spot) return 0;
     const int hovered = crew_group == 1 ? spot->value + 16 : spot->value;
     if (hovered == crew_hovered_row) return 0;
@@ -82,6 +84,8 @@ int tac_portrait_hover(fe_hotspot* spot) {
     if (const fe_bitmap* b = tac_portrait_of(hovered); b && b->texture >= 0) b->blit(tac_portrait_y, tac_portrait_x, false);
     return 0;
 }
+
+namespace {
 
 int tac_portrait_leave(fe_hotspot* /*spot*/) {
     if (crew_hovered_row == -1) return 0;
@@ -98,7 +102,9 @@ int tac_display_row_of(int index) {
     return it == slots.end() ? 0 : int(it - slots.begin());
 }
 
-int tac_assignment_popup(fe_hotspot* spot) {
+}  // namespace
+
+int crew_assignment_popup(fe_hotspot* spot) {
     if (!spot || !gamer || fe_mouse_button() == 0) return 0;
     const int slot = tac_slot_of(spot->value);
     PERSON_CLASS* p = gamer->person(slot);
@@ -124,7 +130,11 @@ int tac_assignment_popup(fe_hotspot* spot) {
     return 0;
 }
 
-int tac_inventory_popup(fe_hotspot* spot) {
+namespace {
+
+}  // namespace
+
+int crew_inventory_popup(fe_hotspot* spot) {
     if (!spot) return 0;
     const std::vector<std::string> lines = crew_inventory_lines(tac_slot_of(spot->value));
     if (lines.empty()) return 0;
@@ -136,6 +146,8 @@ int tac_inventory_popup(fe_hotspot* spot) {
     fe_popup_text_list(texts.data(), int(texts.size()), y, spot->right + 10, 1, -1);
     return 0;
 }
+
+namespace {
 
 int tac_view_switch(fe_hotspot* spot) {
     if (!spot) return 0;
@@ -262,7 +274,7 @@ int tactical_screen() {
     return result;
 }
 
-int tactical_crew_screen() {
+void tactical_crew_open() {
     fe_screen_begin("tac-cre.bmp");
     fe_clear_layers(2, true);
     roster_tab_bitmaps(true);
@@ -271,11 +283,19 @@ int tactical_crew_screen() {
     crew_group_show(1);
     tactical_portraits(1);
     fe_refresh_callback = tac_refresh;
-    const int result = fe_run();
+}
+
+void tactical_crew_close() {
     fe_refresh_callback = nullptr;
     tactical_portraits(0);
     roster_tab_bitmaps(false);
     fe_clear_layers(2, true);
+}
+
+int tactical_crew_screen() {
+    tactical_crew_open();
+    const int result = fe_run();
+    tactical_crew_close();
     return result;
 }
 
@@ -292,7 +312,8 @@ void crew_group_show(int group) {
     fe_clear_layers(2, true);
     if (fe_hotspot* s = fe_bitmap_button(&roster_tab_images[group][1], 26, 183, 2, 0, roster_tab_menu))
         s->flags |= fe_spot_hover_callback;
-    fe_restore_background(60, 20, 390, 600);
+    // From the left edge: the page arrows of a wide table stand left of x 20.
+    fe_restore_background(60, 0, 390, 620);
     tac_draw_header();
     tac_draw_page();
 }
@@ -304,7 +325,7 @@ void crew_row_draw(int group, int index, int display_row, bool redraw) {
     const int left = crew_table_left(group);
     if (redraw) fe_restore_background(y, left, l.row_height, 620 - left);
     else if (group <= 2)
-        if (fe_hotspot* s = fe_area_button(y, left, y + l.row_height - 1, 620, 4, index, tac_portrait_hover))
+        if (fe_hotspot* s = fe_area_button(y, left, y + l.row_height - 1, 620, 4, index, crew_portrait_hover))
             s->flags |= fe_spot_hover_callback;
     const crew_row row = crew_row_texts(group, index, crew_view);
     const fe_bitmap& button = fe_arrows[3][1];
@@ -316,10 +337,10 @@ void crew_row_draw(int group, int index, int display_row, bool redraw) {
         fe_text(y, at.anchor, crew_columns[id].align, crew_cell_shown(id, row.cells[c].text).c_str());
         if (id != 13) continue;
         if (crew_view == 2) {
-            fe_bitmap_button(const_cast<fe_bitmap*>(&button), y, at.right + 5, 4, index, tac_inventory_popup);
+            fe_bitmap_button(const_cast<fe_bitmap*>(&button), y, at.right + 5, 4, index, crew_inventory_popup);
         } else if (row.active && group != 8) {
             if (fe_hotspot* s = fe_area_button(y, at.right + 5, y + l.row_height - 2, at.right + button.width + 20, 4,
-                                               index, tac_assignment_popup))
+                                               index, crew_assignment_popup))
                 s->flags |= fe_spot_hover_callback;
             button.blit(y, at.right + 5, true);
         }

@@ -63,6 +63,15 @@ int tactical_screen();
 // 4 medical bay.
 std::vector<int> tactical_tab_values();
 int tactical_crew_screen();
+// The crew tab's entry (panel, group tabs, group 1, portraits, refresh) and
+// its way out, around its modal loop.
+void tactical_crew_open();
+void tactical_crew_close();
+// The callbacks of the crew rows' spots: the assignment and inventory
+// pop-ups and the portrait hover (the spot's value is the index in the group).
+int crew_assignment_popup(fe_hotspot* spot);
+int crew_inventory_popup(fe_hotspot* spot);
+int crew_portrait_hover(fe_hotspot* spot);
 void crew_group_show(int group);
 // Another group from the tab strip: page 0 and the group shown.
 void crew_group_choose(int group);
