@@ -231,6 +231,13 @@ std::vector<int> tactical_tab_values() {
     return values;
 }
 
+bool tactical_computer_blocked() {
+    // During a game (a start location set) the computer is not judged.
+    if (!gamer || !fe_player_location().empty()) return false;
+    return gamer->components[tac_tactical_component].is_destroyed() ||
+           gamer->components[tac_main_computer_component].is_destroyed();
+}
+
 int tactical_screen() {
     if (fe_stand_in_player) return fe_stand_in_player(screen_tactical);
     // Without a renderer, or on the text console, nobody sees the screen.
@@ -240,9 +247,7 @@ int tactical_screen() {
     fe_highlight(nullptr);
     fe_font_create(fe_screen_font);
     int result = 0;
-    const bool no_world = fe_player_location().empty();
-    if (no_world && (gamer->components[tac_tactical_component].is_destroyed() ||
-                     gamer->components[tac_main_computer_component].is_destroyed())) {
+    if (tactical_computer_blocked()) {
         fe_draw_alert("Tactical computer is destroyed");
         result = fe_run();
     } else {

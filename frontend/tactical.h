@@ -58,6 +58,9 @@ extern int tactical_launch_steps;
 // ---- the screen ----
 
 int tactical_screen();
+// Before a game world exists (no start location yet) with the tactical
+// computer (carrier component 12) or the main computer (3) destroyed.
+bool tactical_computer_blocked();
 // The tab values the frame offers, in order: 3 crew, 2 launch control
 // (left out when the asset's pilot quota has no second number), 1 load-out,
 // 4 medical bay.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -327,6 +328,68 @@ TEST_F(Tactical, TheLaunchTabNeedsAPilotQuota) {
     EXPECT_EQ(tactical_tab_values(), (std::vector<int>{3, 2, 1, 4}));
     carrier().crew[1].carried = 0;
     EXPECT_EQ(tactical_tab_values(), (std::vector<int>{3, 1, 4}));
+}
+
+TEST_F(Tactical, ADestroyedComputerBlocksOnlyBeforeAWorldExists) {
+    struct row {
+        const char* location;
+        int component, condition;
+        bool blocked;
+    };
+    const row rows[] = {
+        {"", 12, 10, true},  {"", 3, 14, true},  {"", 12, 15, false}, {"", 15, 0, false},
+        {"Lantern Hold", 12, 10, false}, {"Lantern Hold", 3, 0, false},
+    };
+    for (const row& r : rows) {
+        for (auto& c : own->components) c.condition = 100;
+        own->components[r.component].condition = int8_t(r.condition);
+        std::snprintf(own->dock_location, sizeof own->dock_location, "%s", r.location);
+        EXPECT_EQ(tactical_computer_blocked(), r.blocked) << r.location << " " << r.component << " " << r.condition;
+    }
+}
+
+// The frame opens at the crew tab; a tab pressed inside a tab goes to that
+// tab without the frame's loop; another answer ends the screen.
+TEST_F(Tactical, TheTabLoopFollowsTheTabsPressed) {
+    static int presses = 0, idle = 0;
+    presses = idle = 0;
+    kit_state().script = [](int) {
+        kit_world& w = kit_state();
+        if (w.buttons) {
+            w.buttons = 0;
+            return;
+        }
+        if (++idle < 5) return;
+        idle = 0;
+        struct press {
+            int x, y;
+        };
+        static const press order[] = {{130, 440}, {247, 440}, {5, 5}};
+        if (presses >= 3) return;
+        // The last press is the test's own way out: a spot answering 20.
+        if (presses == 2) fe_area_button(0, 0, 10, 10, 7, screen_3d_view, nullptr);
+        w.mouse_x = order[presses].x;
+        w.mouse_y = order[presses].y;
+        w.buttons = 1;
+        ++presses;
+    };
+    return_screen = screen_3d_view;
+    EXPECT_EQ(tactical_screen(), screen_3d_view);
+    EXPECT_EQ(presses, 3);
+    std::vector<std::string> pages;
+    for (const std::string& l : device.loads)
+        if ((l == "tac-on.bmp" || l == "tac-cre.bmp") && (pages.empty() || pages.back() != l)) pages.push_back(l);
+    // The frame, the crew tab, launch control, the medical bay (a panel is
+    // loaded twice, plain and masked).
+    EXPECT_EQ(pages, (std::vector<std::string>{"tac-on.bmp", "tac-cre.bmp", "tac-on.bmp"}));
+    const auto shown = [&](const char* text) {
+        return std::any_of(device.texts.begin(), device.texts.end(), [&](const auto& t) { return t.text == text; });
+    };
+    EXPECT_TRUE(shown("TACTICAL_LAUNCHCONTROL"));
+    EXPECT_TRUE(shown("TACTICAL_MEDICALBAY"));
+    EXPECT_FALSE(shown("TACTICAL_LOADOUT"));
+    EXPECT_EQ(int(return_screen), int(screen_tactical));
+    EXPECT_EQ(fe_refresh_callback, nullptr);
 }
 
 TEST_F(Tactical, OfficerTitles) {
