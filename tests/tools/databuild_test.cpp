@@ -886,6 +886,17 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"a start zone longer than its field", "profiles.txt",
          "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
          "start_zone \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
+        {"a guest's name longer than its field", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "guest \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
+        {"more prisoners than detention holds", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nprisoners 11\n"},
+        {"a fighter the carrier does not have out", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_away 9\n"},
+        {"the commander dead", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 0\n"},
+        {"a placeholder dead", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 16\n"},
     };
     expect_refused(cases);
 }
