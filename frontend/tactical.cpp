@@ -109,7 +109,6 @@ int crew_assignment_popup(fe_hotspot* spot) {
     const int slot = tac_slot_of(spot->value);
     PERSON_CLASS* p = gamer->person(slot);
     if (!p) return 0;
-    const int16_t old_duty = p->duty, old_previous = p->previous_duty, old_earlier = p->earlier_duty;
     const std::vector<duty_choice> choices = crew_duty_choices(slot);
     std::vector<const char*> texts;
     for (const duty_choice& k : choices) texts.push_back(k.text);
@@ -119,13 +118,8 @@ int crew_assignment_popup(fe_hotspot* spot) {
     if (y + needed > 480) y = std::max(0, 480 - needed);
     const int chosen = texts.empty() ? -1
                                      : fe_popup_text_list(texts.data(), int(texts.size()), y, spot->right + 10, 1, -1);
-    if (chosen >= 0 && chosen < int(choices.size())) {
-        p->set_duty(choices[size_t(chosen)].duty);
-    } else if (p->duty != old_duty) {
-        p->set_duty(old_duty);
-        p->previous_duty = old_previous;
-        p->earlier_duty = old_earlier;
-    }
+    // A choice is the person's new duty; none leaves him as he was.
+    if (chosen >= 0 && chosen < int(choices.size())) p->set_duty(choices[size_t(chosen)].duty);
     crew_row_draw(crew_group, spot->value, tac_display_row_of(spot->value), true);
     return 0;
 }
@@ -342,7 +336,7 @@ void crew_row_draw(int group, int index, int display_row, bool redraw) {
         fe_text(y, at.anchor, crew_columns[id].align, crew_cell_shown(id, row.cells[c].text).c_str());
         if (id != 13) continue;
         if (crew_view == 2) {
-            fe_bitmap_button(const_cast<fe_bitmap*>(&button), y, at.right + 5, 4, index, crew_inventory_popup);
+            fe_bitmap_button(&fe_arrows[3][1], y, at.right + 5, 4, index, crew_inventory_popup);
         } else if (row.active && group != 8) {
             if (fe_hotspot* s = fe_area_button(y, at.right + 5, y + l.row_height - 2, at.right + button.width + 20, 4,
                                                index, crew_assignment_popup))

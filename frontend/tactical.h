@@ -105,7 +105,9 @@ crew_row crew_row_texts(int group, int index, int view);
 // The text a column cell shows ("--" as "N/A", gauges with "%").
 std::string crew_cell_shown(int column, const std::string& text);
 // The assignment pop-up's choices for the person in the slot, sorted; the
-// person's duty (and its earlier duties) as they were afterwards.
+// person's duty (and its earlier duties) as they were afterwards. Each duty
+// is held in the duty field while its text is taken, without the person's
+// set-duty: offering a duty neither sends him off nor makes officers report.
 std::vector<duty_choice> crew_duty_choices(int slot);
 // The inventory pop-up's lines ("%dx %s") of the person in the slot.
 std::vector<std::string> crew_inventory_lines(int slot);

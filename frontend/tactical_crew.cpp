@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "frontend/kit_text.h"
@@ -279,12 +282,14 @@ std::vector<duty_choice> crew_duty_choices(int slot) {
     PERSON_CLASS* p = gamer ? gamer->person(slot) : nullptr;
     if (!p) return choices;
     const int16_t old_duty = p->duty, old_previous = p->previous_duty, old_earlier = p->earlier_duty;
-    const int16_t old_target = p->target_id;
     int d = crew_next_duty(slot, old_duty, 1);
     for (;;) {
         if (std::any_of(choices.begin(), choices.end(), [d](const duty_choice& k) { return k.duty == d; })) break;
-        // The duty is applied so that the status text follows it.
-        p->set_duty(d);
+        // The duty is held for a moment so that the status text and the
+        // next search follow it; only the field: the person is not sent
+        // anywhere and no officer reports a duty merely offered.
+        p->duty = int16_t(d);
+        p->previous_duty = p->earlier_duty = -1;
         duty_choice k{d, {}};
         const std::string text = d != duty_code::none || p->location_id == -1 ? gamer->person_status_text(slot) : "OFF DUTY";
         std::snprintf(k.text, sizeof k.text, "%s", text.c_str());
@@ -292,11 +297,10 @@ std::vector<duty_choice> crew_duty_choices(int slot) {
         d = crew_next_duty(slot, d, 1);
     }
     std::sort(choices.begin(), choices.end(), duty_choice_less);
-    // The person as he was: his duty, the duties he would go back to, his way.
-    p->set_duty(old_duty);
+    // The person as he was: his duty and the duties he would go back to.
+    p->duty = old_duty;
     p->previous_duty = old_previous;
     p->earlier_duty = old_earlier;
-    if (p->target_id != old_target && old_target >= 0) p->set_target(old_target);
     return choices;
 }
 

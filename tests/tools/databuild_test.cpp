@@ -1070,6 +1070,18 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
                 ++aboard;
         EXPECT_EQ(aboard, 3);
         EXPECT_EQ(state->sc[0].oc, 0);
+        // The crew profile: a guest and two prisoners aboard, the second
+        // fighter out with its crew seated, a system engineer dead.
+        state = std::make_unique<GAMER_CLASS>();
+        gamer = state.get();
+        ASSERT_EQ(state->load_game(9), 0);
+        EXPECT_EQ(state->count_guests(), 1);
+        EXPECT_STREQ(state->person_name(117), "Doran Vesk");
+        EXPECT_EQ(state->count_prisoners(), 2);
+        EXPECT_EQ(int{state->fc[1].status}, int{craft_deployed});
+        ASSERT_NE(state->pilot(state->find_fc_pilot(1)), nullptr);
+        EXPECT_EQ(state->pilot(state->find_fc_pilot(1))->location_id, 60);
+        EXPECT_TRUE(state->person_flags(18) & person_dead);
         gamer = nullptr;
         state.reset();
         game_folder.clear();
