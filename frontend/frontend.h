@@ -12,3 +12,5 @@
 #include "frontend/roster_profile.h"
 #include "frontend/shell.h"
 #include "frontend/stand_ins.h"
+#include "frontend/crew_tabs.h"
+#include "frontend/tactical.h"

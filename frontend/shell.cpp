@@ -15,6 +15,7 @@
 #include "frontend/mpbrowse.h"
 #include "frontend/roster_profile.h"
 #include "frontend/stand_ins.h"
+#include "frontend/tactical.h"
 #include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"

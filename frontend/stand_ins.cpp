@@ -17,6 +17,7 @@
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
 #include "frontend/shell.h"
+#include "frontend/tactical.h"
 #include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
@@ -26,7 +27,6 @@
 
 int (*fe_stand_in_player)(int screen) = nullptr;
 std::vector<int> fe_screens_run;
-int tactical_launch_steps = 0;
 
 namespace {
 
@@ -142,13 +142,11 @@ int roster_screen() {
     return fe_stand_in_screen(screen_roster, "ROSTER");
 }
 int commlink_screen() { return fe_stand_in_screen(screen_commlink, "COMMLINK"); }
-int tactical_screen() { return fe_stand_in_screen(screen_tactical, "TACTICAL"); }
-void tactical_launch_step() { ++tactical_launch_steps; }
 
 void fe_reset() {
     fe_screens_run.clear();
     fe_stand_in_player = nullptr;
-    tactical_launch_steps = 0;
+    tactical_reset();
     miscon_reset();
     navitron_reset();
     config_screen_reset();

@@ -7,10 +7,6 @@
 
 int roster_screen();
 int commlink_screen();
-int tactical_screen();
-// The TACTICAL screen's launch step before play starts: counted only.
-void tactical_launch_step();
-extern int tactical_launch_steps;
 
 // Plays a screen in tests: called with the screen's id (98 for the exit
 // dialog), answers the screen's next id.

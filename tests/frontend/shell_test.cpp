@@ -87,12 +87,16 @@ TEST_F(Shell, EveryIdAsDispatched) {
         int result, active, back, exit_state, exit_option, launches;
     };
     const row rows[] = {
-        // Start of play: the launch step, the request in ExitOption, leave.
+        // Start of play: the launch step, the request in ExitOption, leave
+        // (ids 1-6 are started from the main menu, return screen 26).
         {1, true, {1}, 20, 20, 1, 0, 1, 1},
         {2, true, {2}, 20, 20, 2, 0, 1, 1},
         {5, true, {5}, 20, 20, 5, 0, 1, 1},
         {6, true, {6}, 20, 20, 6, 0, 1, 1},
         {4, true, {4}, 20, 20, 4, 0, 2, 1},
+        // Started from the 3D view (return screen 20): the launch step runs
+        // LOGISTIX once more before play goes on.
+        {-2, true, {2, 18, 20}, 20, 20, 20, 0, 1, 1},
         // Screens answer 20: leave.
         {7, true, {7, 20}, 20, 20, 7, 0, 0, 0},
         {8, true, {8, 20}, 20, 20, 8, 0, 0, 0},
@@ -116,9 +120,11 @@ TEST_F(Shell, EveryIdAsDispatched) {
         fe_stand_in_player = [](int screen) { return screen == 98 ? 1 : 20; };
         if (r.with_player) player(0, "");
         config.setExitOption(0);
-        active_screen = return_screen = 20;
+        const int id = r.id < 0 ? -r.id : r.id;
+        active_screen = 20;
+        return_screen = r.id > 0 && r.id <= 6 ? screen_profile_restore : screen_3d_view;
         loop_exit_state = 0;
-        const int result = fe_run_screens(r.id);
+        const int result = fe_run_screens(id);
         EXPECT_EQ(fe_screens_run, r.dispatched) << r.id;
         EXPECT_EQ(result, r.result) << r.id;
         EXPECT_EQ(int(active_screen), r.active) << r.id;

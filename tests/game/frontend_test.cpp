@@ -136,10 +136,13 @@ TEST_F(Frontend, EveryScreenIdGoesWhereTheTableSends) {
         std::vector<int> screens_run;  // the ids the computer dispatched
         int result;
         int active;  // the screen the dispatch leaves with
+        int from = -1;  // the return screen before (-1: as the rows before left it)
     };
     std::vector<row> rows;
-    // A start of play goes straight to the 3D view.
-    for (int s : {1, 2, 4, 5, 6}) rows.push_back({s, {s}, 0, 20});
+    // A start of play from the main menu goes straight to the 3D view; from
+    // the 3D view the crew's launch step opens the logistics computer first.
+    for (int s : {1, 2, 4, 5, 6}) rows.push_back({s, {s}, 0, 20, screen_profile_restore});
+    rows.push_back({2, {2, 18, 20}, 0, 20, screen_3d_view});
     // The screens answer 20, which the computer dispatches as its last id.
     for (int s : {8, 9, 10, 11, 17, 18, 19}) rows.push_back({s, {s, 20}, 0, 20});
     // An id the computer has no screen for stays the active screen.
@@ -160,6 +163,7 @@ TEST_F(Frontend, EveryScreenIdGoesWhereTheTableSends) {
         fe_screens_run.clear();
         last_initialised_screen = -1;
         active_screen = int16_t(r.screen);
+        if (r.from >= 0) return_screen = int16_t(r.from);
         loop_exit_state = 0;
         EXPECT_EQ(frontend_dispatch(), r.result) << r.screen;
         EXPECT_EQ(fe_screens_run, r.screens_run) << r.screen;

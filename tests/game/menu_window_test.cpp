@@ -241,7 +241,7 @@ TEST_F(MenuGame, RStartsANewGameInTheFirstFreeProfile) {
     ASSERT_FALSE(game_profile_load_step());
     ASSERT_TRUE(play_from_menu(19, false)) << loop_exit_state << "\n" << log();
     ASSERT_NE(gamer, nullptr);
-    EXPECT_EQ(config.playerProfile(), 8);  // the demo holds profiles 0-7
+    EXPECT_EQ(config.playerProfile(), 8);  // the demo holds profiles 0-7 and 9
     EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
     EXPECT_STREQ(gamer->asset_class_name, "MARAVEL");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player8.sgd"));
@@ -310,7 +310,7 @@ TEST_F(MenuGame, ADamagedProfileIsNamedAndLTakesTheNewPlayersPath) {
     ASSERT_NE(gamer, nullptr);
     EXPECT_STREQ(gamer->scenario_file, "cmdr_R0000");
     // The damaged file stays for the player to look at; the new one is beside it.
-    EXPECT_EQ(config.playerProfile(), 8);  // the demo holds profiles 0-7
+    EXPECT_EQ(config.playerProfile(), 8);  // the demo holds profiles 0-7 and 9
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "player4.sgd"));
 }
 

@@ -893,6 +893,17 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"a start zone longer than its field", "profiles.txt",
          "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
          "start_zone \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
+        {"a guest's name longer than its field", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "guest \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
+        {"more prisoners than detention holds", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nprisoners 11\n"},
+        {"a fighter the carrier does not have out", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_away 9\n"},
+        {"the commander dead", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 0\n"},
+        {"a placeholder dead", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 16\n"},
     };
     expect_refused(cases);
 }
@@ -1066,6 +1077,18 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
                 ++aboard;
         EXPECT_EQ(aboard, 3);
         EXPECT_EQ(state->sc[0].oc, 0);
+        // The crew profile: a guest and two prisoners aboard, the second
+        // fighter out with its crew seated, a system engineer dead.
+        state = std::make_unique<GAMER_CLASS>();
+        gamer = state.get();
+        ASSERT_EQ(state->load_game(9), 0);
+        EXPECT_EQ(state->count_guests(), 1);
+        EXPECT_STREQ(state->person_name(117), "Doran Vesk");
+        EXPECT_EQ(state->count_prisoners(), 2);
+        EXPECT_EQ(int{state->fc[1].status}, int{craft_deployed});
+        ASSERT_NE(state->pilot(state->find_fc_pilot(1)), nullptr);
+        EXPECT_EQ(state->pilot(state->find_fc_pilot(1))->location_id, 60);
+        EXPECT_TRUE(state->person_flags(18) & person_dead);
         gamer = nullptr;
         state.reset();
         game_folder.clear();

@@ -167,6 +167,19 @@ private:
         }
     }
 
+    // A head of radius size/4 and, below it, shoulders as the top half of an
+    // ellipse size/2 wide and as high as the head.
+    void bust(fe_canvas& c, int x, int y, int size, uint32_t colour) {
+        const int r = size / 4;
+        for (int j = -r; j <= r; ++j)
+            for (int i = -r; i <= r; ++i)
+                if (i * i + j * j <= r * r) c.put(x + i, y + j, colour);
+        const int a = size / 2, b = 2 * r, top = y + r + r / 3 + b;
+        for (int j = -b; j <= 0; ++j)
+            for (int i = -a; i <= a; ++i)
+                if (double(i) * i / (double(a) * a) + double(j) * j / (double(b) * b) <= 1.0) c.put(x + i, top + j, colour);
+    }
+
     void arrow(fe_canvas& c, int x, int y, int w, int h, const std::string& dir, uint32_t colour) {
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i) {
@@ -241,6 +254,16 @@ private:
                     error(f.line, "an arrow points up, down, left or right");
                 else if (!v.empty() && col)
                     arrow(c, v[0], v[1], v[2], v[3], dir, *col);
+            } else if (k == "bust") {
+                // bust X Y SIZE COLOUR: a head and shoulders, the head's centre at (X, Y)
+                std::vector<int> v = numbers(f, 0, 3);
+                std::optional<uint32_t> col = colour(f, 3);
+                if (v.empty() || !col) continue;
+                if (v[2] < 4 || v[2] > 256) {
+                    error(f.line, "a bust is 4 to 256 pixels wide");
+                    continue;
+                }
+                bust(c, v[0], v[1], v[2], *col);
             } else if (k == "text") {
                 // text X Y SIZE COLOUR ALIGN "TEXT"
                 std::vector<int> v = numbers(f, 0, 3);

@@ -47,6 +47,10 @@ struct profile_desc {
     std::vector<damage> damaged;
     std::vector<int> radiated;  // decks 1..4
     std::vector<std::pair<int, int>> power;  // system, setting on top of the start
+    std::vector<std::string> guests;         // guests aboard in their quarters, by name
+    int prisoners = 0;                       // prisoners in detention
+    std::vector<int> fighters_away;          // fighters flying with their pilots
+    std::vector<int> dead;                   // personnel slots of crew members killed
     std::string where;
 };
 
@@ -141,6 +145,19 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
         if (auto v = numbers_of(f, *field, 1, 1, {{1, 4}}); !v.empty()) p.radiated.push_back(v[0]);
     for (const source_field* field : f.all("power"))
         if (auto v = numbers_of(f, *field, 2, 2, {{0, 99}, {0, 100}}); !v.empty()) p.power.emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("guest")) {
+        if (field->values.size() != 1 || field->values[0].kind != token::quoted ||
+            !is_plain_text(field->values[0].text, guest_name_length))
+            f.error(*field, "\"guest\" takes a quoted name of 1 to 19 plain characters");
+        else
+            p.guests.push_back(field->values[0].text);
+    }
+    p.prisoners = static_cast<int>(f.integer("prisoners", 0, 40, 0));
+    for (const source_field* field : f.all("fighter_away"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{0, 15}}); !v.empty()) p.fighters_away.push_back(v[0]);
+    // Slot 0, the commander himself, cannot start dead.
+    for (const source_field* field : f.all("dead"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{1, 236}}); !v.empty()) p.dead.push_back(v[0]);
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -267,6 +284,38 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
             c->parts_needed[j] = static_cast<uint8_t>(d.needed[j]);
     }
     for (int deck : p.radiated) state->contaminate_deck(deck - 1);
+    constexpr int guest_quarters = 12, detention = 19;
+    for (const std::string& name : p.guests)
+        if (state->find_free_guest_slot(name.c_str(), guest_quarters) == 255) {
+            ctx.diag.error(p.where, "the carrier has no room for guest \"" + name + "\"");
+            gamer = before;
+            return std::nullopt;
+        }
+    for (int n = 0; n < p.prisoners; ++n)
+        if (state->find_free_prisoner_slot(detention) == 255) {
+            ctx.diag.error(p.where, "the carrier has room for " + std::to_string(n) + " prisoners");
+            gamer = before;
+            return std::nullopt;
+        }
+    for (int f : p.fighters_away) {
+        // The fighter is out with the crew new game seated in its cabin.
+        const AssetClass* a = state->asset_class();
+        if (!a || f >= a->fc_count() || state->find_fc_pilot(f) == 255) {
+            ctx.diag.error(p.where, "the carrier has no fighter " + std::to_string(f) + " with a pilot");
+            gamer = before;
+            return std::nullopt;
+        }
+        state->fc[f].status = craft_deployed;
+    }
+    for (int slot : p.dead) {
+        const PERSON_CLASS* person = state->person(slot);
+        if (!person || !person->is_real() || !person->is_alive()) {
+            ctx.diag.error(p.where, "slot " + std::to_string(slot) + " holds nobody alive to die");
+            gamer = before;
+            return std::nullopt;
+        }
+        state->kill_person(slot);
+    }
     std::string image = player_state_image(*state, 0, {}, {});
     // Read back with the game's reader, as every other file of the build.
     const long at = digest_check_buffer(image.data(), image.size());
