@@ -17,8 +17,4 @@ void cockpit_calls_reset() {
     cockpit_calls.clear();
 }
 
-void perscan_draw() { cockpit_call_record("perscan_draw"); }
-
-void perscan_open() { standin_record("perscan_open", nullptr); }
-bool perscan_active() { return false; }
 void menu_open_portal_destination() { standin_record("menu_open_portal_destination", nullptr); }

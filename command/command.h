@@ -23,6 +23,7 @@
 #include "command/object_lists.h"
 #include "command/object_menu.h"
 #include "command/pending_order.h"
+#include "command/perscan.h"
 #include "command/popup_menu.h"
 #include "command/probe_menus.h"
 #include "command/radio.h"

@@ -275,7 +275,7 @@ void tacops_action(const hotspot& h) {
     if (!on) return;
     switch (id) {
         case 5:
-            perscan_view_on = 1;
+            perscan_shown = 1;
             perscan_open();
             return;
         case 6:

@@ -32,7 +32,6 @@ uint8_t key_since_alt = 0;
 uint8_t fire_primary_request = 0;
 uint8_t fire_secondary_request = 0;
 uint8_t fire_secondary_latch = 0;
-int perscan_shown = 0;
 platform::handle32 designated_target;
 craft_key_hud key_hud;
 bool (*program_view_key)(int code) = nullptr;

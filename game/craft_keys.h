@@ -14,7 +14,6 @@ extern uint8_t key_since_alt;
 extern uint8_t fire_primary_request;
 extern uint8_t fire_secondary_request;
 extern uint8_t fire_secondary_latch;
-extern int perscan_shown;
 // The target the player designated (Ctrl+P) for the order menu's F2 and F3.
 extern platform::handle32 designated_target;
 // The HUD settings only the keys step here until the HUD holds them.

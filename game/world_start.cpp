@@ -119,13 +119,14 @@ void restart_hooks_install() {
         // The terrain reads its definitions again and forgets the loaded
         // planet: the next surface update loads it anew with its craters.
         planet_terrain_restart();
+        perscan_init_sections();
         tacops_init();
         hud_reset_navigation();
         hud_label_flags = 4;  // a restart shows the markers' default labels
         view_target = {};
         camera_secondary = {};
         night_vision_on = 0;
-        perscan_view_on = 0;  // the personnel scanner closes with the old world
+        perscan_shown = 0;  // the personnel scanner closes with the old world
     };
     // The surface start: the player's planet, zone and site names (a base
     // entry may replace the zone and site, kept for the next start) and a

@@ -209,7 +209,7 @@ void cockpit_view_draw(region* r, const obj_transform& camera) {
     // 2.
     switch (view_mode) {
         case view_base_carrier:
-            if (perscan_view_on) perscan_draw();
+            if (perscan_shown) perscan_draw();
             else hud_draw(camera, r);
             break;
         case view_base_fighter:

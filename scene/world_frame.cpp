@@ -37,7 +37,6 @@ uint8_t fps_display = 0;
 float fps_value = 0;
 int fps_frames = 0;
 uint32_t fps_period_start = 0;
-uint8_t perscan_view_on = 0;
 int last_view_mode = -1;
 int planet_lod_bias = 0;
 world_frame_hook_table world_frame_hooks;
@@ -367,7 +366,7 @@ void draw_all() {
     view_half_width = view_centre_x;
     view_half_height = view_centre_y;
     // 8-12.
-    const bool draw_world = !(perscan_view_on && view_mode == view_base_carrier);
+    const bool draw_world = !(perscan_shown && view_mode == view_base_carrier);
     const bool planet = planet_surface(r);
     gfx->setState(GFX_STATE_CULLMODE, 3);
     set_main_viewport(r);
@@ -443,7 +442,6 @@ void world_frame_reset() {
     fps_frames = 0;
     fps_period_start = 0;
     fps_started = false;
-    perscan_view_on = 0;
     last_view_mode = -1;
     planet_lod_bias = 0;
 }

@@ -27,8 +27,6 @@ extern uint8_t fps_display;
 extern float fps_value;
 extern int fps_frames;
 extern uint32_t fps_period_start;
-// The personnel scanner covers the carrier's forward view.
-extern uint8_t perscan_view_on;
 // The view mode of the last frame (the popup menu's view check reads it).
 extern int last_view_mode;
 // The terrain detail bias of space-view planets (the frame-rate line shows 8 - it).

@@ -315,7 +315,7 @@ TEST_F(Dispatch, TheActionOfEachId) {
     in_game = 0;
     const hotspot& perscan = row_of(hotspots_tacops, 5);
     hotspot_act(perscan);
-    EXPECT_EQ(perscan_view_on, 0);
+    EXPECT_EQ(perscan_shown, 0);
     hotspot_act(row_of(hotspots_tacops, 6));
     EXPECT_TRUE(dispatch_screens.empty());
     in_game = 1;

@@ -195,6 +195,8 @@ TEST_F(Tradcom, WhatFitsInEachShipType) {
     const int fit = free / unit;
     // One unit too many: what does not fit, by (need - free) / unit + 1.
     const int over = ((fit + 1) * unit - free) / unit + 1;
+    // Places aboard for hired marines: the carrier's forty are all taken.
+    for (int slot = 77; slot < 85; ++slot) own->kill_person(slot);
     struct Case {
         int kind;
         int item, count, over;

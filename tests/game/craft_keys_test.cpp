@@ -373,7 +373,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
          [] { return active_screen == 19 && posted("ZRV88DTO", 4) && radar_calls.empty(); }},
         {"Alt+T elsewhere", 220, [] { view_mode = 1; }, [] { return active_screen != 19 && radar_calls.empty(); }},
         {"Alt+Y", 221, none, quiet},
-        {"Alt+P", 225, none, [] { return called("perscan_open") && perscan_shown == 0 && radar_calls.empty(); }},
+        {"Alt+P", 225, perscan_init_sections, [] { return perscan_active() && perscan_shown == 0 && radar_calls.empty(); }},
         {"Alt+S", 231, [&] { use(1); }, [] { return view_mode == view_mode_tactical_map; }},
         {"Alt+S carrier", 231, none,
          [] {

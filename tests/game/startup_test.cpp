@@ -317,10 +317,10 @@ TEST(Startup, TheTacticalMapFollowsSavesRestartsAndTheWorldFlush) {
 // scanner or night vision left on in one game is not drawn in the next.
 TEST(Startup, TheWorldFlushClosesTheOldWorldsViews) {
     restart_hooks_install();
-    perscan_view_on = 1;
+    perscan_shown = 1;
     night_vision_on = 1;
     restart_import.flush_subsystems();
-    EXPECT_EQ(perscan_view_on, 0);
+    EXPECT_EQ(perscan_shown, 0);
     EXPECT_EQ(night_vision_on, 0);
     tacops_state_reset();
     save_game_import = {};

@@ -54,7 +54,7 @@ protected:
         // The scanner's view flag outlives a game (the world frame's reset
         // runs only at the program's start): the next test's cockpit must
         // not open on the scanner.
-        perscan_view_on = 0;
+        perscan_shown = 0;
         platform::input_script_pointer(0, 0, 0);
         platform::input_script_enable(false);
         loop_clock = saved_clock;
@@ -214,7 +214,7 @@ TEST_F(TacopsWindow, ThePanelsButtonsSetAWaypointToggleTheLampsAndOpenTheVideoAn
     EXPECT_TRUE(tacops_display_flags & tacops_flag_video);
     EXPECT_EQ(tacops_selected, player_craft);
     press(5);
-    EXPECT_EQ(perscan_view_on, 1);
+    EXPECT_EQ(perscan_shown, 1);
 }
 
 TEST_F(TacopsWindow, TheSavedFrameShowsTheBarColumnLampsVideoWindowAndHoverList) {

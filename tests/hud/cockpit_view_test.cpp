@@ -47,7 +47,7 @@ TEST_F(CockpitView, CockpitStationsDrawTheHudOtherViewsACaption) {
     // The personnel scanner takes the carrier's cockpit.
     cockpit_calls.clear();
     view_mode = 0;
-    perscan_view_on = 1;
+    perscan_shown = 1;
     frame();
     EXPECT_EQ(calls(), Calls{"perscan_draw"});
 }

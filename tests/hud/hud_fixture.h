@@ -75,7 +75,7 @@ protected:
         cockpit_view_reset();
         cockpit_calls_reset();
         hotspot_tables_reset();
-        perscan_view_on = 0;
+        perscan_shown = 0;
         station_notice_text = nullptr;
         g2d_set_clip(0, 0, 639, 479);
     }

@@ -74,18 +74,26 @@ TEST_F(Inventory, PersonnelItemsReviveTheDeadInSlotOrder) {
     EXPECT_EQ(int{g->change_item_count(454, 1)}, -1);
     EXPECT_TRUE(g->person(9)->is_alive());
     EXPECT_EQ(int{g->get_item_count(445)}, 1);
-    EXPECT_EQ(int{g->get_item_count(458)}, 12);
-    // Two real marines dead: room for two more of the twelve the carrier carries.
+    EXPECT_EQ(int{g->get_item_count(458)}, 40);
+    // Two real marines dead: room for two more of the forty the carrier carries.
     g->person(78)->kill();
     g->person(81)->kill();
-    EXPECT_EQ(int{g->get_item_count(458)}, 10);
+    EXPECT_EQ(int{g->get_item_count(458)}, 38);
     EXPECT_EQ(int{g->change_item_count(458, 4)}, -2);
     EXPECT_TRUE(g->person(78)->is_alive());
     EXPECT_TRUE(g->person(81)->is_alive());
-    // The other two of the four slots reset were empties: they stay dead.
-    EXPECT_FALSE(g->person(89)->is_alive());
-    EXPECT_FALSE(g->person(90)->is_alive());
-    EXPECT_FALSE(g->person(91)->is_alive());
+    // Two of the three medics dead: the other two of the four slots reset
+    // are empties (the carrier fills only three of twenty): they stay dead.
+    EXPECT_EQ(int{g->get_item_count(457)}, 3);
+    g->person(57)->kill();
+    g->person(59)->kill();
+    EXPECT_EQ(int{g->get_item_count(457)}, 1);
+    EXPECT_EQ(int{g->change_item_count(457, 4)}, -2);
+    EXPECT_TRUE(g->person(57)->is_alive());
+    EXPECT_TRUE(g->person(59)->is_alive());
+    EXPECT_FALSE(g->person(60)->is_alive());
+    EXPECT_FALSE(g->person(61)->is_alive());
+    EXPECT_FALSE(g->person(62)->is_alive());
 
     // An officer item brings its officer back whatever the count.
     g->person(6)->kill();

@@ -116,16 +116,19 @@ TEST_F(NewGame, EverySlotHoldsItsClassAndTheRealCrewStandAtTheirPlaces) {
     }
     EXPECT_EQ(int{g->person(37)->location_id}, 11);  // flight engineers share the quarters
     EXPECT_EQ(int{g->person(57)->location_id}, 9);   // medics
-    // Marines 4, 4, 2, 2 of the first four kinds, then empties.
-    const int kinds[12] = {2, 2, 2, 2, 1, 1, 1, 1, 3, 3, 4, 4};
-    for (int k = 0; k < 40; ++k) {
-        auto* m = dynamic_cast<MARINE_CLASS*>(g->person(77 + k));
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->marine_type(), k < 12 ? kinds[k] : 0) << k;
-        if (k < 10) {
-            EXPECT_EQ(m->location_id, 10);
+    // Marines 13, 13, 7, 7 of the first four kinds fill the forty slots.
+    const int kinds[4] = {2, 1, 3, 4}, counts[4] = {13, 13, 7, 7};
+    int k = 0;
+    for (int kind = 0; kind < 4; ++kind)
+        for (int n = 0; n < counts[kind]; ++n, ++k) {
+            auto* m = dynamic_cast<MARINE_CLASS*>(g->person(77 + k));
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->marine_type(), kinds[kind]) << k;
+            if (k < 10) {
+                EXPECT_EQ(m->location_id, 10);
+            }
         }
-    }
+    EXPECT_EQ(k, 40);
     EXPECT_EQ(int{g->person(87)->duty}, duty_code::none);
     for (int slot = 117; slot < 237; ++slot) EXPECT_EQ(int{g->person(slot)->state}, person_vacant) << slot;
     EXPECT_STREQ(static_cast<GUEST_CLASS*>(g->person(117))->name, "- - -");

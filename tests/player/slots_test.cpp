@@ -42,7 +42,7 @@ TEST_F(Slots, CountsAndTheAboardTest) {
     EXPECT_EQ(g->count_system_engineers(), 6);
     EXPECT_EQ(g->count_flight_engineers(), 4);
     EXPECT_EQ(g->count_medics(), 3);
-    EXPECT_EQ(g->count_marines(), 12);
+    EXPECT_EQ(g->count_marines(), 40);
     EXPECT_EQ(g->count_guests(), 0);
     EXPECT_EQ(g->count_prisoners(), 0);
     EXPECT_TRUE(g->is_aboard(3));
@@ -208,7 +208,7 @@ TEST_F(Slots, SearchTeamsStandWhileIntrudersAreAboardAndTheReportsComeOnce) {
         on_station += g->person(slot)->duty == duty_code::on_station ? 1 : 0;
     }
     EXPECT_EQ(searching, 5);
-    EXPECT_EQ(on_station, 7);  // the rest of the twelve: all fit ones stand ready
+    EXPECT_EQ(on_station, 10);  // of the forty, ten fit ones stand ready
     auto queued = [&](int row) {
         int n = 0;
         object_list<crew_message>* list = g->message_list();

@@ -191,7 +191,7 @@ TEST_F(WorldFrame, CallOrderInSpaceAndUnderThePersonnelScanner) {
     EXPECT_EQ(rec.order.back(), "cockpit");
 
     rec.order.clear();
-    perscan_view_on = 1;
+    perscan_shown = 1;
     draw_all();
     EXPECT_EQ(rec.order, (std::vector<std::string>{"viewport", "clear", "cockpit"}));
 
