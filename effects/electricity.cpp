@@ -111,7 +111,9 @@ void zrElectricity::addBranch(zrArcNode* parent, int depth) {
 
 void zrElectricity::jitterTree() {
     if (!root) return;
-    const auto jitter = [&](zrArcNode& n) { n.position = n.basePosition + sfx_random_direction() * params.animStrength; };
+    const auto jitter = [&](zrArcNode& n) {
+        n.position = n.basePosition + sfx_random_direction() * params.animStrength;
+    };
     jitter(*root);
     sfx_tree_walk(root, [&](zrArcNode&, zrArcNode& child) { jitter(child); });
 }

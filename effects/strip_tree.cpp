@@ -37,5 +37,6 @@ void sfx_strip_quad(zrSpriteVertex out[4], const zrVector& node, const zrVector&
         out[3] = {node.x - w.x, node.y - w.y, node.z, colour, 0, vNode};
         return;
     }
-    for (int k = 0; k < 4; ++k) out[k] = {child.x, child.y, child.z, colour, k == 1 || k == 2 ? 1.0f : 0.0f, k < 2 ? vChild : vNode};
+    for (int k = 0; k < 4; ++k)
+        out[k] = {child.x, child.y, child.z, colour, k == 1 || k == 2 ? 1.0f : 0.0f, k < 2 ? vChild : vNode};
 }
