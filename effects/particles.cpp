@@ -131,6 +131,14 @@ void zrNode::attachToObject(zrModel* node) {
     updatePosition();
 }
 
+void zrNode::attachToModelNode(EffectAnchor* a) {
+    if (a == anchor) return updatePosition();
+    if (a) ++a->refCount;
+    effect_anchor_release(anchor);
+    anchor = a;
+    updatePosition();
+}
+
 void zrNode::followMatrix(const zrMatrix* matrix) {
     followedMatrix = matrix;
     updatePosition();
@@ -140,6 +148,8 @@ void zrNode::updatePosition() {
     if (parentNode.raw) {
         // A gone node keeps the last matrix.
         if (const zrModel* node = zrModel::fromHandle(parentNode)) baseMatrix = node->worldMatrix;
+    } else if (anchor) {
+        if (anchor->node) baseMatrix = anchor->node->worldMatrix;
     } else if (followedMatrix) {
         baseMatrix = *followedMatrix;
     } else {
@@ -163,6 +173,7 @@ zrParticleSystem::zrParticleSystem(int particleCount, const zrVector& offset, in
 zrParticleSystem::~zrParticleSystem() {
     clearParticles();
     if (handle.raw) sfx_handles().erase(handle);
+    effect_anchor_release(anchor);
 }
 
 int zrParticleSystem::loadTexture() {

@@ -14,14 +14,17 @@
 #include "platform/platform.h"
 
 class zrModel;
+struct EffectAnchor;
 
 // What the effects do on the device directly (buffers, locks, point
 // sprites, the stream and the draws), apart from the renderer's state
 // stacks. The game's one comes over the renderer's device; tests record.
 class sfx_device {
 public:
-    // fast_vertices: the fast particles' 28-byte vertices (three texture coordinates).
-    enum buffer_kind { point_vertices, quad_vertices, quad_indices, fast_vertices };
+    // fast_vertices: the fast particles' 28-byte vertices (three texture
+    // coordinates); managed_indices: 16-bit indices kept through a device
+    // reset (the arcs' and the bolts').
+    enum buffer_kind { point_vertices, quad_vertices, quad_indices, fast_vertices, managed_indices };
     virtual ~sfx_device() = default;
     // 0 when the buffer cannot be made.
     virtual uint32_t create_buffer(buffer_kind kind, int bytes) = 0;
@@ -98,10 +101,13 @@ struct zrSFXBatch {
 
 // Places an effect: `localOffset` transformed by the matrix of what it
 // follows (a model node, held by handle so that a deleted node is seen as
-// gone and the last matrix kept; or a matrix).
+// gone and the last matrix kept; a node's effect anchor, whose count it
+// holds; or a matrix).
 class zrNode {
 public:
     void attachToObject(zrModel* node);
+    // Follows the anchor's node and holds the anchor until the effect goes.
+    void attachToModelNode(EffectAnchor* anchor);
     void followMatrix(const zrMatrix* matrix);
     void updatePosition();
     const zrVector& getWorldPosition() const { return worldPosition; }
@@ -111,6 +117,7 @@ public:
     zrVector worldPosition{0, 0, 0};
     zrVector localOffset{0, 0, 0};
     platform::handle32 parentNode{};
+    EffectAnchor* anchor = nullptr;
     const zrMatrix* followedMatrix = nullptr;
     zrMatrix baseMatrix;
 };

@@ -15,8 +15,11 @@ public:
 
     uint32_t create_buffer(buffer_kind kind, int bytes) override {
         gpu::buffer_id id = 0;
-        gpu::result r = kind == quad_indices
-                            ? device_.create_index_buffer(bytes, gpu::USAGE_WRITEONLY, gpu::pool::default_pool, &id)
+        gpu::result r = kind == quad_indices || kind == managed_indices
+                            ? device_.create_index_buffer(bytes, gpu::USAGE_WRITEONLY,
+                                                          kind == managed_indices ? gpu::pool::managed
+                                                                                  : gpu::pool::default_pool,
+                                                          &id)
                             : device_.create_vertex_buffer(bytes, gpu::USAGE_WRITEONLY | gpu::USAGE_DYNAMIC,
                                                            kind == point_vertices  ? SFX_FVF_POINT
                                                            : kind == fast_vertices ? SFX_FVF_FAST

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "effects/fast_fire.h"
+#include "effects/electricity.h"
 #include "effects/laser.h"
+#include "effects/light.h"
 #include "effects/particles.h"
 #include "effects/shield.h"
 #include "effects/shock_wave.h"
@@ -157,33 +159,44 @@ void tag_fx_register() {
         e.texture = kind == 4 ? "particle_smoke1.tga" : kind == 5 ? "particle_fire1.tga" : "shock7.tga";
         return make_effect(e);
     };
+    // A light tag's spot light: its cone, range, colour and whether it lights
+    // the scene from the tag; attached to the node. On a renderer that draws
+    // nothing there is no light to drive.
     render_import.createSpotlight = [](zrModel* node, const zrVector& at, const zrVector& direction, float cone,
-                                       float value, uint32_t colour, bool flag) {
-        tag_fx_effect e;
-        e.kind = "spotlight";
-        e.node = node;
-        e.at = at;
-        e.to = direction;
-        e.values[0] = cone;
-        e.values[1] = value;
-        e.colour = colour;
-        e.flag = flag;
-        e.texture = "flare3.bmp";
-        return make_effect(e);
+                                       float range, uint32_t colour, bool castsLight) -> int32_t {
+        if (!tag_fx_real_effects()) return 0;
+        zrLightParams p;
+        p.direction = direction;
+        p.range = range;
+        p.coneAngle = cone;
+        p.colour = colour;
+        p.castsLight = castsLight;
+        auto* light = new zrLight(at, &p, 0, "flare3.bmp");
+        sfx_manager.add(light);
+        light->attachToObject(node);
+        return int32_t(light->handle.raw);
     };
+    // An arc crawling between two points of the node, for as long as its
+    // alpha lasts. It follows the node through the node's own effect anchor
+    // when it has one (the anchor a tree shares names its root, whose frame
+    // is not the node's), else the node itself.
     render_import.createElectricity = [](zrModel* node, const zrVector& from, const zrVector& to, float thickness,
-                                         float alphaSpeed, float spread, float strength, const char* texture) {
-        tag_fx_effect e;
-        e.kind = "electricity";
-        e.node = node;
-        e.at = from;
-        e.to = to;
-        e.values[0] = thickness, e.values[1] = alphaSpeed, e.values[2] = spread, e.values[3] = strength;
-        e.texture = texture ? texture : "";
-        e.handle = ++last_handle;
-        tag_fx_log.lastSpark = e;
-        ++tag_fx_log.sparks;
-        return e.handle;
+                                         float alphaSpeed, float spread, float strength,
+                                         const char* texture) -> int32_t {
+        if (!tag_fx_real_effects()) return 0;
+        zrElectricityParams p;
+        p.endPoint = to;
+        p.thickness = thickness;
+        p.alphaSpeed = alphaSpeed;
+        p.animStrength = strength;
+        p.spread = spread;
+        auto* arc = new zrElectricity(from, &p, 0, texture ? texture : "");
+        sfx_manager.add(arc);
+        if (node && node->effectAnchor && node->effectAnchor->node == node)
+            arc->attachToModelNode(node->effectAnchor);
+        else
+            arc->attachToObject(node);
+        return int32_t(arc->handle.raw);
     };
     // No frame sequences or videos yet: a tag that names one finds none.
     render_import.frameSequenceCached = [](const char*) { return false; };

@@ -1,12 +1,10 @@
 #pragma once
-// Stand-ins for the effect objects that the tag effects, the sparking, the
-// lightning and the trails make (explosion, planetfall and contrail
-// particle systems, shockwaves, smoke, sparks, spotlights, electric sparks,
-// beams), for the fast-particle manager that holds the systems, and for the
-// frame sequences and videos of animated tags. They record what was made
-// and removed and draw nothing; the special-effects issues replace them
-// behind render/services.h and the object code's imports. The quads of
-// sprites, strobes and flares are the renderer's own and show without them.
+// The effect objects that the tag effects, the sparking and the trails make
+// (spot lights and electric arcs are real effects on a drawing renderer),
+// and recorded stand-ins for the rest where no effect exists or the
+// renderer draws nothing, for the fast-particle manager that holds the
+// systems, and for the frame sequences and videos of animated tags. The
+// quads of sprites, strobes and flares are the renderer's own.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,11 +30,11 @@ public:
 // One effect of the effects manager.
 struct tag_fx_effect {
     int32_t handle = 0;
-    std::string kind;        // "shockwave", "shockwave3d", "smoke", "sparks", "spotlight", "electricity",
+    std::string kind;        // "shockwave", "shockwave3d", "smoke", "sparks", "hit sparks",
                              // "trail beam" (on a renderer that draws nothing)
     zrModel* node = nullptr;
     zrVector at, to;         // the place and the direction or end point, in the node's space
-    float values[4] = {};    // spotlight: cone, value; electricity: thickness, alpha speed, spread, strength
+    float values[4] = {};
     uint32_t colour = 0;
     bool flag = false;
     std::string texture, model, mod;
@@ -46,8 +44,8 @@ struct tag_fx_record {
     std::vector<tag_fx_effect> live;   // in the order made
     std::vector<int32_t> removed;      // handles, in the order removed
     std::vector<std::string> calls;    // systems made and ended, sequences and videos asked for; the latest 256
-    // Electric sparks live a moment and follow nothing that lets them go:
-    // only the last is kept, and a count.
+    // Hit sparks live a moment and follow nothing that lets them go: only
+    // the last is kept, and a count.
     tag_fx_effect lastSpark;
     int sparks = 0;
 };

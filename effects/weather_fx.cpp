@@ -75,23 +75,3 @@ void zrFastWeatherFXRain::update(float dt) {
 void zrFastWeatherFXRain::render() { renderStreaks(zrVector(0, 1, 0), 0.25f, 0.0025f); }
 
 void zrFastWeatherFXRain::colourByLife(int i) { particles[size_t(i)].colour = 0x20FFFFFFu; }
-
-zrLightningParams zrLightningParams::defaults() { return {{1.0f, 10.0f, 1.0f, 0.05f, 1.0f, 1.0f, 1.0f, 0.0f}}; }
-
-zrLightning::zrLightning(const zrVector& offset, const zrLightningParams& p, int blend, const char* name, int type)
-    : zrParticleSystem(1, offset, blend, name, type), params(p) {
-    zrParticle& flash = particles[0];
-    flash.flags = 1;
-    flash.position = offset;
-    flash.alpha = 255;
-    flash.colour = 0xFFE0E8FFu;
-    flash.size = 600.0f;
-}
-
-bool zrLightning::update() {
-    updatePosition();
-    zrParticle& flash = particles[0];
-    flash.position = worldPosition;
-    flash.alpha = std::max(0.0f, flash.alpha - 40.0f);
-    return zrParticleSystem::update();
-}

@@ -1,7 +1,7 @@
 #pragma once
 // Weather around the eye on a planet surface: rain streaks and snow flakes
-// as fast particles in a box about the eye, and the lightning bolt near the
-// player (a single fading flash until the bolt effect exists).
+// as fast particles in a box about the eye (the storm's bolts are
+// effects/lightning.h).
 #include <cstdint>
 
 #include "core/core.h"
@@ -38,19 +38,3 @@ public:
 // The height a particle falling below -1 wraps back to.
 inline constexpr float snow_wrap_height = 10.0f;
 inline constexpr float rain_wrap_height = 30.0f;
-
-// The bolt's parameters: eight numbers that start from the class defaults.
-struct zrLightningParams {
-    float field[8];
-    static zrLightningParams defaults();
-};
-
-// One bolt: a bright flash at its offset from the model it follows, fading
-// over a few frames.
-class zrLightning : public zrParticleSystem {
-public:
-    zrLightning(const zrVector& offset, const zrLightningParams& params, int blendMode, const char* texture,
-                int typeId);
-    bool update() override;
-    zrLightningParams params;
-};

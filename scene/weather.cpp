@@ -49,26 +49,22 @@ void sound_levels(float rain, float wind) {
     if (weather_sound_hooks.wind) weather_sound_hooks.wind(wind);
 }
 
-// A bolt somewhere above and ahead of the player, following its model.
+// A bolt somewhere above and ahead of the player, built in its model's frame.
 void spawn_bolt() {
     dynamic* player = dynamics_player_craft();
     if (!player) return;
-    zrLightningParams params = zrLightningParams::defaults();
-    params.field[0] = 0;
-    params.field[1] = 15;
-    params.field[3] = 0.1f;
-    params.field[5] *= 10;
-    params.field[6] *= 10;
-    const zrVector at(rand_float(400) - 200, 1000, rand_float(1500) + 500);
-    auto* bolt = new (std::nothrow) zrLightning(at, params, 0, "lightning.tga", 19);
+    zrLightningParams params;
+    params.groundLevel = 0;
+    params.thickness = 15;
+    params.lifetime = 0.1f;
+    params.minSegmentLength = 100;
+    params.maxSegmentLength = 300;
+    const float x = rand_float(400) - 200;
+    const zrVector at(x, 1000, rand_float(1500) + 500);
+    auto* bolt = new (std::nothrow) zrLightning(at, &params, 0, "lightning.tga", 19);
     if (!bolt) return;
+    sfx_manager.add(bolt);
     bolt->attachToObject(player->get_model());
-    bolt->loadTexture();
-    if (zrSFXManager* m = sfx_current_manager) {
-        m->add(bolt);
-    } else {
-        delete bolt;
-    }
 }
 
 // Thunder when the timer ran out: the timer set again `min_s` .. `max_s`

@@ -86,3 +86,68 @@ TEST(TagEffectContracts, ShockWavesAndBeamsLiveInTheManagerUntilReleased) {
 }
 
 }  // namespace
+
+// A light tag makes a spot light with the tag's cone, range, colour and
+// switch, attached to the node; an arc follows its node through the node's
+// own anchor when it has one, else the node; a renderer that draws nothing
+// gets neither.
+TEST(TagEffectContracts, SpotLightsAndArcsAreEffectsOfTheManager) {
+    tag_fx_register();
+    TagContractGfx drawing;
+    Gfx* saved = ::gfx;
+    ::gfx = &drawing;
+    const size_t before = sfx_manager.effects.size();
+    zrModel node;
+    node.worldMatrix.setTranslation(zrVector(0, 100, 0));
+
+    const int32_t spot = render_import.createSpotlight(&node, zrVector(0, -5, 0), zrVector(0, -20, 0), 0.7f, 40,
+                                                       0xFFFFF0C8u, true);
+    auto* light = dynamic_cast<zrLight*>(tag_contract_effect(spot));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->params.range, 40.0f);
+    EXPECT_EQ(light->params.coneAngle, 0.7f);
+    EXPECT_EQ(light->params.colour, 0xFFFFF0C8u);
+    EXPECT_TRUE(light->params.castsLight);
+    EXPECT_EQ(light->params.direction.y, -20.0f);
+    EXPECT_EQ(light->textureName, "flare3.bmp");
+    EXPECT_EQ(light->getWorldPosition().y, 95.0f);
+
+    const int32_t loose = render_import.createElectricity(&node, zrVector(1, 0, 0), zrVector(2, 0, 0), 0.3f, 12, 0.4f,
+                                                          0.5f, "beam19.tga");
+    auto* arc = dynamic_cast<zrElectricity*>(tag_contract_effect(loose));
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(arc->params.endPoint.x, 2.0f);
+    EXPECT_EQ(arc->params.thickness, 0.3f);
+    EXPECT_EQ(arc->params.alphaSpeed, 12.0f);
+    EXPECT_EQ(arc->params.spread, 0.4f);
+    EXPECT_EQ(arc->params.animStrength, 0.5f);
+    EXPECT_EQ(arc->textureName, "beam19.tga");
+    EXPECT_EQ(arc->anchor, nullptr);
+    EXPECT_EQ(arc->getWorldPosition().y, 100.0f);
+
+    // The node's own anchor is held by the arc, and outlives the node's
+    // letting go of it until the arc goes.
+    node.shareEffectAnchor(true);
+    EffectAnchor* anchor = node.effectAnchor;
+    const int32_t held = render_import.createElectricity(&node, zrVector(0, 0, 0), zrVector(0, 1, 0), 0.3f, 12, 0.4f,
+                                                         0.5f, "beam19.tga");
+    auto* heldArc = dynamic_cast<zrElectricity*>(tag_contract_effect(held));
+    ASSERT_NE(heldArc, nullptr);
+    EXPECT_EQ(heldArc->anchor, anchor);
+    EXPECT_EQ(anchor->refCount, 1);
+    node.shareEffectAnchor(false);
+    EXPECT_EQ(anchor->node, nullptr);
+    heldArc->updatePosition();
+    EXPECT_EQ(heldArc->getWorldPosition().y, 100.0f) << "the last place kept";
+    EXPECT_EQ(sfx_manager.effects.size(), before + 3);
+
+    for (int32_t reference : {spot, loose, held}) tag_release_effect(reference);
+    EXPECT_EQ(sfx_manager.effects.size(), before);
+
+    ::gfx = nullptr;
+    EXPECT_EQ(render_import.createSpotlight(&node, zrVector(0, 0, 0), zrVector(0, -1, 0), 0.7f, 40, 0, true), 0);
+    EXPECT_EQ(render_import.createElectricity(&node, zrVector(0, 0, 0), zrVector(0, 1, 0), 1, 1, 1, 1, ""), 0);
+    EXPECT_EQ(sfx_manager.effects.size(), before);
+    ::gfx = saved;
+    tag_fx_reset();
+}

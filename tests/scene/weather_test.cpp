@@ -212,4 +212,49 @@ TEST_F(WeatherFrame, AGasGiantThundersWhateverThePlayerFliesAcrossTheClocksWrap)
     EXPECT_EQ(gas_thunder_due_ms, 0u);
 }
 
+
+// Each thunder throws a bolt three times in four: a lightning effect of the
+// effects manager a tenth of a second long, about 1,000 above the player's
+// model and ahead of it, in that model's frame.
+TEST_F(WeatherFrame, ThunderThrowsABoltAboveThePlayerThreeTimesInFour) {
+    ASSERT_EQ(craft_records_static_build(), 0);
+    dynamics_import.player_craft = [] { return static_cast<dynamic*>(&craft_records[0]); };
+    type.gaseous = 1;
+    crt::srand(9);
+    const size_t before = sfx_manager.effects.size();
+    clock = 1000;
+    weather_draw();  // armed
+    constexpr int thunders = 40;
+    for (int i = 0; i < thunders; ++i) {
+        clock += 31000;  // past the longest wait
+        weather_draw();
+    }
+    std::vector<zrLightning*> bolts;
+    for (zrParticleSystem* e : sfx_manager.effects)
+        if (auto* bolt = dynamic_cast<zrLightning*>(e)) bolts.push_back(bolt);
+    EXPECT_EQ(sfx_manager.effects.size(), before + bolts.size());
+    EXPECT_GT(bolts.size(), size_t(thunders / 2));
+    EXPECT_LT(bolts.size(), size_t(thunders));
+    for (zrLightning* bolt : bolts) {
+        EXPECT_EQ(bolt->params.groundLevel, 0.0f);
+        EXPECT_EQ(bolt->params.thickness, 15.0f);
+        EXPECT_FLOAT_EQ(bolt->params.lifetime, 0.1f);
+        EXPECT_EQ(bolt->params.minSegmentLength, 100.0f);
+        EXPECT_EQ(bolt->params.maxSegmentLength, 300.0f);
+        EXPECT_EQ(bolt->params.maxBranchChance, 30.0f);
+        const zrVector at = bolt->getLocalOffset();
+        EXPECT_GE(at.x, -200.0f);
+        EXPECT_LE(at.x, 200.0f);
+        EXPECT_EQ(at.y, 1000.0f);
+        EXPECT_GE(at.z, 500.0f);
+        EXPECT_LE(at.z, 2000.0f);
+        EXPECT_EQ(bolt->textureName, "lightning.tga");
+        EXPECT_EQ(bolt->typeId, 19);
+        EXPECT_EQ(bolt->blendMode, 0);
+        sfx_manager.remove(bolt);
+    }
+    dynamics_import.player_craft = nullptr;
+    craft_records_static_tear_down();
+}
+
 }  // namespace

@@ -264,6 +264,9 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         {"--particles SparkRing 2", 300},
         {"--particles Transporter 1", 300},
         {"--particles Weather 1.5", 1000},
+        {"--particles Electricity 1", 300},
+        {"--particles Light 1", 300},
+        {"--particles Lightning 1", 300},
     };
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);

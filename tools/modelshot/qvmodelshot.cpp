@@ -27,7 +27,9 @@
 // "SparkRing": a ring of spark emitters round it; "Weather": rain streaks
 // falling aslant through a sphere about the camera; "Transporter": the
 // transporter's shimmer over it; "JumpGate": a jump gate's swirl at its
-// origin), runs it SECONDS of its clock in 50 ms steps and draws it after
+// origin; "Electricity": an electric arc across the top of its box;
+// "Light": a spot light above it shining down, with its beam; "Lightning":
+// a forked bolt from above it down to the bottom of its box), runs it SECONDS of its clock in 50 ms steps and draws it after
 // the model. --attach hangs the model FILE of the sets on the node NODE of
 // the model (a person's carried items on its bones), at the node's origin.
 #include <algorithm>
@@ -67,7 +69,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
-                 "                   [--particles Smoke|Shield|SparkRing|Weather|Transporter|JumpGate SECONDS]\n"
+                 "                   [--particles Smoke|Shield|SparkRing|Weather|Electricity|Light|Lightning|\n"
+                 "                                Transporter|JumpGate SECONDS]\n"
                  "                   [--attach FILE NODE]...\n");
     return 2;
 }
@@ -253,6 +256,45 @@ zrParticleSystem* shot_weather(const shot_place& at) {
     return new zrWeatherFX(3000, zrVector(0, 0, 0), &p, 0, "particle_snow.tga", 18);
 }
 
+// An arc that stays, across the top of the box from past one side to past
+// the other.
+zrParticleSystem* shot_electricity(const shot_place& at) {
+    const zrVector extent = at.hi - at.lo;
+    const float size = std::max(extent.length(), 0.01f);
+    const float y = at.hi.y + size * 0.05f, z = (at.lo.z + at.hi.z) * 0.5f;
+    zrElectricityParams p;
+    p.endPoint = zrVector(at.hi.x + extent.x * 0.15f, y, z);
+    p.thickness = size * 0.006f, p.spread = size * 0.03f, p.animStrength = size * 0.004f, p.alphaSpeed = 0;
+    return new zrElectricity(zrVector(at.lo.x - extent.x * 0.15f, y, z), &p, 0, "beam19.tga");
+}
+
+// A warm spot light half the box's height above it, shining down on it.
+zrParticleSystem* shot_light(const shot_place& at) {
+    const zrVector extent = at.hi - at.lo;
+    zrLightParams p;
+    p.direction = zrVector(0, -1, 0);
+    p.range = std::max(extent.y * 2, 0.01f);
+    p.coneAngle = 1.0471976f;
+    p.colour = 0xFFFFE8C0u;
+    const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y + extent.y * 0.5f, (at.lo.z + at.hi.z) * 0.5f);
+    return new zrLight(top, &p, 0, "flare3.bmp");
+}
+
+// A bolt from above the model down to the level of its bottom, just in
+// front of it, shown for as long as the shot runs.
+zrParticleSystem* shot_lightning(const shot_place& at) {
+    const zrVector extent = at.hi - at.lo;
+    const float size = std::max(extent.length(), 0.01f);
+    zrLightningParams p;
+    p.groundLevel = at.lo.y;
+    p.thickness = size * 0.004f;
+    p.lifetime = 1e6f;
+    p.minSegmentLength = size * 0.03f, p.maxSegmentLength = size * 0.08f;
+    p.minBranchChance = 5, p.maxBranchChance = 10;
+    const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y + std::max(extent.y, size * 0.3f), at.hi.z + extent.z * 0.3f);
+    return new zrLightning(top, &p, 0, "lightning.tga");
+}
+
 struct shot_particle_kind {
     const char* name;
     zrParticleSystem* (*make)(const shot_place& at);
@@ -263,6 +305,9 @@ constexpr shot_particle_kind shot_particle_kinds[] = {
     {"Shield", shot_shield, false},
     {"SparkRing", shot_spark_ring, false},
     {"Weather", shot_weather, true},
+    {"Electricity", shot_electricity, false},
+    {"Light", shot_light, false},
+    {"Lightning", shot_lightning, false},
 };
 
 // The fast-particle systems a model carries, made as the model code makes them.
@@ -322,9 +367,14 @@ bool start_particles(const options& o, const shot_place& at) {
             sfx_manager.resetTransformAll();
             sfx_manager.updateAll();
         }
+        // A spot light lights the model, which is drawn before the effects'
+        // passes: its renderer light goes where its node puts it now.
+        if (auto* light = dynamic_cast<zrLight*>(effect)) light->queueBatch();
         return true;
     }
-    std::fprintf(stderr, "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Weather, Transporter, JumpGate)\n",
+    std::fprintf(stderr,
+                 "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Weather, Electricity, Light, "
+                 "Lightning, Transporter, JumpGate)\n",
                  o.particles.c_str());
     return false;
 }
