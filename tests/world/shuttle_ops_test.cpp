@@ -19,6 +19,7 @@
 #include "world/craft_stores.h"
 #include "world/restart.h"
 #include "world/transporter.h"
+#include "world/waypoints.h"
 #include "world/world_services.h"
 
 namespace {
@@ -626,6 +627,66 @@ TEST_F(ShuttleOps, WhetherThePlayerIsAboardByWhereHeIs) {
         EXPECT_EQ(carries_player(*r.craft), r.aboard);
     }
     delete stranger;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShuttleOps, TheWaypointOrdersOfAShuttleCallTheRealOperations) {
+    struct row {
+        const char* name;
+        uint8_t code;
+        int answer;
+        const char* said;  // the radio line it starts with, or null
+        std::function<bool(craft_record&)> done;
+    };
+    const int a = marine(false);
+    ASSERT_GE(a, 0);
+    person_model_class(a);
+    const auto nothing_else = [](craft_record&) { return true; };
+    const row rows[] = {
+        {"collect drone 5 (one aboard)", 176, 1, "0:SC-1 TRANSIT_DRONE_DOCK_CONFLICT", nothing_else},
+        {"collect vehicle 16 (one aboard)", 199, 1, "0:SC-1 TRANSIT_ATV_DOCK_CONFLICT", nothing_else},
+        {"collect drone 1 (one aboard)", 218, 1, "0:SC-1 TRANSIT_DRONE_DOCK_CONFLICT", nothing_else},
+        {"collect vehicle 4 (one aboard)", 225, 1, "0:SC-1 TRANSIT_ATV_DOCK_CONFLICT", nothing_else},
+        {"deliver cargo", 212, 2, nullptr,
+         [this](craft_record&) { return state->sc[0].cargo[83] == 0 && object_of_class(surface, pod_class); }},
+        {"deliver the drone", 214, 2, "0:TRANSIT_DRONE_DEPLOY1 1",
+         [](craft_record&) { return object_of_class(surface, drone_class) != nullptr; }},
+        {"deliver the vehicle", 215, 2, nullptr,
+         [](craft_record&) { return craft_records[33].slot_state == slot_in_space; }},
+        {"deliver the team (nobody may leave)", 213, 2, nullptr,
+         [](craft_record& s) { return s.state != 10; }},
+        {"deliver the team", 213, 0, nullptr,
+         [this, a](craft_record& s) {
+             // Set up before: the marine sits in the shuttle's cabin.
+             return s.state == 10 && s.refire_ms == 500 && state->person(a)->location_id == 75;
+         }},
+    };
+    craft_record& shuttle = landed_shuttle();
+    waypoint_set* set = waypoint_sets(17);
+    ASSERT_NE(set, nullptr);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.code == 213 && r.answer == 0) {
+            state->place_person(a, 75);
+            state->person(a)->set_duty(duty_code::shuttle_crew_first);
+        }
+        if (r.code == 212) state->sc[0].cargo[83] = 4;
+        set->orders[0] = r.code;
+        set->orders[1] = 200;
+        set->current = 0;
+        shuttle.state = 25;
+        shuttle.refire_ms = 0;
+        qvtest::radio_posts.clear();
+        EXPECT_EQ(waypoint_action(shuttle, *set), r.answer);
+        if (r.said) {
+            ASSERT_FALSE(qvtest::radio_posts.empty());
+            EXPECT_EQ(qvtest::radio_posts[0].rfind(r.said, 0), 0u) << qvtest::radio_posts[0];
+        }
+        EXPECT_TRUE(r.done(shuttle));
+    }
 }
 
 }  // namespace
