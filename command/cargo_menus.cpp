@@ -10,7 +10,6 @@
 #include "command/hotspot_dispatch.h"
 #include "command/menu_protocol.h"
 #include "command/radio.h"
-#include "command/support_standins.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"

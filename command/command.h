@@ -10,7 +10,6 @@
 #include "command/group_menus.h"
 #include "command/cargo_menus.h"
 #include "command/drone_menus.h"
-#include "command/support_standins.h"
 #include "command/hotspot_dispatch.h"
 #include "command/hotspots.h"
 #include "command/hover_feedback.h"

@@ -14,7 +14,6 @@
 #include "command/target_menus.h"
 #include "command/hover_feedback.h"
 #include "command/pending_order.h"
-#include "command/support_standins.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"

@@ -24,10 +24,12 @@
 #include "dynamics/object_setup.h"
 #include "dynamics/orders.h"
 #include "dynamics/patrol.h"
+#include "dynamics/shuttle_craft.h"
 #include "dynamics/steering.h"
 #include "dynamics/update.h"
 #include "dynamics/update_standins.h"
 #include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "render/render.h"
 #include "world/world.h"
 
@@ -1157,12 +1159,38 @@ void arrive(dynamic& d, object_core* ref) {
     }
 }
 
+namespace {
+
+// Whether one of the craft's crew places (20 in a player shuttle, 4 in a
+// player ground vehicle) holds a person still aboard who may leave here: a
+// marine of the SFORCE corps only in space, anyone else only on a planet
+// surface.
+bool nav_crew_may_leave(const dynamic& d) {
+    const int slot = d.owner_slot;
+    const bool shuttle = slot >= 17 && slot <= 32, vehicle = slot >= 33 && slot <= 48;
+    if (!gamer || (!shuttle && !vehicle)) return false;
+    const region* r = region_of(d);
+    const bool in_space = !r || r->surface_kind == 0;
+    const int places = shuttle ? 20 : 4;
+    for (int n = 0; n < places; ++n) {
+        const int id = shuttle ? gamer->find_sc_crew(slot - 17, n) : gamer->find_oc_crew(slot - 33, n);
+        if (id == 0 || id == 255) continue;
+        const PERSON_CLASS* p = gamer->person(id);
+        if (!p || p->location_id != slot + 58) continue;
+        if (is_sforce_marine_id(id) == in_space) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int waypoint_action(dynamic& d, waypoint_set& set) {
     const int code = set.current_code();
-    if ((code >= 176 && code <= 199) || (code >= 218 && code <= 225)) {
-        standin_record(code <= 187 || (code >= 218 && code <= 221) ? "retrieve_drone" : "retrieve_oc", &d);
-        return 1;
-    }
+    if (code >= 176 && code <= 187) retrieve_drone(d, code - 172);
+    else if (code >= 188 && code <= 199) retrieve_oc(d, code - 184);
+    else if (code >= 218 && code <= 221) retrieve_drone(d, code - 218);
+    else if (code >= 222 && code <= 225) retrieve_oc(d, code - 222);
+    if ((code >= 176 && code <= 199) || (code >= 218 && code <= 225)) return 1;
     switch (code) {
     case 202: {
         const int32_t minute = game_minute();
@@ -1172,10 +1200,14 @@ int waypoint_action(dynamic& d, waypoint_set& set) {
         }
         return 0;
     }
-    case 212: standin_record("jettison_cargo", &d); return 2;
-    case 213: standin_record("deliver_team", &d); return 2;
-    case 214: standin_record("deploy_drone", &d); return 2;
-    case 215: standin_record("deploy_oc", &d); return 2;
+    case 212: jettison_cargo(d); return 2;
+    case 213:
+        if (!nav_crew_may_leave(d)) return 2;
+        d.refire_ms = 500;
+        d.state = 10;
+        return 0;
+    case 214: deploy_drone(d); return 2;
+    case 215: deploy_oc(d); return 2;
     case 237:
         d.state = HALT;
         [[fallthrough]];

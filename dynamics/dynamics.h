@@ -26,6 +26,10 @@
 //   scoring.h  points, credits and medals for kills and captures
 //   tow_checks.h  a suicidal crew and looping tow chains
 //   fleet.h    fleet command checks and the craft availability table
+//   fleet_join.h  a craft found in the world joins the player's fleet;
+//              whether the player is aboard a craft
+//   shuttle_craft.h  a shuttle's drone and ground vehicle set down and
+//              taken aboard
 //   update.h   the object update step's shared values: fire request, tow
 //              point, grudges
 //   steering.h the steering block, rate-limited turns, the steering entry,
@@ -46,6 +50,7 @@
 #include "dynamics/events.h"
 #include "dynamics/explosions.h"
 #include "dynamics/factory.h"
+#include "dynamics/fleet_join.h"
 #include "dynamics/fleet.h"
 #include "dynamics/gun_mounts.h"
 #include "dynamics/handles.h"
@@ -67,6 +72,7 @@
 #include "dynamics/ray_test.h"
 #include "dynamics/relations.h"
 #include "dynamics/scoring.h"
+#include "dynamics/shuttle_craft.h"
 #include "dynamics/tow_checks.h"
 #include "dynamics/trail_markers.h"
 #include "dynamics/motion.h"

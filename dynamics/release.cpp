@@ -36,5 +36,8 @@ void dynamic::release(bool keep_inventory) {
     }
     // The multiplayer record's one owned block: the last status message sent.
     block_free(mp_status_copy);
+    // The fleet's command-state record kept inside a craft that left the fleet.
+    block_free(kept_record);
+    kept_record_kind = 0;
 }
 

@@ -75,7 +75,8 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"player_target", 66},       {"transit_player_dock", -1},
                                   {"player_target_object", 9999}, {"player_target_location", 9999},
                                   {"carrier_destroyed", -1}, {"planetfall", 9999},
-                                  {"transit_return_to_space", -1}, {"flight_deck_power", 10},
+                                  {"transit_return_to_space", -1}, {"transit_player_eject", -1},
+                                  {"flight_deck_power", 10},
                                   {"skip_minutes", 32767}, {"wait_players", 32},
                                   {"hurt_pilot", 15},          {"kill_pilot", 15},
                                   {"kill_commander", -1}};
@@ -94,6 +95,7 @@ void run_call(const std::string& name, int value) {
     else if (name == "transit_player_dock") transit_player_dock();
     else if (name == "carrier_destroyed") carrier_destroyed();
     else if (name == "transit_return_to_space") transit_return_to_space();
+    else if (name == "transit_player_eject") transit_player_eject(true);
     else if (name == "flight_deck_power") {
         // The engineering menu's setting of launch control, which powers the
         // flight deck (5 lets fighters land at once); the gamer's limits and

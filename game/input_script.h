@@ -27,6 +27,7 @@
 //                          (the planetfall prompt's yes for the planet of its
 //                          region's location N, however far away),
 //                          "transit_return_to_space" (the climb prompt's yes),
+//                          "transit_player_eject" (the eject question's yes),
 //                          "flight_deck_power N" (launch control's power
 //                          setting, 0..10, through the power balance),
 //                          "skip_minutes N" (game minutes, 0..32767, the

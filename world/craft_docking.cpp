@@ -609,8 +609,7 @@ void player_board_target() {
     if (vec3d_sub(target->position, pc->position).longer_than(reach)) return;
     const int slot = target->owner_slot;
     if (slot < 0 || slot > 48) {
-        // Joining the fleet comes with the fleet's own operations.
-        standin_record("join_player_fleet", target);
+        join_player_fleet(*target);
         return;
     }
     if (slot >= 1 && slot <= 16) {

@@ -84,7 +84,6 @@ void launch_fighter_crew(craft_record& craft, int fc) {
 // The gamer's readiness of a fighter or shuttle: null when it may go, else
 // the refusal already told on the radio (possibly without a text).
 bool launch_ready(craft_record& craft, int slot, dynamic& launcher) {
-    (void)launcher;
     if (!gamer) return false;
     char text[200];
     if (craft.kind_fighter && slot >= 1 && slot <= 16) {
@@ -125,6 +124,10 @@ bool launch_ready(craft_record& craft, int slot, dynamic& launcher) {
             launch_radio_text(5, text);
             return false;
         }
+        // It leaves the shuttle that carries it, put down at the region's place.
+        const int sc = launcher.owner_slot - 17;
+        if (launcher.is_player_shuttle() && gamer->sc[sc].oc == oc)
+            gamer->put_down_oc(sc, region_planet_location_id(region_from_handle(launcher.region)));
         return true;
     }
     return true;

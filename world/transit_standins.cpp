@@ -7,16 +7,10 @@
 #include "world/craft_records.h"
 #include "world/restart.h"
 
-bool transit_eject_possible = true;
-
 namespace {
 void record(const std::string& what, const void* object = nullptr) { standin_record(what.c_str(), object); }
 }  // namespace
 
-bool transit_player_eject(bool confirmed) {
-    record("transit_player_eject " + std::to_string(int(confirmed)));
-    return transit_eject_possible;
-}
 void player_exit_craft(int region_index, int how) {
     record("player_exit_craft " + std::to_string(region_index) + " " + std::to_string(how));
 }

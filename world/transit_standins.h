@@ -9,10 +9,6 @@
 
 struct dynamic;
 
-// Ejection: with `confirmed` false only asks whether it is possible
-// (`transit_eject_possible`, true unless a test says otherwise).
-bool transit_player_eject(bool confirmed);
-extern bool transit_eject_possible;
 // The player leaves the craft on foot in its region.
 void player_exit_craft(int region_index, int how);
 void player_station_service();

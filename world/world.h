@@ -10,7 +10,8 @@
 // update with the impact view, the per-frame ageing and the world tick's
 // region steps; the script events of the object update (stand-ins); the
 // save game with its stand-in records; the person's on-foot operations and
-// the player's actions on foot (stand-ins). Other folders include this
+// the player's actions on foot (stand-ins); the transporter, team
+// deployment and ejection. Other folders include this
 // header only.
 #include "world/region.h"
 #include "world/connect.h"
@@ -50,6 +51,7 @@
 #include "world/save_game.h"
 #include "world/transitions.h"
 #include "world/transit_standins.h"
+#include "world/transporter.h"
 #include "world/craft_docking.h"
 #include "world/foot_standins.h"
 #include "world/person_standins.h"

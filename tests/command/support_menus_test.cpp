@@ -164,6 +164,7 @@ protected:
         tacops_state_reset();
         dynamics_import = {};
         factory_import = {};
+        world_import.radio_message_post = nullptr;
         support_player = nullptr;
         region_unload_all();
         while (group_flush_one()) {
@@ -474,10 +475,15 @@ TEST_F(SupportMenus, VehicleOptionsAndExtractFollowTheSurface) {
         EXPECT_EQ(joined(rows(m)), c.rows);
     }
     shuttle().maneuver = 0;
-    // Deploy puts the carried vehicle down; Cargo opens its hold.
+    // Deploy asks the shuttle to put the carried vehicle down (under repair,
+    // it answers that it is not ready); Cargo opens its hold.
+    world_import.radio_message_post = radio_message_post;
     state->sc[0].oc = 0;
+    state->oc[0].status = craft_engineering;
+    radio_posts.clear();
     EXPECT_EQ(choose(open(menu_atv_options), "DEPLOY " + v1), nullptr);
-    EXPECT_EQ(standin_count("deploy_oc", &shuttle()), 1);
+    EXPECT_EQ(posts(), (std::vector<std::string>{"OV TRANSIT_LAUNCH_NOT_READY"}));
+    state->oc[0].status = craft_ready;
     popup_menu* m = open(menu_atv_options);
     ASSERT_EQ(choose(m, "OC-1 CARGO"), m);
     ASSERT_NE(m->child, nullptr);
@@ -488,8 +494,11 @@ TEST_F(SupportMenus, VehicleOptionsAndExtractFollowTheSurface) {
     popup_menu* list = choose(m, "EXTRACT")->child;
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(joined(rows(list)), v2);
+    state->oc[1].status = craft_deployed;
+    radio_posts.clear();
     EXPECT_EQ(choose(list, v2), nullptr);
-    EXPECT_EQ(standin_count("retrieve_oc", &shuttle()), 1);
+    EXPECT_EQ(posts(), (std::vector<std::string>{"SC-1 TRANSIT_RETRIEVED_ATV 2"}));
+    EXPECT_EQ(int(state->sc[0].oc), 1);
     second->slot_state = 0;
     EXPECT_EQ(joined(rows(open(menu_atv_extract))), "");
 }
@@ -550,21 +559,34 @@ TEST_F(SupportMenus, DroneRowsFollowSurfaceCarriedDroneAndRegion) {
     EXPECT_EQ(int(nav_display_on(shuttle())), 1);
     EXPECT_EQ(int(radar_display_on(shuttle())), 0);
     EXPECT_EQ(int(vdd_display_on(shuttle())), 1);
-    // Extract: the shuttle picks it up.
+    // Extract: the shuttle is asked to pick it up (its record does not say
+    // it is deployed, so the crew finds none in reach).
+    world_import.radio_message_post = radio_message_post;
     list = choose(open(menu_drone_options), "EXTRACT")->child;
     ASSERT_NE(list, nullptr);
+    radio_posts.clear();
     EXPECT_EQ(choose(list, "DRN-6"), nullptr);
-    EXPECT_EQ(standin_count("retrieve_drone", &shuttle()), 1);
+    EXPECT_EQ(posts(), (std::vector<std::string>{"TRANSIT_DRONE_DISTANT"}));
+    EXPECT_EQ(dynamic_resolve(craft_record_at(0)->drones[5]), drone);
     // Deploy and unload act on the carried drone.
     state->sc[0].drone = 2;
     state->drones[2].items[0] = item_a;
     state->drones[2].counts[0] = 5;
     state->drones[2].items[3] = item_b;
     state->drones[2].counts[3] = 1;
+    shuttle().landed = 0;
+    radio_posts.clear();
     EXPECT_EQ(choose(open(menu_drone_options), "DEPLOY DRN-3"), nullptr);
-    EXPECT_EQ(standin_count("deploy_drone", &shuttle()), 1);
+    EXPECT_EQ(posts(), (std::vector<std::string>{"CANNOT DEPLOY DURING FLIGHT"}));
+    EXPECT_EQ(int(state->sc[0].drone), 2);
+    radio_posts.clear();
     EXPECT_EQ(choose(open(menu_drone_options), "UNLOAD DRONE CARGO"), nullptr);
-    EXPECT_EQ(standin_count("support_craft_load_drone_cargo", &shuttle()), 1);
+    EXPECT_EQ(posts(), (std::vector<std::string>{"SC-1: TRANSIT_DRONE_CARGO_LOADED"}));
+    EXPECT_EQ(int(state->sc[0].cargo[item_a]), 5);
+    // The drone's load again for the cargo list below.
+    clear_holds(0);
+    state->drones[2].counts[0] = 5;
+    state->drones[2].counts[3] = 1;
     // Show Cargo: the drones out here and the one aboard; each one's cargo.
     list = choose(open(menu_drone_options), "SHOW CARGO")->child;
     ASSERT_NE(list, nullptr);

@@ -226,8 +226,9 @@ TEST_F(Waypoints, TheCraftFollowsItsSetAndCarriesOutEachOrder) {
         {"reaching a PROCEED waypoint moves on to the next", {201, 201, 200}, 9800, 1, 20000, nullptr},
         {"a WAIT waypoint holds the craft", {202, 201, 200}, 9800, 0, 10000, nullptr},
         {"a LAND waypoint in space holds the craft", {245, 201, 200}, 9800, 0, 10000, nullptr},
-        {"a delivery is done and the set moves on", {212, 201, 200}, 9800, 1, 20000, "jettison_cargo"},
-        {"collecting a drone moves on", {218, 201, 200}, 9800, 1, 20000, "retrieve_drone"},
+        // (What the orders do to a player shuttle: the shuttle tests of world/.)
+        {"a delivery is done and the set moves on", {212, 201, 200}, 9800, 1, 20000, nullptr},
+        {"collecting a drone moves on", {218, 201, 200}, 9800, 1, 20000, nullptr},
     };
     for (const row& r : rows) {
         standin_reset();

@@ -3,6 +3,7 @@
 // the seabed, waves, air and drowning, and placement on the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -521,8 +522,19 @@ TEST_F(LandingCycle, AShuttleLandsAtAWaypointCarriesOutItsOrderDustsOffAndFliesO
     EXPECT_EQ(V(d->landed), 1);
     EXPECT_LT(std::fabs(D(d->position.x)), 100.0);  // down near the waypoint
     EXPECT_NEAR(D(d->position.z), test_surface::pad_height + 5, 1e-3);
-    tick(*d);  // LANDING OPS: the order, then the dust-off countdown
-    EXPECT_EQ(standin_count("retrieve_drone", d), 1);
+    // LANDING OPS: the order, then the dust-off countdown. The order
+    // collects a drone, and the shuttle's drone byte (0 in a blank command
+    // state) says one is aboard already.
+    make_gamer();
+    static std::vector<std::string> told;
+    told.clear();
+    const auto dustoff_radio = world_import.radio_message_post;
+    world_import.radio_message_post = [](int, const char* text, const char*, const char*, int, int, int) {
+        told.push_back(text);
+    };
+    tick(*d);
+    world_import.radio_message_post = dustoff_radio;
+    EXPECT_NE(std::find(told.begin(), told.end(), "SC-1 TRANSIT_DRONE_DOCK_CONFLICT"), told.end());
     EXPECT_EQ(V(d->state), 14);
     EXPECT_EQ(V(d->dustoff_ms), 301000);
     radio.clear();
@@ -556,7 +568,6 @@ TEST_F(LandingCycle, AnOrderDoneWithItsWaypointDustsOffIn999MsWithoutAWord) {
     d->landed = 1;
     d->state = 25;
     navigate(*d);
-    EXPECT_EQ(standin_count("jettison_cargo", d), 1);
     ASSERT_EQ(V(d->state), 14);
     EXPECT_EQ(V(d->dustoff_ms), 999);
     int calls = 0;

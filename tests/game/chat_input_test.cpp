@@ -417,6 +417,16 @@ protected:
     }
 };
 
+TEST_F(Prompts, YesToTheEjectQuestionLetsTheCraftGo) {
+    craft_record* carrier = craft_record_at(0);
+    ASSERT_EQ(carrier->life, life_active);
+    post(8);
+    EXPECT_TRUE(keys_to_popup_or_chat(421, 0));
+    EXPECT_EQ(radio_prompt, 0);
+    // The carrier in space self-destructs.
+    EXPECT_NE(carrier->life, life_active);
+}
+
 TEST_F(Prompts, AnswersByKindAndKey) {
     craft_record& t = target(2);
     t.life = life_active;
@@ -439,7 +449,7 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         {6, 49, true, {}, 0},
         {6, 30, false, {}, 0},
         {7, 21, true, {}, 0},
-        {8, 421, true, {"transit_player_eject 1"}, 0},
+        {8, 30, false, {}, 0},  // (Y ejects: the test below)
         {8, 49, true, {}, 0},
         {10, 21, true, {}, 0},
         {11, 0, true, {}, 0},

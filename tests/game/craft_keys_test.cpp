@@ -495,7 +495,7 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Ctrl+Shift+A", 530, none, [] { return craft_record_at(0)->autopilot == 3; }},
         {"Ctrl+Shift+G", 534, none, quiet},
         {"Ctrl+Alt+E", 618, none, [] { return posted("SYS_CONFIRM_EJECT", 8); }},
-        {"Ctrl+Alt+E refused", 618, [] { transit_eject_possible = false; },
+        {"Ctrl+Alt+E refused", 618, [] { transit_mode = 3; },
          [] { return !posted("SYS_CONFIRM_EJECT", 8); }},
         {"Ctrl+Alt+A", 630, none, [] { return posted("SYS_ACM_NOT_ACTIVE", 0); }},
         {"Ctrl+Alt+F client", 633, [&] { as_client(); target(2); craft_record_at(2)->owner_slot = -1; },
@@ -512,7 +512,6 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         view_mode = -1;
         active_screen = 20;
         tacops_hold = false;
-        transit_eject_possible = true;
         mission_objectives.phase = 0;
         k.setup();
         standin_reset();

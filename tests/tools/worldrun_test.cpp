@@ -795,6 +795,33 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_NE(object_lines(recalled.dump, "Orrin#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
 }
 
+// The player ejects from a launched fighter: the question is asked, the yes
+// destroys the fighter as an ejection and the craft-loss sequence runs. In a
+// ground vehicle out in space (profile 3) the question is never asked and
+// the yes changes nothing.
+TEST_F(WorldRun, EjectingFromAFighterLosesItAndAVehicleInSpaceCannotEject) {
+    const run_result fighter =
+        run("qvrn", 20, "eject_fighter",
+            key_script(folder->path(), "eject.txt",
+                       "5 call launch_fighter 0\n6 call player_switch_craft 1\n10 type CTRL+ALT+E\n"
+                       "15 call transit_player_eject\n"));
+    ASSERT_EQ(fighter.code, 0) << fighter.log;
+    expect_in_order(fighter.log, {"radio 0: Abandon the craft? (Y/N)", "FC-1 destroyed by Player Eject"});
+    EXPECT_EQ(dump_line(fighter.dump, "player transition:").rfind("player transition: mode 3 ", 0), 0u)
+        << fighter.dump;
+    EXPECT_EQ(dump_line(fighter.dump, "player fighters:"), "player fighters: FC-1 3/3/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
+
+    const run_result vehicle =
+        run("qvrn", 12, "eject_vehicle",
+            "--profile 3 " + key_script(folder->path(), "eject_vehicle.txt",
+                                        "5 type CTRL+ALT+E\n8 call transit_player_eject\n"));
+    ASSERT_EQ(vehicle.code, 0) << vehicle.log;
+    EXPECT_EQ(vehicle.log.find("Abandon the craft?"), std::string::npos);
+    EXPECT_EQ(vehicle.log.find("destroyed by"), std::string::npos);
+    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"), "player craft: Orrin#9 (record 65)");
+    EXPECT_EQ(dump_line(vehicle.dump, "player transition:").rfind("player transition: mode 0 ", 0), 0u);
+}
+
 // With the flight deck unpowered the fighter asking to land holds for 30 s;
 // powered again, it lands when the wait is over. Once the minutes of its
 // readying have passed, a second launch puts it out again.
