@@ -460,7 +460,11 @@ TEST_F(DataBuilder, EveryDemoRegionLoadsItsScene) {
             EXPECT_EQ(double{m->position.z}, at[2]);
             const object_group* model = group_from_handle(platform::handle32{m->group});
             ASSERT_NE(group_model(model), nullptr);
-            const float radius = l.kind == 1 || l.kind == 10 ? float{l.body_radius} * 1000000.0f : model->radius;
+            // Planetary bodies and field sites stand as large as their body;
+            // every other location as its model.
+            const bool body = (l.kind >= 1 && l.kind <= 3) || l.kind == 10 || l.kind == 12;
+            const float radius = body ? float{l.body_radius} * 1000000.0f : model->radius;
+            EXPECT_GT(float{m->radius}, 0.0f);
             EXPECT_EQ(float{m->radius}, radius);
         }
     }
@@ -876,6 +880,7 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"unterminated quote", "regions.txt", "[region \"Open\n"},
         {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n"},
         {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n"},
+        {"a field without its radius", "regions.txt", "[location \"F\"]\nkind anomaly\nmodel \"FLUX.3D\"\n"},
         {"a '{' the reader would drop", "text/LANGUAGE.txt", "T_BRACE \"a {b} c\"\n"},
         {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n"},
         {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
