@@ -670,8 +670,8 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
         ASSERT_EQ(made.size(), 13u);  // with Skarn Spire, the Warden, the Courier, the four parked craft, the minelayer and the sweeper
         auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
         EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
-        EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("Orrin"));
-        EXPECT_EQ(region_from_handle(made[2051]->region)->name(), std::string("Calder"));
+        EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("VERGEZ"));
+        EXPECT_EQ(region_from_handle(made[2051]->region)->name(), std::string("DEEPZ"));
         EXPECT_EQ(int{made[2050]->shield}, muldiv_sat(made[2050]->shield_max, 80, 100));
         EXPECT_EQ(int{made[2049]->race}, 2);
         for (int id : {2049, 2050}) {
@@ -992,12 +992,12 @@ TEST_F(DataBuilder, BrokenFrontendPicturesWriteNothing) {
 // each case is one whole build).
 TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass GHOST\n"},
-        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CRAFT\n"},
-        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"Orrin\"]\nclass CARGO1\n"},
-        {"unknown action", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nwarp 1\n"},
-        {"operand out of range", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nflag1 300 self\n"},
-        {"open condition", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n"},
+        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass GHOST\n"},
+        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CRAFT\n"},
+        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"VERGEZ\"]\nclass CARGO1\n"},
+        {"unknown action", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nwarp 1\n"},
+        {"operand out of range", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nflag1 300 self\n"},
+        {"open condition", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n"},
         {"debris of no location", "missions/orrin.txt", "[debris \"Nowhere\"]\nitem 1 2 3 4 5\n"},
         {"objective in no region", "missions/orrin.txt", "[objective 3]\nregion \"Nowhere\"\n"},
     };
