@@ -1074,6 +1074,36 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
     EXPECT_EQ(qvtest::read_file(work / "save" / "player0.sgd"), "the player's own progress");
 }
 
+// The demo carrier's reactor powers its weapons, its turret array and its
+// flight deck with room to spare: a hit that halves the reactor's core
+// leaves every one of them powered (the balance lowers nothing).
+TEST_F(DataBuilder, TheDemoCarrierKeepsItsWeaponsPoweredWhenDamageHalvesItsReactor) {
+    fs::path work = demo_and_parse_setup();
+    qvtest::ScopedCwd cwd(work);
+    gamedata_set = resfs_open("RESLIB1A.RES");
+    ASSERT_NE(gamedata_set, 0);
+    assets_load(gamedata_set);
+    game_folder = work.string();
+    auto state = std::make_unique<GAMER_CLASS>();
+    gamer = state.get();
+    ASSERT_EQ(state->load_game(0), 0);
+    constexpr int weapons = 7, turret_array = 10, launch_control = 14;
+    constexpr int reactor_core = 54;  // the component whose condition cuts the reactor's output
+    state->reactor_output = 100;      // the reactor started, as the world's start starts it
+    // The weapons powered for a launch, as the carrier's fire control asks.
+    state->change_power(state->power_index_of(weapons), 5 - state->system_power(weapons));
+    ASSERT_EQ(state->system_power(weapons), 5);
+    state->components[reactor_core].condition = 50;
+    state->balance_power();
+    EXPECT_GE(state->power_balance(), 0);
+    for (const int system : {weapons, turret_array, launch_control})
+        EXPECT_EQ(state->system_power(system), 5) << "system " << system;
+    gamer = nullptr;
+    state.reset();
+    game_folder.clear();
+    gamedata_free();
+}
+
 TEST(DataBuilderCommandLine, WrongArgumentsAreRefused) {
     EXPECT_EQ(platform::wait_process(platform::start_process({builder})), 2);
     EXPECT_EQ(platform::wait_process(platform::start_process({builder, "/no/such/folder", "/tmp/x"})), 2);

@@ -835,6 +835,28 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     EXPECT_NE(again.dump.find(fighter), std::string::npos);
 }
 
+// A missile queued on the carrier's fire control (the target menus' row
+// and the sight's lock, by the script) leaves its launcher at the next world
+// tick, once, and strikes the raiders' scout parked off the station.
+TEST_F(WorldRun, AQueuedCarrierMissileFiresOnceAtItsTarget) {
+    const run_result start = run("qvrn", 0, "queued_missile_start");
+    ASSERT_EQ(start.code, 0) << start.log;
+    const size_t at = start.dump.find("\"Skarn Lookout\"");
+    ASSERT_NE(at, std::string::npos) << start.dump;
+    const size_t hash = start.dump.rfind('#', at);  // its place in the region: "VERGEZ#N"
+    ASSERT_NE(hash, std::string::npos);
+    const std::string calls = "1 call queue_missile " + std::to_string(std::atoi(start.dump.c_str() + hash + 1)) + "\n";
+    const run_result r = run("qvrn", 100, "queued_missile", key_script(folder->path(), "queued.txt", calls.c_str()));
+    ASSERT_EQ(r.code, 0) << r.log;
+    const std::string launch = " missile launched from CSV Tarrant Reach at EMP/INS Skarn Lookout\n";
+    const size_t launched = r.log.find(launch);
+    ASSERT_NE(launched, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(launch, launched + 1), std::string::npos) << "the slot fired again";
+    EXPECT_NE(r.log.find(" unit hit on EMP/INS Skarn Lookout by CSV Tarrant Reach\n", launched), std::string::npos)
+        << r.log.substr(launched);
+    EXPECT_EQ(r.log.find("The queued missile could not be launched"), std::string::npos);
+}
+
 // With the Calder Gate targeted, the test-mode jump key takes the carrier to
 // Calder beside the Orrin Gate, the arrival texts on the radio.
 TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
