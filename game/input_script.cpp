@@ -79,7 +79,18 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"flight_deck_power", 10},
                                   {"skip_minutes", 32767}, {"wait_players", 32},
                                   {"hurt_pilot", 15},          {"kill_pilot", 15},
-                                  {"kill_commander", -1}};
+                                  {"kill_commander", -1},      {"queue_missile", 9999}};
+
+// The carrier's missile launchers: its first twenty store slots.
+constexpr int carrier_launcher_slots = 20;
+
+// Object N of the craft's region (the dump's #N), or null.
+dynamic* region_object(dynamic* craft, int n) {
+    const region* r = craft ? region_from_handle(craft->region) : nullptr;
+    dynamic* object = r ? dynamic_resolve(r->objects) : nullptr;
+    for (int i = 0; object && i < n; ++i) object = dynamic_resolve(object->next);
+    return object;
+}
 
 // The pilot aboard fighter N, or null.
 PERSON_CLASS* fighter_pilot(int fighter) {
@@ -134,10 +145,29 @@ void run_call(const std::string& name, int value) {
     }
     else if (name == "player_target_object") {
         dynamic* craft = restart_player_craft();
-        region* r = craft ? region_from_handle(craft->region) : nullptr;
-        dynamic* target = r ? dynamic_resolve(r->objects) : nullptr;
-        for (int n = 0; target && n < value; ++n) target = dynamic_resolve(target->next);
+        dynamic* target = region_object(craft, value);
         if (target && target != craft) craft->target = head_handle(target);
+    } else if (name == "queue_missile") {
+        // The target menus' fire control with a launcher's lamp lit: the
+        // carrier's first free fire-control slot takes object N of the
+        // player's region, fed by the first launcher holding a missile,
+        // and locked as the sight locks it once the target is in view and
+        // range (a headless run draws no sight).
+        craft_record* carrier = craft_record_at(0);
+        dynamic* target = region_object(restart_player_craft(), value);
+        if (!gamer || !carrier || !target || target == carrier) return;
+        int store = -1;
+        for (int s = 0; s < carrier_launcher_slots && store < 0; ++s)
+            if (item_class_index(gamer->weapon_items[s]) > 0) store = s;
+        const std::span<target_slot> slots = carrier->targets();
+        for (size_t i = 1; store >= 0 && i <= 8 && i < slots.size(); ++i) {
+            if (head_resolve(slots[i].target)) continue;
+            slots[i].clear();
+            slots[i].target = head_handle(target);
+            slots[i].store_slot = uint8_t(store);
+            slots[i].state = 2;
+            return;
+        }
     } else if (name == "player_target_location") {
         dynamic* craft = restart_player_craft();
         const region* r = craft ? region_from_handle(craft->region) : nullptr;

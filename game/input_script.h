@@ -39,7 +39,10 @@
 //                          (the pilot aboard fighter N, 0..15, wounded to a
 //                          health of 50), "kill_pilot N" (that pilot
 //                          dead at his seat), "kill_commander" (the player's own body
-//                          killed)
+//                          killed), "queue_missile N" (the carrier's first
+//                          free fire-control slot takes object N of the
+//                          player's region, fed by its first launcher
+//                          holding a missile, locked)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

@@ -691,3 +691,57 @@ TEST_F(WorldFrameWindow, TheFireKeyFiresTheCarriersGunsAndTheHitRaiderTakesDamag
 }
 
 }  // namespace
+
+namespace {
+
+std::string navigation_centre, navigation_pick;
+
+// The navigation computer on the demo data: the map knows the carrier's
+// region by the chart's name, so it opens centred there, and a region
+// picked on it becomes the carrier's course through the gates once the
+// computer closes.
+TEST_F(WorldFrameWindow, TheMapKnowsTheCarriersRegionAndAPickedRegionBecomesItsCourse) {
+    ASSERT_EQ(main_loop_frame(), 1);
+    ASSERT_NE(player_craft, nullptr);
+    navigation_centre.clear();
+    navigation_pick.clear();
+    // The player clicks the Calder system's region on the map.
+    fe_stand_in_player = [](int screen) {
+        if (screen != screen_navigation) return int(screen_3d_view);
+        navigation_centre = fe_nav_centre;
+        if (const nav_region* deep = navitron_region_by_name("DEEP")) {
+            fe_click_x = navitron_view_x + navitron_region_x(*deep) - int(navitron_scroll_x);
+            fe_click_y = navitron_view_y + navitron_region_y(*deep) - int(navitron_scroll_y);
+            navitron_pick_destination();
+        }
+        navigation_pick = gamer->nav_text();
+        return int(screen_3d_view);  // and closes the computer
+    };
+    active_screen = screen_navigation;
+    const int frame = main_loop_frame();
+    fe_stand_in_player = nullptr;
+    ASSERT_EQ(frame, 1);
+
+    // The centre names a region of the chart and its system (the corner
+    // otherwise).
+    EXPECT_EQ(navigation_centre, "VERGE");
+    EXPECT_NE(navitron_system_of(navigation_centre.c_str()), nullptr);
+    EXPECT_EQ(navigation_pick, "DEEP");
+    // Back in the 3D view the carrier is on its route: Calder's region lies
+    // beyond the Calder Gate, the first leg's target.
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
+    EXPECT_EQ(int(pending_navigation), 0);
+    const region* calder = region_find("DEEPZ");
+    ASSERT_NE(calder, nullptr);
+    EXPECT_EQ(int(player_craft->goal_region), int(calder->index));
+    EXPECT_EQ(int(player_craft->order), 13);
+    const region* here = region_from_handle(player_craft->region);
+    ASSERT_NE(here, nullptr);
+    platform::handle32 gate;
+    for (const region_location& l : region_locations(*here))
+        if (std::string(connect_string(l.name)) == "Calder Gate") gate = l.static_object;
+    ASSERT_NE(gate, platform::handle32{});
+    EXPECT_EQ(player_craft->target, gate);
+}
+
+}  // namespace

@@ -467,7 +467,11 @@ TEST_F(DataBuilder, EveryDemoRegionLoadsItsScene) {
             EXPECT_EQ(double{m->position.z}, at[2]);
             const object_group* model = group_from_handle(platform::handle32{m->group});
             ASSERT_NE(group_model(model), nullptr);
-            const float radius = l.kind == 1 || l.kind == 10 ? float{l.body_radius} * 1000000.0f : model->radius;
+            // Planetary bodies and field sites stand as large as their body;
+            // every other location as its model.
+            const bool body = (l.kind >= 1 && l.kind <= 3) || l.kind == 10 || l.kind == 12;
+            const float radius = body ? float{l.body_radius} * 1000000.0f : model->radius;
+            EXPECT_GT(float{m->radius}, 0.0f);
             EXPECT_EQ(float{m->radius}, radius);
         }
     }
@@ -673,8 +677,8 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
         ASSERT_EQ(made.size(), 13u);  // with Skarn Spire, the Warden, the Courier, the four parked craft, the minelayer and the sweeper
         auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
         EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
-        EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("Orrin"));
-        EXPECT_EQ(region_from_handle(made[2051]->region)->name(), std::string("Calder"));
+        EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("VERGEZ"));
+        EXPECT_EQ(region_from_handle(made[2051]->region)->name(), std::string("DEEPZ"));
         EXPECT_EQ(int{made[2050]->shield}, muldiv_sat(made[2050]->shield_max, 80, 100));
         EXPECT_EQ(int{made[2049]->race}, 2);
         for (int id : {2049, 2050}) {
@@ -883,6 +887,7 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"unterminated quote", "regions.txt", "[region \"Open\n"},
         {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n"},
         {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n"},
+        {"a field without its radius", "regions.txt", "[location \"F\"]\nkind anomaly\nmodel \"FLUX.3D\"\n"},
         {"a '{' the reader would drop", "text/LANGUAGE.txt", "T_BRACE \"a {b} c\"\n"},
         {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n"},
         {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
@@ -1005,12 +1010,12 @@ TEST_F(DataBuilder, BrokenFrontendPicturesWriteNothing) {
 // each case is one whole build).
 TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass GHOST\n"},
-        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CRAFT\n"},
-        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"Orrin\"]\nclass CARGO1\n"},
-        {"unknown action", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nwarp 1\n"},
-        {"operand out of range", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nflag1 300 self\n"},
-        {"open condition", "missions/orrin.txt", "[object 3000 \"Orrin\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n"},
+        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass GHOST\n"},
+        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CRAFT\n"},
+        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"VERGEZ\"]\nclass CARGO1\n"},
+        {"unknown action", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nwarp 1\n"},
+        {"operand out of range", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nflag1 300 self\n"},
+        {"open condition", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n"},
         {"debris of no location", "missions/orrin.txt", "[debris \"Nowhere\"]\nitem 1 2 3 4 5\n"},
         {"objective in no region", "missions/orrin.txt", "[objective 3]\nregion \"Nowhere\"\n"},
     };
@@ -1097,6 +1102,36 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
     dir.write("work/save/player0.sgd", "the player's own progress");
     ASSERT_EQ(run_builder(demo_data, work), 0);
     EXPECT_EQ(qvtest::read_file(work / "save" / "player0.sgd"), "the player's own progress");
+}
+
+// The demo carrier's reactor powers its weapons, its turret array and its
+// flight deck with room to spare: a hit that halves the reactor's core
+// leaves every one of them powered (the balance lowers nothing).
+TEST_F(DataBuilder, TheDemoCarrierKeepsItsWeaponsPoweredWhenDamageHalvesItsReactor) {
+    fs::path work = demo_and_parse_setup();
+    qvtest::ScopedCwd cwd(work);
+    gamedata_set = resfs_open("RESLIB1A.RES");
+    ASSERT_NE(gamedata_set, 0);
+    assets_load(gamedata_set);
+    game_folder = work.string();
+    auto state = std::make_unique<GAMER_CLASS>();
+    gamer = state.get();
+    ASSERT_EQ(state->load_game(0), 0);
+    constexpr int weapons = 7, turret_array = 10, launch_control = 14;
+    constexpr int reactor_core = 54;  // the component whose condition cuts the reactor's output
+    state->reactor_output = 100;      // the reactor started, as the world's start starts it
+    // The weapons powered for a launch, as the carrier's fire control asks.
+    state->change_power(state->power_index_of(weapons), 5 - state->system_power(weapons));
+    ASSERT_EQ(state->system_power(weapons), 5);
+    state->components[reactor_core].condition = 50;
+    state->balance_power();
+    EXPECT_GE(state->power_balance(), 0);
+    for (const int system : {weapons, turret_array, launch_control})
+        EXPECT_EQ(state->system_power(system), 5) << "system " << system;
+    gamer = nullptr;
+    state.reset();
+    game_folder.clear();
+    gamedata_free();
 }
 
 TEST(DataBuilderCommandLine, WrongArgumentsAreRefused) {

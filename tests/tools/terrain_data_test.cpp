@@ -345,11 +345,17 @@ TEST(TerrainData, EveryBrokenCouplingIsRefusedWithItsFileAndLine) {
     edit("terrain/ptetypes.ini", "gulls NEEDLE", "gulls HERON");
     edit("terrain/ptetypes.ini", "meadow 2 0 grass", "meadow 2 0 grass\r\nmoss 3 0 grass");
     edit("terrain/pteObjects.ini", "name CARGO1", "name CRATE");
+    // The broken region goes where the surface region stands, so it takes
+    // that line.
+    const std::string regions = qvtest::read_file(data / "regions.txt");
+    const size_t surface_at = regions.find("[region \"OrrinPrime\"]");
+    ASSERT_NE(surface_at, std::string::npos);
+    const auto surface_line = std::count(regions.begin(), regions.begin() + std::ptrdiff_t(surface_at), '\n') + 1;
     edit("regions.txt", "[region \"OrrinPrime\"]", "[region \"Orrin Minor\"]\nsurface planet\nparent \"Orrin\"\n\n[region \"OrrinPrime\"]");
     std::string messages;
     EXPECT_NE(run_terrain_builder(data, dir.path() / "work", &messages), 0);
     EXPECT_FALSE(fs::exists(dir.path() / "work"));
-    for (const char* expected : {
+    for (const std::string& expected : std::vector<std::string>{
              "data/terrain/ptedefs.ini:19: planet OrrinPrime has a day of 1440 minutes",
              "data/terrain/ptedefs.ini:16: waterlevel 90 of OrrinPrime differs from the water_level 96",
              "data/terrain/ptedefs.ini:24: Haggler is no caste of data/text/LANGUAGE.txt",
@@ -359,7 +365,7 @@ TEST(TerrainData, EveryBrokenCouplingIsRefusedWithItsFileAndLine) {
              "data/terrain/ptetypes.ini:49: names moss_ht.raw, which is not in RESLIB3",
              "data/terrain/pteObjects.ini:14: CRATE is neither a class model CRATE.3D",
              "data/terrain/pteScene.ini:13: pteObjects.ini has no object CARGO1",
-             "data/regions.txt:105: a planet surface's name is one word",
+             "data/regions.txt:" + std::to_string(surface_line) + ": a planet surface's name is one word",
          })
         EXPECT_NE(messages.find(expected), std::string::npos) << expected << "\n" << messages;
 }

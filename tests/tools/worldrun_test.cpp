@@ -129,8 +129,8 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The scenario-start handler of the station ran.
         EXPECT_NE(r.log.find("Lantern Hold to all craft"), std::string::npos);
         // Every region loaded with its statics; the mission objects made.
-        EXPECT_NE(r.dump.find("region 0 Orrin: loaded 1 surface 0 locations 2 statics 2 wings 0"), std::string::npos);
-        EXPECT_NE(r.dump.find("region 1 Calder: loaded 1 surface 0 locations 4 statics 4 wings 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 0 VERGEZ: loaded 1 surface 0 locations 2 statics 2 wings 0"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 1 DEEPZ: loaded 1 surface 0 locations 6 statics 6 wings 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 2 nulspace: loaded 1"), std::string::npos);
         // The second quadrant's two regions.
         EXPECT_NE(r.dump.find("region 6 Vashti: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
@@ -141,7 +141,7 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The player's carrier beside the station, where choice 0 puts it:
         // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
         // the station's position (it circles nothing).
-        EXPECT_NE(r.dump.find("player craft: Orrin#9 (record 0)"), std::string::npos);
+        EXPECT_NE(r.dump.find("player craft: VERGEZ#9 (record 0)"), std::string::npos);
         const std::vector<double> s = position_after(r.dump, "\"Lantern Hold\"");
         const std::vector<double> c = position_after(r.dump, "\"CSV Tarrant Reach\" class MARAVEL");
         ASSERT_EQ(s.size(), 3u);
@@ -272,16 +272,16 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     EXPECT_GT(first, 0);
     EXPECT_LT(last, first - 30000);  // at least 30 km nearer in 140 s
     // Raider Two, beaten below its break-off threshold by the scenario's
-    // script, breaks off for Skarn Spire (Orrin#3): DOCK, its home as target.
+    // script, breaks off for Skarn Spire (VERGEZ#3): DOCK, its home as target.
     EXPECT_NE(late.log.find("Script action for EMP/INS Raider Two:rtb"), std::string::npos);
     const std::string two = object_lines(late.dump, raider_two);
     EXPECT_NE(two.find("order 0 state 2"), std::string::npos) << two;
-    EXPECT_NE(two.find("target Orrin#3 goal Orrin#3 leader - home Orrin#3"), std::string::npos) << two;
+    EXPECT_NE(two.find("target VERGEZ#3 goal VERGEZ#3 leader - home VERGEZ#3"), std::string::npos) << two;
     EXPECT_LT(distance_between(late.dump, raider_two, spire), distance_between(middle.dump, raider_two, spire));
     // The escort turns on the carrier's attackers.
     EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
     EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
-    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader Orrin#9"), std::string::npos);
+    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader VERGEZ#9"), std::string::npos);
 }
 
 // The Courier of the demo, ordered from Calder to Orrin by its start
@@ -293,13 +293,13 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     const run_result early = run("qvrn", 5, "gates_early");
     ASSERT_EQ(early.code, 0) << early.log;
     EXPECT_NE(early.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
-    EXPECT_NE(object_lines(early.dump, "\"Courier\"").find("gate Calder@Orrin Gate goal_region 0"), std::string::npos)
+    EXPECT_NE(object_lines(early.dump, "\"Courier\"").find("gate DEEPZ@Orrin Gate goal_region 0"), std::string::npos)
         << early.dump;
     const run_result r = run("qvrn", 600, "gates");
     ASSERT_EQ(r.code, 0) << r.log;
-    const size_t left = r.log.find("TER/MIL Courier has left Calder\n");
+    const size_t left = r.log.find("TER/MIL Courier has left DEEP\n");
     ASSERT_NE(left, std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("TER/MIL Courier has entered Orrin\n", left), std::string::npos);
+    EXPECT_NE(r.log.find("TER/MIL Courier has entered VERGE\n", left), std::string::npos);
     const std::vector<double> p = position_after(r.dump, "\"Courier\"");
     ASSERT_EQ(p.size(), 3u);
     // Its arrival point lies beside the Calder Gate (-2850, -33000, 0 km); it
@@ -333,21 +333,21 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     // fighters leave its bays at the first search and the slots show them out.
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 0 launched\n"), std::string::npos) << early.log;
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 1 launched\n"), std::string::npos);
-    EXPECT_EQ(bays_of(out.dump, spire), "1:Orrin#10 1:Orrin#11 0:- 0:- 0:-") << out.dump;
+    EXPECT_EQ(bays_of(out.dump, spire), "1:VERGEZ#10 1:VERGEZ#11 0:- 0:- 0:-") << out.dump;
     // They close in and fight: nearer to the carrier than the station is,
     // pursuing (the carrier's escort draws them by then).
     const double station_to_carrier = distance_between(out.dump, spire, carrier);
-    const double early_gap = distance_between(early.dump, "Orrin#10 \"Skewer fighter\"", carrier);
-    const double gap = distance_between(out.dump, "Orrin#10 \"Skewer fighter\"", carrier);
+    const double early_gap = distance_between(early.dump, "VERGEZ#10 \"Skewer fighter\"", carrier);
+    const double gap = distance_between(out.dump, "VERGEZ#10 \"Skewer fighter\"", carrier);
     EXPECT_GT(early_gap, 0);
     EXPECT_LT(gap, station_to_carrier);
-    EXPECT_NE(object_lines(out.dump, "Orrin#10 \"Skewer fighter\"").find(" state 7 "), std::string::npos) << out.dump;
+    EXPECT_NE(object_lines(out.dump, "VERGEZ#10 \"Skewer fighter\"").find(" state 7 "), std::string::npos) << out.dump;
     EXPECT_NE(out.log.find("EMP/INS Skewer fighter targetting"), std::string::npos);
     // Recalled, the two break off for home: one is back in its bay being
     // readied (state 3 until its ready minute), the other's bay is marked
     // returning, and the station sends the next two out.
     EXPECT_NE(recalled.log.find("Script action for EMP/INS Skarn Spire:fleetrtb"), std::string::npos);
-    EXPECT_EQ(bays_of(recalled.dump, spire), "3@18544343:- 2:Orrin#11 1:Orrin#13 1:Orrin#14 0:-") << recalled.dump;
+    EXPECT_EQ(bays_of(recalled.dump, spire), "3@18544343:- 2:VERGEZ#11 1:VERGEZ#13 1:VERGEZ#14 0:-") << recalled.dump;
     // The demo pod holds its items; two runs dump the same.
     EXPECT_NE(recalled.dump.find("cargo 83x12 100x4"), std::string::npos);
     EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);
@@ -582,7 +582,7 @@ TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
     const run_result before = run("qvrn", 272, "halt_before", args);
     const run_result after = run("qvrn", 285, "halt_after", args);
     ASSERT_EQ(after.code, 0) << after.log;
-    const std::string warden_ref = "Orrin#4";
+    const std::string warden_ref = "VERGEZ#4";
     ASSERT_NE(after.dump.find(" " + warden_ref + " \"Warden\""), std::string::npos) << after.dump;
     EXPECT_EQ(dump_line(before.dump, "player target "), "player target " + warden_ref + " designated -");
     EXPECT_NE(object_lines(before.dump, "\"Warden\"").find("order 3 state 7"), std::string::npos);
@@ -759,7 +759,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_NEAR(distance_between(out.dump, fighter, carrier), std::sqrt(1280.0 * 1280 + 640 * 640), 150) << out.dump;
     EXPECT_EQ(dump_line(out.dump, "player fighters:"), "player fighters: FC-1 1/10/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
     const run_result flying = run("qvrn", 30, "launch_flying", args);
-    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: Orrin#10 (record 1)") << flying.dump;
+    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: VERGEZ#10 (record 1)") << flying.dump;
     // Launched along its facing at the carrier's speed, it flies off under
     // the player's full throttle (the carrier turns away on its own course).
     const std::vector<double> a = position_after(out.dump, fighter), b = position_after(flying.dump, fighter);
@@ -768,7 +768,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_GT(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 1500);
     const run_result landed = run("qvrn", 45, "launch_landed", args);
     ASSERT_EQ(landed.code, 0) << landed.log;
-    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: Orrin#9 (record 0)");
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#9 (record 0)");
     EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
     // Aboard again, in its bay being readied.
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
@@ -792,7 +792,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     ASSERT_EQ(std::sscanf(bays.c_str(), "3@%d:- 3@%d:-", &first, &second), 2) << bays;
     EXPECT_GT(first, minute + 150);
     EXPECT_LE(first, minute + 200);
-    EXPECT_NE(object_lines(recalled.dump, "Orrin#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
+    EXPECT_NE(object_lines(recalled.dump, "VERGEZ#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
 }
 
 // The player ejects from a launched fighter: the question is asked, the yes
@@ -835,7 +835,7 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     const std::string fighter = "\"FC-1\"";
     const run_result holding = run("qvrn", 45, "hold_pattern", args);
     ASSERT_EQ(holding.code, 0) << holding.log;
-    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: Orrin#10 (record 1)") << holding.dump;
+    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: VERGEZ#10 (record 1)") << holding.dump;
     EXPECT_NE(holding.dump.find(fighter), std::string::npos);
     int left = 0;
     ASSERT_EQ(std::sscanf(dump_line(holding.dump, "player fighters:").c_str(), "player fighters: FC-1 1/10/%d", &left),
@@ -849,7 +849,7 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     EXPECT_NE(dump_line(run("qvrn", 330, "hold_still", args).dump, "player fighters:").find("FC-1 1/10/"),
               std::string::npos);
     const run_result landed = run("qvrn", 360, "hold_landed", args);
-    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: Orrin#9 (record 0)") << landed.dump;
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#9 (record 0)") << landed.dump;
     EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
 
@@ -862,24 +862,46 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     EXPECT_NE(again.dump.find(fighter), std::string::npos);
 }
 
+// A missile queued on the carrier's fire control (the target menus' row
+// and the sight's lock, by the script) leaves its launcher at the next world
+// tick, once, and strikes the raiders' scout parked off the station.
+TEST_F(WorldRun, AQueuedCarrierMissileFiresOnceAtItsTarget) {
+    const run_result start = run("qvrn", 0, "queued_missile_start");
+    ASSERT_EQ(start.code, 0) << start.log;
+    const size_t at = start.dump.find("\"Skarn Lookout\"");
+    ASSERT_NE(at, std::string::npos) << start.dump;
+    const size_t hash = start.dump.rfind('#', at);  // its place in the region: "VERGEZ#N"
+    ASSERT_NE(hash, std::string::npos);
+    const std::string calls = "1 call queue_missile " + std::to_string(std::atoi(start.dump.c_str() + hash + 1)) + "\n";
+    const run_result r = run("qvrn", 100, "queued_missile", key_script(folder->path(), "queued.txt", calls.c_str()));
+    ASSERT_EQ(r.code, 0) << r.log;
+    const std::string launch = " missile launched from CSV Tarrant Reach at EMP/INS Skarn Lookout\n";
+    const size_t launched = r.log.find(launch);
+    ASSERT_NE(launched, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find(launch, launched + 1), std::string::npos) << "the slot fired again";
+    EXPECT_NE(r.log.find(" unit hit on EMP/INS Skarn Lookout by CSV Tarrant Reach\n", launched), std::string::npos)
+        << r.log.substr(launched);
+    EXPECT_EQ(r.log.find("The queued missile could not be launched"), std::string::npos);
+}
+
 // With the Calder Gate targeted, the test-mode jump key takes the carrier to
 // Calder beside the Orrin Gate, the arrival texts on the radio.
 TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
     const std::string args = key_script(folder->path(), "jump.txt", "2 call player_target_location 0\n3 type SHIFT+ALT+J\n");
     const run_result r = run("qvrn", 10, "jump", args + " --test-mode");
     ASSERT_EQ(r.code, 0) << r.log;
-    EXPECT_NE(r.log.find("CSV Tarrant Reach has left Orrin\nCSV Tarrant Reach has entered Calder\n"), std::string::npos)
+    EXPECT_NE(r.log.find("CSV Tarrant Reach has left VERGE\nCSV Tarrant Reach has entered DEEP\n"), std::string::npos)
         << r.log;
-    EXPECT_NE(r.log.find("radio 0: Jump complete. We have arrived at\nradio 0: Calder/Calder...\n"
+    EXPECT_NE(r.log.find("radio 0: Jump complete. We have arrived at\nradio 0: Calder/DEEP...\n"
                          "radio 0: Quadrant Tallowmere on the chart\n"),
               std::string::npos);
     const std::vector<double> p = position_after(r.dump, "\"CSV Tarrant Reach\"");
     ASSERT_EQ(p.size(), 3u);
     EXPECT_LT(std::hypot(p[0] + 5500000, p[1], p[2] + 2000000), 60000) << r.dump;
-    EXPECT_NE(r.dump.find("player craft: Calder#"), std::string::npos);
+    EXPECT_NE(r.dump.find("player craft: DEEPZ#"), std::string::npos);
     // Without test mode the key does nothing.
     const run_result plain = run("qvrn", 10, "no_jump", args);
-    EXPECT_EQ(plain.log.find("has left Orrin"), std::string::npos);
+    EXPECT_EQ(plain.log.find("has left VERGE"), std::string::npos);
 }
 
 // Planetfall on Orrin Prime takes the carrier down through the approach,
@@ -898,9 +920,9 @@ TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
     const run_result r = run("qvrn", 300, "planetfall", args);
     ASSERT_EQ(r.code, 0) << r.log;
     EXPECT_NE(r.log.find("radio 0: Climb back to orbit? (Y/N)\n"), std::string::npos);
-    expect_in_order(r.log, {"CSV Tarrant Reach has left Orrin", "CSV Tarrant Reach has entered OrrinPrime",
-                            "CSV Tarrant Reach has left OrrinPrime", "CSV Tarrant Reach has entered Orrin"});
-    EXPECT_NE(r.dump.find("player craft: Orrin#"), std::string::npos) << dump_line(r.dump, "player craft:");
+    expect_in_order(r.log, {"CSV Tarrant Reach has left VERGE", "CSV Tarrant Reach has entered OrrinPrime",
+                            "CSV Tarrant Reach has left OrrinPrime", "CSV Tarrant Reach has entered VERGE"});
+    EXPECT_NE(r.dump.find("player craft: VERGEZ#"), std::string::npos) << dump_line(r.dump, "player craft:");
     EXPECT_NE(r.dump.find("player transition: mode 0 countdown 0 carrier slot 0 status 3"), std::string::npos)
         << dump_line(r.dump, "player transition:");
 }

@@ -133,6 +133,10 @@ private:
         bool planetary = l.kind >= 1 && l.kind <= 3;
         if (planetary || l.kind == 10 || l.kind == 12) {
             l.body_radius = static_cast<float>(f.real("body_radius", 0));
+            // The world gives the location's object this radius: without one
+            // it would stand as a point nothing can reach or pick.
+            if (!(l.body_radius > 0))
+                f.error("planets, moons, bodies and fields need a \"body_radius\" above 0 (their object's radius)");
             l.field_inner = static_cast<int16_t>(f.integer("field_inner", INT16_MIN, INT16_MAX, 0));
             l.field_outer = static_cast<int16_t>(f.integer("field_outer", INT16_MIN, INT16_MAX, 0));
             l.field_value = static_cast<int16_t>(f.integer("field_value", INT16_MIN, INT16_MAX, 0));
