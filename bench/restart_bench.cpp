@@ -57,7 +57,7 @@ struct grown_demo {
             }
         }
         std::ofstream mission(file, std::ios::app);
-        for (const char* name : {"Orrin", "Calder"})
+        for (const char* name : {"VERGEZ", "DEEPZ"})
             for (int i = have[name]; i < per_region; ++i)
                 mission << "\n[object " << id++ << " \"" << name << "\"]\nclass SKEWER\nname \"Filler " << i
                         << "\"\n\n[script]\nstart 0 random\nnav_end\n";
