@@ -893,6 +893,12 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
         {"non-ASCII text", "text/LANGUAGE.txt", "T_ACCENT \"caf\xc3\xa9\"\n"},
         {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
+    };
+    expect_refused(cases);
+}
+
+TEST_F(DataBuilder, BrokenProfileSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"power for a system the carrier has none of", "profiles.txt",
          "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npower 9 5\n"},
         {"a start zone longer than its field", "profiles.txt",
