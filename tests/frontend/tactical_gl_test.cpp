@@ -85,11 +85,10 @@ TEST_F(TacticalGl, TheMarinesListWithItsTypeColumn) {
     gfx->flushStates();
     crew_group_choose(6);
     // The marines' table: 500 wide from x 60; the type column x 375-430,
-    // rows from y 111, 15 apart. Twelve marines, then nothing.
+    // rows from y 111, 15 apart. Forty marines: page 0 is full.
     const int top = 69 + 42;
     EXPECT_GT(count(375, 69, 430, 69 + 27, gl_grey), 20) << "MARINE TYPE";
-    for (int row = 0; row < 12; ++row) EXPECT_GT(ink(390, top + 15 * row, 430, top + 15 * row + 12), 6) << row;
-    EXPECT_EQ(ink(60, top + 15 * 12 + 2, 560, top + 15 * 14), 0);
+    for (int row = 0; row < 20; ++row) EXPECT_GT(ink(390, top + 15 * row, 430, top + 15 * row + 12), 6) << row;
     // The row numbers stand right of the assignment buttons.
     EXPECT_GT(count(580, top, 620, top + 12, gl_grey), 4);
     // Page 0 of two: only the down arrow acts.

@@ -248,7 +248,7 @@ TEST_F(Tactical, TheInventoryListsWhatThePersonCarries) {
     EXPECT_EQ(lines[0], std::string("2x ") + logistix_item_name(6));
     EXPECT_EQ(lines[1].rfind("1x ", 0), 0u);
     // An empty placeholder and a vacant slot carry nothing.
-    EXPECT_TRUE(crew_inventory_lines(100).empty());
+    EXPECT_TRUE(crew_inventory_lines(23).empty());
     EXPECT_TRUE(crew_inventory_lines(157).empty());
 }
 
@@ -271,9 +271,9 @@ TEST_F(Tactical, RowTextsByGroupAndView) {
         {1, 1, 0, {"CHIEF ENGINEER", "80%", "20%", "55%", "30", "ACTIVE", on_station}, true},
         {2, 0, 1, {"SCORPION", "100%", "0%", "", "0", "ACTIVE", ""}, false},
         {6, 0, 0, {"1.", "100%", "0%", "", "0", "ACTIVE", "MIM", on_station}, true},
-        {6, 4, 2, {"5.", "100%", "0%", "", "0", "ACTIVE", "EFM", ""}, false},
-        {6, 8, 2, {"9.", "100%", "0%", "", "0", "ACTIVE", "SFM", ""}, false},
-        {6, 10, 2, {"11.", "100%", "0%", "", "0", "ACTIVE", "AFM", ""}, false},
+        {6, 13, 2, {"14.", "100%", "0%", "", "0", "ACTIVE", "EFM", ""}, false},
+        {6, 26, 2, {"27.", "100%", "0%", "", "0", "ACTIVE", "SFM", ""}, false},
+        {6, 33, 2, {"34.", "100%", "0%", "", "0", "ACTIVE", "AFM", ""}, false},
         {3, 1, 0, {"2.", "N/A", "N/A", "N/A", "N/A", "DEAD", "- - - - -"}, false},
     };
     for (const row& r : rows) {
@@ -304,10 +304,11 @@ TEST_F(Tactical, PagesPackRealPersonsAndPageBySlots) {
     // Pilots: four real, four placeholders, one page.
     EXPECT_EQ(crew_page_slots(2, 0), (std::vector<int>{9, 10, 11, 12}));
     EXPECT_FALSE(crew_page_has_next(2, 0));
-    // Marines: twelve real on page 0, page 1 (slots 97-116) all placeholders.
-    EXPECT_EQ(crew_page_slots(6, 0).size(), 12u);
+    // Marines: forty real, twenty a page (slots 77-96, then 97-116).
+    EXPECT_EQ(crew_page_slots(6, 0).size(), 20u);
     EXPECT_TRUE(crew_page_has_next(6, 0));
-    EXPECT_TRUE(crew_page_slots(6, 1).empty());
+    EXPECT_EQ(crew_page_slots(6, 1).size(), 20u);
+    EXPECT_EQ(crew_page_slots(6, 1).front(), 97);
     EXPECT_FALSE(crew_page_has_next(6, 1));
     // A dead crew member stays listed; a vacant guest slot is listed too
     // (real), a placeholder never.

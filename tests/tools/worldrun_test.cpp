@@ -818,7 +818,7 @@ TEST_F(WorldRun, EjectingFromAFighterLosesItAndAVehicleInSpaceCannotEject) {
     ASSERT_EQ(vehicle.code, 0) << vehicle.log;
     EXPECT_EQ(vehicle.log.find("Abandon the craft?"), std::string::npos);
     EXPECT_EQ(vehicle.log.find("destroyed by"), std::string::npos);
-    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"), "player craft: Orrin#9 (record 65)");
+    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"), "player craft: VERGEZ#9 (record 65)");
     EXPECT_EQ(dump_line(vehicle.dump, "player transition:").rfind("player transition: mode 0 ", 0), 0u);
 }
 
