@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/tag_fx.h"
 #include "render/render.h"
 
 namespace {
@@ -24,8 +25,6 @@ const arc_field arc_keys[] = {
     {"AnimateStart", nullptr, nullptr, &zrElectricityParams::animateStart},
     {"AnimateEnd", nullptr, nullptr, &zrElectricityParams::animateEnd},
 };
-
-bool arc_drawing() { return gfx && gfx->isD3D(); }
 
 }  // namespace
 
@@ -119,7 +118,10 @@ void zrElectricity::jitterTree() {
 }
 
 void zrElectricity::writeVertices(zrSpriteVertex* out) {
-    const uint32_t colour = uint32_t(std::clamp(sfx_round(params.startAlpha), 0, 255)) << 24 | 0x00FFFFFFu;
+    // Held in 0..255 before rounding: the tunables may give any number
+    // (inf, NaN, 1e30), and no integer holds those.
+    const float alpha = params.startAlpha >= 0.0f ? std::min(params.startAlpha, 255.0f) : 0.0f;
+    const uint32_t colour = uint32_t(sfx_round(alpha)) << 24 | 0x00FFFFFFu;
     sfx_tree_walk(root, [&](zrArcNode& node, zrArcNode& child) {
         sfx_strip_quad(out + buffers.vertexCount, node.position, child.position, params.thickness, colour, scroll,
                        params.tiling + scroll);
@@ -128,7 +130,7 @@ void zrElectricity::writeVertices(zrSpriteVertex* out) {
 }
 
 void zrElectricity::queueBatch() {
-    if (!arc_drawing()) return;
+    if (!tag_fx_real_effects()) return;
     if (!root)
         buildTree();
     else if (params.animate)
@@ -138,7 +140,7 @@ void zrElectricity::queueBatch() {
 
 void zrElectricity::renderCustom() {
     sfx_device* device = sfx_current_manager->device;
-    if (!arc_drawing() || !device || buffers.vertexCount == 0 || !buffers.vertexBuffer || !buffers.indexBuffer)
+    if (!tag_fx_real_effects() || !device || buffers.vertexCount == 0 || !buffers.vertexBuffer || !buffers.indexBuffer)
         return;
     gfx->setTexture(texture, 0);
     gfx->pushState(GFX_STATE_ZWRITEENABLE, 0);

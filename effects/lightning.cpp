@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/tag_fx.h"
 #include "render/render.h"
 
 namespace {
@@ -11,8 +12,6 @@ enum : int {
     bolt_blend_one = 2, bolt_cmp_less_equal = 4, bolt_cull_none = 1, bolt_tss_colorop = 1, bolt_tss_alphaop = 4,
     bolt_top_disable = 1, bolt_top_selectarg1 = 2,
 };
-
-bool bolt_drawing() { return gfx && gfx->isD3D(); }
 
 }  // namespace
 
@@ -94,14 +93,14 @@ void zrLightning::writeVertices(zrSpriteVertex* out) {
 }
 
 void zrLightning::queueBatch() {
-    if (!bolt_drawing()) return;
+    if (!tag_fx_real_effects()) return;
     if (!root) buildBolt();
     buffers.fill(sfx_current_manager->device, root, nodeCount, [&](zrSpriteVertex* out) { writeVertices(out); });
 }
 
 void zrLightning::renderCustom() {
     sfx_device* device = sfx_current_manager->device;
-    if (!bolt_drawing() || !device || buffers.vertexCount == 0 || !buffers.vertexBuffer || !buffers.indexBuffer)
+    if (!tag_fx_real_effects() || !device || buffers.vertexCount == 0 || !buffers.vertexBuffer || !buffers.indexBuffer)
         return;
     gfx->setTexture(texture, 0);
     gfx->pushState(GFX_STATE_ZWRITEENABLE, 0);

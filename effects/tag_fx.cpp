@@ -17,15 +17,13 @@ tag_fx_record tag_fx_log;
 std::vector<tag_fx_standin*> tag_fx_systems;
 std::vector<tag_fx_standin*> tag_fx_dead;
 
+bool tag_fx_real_effects() { return gfx && gfx->isD3D(); }
+
 namespace {
 
 int32_t last_handle = 0;
 
 // The latest 256 calls.
-// Only a renderer that runs the effects' passes gets real effects: on one
-// that draws nothing (a server) they would never be updated, so never end.
-bool tag_fx_real_effects() { return gfx && gfx->isD3D(); }
-
 void note(const std::string& what) {
     auto& calls = tag_fx_log.calls;
     if (calls.size() >= 256) calls.erase(calls.begin());

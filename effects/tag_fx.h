@@ -27,6 +27,10 @@ public:
     zrModel* node;
 };
 
+// Only a renderer that runs the effects' passes gets real effects: on one
+// that draws nothing (a server) they would never be updated, so never end.
+bool tag_fx_real_effects();
+
 // One effect of the effects manager.
 struct tag_fx_effect {
     int32_t handle = 0;

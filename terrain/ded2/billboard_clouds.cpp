@@ -31,11 +31,6 @@ constexpr int32_t ded2PuffAttempts = 10000;
 
 float ded2Unit() { return float(crt::rand()) / float(crt::rand_max); }
 
-gpu::device* ded2PuffDevice() {
-    auto* d3d = dynamic_cast<GfxD3D*>(gfx);
-    return d3d ? d3d->getDevice() : nullptr;
-}
-
 float ded2DistanceSq(const zrVector& a, const zrVector& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
@@ -110,9 +105,12 @@ void ded2BillboardCloudsRecord::reset() {
 }
 
 void ded2BillboardCloudsRecord::release() {
-    ded2ReleaseTexture(puffTexture);
-    puffTexture = 0;
-    if (gpu::device* d = ded2PuffDevice()) {
+    ded2ClearTexture(puffTexture);
+    releaseBuffers();
+}
+
+void ded2BillboardCloudsRecord::releaseBuffers() {
+    if (gpu::device* d = shader_device()) {
         if (vertexBuffer > 0) d->release_buffer(vertexBuffer);
         if (indexBuffer > 0) d->release_buffer(indexBuffer);
     }
@@ -121,13 +119,18 @@ void ded2BillboardCloudsRecord::release() {
 }
 
 void ded2BillboardCloudsRecord::init() {
-    if (!gfx || !gfx->isD3D()) return;
-    gpu::device* d = ded2PuffDevice();
-    if (!d) return;
+    if (!gfx || !gfx->isD3D() || !shader_device()) return;
     const int32_t texture = ded2LoadTexture("clouds.png", 0, 0);
     if (texture <= 0) return;
     ded2ReleaseTexture(puffTexture);
     puffTexture = texture;
+    createBuffers();
+    buildField();
+}
+
+void ded2BillboardCloudsRecord::createBuffers() {
+    gpu::device* d = gfx && gfx->isD3D() ? shader_device() : nullptr;
+    if (!d) return;
     const unsigned usage = gpu::USAGE_DYNAMIC | gpu::USAGE_WRITEONLY;
     if (vertexBuffer <= 0) {
         gpu::buffer_id id = 0;
@@ -139,10 +142,19 @@ void ded2BillboardCloudsRecord::init() {
     if (indexBuffer <= 0) {
         gpu::buffer_id id = 0;
         if (!gpu::failed(d->create_index_buffer(int(sizeof(uint16_t)) * 6 * ded2BillboardQuadCapacity, usage,
-                                                 gpu::pool::default_pool, &id)))
-            indexBuffer = id;
+                                                 gpu::pool::default_pool, &id))) {
+            // The pattern is the same every frame: written once, for the
+            // whole capacity, and drawn as far as the frame's quads reach.
+            void* indices = nullptr;
+            if (!gpu::failed(d->lock_buffer(id, 0, 0, 0, &indices)) && indices) {
+                ded2PuffIndices(ded2BillboardQuadCapacity, static_cast<uint16_t*>(indices));
+                d->unlock_buffer(id);
+                indexBuffer = id;
+            } else {
+                d->release_buffer(id);
+            }
+        }
     }
-    buildField();
 }
 
 void ded2BillboardCloudsRecord::buildField() {
@@ -228,15 +240,16 @@ void ded2BillboardCloudsRecord::updateFull(const zrVector& eye) {
 }
 
 void ded2BillboardCloudsRecord::update(const zrVector& eye) {
-    if (needsFullUpdate) {
+    // One full update a frame at most: it also carries the clouds across
+    // the cell the camera left, so a second one would carry them twice.
+    const bool cellChanged = ded2Camera.globalCellX != ded2VegetationCamera.globalCellX ||
+                             ded2Camera.globalCellZ != ded2VegetationCamera.globalCellZ;
+    if (needsFullUpdate || cellChanged) {
         needsFullUpdate = 0;
         updateFull(eye);
-    }
-    if (ded2Camera.globalCellX != ded2VegetationCamera.globalCellX ||
-        ded2Camera.globalCellZ != ded2VegetationCamera.globalCellZ)
-        updateFull(eye);
-    else
+    } else {
         updateOrder(eye);
+    }
     updateColours();
 }
 
@@ -282,7 +295,7 @@ void ded2BillboardCloudsRecord::finishFrame(float seconds) {
 
 void ded2BillboardCloudsRecord::draw() {
     lastQuads = 0;
-    gpu::device* d = ded2PuffDevice();
+    gpu::device* d = shader_device();
     if (!d || vertexBuffer <= 0 || indexBuffer <= 0 || puffTexture <= 0 || clouds.empty()) return;
     const uint32_t now = ded2CloudClock();
     if (lastDrawTime == 0) lastDrawTime = now;
@@ -301,11 +314,6 @@ void ded2BillboardCloudsRecord::draw() {
     if (locked) {
         lastQuads = fillVertices(static_cast<ded2PuffVertex*>(bits), ded2BillboardQuadCapacity, right, up);
         d->unlock_buffer(vertexBuffer);
-    }
-    void* indices = nullptr;
-    if (!gpu::failed(d->lock_buffer(indexBuffer, 0, 0, gpu::LOCK_DISCARD, &indices)) && indices) {
-        ded2PuffIndices(lastQuads, static_cast<uint16_t*>(indices));
-        d->unlock_buffer(indexBuffer);
     }
     gfx->pushMWM();
     gfx->pushWVM();

@@ -11,6 +11,7 @@
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/engine_state.h"
 #include "terrain/ded2/lighting.h"
+#include "terrain/ded2/matrix.h"
 #include "terrain/ded2/settings.h"
 #include "terrain/ded2/textures.h"
 #include "terrain/ded2/water.h"
@@ -35,18 +36,6 @@ const gpu::vertex_element ded2CloudLayout[3] = {
 };
 
 constexpr const char* ded2CloudProgramFile = "clouds_1_1.vsh";
-
-gpu::device* ded2CloudDevice() {
-    auto* d3d = dynamic_cast<GfxD3D*>(gfx);
-    return d3d ? d3d->getDevice() : nullptr;
-}
-
-zrMatrix ded2CloudTransposed(const zrMatrix& a) {
-    zrMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out.m[c * 4 + r] = a.m[r * 4 + c];
-    return out;
-}
 
 void ded2CloudRegister(int r, const float v[4]) {
     char name[8];
@@ -122,7 +111,7 @@ void ded2CloudsRecord::reset() {
 
 void ded2CloudsRecord::init() {
     if (!gfx || !gfx->isD3D()) return;
-    gpu::device* d = ded2CloudDevice();
+    gpu::device* d = shader_device();
     if (!d) return;
     const char* file = ded2CloudTextureName(ded2PixelShaderVersion, ded2NoCloudShader != 0);
     if (std::strcmp(file, "clouds_fb.tga") == 0) ded2NoCloudShader = 1;
@@ -152,7 +141,6 @@ void ded2CloudsRecord::init() {
     }
     if (ded2PixelShaderVersion >= 1.4f && pixelProgram <= 0) pixelProgram = ded2CloudPixelProgram(*d);
     ded2FillCloudRamps();
-    ded2BillboardClouds.init();
 }
 
 void ded2CloudsRecord::setConstants(float height, float level) {
@@ -168,7 +156,7 @@ void ded2CloudsRecord::setConstants(float height, float level) {
         W.setTranslation(zrVector(ded2Camera.cellFracX, height, -ded2Camera.cellFracZ));
         gfx->getWVM(&V);
         gfx->getPM(&P);
-        const zrMatrix wvp = ded2CloudTransposed(P * (V * W));  // W first
+        const zrMatrix wvp = ded2Transposed(P * (V * W));  // W first
         for (int r = 0; r < 4; ++r) ded2CloudRegister(4 + r, wvp.m + r * 4);
     }
     if (!(ded2PixelShaderVersion >= 1.4f) || ded2NoCloudShader) return;
@@ -185,18 +173,18 @@ void ded2CloudsRecord::setConstants(float height, float level) {
     };
     std::memcpy(pixelConstants[1], rows, sizeof rows);
     pixelConstantsSet = 1;
-    if (gpu::device* d = ded2CloudDevice()) d->set_pixel_shader_constant(1, &rows[0][0], 6);
+    if (gpu::device* d = shader_device()) d->set_pixel_shader_constant(1, &rows[0][0], 6);
 }
 
 void ded2CloudsRecord::draw() {
     lastDraw = 0;
-    setConstants(10000.0f, float(ded2Light.weatherLevel));
     if (ded2Settings::instance()->cloudQuality >= 1) {
         ded2BillboardClouds.draw();
         lastDraw = 2;
         return;
     }
-    gpu::device* d = ded2CloudDevice();
+    setConstants(10000.0f, float(ded2Light.weatherLevel));
+    gpu::device* d = shader_device();
     if (!d || cloudQuad <= 0 || cloudTexture <= 0 || !vertexProgram) return;
     const uint32_t factor = ded2CloudLayerFactor(ded2Light.cloudLevel, ded2Light.skyDim);
     if (ded2Light.cloudLevel == 0) return;
@@ -239,24 +227,23 @@ void ded2CloudsRecord::draw() {
 
 void ded2CloudsRecord::release() {
     ded2BillboardClouds.release();
-    if (gpu::device* d = ded2CloudDevice()) {
+    if (gpu::device* d = shader_device()) {
         if (cloudQuad > 0) d->release_buffer(cloudQuad);
         if (pixelProgram > 0) d->release_pixel_shader(pixelProgram);
     }
     cloudQuad = 0;
     pixelProgram = 0;
-    ded2ReleaseTexture(cloudTexture);
-    cloudTexture = 0;
+    ded2ClearTexture(cloudTexture);
     delete vertexProgram;
     vertexProgram = nullptr;
 }
 
 void ded2TerrainDeviceLost() {
     ded2WaterReleaseBuffers();
-    ded2BillboardClouds.release();
+    ded2BillboardClouds.releaseBuffers();
 }
 
 void ded2TerrainDeviceRestored() {
     ded2WaterCreateBuffers();
-    ded2BillboardClouds.init();
+    ded2BillboardClouds.createBuffers();
 }

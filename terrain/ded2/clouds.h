@@ -47,7 +47,7 @@ struct ded2CloudsRecord {
     int32_t lastDraw = 0;
 
     // Once at the engine's start: texture by pixel version and option,
-    // quad, programs, ramps, then the billboard field.
+    // quad, programs, ramps (the tree pass's set-up makes the billboards).
     void init();
     // The layer's program constants at `height` for weather `level`.
     void setConstants(float height, float level);
@@ -132,10 +132,16 @@ struct ded2BillboardCloudsRecord {
     int32_t lastQuads = 0;     // quads of the last draw
     int32_t fullUpdates = 0;   // counted, for the tests
 
+    // Texture, buffers, then a new field.
     void init();
     void draw();
+    // Texture and buffers.
     void release();
     void reset();
+    // The dynamic buffers alone, for a lost and a restored device: the
+    // texture and the field stay. The index buffer is written once here.
+    void releaseBuffers();
+    void createBuffers();
     // The field alone (no device): 500 new clouds, a full update scheduled.
     void buildField();
     void updateOrder(const zrVector& eye);
@@ -157,6 +163,7 @@ void ded2PuffAtlas(int32_t cell, float* su, float* sv);
 void ded2PuffIndices(int32_t quads, uint16_t* out);
 
 // The device hooks of the terrain: the water's targets and the billboards'
-// buffers go on device loss and come back after a reset.
+// buffers go on device loss and come back after a reset (the billboards'
+// texture and field stay as they were).
 void ded2TerrainDeviceLost();
 void ded2TerrainDeviceRestored();

@@ -33,6 +33,11 @@ void ded2ReleaseTexture(int32_t handle) {
     if (handle > 0 && gfx) gfx->releaseTexture(handle);
 }
 
+void ded2ClearTexture(int32_t& handle) {
+    ded2ReleaseTexture(handle);
+    handle = 0;
+}
+
 uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int height) {
     if (!gfx || handle <= 0) return 0;
     const int texWidth = gfx->getTextureWidth(handle), texHeight = gfx->getTextureHeight(handle);

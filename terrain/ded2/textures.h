@@ -12,6 +12,8 @@ int32_t ded2LoadTexture(const char* file, int format, unsigned flags);
 int32_t ded2LoadTextureInFormat(const char* file, unsigned flags);
 // Releases the texture; handles 0 and below (none loaded, failed) are skipped.
 void ded2ReleaseTexture(int32_t handle);
+// The same, then the handle set to 0 (none).
+void ded2ClearTexture(int32_t& handle);
 // The average colour (0x00RRGGBB) of the texels x .. x + width - 1, y .. y +
 // height - 1, clipped to the texture. 32-bit formats read blue, green, red;
 // 16-bit ones expand their channels to 8 bits; any other format counts as

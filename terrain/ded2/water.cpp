@@ -9,6 +9,7 @@
 #include "render/render.h"
 #include "terrain/ded2/camera.h"
 #include "terrain/ded2/engine_state.h"
+#include "terrain/ded2/matrix.h"
 #include "terrain/ded2/settings.h"
 #include "terrain/ded2/sky.h"
 #include "terrain/ded2/textures.h"
@@ -37,18 +38,6 @@ const gpu::vertex_element ded2WaterLowEndLayout[5] = {
     gpu::DECL_END,
 };
 
-gpu::device* ded2WaterDevice() {
-    auto* d3d = dynamic_cast<GfxD3D*>(gfx);
-    return d3d ? d3d->getDevice() : nullptr;
-}
-
-zrMatrix ded2Transposed(const zrMatrix& a) {
-    zrMatrix out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out.m[c * 4 + r] = a.m[r * 4 + c];
-    return out;
-}
-
 // A managed, write-only buffer holding `bytes` of `data`; 0 when it cannot be made.
 int32_t ded2WaterBuffer(gpu::device& d, bool indices, const void* data, size_t bytes) {
     gpu::buffer_id id = 0;
@@ -65,13 +54,8 @@ int32_t ded2WaterBuffer(gpu::device& d, bool indices, const void* data, size_t b
 
 void ded2ReleaseBuffer(int32_t& id) {
     if (id > 0)
-        if (gpu::device* d = ded2WaterDevice()) d->release_buffer(id);
+        if (gpu::device* d = shader_device()) d->release_buffer(id);
     id = 0;
-}
-
-void ded2ReleaseRendererTexture(int32_t& handle) {
-    if (handle > 0 && gfx) gfx->releaseTexture(handle);
-    handle = 0;
 }
 
 int32_t ded2WaterTarget(const char* name) {
@@ -134,12 +118,6 @@ void ded2DrawLowEnd(gpu::device& d) {
         gfx->setTexture(w.surfaceTexture, 0);
         ded2StageOps(0, gpu::TA_CURRENT, gpu::TA_CURRENT);
     } else {
-        if (w.bumpTexture <= 0) w.bumpTexture = ded2LoadTexture("waterbump3.tga", 0, 0);
-        if (w.bumpTexture <= 0) {
-            w.bumpTexture = 0;
-            shader_programs_unbind();
-            return;
-        }
         // The bump stage: the pixel program turns the bump texel by the
         // matrix and reads the surface through the turned coordinates.
         const float* m = ded2WaterBumpMatrix;
@@ -170,9 +148,8 @@ void ded2DrawShaderPath(gpu::device& d) {
     w.setConstants();
     ded2WaterStates();
     program->apply();
-    if (w.surfaceTexture <= 0) w.surfaceTexture = ded2LoadTexture("waterbump3.tga", 0, 0);
+    // The set-up could not read the surface texture: nothing to draw.
     if (w.surfaceTexture <= 0) {
-        w.surfaceTexture = 0;
         shader_programs_unbind();
         return;
     }
@@ -267,12 +244,18 @@ void ded2WaterRecord::reset() { *this = ded2WaterRecord{}; }
 
 void ded2WaterRecord::init() {
     if (!gfx || !gfx->isD3D()) return;
-    gpu::device* d = ded2WaterDevice();
+    gpu::device* d = shader_device();
     if (!d) return;
     lowEnd = ded2PixelShaderVersion < 2.0f || ded2VertexShaderVersion < 2.0f;
     if (!lowEnd) {
         if (refractionTarget <= 0) refractionTarget = ded2WaterTarget("water refraction");
         if (reflectionTarget <= 0) reflectionTarget = ded2WaterTarget("water reflection");
+        // Read once: a missing file is not looked for again every frame.
+        if (surfaceTexture <= 0) surfaceTexture = ded2LoadTexture("waterbump3.tga", 0, 0);
+        if (surfaceTexture <= 0) {
+            surfaceTexture = 0;
+            gfx_log.info("Couldn't load waterbump3.tga\n");
+        }
     } else {
         surfaceTexture = ded2LoadTexture("water1r.tga", 0, 0);
         if (surfaceTexture <= 0) {
@@ -311,7 +294,7 @@ void ded2WaterRecord::init() {
 }
 
 void ded2WaterRecord::setConstants() {
-    zrMatrix V, P, M;
+    zrMatrix V, P;
     gfx->getWVM(&V);
     gfx->getPM(&P);
     const ded2CameraRecord& cam = ded2Camera;
@@ -363,13 +346,11 @@ void ded2WaterRecord::setConstants() {
     for (gpu::constant_table* t : {vs, ps})
         ded2SetVector(t, "moveVector", -cam.cellFracX / 800.0f, cam.cellFracZ / 800.0f, elapsed / 1000.0f, 0);
     ps->set_float("fadeDist", 32000.0f);
-    gfx->getMWM(&M);
-    vs->set_matrix("view_matrix", ded2Transposed(V * M).m);
 }
 
 void ded2WaterRecord::draw() {
     lastDraws = 0;
-    gpu::device* d = ded2WaterDevice();
+    gpu::device* d = shader_device();
     if (!d || farVertexBuffer <= 0 || nearVertexBuffer <= 0 || indexBuffer <= 0) return;
     if (lowEnd) {
         if (vertexProgram) ded2DrawLowEnd(*d);
@@ -382,22 +363,23 @@ void ded2WaterRecord::release() {
     ded2ReleaseBuffer(farVertexBuffer);
     ded2ReleaseBuffer(nearVertexBuffer);
     ded2ReleaseBuffer(indexBuffer);
-    ded2ReleaseRendererTexture(bumpTexture);
-    ded2ReleaseRendererTexture(reflectionTarget);
-    ded2ReleaseRendererTexture(refractionTarget);
-    ded2ReleaseRendererTexture(surfaceTexture);
+    ded2ClearTexture(bumpTexture);
+    ded2ClearTexture(reflectionTarget);
+    ded2ClearTexture(refractionTarget);
+    ded2ClearTexture(surfaceTexture);
     delete vertexProgram;
     vertexProgram = nullptr;
     vertexCount = triangleCount = 0;
 }
 
 void ded2WaterReleaseBuffers() {
-    ded2ReleaseRendererTexture(ded2Water.reflectionTarget);
-    ded2ReleaseRendererTexture(ded2Water.refractionTarget);
+    ded2ClearTexture(ded2Water.reflectionTarget);
+    ded2ClearTexture(ded2Water.refractionTarget);
 }
 
 void ded2WaterCreateBuffers() {
-    if (!gfx || !gfx->isD3D()) return;
+    // The low end draws without the targets (its set-up never makes them).
+    if (!gfx || !gfx->isD3D() || ded2Water.lowEnd) return;
     if (ded2Water.refractionTarget <= 0) ded2Water.refractionTarget = ded2WaterTarget("water refraction");
     if (ded2Water.reflectionTarget <= 0) ded2Water.reflectionTarget = ded2WaterTarget("water reflection");
 }

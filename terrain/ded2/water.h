@@ -92,7 +92,7 @@ extern uint8_t ded2SeaNear;
 extern uint32_t (*ded2WaterClock)();
 
 // The device's hooks: the targets go when the device is lost and come
-// back (whatever the path) when it is restored.
+// back when it is restored (on the shader path, the only one that has them).
 void ded2WaterReleaseBuffers();
 void ded2WaterCreateBuffers();
 

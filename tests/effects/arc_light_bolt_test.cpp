@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -270,6 +271,28 @@ TEST_F(ArcLightBolt, ArcStripsFillTheirBuffersAndDrawEveryFrameUntilFaded) {
     // Each strip is twice the thickness wide, across its segment in x-y.
     const float width = std::hypot(v[1].x - v[0].x, v[1].y - v[0].y);
     EXPECT_NEAR(width, 2 * p.thickness, 1e-4);
+}
+
+TEST_F(ArcLightBolt, ArcAlphaFromAnyTunableNumberIsHeldToAByte) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float startAlpha;
+        uint32_t alpha;
+    } rows[] = {{200.4f, 200}, {300, 255}, {-5, 0}, {1e30f, 255}, {inf, 255}, {-inf, 0}, {std::nanf(""), 0}};
+    zrElectricityParams p;
+    p.endPoint = zrVector(10, 0, 0);
+    p.mainSubDivs = 0, p.maxTreeDepth = 0;
+    zrElectricity arc(zrVector(0, 0, 0), &p, 0, "beam19.tga");
+    arc.buildTree();
+    std::vector<zrSpriteVertex> out(size_t(4 * arc.nodeCount));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.startAlpha);
+        arc.params.startAlpha = row.startAlpha;
+        arc.buffers.vertexCount = 0;
+        arc.writeVertices(out.data());
+        ASSERT_EQ(arc.buffers.vertexCount, 4);
+        EXPECT_EQ(out[0].colour, row.alpha << 24 | 0x00FFFFFFu);
+    }
 }
 
 TEST_F(ArcLightBolt, WithoutJitterTheArcKeepsItsShapeButScrollsAndFades) {

@@ -248,6 +248,7 @@ TEST_F(WaterCloudsOnDevice, TheFullGridFadesAt32000AndTheReducedOneAt200InTheSam
     ASSERT_TRUE(overTheSea(150.0f));
     GfxShader* program = ded2Settings::instance()->waterShader;
     ASSERT_NE(program, nullptr);
+    EXPECT_GT(ded2Water.surfaceTexture, 0) << "read by the set-up, not by the draw";
     float value[16] = {};
     int count = 0;
     ded2Water.setConstants();
@@ -300,7 +301,8 @@ TEST_F(WaterCloudsOnDevice, TheLowEndPathDrawsByItsGatesWithAndWithoutTheBumpSta
     ded2Water.draw();
     EXPECT_EQ(ded2Water.lastDraws, 0);
 
-    // Without the ocean shader the bump texture is not needed at draw time.
+    // Without the ocean shader the bump texture is not needed at draw time;
+    // with it, the draw never reads a file (the set-up read it once).
     ded2Camera.height = 150.0f;
     gfx->releaseTexture(ded2Water.bumpTexture);
     ded2Water.bumpTexture = 0;
@@ -310,7 +312,7 @@ TEST_F(WaterCloudsOnDevice, TheLowEndPathDrawsByItsGatesWithAndWithoutTheBumpSta
     EXPECT_EQ(ded2Water.bumpTexture, 0);
     ded2NoOceanShader = 0;
     ded2Water.draw();
-    EXPECT_GT(ded2Water.bumpTexture, 0) << "read again when the bump stage needs it";
+    EXPECT_EQ(ded2Water.bumpTexture, 0) << "not read at draw time";
 
     // Without its buffers and program (a set-up that stopped early) the
     // pass draws nothing; so do the billboards without theirs.
@@ -341,17 +343,36 @@ TEST_F(WaterCloudsOnDevice, DeviceLossTakesTheTargetsAndBillboardBuffersAndTheRe
             ASSERT_TRUE(ded2Water.lowEnd);
         }
         ASSERT_GT(ded2BillboardClouds.vertexBuffer, 0);
+        ASSERT_FALSE(ded2BillboardClouds.clouds.empty());
+        const zrVector firstCentre = ded2BillboardClouds.clouds[0].centre;
+        const int32_t puffTexture = ded2BillboardClouds.puffTexture;
+        const int32_t fullUpdates = ded2BillboardClouds.fullUpdates;
+        const uint8_t pending = ded2BillboardClouds.needsFullUpdate;
         lostTargets = lostBuffers = -1;
         gfx->simulateDeviceLoss();
         gfx->endDeviceLoss();
         gfx->waitForDevice();
         EXPECT_EQ(lostTargets, 0) << "released when the device was lost";
         EXPECT_EQ(lostBuffers, 0);
-        EXPECT_GT(ded2Water.refractionTarget, 0) << "made again, whatever the path";
-        EXPECT_GT(ded2Water.reflectionTarget, 0);
+        // The shader path's targets come back; the low end never had any.
+        EXPECT_EQ(ded2Water.refractionTarget > 0, !lowEnd);
+        EXPECT_EQ(ded2Water.reflectionTarget > 0, !lowEnd);
         EXPECT_GT(ded2BillboardClouds.vertexBuffer, 0);
         EXPECT_GT(ded2BillboardClouds.indexBuffer, 0);
-        EXPECT_EQ(ded2BillboardClouds.needsFullUpdate, 1) << "a new field after the restore";
+        // The billboards keep their texture and their field.
+        EXPECT_EQ(ded2BillboardClouds.puffTexture, puffTexture);
+        EXPECT_EQ(ded2BillboardClouds.fullUpdates, fullUpdates);
+        EXPECT_EQ(ded2BillboardClouds.needsFullUpdate, pending);
+        EXPECT_EQ(ded2BillboardClouds.clouds[0].centre.x, firstCentre.x);
+        EXPECT_EQ(ded2BillboardClouds.clouds[0].centre.z, firstCentre.z);
+        // The new index buffer holds the whole fixed pattern at once.
+        std::vector<uint16_t> pattern(size_t(6 * ded2BillboardQuadCapacity));
+        ded2PuffIndices(ded2BillboardQuadCapacity, pattern.data());
+        void* bits = nullptr;
+        ASSERT_EQ(shader_device()->lock_buffer(ded2BillboardClouds.indexBuffer, 0, 0, gpu::LOCK_READONLY, &bits),
+                  gpu::OK);
+        EXPECT_EQ(std::memcmp(bits, pattern.data(), pattern.size() * sizeof pattern[0]), 0);
+        shader_device()->unlock_buffer(ded2BillboardClouds.indexBuffer);
         const zrVector look(1.0f, 0.1f, 0.3f);
         surfaceFrame(look, true);
         EXPECT_EQ(ded2Water.lastDraws, 2);
@@ -429,12 +450,12 @@ TEST_F(WaterCloudsOnDevice, TheLayersDetailFollowsThePixelVersionAndTheOption) {
     EXPECT_EQ(ded2Clouds.lastDraw, 1);
     EXPECT_FALSE(ded2Clouds.pixelConstantsSet);
     EXPECT_EQ(ded2Clouds.cloudTexture, texture);
-    // MEDIUM draws the billboards, and the layer's constants are still set.
+    // MEDIUM draws the billboards, and leaves the layer's constants alone.
     ded2NoCloudShader = 0;
     ded2SetCloudQuality(1);
     ded2Clouds.draw();
     EXPECT_EQ(ded2Clouds.lastDraw, 2);
-    EXPECT_TRUE(ded2Clouds.pixelConstantsSet);
+    EXPECT_FALSE(ded2Clouds.pixelConstantsSet);
     // A 1.0 device falls back to the plain texture and switches the shader off.
     ded2Clouds.release();
     ded2PixelShaderVersion = 1.0f;

@@ -400,19 +400,24 @@ TEST_F(Billboards, CloudsFollowTheTerrainOriginWhenTheCameraChangesCell) {
     struct Row {
         int32_t dx, dz;
         float moveX, moveZ;
+        bool fresh = false;  // a new field waits for its full update too
     };
     const Row rows[] = {{1, 0, -800.0f, 0.0f}, {-1, 0, 800.0f, 0.0f}, {0, 1, 0.0f, 800.0f}, {0, -1, 0.0f, -800.0f},
-                        {1, 1, -800.0f, 800.0f}, {0, 0, 0.0f, 0.0f}};
+                        {1, 1, -800.0f, 800.0f}, {0, 0, 0.0f, 0.0f},   {1, 0, -800.0f, 0.0f, true},
+                        {0, 0, 0.0f, 0.0f, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.dx << "," << row.dz);
+        SCOPED_TRACE(testing::Message() << row.dx << "," << row.dz << (row.fresh ? " fresh" : ""));
         field().clouds = {cloudAt(zrVector(1000, 5000, 2000), {0.0f})};
+        field().needsFullUpdate = row.fresh;
         ded2VegetationCamera.globalCellX = 300;
         ded2VegetationCamera.globalCellZ = 400;
         ded2Camera.globalCellX = 300 + row.dx;
         ded2Camera.globalCellZ = 400 + row.dz;
         const int before = field().fullUpdates;
         field().update(zrVector(0, 0, 0));
-        EXPECT_EQ(field().fullUpdates - before, row.dx || row.dz ? 1 : 0) << "a full update on a cell change only";
+        EXPECT_EQ(field().fullUpdates - before, row.dx || row.dz || row.fresh ? 1 : 0)
+            << "one full update, on a cell change or a new field only";
+        EXPECT_EQ(field().needsFullUpdate, 0);
         EXPECT_FLOAT_EQ(field().clouds[0].centre.x, 1000.0f + row.moveX);
         EXPECT_FLOAT_EQ(field().clouds[0].centre.z, 2000.0f + row.moveZ);
         field().finishFrame(0.0f);
