@@ -62,6 +62,10 @@ constexpr abbreviation abbreviations[] = {
 
 perscan_state_record& st = perscan_state;
 
+// Every line is in the small font, one person line under the other.
+constexpr int font = 2;
+constexpr int row_height = 9;
+
 int screen_w() { return scene_screen_width(); }
 int screen_h() { return scene_screen_height(); }
 // The height of a title line.
@@ -80,11 +84,11 @@ void frame_rect(int x0, int y0, int x1, int y1) {
 }
 
 void text(const char* s, int x, int y, int flags, uint32_t colour) {
-    g2d_text(s, x, y, flags, st.font, colour, 0, true, false);
+    g2d_text(s, x, y, flags, font, colour, 0, true, false);
 }
 
 void text_pal(const char* s, int x, int y, int flags, int colour, bool clip = false) {
-    g2d_text_pal(s, x, y, flags, st.font, uint32_t(colour), clip);
+    g2d_text_pal(s, x, y, flags, font, uint32_t(colour), clip);
 }
 
 // Closes the open frame with its bottom edge just above y; the rectangle
@@ -135,7 +139,7 @@ void section_title(int index, bool repeated) {
     perscan_section& s = perscan_sections[index];
     const int T = title_height(), H = screen_h();
     const bool end_of_log = index == perscan_end_of_log;
-    if (st.y + T + 4 + (end_of_log ? 0 : st.row_height) >= H - T - 2) new_column(false);
+    if (st.y + T + 4 + (end_of_log ? 0 : row_height) >= H - T - 2) new_column(false);
     if (st.columns >= 2) st.more_than_one_column = true;
     st.frame_open = true;
     st.frame_x = st.x;
@@ -230,8 +234,6 @@ void layout_reset() {
     st.column_titles = true;
     st.current = -1;
     st.frame_open = false;
-    st.font = 2;
-    st.row_height = 9;
     st.columns = 0;
     st.more_than_one_column = false;
 }
@@ -260,7 +262,7 @@ void layout() {
                     while (next < s.end_id && !has_line(next, index)) ++next;
                     more = next < s.end_id;
                 }
-                move_down(st.row_height, more);
+                move_down(row_height, more);
             }
             if (st.measuring) s.rows = lines;
         }
@@ -326,7 +328,7 @@ void hover_pick(int px, int py) {
             const int lines = st.strip_lines[index][i];
             if (inside(r, px, py)) {
                 if (py < r[1] + T || lines <= 0) return -1;
-                return before + std::min((py - r[1] - T) / st.row_height, lines - 1);
+                return before + std::min((py - r[1] - T) / row_height, lines - 1);
             }
             before += lines;
         }
@@ -438,7 +440,12 @@ void text_box(int x0, int y0, int x1, int y1, const char* key) {
 
 void layout_pass() {
     layout_reset();
-    for (perscan_section& s : perscan_sections) s.strip_count = 0;
+    // A section the layout skips keeps no frame a press could find.
+    for (perscan_section& s : perscan_sections) {
+        s.strip_count = 0;
+        s.title_rect[0] = s.title_rect[1] = 0;
+        s.title_rect[2] = s.title_rect[3] = -1;
+    }
     for (auto& lines : st.strip_lines) lines[0] = lines[1] = 0;
     g2d_set_clip(0, 0, screen_w() - 1, screen_h() - 1);
     layout();
@@ -486,12 +493,12 @@ void perscan_open() {
         const crew_quota* q = asset ? asset->slot(kind) : nullptr;
         return q ? std::max(0, int(q->count)) : 0;
     };
-    // Asset crew kinds 0..7 by section: officers (with the commander),
-    // pilots, medics, systems engineers, flight engineers, marines, guests,
-    // prisoners.
-    constexpr int kinds[8] = {0, 1, 4, 2, 3, 5, 6, 7};
-    for (int i = 0; i < 8; ++i) perscan_sections[i].count = crew(kinds[i]) + (i == perscan_officers ? 1 : 0);
-    perscan_sections[perscan_intruders].count = 40;
+    // Asset crew kinds by section: officers (with the commander), pilots,
+    // medics, systems engineers, flight engineers, marines.
+    constexpr int kinds[perscan_marines + 1] = {0, 1, 4, 2, 3, 5};
+    // Guests, prisoners and intruders are counted among the living at each
+    // draw.
+    for (int i = 0; i <= perscan_marines; ++i) perscan_sections[i].count = crew(kinds[i]) + (i == perscan_officers ? 1 : 0);
     for (int i = perscan_pilots; i <= perscan_marines; ++i) {
         perscan_section& s = perscan_sections[i];
         s.end_id = std::min(section_rows[i].end_id, s.first_id + s.count);
@@ -512,7 +519,6 @@ void perscan_draw() {
         s.count = alive;
     }
     // 2.-3.
-    layout_reset();
     if (!st.measuring) mouse();
     // 4.-7.
     layout_pass();

@@ -64,8 +64,6 @@ struct perscan_state_record {
     bool frame_open = false;
     int current = -1;  // the section being laid out, or -1
     bool column_titles = true;
-    int font = 2;
-    int row_height = 9;
     int x = 0, y = 0;  // the layout position
     // Person lines drawn in each strip of each section in the last draw
     // (the hover picks count rows below the title line with them).

@@ -7,6 +7,7 @@
 
 #include "command/cockpit_standins.h"
 #include "command/hotspot_dispatch.h"
+#include "command/perscan.h"
 #include "command/popup_menu.h"
 #include "command/tacops.h"
 #include "command/tacops_standins.h"
@@ -192,7 +193,7 @@ void tacops_draw(int frame_ms) {
     if (!r || !gfx) return;
     view_fov = 60.0f;
     // 2. The personnel scanner's screen stands in for the map.
-    if (command_host_hooks.perscan_shown && command_host_hooks.perscan_shown()) {
+    if (perscan_shown) {
         g2d_clear();
         tacops_set_states();
         g2d_untextured_begin();

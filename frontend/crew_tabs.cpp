@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/core.h"
+#include "frontend/roster_form.h"
 #include "frontend/shell.h"
 #include "frontend/tactical.h"
 #include "player/player.h"
@@ -23,8 +24,6 @@ const char* const ct_pilot_files[8] = {"pilot_scorpion.bmp", "pilot_nightwing.bm
 const char* const ct_officer_files[9] = {nullptr,          "officer_ce.bmp", "officer_flo.bmp",
                                       "officer_cmo.bmp", "officer_no.bmp", "officer_co.bmp",
                                       "officer_mo.bmp",  "officer_re.bmp", "officer_to.bmp"};
-const char* const ct_race_codes[12] = {"TERRAN",    "EMPIRIAN",  "VESPERON", "CREDIAN",  "KANDORIAN", "MANDORIAN",
-                                    "ZELON",     "VALKERIE",  "FALKERIE", "GAMMULAN", "SYRION",    "DROIDAN"};
 
 }  // namespace
 
@@ -78,7 +77,7 @@ std::string officer_portrait_file(int officer) {
     if (officer > 0) return ct_officer_files[officer];
     if (const char* own = config.playerImage(); own && *own) return own;
     const int race = gamer ? gamer->race : 1;
-    const char* code = race >= 1 && race <= 12 ? ct_race_codes[race - 1] : ct_race_codes[0];
+    const char* code = roster_race_list[race >= 1 && race <= 12 ? race : roster_race_terran];
     std::string name = gamer && gamer->sex != 0 ? "fcmdr.bmp" : "mcmdr.bmp";
     name.replace(name.rfind(".bmp"), 4, std::string("_") + code + ".bmp");
     return name;

@@ -124,10 +124,6 @@ int crew_assignment_popup(fe_hotspot* spot) {
     return 0;
 }
 
-namespace {
-
-}  // namespace
-
 int crew_inventory_popup(fe_hotspot* spot) {
     if (!spot) return 0;
     const std::vector<std::string> lines = crew_inventory_lines(tac_slot_of(spot->value));
@@ -338,9 +334,11 @@ void crew_row_draw(int group, int index, int display_row, bool redraw) {
         if (crew_view == 2) {
             fe_bitmap_button(&fe_arrows[3][1], y, at.right + 5, 4, index, crew_inventory_popup);
         } else if (row.active && group != 8) {
-            if (fe_hotspot* s = fe_area_button(y, at.right + 5, y + l.row_height - 2, at.right + button.width + 20, 4,
-                                               index, crew_assignment_popup))
-                s->flags |= fe_spot_hover_callback;
+            // A redrawn row keeps the hotspot it was given when first drawn.
+            if (!redraw)
+                if (fe_hotspot* s = fe_area_button(y, at.right + 5, y + l.row_height - 2,
+                                                   at.right + button.width + 20, 4, index, crew_assignment_popup))
+                    s->flags |= fe_spot_hover_callback;
             button.blit(y, at.right + 5, true);
         }
     }

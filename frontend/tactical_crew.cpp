@@ -282,6 +282,7 @@ std::vector<duty_choice> crew_duty_choices(int slot) {
     PERSON_CLASS* p = gamer ? gamer->person(slot) : nullptr;
     if (!p) return choices;
     const int16_t old_duty = p->duty, old_previous = p->previous_duty, old_earlier = p->earlier_duty;
+    const int16_t old_state = p->state;  // the search marks him ordered in critical condition
     int d = crew_next_duty(slot, old_duty, 1);
     for (;;) {
         if (std::any_of(choices.begin(), choices.end(), [d](const duty_choice& k) { return k.duty == d; })) break;
@@ -297,7 +298,9 @@ std::vector<duty_choice> crew_duty_choices(int slot) {
         d = crew_next_duty(slot, d, 1);
     }
     std::sort(choices.begin(), choices.end(), duty_choice_less);
-    // The person as he was: his duty and the duties he would go back to.
+    // The person as he was: his duty, the duties he would go back to and
+    // his flags.
+    p->state = old_state;
     p->duty = old_duty;
     p->previous_duty = old_previous;
     p->earlier_duty = old_earlier;

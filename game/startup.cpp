@@ -429,7 +429,6 @@ void scene_hooks_install() {
     command_host_hooks.log_open = keys::log_open;
     weather_sound_hooks.rain = sound_rain;
     weather_sound_hooks.wind = sound_wind;
-    command_host_hooks.perscan_shown = [] { return perscan_shown != 0; };
     dynamics_import.priority_target_push = [](dynamic* object) { target_list_push(list_priority_targets, object); };
     // A restart in a command craft puts it on the priority list.
     restart_import.priority_list_add = [](dynamic* craft) { priority_list_add(craft); };

@@ -137,18 +137,18 @@ TEST_F(Perscan, OpeningCountsTheCarriersCrewAndNarrowsTheCrewRanges) {
     perscan_open();
     EXPECT_TRUE(perscan_active());
     struct expect {
-        int index, count, first, end;
+        int index, count, first, end;  // count -1: counted among the living at the draw
     };
     const expect rows[] = {
         {perscan_officers, 9, 0, 9},           {perscan_pilots, 4, 9, 13},
         {perscan_medics, 3, 57, 60},           {perscan_system_engineers, 6, 17, 23},
         {perscan_flight_engineers, 4, 37, 41}, {perscan_marines, 40, 77, 117},
-        {perscan_guests, 0, 117, 157},         {perscan_prisoners, 0, 157, 197},
-        {perscan_intruders, 40, 197, 237},
+        {perscan_guests, -1, 117, 157},        {perscan_prisoners, -1, 157, 197},
+        {perscan_intruders, -1, 197, 237},
     };
     for (const expect& e : rows) {
         SCOPED_TRACE(section(e.index).title);
-        EXPECT_EQ(section(e.index).count, e.count);
+        if (e.count >= 0) EXPECT_EQ(section(e.index).count, e.count);
         EXPECT_EQ(section(e.index).first_id, e.first);
         EXPECT_EQ(section(e.index).end_id, e.end);
     }
@@ -251,6 +251,15 @@ TEST_F(Perscan, VisitorsAppearWhenAliveAndEndOfLogFollowsTheLast) {
     frame(-1, -1);
     EXPECT_EQ(section(perscan_guests).count, 1);
     for (const auto& t : texts()) EXPECT_EQ(t.text.find("GUESTS (1) (MORE)"), std::string::npos);
+    // When the last guest leaves, a press where the guests' title was does
+    // not grab the hidden section.
+    const int gx = section(perscan_guests).title_rect[0] + 100, gy = section(perscan_guests).title_rect[1] + 3;
+    person(117)->state = int16_t(person(117)->state & ~person_active);
+    frame(-1, -1);
+    ASSERT_EQ(section(perscan_guests).count, 0);
+    frame(gx, gy, 1);
+    EXPECT_EQ(perscan_state.mouse_state, perscan_mouse_dragging);
+    EXPECT_NE(perscan_state.grabbed_title, perscan_guests);
 }
 
 TEST_F(Perscan, ASingleColumnIsCentredAfterTheMeasuringPass) {

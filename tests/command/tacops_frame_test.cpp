@@ -87,9 +87,10 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
     standin_recording = true;
     cockpit_calls_reset();
     cockpit_call_recording = true;
-    command_host_hooks.perscan_shown = [] { return true; };
+    perscan_shown = 1;
     tacops_anim_ms = 0;
     tacops_draw(100);
+    perscan_shown = 0;
     cockpit_call_recording = false;
     EXPECT_EQ(cockpit_calls, std::vector<std::string>{"perscan_draw"});
     EXPECT_TRUE(layers().empty());

@@ -77,6 +77,11 @@ protected:
             if (s->callback == callback && s->value == value) return s;
         return nullptr;
     }
+    int spots_of(int layer, fe_callback callback) {
+        int n = 0;
+        for (fe_hotspot* s = fe_layers[layer]; s; s = s->next) n += s->callback == callback;
+        return n;
+    }
 };
 
 TEST_F(TacticalGl, TheMarinesListWithItsTypeColumn) {
@@ -104,6 +109,7 @@ TEST_F(TacticalGl, AnAssignmentPopupOpensAndClosesWithoutAChoice) {
     fe_hotspot* spot = spot_of(4, crew_assignment_popup, 0);
     ASSERT_NE(spot, nullptr);
     const fe_hotspot copy = *spot;
+    const int assignment_spots = spots_of(4, crew_assignment_popup);
     tactical_gl_self = this;
     tactical_gl_presents = 0;
     tactical_gl_list_ink = 0;
@@ -132,6 +138,7 @@ TEST_F(TacticalGl, AnAssignmentPopupOpensAndClosesWithoutAChoice) {
     // Seventeen choices in grey rows right-aligned at the spot.
     EXPECT_GT(tactical_gl_list_ink, 17 * 20);
     EXPECT_EQ(pilot.duty, duty) << "no choice: the duty as it was";
+    EXPECT_EQ(spots_of(4, crew_assignment_popup), assignment_spots) << "the redrawn row adds no second button";
 }
 
 TEST_F(TacticalGl, AnOfficersPortraitOnHoverAndGoneWhenThePointerLeaves) {

@@ -232,9 +232,12 @@ TEST_F(Tactical, InCriticalConditionAnEngineerIsOfferedNoStationNorMedicalBay) {
     idle_crew();
     own->carrier_status = 4;
     crew_group = 3;
+    at(17).clear_flags(person_ordered);
+    const int flags = at(17).flags();
     std::vector<int> duties;
     for (const duty_choice& k : crew_duty_choices(17)) duties.push_back(k.duty);
     EXPECT_EQ(duties, (std::vector<int>{841, 842, 843, 861, 883, 884, none}));
+    EXPECT_EQ(at(17).flags(), flags) << "offering the duties orders nobody";
 }
 
 TEST_F(Tactical, TheInventoryListsWhatThePersonCarries) {

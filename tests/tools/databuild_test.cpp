@@ -888,6 +888,8 @@ TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
         {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n"},
         {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n"},
         {"a field without its radius", "regions.txt", "[location \"F\"]\nkind anomaly\nmodel \"FLUX.3D\"\n"},
+        {"a planet's radius past a float's range", "regions.txt",
+         "[location \"P\"]\nkind planet\nmodel \"FLUX.3D\"\nbody_radius 1e300\n"},
         {"a '{' the reader would drop", "text/LANGUAGE.txt", "T_BRACE \"a {b} c\"\n"},
         {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n"},
         {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},

@@ -8,6 +8,7 @@
 // scene, placed at the location. The files are read back with the game's
 // readers before they are written.
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <map>
 
@@ -132,11 +133,16 @@ private:
 
         bool planetary = l.kind >= 1 && l.kind <= 3;
         if (planetary || l.kind == 10 || l.kind == 12) {
-            l.body_radius = static_cast<float>(f.real("body_radius", 0));
-            // The world gives the location's object this radius: without one
-            // it would stand as a point nothing can reach or pick.
-            if (!(l.body_radius > 0))
-                f.error("planets, moons, bodies and fields need a \"body_radius\" above 0 (their object's radius)");
+            // The world gives the location's object this radius, in millions
+            // of units as a float: without one it would stand as a point
+            // nothing can reach or pick, and past the float's range it would
+            // be infinite.
+            constexpr double max_body_radius = FLT_MAX / 1000000.0;
+            const double radius = f.real("body_radius", 0);
+            if (radius > 0 && radius <= max_body_radius) l.body_radius = static_cast<float>(radius);
+            else
+                f.error("planets, moons, bodies and fields need a \"body_radius\" above 0 and at most 3.4e32 (their "
+                        "object's radius in millions of units)");
             l.field_inner = static_cast<int16_t>(f.integer("field_inner", INT16_MIN, INT16_MAX, 0));
             l.field_outer = static_cast<int16_t>(f.integer("field_outer", INT16_MIN, INT16_MAX, 0));
             l.field_value = static_cast<int16_t>(f.integer("field_value", INT16_MIN, INT16_MAX, 0));
