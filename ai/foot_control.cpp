@@ -18,7 +18,6 @@
 
 foot_control_hooks foot_control_import;
 int look_pitch = 0;
-uint8_t free_look_active = 0;
 obj_transform wrist_aim;
 uint8_t foot_recentre_request = 0;
 void (*foot_sound_hook)(const char* name, dynamic* at, float pan) = nullptr;
@@ -53,6 +52,11 @@ bool popup_open() { return foot_control_import.popup_open && foot_control_import
 bool in_test_mode() { return foot_control_import.test_mode && foot_control_import.test_mode(); }
 void place_cursor(int x, int y) {
     if (foot_control_import.place_cursor) foot_control_import.place_cursor(x, y);
+}
+// The body animation the item manager shows (-1 none).
+int shown_animation(const dynamic& body) {
+    const zrItemMgr* m = item_manager_of(body);
+    return m ? m->animation : -1;
 }
 void screen(int& w, int& h) {
     w = 640, h = 480;
@@ -119,10 +123,8 @@ void mouse_look(craft_record& body, person_foot_state& s, const foot_keys& k) {
     dx = std::clamp(dx, -mouse_limit, mouse_limit);
     dy = std::clamp(dy, -mouse_limit, mouse_limit);
     if (k.free_look && zoom() == 1.0f) {
+        // Looking round: the body levels on its heading and the cursor stays.
         obj_transform_set_direction(body.transform, direction_of(h, 0));
-        free_look_active = 1;
-        obj_transform_rotate_z(s.head_view, uint32_t(dx) * 0x10000u);
-        obj_transform_rotate_y(s.head_view, uint32_t(dy) * 0x10000u);
     } else {
         h -= dx * 100 / 75;
         look_pitch = body.is_afloat() ? 0 : look_pitch + dy * 100 / 75;
@@ -130,14 +132,12 @@ void mouse_look(craft_record& body, person_foot_state& s, const foot_keys& k) {
         obj_transform_set_direction(body.transform, direction_of(h & 0xffff, look_pitch / 4096.0));
         s.mouse_turn_active = true;
         place_cursor(w / 2, ht / 2);
-        free_look_active = 0;
     }
     const int item = fp_current_item(body);
     if (item == 0) {
         wrist_aim.reset();
         obj_transform_rotate_y(wrist_aim, uint32_t(dy) * 0x4000u);
     }
-    if (item == 32 || fp_die_mode(body)) obj_transform_rotate_y(s.head_view, uint32_t(dy) * 0x8000u);
 }
 
 // Step 22: the grenade held ready ticks and may go off in the hand.
@@ -249,12 +249,12 @@ void body_input(craft_record& body, person_foot_state& s, const foot_keys& k, in
         if (k.run) fp_select_item(body, -1, -1);
         if (settled && k.run) {
             fp_set_posture(body, swim);
-            animation = s.animation_cache;
+            animation = shown_animation(body);
             body.speed = lshift && (program_log || in_test_mode()) ? 50.0f : 5.0f;
         } else if (settled) {
             fp_select_item(body, -1, -1);
             fp_set_posture(body, wade);
-            animation = s.animation_cache;
+            animation = shown_animation(body);
         }
     }
     // 11. Water movement without the forward key.
@@ -547,12 +547,10 @@ void fp_player_control(craft_record& body, int t) {
     // 19. No animation for the action: the idle one.
     if (animation == -1 && model) {
         const int idle = model->findAnimation(body.in_space() && !body.landed ? "FlyIdle" : "StandIdle");
-        s.animation_cache = idle;
         model->setAnimation(idle, 1);
         model->setAnimationFrame(0);
     }
-    // 20. The head's view and the mouse.
-    s.head_view.reset();
+    // 20. The mouse.
     if (!in_water) {
         if (!external_view() && in_foot_view()) {
             mouse_look(body, s, k);
@@ -590,7 +588,6 @@ bool fp_player_aim(vec3d& direction) {
 
 void foot_control_reset() {
     look_pitch = 0;
-    free_look_active = 0;
     wrist_aim.reset();
     foot_recentre_request = 0;
 }

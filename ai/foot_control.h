@@ -39,8 +39,6 @@ extern foot_control_hooks foot_control_import;
 // The body's pitch under mouse steering (-7936..7936 table units of 65,536 a
 // turn), kept across frames and scenarios.
 extern int look_pitch;
-// The mouse looks round without turning the body (the cockpit view reads it).
-extern uint8_t free_look_active;
 // The aim of the wrist weapon (row 0), turned by the mouse's pitch.
 extern obj_transform wrist_aim;
 // Set when a scenario starts: the next control step recentres the cursor

@@ -25,12 +25,10 @@ void say(std::string* status, const char* word) {
 
 bool off_ground_in_space(const dynamic& d) { return !d.landed && d.in_space(); }
 
-// Sets the movement and remembers the animation it chose.
+// Sets the movement; the animation it chose.
 int move(dynamic& person, int movement) {
     zrItemMgr* m = item_manager_of(person);
-    const int a = m ? m->set_movement(movement) : -1;
-    person_state(person).animation_cache = a;
-    return a;
+    return m ? m->set_movement(movement) : -1;
 }
 
 // The animation the manager shows now (the actions that change nothing).

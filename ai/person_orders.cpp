@@ -44,6 +44,6 @@ bool fp_sensor_view(const dynamic& object) {
 }
 void fp_set_posture(dynamic& object, int posture) {
     object.posture = uint8_t(posture);
-    if (zrItemMgr* m = item_manager_of(object)) person_state(object).animation_cache = m->set_posture(posture);
+    if (zrItemMgr* m = item_manager_of(object)) m->set_posture(posture);
 }
 bool fp_concealed(const dynamic&) { return false; }

@@ -49,6 +49,11 @@ bool fleet_type_joins(int career, int type) {
     }
 }
 
+// Whether the object, whose asset class is `asset` (null: none), may join.
+bool fleet_eligible_with(const dynamic& object, const AssetClass* asset) {
+    return asset && fleet_type_joins(gamer ? gamer->career : -1, class_type_of(object));
+}
+
 // The command state's record 15 of a kind as raw bytes.
 uint8_t* fleet_record_bytes(int kind) {
     switch (kind) {
@@ -124,15 +129,14 @@ int fleet_kept_record_bytes(int kind) {
            : kind == kept_oc ? int(sizeof(oc_record)) : 0;
 }
 
-bool fleet_eligible(const dynamic& object) {
-    if (!fleet_asset_of(object)) return false;
-    return fleet_type_joins(gamer ? gamer->career : -1, class_type_of(object));
-}
+bool fleet_eligible(const dynamic& object) { return fleet_eligible_with(object, fleet_asset_of(object)); }
 
 void join_player_fleet(dynamic& x) {
     dynamic* body = dynamics_player_craft();
     if (!gamer || !body || body->owner_slot != fleet_body_slot || &x == body) return;
-    if (craft_record_of(&x) || !fleet_eligible(x)) return;
+    if (craft_record_of(&x)) return;
+    const AssetClass* asset = fleet_asset_of(x);
+    if (!fleet_eligible_with(x, asset)) return;
     // 1.
     const int type = class_type_of(x);
     const int slot = type == 14 || type == 18 || type == 28 || type == 33 ? fleet_last_oc
@@ -141,13 +145,16 @@ void join_player_fleet(dynamic& x) {
                                                                           : -1;
     craft_record* r = craft_record_at(slot);
     if (!r) return;
-    const AssetClass* asset = fleet_asset_of(x);
     const int kind = slot == fleet_last_sc ? kept_sc : slot == fleet_last_fc ? kept_fc : kept_oc;
     const size_t bytes = size_t(fleet_kept_record_bytes(kind));
     region* here = region_from_handle(body->region);
     // 2. The record the craft out there had is kept inside it.
     if (r->slot_state == slot_in_space) {
-        if (!r->kept_record) r->kept_record = block_alloc(bytes, "Dyn_gen", __LINE__);
+        // A block a save left here may hold a smaller record of another kind.
+        if (block_bytes(r->kept_record).size() < bytes) {
+            block_free(r->kept_record);
+            r->kept_record = block_alloc(bytes, "Dyn_gen", __LINE__);
+        }
         std::memcpy(block_bytes(r->kept_record).data(), fleet_record_bytes(kind), bytes);
         r->kept_record_kind = kind;
     }

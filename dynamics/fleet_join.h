@@ -17,5 +17,5 @@ void join_player_fleet(dynamic& object);
 bool carries_player(const dynamic& craft);
 
 // The bytes of the command state's SC, FC and OC records a kept copy holds
-// (kind 1, 2, 3); 0 for another kind.
+// (kind 1, 2, 3), as the save game stores them too; 0 for another kind.
 int fleet_kept_record_bytes(int kind);

@@ -166,6 +166,7 @@ void input_hooks_install() {
     foot_control_import.popup_open = [] { return popup_menu_chain != nullptr; };
     foot_control_import.mouse_buttons = [] { return mouse_buttons; };
     foot_control_import.test_mode = [] { return test_mode; };
+    // lethal_atmosphere stays unset: no region records its air yet, so every air is breathable.
 }
 
 player_hud_settings_refs player_hud_settings() {

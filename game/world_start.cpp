@@ -114,7 +114,13 @@ void restart_hooks_install() {
         show_loading_screen(msgtree_lookup("GAME_RESTORE"), text);
     };
     r.radio_messages_free_all = radio_messages_free_all;
-    r.reset_subsystems = tacops_init;
+    // A new scenario: the body on foot starts from the control's start values
+    // and its first control step recentres the cursor instead of turning.
+    r.reset_subsystems = [] {
+        tacops_init();
+        foot_control_reset();
+        foot_recentre_request = 1;
+    };
     r.flush_subsystems = [] {
         // The terrain reads its definitions again and forgets the loaded
         // planet: the next surface update loads it anew with its craters.
@@ -317,6 +323,15 @@ void world_imports_install(bool multiplayer) {
         tacops_reset_view(!tracked);
     };
     transit_import.shown_region = [] { return tacops_region; };
+    // The player set down by the transporter: a shown map starts over on his body.
+    transporter_import.tacops_track_body = [](dynamic* body, uint32_t yaw, uint32_t pitch, float zoom) {
+        if (view_mode != view_mode_tactical_map) return;
+        tacops_reset_view(true);
+        tacops_tracked = body;
+        tacops_yaw = int32_t(yaw);
+        tacops_pitch = int32_t(pitch);
+        tacops_set_zoom(zoom);
+    };
     transit_import.screen_flash = screen_flash;
     transit_import.stars_init = stars_init;
     transit_import.remember_player_region = remember_player_region;

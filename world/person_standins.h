@@ -107,20 +107,14 @@ struct person_foot_state {
     // The mouse steers the body (the turn cursor shows while it is set).
     bool mouse_turn_active = false;
     // The gait: 0 forward, 1 left, 2 back, 3 right, 4 running forward, 6
-    // running back, 255 stopped; the speed of the gait.
+    // running back, 255 stopped.
     uint8_t walk_direction = 255;
-    float move_speed = 0;
-    // The body animation the last action chose (-1 none).
-    int animation_cache = -1;
     // The sidestep velocity of this frame, added to the velocity at the end
     // of the control step.
     vec3d impulse;
-    // The head's view relative to the body, reset every control step.
-    obj_transform head_view;
-    // Set to 5,000 ms when the person goes prone.
-    int prone_timer_ms = 0;
     // Exertion not yet counted as fatigue, and the fatigue it does not
-    // recover below (the floor + 1).
+    // recover below (the floor + 1). Leaving a craft is to set the player's
+    // from his crew record; until that exit is built it stays 0.
     int fatigue_accumulator = 0;
     uint8_t fatigue_floor = 0;
 };

@@ -517,9 +517,6 @@ void rows_state(IO& io, dynamic& d, const region& r) {
     V(i32, d.reach_signal);
 }
 
-// The sizes of the player object's SC, FC and OC records a fleet block holds.
-size_t kept_block_bytes(int32_t kind) { return kind == 1 ? 1561 : kind == 2 ? 870 : kind == 3 ? 1683 : 0; }
-
 // Rows 78 to 84 with the person and item-manager parts.
 template <typename IO>
 void rows_tail(IO& io, dynamic& d) {
@@ -528,7 +525,7 @@ void rows_tail(IO& io, dynamic& d) {
         d.kept_asset_class = {};
     }
     V(i32, d.kept_record_kind);
-    const size_t kept = kept_block_bytes(d.kept_record_kind);
+    const size_t kept = size_t(fleet_kept_record_bytes(d.kept_record_kind));
     if (kept) {
         if constexpr (IO::reading) {
             d.kept_record = block_alloc(kept, save_objects_stem, __LINE__);

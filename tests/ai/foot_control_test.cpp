@@ -477,7 +477,6 @@ TEST_F(FootControl, FreeLookAndTheRecentreRequestLeaveTheHeading) {
     buttons_held = 4;
     cursor_at[0] = 100;
     step();
-    EXPECT_EQ(free_look_active, 1);
     EXPECT_TRUE(near(body->transform.axis(0), {1, 0, 0}));
     EXPECT_TRUE(cursor_moves.empty());
     // A new scenario: the cursor's x goes to the centre and nothing turns.

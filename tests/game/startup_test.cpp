@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -289,9 +290,14 @@ TEST(Startup, TheTacticalMapFollowsSavesRestartsAndTheWorldFlush) {
     EXPECT_EQ(tacops_display_flags, 0x91);
     EXPECT_EQ(tacops_filter, 0x1234);
 
+    look_pitch = 500;
     restart_import.reset_subsystems();
     EXPECT_EQ(tacops_display_flags, 127);
     EXPECT_EQ(tacops_filter, 0x7F7FFD);
+    // The body on foot starts level and its first step recentres the cursor.
+    EXPECT_EQ(look_pitch, 0);
+    EXPECT_EQ(foot_recentre_request, 1);
+    foot_control_reset();
 
     region shown;
     dynamic followed;

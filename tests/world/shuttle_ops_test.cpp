@@ -559,6 +559,10 @@ TEST_F(ShuttleOps, ASecondFighterSendsTheFirstBackWithItsRecordAndTakingItAgainR
     state->fc[15].components[2].condition = 55;
     state->fc[15].components[2].location = platform::handle32{0x1234};
 
+    // A save may have left the record a block smaller than the record it
+    // keeps now: a new block takes the copy, the small one is not overrun.
+    block_free(record.kept_record);
+    record.kept_record = block_alloc(16, "test", __LINE__);
     on_foot();
     record.set_position(vec3d{2500, 2000, 10});
     join_player_fleet(*found(vec3d{2020, 2000, 10}));
@@ -571,6 +575,7 @@ TEST_F(ShuttleOps, ASecondFighterSendsTheFirstBackWithItsRecordAndTakingItAgainR
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(int(left->owner_slot), -1);
     EXPECT_NEAR(left->position.x, 2500, 0.01);
+    EXPECT_EQ(block_bytes(left->kept_record).size(), size_t(fleet_kept_record_bytes(2)));
     // Meanwhile the command state binds record 15's component elsewhere.
     state->fc[15].components[2].location = platform::handle32{0x5678};
 
