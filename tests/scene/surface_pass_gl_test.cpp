@@ -14,6 +14,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/terrain_gl_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -22,22 +23,12 @@ constexpr uint32_t kBackdrop = 0xFFFF00FF;
 
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 
-class SurfacePassOnDevice : public qvgl::DeviceFixture {
+class SurfacePassOnDevice : public TerrainOnDevice {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::parse_demo_setup());
-        qvgl::DeviceFixture::SetUp();
+        TerrainOnDevice::SetUp();
         if (HasFatalFailure()) return;
-        saved = ::gfx;
-        ::gfx = gfx.get();
-        first = gfx->createTexture(4, 4, "first", 21, 0);
-        const int set = resfs_open("RESLIB3.RES");
-        ASSERT_NE(set, 0);
-        gfx->textureSetB = set;
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2Settings::instance()->createShaders();
-        ded2Init();
+        start();
         surface_pass_reset();
         weather_reset();
         // The test places the terrain's camera itself; the region has no objects.
@@ -53,31 +44,10 @@ protected:
     void TearDown() override {
         weather_reset();
         surface_pass_reset();
-        ded2Release();
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
-        if (gfx) {
-            gfx->setFog(GFX_FOG_NONE, 0, 0, 0, 0, true);
-            gfx->setState(GFX_STATE_FOGENABLE, 0);
-            gfx->setState(GFX_STATE_ZENABLE, 1);
-            gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
-            gfx->setState(GFX_STATE_ALPHABLENDENABLE, 0);
-            gfx->setState(GFX_STATE_CULLMODE, 3);
-            gfx->flushStates();
-            gfx->releaseTexture(first);
-        }
-        ::gfx = saved;
-        qvgl::DeviceFixture::TearDown();
-    }
-
-    static void timeAtCamera(int minute) {
-        const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
-        const double extent = double(ded2Engine.worldExtent);
-        const int zone = int((ded2CameraWrappedX() - extent / 2) / extent * day);
-        ded2SetTimeOfDay(minute * day / 1440 - zone);
-        ded2UpdateTerrain(1);
+        releaseEngine();
+        // The pass leaves the culling changed too.
+        if (gfx) gfx->setState(GFX_STATE_CULLMODE, 3);
+        releaseDevice(true);
     }
     void aboveTheOutpost(float height) {
         const double site = 307200;
@@ -113,8 +83,6 @@ protected:
         if (const char* out = std::getenv(variable)) gfx->getDevice()->save_surface_png(gfx->getDevice()->back_buffer(), out);
     }
 
-    Gfx* saved = nullptr;
-    int first = GFX_NONE;
     region surface;
     obj_transform camera;
 };

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/terrain_gl_fixture.h"
 
 namespace {
 
@@ -25,54 +25,12 @@ constexpr uint32_t kBackdrop = 0xFFFF00FF;
 uint32_t fixed_clock_ms = 0;
 uint32_t fixed_clock() { return fixed_clock_ms; }
 
-// Row-vector look-at, left-handed like the renderer's projection.
-zrMatrix ground_look_at(const zrVector& eye, const zrVector& at) {
-    zrVector z = at - eye;
-    z.normalize();
-    zrVector up(0, 1, 0);
-    zrVector x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
-    x.normalize();
-    zrVector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
-    zrMatrix m;
-    const float rows[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
-                            -(x.x * eye.x + x.y * eye.y + x.z * eye.z), -(y.x * eye.x + y.y * eye.y + y.z * eye.z),
-                            -(z.x * eye.x + z.y * eye.y + z.z * eye.z), 1};
-    std::memcpy(m.m, rows, sizeof rows);
-    return m;
-}
-
-
-class GroundOnDevice : public qvgl::DeviceFixture {
+class GroundOnDevice : public TerrainOnDevice {
 protected:
-    void SetUp() override {
-        // The renderer opens the shader set when it is made: the setup first.
-        ASSERT_TRUE(qvtest::parse_demo_setup());
-        qvgl::DeviceFixture::SetUp();
-        if (HasFatalFailure()) return;
-        saved = ::gfx;
-        ::gfx = gfx.get();
-        // Handle 0 is start-up's own texture, which the terrain reads as none.
-        first = gfx->createTexture(4, 4, "first", 21, 0);
-        const int set = resfs_open("RESLIB3.RES");
-        ASSERT_NE(set, 0);
-        gfx->textureSetB = set;
-        ded2ReleaseShaders();
-    }
+    // The states are left as the frames set them.
     void TearDown() override {
-        ded2Release();
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
-        if (gfx) gfx->releaseTexture(first);
-        ::gfx = saved;
-        qvgl::DeviceFixture::TearDown();
-    }
-    // The engine started on the device's shader versions, or on forced ones.
-    void start(float pixel = 0.0f, float vertex = 0.0f) {
-        ded2ProbeShaderVersions(pixel, vertex);
-        ded2Settings::instance()->createShaders();
-        ded2Init();
+        releaseEngine();
+        releaseDevice(false);
     }
     // A constant read back from a program's table.
     static std::vector<float> constant(gpu::constant_table* table, const char* name) {
@@ -88,7 +46,7 @@ protected:
     void drawFrame(const zrVector& eye, const zrVector& at, bool seabed, bool land = true) {
         gfx->setPerspective(60.0f, 5.0f, 40000.0f);
         gfx->identityMWM();
-        view = ground_look_at(eye, at);
+        view = terrain_look_at(eye, at);
         gfx->setWVM(&view);
         setClear(kBackdrop);
         gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
@@ -100,13 +58,7 @@ protected:
         gfx->endScene();
     }
     // Local noon where the camera stands, the light and the ground rebuilt for it.
-    static void noonAtCamera() {
-        const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
-        const double extent = double(ded2Engine.worldExtent);
-        const int zone = int((ded2CameraWrappedX() - extent / 2) / extent * day);
-        ded2SetTimeOfDay(day / 2 - zone);
-        ded2UpdateTerrain(1);
-    }
+    static void noonAtCamera() { timeAtCamera(720); }
     // Where a point of the drawing space lands on the 800 x 600 back buffer
     // (false behind the eye or off the screen).
     bool onScreen(const zrVector& p, int* x, int* y) {
@@ -119,10 +71,6 @@ protected:
         *y = int((1.0f - c.y / c.w) * 300.0f);
         return *x >= 8 && *x < 792 && *y >= 8 && *y < 592;
     }
-
-    Gfx* saved = nullptr;
-    int first = GFX_NONE;
-    zrMatrix view;
 };
 
 }  // namespace

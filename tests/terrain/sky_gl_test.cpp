@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "core/core.h"
@@ -14,6 +13,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/terrain_gl_fixture.h"
 
 namespace {
 
@@ -21,66 +21,12 @@ constexpr uint32_t kBackdrop = 0xFFFF00FF;
 
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 
-// Row-vector look-at, left-handed like the renderer's projection.
-zrMatrix sky_look_at(const zrVector& eye, const zrVector& at) {
-    zrVector z = at - eye;
-    z.normalize();
-    zrVector up(0, 1, 0);
-    zrVector x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
-    x.normalize();
-    zrVector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
-    zrMatrix m;
-    const float rows[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
-                            -(x.x * eye.x + x.y * eye.y + x.z * eye.z), -(y.x * eye.x + y.y * eye.y + y.z * eye.z),
-                            -(z.x * eye.x + z.y * eye.y + z.z * eye.z), 1};
-    std::memcpy(m.m, rows, sizeof rows);
-    return m;
-}
-
-class SkyOnDevice : public qvgl::DeviceFixture {
+class SkyOnDevice : public TerrainOnDevice {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::parse_demo_setup());
-        qvgl::DeviceFixture::SetUp();
+        TerrainOnDevice::SetUp();
         if (HasFatalFailure()) return;
-        saved = ::gfx;
-        ::gfx = gfx.get();
-        first = gfx->createTexture(4, 4, "first", 21, 0);
-        const int set = resfs_open("RESLIB3.RES");
-        ASSERT_NE(set, 0);
-        gfx->textureSetB = set;
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2Settings::instance()->createShaders();
-        ded2Init();
-    }
-    void TearDown() override {
-        ded2Release();
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
-        if (gfx) {
-            gfx->setFog(GFX_FOG_NONE, 0, 0, 0, 0, true);
-            gfx->setState(GFX_STATE_FOGENABLE, 0);
-            gfx->setState(GFX_STATE_ZENABLE, 1);
-            gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
-            gfx->setState(GFX_STATE_ALPHABLENDENABLE, 0);
-            gfx->flushStates();
-            gfx->releaseTexture(first);
-        }
-        ::gfx = saved;
-        qvgl::DeviceFixture::TearDown();
-    }
-
-    // Local time `minute` (of a 1,440-minute day) where the camera stands,
-    // the light and the ground rebuilt for it.
-    static void timeAtCamera(int minute) {
-        const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
-        const double extent = double(ded2Engine.worldExtent);
-        const int zone = int((ded2CameraWrappedX() - extent / 2) / extent * day);
-        ded2SetTimeOfDay(minute * day / 1440 - zone);
-        ded2UpdateTerrain(1);
+        start();
     }
 
     // One frame looking from the camera along `look` (drawing space), in
@@ -104,17 +50,17 @@ protected:
         const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
         gfx->setPerspective(60.0f, 5.0f, 250000.0f);
         gfx->identityMWM();
-        view = sky_look_at(zrVector(0, 0, 0), look);
+        view = terrain_look_at(zrVector(0, 0, 0), look);
         gfx->setWVM(&view);
         const bool stars = ded2DrawSkyDome();
         const bool giant = ded2CurrentType && ded2CurrentType->gaseous == 1;
-        view = sky_look_at(eye, eye + look);
+        view = terrain_look_at(eye, eye + look);
         gfx->setWVM(&view);
         if (!giant && !under) ded2DrawSkyPlane();
         if (giant) {
             gfx->setState(GFX_STATE_ZENABLE, 0);
             ded2SetPassStates(1);
-            view = sky_look_at(zrVector(0, 0, 0), look);
+            view = terrain_look_at(zrVector(0, 0, 0), look);
             gfx->setWVM(&view);
             ded2DrawGasLayers();
         } else if (under) {
@@ -172,10 +118,6 @@ protected:
         ded2SetCamera(site - 200, 0, site + 200);
         ded2SetCamera(site - 200, ded2Camera.groundHeight + height, site + 200);
     }
-
-    Gfx* saved = nullptr;
-    int first = GFX_NONE;
-    zrMatrix view;
 };
 
 TEST_F(SkyOnDevice, AtNoonTheSkyIsBrighterAndBluerThanAtMidnightWhichShowsStars) {
@@ -219,7 +161,7 @@ TEST_F(SkyOnDevice, TheFarHillsReachTheHorizonWithNoBackdropBetweenGroundAndSky)
     gfx->beginScene();
     gfx->setPerspective(60.0f, 5.0f, 250000.0f);
     const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
-    view = sky_look_at(eye, eye + level);
+    view = terrain_look_at(eye, eye + level);
     gfx->setWVM(&view);
     ded2DrawSkyPlane();
     ded2SetPassStates(3);

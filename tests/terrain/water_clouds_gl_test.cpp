@@ -15,6 +15,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/terrain_gl_fixture.h"
 
 namespace {
 
@@ -26,77 +27,30 @@ int colour_distance(uint32_t a, uint32_t b) {
     return d;
 }
 
-zrMatrix look_at(const zrVector& eye, const zrVector& at) {
-    zrVector z = at - eye;
-    z.normalize();
-    zrVector up(0, 1, 0);
-    zrVector x(up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x);
-    x.normalize();
-    zrVector y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
-    zrMatrix m;
-    const float rows[16] = {x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0,
-                            -(x.x * eye.x + x.y * eye.y + x.z * eye.z), -(y.x * eye.x + y.y * eye.y + y.z * eye.z),
-                            -(z.x * eye.x + z.y * eye.y + z.z * eye.z), 1};
-    std::memcpy(m.m, rows, sizeof rows);
-    return m;
-}
-
 uint32_t fake_now = 0;
 uint32_t fake_clock() { return fake_now; }
 
-class WaterCloudsOnDevice : public qvgl::DeviceFixture {
+class WaterCloudsOnDevice : public TerrainOnDevice {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::parse_demo_setup());
-        qvgl::DeviceFixture::SetUp();
+        TerrainOnDevice::SetUp();
         if (HasFatalFailure()) return;
-        saved = ::gfx;
-        ::gfx = gfx.get();
-        first = gfx->createTexture(4, 4, "first", 21, 0);
-        const int set = resfs_open("RESLIB3.RES");
-        ASSERT_NE(set, 0);
-        gfx->textureSetB = set;
         fake_now = 1000;
         ded2WaterClock = fake_clock;
         ded2CloudClock = fake_clock;
         ded2WaterStarted = 0;
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2Settings::instance()->createShaders();
-        ded2Init();
+        start();
         ded2WeatherSystem.cloudPlaneOption = 1;
         ded2NoCloudShader = ded2NoOceanShader = 0;
     }
     void TearDown() override {
-        ded2Release();
-        ded2ReleaseShaders();
-        ded2ProbeShaderVersions(0.0f, 0.0f);
-        ded2ResourceSet = ded2ResourceSet2 = 0;
-        resfs_static_tear_down();
+        releaseEngine();
         ded2WaterClock = platform::time_ms;
         ded2CloudClock = platform::time_ms;
         ded2WeatherSystem.cloudPlaneOption = 0;
         ded2NoCloudShader = ded2NoOceanShader = 0;
         ded2SetCloudQuality(1);
-        if (gfx) {
-            gfx->setFog(GFX_FOG_NONE, 0, 0, 0, 0, true);
-            gfx->setState(GFX_STATE_FOGENABLE, 0);
-            gfx->setState(GFX_STATE_ZENABLE, 1);
-            gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
-            gfx->setState(GFX_STATE_ALPHABLENDENABLE, 0);
-            gfx->flushStates();
-            gfx->releaseTexture(first);
-        }
-        ::gfx = saved;
-        qvgl::DeviceFixture::TearDown();
-    }
-
-    static void timeAtCamera(int minute) {
-        const int day = ded2Engine.dayLength > 0 ? ded2Engine.dayLength : 1440;
-        const double extent = double(ded2Engine.worldExtent);
-        const int zone = int((ded2CameraWrappedX() - extent / 2) / extent * day);
-        ded2SetTimeOfDay(minute * day / 1440 - zone);
-        ded2UpdateTerrain(1);
+        releaseDevice(true);
     }
 
     // The camera `height` above sea level over open sea near the outpost:
@@ -128,11 +82,11 @@ protected:
         gfx->beginScene();
         gfx->setPerspective(60.0f, 5.0f, 250000.0f);
         gfx->identityMWM();
-        view = look_at(zrVector(0, 0, 0), look);
+        view = terrain_look_at(zrVector(0, 0, 0), look);
         gfx->setWVM(&view);
         ded2DrawSkyDome();
         const zrVector eye(ded2Camera.cellFracX, ded2Camera.height, -ded2Camera.cellFracZ);
-        view = look_at(eye, eye + look);
+        view = terrain_look_at(eye, eye + look);
         gfx->setWVM(&view);
     }
     void endFrame() {
@@ -202,10 +156,6 @@ protected:
         if (const char* out = std::getenv(variable))
             gfx->getDevice()->save_surface_png(gfx->getDevice()->back_buffer(), out);
     }
-
-    Gfx* saved = nullptr;
-    int first = GFX_NONE;
-    zrMatrix view;
 };
 
 // ---- water ----
