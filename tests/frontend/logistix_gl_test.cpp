@@ -21,51 +21,23 @@ int logistix_gl_presents = 0;
 int logistix_gl_strip_yellow = 0;  // the most yellow pixels a present showed in the strip
 int logistix_gl_strip_x = 0;
 
-class LogistixGl : public KitGl {
+class LogistixGl : public KitDataGl {
 protected:
     void SetUp() override {
-        KitGl::SetUp();
+        KitDataGl::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(config.build());
-        gamedata_set = set;
-        multiplayer_program = false;
-        gamedata_load();
-        assets_load(set);
-        Initialize_System();
-        ASSERT_TRUE(fe_font_create(fe_font));
-        gamer = new GAMER_CLASS();
-        std::strcpy(gamer->asset_model, "Maravel fleet carrier");
-        gamer->new_game(7);
+        new_carrier();
         gamer->dock_location[0] = 0;
         active_screen = screen_logistix;
         fe_update_ship_mode();
     }
     void TearDown() override {
         logistix_reset();
-        if (gamer) gamer->destroy(1);
-        gamer = nullptr;
-        entity_table.clear();
-        fe_release_system();
-        fe_release_shared_bitmaps();
-        fe_font_delete(fe_font);
-        gamedata_free();
-        asset_manager.clear();
-        gamedata_set = 0;
-        config.tear_down();
-        scene_host_hooks = {};
-        KitGl::TearDown();
+        unload_data();
+        KitDataGl::TearDown();
     }
 
 public:
-    // Pixels of the rectangle (inclusive) near the colour.
-    int count(int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
-        gfx->flushText();
-        gfx->flushStates();
-        int n = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) n += qvgl::channels_near(pixel(x, y), colour, tolerance);
-        return n;
-    }
     int entry(const char* name) {
         const AssetClass* a = gamer->asset_class();
         for (int e = 0; a && e < a->power_count(); ++e)

@@ -25,18 +25,11 @@ int roster_gl_count(KitGl& t, int top, int left, int bottom, int right, uint32_t
     return found;
 }
 
-class RosterFormGl : public KitGl {
+class RosterFormGl : public KitDataGl {
 protected:
     void SetUp() override {
-        KitGl::SetUp();
+        KitDataGl::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(config.build());
-        gamedata_set = set;
-        multiplayer_program = false;
-        gamedata_load();
-        assets_load(set);
-        Initialize_System();
-        ASSERT_TRUE(fe_font_create(fe_font));
         roster_form_reset();
         std::strcpy(roster_player_name, "Kell Arden");
     }
@@ -51,7 +44,7 @@ protected:
         gamedata_set = 0;
         config.tear_down();
         scene_host_hooks = {};
-        KitGl::TearDown();
+        KitDataGl::TearDown();
     }
     void flush() {
         gfx->flushText();

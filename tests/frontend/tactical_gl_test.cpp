@@ -21,22 +21,13 @@ int tactical_gl_presents = 0;
 int tactical_gl_list_ink = 0;  // the most ink a present showed where the list opens
 int tactical_gl_list_left = 0, tactical_gl_list_top = 0, tactical_gl_list_right = 0;
 
-class TacticalGl : public KitGl {
+class TacticalGl : public KitDataGl {
 protected:
     void SetUp() override {
-        KitGl::SetUp();
+        KitDataGl::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(config.build());
-        gamedata_set = set;
-        multiplayer_program = false;
-        gamedata_load();
-        assets_load(set);
-        Initialize_System();
-        ASSERT_TRUE(fe_font_create(fe_font));
         ASSERT_TRUE(fe_font_create(fe_screen_font));
-        gamer = new GAMER_CLASS();
-        std::strcpy(gamer->asset_model, "Maravel fleet carrier");
-        gamer->new_game(7);
+        new_carrier();
         gamer->carrier_status = 1;
         active_screen = screen_tactical;
         crew_view = 0;
@@ -45,30 +36,11 @@ protected:
     void TearDown() override {
         tactical_crew_close();
         tactical_reset();
-        if (gamer) gamer->destroy(1);
-        gamer = nullptr;
-        entity_table.clear();
-        fe_release_system();
-        fe_release_shared_bitmaps();
-        fe_font_delete(fe_screen_font);
-        fe_font_delete(fe_font);
-        gamedata_free();
-        asset_manager.clear();
-        gamedata_set = 0;
-        config.tear_down();
-        scene_host_hooks = {};
-        KitGl::TearDown();
+        unload_data(true);
+        KitDataGl::TearDown();
     }
 
 public:
-    int count(int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
-        gfx->flushText();
-        gfx->flushStates();
-        int n = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) n += qvgl::channels_near(pixel(x, y), colour, tolerance);
-        return n;
-    }
     int ink_in(int x0, int y0, int x1, int y1) { return ink(x0, y0, x1, y1); }
 
 protected:

@@ -21,21 +21,12 @@ TradcomGl* tradcom_gl_self = nullptr;
 int tradcom_gl_presents = 0;
 int tradcom_gl_strip_yellow = 0;
 
-class TradcomGl : public KitGl {
+class TradcomGl : public KitDataGl {
 protected:
     void SetUp() override {
-        KitGl::SetUp();
+        KitDataGl::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(config.build());
-        gamedata_set = set;
-        multiplayer_program = false;
-        gamedata_load();
-        assets_load(set);
-        Initialize_System();
-        ASSERT_TRUE(fe_font_create(fe_font));
-        gamer = new GAMER_CLASS();
-        std::strcpy(gamer->asset_model, "Maravel fleet carrier");
-        gamer->new_game(7);
+        new_carrier();
         gamer->race = 1;
         gamer->caste = 2;
         gamer->career = 0;
@@ -48,28 +39,8 @@ protected:
     void TearDown() override {
         tradcom_leave();
         tradcom_reset();
-        if (gamer) gamer->destroy(1);
-        gamer = nullptr;
-        entity_table.clear();
-        fe_release_system();
-        fe_release_shared_bitmaps();
-        fe_font_delete(fe_font);
-        gamedata_free();
-        asset_manager.clear();
-        gamedata_set = 0;
-        config.tear_down();
-        scene_host_hooks = {};
-        KitGl::TearDown();
-    }
-
-public:
-    int count(int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
-        gfx->flushText();
-        gfx->flushStates();
-        int n = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) n += qvgl::channels_near(pixel(x, y), colour, tolerance);
-        return n;
+        unload_data();
+        KitDataGl::TearDown();
     }
 };
 

@@ -14,21 +14,12 @@ namespace {
 
 constexpr uint32_t ng_green = 0xff55ff55u;
 
-class NavitronGl : public KitGl {
+class NavitronGl : public KitDataGl {
 protected:
     void SetUp() override {
-        KitGl::SetUp();
+        KitDataGl::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(config.build());
-        gamedata_set = set;
-        multiplayer_program = false;
-        gamedata_load();
-        assets_load(set);
-        Initialize_System();
-        ASSERT_TRUE(fe_font_create(fe_font));
-        gamer = new GAMER_CLASS();
-        std::strcpy(gamer->asset_model, "Maravel fleet carrier");
-        gamer->new_game(7);
+        new_carrier();
         gamer->career = 0;
         gamer->set_nav_name("PRIME");
         active_screen = screen_navigation;
@@ -36,25 +27,8 @@ protected:
     }
     void TearDown() override {
         navitron_reset();
-        if (gamer) gamer->destroy(1);
-        gamer = nullptr;
-        entity_table.clear();
-        fe_release_system();
-        fe_release_shared_bitmaps();
-        fe_font_delete(fe_font);
-        gamedata_free();
-        asset_manager.clear();
-        gamedata_set = 0;
-        config.tear_down();
-        KitGl::TearDown();
-    }
-    int count(int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
-        gfx->flushText();
-        gfx->flushStates();
-        int n = 0;
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) n += qvgl::channels_near(pixel(x, y), colour, tolerance);
-        return n;
+        unload_data();
+        KitDataGl::TearDown();
     }
 };
 

@@ -3,10 +3,13 @@
 // mouse, the device's first texture set the demo's RESLIB1A, a cleared frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "core/core.h"
 #include "frontend/frontend.h"
+#include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "scene/scene.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
@@ -55,6 +58,15 @@ protected:
     }
 public:
     uint32_t pixel(int x, int y) { return backPixel(x, y); }
+    // Pixels of the rectangle (inclusive) near the colour.
+    int count(int x0, int y0, int x1, int y1, uint32_t colour, int tolerance = 40) {
+        gfx->flushText();
+        gfx->flushStates();
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) n += qvgl::channels_near(pixel(x, y), colour, tolerance);
+        return n;
+    }
 
 protected:
     // Pixels of the rectangle brighter than the dark background (text or a fill).
@@ -72,4 +84,41 @@ protected:
     }
     Gfx* saved = nullptr;
     int set = 0;
+};
+
+// The kit with the demo's game data loaded and the front end's font made;
+// new_carrier() starts a commander on the fleet carrier, unload_data() ends
+// the commander and releases what the set-up loaded.
+class KitDataGl : public KitGl {
+protected:
+    void SetUp() override {
+        KitGl::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(config.build());
+        gamedata_set = set;
+        multiplayer_program = false;
+        gamedata_load();
+        assets_load(set);
+        Initialize_System();
+        ASSERT_TRUE(fe_font_create(fe_font));
+    }
+    void new_carrier() {
+        gamer = new GAMER_CLASS();
+        std::strcpy(gamer->asset_model, "Maravel fleet carrier");
+        gamer->new_game(7);
+    }
+    void unload_data(bool screen_font = false) {
+        if (gamer) gamer->destroy(1);
+        gamer = nullptr;
+        entity_table.clear();
+        fe_release_system();
+        fe_release_shared_bitmaps();
+        if (screen_font) fe_font_delete(fe_screen_font);
+        fe_font_delete(fe_font);
+        gamedata_free();
+        asset_manager.clear();
+        gamedata_set = 0;
+        config.tear_down();
+        scene_host_hooks = {};
+    }
 };
