@@ -15,6 +15,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/support/demo_game_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
@@ -29,21 +30,13 @@ int scan_w = 800, scan_h = 600;
 int pointer_x = -1, pointer_y = -1, pointer_buttons = 0;
 constexpr uint32_t orange = 0xFFFFC000u;
 
-class PerscanGl : public qvgl::DeviceFixture {
+class PerscanGl : public qvtest::DemoGameFixture<qvgl::DeviceFixture> {
 protected:
     void SetUp() override {
         qvgl::DeviceFixture::SetUp();
         if (HasFatalFailure()) return;
-        qvtest::demo_tables_load(dir);
+        start_demo_game();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-        state = std::make_unique<GAMER_CLASS>();
-        state->create_lists();
-        std::strcpy(state->asset_model, "Maravel fleet carrier");
-        gamer = state.get();
-        crt::srand(7);
-        state->new_game(0);
         in_game = 1;
 
         saved = ::gfx;
@@ -81,8 +74,7 @@ protected:
         if (pushed) resfs_archive_defs.pop_back();
         frame2d_reset();
         scene_host_hooks = {};
-        gamer = nullptr;
-        state.reset();
+        end_demo_game();
         craft_records_free_targets();
         craft_records_static_tear_down();
         qvtest::demo_tables_reset();
@@ -113,9 +105,6 @@ protected:
         y = r[1] + (height - side) / 2 + side * 48 / 64;  // the uniform's shoulders
     }
 
-    qvtest::TempDir dir;
-    qvtest::ScopedCwd cwd{dir.path()};
-    std::unique_ptr<GAMER_CLASS> state;
     Gfx* saved = nullptr;
     bool pushed = false;
 };

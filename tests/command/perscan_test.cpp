@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/support/demo_game_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/recording_gfx.h"
 #include "tests/support/test_support.h"
@@ -29,19 +30,11 @@ int pointer_x = 0, pointer_y = 0, pointer_buttons = 0;
 
 perscan_section& section(int i) { return perscan_sections[i]; }
 
-class Perscan : public ::testing::Test {
+class Perscan : public qvtest::DemoGameFixture<::testing::Test> {
 protected:
     void SetUp() override {
-        qvtest::demo_tables_load(dir);
+        start_demo_game();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-        state = std::make_unique<GAMER_CLASS>();
-        state->create_lists();
-        std::strcpy(state->asset_model, "Maravel fleet carrier");
-        gamer = state.get();
-        crt::srand(7);
-        state->new_game(0);
         in_game = 1;
         console_mode = 0;
         saved_gfx = ::gfx;
@@ -65,8 +58,7 @@ protected:
         g2d_fonts_shutdown();
         ::gfx = saved_gfx;
         scene_host_hooks = {};
-        gamer = nullptr;
-        state.reset();
+        end_demo_game();
         craft_records_free_targets();
         craft_records_static_tear_down();
         qvtest::demo_tables_reset();
@@ -126,9 +118,6 @@ protected:
         }
     }
 
-    qvtest::TempDir dir;
-    qvtest::ScopedCwd cwd{dir.path()};
-    std::unique_ptr<GAMER_CLASS> state;
     RecordingGfx rec;
     Gfx* saved_gfx = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/support/demo_game_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
@@ -30,21 +31,13 @@ using qvgl::channels_near;
 int strip_w = 800, strip_h = 600;
 dynamic* strip_player = nullptr;
 
-class RadioGl : public qvgl::DeviceFixture {
+class RadioGl : public qvtest::DemoGameFixture<qvgl::DeviceFixture> {
 protected:
     void SetUp() override {
         qvgl::DeviceFixture::SetUp();
         if (HasFatalFailure()) return;
-        qvtest::demo_tables_load(dir);
+        start_demo_game();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-        state = std::make_unique<GAMER_CLASS>();
-        state->create_lists();
-        std::strcpy(state->asset_model, "Maravel fleet carrier");
-        gamer = state.get();
-        crt::srand(7);
-        state->new_game(0);
         craft_records[0].kind_carrier = 1;
         strip_player = &craft_records[0];
         dynamics_import.player_craft = [] { return strip_player; };
@@ -85,8 +78,7 @@ protected:
         scene_host_hooks = {};
         dynamics_import.player_craft = nullptr;
         strip_player = nullptr;
-        gamer = nullptr;
-        state.reset();
+        end_demo_game();
         craft_records_free_targets();
         craft_records_static_tear_down();
         qvtest::demo_tables_reset();
@@ -129,9 +121,6 @@ protected:
         gfx->endScene();
     }
 
-    qvtest::TempDir dir;
-    qvtest::ScopedCwd cwd{dir.path()};
-    std::unique_ptr<GAMER_CLASS> state;
     Gfx* saved = nullptr;
     bool pushed = false;
 };

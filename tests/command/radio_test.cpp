@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "tests/support/demo_game_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/recording_gfx.h"
 #include "tests/support/test_support.h"
@@ -25,19 +26,11 @@ namespace {
 
 dynamic* radio_player = nullptr;
 
-class Radio : public ::testing::Test {
+class Radio : public qvtest::DemoGameFixture<::testing::Test> {
 protected:
     void SetUp() override {
-        qvtest::demo_tables_load(dir);
+        start_demo_game();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(craft_records_static_build(), 0);
-        for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
-        state = std::make_unique<GAMER_CLASS>();
-        state->create_lists();
-        std::strcpy(state->asset_model, "Maravel fleet carrier");
-        gamer = state.get();
-        crt::srand(7);
-        state->new_game(0);
         craft_records[0].kind_carrier = 1;
         radio_player = &craft_records[0];
         dynamics_import.player_craft = [] { return radio_player; };
@@ -54,8 +47,7 @@ protected:
         radio_hooks = {};
         dynamics_import.player_craft = nullptr;
         radio_player = nullptr;
-        gamer = nullptr;
-        state.reset();
+        end_demo_game();
         qvtest::demo_tables_reset();
         program_mode_reset();
     }
@@ -77,10 +69,6 @@ protected:
     static void post(int channel, const char* text, int ms = 500, int prompt = 0) {
         radio_message_post(channel, text, nullptr, nullptr, ms, 15, prompt);
     }
-
-    qvtest::TempDir dir;
-    qvtest::ScopedCwd cwd{dir.path()};
-    std::unique_ptr<GAMER_CLASS> state;
 };
 
 TEST_F(Radio, PostingByChannelAndSpeaker) {
