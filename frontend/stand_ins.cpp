@@ -10,10 +10,12 @@
 #include "core/core.h"
 #include "frontend/kit_text.h"
 #include "frontend/logistix.h"
+#include "frontend/commlink.h"
 #include "frontend/config_screen.h"
 #include "frontend/miscon.h"
 #include "frontend/navitron.h"
 #include "frontend/mpbrowse.h"
+#include "frontend/roster.h"
 #include "frontend/roster_form.h"
 #include "frontend/roster_profile.h"
 #include "frontend/shell.h"
@@ -128,21 +130,6 @@ int fe_stand_in_screen(int id, const char* name) {
     return fe_run();
 }
 
-int roster_screen() {
-    if (!fe_stand_in_player && !gamer) {
-        // Nobody has chosen a player yet: the configured profile is taken, or
-        // a new one made when it does not load.
-        gamer = new (std::nothrow) GAMER_CLASS();
-        if (!gamer) memory_allocation_failed("screens", __LINE__);
-        if (gamer_load_profile() != 0 && !fe_new_profile()) {
-            if (gamer) gamer->destroy(1);
-            gamer = nullptr;
-        }
-    }
-    return fe_stand_in_screen(screen_roster, "ROSTER");
-}
-int commlink_screen() { return fe_stand_in_screen(screen_commlink, "COMMLINK"); }
-
 void fe_reset() {
     fe_screens_run.clear();
     fe_stand_in_player = nullptr;
@@ -154,5 +141,7 @@ void fe_reset() {
     tradcom_reset();
     fe_shell_reset();
     roster_profile_reset();
+    roster_reset();
+    commlink_reset();
     mpbrowse_reset();
 }

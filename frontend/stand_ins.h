@@ -5,9 +5,6 @@
 // answers. Each screen's own file replaces its stand-in here.
 #include <vector>
 
-int roster_screen();
-int commlink_screen();
-
 // Plays a screen in tests: called with the screen's id (98 for the exit
 // dialog), answers the screen's next id.
 extern int (*fe_stand_in_player)(int screen);

@@ -244,6 +244,8 @@ public:
     int16_t probe_item(int pod) const { return pod >= 0 && pod < 10 ? pod_items[pod] : empty_item; }
     int32_t cargo_value();
     void add_violation(int n);
+    // The violation count as given (an acquittal clears it).
+    void set_violations(int count);
     void set_special_state(int item, int value);
     int special_item_state(int item);
     void set_nav_name(const char* text);

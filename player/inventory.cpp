@@ -314,6 +314,8 @@ int32_t GAMER_CLASS::cargo_value() {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+void GAMER_CLASS::set_violations(int count) { violations = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF)); }
+
 void GAMER_CLASS::add_violation(int n) {
     if (race != 1 || (caste != 0 && caste != 2)) return;
     const int sum = violations + n;
