@@ -51,6 +51,11 @@ struct profile_desc {
     int prisoners = 0;                       // prisoners in detention
     std::vector<int> fighters_away;          // fighters flying with their pilots
     std::vector<int> dead;                   // personnel slots of crew members killed
+    struct log_line {
+        int day, hour, minute;
+        std::string title, text;
+    };
+    std::vector<log_line> log;  // the player log's entries, in the order given
     std::string where;
 };
 
@@ -158,6 +163,16 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
     // Slot 0, the commander himself, cannot start dead.
     for (const source_field* field : f.all("dead"))
         if (auto v = numbers_of(f, *field, 1, 1, {{1, 236}}); !v.empty()) p.dead.push_back(v[0]);
+    for (const source_field* field : f.all("log_entry")) {
+        const auto& v = field->values;
+        std::optional<int64_t> day, hour, minute;
+        if (v.size() != 5 || !(day = parse_integer(v[0].text, 0, 999)) || !(hour = parse_integer(v[1].text, 0, 23)) ||
+            !(minute = parse_integer(v[2].text, 0, 59)) || v[3].kind != token::quoted || v[4].kind != token::quoted ||
+            !is_plain_text(v[3].text, 200) || !is_plain_text(v[4].text, 240))
+            f.error(*field, "\"log_entry\" takes DAY HOUR MINUTE \"TITLE\" \"TEXT\"");
+        else
+            p.log.push_back({int(*day), int(*hour), int(*minute), v[3].text, v[4].text});
+    }
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -316,7 +331,24 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
         }
         state->kill_person(slot);
     }
-    std::string image = player_state_image(*state, 0, {}, {});
+    // The player log as the game writes it: a date record and a blank one
+    // for each new day, three records for each entry.
+    std::string log;
+    const int32_t start = state->clock_minutes - state->clock_minutes % 1440;
+    int last_day = -1;
+    for (const profile_desc::log_line& e : p.log) {
+        const int32_t at = start + e.day * 1440 + e.hour * 60 + e.minute;
+        auto record = [&log](const std::string& r) { log.append(r).push_back('\0'); };
+        if (e.day != last_day) {
+            record(std::string("[") + format_game_day(at) + "]");
+            record(" ");
+            last_day = e.day;
+        }
+        record(std::string("    ") + format_game_time(at) + " - " + e.title);
+        record("    " + e.text);
+        record(" ");
+    }
+    std::string image = player_state_image(*state, 0, log, {});
     // Read back with the game's reader, as every other file of the build.
     const long at = digest_check_buffer(image.data(), image.size());
     bool reads = at >= 0;
