@@ -917,6 +917,11 @@ TEST_F(DataBuilder, BrokenProfileSourcesWriteNothing) {
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 0\n"},
         {"a placeholder dead", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 16\n"},
+        {"a log entry at hour 24", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "log_entry 0 24 0 \"T\" \"text\"\n"},
+        {"a log entry without its text", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nlog_entry 0 1 0 \"T\"\n"},
     };
     expect_refused(cases);
 }
@@ -1080,6 +1085,12 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         EXPECT_STREQ(state->name, "Ilse Varrow");
         EXPECT_STREQ(state->asset_name, "CSV Tarrant Reach");
         EXPECT_EQ(state->location_list()->count(), 109);
+        // Its message log covers several game days: a date record for each,
+        // three records for each entry.
+        const std::string log = qvtest::read_file(work / "save" / "player.log");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '['), 4);
+        EXPECT_NE(log.find(std::string("    21:05 - Commission\0", 23)), std::string::npos);
+        EXPECT_EQ(log.back(), '\0');
         // The shuttle profile's first shuttle has its marines aboard and carries a ground vehicle.
         state = std::make_unique<GAMER_CLASS>();
         gamer = state.get();
