@@ -53,6 +53,8 @@ protected:
     }
     void TearDown() override {
         fe_reset();
+        // The screens' panel and background belong to this test's device.
+        fe_release_shared_bitmaps();
         loop_exit_state = 0;
         game_folder = saved_folder;
         gamer = nullptr;

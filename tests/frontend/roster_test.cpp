@@ -37,6 +37,8 @@ protected:
     }
     void TearDown() override {
         fe_reset();
+        // The screens' panel and background belong to this test's device.
+        fe_release_shared_bitmaps();
         gamer = nullptr;
         own.reset();
         qvtest::demo_tables_reset();
