@@ -161,7 +161,8 @@ void ros_draw_headings(int tab) {
     roster_page_offset = 0;
     for (int copy = 0; copy < l.heading_copies; ++copy) {
         int x = l.left[copy];
-        fe_set_colour(ros_grey);
+        // The headings in the screen's own colour, whatever a page drew last.
+        fe_set_colour(ros_green);
         for (int c = 0; c < roster_max_columns && l.kinds[c] >= 0; ++c) {
             const roster_column_kind& k = roster_columns[l.kinds[c]];
             fe_font_select(k.own_font ? &fe_screen_font : nullptr);

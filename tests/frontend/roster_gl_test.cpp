@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t gl_grey = 0xffaaaaaau, gl_white = 0xffffffffu;
+constexpr uint32_t gl_grey = 0xffaaaaaau, gl_white = 0xffffffffu, gl_green = 0xff55ff55u;
 
 class RosterGl : public KitDataGl {
 protected:
@@ -69,7 +69,7 @@ TEST_F(RosterGl, TheStatisticsPageWithMedalsAndCrewCounts) {
 TEST_F(RosterGl, ThePilotsListWithAPilotsPortrait) {
     roster_show_tab(2);
     // Headings from y 90, the first row at 132: the pilots' names and gauges.
-    EXPECT_GT(count(25, 104, 125, 116, gl_grey), 10) << "NAME";
+    EXPECT_GT(count(25, 104, 125, 116, gl_green), 10) << "NAME, in the screen's green";
     int rows = 0;
     for (int r = 0; r < 8; ++r) rows += ink(25, 132 + 20 * r, 125, 132 + 20 * r + 12) > 10;
     EXPECT_EQ(rows, int(roster_page_rows(2, 0).size()));

@@ -248,6 +248,43 @@ TEST_F(Roster, TheTabStripShowsTheChosenTabThroughTheHook) {
     EXPECT_EQ(roster_show_tab_hook, nullptr);
 }
 
+TEST_F(Roster, TheTabStripOnTheRosterAndOnTactical) {
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 2; ++j)
+            device.textureSizes["ros" + std::to_string(i) + std::to_string(j) + ".bmp"] = {130, 22};
+    own->capital_command = 1;
+    roster_open();
+    fe_hotspot strip = *fe_layers[2];
+    ASSERT_EQ(strip.callback, roster_tab_menu);
+    // The pointer over a row of the strip through the unroll, then a click.
+    const auto choose_at = [&](int y) {
+        mouse(200, y, 0);
+        kit_state().clicked = false;
+        const uint32_t start = kit_state().clock;
+        kit_state().script = [start](int) {
+            kit_world& w = kit_state();
+            if (w.clock >= start + 400 && !w.clicked) w.buttons = 1, w.clicked = true;
+            else if (w.buttons == 1) w.buttons = 0;
+        };
+        EXPECT_EQ(roster_tab_menu(&strip), 0);
+        kit_state().script = nullptr;
+    };
+    // Items 23 pixels high from y 26: the fourth row.
+    choose_at(26 + 23 * 3 + 5);
+    EXPECT_EQ(roster_tab, 3) << "the roster's strip starts with the statistics";
+    roster_close(0);
+    // TACTICAL leaves the statistics out: the same row is one group further.
+    active_screen = screen_tactical;
+    roster_tab_bitmaps(true);
+    crew_group = 1;
+    choose_at(26 + 23 * 3 + 5);
+    EXPECT_EQ(crew_group, 4);
+    // Its last row is the prisoners.
+    choose_at(26 + 23 * 7 + 5);
+    EXPECT_EQ(crew_group, 8);
+    roster_tab_bitmaps(false);
+}
+
 // ---- the crew lists ----
 
 TEST_F(Roster, RowsPerPageAndPagingArrowsPerList) {
