@@ -114,11 +114,13 @@ bool ded2FlocksOverWater() {
 void ded2InitFlocks(int32_t, int32_t) {
     ded2FlockState& s = ded2Flocks;
     for (ded2Flock* f = ded2FlockList; f; f = f->next) f->loaded = nullptr;
+    // A flock of spread 0 (or less) drawn before a restart leaves no square.
+    const int32_t square = std::clamp(s.side, 1, 2000000) * 1000;
     for (ded2FlockMember& m : s.members) {
         m = ded2FlockMember{};
         m.flock = ded2FlockList;
-        m.x = float(crt::rand() % (s.side * 1000)) / 1000.0f;
-        m.z = float(crt::rand() % (s.side * 1000)) / 1000.0f;
+        m.x = float(crt::rand() % square) / 1000.0f;
+        m.z = float(crt::rand() % square) / 1000.0f;
         m.heading = float(crt::rand() % 360);
         m.y = 0;
         m.replace = 1;
@@ -151,7 +153,10 @@ void ded2SetUpFlockMember(ded2FlockMember& m, ded2Flock* flock) {
     m.replace = 0;
     m.visible = 1;
     const float low = flock->f1, high = flock->f2;
-    const int32_t range = std::max(1, int32_t(std::trunc(high - low)));
+    // Speeds from the definitions are taken as they come; a range that is
+    // no number or past any sense counts as 1.
+    const double span = std::trunc(double(high) - double(low));
+    const int32_t range = span >= 1.0 && span < 1e9 ? int32_t(span) : 1;
     m.speed = (float(crt::rand() % range) + low) / 1000.0f;
     if (m.heading == 0.0f) m.heading = float(crt::rand() % 360);
     m.turnFactor = flock->f3;
@@ -231,7 +236,7 @@ void ded2DrawObjects() {
         ded2Flock* f = set->flocks[k];
         if (!f) continue;
         const bool active = f->kind == 2 ? c.height <= 0.0f : c.height > 0.0f;
-        s.spread = f->i4;
+        s.spread = std::clamp(f->i4, 0, 1000000);  // a definition's number, held where the square stays sane
         s.side = 2 * s.spread;
         if (!active) continue;
         const int32_t leaderIndex = n;

@@ -611,6 +611,26 @@ TEST_F(Flocks, GroundMembersTurnAwayFromNearTreesAndFromEachOther) {
     EXPECT_EQ(b.avoid, 0.0f);
 }
 
+// Numbers of a damaged definitions file: no division by zero, no overflow.
+TEST_F(Flocks, ASquareOfNoSizeOrOfAnyHugeSizeAndWildSpeedsAreTakenSafely) {
+    ded2Camera.height = 40.0f;
+    for (int32_t spread : {0, -5, 2147483647}) {
+        birds.i4 = spread;
+        ded2DrawObjects();
+        ded2InitFlocks(1000, 1000);
+        for (ded2FlockMember& m : ded2Flocks.members) m.flock = &birds;
+        EXPECT_GE(ded2Flocks.side, 0) << spread;
+    }
+    birds.i4 = 300;
+    for (const auto& [low, high] : {std::pair{0.0f, 1e30f}, std::pair{500.0f, 100.0f}, std::pair{NAN, 10.0f}}) {
+        ded2FlockMember m;
+        birds.f1 = low;
+        birds.f2 = high;
+        ded2SetUpFlockMember(m, &birds);
+        if (!std::isnan(low)) EXPECT_FLOAT_EQ(m.speed, low / 1000.0f) << low << " " << high;
+    }
+}
+
 TEST_F(Flocks, The256thMemberEndsThePassWithTheLightOffAndTheStatesRestored) {
     walkers = birds;
     walkers.i2 = 200;
