@@ -258,7 +258,7 @@ TEST_F(VegetationOnDevice, DeviceLossTakesTheTreeAndBillboardBuffersAndTheResetB
     EXPECT_EQ(ded2Trees.drawn, 1);
 }
 
-TEST_F(VegetationOnDevice, AProgramTextThatDoesNotCompileLeavesThePassWithoutAProgram) {
+TEST_F(VegetationOnDevice, AProgramThatCannotBeMadeLeavesThePassDrawingNothing) {
     EXPECT_EQ(ded2CreateBillboardProgram("no_such_program.vsh"), nullptr);
     ded2LoadPlanet("OrrinPrime", 1);
     ASSERT_TRUE(onTheMeadow());
