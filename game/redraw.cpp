@@ -56,6 +56,9 @@ void copy_display_switches() {
         d.flocks = option("PteFlocks");
     }
     d.terrain_extra = 0;
+    ded2GrassOn = d.grass;
+    ded2TreesOn = d.trees;
+    ded2FlocksOn = d.flocks;
     dynamic_stars_fx = d.dynamic_stars;
     exploding_child_fx = d.exploding_child_particles;
     model_breakup_body_emitters = d.exploding_child_particles != 0;

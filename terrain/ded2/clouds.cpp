@@ -14,6 +14,7 @@
 #include "terrain/ded2/matrix.h"
 #include "terrain/ded2/settings.h"
 #include "terrain/ded2/textures.h"
+#include "terrain/ded2/trees.h"
 #include "terrain/ded2/water.h"
 
 ded2CloudsRecord ded2Clouds;
@@ -240,10 +241,10 @@ void ded2CloudsRecord::release() {
 
 void ded2TerrainDeviceLost() {
     ded2WaterReleaseBuffers();
-    ded2BillboardClouds.releaseBuffers();
+    ded2TreeBufferRelease();  // the billboard clouds' buffers with it
 }
 
 void ded2TerrainDeviceRestored() {
     ded2WaterCreateBuffers();
-    ded2BillboardClouds.createBuffers();
+    ded2TreeBufferCreate();
 }

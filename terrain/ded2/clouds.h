@@ -162,8 +162,8 @@ void ded2PuffAtlas(int32_t cell, float* su, float* sv);
 // The quad indices 4k, 4k + 1, 4k + 2, 4k + 2, 4k + 3, 4k for `quads` quads.
 void ded2PuffIndices(int32_t quads, uint16_t* out);
 
-// The device hooks of the terrain: the water's targets and the billboards'
-// buffers go on device loss and come back after a reset (the billboards'
-// texture and field stay as they were).
+// The device hooks of the terrain: the water's targets and the tree buffer
+// (which carries the billboards' buffers) go on device loss and come back
+// after a reset (the billboards' texture and field stay as they were).
 void ded2TerrainDeviceLost();
 void ded2TerrainDeviceRestored();

@@ -164,7 +164,7 @@ TEST_F(TerrainDefinitions, TheDemoTextsReadAsTheySay) {
         EXPECT_GE(c.treeSets->treeCount, 2);
         ASSERT_NE(c.flockSets, nullptr);
         ASSERT_EQ(c.flockSets->flockCount, 1);
-        EXPECT_STREQ(c.flockSets->flocks[0]->model, "NEEDLE");
+        EXPECT_STREQ(c.flockSets->flocks[0]->model, "GULL");
         EXPECT_EQ(c.flockSets->flocks[0]->kind, 1);
     }
     EXPECT_FLOAT_EQ(t.climates[2].scale, 1.2f);

@@ -342,7 +342,7 @@ TEST(TerrainData, EveryBrokenCouplingIsRefusedWithItsFileAndLine) {
     edit("terrain/ptedefs.ini", "waterlevel 96", "waterlevel 90");
     edit("terrain/ptedefs.ini", "Vessari Merchant", "Vessari Haggler");
     edit("terrain/ptedefs.ini", "[scene] SCENE_OUTPOST", "[scene] SCENE_OUTPOST\r\n[scene] SCENE_NOWHERE 0 0");
-    edit("terrain/ptetypes.ini", "gulls NEEDLE", "gulls HERON");
+    edit("terrain/ptetypes.ini", "gulls GULL", "gulls HERON");
     edit("terrain/ptetypes.ini", "meadow 2 0 grass", "meadow 2 0 grass\r\nmoss 3 0 grass");
     edit("terrain/pteObjects.ini", "name CARGO1", "name CRATE");
     // The broken region goes where the surface region stands, so it takes

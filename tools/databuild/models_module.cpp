@@ -8,8 +8,11 @@
 // node names is written beside them in the colour of the first node naming it.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "platform/platform.h"
 #include "render/render.h"
@@ -362,6 +365,21 @@ std::vector<std::string> definition_models(build_context& ctx) {
                     files.push_back(field.values[0].text);
     }
     files.insert(files.end(), std::begin(item_model_files), std::end(item_model_files));
+    // The models the terrain's flocks fly: the second word of each line of
+    // the [flocklist] block of the planet types.
+    std::ifstream types(ctx.data / "terrain" / "ptetypes.ini");
+    bool inside = false;
+    for (std::string line; std::getline(types, line);) {
+        line = line.substr(0, line.find(';'));
+        for (char& c : line)
+            if (c == ',' || c == '=' || c == ':' || c == '\t' || c == '\r') c = ' ';
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (platform::equal_nocase(first, "[flocklist]")) inside = true;
+        else if (platform::equal_nocase(first, "[endflocklist]")) inside = false;
+        else if (inside && !second.empty()) files.push_back(platform::upper_ascii(second) + ".3D");
+    }
     return files;
 }
 

@@ -211,15 +211,17 @@ inline image puffs(uint64_t seed, int side) {
     return img;
 }
 
-// Grass and weeds ("grass01.tga"): a 4 x 4 atlas whose cells 0-3 hold tufts
-// of green blades and 12-15 under-water weeds; the rest is clear. A blade
-// rises from the cell's bottom edge.
+// Grass and weeds ("grass01.tga"): a 4 x 4 atlas read as the grass pass
+// reads it, entry e at column e div 4 and row e mod 4: entries 0-3 (the
+// first column) hold tufts of green blades, 12-15 (the last column)
+// under-water weeds; the rest is clear. A blade rises from the cell's
+// bottom edge.
 inline image grass_atlas(uint64_t seed, int side) {
     image img(side, side, 0);
     random r(seed);
     const int cell = side / 4;
     auto tuft = [&](int slot, uint32_t root, uint32_t tip, int blades, int bend) {
-        const int x0 = cell * (slot % 4), y0 = cell * (slot / 4);
+        const int x0 = cell * (slot / 4), y0 = cell * (slot % 4);
         for (int b = 0; b < blades; ++b) {
             int base = r.range(cell / 8, cell - cell / 8 - 1), height = r.range(cell / 2, cell - 2);
             int lean = r.range(-bend, bend);
@@ -236,15 +238,16 @@ inline image grass_atlas(uint64_t seed, int side) {
     return img;
 }
 
-// The trees ("treeall01.tga"): a 4 x 4 atlas whose cells 0-3 hold four
-// trees (two conifers, two broadleaves) on a clear ground, the trunk at the
-// middle of the cell's bottom edge.
+// The trees ("treeall01.tga"): a 4 x 4 atlas read as the tree pass reads
+// it (entry e at column e div 4, row e mod 4), whose entries 0-3 (the first
+// column) hold four trees (two conifers, two broadleaves) on a clear
+// ground, the trunk at the middle of the cell's bottom edge.
 inline image tree_atlas(uint64_t seed, int side) {
     image img(side, side, 0);
     random r(seed);
     const int cell = side / 4;
     for (int t = 0; t < 4; ++t) {
-        const int x0 = cell * t, y0 = 0, mid = cell / 2;
+        const int x0 = 0, y0 = cell * t, mid = cell / 2;
         const bool conifer = t < 2;
         const uint32_t leaf_dark = conifer ? 0xFF1C3A22 : 0xFF2E4C1C, leaf_light = conifer ? 0xFF3E6A3A : 0xFF6A9A3A;
         std::vector<int32_t> n = tile_noise(r.next64(), cell, {cell / 4, 4, 2}, 60);
