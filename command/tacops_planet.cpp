@@ -353,8 +353,11 @@ void tacops_draw_planet_layers() {
         ded2Engine.rebuildAll = 1;
         planet_surface_invalidate();
     }
-    // 3.
-    const float extent = planet_map_extent();
+    // 3. On a planet of fewer than six tiles three quarters of the side
+    // lie within the zone view's range: the overview then keeps a zoom just
+    // above it, or its own clamp would end it in the next frame.
+    float extent = planet_map_extent();
+    if (tacops_detail == 1 && extent <= overview_above) extent = std::nextafter(overview_above, 2 * overview_above);
     if (tacops_zoom > extent) tacops_zoom = extent;
     // 4.
     const ded2Planet* planet = ded2CurrentPlanet;

@@ -45,6 +45,20 @@ TEST_F(TacopsPlanet, TheZoomAloneChoosesTheDetailAndTheZoneViewPinsIt) {
             EXPECT_FLOAT_EQ(tacops_zoom, c.after) << c.zoom;
         }
     }
+    // On a planet of four tiles three quarters of the side (614,400) lie in
+    // the zone view's range: the overview stays, just above it.
+    planet.size = 4;
+    tacops_zoom = 2e9f;
+    for (int frame = 0; frame < 3; ++frame) {
+        tacops_draw_planet_layers();
+        EXPECT_EQ(tacops_detail, 1) << frame;
+        EXPECT_GT(tacops_zoom, 819200.0f) << frame;
+        EXPECT_LT(tacops_zoom, 819200.5f) << frame;
+    }
+    tacops_zoom = 300000.0f;
+    tacops_draw_planet_layers();
+    EXPECT_EQ(tacops_detail, 2);
+    planet.size = 8;
     // Without a planet after the load the zoom keeps the map's widest
     // extent and nothing is drawn.
     tacops_planet_load.planet = [](const char*) { ++loads; };
