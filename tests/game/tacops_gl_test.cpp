@@ -298,6 +298,40 @@ TEST_F(TacopsGl, OverOrrinPrimeTheMapShowsThePlanetOverviewWithItsZone) {
     int sx = 0, sy = 0;
     ASSERT_TRUE(tacops_project(vec3d(-150000, 150000, tacops_camera.z), sx, sy));
     EXPECT_FALSE(channels_near(backPixel(sx, sy), 0xFF000000u, 8));
+
+    // The zone view over the outpost's zone: the terrain window framed
+    // around the focus, the zone's origin and its site's label.
+    ASSERT_NE(ded2CurrentPlanet->mzones, nullptr);
+    tacops_focus_mzone(ded2CurrentPlanet->mzones, false);
+    EXPECT_EQ(tacops_camera.x, 102400);  // the zone's centre
+    EXPECT_EQ(tacops_camera.y, -102400);
+    scene_host_hooks.hud_blink = [] { return 1; };  // the blink's on phase
+    tacops_anim_ms = 0;
+    tacops_draw(0);
+    tacops_draw(960);
+    if (const char* dump = std::getenv("QV_TACOPS_SHOT")) g2d_screenshot((std::string(dump) + "_zone.png").c_str());
+    EXPECT_EQ(tacops_detail, 2);
+    EXPECT_NE(ded2TileMapTexture, 0);
+    EXPECT_TRUE(tacops_mzone_focused);
+    EXPECT_EQ(tacops_mzone_origin_x, 204800);
+    EXPECT_EQ(tacops_mzone_origin_y, -204800);
+    ASSERT_GE(tacops_label_count, 1);
+    EXPECT_EQ(tacops_labels[0].kind, tacops_label_site);
+    // The outpost's settled box (colour 15) at its label.
+    int box = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx)
+            box += channels_near(backPixel(tacops_labels[0].screen_x + dx, tacops_labels[0].screen_y + dy),
+                                 palette_rgb(15), 24)
+                       ? 1
+                       : 0;
+    EXPECT_GE(box, 3);  // 800 units across: a box of a few pixels
+    gfx->getPM(&g2d_projection);
+    const vec3d f = tacops_camera;
+    EXPECT_TRUE(near(vec3d(f.x + 102400, f.y, f.z), palette_rgb(9)));
+    EXPECT_TRUE(near(vec3d(f.x, f.y - 102400, f.z), palette_rgb(9)));
+    ASSERT_TRUE(tacops_project(vec3d(f.x + 50000, f.y + 50000, f.z), sx, sy));
+    EXPECT_FALSE(channels_near(backPixel(sx, sy), 0xFF000000u, 8));  // the window's lit ground
     planet_terrain_stop();
     tacops_chosen_region = nullptr;
     surface->surface_flag = second;
