@@ -30,5 +30,6 @@
 #include "command/system_menus.h"
 #include "command/host_hooks.h"
 #include "command/tacops.h"
+#include "command/tacops_planet.h"
 #include "command/target_menus.h"
 #include "command/tacops_standins.h"

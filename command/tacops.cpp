@@ -2,6 +2,7 @@
 // the map, zoom and the planet detail modes, and centring on map zones and
 // sites.
 #include "command/tacops.h"
+#include "command/tacops_planet.h"
 
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,7 @@ void tacops_focus_camera(double x, double y) {
 
 void tacops_state_reset() {
     tacops_clear_views();
+    tacops_planet_map_stale = 1;
     tacops_region = nullptr;
     tacops_camera = {};
     tacops_yaw = tacops_roll = 0;

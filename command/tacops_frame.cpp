@@ -10,6 +10,7 @@
 #include "command/perscan.h"
 #include "command/popup_menu.h"
 #include "command/tacops.h"
+#include "command/tacops_planet.h"
 #include "command/tacops_standins.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -136,14 +137,6 @@ void tacops_view_window(const region* r) {
     gfx->getPM(&g2d_projection);
 }
 
-void tacops_time_of_day(const region* r) {
-    const region_location* place = location_from_handle(r->planet_location);
-    if (!place) return;
-    // A location without a day length keeps a day of 24 hours.
-    const uint32_t day = place->planet_value > 0 ? uint32_t(place->planet_value) : 1440u;
-    ded2SetTimeOfDay(int32_t((uint32_t(minute_counter) + uint32_t(restart_time_of_day_offset)) % day));
-}
-
 void tacops_contact_symbols(bool surface) {
     if (!contact_buffer) return;
     const dynamic* own = dynamics_player_craft();
@@ -188,6 +181,14 @@ void tacops_draw_grid() {
 
 }  // namespace
 
+void tacops_set_time_of_day(const region* r) {
+    const region_location* place = location_from_handle(r->planet_location);
+    if (!place) return;
+    // A location without a day length keeps a day of 24 hours.
+    const uint32_t day = place->planet_value > 0 ? uint32_t(place->planet_value) : 1440u;
+    ded2SetTimeOfDay(int32_t((uint32_t(minute_counter) + uint32_t(restart_time_of_day_offset)) % day));
+}
+
 void tacops_draw(int frame_ms) {
     region* r = tacops_region;
     if (!r || !gfx) return;
@@ -231,7 +232,7 @@ void tacops_draw(int frame_ms) {
     // 13.
     gfx->setState(GFX_STATE_ZENABLE, 1);
     gfx->setState(GFX_STATE_ZWRITEENABLE, 1);
-    tacops_time_of_day(r);
+    tacops_set_time_of_day(r);
     r->age_objects(frame_ms);
     scene_fade_level = -128;
     tacops_label_count = 0;

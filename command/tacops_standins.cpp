@@ -14,4 +14,3 @@ void transit_deploy_teams(int code, craft_record* craft) {
     const std::string what = "transit_deploy_teams " + std::string(1, char(code));
     standin_record(what.c_str(), craft);
 }
-void tacops_draw_planet_layers() { standin_record("tacops_draw_planet_layers", nullptr); }

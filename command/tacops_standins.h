@@ -19,5 +19,3 @@ void transit_disembark_teams(region* r);
 // The craft's away team goes down as team `code` ('1'..'9') (records
 // "transit_deploy_teams CODE" with the craft).
 void transit_deploy_teams(int code, craft_record* craft);
-// The map frame's planet maps still to come (records its name).
-void tacops_draw_planet_layers();

@@ -15,6 +15,8 @@ namespace {
 
 using tacops_test::TacopsMap;
 
+int planet_loads = 0;
+
 class TacopsFrame : public TacopsMap {
 protected:
     void SetUp() override {
@@ -24,11 +26,15 @@ protected:
         tacops_display_flags = 0;
         tacops_zoom = 1000;
         render_origin = {};
+        // Without a terrain planet the planet step asks for one every frame.
+        planet_loads = 0;
+        tacops_planet_load.planet = [](const char*) { ++planet_loads; };
     }
     void TearDown() override {
         for (int dik : held) platform::input_note_key(dik, false, false);
         held.clear();
         tacops_chosen_region = nullptr;
+        tacops_planet_load = {};
         TacopsMap::TearDown();
     }
     void hold(std::initializer_list<int> keys) {
@@ -41,10 +47,10 @@ protected:
         for (int dik : held) platform::input_note_key(dik, false, false);
         held.clear();
     }
-    // The planet maps by their stand-in's record, the panel by its MENU button.
+    // The planet maps by their request for the planet, the panel by its MENU button.
     std::vector<std::string> layers() const {
         std::vector<std::string> out;
-        if (standin_count("tacops_draw_planet_layers") > 0) out.push_back("tacops_draw_planet_layers");
+        if (planet_loads > 0) out.push_back("tacops_draw_planet_layers");
         for (const RecordingGfx::Text& t : rec.texts)
             if (t.text == "MENU") {
                 out.push_back("tacops_panel_draw");
@@ -68,6 +74,7 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
         {true, 3, 0x20, {planet, panel}},
     };
     for (const layer_case& c : cases) {
+        planet_loads = 0;
         standin_reset();
         rec.texts.clear();
         standin_recording = true;
@@ -82,6 +89,7 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
         EXPECT_EQ(last_drawn_region, tacops_region);
     }
     // The personnel scanner's screen stands in for the whole map.
+    planet_loads = 0;
     standin_reset();
     rec.texts.clear();
     standin_recording = true;

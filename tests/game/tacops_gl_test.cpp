@@ -1,7 +1,8 @@
 // The tactical map drawn over the demo world on Mesa's software renderer,
 // 800 x 600, with a fixed frame time: the opened space grid, the demo
 // craft's dots in their contact colours, a selection circle and the
-// carrier's route with its squares, numbers, legs and designation.
+// carrier's route with its squares, numbers, legs and designation; over the
+// demo planet's surface, its overview with the zone and an owner region.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
+#include "terrain/terrain.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/test_support.h"
@@ -245,6 +247,94 @@ TEST_F(TacopsGl, TheCloseMapShowsDotsASelectionCircleAndTheCarriersRoute) {
         for (int dx = -10; dx <= 10; ++dx)
             designation += channels_near(backPixel(squares[0].first + dx, squares[0].second + dy), grey, 24) ? 1 : 0;
     EXPECT_GE(designation, 8);
+}
+
+TEST_F(TacopsGl, OverOrrinPrimeTheMapShowsThePlanetOverviewWithItsZone) {
+    region* surface = nullptr;
+    for (int i = 0; i < region_count; ++i)
+        if (regions[i].name() && std::string(regions[i].name()) == "OrrinPrime") surface = &regions[i];
+    ASSERT_NE(surface, nullptr);
+    // The map's frame takes a planet surface by the region's second byte,
+    // which the demo's surface leaves 0 (its surface byte is set).
+    EXPECT_NE(surface->surface_kind, 0);
+    const uint8_t second = surface->surface_flag;
+    surface->surface_flag = 1;
+    planet_terrain_start();
+    ASSERT_TRUE(planet_terrain_running());
+    view_mode = view_mode_tactical_map;
+    tacops_region = surface;
+    tacops_chosen_region = surface;  // observed wherever the player's craft is
+    tacops_reset_view(true);
+    tacops_zoom = 2.0e9f;
+    tacops_draw(0);
+    tacops_draw(5000);  // the owner regions and the zone's square have settled
+    if (const char* dump = std::getenv("QV_TACOPS_SHOT")) g2d_screenshot((std::string(dump) + "_planet.png").c_str());
+    ASSERT_NE(ded2CurrentPlanet, nullptr);
+    EXPECT_STREQ(ded2CurrentPlanet->name, "OrrinPrime");
+    EXPECT_EQ(tacops_detail, 1);
+    // Three quarters of a planet of four tiles would be the zone view's
+    // range: the overview keeps a zoom just above it.
+    EXPECT_FLOAT_EQ(tacops_zoom, 819200.0f);
+    // The one map zone (tile 1, 1 of h = 409,600) is labelled at its centre.
+    ASSERT_EQ(tacops_label_count, 1);
+    EXPECT_EQ(tacops_labels[0].kind, tacops_label_mzone);
+    EXPECT_EQ(int(tacops_labels[0].pos.x), 102400);
+    EXPECT_EQ(int(tacops_labels[0].pos.y), -102400);
+    gfx->selectViewport(0);
+    gfx->getPM(&g2d_projection);
+    const auto near = [this](const vec3d& p, uint32_t argb) {
+        int sx = 0, sy = 0;
+        if (!tacops_project(p, sx, sy)) return false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (channels_near(backPixel(sx + dx, sy + dy), argb, 24)) return true;
+        return false;
+    };
+    // The zone's square (an outpost without a base: colour 14) on the
+    // overview's half scale, and the first owner region's edge (colour 10).
+    EXPECT_TRUE(near(vec3d(102400, -150000, tacops_camera.z), palette_rgb(14)));
+    EXPECT_TRUE(near(vec3d(170000, -204800, tacops_camera.z), palette_rgb(10)));
+    // The planet's picture lies under the lines: the map is not black.
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(tacops_project(vec3d(-150000, 150000, tacops_camera.z), sx, sy));
+    EXPECT_FALSE(channels_near(backPixel(sx, sy), 0xFF000000u, 8));
+
+    // The zone view over the outpost's zone: the terrain window framed
+    // around the focus, the zone's origin and its site's label.
+    ASSERT_NE(ded2CurrentPlanet->mzones, nullptr);
+    tacops_focus_mzone(ded2CurrentPlanet->mzones, false);
+    EXPECT_EQ(tacops_camera.x, 102400);  // the zone's centre
+    EXPECT_EQ(tacops_camera.y, -102400);
+    scene_host_hooks.hud_blink = [] { return 1; };  // the blink's on phase
+    tacops_anim_ms = 0;
+    tacops_draw(0);
+    tacops_draw(960);
+    if (const char* dump = std::getenv("QV_TACOPS_SHOT")) g2d_screenshot((std::string(dump) + "_zone.png").c_str());
+    EXPECT_EQ(tacops_detail, 2);
+    EXPECT_NE(ded2TileMapTexture, 0);
+    EXPECT_TRUE(tacops_mzone_focused);
+    EXPECT_EQ(tacops_mzone_origin_x, 204800);
+    EXPECT_EQ(tacops_mzone_origin_y, -204800);
+    ASSERT_GE(tacops_label_count, 1);
+    EXPECT_EQ(tacops_labels[0].kind, tacops_label_site);
+    // The outpost's settled box (colour 15) at its label.
+    int box = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx)
+            box += channels_near(backPixel(tacops_labels[0].screen_x + dx, tacops_labels[0].screen_y + dy),
+                                 palette_rgb(15), 24)
+                       ? 1
+                       : 0;
+    EXPECT_GE(box, 3);  // 800 units across: a box of a few pixels
+    gfx->getPM(&g2d_projection);
+    const vec3d f = tacops_camera;
+    EXPECT_TRUE(near(vec3d(f.x + 102400, f.y, f.z), palette_rgb(9)));
+    EXPECT_TRUE(near(vec3d(f.x, f.y - 102400, f.z), palette_rgb(9)));
+    ASSERT_TRUE(tacops_project(vec3d(f.x + 50000, f.y + 50000, f.z), sx, sy));
+    EXPECT_FALSE(channels_near(backPixel(sx, sy), 0xFF000000u, 8));  // the window's lit ground
+    planet_terrain_stop();
+    tacops_chosen_region = nullptr;
+    surface->surface_flag = second;
 }
 
 }  // namespace
