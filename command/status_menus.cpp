@@ -75,8 +75,8 @@ popup_menu* stm_build_rows(popup_menu_handler self, menu_action_table& table, co
 }
 
 // "|FC-1 (name)" rows of every fighter, shuttle and ground-vehicle slot of
-// the player's asset; each row's code is `first` + its index in the group
-// plus `code_base`.
+// the player's asset. A row's code is its position in the list (code_base
+// negative) or code_base + the group's first slot + its index.
 void stm_add_craft_rows(std::string& text, std::vector<int>& actions, int code_base) {
     struct group {
         const char* prefix;
@@ -177,7 +177,7 @@ popup_menu* menu_select_craft(popup_menu* menu, int row) {
         crew_slot_designation(0, designation);
         std::string text = std::string("Select Craft|") + designation;
         stm_craft_table.actions.assign(1, 1);  // the carrier's slot 0, plus one
-        stm_add_craft_rows(text, stm_craft_table.actions, 1);
+        stm_add_craft_rows(text, stm_craft_table.actions, 2);  // fighter i is slot 1 + i
         return menu_build(menu_select_craft, stm_craft_table, text);
     }
     const int code = stm_craft_table.action(row);
