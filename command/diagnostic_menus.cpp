@@ -123,7 +123,9 @@ dynamic* dg_create_beside(const class_entry& e) {
     const bool moving = (subject->flags & (object_is_dynamic | object_is_shot)) != 0;
     object->velocity = moving ? subject->velocity : vec3d{};
     order_stop(*object);
-    diag_region->add_dynamic(object, subject);
+    // After the subject in its list; a subject of another region (the map
+    // may follow one across) gives no place in this one.
+    diag_region->add_dynamic(object, region_from_handle(subject->region) == diag_region ? subject : nullptr);
     dg_rebuild_contacts();
     if (subject == dynamics_player_craft())
         if (craft_record* c = craft_record_of(subject)) c->craft_target = head_handle(object);

@@ -403,6 +403,19 @@ TEST_F(DiagnosticMenus, SwitchToTakesOnlyACraftOutInSpace) {
     }
 }
 
+TEST_F(DiagnosticMenus, KillAndDestroyActOnThePlayersPersonAndCraft) {
+    PERSON_CLASS* self = gamer->person(0);
+    ASSERT_NE(self, nullptr);
+    ASSERT_TRUE(self->is_alive());
+    EXPECT_EQ(pick(diagnostics(), 5), nullptr);
+    EXPECT_FALSE(self->is_alive());
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    ASSERT_EQ(player().life, life_active);
+    EXPECT_EQ(pick(diagnostics(), 6), nullptr);
+    EXPECT_NE(player().life, life_active);
+    EXPECT_EQ(popup_menu_chain, nullptr);
+}
+
 TEST_F(DiagnosticMenus, TheColourRowsCarryTheirColoursAndAnyRowCloses) {
     popup_menu* m = diagnostics();
     EXPECT_EQ(pick(m, 19), m);
