@@ -201,7 +201,7 @@ void ai_think(dynamic& d) {
         d.cloak_tactics = uint8_t(d.cloak_tactics | 0x02);
         cloak_engage(d);
     }
-    if (!(flags_of(d) & class_no_target_search) && diag_object_tracking && !d.derelict) search_targets(d);
+    if (!(flags_of(d) & class_no_target_search) && !disable_object_tracking && !d.derelict) search_targets(d);
     if (transit_mode != 0 || &d == dynamics_player_craft()) return;
     if (d.owner_slot < 0) {
         if (!dynamics_network_client()) recover_bay_craft(d);

@@ -7,7 +7,7 @@
 #include "dynamics/dynamics.h"
 #include "world/world.h"
 
-bool diag_object_tracking = true;
+uint8_t disable_object_tracking = 0;
 
 namespace {
 

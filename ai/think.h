@@ -27,6 +27,6 @@ void ai_think(dynamic& object);
 // foot (records "fp_ai").
 void fp_ai(dynamic& object);
 
-// The diagnostics menu's object-tracking switch: off, no AI object searches
-// for targets. The command interface's diagnostics menu sets it.
-extern bool diag_object_tracking;
+// The diagnostics menu's object-tracking switch: while set, no AI object
+// searches for targets. The command interface's diagnostics menu flips it.
+extern uint8_t disable_object_tracking;

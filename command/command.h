@@ -2,6 +2,7 @@
 // The contract of command/. Other folders include this header only.
 #include "command/chat_log.h"
 #include "command/cockpit_standins.h"
+#include "command/diagnostic_menus.h"
 #include "command/commlink_menus.h"
 #include "command/craft_menus.h"
 #include "command/crew_menus.h"
@@ -26,6 +27,7 @@
 #include "command/popup_menu.h"
 #include "command/probe_menus.h"
 #include "command/radio.h"
+#include "command/status_menus.h"
 #include "command/store_menus.h"
 #include "command/system_menus.h"
 #include "command/host_hooks.h"

@@ -351,7 +351,8 @@ bool hotspot_usable(const hotspot& h, const hotspot_gates& g) {
 
 hotspot_gates hotspot_gates_now() {
     hotspot_gates g;
-    g.test_mode = hotspot_test_mode && *hotspot_test_mode;
+    // The multiplayer program takes the cheat switch and ignores it.
+    g.test_mode = hotspot_test_mode && *hotspot_test_mode && !multiplayer_program;
     g.network_client = network_client != 0;
     g.program_log = program_log != nullptr;
     g.tacops_mode = tacops_mode;

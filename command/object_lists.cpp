@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "command/diagnostic_menus.h"
 #include "command/hotspot_dispatch.h"
 #include "command/hotspots.h"
 #include "command/pending_order.h"
@@ -74,6 +75,7 @@ void command_forget_object(object_core* object) {
         if (craft == object) craft = nullptr;
     pending_order_forget(object);
     tacops_forget_object(object);
+    diag_forget_object(object);
 }
 
 void command_lists_clear() {

@@ -33,7 +33,8 @@
 #include "render/render.h"
 #include "world/world.h"
 
-bool gun_tracking_disabled = false;
+uint8_t disable_gun_tracking = 0;
+uint8_t disable_missile_tracking = 0, disable_turret_tracking = 0;
 
 namespace {
 
@@ -188,7 +189,7 @@ struct nav_call {
         steer_block.position = d.position;
     }
     void fire_guns() {
-        if (!by_hand && !gun_tracking_disabled) fire_request = true;
+        if (!by_hand && !disable_gun_tracking) fire_request = true;
     }
     void coast() { d.velocity = vec3d_scale(d.velocity, 1.0f - float(dt) * 0.0005f); }
 

@@ -40,4 +40,7 @@ void hyperspace_jump(dynamic& object, object_core* goal, int32_t dt);
 
 // The diagnostics menu's gun-tracking switch: while set, navigation never
 // asks the guns to fire.
-extern bool gun_tracking_disabled;
+extern uint8_t disable_gun_tracking;
+// The diagnostics menu's missile- and turret-tracking switches: flipped by
+// the menu; the guided-missile and turret steering will read them.
+extern uint8_t disable_missile_tracking, disable_turret_tracking;

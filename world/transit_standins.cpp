@@ -16,6 +16,10 @@ void player_exit_craft(int region_index, int how) {
 }
 void player_station_service() { record("player_station_service"); }
 
+void set_player_view_mode(dynamic* previous, int view_mode) {
+    record("set_player_view_mode " + std::to_string(view_mode), previous);
+}
+
 void team_craft_recall() {
     record("team_craft_recall");
     const craft_record* c = craft_record_of(dynamics_player_craft());

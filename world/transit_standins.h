@@ -15,3 +15,6 @@ void player_station_service();
 // Returns the player to the craft of the player craft's own slot and its
 // cockpit view (by the craft's kind, through `restart_import.set_view_mode`).
 void team_craft_recall();
+// The view follows the player into another craft, leaving `previous`
+// (records "set_player_view_mode MODE" with the craft left).
+void set_player_view_mode(dynamic* previous, int view_mode);

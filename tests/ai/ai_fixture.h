@@ -83,7 +83,7 @@ protected:
         factory_import = {};
         the_player = nullptr;
         radio.clear();
-        diag_object_tracking = true;
+        disable_object_tracking = 0;
         sound_effects_enabled = 1;
         transit_mode = 0;
         dynamics_import.player_craft = [] { return the_player; };

@@ -536,7 +536,8 @@ TEST_F(DataBuilder, WholeMenuKeysGiveTheRowsTheirHandlersRead) {
     };
     const std::pair<const char*, int> menus[] = {
         {"MENU_COMMLINK", 3}, {"MENU_COM_DELAY", 10}, {"MENU_COM_LINES", 7}, {"MENU_COM_ICONS", 8},
-        {"MENU_TAC_TARGETS", 9}, {"MENU_NAV_TARGETS", 4}};
+        {"MENU_TAC_TARGETS", 9}, {"MENU_NAV_TARGETS", 4}, {"MENU_CVD_PERSON_CLASS", 2}, {"MENU_OFFICER", 9},
+        {"MENU_PILOT", 8}};
     for (const auto& [key, rows] : menus) {
         const char* text = msgtree_lookup(key);
         ASSERT_NE(text, key) << key;
@@ -544,6 +545,11 @@ TEST_F(DataBuilder, WholeMenuKeysGiveTheRowsTheirHandlersRead) {
     }
     for (const char* voice : {"ZRV83ICM", "ZRV82ONO", "ZRV88DTO", "ZRV86WTO", "ZRV28"})
         EXPECT_NE(msgtree_lookup(voice), voice) << voice;
+    // The tactical map's profile menu reads one text per mission profile.
+    for (const char* profile : {"MENU_GEN_STRIKE", "MENU_GEN_INTERCEPT", "MENU_GEN_PATROL", "MENU_GEN_SAD",
+                                "MENU_GEN_SEAD", "MENU_GEN_ESCORT", "MENU_GEN_CAP", "MENU_GEN_INTERCEPT2",
+                                "MENU_GEN_SAD2", "MENU_GEN_ESCORT2"})
+        EXPECT_NE(msgtree_lookup(profile), profile) << profile;
 }
 
 TEST_F(DataBuilder, TextsComeBackAsWrittenWhateverTheLanguageFileWouldEat) {
