@@ -4,7 +4,9 @@
 // axis, rising bubbles, and blood drops in flight and the marks they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "effects/effects.h"
@@ -18,6 +20,7 @@ namespace {
 class AnimatedDecalBloodGl : public qvtest::EffectsGl {
 protected:
     void TearDown() override {
+        animated_texture_caches_clear();
         tag_video_folder.clear();
         qvtest::EffectsGl::TearDown();
     }
@@ -83,6 +86,59 @@ TEST_F(AnimatedDecalBloodGl, AVideoFrameLandsInTexturesOfEachFormatPixelByPixel)
         gfx->unlockTexture(texture, 0);
         gfx->releaseTexture(texture);
     }
+}
+
+int gl_world_ticks = 0;
+
+// The demo data's beacon and station screen tags, as their models carry
+// them: the beacon's sprite steps through beacon00 ... beacon04 with the
+// world tick, and the screen copies the movie's frames in turn, looping.
+TEST_F(AnimatedDecalBloodGl, TheDemoBeaconStepsThroughItsPicturesAndTheScreenLoopsItsMovie) {
+    tag_video_folder = qvtest::demo_working().string();
+    animated_texture_register();
+    const int* savedTicks = tag_world_ticks;
+    tag_world_ticks = &gl_world_ticks;
+    zrModel node;
+    node.mesh = nullptr;
+    const std::pair<const char*, std::vector<zrVector>> texts[] = {
+        {"SINGLEFRAME-BEACON,-1", {{-0.5f, 2, 40}, {0, 0, 40}, {0.5f, 1, 40}}},
+        {"#SINGLEFRAME-SCREEN,-1,0,3", {{6, -4, 40}, {-6, -4, 40}, {-6, 4, 40}, {6, 4, 40}}},
+    };
+    for (const auto& [text, points] : texts) {
+        zrTag t;
+        parseTag(&t, text);
+        t.pointCount = int32_t(points.size());
+        for (size_t i = 0; i < points.size(); ++i) t.points[i] = points[i];
+        node.addTag(&t);
+    }
+    zrTag* beacon = node.tags;
+    zrTag* screen = beacon->next;
+    static const uint32_t bars[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E0E0};
+    std::vector<int> frames;
+    for (gl_world_ticks = 0; gl_world_ticks < 15; ++gl_world_ticks) {
+        SCOPED_TRACE(gl_world_ticks);
+        gfx->beginScene();
+        node.drawTagEffects(true);
+        gfx->endScene();
+        ASSERT_EQ(beacon->state3, TAG_SOURCE_FRAMES);
+        ASSERT_EQ(screen->state3, TAG_SOURCE_VIDEO);
+        const FrameSequence* series = animated_texture_sequence("BEACON");
+        ASSERT_NE(series, nullptr);
+        ASSERT_EQ(series->frameCount, 5);
+        const int shown = render_import.frameSequenceFrame("BEACON", beacon->paramDStart + 1);
+        frames.push_back(int(std::find(series->frames.begin(), series->frames.end(), shown) - series->frames.begin()));
+        // The screen's texture holds frame paramDStart of four: its left bar.
+        int format = 0, pitch = 0;
+        auto* bits = static_cast<const uint8_t*>(gfx->lockTexture(screen->state1, &format, &pitch));
+        ASSERT_NE(bits, nullptr);
+        ASSERT_EQ(format, 21);
+        const uint8_t* p = bits + 12 * pitch;
+        const uint32_t left = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        gfx->unlockTexture(screen->state1, 0);
+        EXPECT_EQ(left, bars[screen->paramDStart % 4]) << std::hex << left;
+    }
+    tag_world_ticks = savedTicks;
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0}));
 }
 
 // Two decals of the demo scorch series on frame 2 (a ring at 0.6 of the
