@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/avi.h"
+#include "platform/platform.h"
 
 class AviTexture {
 public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "platform/avi.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "tests/effects/effects_gl_fixture.h"
 #include "tests/support/test_support.h"

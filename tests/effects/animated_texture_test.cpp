@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "platform/avi.h"
+#include "platform/platform.h"
 #include "tests/support/recording_gfx.h"
 #include "tests/support/test_support.h"
 
