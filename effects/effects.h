@@ -1,6 +1,9 @@
 #pragma once
 // The contract of effects/. Other folders include this header only.
+#include "effects/animated_texture.h"
 #include "effects/anomaly_fx.h"
+#include "effects/blood.h"
+#include "effects/decal.h"
 #include "effects/effects_services.h"
 #include "effects/electricity.h"
 #include "effects/fast_fire.h"
@@ -19,6 +22,7 @@
 #include "effects/skybox.h"
 #include "effects/smoke.h"
 #include "effects/spark_ring.h"
+#include "effects/spiral_bubble.h"
 #include "effects/sparks.h"
 #include "effects/tag_fx.h"
 #include "effects/weather_flakes.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/animated_texture.h"
 #include "effects/fast_fire.h"
 #include "effects/electricity.h"
 #include "effects/laser.h"
@@ -196,17 +197,8 @@ void tag_fx_register() {
             arc->attachToObject(node);
         return int32_t(arc->handle.raw);
     };
-    // No frame sequences or videos yet: a tag that names one finds none.
-    render_import.frameSequenceCached = [](const char*) { return false; };
-    render_import.frameSequenceLoad = [](const char* name, int) {
-        note(std::string("sequence ") + name);
-        return false;
-    };
-    render_import.videoIsOpen = [](const char*) { return false; };
-    render_import.videoOpen = [](const char* name) {
-        note(std::string("video ") + name);
-        return false;
-    };
+    // Numbered series and videos of animated tags, cached by name.
+    animated_texture_register();
 }
 
 zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float, const zrVector&, int) {

@@ -2,9 +2,9 @@
 // The effect objects that the tag effects, the sparking and the trails make
 // (spot lights and electric arcs are real effects on a drawing renderer),
 // and recorded stand-ins for the rest where no effect exists or the
-// renderer draws nothing, for the fast-particle manager that holds the
-// systems, and for the frame sequences and videos of animated tags. The
-// quads of sprites, strobes and flares are the renderer's own.
+// renderer draws nothing, and for the fast-particle manager that holds the
+// systems; the frame sequences and videos of animated tags are
+// effects/animated_texture.h's caches. The quads of sprites, strobes and flares are the renderer's own.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +47,7 @@ struct tag_fx_effect {
 struct tag_fx_record {
     std::vector<tag_fx_effect> live;   // in the order made
     std::vector<int32_t> removed;      // handles, in the order removed
-    std::vector<std::string> calls;    // systems made and ended, sequences and videos asked for; the latest 256
+    std::vector<std::string> calls;    // systems made and ended; the latest 256
     // Hit sparks live a moment and follow nothing that lets them go: only
     // the last is kept, and a count.
     tag_fx_effect lastSpark;

@@ -88,8 +88,22 @@ struct avi_parser {
         int bits = avi_u16(b, at + 14);
         uint32_t compression = avi_u32(b, at + 16);
         uint32_t colours = avi_u32(b, at + 32);
-        if (compression != 0) return fail("the video is compressed (" + avi_fourcc_text(b, at + 16) + ")");
-        if (bits != 8 && bits != 24 && bits != 32) return fail(std::to_string(bits) + "-bit video is not read");
+        if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return fail(std::to_string(bits) + "-bit video is not read");
+        // 16-bit video may give its layout by three bit masks after the header.
+        if (compression == 3 && bits == 16) {
+            uint32_t header_bytes = avi_u32(b, at);
+            if (header_bytes < 40 || header_bytes > size || size - header_bytes < 12)
+                return fail("the video's bit masks run past its format");
+            const uint32_t red = avi_u32(b, at + header_bytes), green = avi_u32(b, at + header_bytes + 4),
+                           blue = avi_u32(b, at + header_bytes + 8);
+            if (red == 0xF800 && green == 0x07E0 && blue == 0x001F)
+                m.rgb565 = true;
+            else if (!(red == 0x7C00 && green == 0x03E0 && blue == 0x001F))
+                return fail("16-bit video with bit masks other than 5-6-5 or 5-5-5");
+        } else if (compression != 0) {
+            return fail("the video is compressed (" + avi_fourcc_text(b, at + 16) + ")");
+        }
         if (height == INT32_MIN || width < 1 || width > avi_max_side || std::abs(height) < 1 ||
             std::abs(height) > avi_max_side)
             return fail("a video of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
@@ -322,6 +336,13 @@ bool avi_frame_rgba(const avi_movie& movie, size_t index, std::vector<uint8_t>& 
             if (movie.bits == 8) {
                 size_t i = row[x];
                 rgb = i < movie.palette.size() ? movie.palette[i] : 0;
+            } else if (movie.bits == 16) {
+                // Each field widened by repeating its top bits, so that
+                // white stays white and narrowing gives the field back.
+                const uint32_t v = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+                const uint32_t r = movie.rgb565 ? v >> 11 : (v >> 10) & 31, b5 = v & 31;
+                const uint32_t g = movie.rgb565 ? (v >> 5) & 63 : ((v >> 5) & 31) << 1 | ((v >> 9) & 1);
+                rgb = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b5 << 3 | b5 >> 2);
             } else {
                 const unsigned char* px = row + x * size_t(movie.bits / 8);
                 rgb = uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
@@ -400,6 +421,10 @@ std::string avi_frame_bytes(const avi_writer_input& in, const std::vector<uint8_
                 uint32_t c = uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
                 auto it = std::find(in.palette.begin(), in.palette.end(), c);
                 out[row + x] = char(it == in.palette.end() ? 0 : it - in.palette.begin());
+            } else if (in.bits == 16) {
+                const uint32_t v = uint32_t(px[0] >> 3) << 11 | uint32_t(px[1] >> 2) << 5 | uint32_t(px[2] >> 3);
+                out[row + 2 * x] = char(v & 0xFF);
+                out[row + 2 * x + 1] = char(v >> 8);
             } else {
                 size_t at = row + x * size_t(in.bits / 8);
                 out[at] = char(px[2]);
@@ -463,7 +488,7 @@ std::string avi_write(const avi_writer_input& in) {
         avi_put32(s, uint32_t(in.top_down ? -in.height : in.height));
         avi_put16(s, 1);
         avi_put16(s, uint16_t(in.bits));
-        avi_put32(s, 0);  // uncompressed
+        avi_put32(s, in.bits == 16 ? 3u : 0u);  // uncompressed; 16 bits with their masks
         avi_put32(s, stride * uint32_t(in.height));
         avi_put32(s, 0);
         avi_put32(s, 0);
@@ -471,6 +496,8 @@ std::string avi_write(const avi_writer_input& in) {
         avi_put32(s, 0);
         if (in.bits == 8)
             for (uint32_t c : in.palette) avi_put32(s, c & 0xFFFFFFu);
+        if (in.bits == 16)
+            for (uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) avi_put32(s, mask);
         avi_close(s, strf);
         avi_close(s, strl);
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Movies in RIFF AVI files: the logo and cutscene movies, and later the
 // animated textures of the effects. Only what the game's own files use is
-// read: uncompressed video of 8 (with a palette), 24 or 32 bits a pixel, rows
-// bottom-up or top-down and padded to 4 bytes, and PCM sound of 8 or 16 bits
+// read: uncompressed video of 8 (with a palette), 16 (5-5-5, or 5-6-5 given by
+// its bit masks), 24 or 32 bits a pixel, rows bottom-up or top-down and padded
+// to 4 bytes, and PCM sound of 8 or 16 bits
 // in one or two channels. Frames are found through the `idx1` index, or by
 // walking the `movi` list when there is none. Anything else (compressed video
 // or sound, OpenDML's extended files, a damaged file) is refused with a text
@@ -40,6 +41,7 @@ struct avi_movie {
     bool has_video = false;
     int width = 0, height = 0, bits = 0;
     bool top_down = false;
+    bool rgb565 = false;            // 16-bit video: 5-6-5 (else 5-5-5)
     uint32_t rate = 0, scale = 1;  // frames per second = rate / scale
     std::vector<uint32_t> palette;  // 0x00RRGGBB, 8-bit video only
     std::vector<avi_chunk> frames;  // a chunk of size 0 is a dropped frame: the previous one stays
@@ -71,7 +73,7 @@ double avi_sound_seconds(const avi_movie& movie);
 
 struct avi_writer_input {
     int width = 0, height = 0;
-    int bits = 24;          // 8, 24 or 32
+    int bits = 24;          // 8, 16 (5-6-5, with its bit masks), 24 or 32
     bool top_down = false;  // rows stored top row first (height written negative)
     uint32_t rate = 25, scale = 1;
     std::vector<std::vector<uint8_t>> frames_rgba;  // top-down RGBA, width x height each

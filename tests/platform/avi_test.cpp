@@ -90,6 +90,49 @@ TEST(AviReader, FramesOfEveryLayoutComeBackAsWritten) {
     }
 }
 
+// 16-bit frames: 5-6-5 as the writer makes them, and 5-5-5 (no masks), each
+// field widened by repeating its top bits, so that white stays white.
+TEST(AviReader, SixteenBitFramesWidenEachField) {
+    avi_writer_input in = avi_test_input(3, 2, 16, false, 1);
+    in.frames_rgba[0][0] = in.frames_rgba[0][1] = in.frames_rgba[0][2] = 255;  // pixel (0, 0) white
+    const std::string bytes = platform::avi_write(in);
+    avi_movie movie;
+    std::string error;
+    ASSERT_TRUE(platform::avi_parse(bytes, movie, error)) << error;
+    EXPECT_TRUE(movie.rgb565);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(platform::avi_frame_rgba(movie, 0, rgba));
+    const auto widen = [](uint8_t v, int bits) {
+        const int top = v >> (8 - bits);
+        return uint8_t(top << (8 - bits) | top >> (2 * bits - 8));
+    };
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        EXPECT_EQ(rgba[i], widen(in.frames_rgba[0][i], 5)) << i;
+        EXPECT_EQ(rgba[i + 1], widen(in.frames_rgba[0][i + 1], 6)) << i;
+        EXPECT_EQ(rgba[i + 2], widen(in.frames_rgba[0][i + 2], 5)) << i;
+        EXPECT_EQ(rgba[i + 3], 255);
+    }
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 255);
+    // The same file marked uncompressed reads as 5-5-5: 0xFFFF is still white,
+    // and the bottom-left pixel's stored 0x7C1F is magenta.
+    std::string plain = bytes;
+    const size_t strf = avi_find(plain, "strf");
+    avi_put32(plain, strf + 8 + 16, 0);
+    const size_t frame = avi_find(plain, "00db") + 8;
+    plain[frame] = char(0x1F), plain[frame + 1] = char(0x7C);
+    ASSERT_TRUE(platform::avi_parse(plain, movie, error)) << error;
+    EXPECT_FALSE(movie.rgb565);
+    ASSERT_TRUE(platform::avi_frame_rgba(movie, 0, rgba));
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 255);
+    EXPECT_EQ(rgba[2], 255);
+    const size_t bottom_left = 3 * 4;
+    EXPECT_EQ(rgba[bottom_left], 255);
+    EXPECT_EQ(rgba[bottom_left + 1], 0);
+    EXPECT_EQ(rgba[bottom_left + 2], 255);
+}
+
 TEST(AviReader, SoundOnlyAndSoundWithVideo) {
     avi_writer_input sound_only;
     sound_only.sound = {0, 1000, -1000, 32767, -32768, 5};
@@ -195,8 +238,16 @@ TEST(AviReader, RefusesDamagedAndUnsupportedFiles) {
     {
         std::string b = good;
         size_t strf = avi_find(b, "strf");
-        b[strf + 8 + 14] = 16;
-        cases.push_back({"16-bit video", b, "16-bit"});
+        b[strf + 8 + 14] = 12;
+        cases.push_back({"12-bit video", b, "12-bit"});
+    }
+    {
+        std::string b = platform::avi_write(avi_test_input(4, 3, 16, false, 2));
+        size_t strf = avi_find(b, "strf");
+        avi_put32(b, strf + 8 + 40, 0xF000);  // a red mask of four bits
+        cases.push_back({"16-bit masks", b, "bit masks"});
+        avi_put32(b, strf + 4, 44);  // the masks cut off after the first
+        cases.push_back({"16-bit masks cut", b, "run past"});
     }
     {
         std::string b = no_index;

@@ -258,6 +258,7 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
     struct effect_case {
         const char* extra;
         int changedAtLeast;  // pixels that differ from the plain model
+        bool pastBox = true;  // it reaches past the model's box
     } cases[] = {
         {"--particles Smoke 2", 300},
         {"--particles Shield 0.2", 3000},
@@ -267,6 +268,10 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         {"--particles Electricity 1", 300},
         {"--particles Light 1", 300},
         {"--particles Lightning 1", 300},
+        {"--particles Decal 1", 300, false},  // on the box's top
+        {"--particles Spiral 1", 300},
+        {"--particles Bubbles 3", 100},
+        {"--particles Blood 2", 100},
     };
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -278,7 +283,7 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         EXPECT_GT(changed, c.changedAtLeast);
         int inside = 0, outside = 0;
         count(s, inside, outside);
-        EXPECT_GT(outside, 0);  // each reaches past the model's box
+        if (c.pastBox) EXPECT_GT(outside, 0);
     }
     EXPECT_EQ(take("HALBERD.3D", "--particles Rain 1").code, 1);
 }

@@ -49,7 +49,7 @@ void build_animations(build_context& ctx); // animations.txt: the models' animat
 void build_files(build_context& ctx);      // files/: files taken as they stand
 void build_textures(build_context& ctx);   // the demo textures, drawn by code
 void build_art(build_context& ctx);        // art/: the HUD icon sheets, flare sprites and sky boxes
-void build_movies(build_context& ctx);     // the logo movie gfx/avi/qvlogo.avi, drawn by code
+void build_movies(build_context& ctx);     // the movies gfx/avi/qvlogo.avi and screen.avi, drawn by code
 void build_frontend_art(build_context& ctx);  // frontend/*.txt: the ship computer's buttons and panels
 void build_shaders(build_context& ctx);    // shaders/: the shader programs and the textures they sample
 void build_profiles(build_context& ctx);   // profiles.txt: save\playerN.sgd by new game

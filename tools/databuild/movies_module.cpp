@@ -1,7 +1,9 @@
 // The logo movie gfx/avi/qvlogo.avi, drawn by code: the game's name in the
 // pixel font, three times its size, over a gradient that drifts across the
 // picture, with a chord that swells and fades. Small (well under a megabyte
-// a second) and the same bytes every build.
+// a second) and the same bytes every build. Also the screen movie
+// gfx/avi/screen.avi that a station's screen sprite loops: four frames of
+// coloured bars stepping across a picture of an odd width.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -83,9 +85,36 @@ std::string logo_movie_bytes(const std::map<char, glyph>& font) {
     return platform::avi_write(in);
 }
 
+constexpr int screen_width = 33, screen_height = 24, screen_frames = 4;
+
+// Frame n: four vertical bars (red, green, blue, white) moved on by a
+// quarter of the picture each frame, over a dark blue ground.
+std::string screen_movie_bytes() {
+    platform::avi_writer_input in;
+    in.width = screen_width;
+    in.height = screen_height;
+    in.bits = 24;
+    in.rate = 4;
+    static const uint32_t bars[4] = {0xE02020, 0x20E020, 0x2020E0, 0xE0E0E0};
+    for (int f = 0; f < screen_frames; ++f) {
+        std::vector<uint8_t> rgba(size_t(screen_width) * screen_height * 4);
+        for (int y = 0; y < screen_height; ++y)
+            for (int x = 0; x < screen_width; ++x) {
+                const int bar = ((x * 4) / screen_width + f) % 4;
+                const bool edge = y < 2 || y >= screen_height - 2;
+                const uint32_t c = edge ? 0x101040 : bars[bar];
+                uint8_t* p = rgba.data() + (size_t(y) * screen_width + size_t(x)) * 4;
+                p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = 255;
+            }
+        in.frames_rgba.push_back(std::move(rgba));
+    }
+    return platform::avi_write(in);
+}
+
 }  // namespace
 
 void build_movies(build_context& ctx) {
+    ctx.out.add_working("gfx/avi/screen.avi", screen_movie_bytes(), "the screen movie");
     const std::map<char, glyph> font = read_font(ctx);
     if (font.empty()) return;
     ctx.out.add_working("gfx/avi/qvlogo.avi", logo_movie_bytes(font), "the logo movie");

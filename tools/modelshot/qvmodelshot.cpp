@@ -29,7 +29,11 @@
 // transporter's shimmer over it; "JumpGate": a jump gate's swirl at its
 // origin; "Electricity": an electric arc across the top of its box;
 // "Light": a spot light above it shining down, with its beam; "Lightning":
-// a forked bolt from above it down to the bottom of its box), runs it SECONDS of its clock in 50 ms steps and draws it after
+// a forked bolt from above it down to the bottom of its box; "Decal": the
+// scorch series widening on the top of its box; "Spiral": particles winding
+// out round its vertical axis above it; "Bubbles": bubbles rising from its
+// top; "Blood": drops thrown up from its top, falling to the ground plane
+// and marking it), runs it SECONDS of its clock in 50 ms steps and draws it after
 // the model. --attach hangs the model FILE of the sets on the node NODE of
 // the model (a person's carried items on its bones), at the node's origin.
 #include <algorithm>
@@ -70,7 +74,7 @@ int usage() {
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
                  "                   [--particles Smoke|Shield|SparkRing|Weather|Electricity|Light|Lightning|\n"
-                 "                                Transporter|JumpGate SECONDS]\n"
+                 "                                Decal|Spiral|Bubbles|Blood|Transporter|JumpGate SECONDS]\n"
                  "                   [--attach FILE NODE]...\n");
     return 2;
 }
@@ -295,6 +299,44 @@ zrParticleSystem* shot_lightning(const shot_place& at) {
     return new zrLightning(top, &p, 0, "lightning.tga");
 }
 
+// The scorch series on the top of the box, held for as long as the shot runs.
+zrParticleSystem* shot_decal(const shot_place& at) {
+    const zrVector extent = at.hi - at.lo;
+    zrDecalParams p;
+    p.holdTime = 1e6f, p.frameRate = 2;
+    p.size = std::max(std::min(extent.x, extent.z) * 0.45f, 0.01f);
+    p.centre = zrVector((at.lo.x + at.hi.x) * 0.5f, at.hi.y + extent.y * 0.01f, (at.lo.z + at.hi.z) * 0.5f);
+    p.pointU = p.centre + zrVector(0, 0, 1), p.pointV = p.centre + zrVector(1, 0, 0);
+    return new zrDecal(&p, 0, "scorch");
+}
+
+// A looping spiral round the model's vertical axis, above its box.
+zrParticleSystem* shot_spiral(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrSpiralParams p;
+    p.loop = true, p.size = size * 0.08f, p.launchSpeed = size * 0.2f, p.radialSpeed = size * 0.6f;
+    p.angularSpeed = 4, p.decaySpeed = 160;
+    return new zrSpiral(48, zrVector(0, at.hi.y + size * 0.2f, 0), &p, 0, "particle_glow4.tga");
+}
+
+zrParticleSystem* shot_bubbles(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrBubblesParams p;
+    p.riseVelocity = zrVector(0, size * 0.1f, 0), p.growthRate = size * 0.03f;
+    p.minGrowth = size * 0.05f, p.maxGrowth = size * 0.12f;
+    const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y, (at.lo.z + at.hi.z) * 0.5f);
+    return new zrBubbles(12, top, &p, 0, "particle_glow4.tga");
+}
+
+zrParticleSystem* shot_blood(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrBloodParams p;
+    p.useDirection = true, p.speed = size * 0.8f, p.variation = size * 0.4f, p.gravity = -size * 0.6f;
+    p.size = size * 0.04f, p.birthRate = 20, p.splat.size = size * 0.05f, p.splat.lifeTime = 1e6f;
+    const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y, (at.lo.z + at.hi.z) * 0.5f);
+    return new zrBlood(60, top, &p, 0, "particle_blood1.bmp");
+}
+
 struct shot_particle_kind {
     const char* name;
     zrParticleSystem* (*make)(const shot_place& at);
@@ -308,6 +350,10 @@ constexpr shot_particle_kind shot_particle_kinds[] = {
     {"Electricity", shot_electricity, false},
     {"Light", shot_light, false},
     {"Lightning", shot_lightning, false},
+    {"Decal", shot_decal, false},
+    {"Spiral", shot_spiral, false},
+    {"Bubbles", shot_bubbles, false},
+    {"Blood", shot_blood, false},
 };
 
 // The fast-particle systems a model carries, made as the model code makes them.
@@ -360,6 +406,8 @@ bool start_particles(const options& o, const shot_place& at) {
         zrParticleSystem* effect = k.make(at);
         sfx_manager.add(effect);
         effect->followMatrix(k.followsView ? at.view : at.world);
+        // Bubbles are born where their node puts them.
+        if (auto* bubbles = dynamic_cast<zrBubbles*>(effect)) bubbles->loadTexture();
         const int steps = int(o.particleSeconds * 20.0);
         for (int i = 0; i <= steps; ++i) {
             if (i > 0) shot_clock += 50;
@@ -374,7 +422,7 @@ bool start_particles(const options& o, const shot_place& at) {
     }
     std::fprintf(stderr,
                  "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Weather, Electricity, Light, "
-                 "Lightning, Transporter, JumpGate)\n",
+                 "Lightning, Decal, Spiral, Bubbles, Blood, Transporter, JumpGate)\n",
                  o.particles.c_str());
     return false;
 }
