@@ -3,6 +3,8 @@
 //   hardpoints.h  the hardpoint lists of a class (mounts, turrets, missiles,
 //                 bays, pods) and their entries
 //   foot_control.h  the player's body on foot and the gait actions
+//   foot_kit.h    kit, posture, eye height and the AI walking step on foot
+//   foot_weapons.h  drawing, firing, throwing and the AI fire step on foot
 //   item_manager.h  the on-foot item manager of a person (zrItemMgr)
 //   person_orders.h  orders and on-foot set-up of new objects
 //   resupply.h    missiles, bays and repair of a craft
@@ -15,6 +17,8 @@
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
 #include "ai/foot_control.h"
+#include "ai/foot_kit.h"
+#include "ai/foot_weapons.h"
 #include "ai/hardpoints.h"
 #include "ai/item_manager.h"
 #include "ai/person_orders.h"

@@ -189,6 +189,13 @@ void warn_player(const dynamic& d, handle32 first_target) {
 
 }  // namespace
 
+bool think_ends_by_order_and_state(dynamic& d) { return ends_by_order_and_state(d); }
+void think_warn_player(const dynamic& d, unsigned first_target_raw) {
+    handle32 h;
+    h.raw = first_target_raw;
+    warn_player(d, h);
+}
+
 void ai_think(dynamic& d) {
     const objdef* def = d.definition();
     const int type = type_of(d);
@@ -278,7 +285,7 @@ dynamic* find_attacker(dynamic& d, dynamic& centre, int range, int filter) {
         if (!(dist < best_distance || (dist == best_distance && best && order < best_order))) return;
         const objdef* def = c.definition();
         const bool c_person = def && def->is_person();
-        if (c_person && fp_concealed(c)) return;
+        if (c_person && is_person_concealed(c)) return;
         if (c.cloak_state == cloak_on && !d.cloak_system_ready()) return;
         if (c.is_djp_class() || c.is_supply_platform()) return;
         if (c_person && !own_person) return;

@@ -57,3 +57,9 @@ bool is_beached(const dynamic& object);   // maneuver 7
 bool is_in_water(const dynamic& object);  // maneuver 8 or 11
 // Naval classes: class types 17, 32 and 33, and 24 without class flag 0x08.
 bool is_naval(const dynamic& object);
+
+// The steps of a think that the on-foot AI shares: the orders 28 and 29 and
+// the state switch (true when the think ends there), and the player's
+// warning when an enemy turned on the player's craft since `first_target`.
+bool think_ends_by_order_and_state(dynamic& object);
+void think_warn_player(const dynamic& object, unsigned first_target_raw);

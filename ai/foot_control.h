@@ -28,6 +28,7 @@ struct foot_control_hooks {
     void (*place_cursor)(int x, int y) = nullptr;
     bool (*external_view)() = nullptr;  // the camera shows an external view
     float (*weapon_zoom)() = nullptr;
+    void (*reset_weapon_zoom)() = nullptr;  // the zoom back to 1.0
     bool (*popup_open)() = nullptr;     // a popup menu is open
     int (*mouse_buttons)() = nullptr;   // bit 1 right, bit 2 middle
     // The body's region is the surface of a planet whose air kills.

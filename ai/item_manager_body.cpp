@@ -7,6 +7,7 @@
 
 #include "ai/item_manager.h"
 #include "dynamics/dynamics.h"
+#include "player/player.h"
 #include "gamedata/gamedata.h"
 #include "render/render.h"
 

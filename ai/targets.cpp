@@ -102,7 +102,7 @@ bool trackable(dynamic& d, dynamic& x, bool thinker_person) {
     if (&x == &d || x.life != life_active) return false;
     if (d.keyed_record && x.keyed_record) return false;  // two placed terrain objects
     const bool x_person = x.is_person();
-    if (x_person && fp_concealed(x)) return false;
+    if (x_person && is_person_concealed(x)) return false;
     if (x.cloak_state == cloak_on && !d.cloak_system_ready()) return false;
     if (x.state_bits & state_docked) return false;
     if (!thinker_person && (x.is_djp_class() || x.is_supply_platform())) return false;

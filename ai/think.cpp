@@ -66,4 +66,3 @@ void think_step(dynamic& d, int32_t elapsed_ms) {
     if (d.life == life_active && d.order != 12 && d.blink_phase == 0) d.blink_phase = 1;
 }
 
-void fp_ai(dynamic& object) { standin_record("fp_ai", &object); }

@@ -23,8 +23,7 @@ void settle_grudges(dynamic& object);
 // neither a person nor the player's directly flown craft.
 void ai_think(dynamic& object);
 
-// Stand-ins until the on-foot AI issue: the decision step of a person on
-// foot (records "fp_ai").
+// The on-foot AI (ai/foot_ai.cpp): the decision routine of a person on foot.
 void fp_ai(dynamic& object);
 
 // The diagnostics menu's object-tracking switch: while set, no AI object

@@ -15,6 +15,7 @@
 //              default orders, the random cloak
 //   navigation.h  the navigation reference and the goal position
 //   patrol.h   patrol lists and random patrol paths
+//   person_navigate.h  the navigation step of people on foot, the transporter
 //   anomaly.h  hyperspace anomalies: the jump's record, its points and tick
 //   jump_transit.h  the sequence that flies an object through its anomaly
 //   jink.h     evasive jinks and the intercept time
@@ -67,6 +68,7 @@
 #include "dynamics/navigation.h"
 #include "dynamics/orders.h"
 #include "dynamics/patrol.h"
+#include "dynamics/person_navigate.h"
 #include "dynamics/placement.h"
 #include "dynamics/object_setup.h"
 #include "dynamics/ray_test.h"

@@ -27,16 +27,11 @@ void standin_record(const char* what, const void* object);
 int standin_count(const char* what, const void* object = nullptr);
 void standin_reset();
 
-// Person navigation (the navigation issue).
-void person_navigate(dynamic& object, int32_t dt);
 // Gas (the environment issue).
 void gas_damage(dynamic& object);
 // The person on foot (the on-foot issue).
-void fp_combat(dynamic& object);
-void fp_stop(dynamic& object);
 void fp_use_station(dynamic& object);
 void fp_gesture(dynamic& object, int step);
-void fp_attach_weapon(dynamic& object);
 // The person's condition as its bump reaction reads it (the on-foot issue):
 // tests set the answers in `fp_condition_standin`.
 struct fp_condition_answers {

@@ -283,7 +283,7 @@ void gun_fire_control(dynamic& d) {
     if (distance < 0) distance = d.radius + target->radius;
     if (!d.is_missile()) {
         const bool drop = (!d.is_player_craft() && !target_in_reach(d, *target, distance)) ||
-                          target->cloak_state == cloak_on || fp_concealed(*target) ||
+                          target->cloak_state == cloak_on || is_person_concealed(*target) ||
                           (target->state_bits & wf_not_targeted) || is_disabled(*target);
         if (drop) {
             d.goal = {};
@@ -353,7 +353,7 @@ bool can_engage(const dynamic& d, const dynamic& target, int turret) {
     const int tt = target_def ? target_def->class_type : -1;
     if (def->class_type == 14 && (tt == 10 || tt == 14 || tt == 17 || tt == 18 || tt == 25)) return false;
     if (!target.is_full() || target.life != life_active || (target.state_bits & wf_not_targeted) ||
-        target.cloak_state == cloak_on || fp_concealed(target) || target.derelict || target.is_person())
+        target.cloak_state == cloak_on || is_person_concealed(target) || target.derelict || target.is_person())
         return false;
     if (target.relation_filter && !target.is_player_craft()) return false;
     if (d.surface_distance(&target) >= 2.0f * float(def->weapon_range)) return false;

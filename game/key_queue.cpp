@@ -163,6 +163,7 @@ void input_hooks_install() {
     };
     foot_control_import.external_view = [] { return external_view_active != 0; };
     foot_control_import.weapon_zoom = [] { return weapon_zoom; };
+    foot_control_import.reset_weapon_zoom = [] { weapon_zoom = 1.0f; };
     foot_control_import.popup_open = [] { return popup_menu_chain != nullptr; };
     foot_control_import.mouse_buttons = [] { return mouse_buttons; };
     foot_control_import.test_mode = [] { return test_mode; };

@@ -278,7 +278,7 @@ int radar_add_contact(object_core* object, region*, const obj_transform& frame, 
             if (life >= 30 && life != life_vanished && !debug_log_deep()) return -1;
             // 7.
             if (full && (is_cloaked(*full) || (full->state_bits & state_docked) ||
-                         (full->is_person() && fp_concealed(*full)))) {
+                         (full->is_person() && is_person_concealed(*full)))) {
                 if (!p || !p->cloak_system_ready()) return -1;
             }
         }

@@ -245,7 +245,7 @@ void identify_step(dynamic& target, const dynamic& observer, int32_t amount, boo
     if (target.identification == ce_identified) return;
     if (program_log) target.identification = ce_identification_limit + 1;
     if (!see_cloaked && is_cloaked(target)) return;
-    if (target.is_person() && fp_concealed(target)) return;
+    if (target.is_person() && is_person_concealed(target)) return;
     if (target.state_bits & 0x20) return;  // docked
     const vec3d gap = vec3d_sub(target.position, observer.position);
     const double distance = std::sqrt(double(gap.x) * gap.x + double(gap.y) * gap.y + double(gap.z) * gap.z);

@@ -5,8 +5,6 @@
 
 #include "dynamics/dynamics.h"
 
-platform::handle32 fp_muzzle_object;
-
 namespace {
 
 std::map<uint32_t, person_foot_state> persons;
@@ -64,28 +62,9 @@ void fp_gesture(dynamic& person, int gesture, int start) {
     record("fp_gesture " + std::to_string(gesture) + " " + std::to_string(start), &person);
 }
 
-void fp_select_item(dynamic& person, int item, int mode) {
-    record("fp_select_item " + std::to_string(item) + " " + std::to_string(mode), &person);
-    person_state(person).items.in_hand = item;
-}
-
-bool fp_throw_item(dynamic& person, int release) {
-    record("fp_throw_item " + std::to_string(release), &person);
-    if (release && person.fuse_time > 0) {
-        person.fuse_time = 0;
-        person.item_selection = -1;
-    }
-    return true;
-}
-
 void fp_use_station(dynamic& person, int ms) {
     record("fp_use_station " + std::to_string(ms), &person);
     person.station_service_ms = person.station_service_ms > ms ? person.station_service_ms - ms : 0;
-}
-
-object_core* fp_weapon_muzzle(dynamic& person) {
-    record("fp_weapon_muzzle", &person);
-    return dynamic_resolve(fp_muzzle_object);
 }
 
 void designation_timer_set(const object_core& object, int ms) { designations[key_of(&object)] = ms; }
@@ -98,5 +77,4 @@ int designation_timer_of(const object_core& object) {
 void person_standins_reset() {
     persons.clear();
     designations.clear();
-    fp_muzzle_object = {};
 }

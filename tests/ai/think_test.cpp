@@ -90,20 +90,20 @@ TEST_F(ThinkStep, FriendlyFireGrowsAGrudgeThatDecaysOrTurnsHostile) {
 }
 
 TEST_F(ThinkStep, DispatchByKind) {
-    // The routines tell themselves apart: the list alone fills the tracked
-    // slots; the search of a player's fighter with nothing near also waits
-    // three periods; the on-foot AI is still a recording stand-in.
+    // The routines tell themselves apart: the search of a player's fighter
+    // with nothing near also waits three periods; people search like craft
+    // (the on-foot AI's own dispatch: foot_ai_test.cpp).
     struct row {
         const char* name;
         int cls, slot;  // slot -1: an AI object
         uint8_t order_bits;
-        bool tracks, waits_longer, on_foot;
+        bool tracks, waits_longer;
     } rows[] = {
-        {"an AI craft", fighter, -1, 0, true, false, false},
-        {"the player's craft flown directly", fighter, 1, 0, true, false, false},
-        {"the player's craft under AI control", fighter, 2, 2, true, true, false},
-        {"a person", trooper, -1, 0, false, false, true},
-        {"the player's body under AI control", trooper, 66, 2, false, false, true},
+        {"an AI craft", fighter, -1, 0, true, false},
+        {"the player's craft flown directly", fighter, 1, 0, true, false},
+        {"the player's craft under AI control", fighter, 2, 2, true, true},
+        {"a person", trooper, -1, 0, true, false},
+        {"the player's body under AI control", trooper, 66, 2, true, false},
     };
     dynamic* friendly = make(cruiser, sol, vec3d(1000, 0, 0));
     for (const row& r : rows) {
@@ -118,7 +118,6 @@ TEST_F(ThinkStep, DispatchByKind) {
         think_step(*d, 100);
         EXPECT_EQ(is(tracked(d)[0], friendly), r.tracks) << r.name;
         EXPECT_EQ(d->think_countdown >= 12000, r.waits_longer) << r.name;
-        EXPECT_EQ(standin_count("fp_ai", d), r.on_foot ? 1 : 0) << r.name;
         block_free(d->tracked);
         aitest::the_player = nullptr;
         regions[sol].remove_dynamic(d, true);

@@ -139,12 +139,14 @@ TEST_F(CrashAvoidTest, PeopleStepBackOrPushEachOtherApart) {
     EXPECT_NEAR(+vehicle->position.x, 0, 1e-6);
     EXPECT_EQ(walker->event_bits & 0x02, 0x02);
     EXPECT_EQ(+walker->foot_countdown_1624, 3000);
-    EXPECT_EQ(standin_count("fp_stop", walker), 1);
+    EXPECT_EQ(vec3d_length(walker->velocity), 0.0f);  // it stopped
     EXPECT_EQ(walker->maneuver, 15);  // a detour around the vehicle's box
     clear_avoid_points(*walker);
-    // Repositioned once in a pass is enough.
+    // Repositioned once in a pass is enough: the second contact does not
+    // stop it again.
+    walker->velocity = {10, 0, 0};
     crash_body_body(*walker, *vehicle);
-    EXPECT_EQ(standin_count("fp_stop", walker), 1);
+    EXPECT_NEAR(+walker->velocity.x, 10, 1e-6);
 
     // Two people: pushed apart by 0.35 radii each; a tired one gestures.
     dynamic* other = make(person);
@@ -282,6 +284,7 @@ protected:
         connect_region_desc twin;
         twin.names = {"Sol surface B", "", "", "", ""};
         twin.surface_kind = 3;
+        twin.surface_flag = 1;  // a planet surface like its twin: people stop alike
         list.push_back(twin);
     }
     void TearDown() override {

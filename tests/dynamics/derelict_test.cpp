@@ -146,6 +146,7 @@ TEST_F(Derelicts, ADerelictDropsItsTargetsAndIsRestoredOnClear) {
     EXPECT_EQ(int{d->condition}, 100);
 
     dynamic* p = make(person);
+    p->landed = 1;  // on the ground: in the air a person in space flies
     p->set_derelict(true);
     EXPECT_EQ(int64_t(p->posture), 2);
     p->set_derelict(false);

@@ -407,7 +407,7 @@ TEST_F(Factory, ThrownItemsLeaveFromTheEyesWithoutAHeldItem) {
     EXPECT_EQ(V(person->refire_ms), refire + 300);
     object_core* thrown = launch_object(space(), launch_thrown, 2, target, person, 0, "GRENADE.3D", 0.5f, 0);
     ASSERT_NE(thrown, nullptr);
-    EXPECT_NEAR(V(thrown->position.z), person->radius, 1e-4);
+    EXPECT_NEAR(V(thrown->position.z), 1.2, 1e-4);  // the eye height of a standing person
     EXPECT_GT(V(thrown->velocity.x), 0);
     EXPECT_EQ(dynamic_resolve(V(thrown->as_dynamic()->target)), target);
     EXPECT_EQ(flashes(person), (std::vector<std::string>{"5 0.50", "11 0.50"}));

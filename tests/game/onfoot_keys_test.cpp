@@ -306,10 +306,18 @@ TEST_F(OnFootKeys, TheUseKeyAndTheMuzzleTeleport) {
         press({22});
         EXPECT_EQ(person_calls(), expected) << ahead;
     }
-    fp_muzzle_object = head_handle(craft_record_at(4));
+    // Craft 4 stands in the body's line of fire.
+    craft_record& ahead = *craft_record_at(4);
+    ahead.flags |= object_is_dynamic | object_placed;
+    ahead.life = life_active;
+    ahead.radius = 3;
+    body().region = ahead.region = region_handle(0);
+    ahead.set_position(vec3d_add(body().position, obj_transform_rotate(vec3d(20, 0, 1.2), body().transform)));
+    regions[0].add_dynamic(&ahead, nullptr);
     press({232, 53});
     EXPECT_EQ(person_calls(), (lines{"fp_weapon_muzzle", "player_teleport_to_target"}));
     EXPECT_TRUE(body().craft_target == head_handle(craft_record_at(4)));
+    regions[0].remove_dynamic(&ahead, false);
     EXPECT_EQ(radar_calls, (lines{"interactive_ahead", "interactive_ahead", "interactive_ahead", "interactive_ahead"}));
 }
 

@@ -211,10 +211,16 @@ protected:
 };
 
 TEST_F(OnFootDraw, LockOnPlaysItsSoundOnceAndNamesTheTarget) {
+    // A craft ahead of the body, in its line of fire.
     dynamic& aimed = *craft_record_at(1);
-    aimed.flags |= object_is_dynamic;
-    fp_muzzle_object = head_handle(&aimed);
+    aimed.flags |= object_is_dynamic | object_placed;
+    aimed.life = life_active;
+    aimed.radius = 3;
+    aimed.region = body->region;
+    aimed.set_position({20, 0, 1.2});
+    regions[0].add_dynamic(&aimed, nullptr);
     for (int frame = 0; frame < 8; ++frame) hud_draw_weapon_reticle();
+    regions[0].remove_dynamic(&aimed, false);
     EXPECT_EQ(count("sound MENU_SELECT.WAV"), 1);
     EXPECT_EQ(uint32_t{person().lock_object.raw}, uint32_t{head_handle(&aimed).raw});
     EXPECT_TRUE(has_text(" 0:40 "));  // the first frame's countdown

@@ -1,0 +1,214 @@
+// Kit, posture and movement on foot: the AI kit and the kit from gear
+// masks, posture changes and jumps, the eye height, the AI gaits and
+// stopping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/ai/foot_fixture.h"
+
+namespace {
+
+using foottest::FootFixture;
+
+// Item ids of the gear.
+enum : int {
+    kev = 290, duc = 302, dupe = 306, t1clip = 309, lr12_ammo = 314, scat1 = 317, bmp9 = 324, lr12 = 330,
+    frag = 335, smoke = 336,
+};
+
+class FootKit : public FootFixture {};
+
+TEST_F(FootKit, AnAiKitKeepsOneWeaponKitWithItsGrenadesAndSideArmClips) {
+    // Both rifle and launcher: whichever kit the draw picks, the other goes;
+    // the grenades and the held pistol's clip stay, loose kit ammunition
+    // of no chosen kit goes.
+    bool kept_rifle = false, kept_launcher = false;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        crt::srand(seed);
+        int16_t counts[zrItemMgr::inventory_size] = {};
+        for (int item : {bmp9, dupe, lr12, lr12_ammo, scat1, t1clip, duc}) counts[item] = 2;
+        counts[frag] = 5;
+        const int kit = fp_keep_one_kit(counts);
+        ASSERT_TRUE(kit == 0 || kit == 13) << seed;
+        const bool rifle = kit == 0;
+        kept_rifle |= rifle;
+        kept_launcher |= !rifle;
+        EXPECT_EQ(counts[bmp9] != 0, rifle);
+        EXPECT_EQ(counts[dupe] != 0, rifle);
+        EXPECT_EQ(counts[lr12] != 0, !rifle);
+        EXPECT_EQ(counts[lr12_ammo] != 0, !rifle);
+        EXPECT_EQ(+counts[frag], 5);
+        EXPECT_EQ(+counts[t1clip], 2);
+        EXPECT_EQ(+counts[scat1], 2);
+        EXPECT_EQ(+counts[duc], 0);
+    }
+    EXPECT_TRUE(kept_rifle && kept_launcher);  // the draw is random
+
+    // Without a kit weapon everything stays.
+    int16_t counts[zrItemMgr::inventory_size] = {};
+    counts[duc] = counts[t1clip] = 3;
+    EXPECT_EQ(fp_keep_one_kit(counts), -1);
+    EXPECT_EQ(+counts[duc], 3);
+    EXPECT_EQ(+counts[t1clip], 3);
+}
+
+TEST_F(FootKit, TheKitFlagFillsTheInventoryFromTheGearMasks) {
+    dynamic* d = make(trooper);
+    const uint32_t low = (1u << (kev - 290)) | (1u << (duc - 290));
+    const uint32_t high = (1u << (frag - 322)) | (1u << (bmp9 - 322));
+    fp_init_inventory(*d, true, low, high);
+    const zrItemMgr& m = items(d);
+    struct row {
+        int item, count;
+    } rows[] = {{kev, 1}, {duc, 99}, {frag, 99}, {bmp9, 1}, {smoke, 0}, {dupe, 0}};
+    for (const row& r : rows) EXPECT_EQ(m.inventory[r.item], r.count) << r.item;
+    EXPECT_FALSE(m.plays_sounds);
+    // A second call refreshes: the counts stay.
+    fp_init_inventory(*d, false, 0, 0);
+    EXPECT_EQ(item_manager_of(*d), &m);
+    EXPECT_EQ(m.inventory[duc], 99);
+}
+
+TEST_F(FootKit, PostureChanges) {
+    struct row {
+        const char* name;
+        int hand, from, to;
+        bool landed, derelict;
+        int expected;
+    } rows[] = {
+        {"prone with a heavy weapon crouches", 19, 0, 2, true, false, 1},
+        {"prone with a rifle", 5, 0, 2, true, false, 2},
+        {"the dead stay dead", -1, 6, 0, true, false, 6},
+        {"a jump in the air is refused", -1, 7, 3, false, false, 7},
+        {"crouching in the air is refused", -1, 0, 1, false, false, 0},
+        {"a derelict on the ground lies down", -1, 0, 1, true, true, 2},
+        {"a jump from a crouch", -1, 1, 3, true, false, 3},
+    };
+    for (const row& r : rows) {
+        dynamic* d = person(surface);
+        d->landed = r.landed;
+        d->derelict = r.derelict;
+        if (r.hand >= 0) {
+            carry(d, r.hand);
+            draw(d, r.hand);
+        }
+        items(d).set_posture(r.from);
+        fp_set_posture(*d, r.to);
+        EXPECT_EQ(fp_posture(*d), r.expected) << r.name;
+        EXPECT_EQ(+d->contact_countdown, r.expected == 2 && r.from != 2 ? 5000 : 0) << r.name;
+    }
+    // A derelict going prone with a heavy weapon only holsters it.
+    dynamic* d = person(surface);
+    d->derelict = 1;
+    carry(d, 20);
+    draw(d, 20);
+    items(d).set_posture(0);
+    fp_set_posture(*d, 2);
+    EXPECT_EQ(items(d).pending_item == -1 || items(d).held_item() == -1 || items(d).weapon_motion == 1, true);
+    EXPECT_EQ(fp_posture(*d), 0);
+}
+
+TEST_F(FootKit, JumpVectorsByGaitInThePersonsFrame) {
+    enum { idle, walk, left, right, back, run, run_back };
+    struct row {
+        int movement;
+        bool low;
+        vec3d v;  // forward, right, up
+    } rows[] = {
+        {idle, false, {0, 0, 6}},  {walk, false, {4, 0, 6}},   {walk, true, {1, 0, 6}},
+        {left, false, {0, -2, 6}}, {left, true, {0, -1, 6}},   {right, false, {0, 2, 6}},
+        {back, false, {-4, 0, 6}}, {back, true, {-1, 0, 6}},   {run, true, {6, 0, 6}},
+        {run_back, false, {-4, 0, 6}},
+    };
+    for (const row& r : rows) {
+        dynamic* d = person(surface);
+        // Facing +y: forward is world y, the side axis world -x.
+        d->place_facing(vec3d{}, vec3d{0, 100, 0});
+        items(d).set_posture(r.low ? 1 : 0);
+        items(d).set_movement(r.movement);
+        fp_set_posture(*d, 3);
+        const vec3d want = vec3d_add(vec3d_add(vec3d_scale(d->transform.axis(0), float(r.v.x)),
+                                               vec3d_scale(d->transform.axis(1), float(r.v.y))),
+                                     vec3d_scale(d->transform.axis(2), float(r.v.z)));
+        EXPECT_NEAR(vec3d_length(vec3d_sub(d->velocity, want)), 0, 1e-5) << r.movement << " " << r.low;
+        EXPECT_EQ(+d->landed, 0);
+        EXPECT_EQ(fp_posture(*d), 3);
+    }
+}
+
+TEST_F(FootKit, EyeHeightByPostureAndGait) {
+    struct row {
+        int posture, movement;
+        float eye;
+    } rows[] = {{0, 0, 1.2f}, {1, 0, 0.6f}, {1, 5, 1.2f}, {2, 1, 0.3f}, {5, 0, 0.3f}, {7, 0, 1.2f}};
+    for (const row& r : rows) {
+        dynamic* d = person();
+        items(d).set_posture(r.posture);
+        items(d).set_movement(r.movement);
+        EXPECT_FLOAT_EQ(fp_eye_height(*d), r.eye) << r.posture << " " << r.movement;
+    }
+}
+
+TEST_F(FootKit, GaitsOfTheWalkingStep) {
+    enum { idle, walk, left, right, back, run };
+    struct row {
+        const char* name;
+        vec3d goal;           // the navigation goal, the person at the origin facing +x
+        bool leader;          // a standing leader to follow
+        int32_t station_wait;
+        int movement;
+        float speed;
+    } rows[] = {
+        {"far: run", {20, 0, 0}, false, 0, run, 9.0f},
+        {"near without a leader: stand", {5, 0, 0}, false, 0, idle, 0},
+        {"beside a standing leader: step sideways", {1, 5, 0}, true, 0, right, 1.0f},
+        {"behind a standing leader: step back", {-5, 1, 0}, true, 0, back, 1.0f},
+        {"close to a standing leader: stop", {1, 0, 0}, true, 0, idle, 0},
+        {"to a pad: walk", {5, 0, 0}, false, 1, walk, 4.0f},
+    };
+    for (const row& r : rows) {
+        dynamic* d = person(surface);
+        d->place_facing(vec3d{}, vec3d{100, 0, 0});
+        if (r.leader) d->leader = head_handle(person(surface, r.goal));
+        d->station_wait = r.station_wait;
+        if (r.station_wait) items(d).set_movement(walk);
+        steer_block.goal = r.goal;
+        d->goal_distance = float(vec3d_length(r.goal));
+        fp_move(*d, 50);
+        EXPECT_EQ(items(d).getMotion() == -1 ? 0 : items(d).getMotion(), r.movement) << r.name;
+        EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, r.speed) << r.name;
+        EXPECT_NEAR(vec3d_length(d->velocity), r.speed, 1e-4) << r.name;
+    }
+    // The gait holds a second or two before it may change again.
+    dynamic* d = person(surface);
+    steer_block.goal = {20, 0, 0};
+    d->goal_distance = 20;
+    fp_move(*d, 50);
+    const int32_t hold = foot_fields(*d).gait_hold;
+    EXPECT_GE(hold, 1000);
+    EXPECT_LT(hold, 2000);
+    d->goal_distance = 0;
+    fp_move(*d, 50);
+    EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, 9.0f);
+    fp_move(*d, hold);
+    EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, 0.0f);
+}
+
+TEST_F(FootKit, StoppingKeepsTheFallOfAPersonInTheAir) {
+    dynamic* d = person(surface);
+    d->landed = 0;
+    d->velocity = {3, 4, -5};
+    foot_fields(*d).move_speed = 4;
+    fp_stop(*d);
+    EXPECT_NEAR(foottest::gap(d->velocity, (vec3d{0, 0, -5})), 0, 1e-6);
+    EXPECT_GE(foot_fields(*d).gait_hold, 1000);
+    dynamic* s = person(sol);
+    s->landed = 0;
+    s->velocity = {3, 4, -5};
+    fp_stop(*s);
+    EXPECT_NEAR(foottest::gap(s->velocity, (vec3d{})), 0, 1e-6);
+    EXPECT_EQ(foot_fields(*s).move_speed, 0.0f);
+}
+
+}  // namespace
