@@ -440,8 +440,8 @@ void flight_status_draw() {
 }
 
 void pilot_board_draw() {
+    // The hovered pilot's portrait stays until the pointer leaves the board.
     fe_clear_layers(3, true);
-    launch_hovered_pilot = -1;
     if (!gamer) return;
     fe_font_select(nullptr);
     fe_set_colour(la_grey);
@@ -615,7 +615,7 @@ void launch_control_close() {
     for (fe_bitmap& b : launch_kind_pictures) b.release();
     launch_hovered_pilot = -1;
     fe_clear_layers(2, true);
-    fe_font_select(&fe_screen_font);
+    fe_font_select(nullptr);
 }
 
 int launch_control_screen() {

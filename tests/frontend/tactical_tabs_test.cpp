@@ -63,6 +63,11 @@ public:
         TearDown();
         SetUp();
     }
+    int spot_count(int layer, fe_callback callback) {
+        int n = 0;
+        for (const fe_hotspot* s = fe_layers[layer]; s; s = s->next) n += s->callback == callback;
+        return n;
+    }
     PERSON_CLASS& at(int slot) { return *own->person(slot); }
     AssetClass& carrier() { return *asset_manager.classes[0]; }
     // The person lies in the medical bay alive, wounded, with the flags given.
@@ -346,6 +351,16 @@ TEST_F(TacticalTabs, UnitKindsAndSteppingWrap) {
     carrier().sc_classes.clear();
     carrier().oc_classes.clear();
     EXPECT_EQ(launch_first_kind(), launch_no_kind);
+    // Without units the tab shows its head and nothing else.
+    fe_ship_kind_cache = launch_no_kind;
+    fe_craft_index_cache = 0;
+    fe_clear_layers(2, true);
+    flight_status_draw();
+    int spots = 0;
+    for (int layer = 2; layer < fe_layer_count; ++layer)
+        for (const fe_hotspot* s = fe_layers[layer]; s; s = s->next) spots += s->callback != launch_kind_menu;
+    EXPECT_EQ(spots, 0);
+    EXPECT_EQ(spot_count(2, launch_kind_menu), 1);
     carrier().fc_classes = fighters;
     carrier().sc_classes = shuttles;
     carrier().oc_classes = vehicles;
