@@ -68,6 +68,9 @@ public:
         for (const fe_hotspot* s = fe_layers[layer]; s; s = s->next) n += s->callback == callback;
         return n;
     }
+    bool shown(const std::string& text) {
+        return std::any_of(device.texts.begin(), device.texts.end(), [&](const auto& t) { return t.text == text; });
+    }
     PERSON_CLASS& at(int slot) { return *own->person(slot); }
     AssetClass& carrier() { return *asset_manager.classes[0]; }
     // The person lies in the medical bay alive, wounded, with the flags given.
@@ -399,8 +402,18 @@ TEST_F(TacticalTabs, ButtonsOfUnitsAboardOnly) {
     flight_status_draw();
     EXPECT_EQ(buttons(), 0);
     own->fc[1].status = craft_destroyed;
+    device.texts.clear();
     flight_status_draw();
     EXPECT_EQ(buttons(), 0);
+    EXPECT_TRUE(shown("TACTICAL_DESTROYED"));
+    EXPECT_FALSE(shown("TACTICAL_OPERATIONAVG")) << "the destroyed line only";
+    // The commander in the pilot's seat shows as the commander's text.
+    own->fc[1].status = craft_ready;
+    at(0).duty = duty_code::pilot_first + 1;
+    device.texts.clear();
+    flight_status_draw();
+    EXPECT_TRUE(shown("TACTICAL_CMDR"));
+    EXPECT_TRUE(shown("TACTICAL_OPERATIONAVG"));
     EXPECT_EQ(fc_pilot_assign(nullptr), 0);
     fe_ship_kind_cache = launch_shuttles;
     fe_craft_index_cache = 0;

@@ -1108,11 +1108,11 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         ASSERT_NE(state->pilot(state->find_fc_pilot(1)), nullptr);
         EXPECT_EQ(state->pilot(state->find_fc_pilot(1))->location_id, 60);
         EXPECT_TRUE(state->person_flags(18) & person_dead);
-        // The medical bay's profile: patients in the bay, one infected and
-        // one radiated, a dead pilot and an offline fighter.
+        // The damaged carrier's profile: patients in the medical bay, one
+        // infected and one radiated, a dead pilot and an offline fighter.
         state = std::make_unique<GAMER_CLASS>();
         gamer = state.get();
-        ASSERT_EQ(state->load_game(8), 0);
+        ASSERT_EQ(state->load_game(5), 0);
         for (int slot : {18, 19, 80}) {
             EXPECT_EQ(state->person_duty(slot), duty_code::medibay) << slot;
             EXPECT_EQ(state->person(slot)->location_id, 17) << slot;
