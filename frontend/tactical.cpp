@@ -1,6 +1,6 @@
 // TACTICAL: the frame with its four tabs, the crew tab's drawing (group
 // button, header, pages, rows, portraits) and its two pop-ups, and the
-// plain pages of the other tabs.
+// plain page of the load-out tab.
 #include "frontend/tactical.h"
 
 #include <algorithm>
@@ -201,7 +201,7 @@ void tac_draw_page() {
 
 void tac_refresh() { crew_group_show(crew_group); }
 
-// The tabs this build shows as plain pages: the tab's name on the frame.
+// The tab this build shows as a plain page: the tab's name on the frame.
 int tac_plain_tab(const char* key) {
     fe_clear_layers(2, true);
     fe_screen_begin("tac-on.bmp");
@@ -253,9 +253,9 @@ int tactical_screen() {
             const int value = pending != 0 ? pending : fe_run();
             pending = 0;
             if (value == 1) pending = tac_plain_tab("TACTICAL_LOADOUT");
-            else if (value == 2) pending = tac_plain_tab("TACTICAL_LAUNCHCONTROL");
+            else if (value == 2) pending = launch_control_screen();
             else if (value == 3) pending = tactical_crew_screen();
-            else if (value == 4) pending = tac_plain_tab("TACTICAL_MEDICALBAY");
+            else if (value == 4) pending = medical_bay_screen();
             else {
                 result = value;
                 break;
@@ -357,6 +357,13 @@ void tactical_reset() {
     crew_view = 0;
     crew_hovered_row = -1;
     tactical_launch_steps = 0;
+    medbay_patients.clear();
+    medbay_page = 0;
+    medbay_selected = -1;
+    for (auto& pair : medbay_buttons)
+        for (fe_bitmap& b : pair) b.release();
+    for (fe_bitmap& b : launch_kind_pictures) b.release();
+    launch_hovered_pilot = -1;
     tactical_portraits(0);
     roster_tab_bitmaps(false);
 }

@@ -3,8 +3,10 @@
 // the crew tab that lists the crew group by group with gauges, places and
 // inventories and assigns duties through a pop-up, the rule that decides
 // which duties a crew member may take, and the crew's preparation when play
-// starts from the computer. The launch-control, load-out and medical-bay
-// tabs are plain pages for now.
+// starts from the computer; the medical bay that treats, clones and
+// releases patients; launch control, the flight-operations board of the
+// fighters, shuttles and ground vehicles. The load-out tab is a plain page
+// for now.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,6 +113,119 @@ std::string crew_cell_shown(int column, const std::string& text);
 std::vector<duty_choice> crew_duty_choices(int slot);
 // The inventory pop-up's lines ("%dx %s") of the person in the slot.
 std::vector<std::string> crew_inventory_lines(int slot);
+
+// ---- the medical bay tab (tab value 4) ----
+
+constexpr int medbay_rows_per_page = 20;
+constexpr int medbay_medical_officer = 6;
+constexpr int medbay_location = 17;  // the carrier's medical bay
+enum : int { medbay_medipak = 25, medbay_nutripak = 26, medbay_vacpak = 38 };
+enum : int { medbay_heal, medbay_clone, medbay_release, medbay_cure, medbay_treatment_count };
+
+extern std::vector<int> medbay_patients;  // personnel slots, ascending
+extern int medbay_page;                   // from 0
+extern int medbay_selected;               // list index, -1 none
+// "tmb<t><s>.bmp": treatment t, state 0 inactive, 1 active.
+extern fe_bitmap medbay_buttons[medbay_treatment_count][2];
+
+int medical_bay_screen();
+// The tab's entry (panel, pictures, list, officer line, page, refresh) and
+// its way out, around its modal loop.
+void medical_bay_open();
+void medical_bay_close();
+void medbay_build_list();
+// Whether the person of the slot belongs in the list: intruders never.
+bool medbay_listed(int slot);
+void medbay_row_draw(int index, bool redraw);
+void medbay_show_treatments(int index);
+bool medbay_can_heal(int slot);
+bool medbay_can_clone(int slot);
+bool medbay_can_release(int slot);
+bool medbay_can_cure(int slot);
+bool medbay_can_treat(int treatment, int slot);
+// The test made again, then the treatment; false (and nothing done) when
+// the test fails.
+bool medbay_treat(int treatment, int slot);
+// The texts of a patient's row.
+struct medbay_row {
+    std::string name, life, fatigue, status, treatment;
+};
+medbay_row medbay_row_texts(int slot);
+// The hot spots' callbacks: a row selected, a page arrow, a treatment.
+int medbay_row_clicked(fe_hotspot* spot);
+int medbay_page_arrow(fe_hotspot* spot);
+int medbay_treatment_clicked(fe_hotspot* spot);
+
+// ---- the launch control tab (tab value 2) ----
+
+// Unit kinds: 1 fighters, 2 shuttles, 3 ground vehicles; 4 the asset has none.
+enum : int { launch_fighters = 1, launch_shuttles = 2, launch_vehicles = 3, launch_no_kind = 4 };
+// The kinds' picture list and label strip ("lamenu0.bmp", "lamenu1.bmp"),
+// rows of 23 pixels, row k for kind k + 1.
+extern fe_bitmap launch_kind_pictures[2];
+constexpr int launch_kind_row_height = 23;
+extern int launch_hovered_pilot;  // -1 none
+
+int launch_control_screen();
+void launch_control_open();
+void launch_control_close();
+// The first kind the asset has units of (4 when none).
+int launch_first_kind();
+// The selected kind and index (the shell's caches).
+int launch_kind();
+int launch_index();
+// Another kind from the list: selected with index 0 when it differs and
+// the asset has a unit of it; false otherwise.
+bool launch_choose_kind(int kind);
+// The index after stepping by `step`, wrapping within the kind's units.
+int launch_step_index(int kind, int index, int step);
+bool launch_unit_destroyed(int kind, int index);
+void flight_status_draw();
+void pilot_board_draw();
+int fc_pilot_assign(fe_hotspot* spot);
+int fc_copilot_assign(fe_hotspot* spot);
+int launch_kind_menu(fe_hotspot* spot);
+int launch_unit_step(fe_hotspot* spot);
+int launch_engineers_button(fe_hotspot* spot);
+int launch_mission_button(fe_hotspot* spot);
+int launch_auto_arm_button(fe_hotspot* spot);
+int launch_pilot_hover(fe_hotspot* spot);
+
+// What the panel shows, apart from drawing it.
+struct launch_component_line {
+    int component;
+    std::string name;
+    int condition;
+    uint32_t colour;
+    int32_t repair_end;  // game minute, 0 when not under repair
+};
+std::vector<launch_component_line> launch_component_lines(int kind, int index);
+// "%d%%" of the lines' average condition; "N/A" for a unit none of whose
+// components the asset has.
+std::string launch_operation_average(int kind, int index);
+std::string launch_status_name(int kind, int index);
+// The ready time (fighters readying or under repair) or repair end (other
+// units under repair): the date, "- - - - -" when 0, empty when not shown.
+std::string launch_status_time(int kind, int index);
+int launch_engineers_on_station();
+int launch_engineers_readying(int fighter);
+// The engineers' arrows (+1 one more, -1 one less); true when a duty changed.
+bool launch_engineer_step(int fighter, int direction);
+// The mission after a step; below the first it wraps to the kind's last.
+int launch_mission_after(int kind, int mission, int step);
+void launch_mission_step(int kind, int index, int step);
+std::string launch_mission_name(int kind, int index);
+void launch_toggle_auto_arm(int fighter);
+// -1 clears the post; pilot 0..7 takes it. True when a duty changed.
+bool launch_assign_pilot(int fighter, int pilot);
+bool launch_assign_copilot(int fighter, int pilot);
+// "VACANT", "COMMANDER" (pilot post only) or the name, as a change shows it.
+std::string launch_post_text(int fighter, bool copilot);
+// "FC<n> PILOT", "FC<n> COPILOT" or empty, by the pilot's duty.
+std::string launch_pilot_post(int pilot);
+// People aboard a shuttle or ground vehicle; a vehicle's armed slots.
+int launch_crew_count(int kind, int index);
+int launch_missile_count(int vehicle);
 
 // The screen's state back to its start, its pictures released (tests).
 void tactical_reset();

@@ -382,15 +382,15 @@ TEST_F(Tactical, TheTabLoopFollowsTheTabsPressed) {
     EXPECT_EQ(presses, 3);
     std::vector<std::string> pages;
     for (const std::string& l : device.loads)
-        if ((l == "tac-on.bmp" || l == "tac-cre.bmp") && (pages.empty() || pages.back() != l)) pages.push_back(l);
+        if (l.starts_with("tac-") && (pages.empty() || pages.back() != l)) pages.push_back(l);
     // The frame, the crew tab, launch control, the medical bay (a panel is
     // loaded twice, plain and masked).
-    EXPECT_EQ(pages, (std::vector<std::string>{"tac-on.bmp", "tac-cre.bmp", "tac-on.bmp"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"tac-on.bmp", "tac-cre.bmp", "tac-lau.bmp", "tac-med.bmp"}));
     const auto shown = [&](const char* text) {
         return std::any_of(device.texts.begin(), device.texts.end(), [&](const auto& t) { return t.text == text; });
     };
-    EXPECT_TRUE(shown("TACTICAL_LAUNCHCONTROL"));
-    EXPECT_TRUE(shown("TACTICAL_MEDICALBAY"));
+    EXPECT_TRUE(shown("TACTICAL_FLIGHTSTATUS"));
+    EXPECT_TRUE(shown("TACTICAL_MO1") || shown("TACTICAL_MO2"));
     EXPECT_FALSE(shown("TACTICAL_LOADOUT"));
     EXPECT_EQ(int(return_screen), int(screen_tactical));
     EXPECT_EQ(fe_refresh_callback, nullptr);

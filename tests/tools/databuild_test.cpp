@@ -923,11 +923,25 @@ TEST_F(DataBuilder, BrokenProfileSourcesWriteNothing) {
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 0\n"},
         {"a placeholder dead", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 16\n"},
+    };
+    expect_refused(cases);
+}
+
+// The crew's start state and the player log, split off to keep each table's
+// whole builds short.
+TEST_F(DataBuilder, BrokenCrewStateAndLogSourcesWriteNothing) {
+    const broken_source cases[] = {
         {"a log entry at hour 24", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
          "log_entry 0 24 0 \"T\" \"text\"\n"},
         {"a log entry without its text", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nlog_entry 0 1 0 \"T\"\n"},
+        {"a placeholder in the medical bay", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npatient 16 50\n"},
+        {"a placeholder irradiated", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nirradiated 16\n"},
+        {"a fighter the carrier does not have offline", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_offline 9\n"},
     };
     expect_refused(cases);
 }
@@ -1119,6 +1133,20 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         ASSERT_NE(state->pilot(state->find_fc_pilot(1)), nullptr);
         EXPECT_EQ(state->pilot(state->find_fc_pilot(1))->location_id, 60);
         EXPECT_TRUE(state->person_flags(18) & person_dead);
+        // The damaged carrier's profile: patients in the medical bay, one
+        // infected and one radiated, a dead pilot and an offline fighter.
+        state = std::make_unique<GAMER_CLASS>();
+        gamer = state.get();
+        ASSERT_EQ(state->load_game(5), 0);
+        for (int slot : {18, 19, 80}) {
+            EXPECT_EQ(state->person_duty(slot), duty_code::medibay) << slot;
+            EXPECT_EQ(state->person(slot)->location_id, 17) << slot;
+        }
+        EXPECT_EQ(state->person(80)->health, 45);
+        EXPECT_TRUE(state->person_flags(18) & person_infected);
+        EXPECT_TRUE(state->person_flags(19) & person_radiated);
+        EXPECT_TRUE(state->person_flags(10) & person_dead);
+        EXPECT_EQ(int{state->fc[2].status}, int{craft_offline});
         gamer = nullptr;
         state.reset();
         game_folder.clear();

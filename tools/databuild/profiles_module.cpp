@@ -56,6 +56,9 @@ struct profile_desc {
         std::string title, text;
     };
     std::vector<log_line> log;  // the player log's entries, in the order given
+    std::vector<std::pair<int, int>> patients;  // slot, health: wounded in the medical bay
+    std::vector<int> infected, irradiated;      // personnel slots
+    std::vector<int> fighters_offline;          // fighters waiting to be readied
     std::string where;
 };
 
@@ -173,6 +176,14 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
         else
             p.log.push_back({int(*day), int(*hour), int(*minute), v[3].text, v[4].text});
     }
+    for (const source_field* field : f.all("patient"))
+        if (auto v = numbers_of(f, *field, 2, 2, {{0, 196}, {1, 99}}); !v.empty()) p.patients.emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("infected"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{0, 196}}); !v.empty()) p.infected.push_back(v[0]);
+    for (const source_field* field : f.all("irradiated"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{0, 196}}); !v.empty()) p.irradiated.push_back(v[0]);
+    for (const source_field* field : f.all("fighter_offline"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{0, 15}}); !v.empty()) p.fighters_offline.push_back(v[0]);
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -321,6 +332,43 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
             return std::nullopt;
         }
         state->fc[f].status = craft_deployed;
+    }
+    // Patients lie in the medical bay; the sick may lie there or not.
+    constexpr int medical_bay = 17;
+    auto alive_at = [&](int slot, const char* what) -> PERSON_CLASS* {
+        PERSON_CLASS* person = state->person(slot);
+        if (person && person->is_real() && person->is_alive()) return person;
+        ctx.diag.error(p.where, "slot " + std::to_string(slot) + " holds nobody alive to " + what);
+        return nullptr;
+    };
+    for (const auto& [slot, health] : p.patients) {
+        PERSON_CLASS* person = alive_at(slot, "treat");
+        if (!person) {
+            gamer = before;
+            return std::nullopt;
+        }
+        person->health = static_cast<int8_t>(health);
+        state->place_person(slot, medical_bay);
+        state->set_person_duty(slot, duty_code::medibay);
+        person->location_id = static_cast<int16_t>(medical_bay);
+    }
+    for (const auto& [slots, flag] : {std::pair{&p.infected, int{person_infected}}, std::pair{&p.irradiated, int{person_radiated}}})
+        for (int slot : *slots) {
+            PERSON_CLASS* person = alive_at(slot, "fall ill");
+            if (!person) {
+                gamer = before;
+                return std::nullopt;
+            }
+            person->add_flags(flag);
+        }
+    for (int f : p.fighters_offline) {
+        const AssetClass* a = state->asset_class();
+        if (!a || f >= a->fc_count()) {
+            ctx.diag.error(p.where, "the carrier has no fighter " + std::to_string(f) + " to take offline");
+            gamer = before;
+            return std::nullopt;
+        }
+        state->fc[f].status = craft_offline;
     }
     for (int slot : p.dead) {
         const PERSON_CLASS* person = state->person(slot);
