@@ -4,6 +4,8 @@
 //                 bays, pods) and their entries
 //   foot_control.h  the player's body on foot and the gait actions
 //   item_manager.h  the on-foot item manager of a person (zrItemMgr)
+//   foot_health.h  treatment of people on foot and the station visits
+//   gestures.h    salute, wave, orders by gesture and the self-care pause
 //   person_orders.h  orders and on-foot set-up of new objects
 //   resupply.h    missiles, bays and repair of a craft
 //   cargo.h       cargo, its owners and the shared cargo scratch table
@@ -15,6 +17,8 @@
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
 #include "ai/foot_control.h"
+#include "ai/foot_health.h"
+#include "ai/gestures.h"
 #include "ai/hardpoints.h"
 #include "ai/item_manager.h"
 #include "ai/person_orders.h"

@@ -8,6 +8,7 @@
 #include "ai/item_manager.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "render/render.h"
 
 namespace {

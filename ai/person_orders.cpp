@@ -1,6 +1,7 @@
 // The on-foot set-up and reactions of people on foot (see person_orders.h).
 #include "ai/person_orders.h"
 
+#include "ai/gestures.h"
 #include "ai/item_manager.h"
 #include "dynamics/dynamics.h"
 #include "render/render.h"
@@ -27,7 +28,7 @@ bool item_counts_load(dynamic& object, byte_reader& in, std::string& error) {
     zrItemMgr& m = item_manager_make(object, 0);
     return m.load(in, error);
 }
-void fp_hurt_reaction(dynamic& object) { order_standin_record(object, "hurt"); }
+void fp_hurt_reaction(dynamic& object) { fp_self_care_check(object); }
 bool fp_held_item_muzzle(dynamic&, vec3d&, vec3d&) { return false; }
 float fp_eye_height(const dynamic& object) { return object.radius; }
 int fp_current_item(const dynamic& object) {

@@ -1,8 +1,6 @@
 #pragma once
 // On-foot set-up and reactions of people on foot. The set-up makes the
-// person's item manager (ai/item_manager.h); the kit and the hurt reaction
-// are still stand-ins (the hurt reaction records the call through
-// `order_standin_record`, dynamics/orders.h).
+// person's item manager (ai/item_manager.h); the kit is still a stand-in.
 #include <string>
 
 #include "core/core.h"
@@ -20,8 +18,8 @@ void fp_select_best_weapon(dynamic& object, int slot);
 void item_counts_save(const dynamic& object, byte_writer& out);
 bool item_counts_load(dynamic& object, byte_reader& in, std::string& error);
 
-// A hurt person may start its recovery action (records "hurt"). The
-// posture of a person on foot (0 stand, 1 crouch, 2 prone).
+// A hurt AI person that can treat itself starts the self-care pause
+// (ai/gestures.h). The posture of a person on foot (0 stand, 1 crouch, 2 prone).
 void fp_hurt_reaction(dynamic& object);
 void fp_set_posture(dynamic& object, int posture);
 // The muzzle of the item a person holds (its kind-8 tag, in the person's

@@ -2,9 +2,5 @@
 
 #include "dynamics/dynamics.h"
 
-void player_fp_medikit() { standin_record("player_fp_medikit", nullptr); }
-void player_fp_recharge_armor() { standin_record("player_fp_recharge_armor", nullptr); }
 void player_fp_reload() { standin_record("player_fp_reload", nullptr); }
-void player_use_station() { standin_record("player_use_station", nullptr); }
-void player_use_jump_pad() { standin_record("player_use_jump_pad", nullptr); }
 void player_teleport_to_target() { standin_record("player_teleport_to_target", nullptr); }

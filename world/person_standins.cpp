@@ -60,10 +60,6 @@ void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_hig
     }
 }
 
-void fp_gesture(dynamic& person, int gesture, int start) {
-    record("fp_gesture " + std::to_string(gesture) + " " + std::to_string(start), &person);
-}
-
 void fp_select_item(dynamic& person, int item, int mode) {
     record("fp_select_item " + std::to_string(item) + " " + std::to_string(mode), &person);
     person_state(person).items.in_hand = item;
@@ -76,11 +72,6 @@ bool fp_throw_item(dynamic& person, int release) {
         person.item_selection = -1;
     }
     return true;
-}
-
-void fp_use_station(dynamic& person, int ms) {
-    record("fp_use_station " + std::to_string(ms), &person);
-    person.station_service_ms = person.station_service_ms > ms ? person.station_service_ms - ms : 0;
 }
 
 object_core* fp_weapon_muzzle(dynamic& person) {

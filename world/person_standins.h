@@ -131,13 +131,10 @@ void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_hig
 void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high);
 
 // The operations of the person (`dynamic::fp_*`).
-void fp_gesture(dynamic& person, int gesture, int start);
 // Draws `item` (-1 holsters); `mode` as the item code gives it.
 void fp_select_item(dynamic& person, int item, int mode);
 // 0 fires or uses the item in hand; 1 finishes an armed throw.
 bool fp_throw_item(dynamic& person, int release);
-// Steps a station service by `ms` (the countdown runs down, not below 0).
-void fp_use_station(dynamic& person, int ms);
 // The object in the person's line of fire (`fp_muzzle_object` here).
 object_core* fp_weapon_muzzle(dynamic& person);
 extern platform::handle32 fp_muzzle_object;

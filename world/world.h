@@ -51,6 +51,8 @@
 #include "world/save_game.h"
 #include "world/transitions.h"
 #include "world/transit_standins.h"
+#include "world/player_exit.h"
+#include "world/station_use.h"
 #include "world/transporter.h"
 #include "world/craft_docking.h"
 #include "world/foot_standins.h"
