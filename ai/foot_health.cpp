@@ -47,7 +47,15 @@ void fh_restore_object(dynamic& d) {
     if (d.owner_slot >= 0 && d.owner_slot < craft_record_count)
         if (craft_record* c = craft_record_at(d.owner_slot)) value = int16_t(c->component_condition());
     d.condition = d.systems_condition = value;
+    // Reviving restores a craft's systems; a person's health byte is its
+    // health, which the treatment has just set and which must stay.
+    const uint8_t health = d.health_structure;
     d.clear_derelict();
+    if (d.is_person()) {
+        d.health_structure = health;
+        d.update_condition();
+        d.systems_condition = d.condition;
+    }
 }
 
 // The rows 0..last a refill walks: loose rows (above 23) always, weapon rows

@@ -135,10 +135,10 @@ TEST_F(CrashAvoidTest, PeopleStepBackOrPushEachOtherApart) {
     crash_body_body(*walker, *vehicle);
     EXPECT_NEAR(+walker->position.x, -12, 1e-4);  // two radii back from the contact
     EXPECT_NEAR(+vehicle->position.x, 0, 1e-6);
-    EXPECT_EQ(+walker->event_bits & 0x02, 0x02);
+    EXPECT_EQ(walker->event_bits & 0x02, 0x02);
     EXPECT_EQ(+walker->foot_countdown_1624, 3000);
     EXPECT_EQ(standin_count("fp_stop", walker), 1);
-    EXPECT_EQ(+walker->maneuver, 15);  // a detour around the vehicle's box
+    EXPECT_EQ(walker->maneuver, 15);  // a detour around the vehicle's box
     clear_avoid_points(*walker);
     // Repositioned once in a pass is enough.
     crash_body_body(*walker, *vehicle);
@@ -190,7 +190,7 @@ TEST_F(CrashAvoidTest, DebrisBouncesOffAndHurtsOnlyBelowItsExemption) {
     EXPECT_LT(+body->velocity.x, 0);         // thrown back
     EXPECT_EQ(+debris->velocity.x, -600);    // the debris keeps its way
     EXPECT_LT(body->condition + body->shield, before);
-    EXPECT_EQ(+body->grace_object, head_handle(debris));
+    EXPECT_EQ(body->grace_object, head_handle(debris));
     EXPECT_EQ(asteroids, 1);
 }
 
