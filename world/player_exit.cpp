@@ -56,7 +56,7 @@ void player_exit_craft(int region_index, int force) {
 
     if (surface) {
         if (career == career_commander && !item_manager_of(*current)) roster_equip_career_gear(0, 0);
-        if (!force && !is_naval(*current) && is_off_ground(*current) &&
+        if (!force && !is_naval(*current) && !current->landed &&
             (current->class_flags() & class_flies_missions) && !current->is_afloat() && !current->derelict &&
             player_hover_mode != 1)
             return;
