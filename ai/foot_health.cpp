@@ -11,9 +11,7 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "world/craft_records.h"
-#include "world/imports.h"
-#include "world/person_standins.h"
+#include "world/world.h"
 
 bool station_screen_blank = false;
 void (*foot_health_sound_hook)(const char* name, dynamic* person) = nullptr;

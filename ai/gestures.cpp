@@ -7,9 +7,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "render/render.h"
-#include "world/craft_records.h"
-#include "world/person_standins.h"
-#include "world/region.h"
+#include "world/world.h"
 
 namespace {
 

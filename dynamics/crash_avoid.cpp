@@ -4,7 +4,6 @@
 #include <cstring>
 #include <span>
 
-#include "ai/gestures.h"
 #include "core/core.h"
 #include "dynamics/crash.h"
 #include "dynamics/handles.h"

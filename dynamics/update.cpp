@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "ai/foot_health.h"
-#include "ai/gestures.h"
 #include "core/core.h"
 #include "dynamics/cloak.h"
 #include "dynamics/craft_navigate.h"

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <utility>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "game/game.h"
-#include "command/popup_menu.h"
 #include "game/key_input.h"
 #include "game/station_menu.h"
 #include "player/player.h"

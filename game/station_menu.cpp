@@ -1,9 +1,8 @@
 // The station menu of the player on foot (see station_menu.h).
 #include "game/station_menu.h"
 
-#include "ai/foot_health.h"
-#include "command/popup_menu.h"
-#include "command/tacops.h"
+#include "ai/ai.h"
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/shell.h"

@@ -384,3 +384,41 @@ TEST_F(Health, TablesEndWhereTheirLastStepEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Health, AmmunitionVisitRefillsAModeASecond) {
+    // The first weapon row 1-23 whose first mode takes magazines.
+    int row = -1;
+    for (int r = 1; r <= 23 && row < 0; ++r) {
+        const weapon_entry* w = weapon_row(r);
+        if (w && w->item > 0 && w->mode_count > 0 && w->modes[0].rounds_per_item > 0 && w->modes[0].max_rounds > 0)
+            row = r;
+    }
+    ASSERT_GE(row, 0);
+    self().items[weapon_row(row)->item] = 1;
+    zrItemMgr& m = item_manager_make(*body, 0);
+    ASSERT_TRUE(m.has_item(row));
+    for (int mode = 0; mode < zrItemMgr::modes; ++mode) m.reserve[row][mode] = m.loaded[row][mode] = 0;
+    const int ammo = weapon_row(row)->modes[0].ammo_item;
+    if (ammo > 0) self().items[ammo] = 0;
+
+    fp_station_refill(*body, station_ammunition);
+    ASSERT_EQ(+body->station_use, 1);
+    for (int i = 0; i < 9; ++i) fp_use_station(*body, 100);  // the first second: nothing yet
+    EXPECT_EQ(m.reserve[row][0] + m.loaded[row][0], 0);
+    fp_use_station(*body, 100);
+    EXPECT_GT(m.reserve[row][0] + m.loaded[row][0], 0);
+    run_visit(100);
+    EXPECT_EQ(said.back(), "SYS_MAX_AMMO_GIVEN");
+    said.clear();
+    fp_station_refill(*body, station_ammunition);  // now full
+    EXPECT_EQ(said, (std::vector<std::string>{"SYS_HAVE_MAX_AMMO"}));
+    // A person without an item manager has nothing to refill.
+    dynamic* bare = crew_person(9);
+    said.clear();
+    fp_station_refill(*bare, station_ammunition);
+    EXPECT_EQ(said, (std::vector<std::string>{"SYS_HAVE_MAX_AMMO"}));
+}
+
+}  // namespace
