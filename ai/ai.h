@@ -6,6 +6,8 @@
 //   foot_kit.h    kit, posture, eye height and the AI walking step on foot
 //   foot_weapons.h  drawing, firing, throwing and the AI fire step on foot
 //   item_manager.h  the on-foot item manager of a person (zrItemMgr)
+//   foot_health.h  treatment of people on foot and the station visits
+//   gestures.h    salute, wave, orders by gesture and the self-care pause
 //   person_orders.h  orders and on-foot set-up of new objects
 //   resupply.h    missiles, bays and repair of a craft
 //   cargo.h       cargo, its owners and the shared cargo scratch table
@@ -17,8 +19,10 @@
 #include "ai/cloak_tactics.h"
 #include "ai/craft_ai.h"
 #include "ai/foot_control.h"
+#include "ai/foot_health.h"
 #include "ai/foot_kit.h"
 #include "ai/foot_weapons.h"
+#include "ai/gestures.h"
 #include "ai/hardpoints.h"
 #include "ai/item_manager.h"
 #include "ai/person_orders.h"

@@ -466,7 +466,8 @@ void fp_player_control(craft_record& body, int t) {
         return;
     }
     // 3.
-    if (body.station_service_ms != 0 || popup_open()) return;
+    // While a station visit runs (not its cooldown afterwards).
+    if (body.station_use != 0 || popup_open()) return;
     const bool surface = surface_region(body);
     // 4. Air that kills ends the step at once: nothing more moves a
     // destroyed body.

@@ -9,6 +9,7 @@
 #include "dynamics/dynamics.h"
 #include "player/player.h"
 #include "gamedata/gamedata.h"
+#include "player/player.h"
 #include "render/render.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The on-foot set-up and reactions of people on foot (see person_orders.h).
 #include "ai/person_orders.h"
 
+#include "ai/gestures.h"
 #include "ai/item_manager.h"
 #include "dynamics/dynamics.h"
 #include "render/render.h"
@@ -18,7 +19,7 @@ bool item_counts_load(dynamic& object, byte_reader& in, std::string& error) {
     zrItemMgr& m = item_manager_make(object, 0);
     return m.load(in, error);
 }
-void fp_hurt_reaction(dynamic& object) { order_standin_record(object, "hurt"); }
+void fp_hurt_reaction(dynamic& object) { fp_self_care_check(object); }
 int fp_current_item(const dynamic& object) {
     const zrItemMgr* m = item_manager_of(object);
     return m ? m->current_item() : -1;

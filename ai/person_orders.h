@@ -1,8 +1,6 @@
 #pragma once
 // Saved item counts and reactions of people on foot (the kit and the
-// item manager's set-up are in ai/foot_kit.h). The hurt reaction is still a
-// stand-in (it records the call through `order_standin_record`,
-// dynamics/orders.h).
+// item manager's set-up are in ai/foot_kit.h).
 #include <string>
 
 #include "ai/foot_kit.h"
@@ -18,7 +16,8 @@ struct vec3d;
 void item_counts_save(const dynamic& object, byte_writer& out);
 bool item_counts_load(dynamic& object, byte_reader& in, std::string& error);
 
-// A hurt person may start its recovery action (records "hurt").
+// A hurt AI person that can treat itself starts the self-care pause
+// (ai/gestures.h).
 void fp_hurt_reaction(dynamic& object);
 // The item manager of a person on foot: the current item (-1 none, or not
 // ready yet) and the posture (0 stand, 1 crouch, 2 prone, 5 swim, 8 prone

@@ -986,7 +986,7 @@ void popup_menu_view_check() {
     }
     if (!popup_menu_chain) return;
     if (const dynamic* craft = dynamics_player_craft())
-        if (craft->state == 12 || craft->station_service_ms != 0) return;
+        if (craft->state == 12 || craft->station_use != 0) return;
     popup_menu_frame();
 }
 

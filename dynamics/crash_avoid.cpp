@@ -103,10 +103,7 @@ void check_path_obstacles(dynamic& object, int32_t dt) {
 
 void fp_bumped(dynamic& person, bool always) {
     if (&person == dynamics_player_craft()) return;
-    if (person.gesture_step == 0) {
-        if (fp_health_low(person, 1, 60, 80) || fp_exhausted(person)) fp_gesture(person, 13);
-        else if (fp_armor_low(person, 1)) fp_gesture(person, 13);
-    }
+    fp_self_care_check(person);
     if (!always && person.foot_countdown_1624 > 0) return;
     person.foot_countdown_1624 = 3000;
 }

@@ -468,15 +468,12 @@ void person_step(dynamic& d, int32_t dt) {
         if (d.station_wait <= 0) d.station_wait = &d == player ? 0 : 1;
     }
     d.station_service_ms = run_down(d.station_service_ms, dt);
-    if (&d == player && d.station_use) fp_use_station(d);
-    d.foot_countdown_1624 = run_down(d.foot_countdown_1624, dt);
-    if (d.gesture_timer > 0) {
-        d.gesture_timer -= dt;
-        if (d.gesture_timer <= 0) {
-            d.gesture_timer = 0;
-            fp_gesture(d, d.gesture_step + 1);
-        }
+    if (&d == player) {
+        if (d.station_use) fp_use_station(d, dt);
+        else station_notice_text = nullptr;
     }
+    d.foot_countdown_1624 = run_down(d.foot_countdown_1624, dt);
+    fp_gesture_update(d, dt);
     d.foot_countdown_1620 = run_down(d.foot_countdown_1620, dt);
     if (d.weapon_attached == 0 && d.attached_item != 0 && d.item_selection == d.attached_item) {
         fp_attach_weapon(d);

@@ -29,19 +29,4 @@ void standin_reset() {
 }
 
 void gas_damage(dynamic& object) { standin_record("gas_damage", &object); }
-void fp_use_station(dynamic& object) { standin_record("fp_use_station", &object); }
-void fp_gesture(dynamic& object, int) { standin_record("fp_gesture", &object); }
-fp_condition_answers fp_condition_standin;
-bool fp_health_low(dynamic& object, int, int, int) {
-    standin_record("fp_health_low", &object);
-    return fp_condition_standin.health_low;
-}
-bool fp_armor_low(dynamic& object, int) {
-    standin_record("fp_armor_low", &object);
-    return fp_condition_standin.armor_low;
-}
-bool fp_exhausted(dynamic& object) {
-    standin_record("fp_exhausted", &object);
-    return fp_condition_standin.exhausted;
-}
 

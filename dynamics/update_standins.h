@@ -29,20 +29,6 @@ void standin_reset();
 
 // Gas (the environment issue).
 void gas_damage(dynamic& object);
-// The person on foot (the on-foot issue).
-void fp_use_station(dynamic& object);
-void fp_gesture(dynamic& object, int step);
-// The person's condition as its bump reaction reads it (the on-foot issue):
-// tests set the answers in `fp_condition_standin`.
-struct fp_condition_answers {
-    bool health_low = false;
-    bool armor_low = false;
-    bool exhausted = false;
-};
-extern fp_condition_answers fp_condition_standin;
-bool fp_health_low(dynamic& object, int a, int b, int c);
-bool fp_armor_low(dynamic& object, int a);
-bool fp_exhausted(dynamic& object);
 // The on-foot item manager's steps (ai/item_manager_body.cpp): the body
 // animation and the items advance to `clock_ms` in steps of at most 50 ms;
 // the death animation for the person's posture.

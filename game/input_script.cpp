@@ -8,9 +8,11 @@
 #include <sstream>
 #include <utility>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "game/key_input.h"
+#include "game/station_menu.h"
 #include "player/player.h"
 #include "world/world.h"
 
@@ -79,7 +81,9 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"flight_deck_power", 10},
                                   {"skip_minutes", 32767}, {"wait_players", 32},
                                   {"hurt_pilot", 15},          {"kill_pilot", 15},
-                                  {"kill_commander", -1},      {"queue_missile", 9999}};
+                                  {"kill_commander", -1},      {"queue_missile", 9999},
+                                  {"hurt_commander", 100},     {"station_service", -1},
+                                  {"station_menu", 4},         {"gesture", 12}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -123,6 +127,21 @@ void run_call(const std::string& name, int value) {
             pilot->health = 0;
             pilot->clear_flags(person_active);
         }
+    } else if (name == "hurt_commander") {
+        // The player's own body wounded to a health of N.
+        if (PERSON_CLASS* self = gamer ? gamer->person(0) : nullptr; self && self->is_alive()) self->set_health(value);
+    } else if (name == "gesture") {
+        // The gesture keys' action on the body on foot: 3 salute, 6 wave,
+        // 9 stay there, 12 follow me.
+        dynamic* body = restart_player_craft();
+        if (body && body->is_commander_body() && (value == 3 || value == 6 || value == 9 || value == 12))
+            fp_gesture(*body, value, true);
+    } else if (name == "station_service") {
+        // The yes-answer to the station's question.
+        player_station_service();
+    } else if (name == "station_menu") {
+        // Item N of the open station menu.
+        if (popup_menu_chain && popup_menu_chain->handler == station_menu) station_menu(popup_menu_chain, value);
     } else if (name == "kill_commander") {
         // The player's own body killed, wherever it is.
         if (PERSON_CLASS* self = gamer ? gamer->person(0) : nullptr) self->kill();

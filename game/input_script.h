@@ -42,7 +42,13 @@
 //                          killed), "queue_missile N" (the carrier's first
 //                          free fire-control slot takes object N of the
 //                          player's region, fed by its first launcher
-//                          holding a missile, locked)
+//                          holding a missile, locked), "hurt_commander N"
+//                          (the player's own health set to N, 0..100),
+//                          "station_service" (the yes-answer to the
+//                          station's question), "station_menu N" (item N,
+//                          1..4, of the open station menu), "gesture N"
+//                          (the gesture keys' start of step N on the body on
+//                          foot: 3 salute, 6 wave, 9 stay there, 12 follow me)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

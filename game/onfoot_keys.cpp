@@ -378,11 +378,12 @@ void on_foot_keys_reset() {
 void on_foot_key_dispatch() {
     dynamic* body = me();
     if (!body) return;
-    // 1. A station service holds the keys.
-    if ((popup_menu_chain && chat_state == 1) || body->station_service_ms != 0) {
-        if (body->station_service_ms != 0) {
+    // 1. A running station visit holds the keys (its cooldown afterwards
+    // does not: that only refuses the next visit).
+    if ((popup_menu_chain && chat_state == 1) || body->station_use != 0) {
+        if (body->station_use != 0) {
             fp_use_station(*body, onfoot_tick_ms);
-            if (body->station_service_ms != 0) station_key_block_ms = 2000;
+            if (body->station_use != 0) station_key_block_ms = 2000;
         }
         return;
     }

@@ -15,6 +15,7 @@
 #include "hud/hud.h"
 #include "game/campaign.h"
 #include "game/chat_input.h"
+#include "game/station_menu.h"
 #include "game/client_script.h"
 #include "game/command_line.h"
 #include "game/craft_keys.h"
@@ -269,6 +270,7 @@ void init() {
     if (in_game || !multiplayer_program) {
         log_printf("Allocate mtd states\n");
         world_import.radio_message_post = radio_message_post;
+        world_import.open_station_menu = station_menu_open;
         for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
         log_printf("Init new player object\n");
         gamer = new (std::nothrow) GAMER_CLASS;

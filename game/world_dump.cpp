@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
@@ -132,6 +133,18 @@ std::string world_dump_text() {
                           int(gamer->campaign_counters[3]), int(gamer->campaign_counters[4]),
                           int(gamer->campaign_counters[5]), int(gamer->campaign_counters[6]),
                           int(gamer->campaign_counters[7]));
+        if (pc->is_commander_body()) {
+            // On foot: the person's health and FF gauge, the gesture step,
+            // the station visit (kind/clock) and its cooldown, and whether
+            // the body and the craft it left hold an item manager.
+            const PERSON_CLASS* self = gamer ? gamer->person(0) : nullptr;
+            const dynamic* left = dynamic_resolve(pc->home);
+            out += format("player on foot: health %d ff %d gesture %d/%d station %d/%d cooldown %d items %d left %d\n",
+                          self ? int(self->health) : -1, self ? int(self->fatigue) : -1, int(pc->gesture_step),
+                          int(pc->gesture_timer), int(pc->station_refill), int(pc->station_use),
+                          int(pc->station_service_ms), item_manager_of(*pc) ? 1 : 0,
+                          left && item_manager_of(*left) ? 1 : 0);
+        }
     }
     for (int i = 0; i < region_count; ++i) {
         region& r = regions[i];

@@ -17,6 +17,7 @@
 #include "game/shell.h"
 #include "game/ship_keys.h"
 #include "game/startup.h"
+#include "game/station_menu.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "hud/hud.h"
@@ -374,6 +375,7 @@ bool world_headless_open(bool multiplayer) {
     class_check();
     connect_load(gamedata_set, "connect.dat");
     world_import.radio_message_post = radio_message_post;
+    world_import.open_station_menu = station_menu_open;
     for (int i = 0; i < craft_record_count; ++i) craft_record_setup(i);
     gamer = new (std::nothrow) GAMER_CLASS;
     if (!gamer) return false;

@@ -81,6 +81,12 @@ public:
     // --- accessors
     bool is_alive() const { return (state & person_active) != 0; }
     int hunger_percent() const { return hunger_minutes * 100 / 480; }
+    // The on-foot treatment's view of the record: the minutes on duty as a
+    // share of a 480-minute shift, and the two gauges it writes (health
+    // 0..100, the FF gauge 0..100 with 0 best).
+    int fatigue_percent() const { return hunger_percent(); }
+    void set_health(int value) { health = static_cast<int8_t>(value < 0 ? 0 : value > 100 ? 100 : value); }
+    void set_injury(int value) { fatigue = static_cast<int8_t>(value < 0 ? 0 : value > 100 ? 100 : value); }
     int clear_flags(int bits) {
         state = static_cast<int16_t>(state & ~bits);
         return state;

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "render/render.h"
 #include "world/craft_actions.h"
 #include "world/craft_records.h"
 #include "world/craft_stores.h"
@@ -134,7 +136,19 @@ bool launch_ready(craft_record& craft, int slot, dynamic& launcher) {
 }
 
 // The class a craft record takes, or -1 (refused).
-int launch_class_of(const craft_record& craft, int slot) {
+int launch_class_of(const craft_record& craft, int slot, const region* to) {
+    if (craft.kind_body) {
+        // The on-foot body: a space-force marine's outfit in space; on a
+        // surface the class of the asset named like the player's person model.
+        const char* wanted = "MARINE_SFORCE";
+        if (to && to->surface_kind != 0) {
+            const AssetClass* asset = asset_class_by_name(person_model_name(0));
+            if (!asset || !asset->class_name[0]) return -1;
+            wanted = asset->class_name;
+        }
+        const class_entry* entry = class_lookup_by_name(wanted);
+        return entry && entry->object_type > 0 ? entry->object_type : -1;
+    }
     const char* name = craft.kind_fighter && slot <= 16    ? fc_asset_name(slot - 1)
                        : craft.kind_support && slot <= 32  ? sc_asset_name(slot - 17)
                        : craft.kind_vehicle && slot <= 48  ? oc_asset_name(slot - 33)
@@ -192,6 +206,34 @@ bool launch_takes_player(const craft_record& craft, int slot) {
     return craft.kind_body;
 }
 
+// The on-foot body after its initialisation: the launcher's item manager
+// (and the armour kept before) passes to it, it is the player's person with
+// its inventory and fatigue, standing still.
+void launch_body(craft_record& body, dynamic& launcher, const region* to, bool takes_manager, int32_t kept_armour) {
+    player_crew_model_offset(&body);
+    if (PERSON_CLASS* self = person_by_id(0)) {
+        if (self->get_location() && gamer) {
+            self->duty = duty_code::away_at_site;
+            self->mission = 0;
+            const bool surface = to && to->surface_kind != 0;
+            gamer->move_person(self, surface ? 107 : 108);
+            self->site = int16_t(surface ? region_planet_location_id(to) : 0);
+        }
+    }
+    if (takes_manager) {
+        body.items = launcher.items;
+        launcher.items = {};
+        body.armour = kept_armour;
+        if (zrItemMgr* m = item_manager_of(body)) {
+            m->owner = &body;
+            if (zrModel* model = m->body_model()) body.model = model->handle();
+        }
+    }
+    body.person_id = 0;
+    fp_init_inventory(body, 0, 0, 0);
+    order_stop(body);
+}
+
 // A craft the campaign marked stolen leaves under a side of its own and
 // heads for its base; launched while the carrier is in hyperspace, it is lost.
 void launch_stolen(craft_record& craft, craft_record& carrier) {
@@ -227,12 +269,15 @@ bool transit_launch_craft(craft_record& craft, dynamic& launcher, region* into) 
     region* to = into ? into : region_from_handle(launcher.region);
     if (!to) return false;
     const int slot = int(&craft - craft_records);
-    const int type = launch_class_of(craft, slot);
+    const int type = launch_class_of(craft, slot, to);
     if (type < 0 || type >= objdef_count) return false;
     if (!launch_ready(craft, slot, launcher)) return false;
     const bool stolen = craft.slot_state == slot_stolen;
     craft.planet_location = craft_record_of(&launcher) ? craft_record_of(&launcher)->planet_location : platform::handle32{};
+    const int32_t kept_armour = craft.armour;
+    const bool takes_manager = craft.kind_body && launcher.items && !craft.items;
     craft.init(to, type, &launcher, false, true);
+    if (craft.kind_body) launch_body(craft, launcher, to, takes_manager, kept_armour);
     if (gamer) {
         launch_condition_from_record(craft, slot);
         if (craft.kind_fighter && slot <= 16) launch_fighter_crew(craft, slot - 1);

@@ -61,6 +61,9 @@ struct world_imports {
     // type; or simply the next type.
     void (*hud_select_missile_type)(int item) = nullptr;
     void (*hud_cycle_missile)(int direction) = nullptr;
+    // Opens the station menu of the player on foot at the screen centre (the
+    // popup menus live above the world).
+    void (*open_station_menu)() = nullptr;
 };
 
 extern world_imports world_import;

@@ -58,15 +58,6 @@ void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_hig
     }
 }
 
-void fp_gesture(dynamic& person, int gesture, int start) {
-    record("fp_gesture " + std::to_string(gesture) + " " + std::to_string(start), &person);
-}
-
-void fp_use_station(dynamic& person, int ms) {
-    record("fp_use_station " + std::to_string(ms), &person);
-    person.station_service_ms = person.station_service_ms > ms ? person.station_service_ms - ms : 0;
-}
-
 void designation_timer_set(const object_core& object, int ms) { designations[key_of(&object)] = ms; }
 
 int designation_timer_of(const object_core& object) {

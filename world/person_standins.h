@@ -2,7 +2,7 @@
 // Stand-ins for the operations of a person on foot and its item manager that
 // the on-foot keys call, until the on-foot issues land (their operations
 // replace these here). Each operation records its call through
-// `standin_record` with its name and arguments ("fp_gesture 3 1") and keeps
+// `standin_record` with its name and arguments ("select_item 3") and keeps
 // the little state the keys read back, so a second press sees what the first
 // one did. The on-foot values of a person that the object record has no
 // field for live in one side table here (`person_state`).
@@ -129,11 +129,6 @@ person_foot_state& person_state(const dynamic& person);
 void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high);
 // The two gear masks of what the person carries (a count not 0).
 void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high);
-
-// The operations of the person (`dynamic::fp_*`).
-void fp_gesture(dynamic& person, int gesture, int start);
-// Steps a station service by `ms` (the countdown runs down, not below 0).
-void fp_use_station(dynamic& person, int ms);
 
 // The designation timer of an object (ms; the designate keys and the
 // designator set 300000). The object record has no field for it yet, so it

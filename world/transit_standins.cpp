@@ -11,10 +11,6 @@ namespace {
 void record(const std::string& what, const void* object = nullptr) { standin_record(what.c_str(), object); }
 }  // namespace
 
-void player_exit_craft(int region_index, int how) {
-    record("player_exit_craft " + std::to_string(region_index) + " " + std::to_string(how));
-}
-void player_station_service() { record("player_station_service"); }
 
 void set_player_view_mode(dynamic* previous, int view_mode) {
     record("set_player_view_mode " + std::to_string(view_mode), previous);

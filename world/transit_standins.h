@@ -9,9 +9,6 @@
 
 struct dynamic;
 
-// The player leaves the craft on foot in its region.
-void player_exit_craft(int region_index, int how);
-void player_station_service();
 // Returns the player to the craft of the player craft's own slot and its
 // cockpit view (by the craft's kind, through `restart_import.set_view_mode`).
 void team_craft_recall();

@@ -447,7 +447,7 @@ TEST_F(PopupMenu, TheViewCheckSkipsAFrameAfterAChangeAndWaitsOnBusyCraft) {
     for (const frame_case& c : cases) {
         SCOPED_TRACE(c.name);
         craft.state = c.state;
-        craft.station_service_ms = c.station_ms;
+        craft.station_use = c.station_ms;  // a station visit running
         hud_hidden = c.hidden;
         popup_view_key = c.key;
         menu_anchor_x = menu_anchor_y = -1;
@@ -455,7 +455,7 @@ TEST_F(PopupMenu, TheViewCheckSkipsAFrameAfterAChangeAndWaitsOnBusyCraft) {
         EXPECT_EQ(menu_anchor_x == x, c.served);
     }
     craft.state = 0;
-    craft.station_service_ms = 0;
+    craft.station_use = 0;
     // The service chooses after a release: the opening press never does.
     popup_menu_armed = false;
     menu_buttons = 1;

@@ -24,11 +24,9 @@ protected:
     void SetUp() override {
         DamageFixture::SetUp();
         standin_recording = true;
-        fp_condition_standin = {};
     }
     void TearDown() override {
         standin_reset();
-        fp_condition_standin = {};
         DamageFixture::TearDown();
     }
     static void place(object_core& o, vec3d at, float radius) {
@@ -148,15 +146,21 @@ TEST_F(CrashAvoidTest, PeopleStepBackOrPushEachOtherApart) {
     crash_body_body(*walker, *vehicle);
     EXPECT_NEAR(+walker->velocity.x, 10, 1e-6);
 
-    // Two people: pushed apart by 0.35 radii each; a tired one gestures.
+    // Two people: pushed apart by 0.35 radii each; a hurt one with a
+    // medikit begun kneels to treat itself, the well one does not.
     dynamic* other = make(person);
     place(*walker, {0, 0, 0}, 2);
     place(*other, {1, 0, 0}, 4);
-    fp_condition_standin.exhausted = true;
+    other->person_id = walker->person_id = -1;
+    other->health_structure = 30;
+    other->medkit_uses = 1;
+    walker->health_structure = 100;
     crash_body_body(*walker, *other);
     EXPECT_NEAR(+walker->position.x, -0.7, 1e-4);
     EXPECT_NEAR(+other->position.x, 2.4, 1e-4);
-    EXPECT_EQ(standin_count("fp_gesture", other), 1);
+    EXPECT_EQ(+other->gesture_step, 13);
+    EXPECT_EQ(+walker->gesture_step, 0);
+    const int32_t timer = other->gesture_timer;
     // The bump countdown is renewed only when asked or run out.
     other->foot_countdown_1624 = 100;
     fp_bumped(*other, false);
@@ -164,7 +168,9 @@ TEST_F(CrashAvoidTest, PeopleStepBackOrPushEachOtherApart) {
     other->gesture_step = 1;
     fp_bumped(*other, true);
     EXPECT_EQ(+other->foot_countdown_1624, 3000);
-    EXPECT_EQ(standin_count("fp_gesture", other), 2);  // one gesture at a time
+    // One gesture at a time.
+    EXPECT_EQ(+other->gesture_step, 1);
+    EXPECT_EQ(+other->gesture_timer, timer);
 }
 
 TEST_F(CrashAvoidTest, DebrisBouncesOffAndHurtsOnlyBelowItsExemption) {

@@ -79,17 +79,21 @@ protected:
 };
 
 TEST_F(OnFootKeys, TheStationBlockIsCountedInTicksOfTheDispatcher) {
-    body().station_service_ms = 250;
+    // An ammunition visit with nothing to refill: it waits its first second,
+    // then ends.
+    body().station_refill = 1;
+    body().station_use = 1;
     int frames = 0;
-    // The service steps 100 ms a frame and takes the keys while it runs.
+    // The visit steps 100 ms a frame and takes the keys while it runs.
     key_inject(53);
-    while (body().station_service_ms != 0 && frames < 10) {
+    while (body().station_use != 0 && frames < 20) {
         on_foot_key_dispatch();
         ++frames;
     }
-    EXPECT_EQ(frames, 3);
-    EXPECT_EQ(person_calls(), (lines{"fp_use_station 100", "fp_use_station 100", "fp_use_station 100"}));
+    EXPECT_EQ(frames, 10);
     EXPECT_TRUE(radar_calls.empty());
+    // Its cooldown afterwards refuses the next visit but holds no key.
+    EXPECT_NE(+body().station_service_ms, 0);
     // Then 2000 ms in steps of 100: the queued key acts on the 20th frame.
     int blocked = 0;
     while (radar_calls.empty() && blocked < 40) {
@@ -300,12 +304,21 @@ TEST_F(OnFootKeys, ACodeWithoutARowLeavesTheLoopButNotTheFrame) {
 }
 
 TEST_F(OnFootKeys, TheUseKeyAndTheMuzzleTeleport) {
-    const std::pair<int, lines> uses[] = {{0, {}}, {1, {}}, {2, {"player_use_station"}}, {3, {"player_use_jump_pad"}}};
+    // The station and the jump pad ask their question on the radio, with
+    // its kind as the priority.
+    world_import.radio_message_post = radio_message_post;
+    const std::pair<int, lines> uses[] = {{0, {}}, {1, {}}, {2, {"FP_USE_STATION"}}, {3, {"FP_USE_DJP"}}};
     for (const auto& [ahead, expected] : uses) {
         radar_interactive = ahead;
+        radio_posts.clear();
         press({22});
-        EXPECT_EQ(person_calls(), expected) << ahead;
+        lines said;
+        for (const radio_post& p : radio_posts) said.push_back(p.text);
+        EXPECT_EQ(said, expected) << ahead;
+        if (!radio_posts.empty()) EXPECT_EQ(radio_posts[0].kind, 14 + ahead);
+        EXPECT_TRUE(person_calls().empty());
     }
+    world_import.radio_message_post = nullptr;
     // Craft 4 stands in the body's line of fire.
     craft_record& ahead = *craft_record_at(4);
     ahead.flags |= object_is_dynamic | object_placed;
@@ -358,16 +371,18 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
         {"Prone", 47, none, {"posture 2"}, 2, 1.0f},
         {"Prone up", 47, posture(2), {"posture 0"}, 2, 1.0f},
         {"RunWalkToggle", 49, none, {}, 5, 1.0f},
-        {"Salute", 52, none, {"fp_gesture 3 1"}, -1, 0},
-        {"Wave", 53, none, {"fp_gesture 6 1"}, -1, 0},
-        {"FollowMe", 54, none, {"fp_gesture 12 1"}, -1, 0},
-        {"HoldPosition", 55, none, {"fp_gesture 9 1"}, -1, 0},
+        // The gestures and treatments are the body's own (ai/gestures,
+        // ai/foot_health): nothing recorded, no timer.
+        {"Salute", 52, none, {}, -1, 0},
+        {"Wave", 53, none, {}, -1, 0},
+        {"FollowMe", 54, none, {}, -1, 0},
+        {"HoldPosition", 55, none, {}, -1, 0},
         {"HolsterWeapon", 70, none, {"fp_select_item -1 -1"}, -1, 0},
         {"HolsterWeapon DIE", 70, die(1), {}, 8, 0.5f},
-        {"Medkit", 80, none, {"player_fp_medikit"}, 6, 1.0f},
+        {"Medkit", 80, none, {}, 6, 1.0f},
         {"Medkit DIE vision 1", 80, die(1), {}, -1, 0},
-        {"Medkit DIE vision 2", 80, die(2), {"player_fp_medikit"}, 6, 1.0f},
-        {"Toolkit", 81, none, {"player_fp_recharge_armor"}, 7, 1.0f},
+        {"Medkit DIE vision 2", 80, die(2), {}, 6, 1.0f},
+        {"Toolkit", 81, none, {}, 7, 1.0f},
         {"ReloadWeapon", 82, none, {"player_fp_reload"}, -1, 0},
         {"TDU/WDU", 91, none, {"fp_select_item 32 0"}, 8, 0.5f},
         {"TDU/WDU afloat", 91, afloat, {}, -1, 0},
@@ -407,12 +422,12 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
 TEST_F(OnFootKeys, ARunningTimerEndsTheFramesCommands) {
     command_timers[1] = 0.5f;
     command(45);  // Crouch, its timer running
-    command(52);  // Salute, read after it
+    command(82);  // Reload, read after it
     on_foot_key_dispatch();
     EXPECT_TRUE(person_calls().empty());
     command_timers[1] = 0;
-    on_foot_key_dispatch();  // the salute still held acts now
-    EXPECT_EQ(person_calls(), (lines{"fp_gesture 3 1"}));
+    on_foot_key_dispatch();  // the reload still held acts now
+    EXPECT_EQ(person_calls(), (lines{"player_fp_reload"}));
 }
 
 TEST_F(OnFootKeys, AGrenadeInHandIsArmedWhileHeldAndThrownWhenLetGo) {

@@ -926,3 +926,34 @@ TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
     EXPECT_NE(r.dump.find("player transition: mode 0 countdown 0 carrier slot 0 status 3"), std::string::npos)
         << dump_line(r.dump, "player transition:");
 }
+
+// The commander, wounded to 30, leaves the carrier in space as the body on
+// foot beside it: the body holds the item manager, the carrier none, and the
+// carrier is his target. The station's yes-answer opens its menu; its item 2
+// starts the medical visit and leaves the menu open; health climbs through
+// the visit to 100 and the treatment's end is told on the radio.
+TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
+    const std::string args = key_script(folder->path(), "station.txt",
+                                        "2 call hurt_commander 30\n5 type ALT+E\n20 call station_service\n"
+                                        "21 call station_menu 2\n");
+    const run_result early = run("qvrn", 21, "station_early", args);
+    ASSERT_EQ(early.code, 0) << early.log;
+    EXPECT_EQ(dump_line(early.dump, "player craft:").find("(record 66)") != std::string::npos, true) << early.dump;
+    EXPECT_EQ(dump_line(early.dump, "player on foot:"),
+              "player on foot: health 30 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
+
+    const run_result mid = run("qvrn", 100, "station_mid", args);
+    ASSERT_EQ(mid.code, 0) << mid.log;
+    const std::string during = dump_line(mid.dump, "player on foot:");
+    int health = 0;
+    ASSERT_EQ(std::sscanf(during.c_str(), "player on foot: health %d", &health), 1) << during;
+    EXPECT_GT(health, 30);
+    EXPECT_LT(health, 100);
+    EXPECT_NE(during.find(" station 0/"), std::string::npos);  // the medical visit runs
+
+    const run_result done = run("qvrn", 400, "station_done", args);
+    ASSERT_EQ(done.code, 0) << done.log;
+    EXPECT_EQ(dump_line(done.dump, "player on foot:"),
+              "player on foot: health 100 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
+    EXPECT_NE(done.log.find("radio 0: Treatment completed: health restored\n"), std::string::npos);
+}
