@@ -113,7 +113,7 @@ void fp_ai(dynamic& d) {
     d.event_bits = uint8_t(d.event_bits & ~foot_event_emd_active);
     const objdef* def = d.definition();
     const uint32_t flags = def ? def->class_flags : 0;
-    if (!(flags & foot_class_no_target_search) && diag_object_tracking && !d.derelict) search_targets(d);
+    if (!(flags & foot_class_no_target_search) && !disable_object_tracking && !d.derelict) search_targets(d);
     if (transit_mode != 0 || &d == dynamics_player_craft()) return;
     if (d.owner_slot < 0 && !dynamics_network_client()) recover_bay_craft(d);
     if (think_ends_by_order_and_state(d)) return;

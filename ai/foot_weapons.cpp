@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/cloak_tactics.h"
+#include "ai/craft_ai.h"
 #include "ai/foot_control.h"
 #include "ai/foot_kit.h"
 #include "ai/item_manager.h"

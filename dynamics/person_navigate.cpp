@@ -81,7 +81,7 @@ struct walker {
 
     void fire() { fire_request = true; }
     void fire_guns() {
-        if (!gun_tracking_disabled) fire_request = true;
+        if (!disable_gun_tracking) fire_request = true;
     }
     void walk(object_core* reference = nullptr) {
         fp_move(d, dt, reference);
