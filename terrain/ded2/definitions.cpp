@@ -526,6 +526,8 @@ void ded2FreePlanets() {
     ded2Planets = nullptr;
     ded2PlanetCount = 0;
     ded2CurrentPlanet = nullptr;
+    // The active list points into the craters just freed.
+    ded2ActiveCraterCount = 0;
 }
 
 void ded2FreePlanetTypes() {

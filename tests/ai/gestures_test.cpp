@@ -82,7 +82,10 @@ protected:
         gfx = saved_gfx;
     }
     // A person standing still, nothing in hand, healthy, on the body model.
+    // A person standing on the ground of a planet surface.
     void ready(dynamic& d) {
+        regions[surface].surface_flag = 1;
+        d.landed = 1;
         d.health_structure = 100;
         d.inventory = block_alloc(size_t(zrItemMgr::inventory_size) * sizeof(int16_t), "test", 0);
         zrItemMgr& m = item_manager_make(d, 0);

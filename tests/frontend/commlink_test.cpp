@@ -16,6 +16,18 @@
 #include "tests/support/kit_fixture.h"
 #include "tests/support/test_support.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_TEST_LEAK_CHECK 1
+#endif
+#ifdef QV_TEST_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // The recording device's measure: ten pixels a character.
@@ -124,6 +136,11 @@ TEST_F(Commlink, ALetterOutsideTheListIsFatal) {
     EXPECT_EXIT(
         {
             qvtest::ScopedCwd here(dir.path());
+#ifdef QV_TEST_LEAK_CHECK
+            // The fatal exit tears down what still holds the fixture's game,
+            // so the leak check runs here, once, while it is reachable.
+            __lsan_do_leak_check();
+#endif
             commlink_parse_target();
         },
         ::testing::ExitedWithCode(255), "");
