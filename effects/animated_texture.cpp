@@ -54,6 +54,7 @@ AviTexture::~AviTexture() { close(); }
 void AviTexture::close() {
     movie = platform::avi_movie{};
     isOpen = false;
+    lastTexture = lastFrame = -1;
 }
 
 int AviTexture::open(const char* name) {
@@ -93,6 +94,7 @@ int AviTexture::copyFrame(int texture, int frame, bool loop) {
         if (!loop) return 0;
         frame %= count;
     }
+    if (texture == lastTexture && frame == lastFrame) return 0;
     // A dropped frame shows the picture before it, as a player would.
     bool decoded = false;
     for (int n = frame; n >= 0 && !decoded; --n) decoded = platform::avi_frame_rgba(movie, size_t(n), rgba);
@@ -128,6 +130,8 @@ int AviTexture::copyFrame(int texture, int frame, bool loop) {
         }
     }
     gfx->unlockTexture(texture, 0);
+    lastTexture = texture;
+    lastFrame = frame;
     return 0;
 }
 

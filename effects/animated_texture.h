@@ -41,6 +41,9 @@ public:
 
 private:
     std::vector<uint8_t> rgba;  // the frame being copied
+    // The frame last copied and the texture it went to: a tag drawn every
+    // frame asks the same copy many times, and the texture holds it already.
+    int lastTexture = -1, lastFrame = -1;
 };
 
 class FrameSequence {

@@ -35,14 +35,12 @@ constexpr int blood_alpha_blend = 1;
 
 // ---- splat ----
 
-zrBloodSplat::zrBloodSplat(int count, const zrBloodSplatParams* p, const char* name, int type)
-    : zrParticleSystem(count, zrVector(0, 0, 0), blood_alpha_blend, name, type) {
+zrBloodSplat::zrBloodSplat(const zrBloodSplatParams* p, const char* name, int type)
+    : zrParticleSystem(0, zrVector(0, 0, 0), blood_alpha_blend, name, type) {
     if (p)
         params = *p;
     else
         params.setDefaults();
-    particles.clear();
-    quads.clear();
     zrParticleSystem::loadTexture();
 }
 
@@ -113,7 +111,7 @@ void zrBloodSplat::buildBillboards() {
 // ---- blood ----
 
 zrBlood::zrBlood(int count, const zrVector& position, const zrBloodParams* p, int blend, const char* name, int type)
-    : zrParticleSystem(count, position, blend, name, type), creatorCount(count) {
+    : zrParticleSystem(count, position, blend, name, type) {
     if (p)
         params = *p;
     else
@@ -129,7 +127,7 @@ zrBloodSplat* zrBlood::splatEffect() const {
 
 int zrBlood::loadTexture() {
     if (zrBloodSplat* old = splatEffect()) old->ended = true;
-    auto* s = new zrBloodSplat(creatorCount, &params.splat, params.splatTexture.c_str());
+    auto* s = new zrBloodSplat(&params.splat, params.splatTexture.c_str());
     sfx_current_manager->add(s);
     splat = s->handle;
     interval = params.birthRate != 0 ? 1.0f / params.birthRate : 0.0f;

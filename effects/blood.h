@@ -37,7 +37,8 @@ struct zrBloodParams {
 
 class zrBloodSplat : public zrParticleSystem {
 public:
-    zrBloodSplat(int particleCount, const zrBloodSplatParams* params, const char* textureName, int typeId = 15);
+    // A splat starts without marks: they are added one by one as drops land.
+    zrBloodSplat(const zrBloodSplatParams* params, const char* textureName, int typeId = 15);
 
     void initParticle(zrParticle& p) override;
     bool update() override;
@@ -75,5 +76,4 @@ public:
     float interval = 0;     // seconds between first launches
     float lastUpdate = -1;  // seconds; -1: never updated
     platform::handle32 splat{};
-    int32_t creatorCount = 0;
 };

@@ -92,11 +92,10 @@ struct avi_parser {
             return fail(std::to_string(bits) + "-bit video is not read");
         // 16-bit video may give its layout by three bit masks after the header.
         if (compression == 3 && bits == 16) {
-            uint32_t header_bytes = avi_u32(b, at);
-            if (header_bytes < 40 || header_bytes > size || size - header_bytes < 12)
+            if (header_size < 40 || header_size > size || size - header_size < 12)
                 return fail("the video's bit masks run past its format");
-            const uint32_t red = avi_u32(b, at + header_bytes), green = avi_u32(b, at + header_bytes + 4),
-                           blue = avi_u32(b, at + header_bytes + 8);
+            const uint32_t red = avi_u32(b, at + header_size), green = avi_u32(b, at + header_size + 4),
+                           blue = avi_u32(b, at + header_size + 8);
             if (red == 0xF800 && green == 0x07E0 && blue == 0x001F)
                 m.rgb565 = true;
             else if (!(red == 0x7C00 && green == 0x03E0 && blue == 0x001F))

@@ -210,7 +210,13 @@ void ded2DrawObjects() {
     const uint32_t now = ded2FlockClock();
     const float dt = s.lastTime == 0 ? 0.001f : float(now - s.lastTime) / 1000.0f;
     s.lastTime = now;
-    for (ded2Flock* f = ded2FlockList; f; f = f->next) ded2FlockModel(*f)->updateTransforms(dt);
+    // Only the climate's flocks are drawn: they are the ones loaded here, and
+    // only loaded models move (one loaded for an earlier climate keeps going).
+    if (const ded2FlockSet* shown = ded2Light.flockSets)
+        for (int32_t k = 0; k < shown->flockCount; ++k)
+            if (shown->flocks[k]) ded2FlockModel(*shown->flocks[k]);
+    for (ded2Flock* f = ded2FlockList; f; f = f->next)
+        if (f->loaded) f->loaded->updateTransforms(dt);
     ded2SetPassStates(11);
     if (gfx) {
         gfx->setState(GFX_STATE_ALPHABLENDENABLE, 1);

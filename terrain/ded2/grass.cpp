@@ -1,5 +1,6 @@
 #include "terrain/ded2/grass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -104,8 +105,10 @@ void ded2UpdateGrass() {
         if (t.replace) ded2PlaceGrassTuft(t, 0);
     }
     // The visible tufts one after the other: a hidden tuft's old corners
-    // must not stand among the drawn ones.
+    // must not stand among the drawn ones. Nothing is written while no
+    // grass will be drawn (the eye too high, or the grass switched off).
     g.triangles = 0;
+    if (ded2EyeAboveGround() > ded2GrassEyeReach || !ded2GrassOn) return;
     constexpr int order[6] = {0, 1, 2, 0, 2, 3};
     for (const ded2GrassTuft& t : g.tufts) {
         if (!t.visible || !t.quad) continue;
@@ -130,7 +133,8 @@ void ded2DrawGrass() {
     ded2GrassState& g = ded2Grass;
     g.drawn = 0;
     if (!ded2Light.treeSets) return;
-    if (g.texture == -1) g.texture = ded2LoadTextureInFormat("grass01.tga", 0);
+    // A missing picture is remembered as 0, not looked for again each frame.
+    if (g.texture == -1) g.texture = std::max(0, ded2LoadTextureInFormat("grass01.tga", 0));
     ded2SetPassStates(11);
     if (gfx) {
         gfx->setState(GFX_STATE_ALPHABLENDENABLE, 1);
@@ -162,7 +166,7 @@ void ded2DrawGrass() {
     gfx->setTextureStageState(1, gpu::TSS_ALPHAARG1, gpu::TA_DIFFUSE);
     gfx->setTextureStageState(1, gpu::TSS_ALPHAARG2, gpu::TA_CURRENT);
     ded2SetGrassShaderConstants(0.1f);
-    ded2SetTexture(g.texture, 0);
+    ded2SetTexture(g.texture > 0 ? g.texture : -1, 0);
     if (g.triangles > 0 && g.program) {
         gfx->drawPrimitivesUPShader(g.vertices, g.triangles, int(sizeof(ded2VegetationVertex)), g.program,
                                     GFX_TRIANGLE_LIST);

@@ -141,7 +141,9 @@ bool ded2TreesRebuildDue() {
     const ded2VegetationCameraRecord& last = ded2VegetationCamera;
     return ded2VegetationReplace || c.globalCellX != last.globalCellX || c.globalCellZ != last.globalCellZ ||
            std::fabs(c.cellFracX - t.lastFracX) > ded2TreeRebuildMove ||
-           std::fabs(c.cellFracZ - t.lastFracZ) > ded2TreeRebuildMove || (t.buffer > 0 && !t.bufferFilled);
+           std::fabs(c.cellFracZ - t.lastFracZ) > ded2TreeRebuildMove ||
+           // An empty buffer waits for an eye low enough to fill it.
+           (t.buffer > 0 && !t.bufferFilled && ded2EyeAboveGround() <= ded2TreeEyeReach);
 }
 
 void ded2RebuildTrees(ded2VegetationVertex* out) {
@@ -209,7 +211,8 @@ void ded2DrawTrees() {
     if (!ded2TreesOn) return;
     gpu::device* d = gfx && gfx->isD3D() ? shader_device() : nullptr;
     if (d && t.buffer <= 0) ded2TreeBufferCreate();
-    if (t.texture == -1) t.texture = ded2LoadTextureInFormat("treeall01.tga", 0);
+    // A missing picture is remembered as 0, not looked for again each frame.
+    if (t.texture == -1) t.texture = std::max(0, ded2LoadTextureInFormat("treeall01.tga", 0));
     if (gfx) gfx->setTextureFactor(int(ded2Light.skyColour));
     void* bits = nullptr;
     // Locked only for a rebuild, and unlocked again on every path below.
@@ -239,7 +242,7 @@ void ded2DrawTrees() {
         gfx->setTextureStageState(stage, gpu::TSS_ALPHAOP, gpu::TOP_DISABLE);
     }
     ded2SetTreeShaderConstants(0.003f);
-    ded2SetTexture(t.texture, 0);
+    ded2SetTexture(t.texture > 0 ? t.texture : -1, 0);
     gfx->setState(GFX_STATE_DEPTHBIAS, 1);
     if (t.triangles > 0 && d && t.buffer > 0 && t.bufferFilled && t.program) {
         gfx->flushStates();

@@ -205,6 +205,31 @@ TEST_F(AnimatedTextures, CopyCodesAndFrameWrapping) {
     EXPECT_EQ(video.copyFrame(texture, 0, true), 1);
 }
 
+TEST_F(AnimatedTextures, TheSameFrameIntoTheSameTextureIsCopiedOnce) {
+    resourceSets({}, {});
+    movie("ten.avi", movie_bytes(3, 2, 32, 10));
+    const int first = drawing->addSurface(21, 3, 2, 12), second = drawing->addSurface(21, 3, 2, 12);
+    AviTexture video;
+    ASSERT_EQ(video.open("ten"), 0);
+    struct row {
+        int texture, frame, locks;  // the locks of that texture so far
+    } rows[] = {{first, 3, 1}, {first, 13, 1}, {first, 4, 2}, {second, 4, 1}, {first, 4, 3}, {first, 3, 4}};
+    for (const row& r : rows) {
+        EXPECT_EQ(video.copyFrame(r.texture, r.frame, true), 0);
+        EXPECT_EQ(drawing->surface(r.texture).locks, r.locks) << r.texture << " " << r.frame;
+    }
+    // A refused lock copied nothing: the next ask copies.
+    drawing->refuseLocks = true;
+    EXPECT_EQ(video.copyFrame(first, 5, true), 3);
+    drawing->refuseLocks = false;
+    EXPECT_EQ(video.copyFrame(first, 5, true), 0);
+    EXPECT_EQ(drawing->surface(first).locks, 5);
+    // Opened again, the first copy is made whatever was copied before.
+    ASSERT_EQ(video.open("ten"), 0);
+    EXPECT_EQ(video.copyFrame(first, 5, true), 0);
+    EXPECT_EQ(drawing->surface(first).locks, 6);
+}
+
 // Every pixel lands in its own place at the texture's pitch, in its own
 // colour, the rows' padding and the pitch's slack untouched.
 TEST_F(AnimatedTextures, PixelRowsOfEveryFormatAtAPaddedPitch) {

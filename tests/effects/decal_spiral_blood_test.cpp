@@ -368,7 +368,7 @@ TEST_F(DecalSpiralBlood, MarksHoldFadeAndMakeWay) {
         SCOPED_TRACE(testing::Message() << r.fadeSpeed << " at " << r.age);
         zrBloodSplatParams p;
         p.lifeTime = r.lifeTime, p.fadeSpeed = r.fadeSpeed;
-        zrBloodSplat splat(1, &p, "");
+        zrBloodSplat splat(&p, "");
         splat.addMark(zrVector(1, 5, 2), 100.0f);
         at(r.age);
         EXPECT_TRUE(splat.update());  // it waits for its fountain
@@ -377,7 +377,7 @@ TEST_F(DecalSpiralBlood, MarksHoldFadeAndMakeWay) {
         if (r.alive) EXPECT_NEAR(splat.particles[0].alpha, r.alpha, 0.01f);
     }
     // A gone mark's slot is taken before the pool grows.
-    zrBloodSplat splat(1, nullptr, "");
+    zrBloodSplat splat(nullptr, "");
     splat.addMark(zrVector(1, 0, 1), 100.0f);
     splat.addMark(zrVector(2, 0, 2), 100.0f);  // both new: two slots
     at(11);
@@ -385,7 +385,7 @@ TEST_F(DecalSpiralBlood, MarksHoldFadeAndMakeWay) {
     splat.addMark(zrVector(3, 0, 3), 111.0f);
     EXPECT_EQ(splat.particles.size(), 2u);
     // At the limit the oldest mark makes way.
-    zrBloodSplat full(1, nullptr, "");
+    zrBloodSplat full(nullptr, "");
     for (size_t i = 0; i < blood_max_marks; ++i) full.addMark(zrVector(0, 0, 0), 100.0f + float(i) * 0.001f);
     full.addMark(zrVector(7, 0, 7), 105.0f);
     EXPECT_EQ(full.particles.size(), blood_max_marks);
@@ -396,7 +396,7 @@ TEST_F(DecalSpiralBlood, MarksHoldFadeAndMakeWay) {
 TEST_F(DecalSpiralBlood, MarkQuadsLieFlat) {
     zrBloodSplatParams p;
     p.size = 0.5f;
-    zrBloodSplat splat(1, &p, "");
+    zrBloodSplat splat(&p, "");
     splat.addMark(zrVector(2, 3, -4), 100.0f);
     at(0);
     splat.update();

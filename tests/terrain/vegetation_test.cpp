@@ -400,6 +400,15 @@ TEST_F(Vegetation, TreesAboveTheirReachStillMoveAndPlaceButWriteNothing) {
         EXPECT_EQ(ded2Trees.triangles > 0, drawn) << above;
         EXPECT_FLOAT_EQ(ded2VegetationCamera.cellFracX, ded2Camera.cellFracX);
     }
+    // An empty buffer asks a rebuild only once the eye is low enough to
+    // fill it, not on every frame spent high above the trees.
+    ded2Trees.buffer = 1;
+    for (const auto& [above, due] : {std::pair{1000.5f, false}, std::pair{1000.0f, true}}) {
+        ded2Camera.height = ded2Camera.groundHeight + above;
+        ded2Trees.bufferFilled = 0;
+        EXPECT_EQ(ded2TreesRebuildDue(), due) << above;
+    }
+    ded2Trees.buffer = 0;
 }
 
 // ---- flocks ----
@@ -458,6 +467,19 @@ protected:
     ded2PatchCell cellRecords[9];
     ded2PatchCell* cellPointers[9];
 };
+
+TEST_F(Flocks, OnlyTheClimatesFlocksAreLoadedAndMoved) {
+    walkers = birds;
+    walkers.kind = 0;
+    birds.next = &walkers;
+    ded2FlockList = &birds;
+    ded2FlocksOn = 1;
+    ded2Camera.height = 12.0f;
+    ded2DrawObjects();
+    EXPECT_NE(birds.loaded, nullptr);
+    EXPECT_EQ(walkers.loaded, nullptr) << "a flock no climate here shows";
+    birds.next = nullptr;
+}
 
 TEST_F(Flocks, EachKindFliesAtItsHeightAndOnlyOnItsSideOfTheWater) {
     walkers = birds;

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/platform.h"
 #include "render/render.h"
+#include "terrain/terrain.h"
 #include "tools/databuild/modules.h"
 
 namespace databuild {
@@ -365,20 +366,16 @@ std::vector<std::string> definition_models(build_context& ctx) {
                     files.push_back(field.values[0].text);
     }
     files.insert(files.end(), std::begin(item_model_files), std::end(item_model_files));
-    // The models the terrain's flocks fly: the second word of each line of
-    // the [flocklist] block of the planet types.
-    std::ifstream types(ctx.data / "terrain" / "ptetypes.ini");
-    bool inside = false;
-    for (std::string line; std::getline(types, line);) {
-        line = line.substr(0, line.find(';'));
-        for (char& c : line)
-            if (c == ',' || c == '=' || c == ':' || c == '\t' || c == '\r') c = ' ';
-        std::istringstream words(line);
-        std::string first, second;
-        words >> first >> second;
-        if (platform::equal_nocase(first, "[flocklist]")) inside = true;
-        else if (platform::equal_nocase(first, "[endflocklist]")) inside = false;
-        else if (inside && !second.empty()) files.push_back(platform::upper_ascii(second) + ".3D");
+    // The models the terrain's flocks fly, as the game's own reader finds
+    // them in the [flocklist] block of the planet types.
+    std::ifstream types(ctx.data / "terrain" / "ptetypes.ini", std::ios::binary);
+    if (types) {
+        const std::string text{std::istreambuf_iterator<char>(types), std::istreambuf_iterator<char>()};
+        ded2FreeAllDefinitions();
+        ded2ParseTypesAndDefs(text, {});
+        for (const ded2Flock* f = ded2FlockList; f; f = f->next)
+            if (f->model[0]) files.push_back(platform::upper_ascii(f->model) + ".3D");
+        ded2FreeAllDefinitions();
     }
     return files;
 }
