@@ -18,26 +18,11 @@ namespace {
 using platform::handle32;
 using namespace ai_kinds;
 
-// The classes that may break off, flee and patrol: they fly missions from a
-// home.
-constexpr uint32_t class_flies_missions = 0x20;
-constexpr uint32_t class_no_target_search = 0x8000;
-constexpr uint8_t event_emd_active = 0x80;
-
 // Ground and naval units that shoot while holding and keep their state
 // when they take a target.
 bool ground_or_naval(int type) { return type == 14 || type == 17 || type == 32 || type == 33; }
 
-// A full object is active while its life is; a static (a location's
-// object) always is.
-bool active(const object_core* o) { return o && (!o->is_full() || o->life == life_active); }
-object_core* resolve(handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
 double distance(const object_head& a, const object_head& b) { return vec3d_length(vec3d_sub(a.position, b.position)); }
-
-// The order value (low half) and order flag (the byte above it).
-void set_order_value(dynamic& d, int16_t value) {
-    d.order_value = int32_t((uint32_t(d.order_value) & 0xff000000u) | uint16_t(value));
-}
 
 // Objects of the object's region, in list order.
 template <class F>
@@ -196,6 +181,11 @@ void think_warn_player(const dynamic& d, unsigned first_target_raw) {
     warn_player(d, h);
 }
 
+bool think_search_targets(dynamic& d) {
+    if (!(flags_of(d) & class_no_target_search) && !disable_object_tracking && !d.derelict) search_targets(d);
+    return transit_mode != 0 || &d == dynamics_player_craft();
+}
+
 void ai_think(dynamic& d) {
     const objdef* def = d.definition();
     const int type = type_of(d);
@@ -208,8 +198,7 @@ void ai_think(dynamic& d) {
         d.cloak_tactics = uint8_t(d.cloak_tactics | 0x02);
         cloak_engage(d);
     }
-    if (!(flags_of(d) & class_no_target_search) && !disable_object_tracking && !d.derelict) search_targets(d);
-    if (transit_mode != 0 || &d == dynamics_player_craft()) return;
+    if (think_search_targets(d)) return;
     if (d.owner_slot < 0) {
         if (!dynamics_network_client()) recover_bay_craft(d);
         if (d.armour != d.armour_max) {

@@ -4,8 +4,17 @@
 // and destruction code, scripts and default orders call on a craft. None of
 // them flies the craft: they set order, state, target and goal, which the
 // navigation and motion steps carry out every tick.
+#include <cstdint>
+
 struct dynamic;
 struct object_core;
+
+// Class flags the AI reads: the classes that may break off, flee and patrol
+// fly missions from a home; some classes never search for targets.
+inline constexpr uint32_t class_flies_missions = 0x20;
+inline constexpr uint32_t class_no_target_search = 0x8000;
+// The event bit an EMD hit sets; each think clears it.
+inline constexpr uint8_t event_emd_active = 0x80;
 
 // The candidate of this object's region nearest to `centre` that this
 // object would attack: active, able, undocked, visible, an enemy of a class
@@ -62,4 +71,8 @@ bool is_naval(const dynamic& object);
 // the state switch (true when the think ends there), and the player's
 // warning when an enemy turned on the player's craft since `first_target`.
 bool think_ends_by_order_and_state(dynamic& object);
+// The target search (unless the class never searches, tracking is off or
+// the object is derelict); true when the think ends there: in a transit,
+// or for the player's own craft.
+bool think_search_targets(dynamic& object);
 void think_warn_player(const dynamic& object, unsigned first_target_raw);

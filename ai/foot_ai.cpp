@@ -4,6 +4,7 @@
 // person thinking, and a search-and-destroy order with a class value ends
 // once an object of that class was found.
 #include "ai/craft_ai.h"
+#include "ai/object_kinds.h"
 #include "ai/targets.h"
 #include "ai/think.h"
 #include "core/core.h"
@@ -13,19 +14,7 @@
 namespace foot_ai_detail {
 
 using platform::handle32;
-
-constexpr uint32_t foot_class_no_target_search = 0x8000;
-constexpr uint8_t foot_event_emd_active = 0x80;
-
-object_core* foot_resolve(handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
-bool foot_active(const object_core* o) { return o && (!o->is_full() || o->life == life_active); }
-
-// The order value (low half) and the order flag (the byte above it).
-int16_t foot_order_value(const dynamic& d) { return int16_t(uint32_t(d.order_value) & 0xffff); }
-bool foot_order_flag(const dynamic& d) { return (uint32_t(d.order_value) >> 16) & 0xff; }
-void foot_set_order_value(dynamic& d, int16_t value, bool flag) {
-    d.order_value = int32_t((uint32_t(d.order_value) & 0xff000000u) | (uint32_t(flag ? 1 : 0) << 16) | uint16_t(value));
-}
+using namespace ai_kinds;
 
 // Step 6; true when the think ends.
 bool foot_ends_by_order(dynamic& d) {
@@ -34,7 +23,7 @@ bool foot_ends_by_order(dynamic& d) {
         if (d.dock_stay_ms == 0) flee(d);
         return true;
     case 1: case 2: {
-        const object_core* goal = foot_resolve(d.goal);
+        const object_core* goal = resolve(d.goal);
         if (goal && goal->region != d.region) d.goal = {};
         if (!d.goal) d.order = 4;
         return false;
@@ -42,7 +31,7 @@ bool foot_ends_by_order(dynamic& d) {
     case 3:
         if (!d.leader) {
             d.order = 4;
-            foot_set_order_value(d, -1, false);
+            set_order_value(d, -1, false);
             if (d.leader_person > 0) order_stop(d);
         }
         return false;
@@ -61,7 +50,7 @@ void foot_goal_towed_away(dynamic& d) {
     d.goal = {};
     if (d.order == 1 || d.order == 2) {
         d.order = 4;
-        foot_set_order_value(d, -1, false);
+        set_order_value(d, -1, false);
     } else if (d.order == 27) {
         set_target(d, nullptr);
         d.order = 28;
@@ -110,11 +99,8 @@ bool foot_protect(dynamic& d, bool& leader_active) {
 
 void fp_ai(dynamic& d) {
     using namespace foot_ai_detail;
-    d.event_bits = uint8_t(d.event_bits & ~foot_event_emd_active);
-    const objdef* def = d.definition();
-    const uint32_t flags = def ? def->class_flags : 0;
-    if (!(flags & foot_class_no_target_search) && !disable_object_tracking && !d.derelict) search_targets(d);
-    if (transit_mode != 0 || &d == dynamics_player_craft()) return;
+    d.event_bits = uint8_t(d.event_bits & ~event_emd_active);
+    if (think_search_targets(d)) return;
     if (d.owner_slot < 0 && !dynamics_network_client()) recover_bay_craft(d);
     if (think_ends_by_order_and_state(d)) return;
     const handle32 first_target = d.target;
@@ -122,25 +108,25 @@ void fp_ai(dynamic& d) {
     foot_goal_towed_away(d);
     bool leader_active = false;
     if (foot_protect(d, leader_active)) return;
-    if (d.goal && !foot_active(foot_resolve(d.goal))) d.goal = {};
-    if (!d.target) set_target(d, foot_resolve(d.goal));
-    if (d.target && !foot_active(foot_resolve(d.target))) set_target(d, nullptr);
+    if (d.goal && !active(resolve(d.goal))) d.goal = {};
+    if (!d.target) set_target(d, resolve(d.goal));
+    if (d.target && !active(resolve(d.target))) set_target(d, nullptr);
     if (!d.goal && !leader_active) {
         dynamic* x = find_attacker(d, d, 0, 2);
         if (!x) x = find_attacker(d, d, 0, 0);
         if (x) set_target(d, x);
     }
     think_warn_player(d, first_target.raw);
-    if (!d.target) set_target(d, foot_resolve(d.goal));
-    if (const dynamic* t = dynamic_resolve(d.target); t && class_type_of(*t) == foot_order_value(d))
-        foot_set_order_value(d, foot_order_value(d), true);
+    if (!d.target) set_target(d, resolve(d.goal));
+    if (const dynamic* t = dynamic_resolve(d.target); t && class_type_of(*t) == order_value_of(d))
+        set_order_value(d, order_value_of(d), true);
     if (on_surface(d)) {
         if (!d.path_points && d.state != 14) make_patrol_path(d);
         return;
     }
     if (order_is_waypoint(d) || d.target || d.goal || (d.leader && d.leader != d.home) || d.dock_stay_ms != 0) return;
-    if (d.order >= 4 && d.order <= 6 && foot_order_value(d) != -1) {
-        if (foot_order_flag(d)) foot_set_order_value(d, -1, false);
+    if (d.order >= 4 && d.order <= 6 && order_value_of(d) != -1) {
+        if (order_flag_of(d)) set_order_value(d, -1, false);
         return;
     }
     if (d.owner_slot < 0) {

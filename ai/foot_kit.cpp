@@ -48,7 +48,9 @@ int person_kind(const dynamic& d) {
 
 void add_count(int16_t* counts, int item, int n) {
     if (item < 0 || item >= zrItemMgr::inventory_size || n <= 0) return;
-    counts[item] = int16_t(std::min(32767, counts[item] + n));
+    // n comes from the class data and may be near the int range: compare it
+    // with the room left rather than adding first.
+    counts[item] = int16_t(n >= 32767 - counts[item] ? 32767 : counts[item] + n);
 }
 
 // The items of the 18 weapon kits by symbol, the first one the kit's

@@ -21,9 +21,10 @@ struct foot_ai_fields {
     platform::handle32 designated;  // object under the aim of a designator
     int32_t designation_lock = 0;  // ms until `designated` is locked; 0 locked
     uint8_t item_ready_flag = 0;
+    bool firing = false;  // launched a shot in its last fire step
 };
 foot_ai_fields& foot_fields(const dynamic& person);
-// Forget every person's fields (tests and a new run).
+// Forget every person's fields (tests and the world restart).
 void foot_fields_reset();
 
 // Item ids of the on-foot gear (rows of the item table).

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "ai/cloak_tactics.h"
@@ -26,8 +25,6 @@ int fp_last_shot_value = 0;
 namespace foot_weapons_detail {
 
 using namespace foot_posture;
-
-std::map<uint32_t, bool> firing_persons;
 
 zrItemMgr* manager(const dynamic& d) { return item_manager_of(d); }
 bool in_water(const dynamic& d) { return d.is_afloat() || d.is_under_water() || d.is_on_seabed(); }
@@ -69,23 +66,24 @@ const char* thrown_model(int row) {
     }
 }
 
-bool active(const object_core* o) { return o && (!o->is_full() || o->life == life_active); }
-
 // The actions the on-foot keys call report themselves to the call record
 // while it is on, so the key dispatcher's tests see what the keys asked for.
-void trace(const std::string& what, const dynamic& person) { standin_record(what.c_str(), &person); }
+// The AI fire step calls them every tick: nothing is built while it is off.
+void trace(const char* what, const dynamic& person) {
+    if (standin_recording) standin_record(what, &person);
+}
 
 }  // namespace foot_weapons_detail
 
 bool fp_firing(const dynamic& person) {
     using namespace foot_weapons_detail;
-    auto it = firing_persons.find(head_handle(&person).raw);
-    return it != firing_persons.end() && it->second;
+    return foot_fields(person).firing;
 }
 
 int fp_select_item(dynamic& person, int item, int mode) {
     using namespace foot_weapons_detail;
-    trace("fp_select_item " + std::to_string(item) + " " + std::to_string(mode), person);
+    if (standin_recording)
+        trace(("fp_select_item " + std::to_string(item) + " " + std::to_string(mode)).c_str(), person);
     zrItemMgr* m = manager(person);
     if (!m) {
         // Without an item manager the keys' side record keeps the item asked
@@ -95,31 +93,29 @@ int fp_select_item(dynamic& person, int item, int mode) {
         person.item_selection_2 = item;
         return item;
     }
-    const int hand = m ? m->held_item() : -1;
+    const int hand = m->held_item();
     if (fp_posture(person) == prone && hand >= 18 && hand <= 22) fp_set_posture(person, crouch);
     if (person.is_afloat() || person.is_under_water()) {
-        if (m) m->select_item(-1);
+        m->select_item(-1);
         person_state(person).items.in_hand = -1;
         return -1;
     }
     if (item >= 24 && item <= 28) {
-        person.item_selection = m && m->has_item(item) && person.fuse_time == 0 ? item : -1;
+        person.item_selection = m->has_item(item) && person.fuse_time == 0 ? item : -1;
         return hand;
     }
     if (item == -1) person.item_selection = -1;
     const bool commander_aloft = is_player(person) && person.person_id == 0 && !person.landed && item != 23;
     if (person.maneuver == 8 || person.maneuver == 11 || item == hand || commander_aloft) return hand;
-    if (m) {
-        m->select_item(item);
-        if (mode >= 0 && mode != m->current_item_state()) m->next_fire_mode();
-    }
+    m->select_item(item);
+    if (mode >= 0 && mode != m->current_item_state()) m->next_fire_mode();
     // The on-foot keys still read the item in hand from the person's side
     // record.
-    person_state(person).items.in_hand = m ? m->held_item() : item;
+    person_state(person).items.in_hand = m->held_item();
     fp_stand(person, nullptr);
     foot_fields(person).item_ready_flag = 0;
     person.item_selection_2 = item;
-    return m ? m->held_item() : item;
+    return m->held_item();
 }
 
 bool fp_can_use(const zrItemMgr& items, int item, int mode) {
@@ -220,7 +216,7 @@ bool fp_throw_item(dynamic& person, bool release) {
     if (!model || !*model) return false;
     object_core* shot = launch_object(r, kind, shots, guide, &person, 0, model, spread, -1);
     if (!shot) return false;
-    firing_persons[head_handle(&person).raw] = true;
+    foot_fields(person).firing = true;
     fp_last_shot_value = shots;
     return true;
 }
@@ -282,7 +278,7 @@ void fp_combat(dynamic& person) {
     using namespace foot_weapons_detail;
     if (person.foot_countdown_1620 > 0 || person.derelict || person.transit || person.life != life_active) return;
     if (person.cloak_state != cloak_off) return;
-    firing_persons[head_handle(&person).raw] = false;
+    foot_fields(person).firing = false;
     dynamic* target = dynamic_resolve(person.target);
     if (!target || target == &person || person.target == person.leader || target->life != life_active) return;
     const bool forced = person.order == 1 && person.goal == person.target;  // STRIKE at it

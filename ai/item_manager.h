@@ -173,6 +173,9 @@ zrItemMgr* item_manager_of(const dynamic& object);
 // Makes (or returns) the person's manager with `person_kind`; the person's
 // crew record's counts are its inventory when it has one.
 zrItemMgr& item_manager_make(dynamic& object, int person_kind);
+// The object loses its manager (`items` cleared); the body model goes with
+// it unless it is the object's own model.
+void item_manager_release(dynamic& object);
 // The item manager of an object that is not a person, as the save game
 // keeps it: the body model's file stem (empty for none, else a resource
 // base name: letters, digits, '_', '-', '.', at most 31, no "..") and the manager read from the

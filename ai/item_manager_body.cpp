@@ -7,7 +7,6 @@
 
 #include "ai/item_manager.h"
 #include "dynamics/dynamics.h"
-#include "player/player.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "render/render.h"
@@ -405,6 +404,11 @@ bool person_death_finished(dynamic* person) {
 }
 
 }  // namespace
+
+void item_manager_release(dynamic& object) {
+    release_manager(object.items, model_handles().resolve(object.model));
+    object.items = {};
+}
 
 void item_manager_install() {
     items_release = release_manager;

@@ -25,4 +25,16 @@ inline bool on_surface(const dynamic& d) {
     return r && r->surface_kind != 0;
 }
 
+// A full object is active while its life is; a static (a location's
+// object) always is.
+inline bool active(const object_core* o) { return o && (!o->is_full() || o->life == life_active); }
+inline object_core* resolve(platform::handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
+
+// The order value (low half) and the order flag (the byte above it).
+inline int16_t order_value_of(const dynamic& d) { return int16_t(uint32_t(d.order_value) & 0xffff); }
+inline bool order_flag_of(const dynamic& d) { return (uint32_t(d.order_value) >> 16) & 0xff; }
+inline void set_order_value(dynamic& d, int16_t value, bool flag = false) {
+    d.order_value = int32_t((uint32_t(d.order_value) & 0xff000000u) | (uint32_t(flag ? 1 : 0) << 16) | uint16_t(value));
+}
+
 }  // namespace ai_kinds

@@ -379,12 +379,10 @@ void on_foot_key_dispatch() {
     dynamic* body = me();
     if (!body) return;
     // 1. A running station visit holds the keys (its cooldown afterwards
-    // does not: that only refuses the next visit).
+    // does not: that only refuses the next visit). The visit's clock is
+    // stepped by the person's own update, once a frame, not here.
     if ((popup_menu_chain && chat_state == 1) || body->station_use != 0) {
-        if (body->station_use != 0) {
-            fp_use_station(*body, onfoot_tick_ms);
-            if (body->station_use != 0) station_key_block_ms = 2000;
-        }
+        if (body->station_use != 0) station_key_block_ms = 2000;
         return;
     }
     // 2. And keeps them blocked for a while after it ended.

@@ -5,7 +5,6 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "render/render.h"
 #include "world/craft_docking.h"
 #include "world/craft_records.h"
 #include "world/imports.h"
@@ -19,20 +18,6 @@ namespace {
 constexpr int career_commander = 0;
 constexpr int career_space_marine = 9;
 constexpr int order_hold = 12;
-constexpr uint32_t class_flies_missions = 0x20;
-
-// The object loses its item manager; its body model goes too unless it is
-// the object's own model.
-void px_drop_item_manager(dynamic& object) {
-    zrItemMgr* m = item_manager_of(object);
-    if (!m) return;
-    item_managers().erase(object.items);
-    object.items = {};
-    zrModel* own = model_handles().resolve(object.model);
-    if (m->body_model() == own) m->set_model(own, false);
-    delete m;
-}
-
 }  // namespace
 
 void player_exit_craft(int region_index, int force) {
@@ -51,7 +36,7 @@ void player_exit_craft(int region_index, int force) {
             return;
         }
         // The outfit does not suit the destination: a new one is made there.
-        if (m->is_kind2() == surface) px_drop_item_manager(*current);
+        if (m->is_kind2() == surface) item_manager_release(*current);
     }
 
     if (surface) {
@@ -69,8 +54,6 @@ void player_exit_craft(int region_index, int force) {
 
     craft_record* body = craft_record_at(66);
     if (!body || !transit_launch_craft(*body, *current, destination)) return;
-    // The manager went with the body.
-    if (current->items == body->items) current->items = {};
 
     if (dynamic* home = dynamic_resolve(body->home)) {
         body->craft_target = body->home;

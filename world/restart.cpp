@@ -603,6 +603,7 @@ void restart() {
     station_capture_count = 0;
     orbital_strike_reset();
     surface_settle_restart();
+    foot_fields_reset();  // keyed by object handles the flush below frees
     if (restart_import.reset_subsystems) restart_import.reset_subsystems();
     // 2.
     if (game && log_level > 0)

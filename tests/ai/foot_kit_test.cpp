@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "tests/ai/foot_fixture.h"
 
@@ -51,6 +53,45 @@ TEST_F(FootKit, AnAiKitKeepsOneWeaponKitWithItsGrenadesAndSideArmClips) {
     EXPECT_EQ(fp_keep_one_kit(counts), -1);
     EXPECT_EQ(+counts[duc], 3);
     EXPECT_EQ(+counts[t1clip], 3);
+}
+
+TEST_F(FootKit, ClassKitCountsAddUpAndStopAtTheLargestCount) {
+    // The class's {item, count} list (variable 26) without a kit weapon, so
+    // every count stays as added.
+    dynamic* d = make(trooper);
+    class_entry& entry = class_table[size_t(trooper)];
+    entry.object_type = int16_t(trooper);
+    auto number = [](uint16_t tag, int32_t v) {
+        class_var n;
+        n.tag = tag;
+        n.value = v;
+        return n;
+    };
+    struct row {
+        int item;
+        std::vector<int32_t> adds;
+        int expected;
+    } rows[] = {
+        {duc, {5, 7}, 12},
+        {kev, {32000, INT32_MAX}, 32767},  // the sum leaves the int range
+        {frag, {32767, 1}, 32767},
+        {smoke, {INT32_MAX}, 32767},
+        {dupe, {-3, 0, 4}, 4},  // no count takes any away
+    };
+    class_var_node& node = entry.var_nodes.emplace_back();
+    node.number = 26;
+    node.var.tag = class_var_list;
+    for (const row& r : rows)
+        for (int32_t n : r.adds) {
+            class_var s;
+            s.tag = class_var_structure;
+            s.elements.push_back(number(class_var_number, r.item));
+            s.elements.push_back(number(class_var_integer, n));
+            node.var.elements.push_back(std::move(s));
+        }
+    int16_t counts[zrItemMgr::inventory_size] = {};
+    fp_build_npc_kit(*d, counts);
+    for (const row& r : rows) EXPECT_EQ(counts[r.item], r.expected) << r.item;
 }
 
 TEST_F(FootKit, TheKitFlagFillsTheInventoryFromTheGearMasks) {

@@ -84,10 +84,12 @@ TEST_F(OnFootKeys, TheStationBlockIsCountedInTicksOfTheDispatcher) {
     body().station_refill = 1;
     body().station_use = 1;
     int frames = 0;
-    // The visit steps 100 ms a frame and takes the keys while it runs.
+    // The person's own update steps the visit 100 ms a frame; the keys only
+    // wait for it, so its second takes ten frames, not five.
     key_inject(53);
     while (body().station_use != 0 && frames < 20) {
         on_foot_key_dispatch();
+        fp_use_station(body(), 100);
         ++frames;
     }
     EXPECT_EQ(frames, 10);
