@@ -126,12 +126,6 @@ popup_menu* cw_crew_pick(popup_menu* menu, const menu_action_table& table, int r
     return menu;
 }
 
-popup_menu* cw_build_rows(popup_menu_handler self, menu_action_table& table, const std::string& text) {
-    table.actions.clear();
-    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
-    return menu_build(self, table, text);
-}
-
 // Each ordered person that may take orders now.
 template <class F>
 void cw_each_ordered(F&& order) {
@@ -316,7 +310,7 @@ popup_menu* menu_deploy_team(popup_menu* menu, int row) {
     if (!menu) {
         std::string text = cw_text("MENU_TEAM_DEPLOYNEW") + "|-";
         for (int code = '1'; code <= '9'; ++code) text += std::string("|") + team_label(code);
-        return cw_build_rows(menu_deploy_team, deploy_team_table, text);
+        return menu_build_rows(menu_deploy_team, deploy_team_table, text);
     }
     const int action = deploy_team_table.action(row);
     if (action < 1 || action > cw_deploy_codes) return menu;

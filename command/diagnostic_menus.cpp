@@ -71,12 +71,6 @@ enum {
     dg_row_colours = dg_row_first_switch + diag_switch_count,
 };
 
-popup_menu* dg_build_rows(popup_menu_handler self, menu_action_table& table, const std::string& text) {
-    table.actions.clear();
-    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
-    return menu_build(self, table, text);
-}
-
 std::string dg_class_name(const class_entry* e) { return popup_text_plain(e && e->name ? e->name.get() : ""); }
 
 // The player's craft's target when it is a placed, full object.
@@ -148,7 +142,7 @@ popup_menu* menu_diagnostics(popup_menu* menu, int row) {
             if (*switches[i].value) text += '*';
         }
         text += "|-|Check Menu Colours";
-        return dg_build_rows(menu_diagnostics, dg_diagnostics_table, text);
+        return menu_build_rows(menu_diagnostics, dg_diagnostics_table, text);
     }
     const int n = dg_diagnostics_table.action(row);
     switch (n) {
@@ -176,7 +170,7 @@ popup_menu* menu_diagnostics(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_diag_modify(popup_menu* menu, int row) {
-    if (!menu) return dg_build_rows(menu_diag_modify, dg_modify_table, "Modify|-|Race @|Caste @|Class @");
+    if (!menu) return menu_build_rows(menu_diag_modify, dg_modify_table, "Modify|-|Race @|Caste @|Class @");
     switch (dg_modify_table.action(row)) {
         case 1: return menu_open_child(menu, menu_diag_set_race);
         case 2: return menu_open_child(menu, menu_diag_set_caste);
@@ -196,7 +190,7 @@ popup_menu* menu_diag_select_class(popup_menu* menu, int row) {
             text += "|" + dg_class_name(&e) + "@";
             diag_class_rows[diag_class_count++] = &e;
         }
-        return dg_build_rows(menu_diag_select_class, dg_class_menu_table, text);
+        return menu_build_rows(menu_diag_select_class, dg_class_menu_table, text);
     }
     const int n = dg_class_menu_table.action(row);
     if (n < 1 || n > diag_class_count) return menu;
@@ -214,7 +208,7 @@ popup_menu* menu_diag_select_object(popup_menu* menu, int row) {
             text += "|" + dg_class_name(&e) + "@";
             diag_object_rows[diag_object_count++] = &e;
         }
-        return dg_build_rows(menu_diag_select_object, dg_object_menu_table, text);
+        return menu_build_rows(menu_diag_select_object, dg_object_menu_table, text);
     }
     const int n = dg_object_menu_table.action(row);
     if (n < 1 || n > diag_object_count) return menu;
@@ -239,7 +233,7 @@ popup_menu* menu_diag_set_race(popup_menu* menu, int row) {
     if (!menu) {
         std::string text = "Set Race|-";
         for (int r = 0; r < dg_race_rows; ++r) text += "|" + popup_text_plain(race_name(r));
-        return dg_build_rows(menu_diag_set_race, dg_race_table, text);
+        return menu_build_rows(menu_diag_set_race, dg_race_table, text);
     }
     const int n = dg_race_table.action(row);
     if (n < 1 || n > dg_race_rows) return menu;
@@ -262,7 +256,7 @@ popup_menu* menu_diag_set_caste(popup_menu* menu, int row) {
     if (!menu) {
         std::string text = "Set Caste|-";
         for (int c = 0; c < dg_caste_rows; ++c) text += "|" + popup_text_plain(caste_name(c));
-        return dg_build_rows(menu_diag_set_caste, dg_caste_table, text);
+        return menu_build_rows(menu_diag_set_caste, dg_caste_table, text);
     }
     const int n = dg_caste_table.action(row);
     if (n < 1 || n > dg_caste_rows) return menu;
@@ -280,7 +274,7 @@ popup_menu* menu_diag_set_caste(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_diag_set_cargo(popup_menu* menu, int row) {
-    if (!menu) return dg_build_rows(menu_diag_set_cargo, dg_cargo_table, "Set Cargo|-|Radine|Plutonium|Iridium");
+    if (!menu) return menu_build_rows(menu_diag_set_cargo, dg_cargo_table, "Set Cargo|-|Radine|Plutonium|Iridium");
     const int n = dg_cargo_table.action(row);
     if (n < 1 || n > 3) return menu;
     if (dynamic* object = dg_created()) {
@@ -300,7 +294,7 @@ popup_menu* menu_diag_switch_to(popup_menu* menu, int row) {
         for (const char* group : {"FC", "SC", "OV"})
             for (int i = 1; i <= 16; ++i) text += std::string("|") + group + std::to_string(i);
         text += "|FP";
-        return dg_build_rows(menu_diag_switch_to, dg_switch_table, text);
+        return menu_build_rows(menu_diag_switch_to, dg_switch_table, text);
     }
     const int n = dg_switch_table.action(row);
     if (n < 1) return menu;
@@ -327,7 +321,7 @@ popup_menu* menu_diag_colours(popup_menu* menu, int row) {
             text += char(r.colour);
             text += r.name;
         }
-        return dg_build_rows(menu_diag_colours, dg_colour_table, text);
+        return menu_build_rows(menu_diag_colours, dg_colour_table, text);
     }
     return dg_colour_table.action(row) > 0 ? menu_done() : menu;
 }

@@ -31,6 +31,12 @@ int menu_text_rows(const std::string& text) {
     return rows;
 }
 
+popup_menu* menu_build_rows(popup_menu_handler handler, menu_action_table& table, const std::string& text) {
+    table.actions.clear();
+    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
+    return menu_build(handler, table, text);
+}
+
 popup_menu* menu_open_child(popup_menu* menu, popup_menu_handler child) {
     popup_menu* built = child(nullptr, 0);
     // A child that carried its pick out at once (a preset target) closed

@@ -28,6 +28,8 @@ popup_menu* menu_build(popup_menu_handler handler, menu_action_table& table, con
 // The number of selectable rows a menu text gives (items, not title or
 // separators).
 int menu_text_rows(const std::string& text);
+// menu_build for a menu whose row n acts as n, for every row of `text`.
+popup_menu* menu_build_rows(popup_menu_handler handler, menu_action_table& table, const std::string& text);
 // A child opened from a handler's menu: the child becomes the menu's
 // submenu (built at the anchor the engine moved beside the menu).
 popup_menu* menu_open_child(popup_menu* menu, popup_menu_handler child);

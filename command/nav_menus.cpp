@@ -31,9 +31,7 @@ void nav_clear_route() {
 
 popup_menu* nav_build(popup_menu_handler self, menu_action_table& table, std::string text) {
     if (route_hud_current) text += "|Clear Navigation Route";
-    table.actions.clear();
-    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
-    return menu_build(self, table, text);
+    return menu_build_rows(self, table, text);
 }
 
 }  // namespace

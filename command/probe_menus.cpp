@@ -46,12 +46,6 @@ std::string pm_region_name(const region* r) { return r ? popup_text_plain(region
 // (The record is packed: the field is set by value.)
 void pm_set_mode(probe_slot& slot, int32_t mode) { slot.detached = mode; }
 
-popup_menu* pm_build_rows(popup_menu_handler self, menu_action_table& table, const std::string& text) {
-    table.actions.clear();
-    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
-    return menu_build(self, table, text);
-}
-
 }  // namespace
 
 popup_menu* menu_probe_orders(popup_menu* menu, int row) {
@@ -120,7 +114,7 @@ popup_menu* menu_probe_orders(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_detach_probe(popup_menu* menu, int row) {
-    if (!menu) return pm_build_rows(menu_detach_probe, detach_probe_table, pm_text("MENU_DETACH_CONFIRM"));
+    if (!menu) return menu_build_rows(menu_detach_probe, detach_probe_table, pm_text("MENU_DETACH_CONFIRM"));
     const int action = detach_probe_table.action(row);
     if (action == 0) return menu;
     probe_slot* slot = pm_slot();
@@ -139,7 +133,7 @@ popup_menu* menu_detach_probe(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_probe_select(popup_menu* menu, int row) {
-    if (!menu) return pm_build_rows(menu_probe_select, probe_select_table, pm_text("MENU_PROBE_SELECT"));
+    if (!menu) return menu_build_rows(menu_probe_select, probe_select_table, pm_text("MENU_PROBE_SELECT"));
     const int action = probe_select_table.action(row);
     if (action < 1 || action > craft_probe_slots) return menu;
     menu_probe_index = action - 1;

@@ -67,13 +67,6 @@ int stm_asset_slots(int (AssetClass::*count)() const) {
     return asset ? std::clamp((asset->*count)(), 0, 16) : 0;
 }
 
-// A menu whose rows are 1..n of its text.
-popup_menu* stm_build_rows(popup_menu_handler self, menu_action_table& table, const std::string& text) {
-    table.actions.clear();
-    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
-    return menu_build(self, table, text);
-}
-
 // "|FC-1 (name)" rows of every fighter, shuttle and ground-vehicle slot of
 // the player's asset. A row's code is its position in the list (code_base
 // negative) or code_base + the group's first slot + its index.
@@ -120,7 +113,7 @@ popup_menu* menu_support_craft_list(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_crew_classes(popup_menu* menu, int row) {
-    if (!menu) return stm_build_rows(menu_crew_classes, stm_crew_class_table, msgtree_lookup("MENU_CVD_PERSON_CLASS"));
+    if (!menu) return menu_build_rows(menu_crew_classes, stm_crew_class_table, msgtree_lookup("MENU_CVD_PERSON_CLASS"));
     const int n = stm_crew_class_table.action(row);
     if (n != 1 && n != 2) return menu;
     if (craft_record* c = stm_player_record()) crew_page_class(*c) = uint8_t(n - 1);
@@ -128,7 +121,7 @@ popup_menu* menu_crew_classes(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_officers(popup_menu* menu, int row) {
-    if (!menu) return stm_build_rows(menu_officers, stm_officer_table, msgtree_lookup("MENU_OFFICER"));
+    if (!menu) return menu_build_rows(menu_officers, stm_officer_table, msgtree_lookup("MENU_OFFICER"));
     const int n = stm_officer_table.action(row);
     if (n < 1 || n > stm_officer_rows) return menu;
     if (craft_record* c = stm_player_record()) crew_page_member(*c) = uint8_t(n - 1);
@@ -136,7 +129,7 @@ popup_menu* menu_officers(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_pilots(popup_menu* menu, int row) {
-    if (!menu) return stm_build_rows(menu_pilots, stm_pilot_table, msgtree_lookup("MENU_PILOT"));
+    if (!menu) return menu_build_rows(menu_pilots, stm_pilot_table, msgtree_lookup("MENU_PILOT"));
     const int n = stm_pilot_table.action(row);
     if (n < 1 || n > stm_pilot_rows) return menu;
     if (craft_record* c = stm_player_record()) crew_page_member(*c) = uint8_t(n - 1);
@@ -193,7 +186,7 @@ popup_menu* menu_select_profile(popup_menu* menu, int row) {
     if (!menu) {
         std::string text = "Select Profile";
         for (const char* key : keys) text += std::string("|") + msgtree_lookup(key);
-        return stm_build_rows(menu_select_profile, stm_profile_table, text);
+        return menu_build_rows(menu_select_profile, stm_profile_table, text);
     }
     const int n = stm_profile_table.action(row);
     if (n < 1 || n > stm_profile_rows) return menu;
@@ -209,7 +202,7 @@ popup_menu* menu_select_waypoint(popup_menu* menu, int row) {
         std::string text = "Select Waypoint";
         for (int n = 1, count = waypoints_count(s); n <= count; ++n)
             text += "|" + std::to_string(n) + ":" + popup_text_plain(waypoints_order_text(s, n - 1));
-        return stm_build_rows(menu_select_waypoint, stm_waypoint_table, text);
+        return menu_build_rows(menu_select_waypoint, stm_waypoint_table, text);
     }
     const int n = stm_waypoint_table.action(row);
     if (s < 0 || n < 1 || n > waypoints_count(s)) return menu;
@@ -226,7 +219,7 @@ popup_menu* menu_waypoint_action(popup_menu* menu, int row) {
         if (!codes || waypoints_current(s) < 0) return nullptr;
         std::string text = "Select Waypoint Action";
         for (const uint8_t* c = codes; *c; ++c) text += "|" + popup_text_plain(tactical_order_text(*c));
-        return stm_build_rows(menu_waypoint_action, stm_action_table, text);
+        return menu_build_rows(menu_waypoint_action, stm_action_table, text);
     }
     const int n = stm_action_table.action(row);
     if (n < 1 || !codes) return menu;

@@ -128,9 +128,7 @@ popup_menu* menu_recently_ordered(popup_menu* menu, int row) {
 popup_menu* menu_mine_launch(popup_menu* menu, int row) {
     if (!menu) {
         const std::string text = msgtree_lookup("MENU_MINE_LAUNCH");
-        mine_launch_table.actions.clear();
-        for (int r = 1, n = menu_text_rows(text); r <= n; ++r) mine_launch_table.actions.push_back(r);
-        return menu_build(menu_mine_launch, mine_launch_table, text);
+        return menu_build_rows(menu_mine_launch, mine_launch_table, text);
     }
     const int action = mine_launch_table.action(row);
     if (action == 0) return menu;
@@ -156,9 +154,7 @@ popup_menu* menu_weapon_select(popup_menu* menu, int row) {
         std::string text = popup_text_fill(msgtree_lookup("MENU_WEAPON_SELECT"), {popup_text_plain(st_item_name(item))});
         text += msgtree_lookup(fatal ? "MENU_CANCEL_FATAL" : "MENU_MISSILE_SELECT");
         text += msgtree_lookup("MENU_FATAL_DESIGNATE");
-        weapon_select_table.actions.clear();
-        for (int r = 1, n = menu_text_rows(text); r <= n; ++r) weapon_select_table.actions.push_back(r);
-        return menu_build(menu_weapon_select, weapon_select_table, text);
+        return menu_build_rows(menu_weapon_select, weapon_select_table, text);
     }
     const int action = weapon_select_table.action(row);
     if (action != select && action != designate) return menu;

@@ -36,13 +36,6 @@ constexpr int sm_caste_rows = 20;
 
 craft_record* sm_player_record() { return craft_record_of(dynamics_player_craft()); }
 
-// A menu whose rows are 1..n of its key's text.
-popup_menu* sm_build_rows(popup_menu_handler self, menu_action_table& table, const std::string& text) {
-    table.actions.clear();
-    for (int r = 1, n = menu_text_rows(text); r <= n; ++r) table.actions.push_back(r);
-    return menu_build(self, table, text);
-}
-
 // Adds every object of the map's region that matches and is no priority
 // target yet (a full list keeps the newest), or empties every priority
 // entry that matches; then the bulk mode ends and the menus close.
@@ -82,7 +75,7 @@ popup_menu* menu_priority_control(popup_menu* menu, int row) {
         std::string text = msgtree_lookup("MENU_PRIORITY_REMOVE3");
         text += msgtree_lookup(priority_list_has_room() ? "MENU_PRIORITY_ADD2" : "MENU_PRIORITY_ADD3");
         text += msgtree_lookup("MENU_PRIORITY_ADD_CLEAR");
-        return sm_build_rows(menu_priority_control, priority_control_table, text);
+        return menu_build_rows(menu_priority_control, priority_control_table, text);
     }
     switch (priority_control_table.action(row)) {
         case remove_one:
@@ -115,7 +108,7 @@ popup_menu* menu_priority_all(popup_menu* menu, int row) {
         std::string text;
         if (graphics) text = msgtree_lookup(priority_add_all_mode == 2 ? "MENU_REMOVE_ALL_HNF" : "MENU_ADD_ALL_HNF");
         else text = priority_add_all_mode == 2 ? "Remove All|-|Race@|Caste@|Class@" : "Add All|-|Race@|Caste@|Class@";
-        return sm_build_rows(menu_priority_all, priority_all_table, text);
+        return menu_build_rows(menu_priority_all, priority_all_table, text);
     }
     int action = priority_all_table.action(row);
     if (action == 0) return menu;
@@ -139,7 +132,7 @@ popup_menu* menu_priority_race(popup_menu* menu, int row) {
     if (!menu) {
         std::string text = sm_all_title();
         for (int r = 0; r < sm_race_rows; ++r) text += "|" + popup_text_plain(race_name(r));
-        return sm_build_rows(menu_priority_race, priority_race_table, text);
+        return menu_build_rows(menu_priority_race, priority_race_table, text);
     }
     const int race = priority_race_table.action(row) - 1;
     if (race < 0) return menu;
@@ -150,7 +143,7 @@ popup_menu* menu_priority_caste(popup_menu* menu, int row) {
     if (!menu) {
         std::string text = sm_all_title();
         for (int c = 0; c < sm_caste_rows; ++c) text += "|" + popup_text_plain(caste_name(c));
-        return sm_build_rows(menu_priority_caste, priority_caste_table, text);
+        return menu_build_rows(menu_priority_caste, priority_caste_table, text);
     }
     const int caste = priority_caste_table.action(row) - 1;
     if (caste < 0) return menu;
@@ -163,7 +156,7 @@ popup_menu* menu_priority_class(popup_menu* menu, int row) {
         // The marines' row only while the debug log is open.
         const int rows = program_log ? 6 : 5;
         for (int i = 0; i < rows; ++i) text += "|" + std::string(msgtree_lookup(sm_class_keys[i]));
-        return sm_build_rows(menu_priority_class, priority_class_table, text);
+        return menu_build_rows(menu_priority_class, priority_class_table, text);
     }
     const int index = priority_class_table.action(row) - 1;
     if (index < 0) return menu;
@@ -172,7 +165,7 @@ popup_menu* menu_priority_class(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_mission(popup_menu* menu, int row) {
-    if (!menu) return sm_build_rows(menu_mission, mission_table, msgtree_lookup("MENU_MISSION"));
+    if (!menu) return menu_build_rows(menu_mission, mission_table, msgtree_lookup("MENU_MISSION"));
     switch (mission_table.action(row)) {
         case 1:
             if (craft_record* c = sm_player_record()) {
@@ -196,7 +189,7 @@ popup_menu* menu_iod_set(popup_menu* menu, int row) {
             text += '~';
             if (main_gun_toggle(*c)) text += '*';
         }
-        return sm_build_rows(menu_iod_set, iod_table, text);
+        return menu_build_rows(menu_iod_set, iod_table, text);
     }
     const int action = iod_table.action(row);
     if (action == 0) return menu;
@@ -214,7 +207,7 @@ popup_menu* menu_iod_set(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_pta_set(popup_menu* menu, int row) {
-    if (!menu) return sm_build_rows(menu_pta_set, pta_table, msgtree_lookup("MENU_PTA_SET"));
+    if (!menu) return menu_build_rows(menu_pta_set, pta_table, msgtree_lookup("MENU_PTA_SET"));
     const int action = pta_table.action(row);
     if (action == 0 || action > 11) return menu;
     craft_record* c = sm_player_record();
@@ -231,7 +224,7 @@ popup_menu* menu_shield_set(popup_menu* menu, int row) {
     if (!menu) {
         const craft_record* c = sm_player_record();
         const bool unpowered = c && c->kind_carrier && gamer && gamer->system_power(8) == 0;
-        return sm_build_rows(menu_shield_set, shield_table,
+        return menu_build_rows(menu_shield_set, shield_table,
                              msgtree_lookup(unpowered ? "MENU_NO_SHIELD_PWR" : "MENU_SHIELD_SET"));
     }
     const int action = shield_table.action(row);
@@ -245,7 +238,7 @@ popup_menu* menu_cloak_set(popup_menu* menu, int row) {
     if (!menu) {
         // A jump under way holds the cloak as it is.
         menu_cloak_locked = c && c->transit ? 1 : 0;
-        return sm_build_rows(menu_cloak_set, cloak_table,
+        return menu_build_rows(menu_cloak_set, cloak_table,
                              msgtree_lookup(menu_cloak_locked ? "MENU_CLOAK_LOCKED" : "MENU_CLOAK_SET"));
     }
     const int action = cloak_table.action(row);
@@ -258,7 +251,7 @@ popup_menu* menu_cloak_set(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_reactor_set(popup_menu* menu, int row) {
-    if (!menu) return sm_build_rows(menu_reactor_set, reactor_table, msgtree_lookup("MENU_REACTOR_SET"));
+    if (!menu) return menu_build_rows(menu_reactor_set, reactor_table, msgtree_lookup("MENU_REACTOR_SET"));
     const int action = reactor_table.action(row);
     craft_record* c = sm_player_record();
     if (action != 1 && action != 2) return menu;
@@ -268,7 +261,7 @@ popup_menu* menu_reactor_set(popup_menu* menu, int row) {
 }
 
 popup_menu* menu_engine_set(popup_menu* menu, int row) {
-    if (!menu) return sm_build_rows(menu_engine_set, engine_table, msgtree_lookup("MENU_ENGINE_SET"));
+    if (!menu) return menu_build_rows(menu_engine_set, engine_table, msgtree_lookup("MENU_ENGINE_SET"));
     const int action = engine_table.action(row);
     craft_record* c = sm_player_record();
     if (action != 1 && action != 2) return menu;

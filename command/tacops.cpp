@@ -85,6 +85,7 @@ void tacops_focus_camera(double x, double y) {
 void tacops_state_reset() {
     tacops_clear_views();
     tacops_planet_map_stale = 1;
+    tacops_planet_reset();
     tacops_region = nullptr;
     tacops_camera = {};
     tacops_yaw = tacops_roll = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "command/tacops.h"
 #include "core/core.h"
@@ -57,6 +58,39 @@ void box(double x1, double y1, double x2, double y2, double z, uint32_t argb) {
     line(x1, y2, x2, y2, z, argb);
     line(x2, y2, x2, y1, z, argb);
     line(x2, y1, x1, y1, z, argb);
+}
+
+// What the planet step keeps between frames. A region whose name matches
+// no planet leaves the engine on another one: the load it made is
+// remembered (with what it gave) so that it is not repeated every frame.
+// The zone, site and owner-region marks depend only on the planet's own
+// definitions: worked out once per planet (and zone), not every frame.
+struct planet_step_state {
+    const region* tried = nullptr;  // null: no load to remember
+    const ded2Planet* tried_planet = nullptr;
+    std::string tried_name;
+    int tried_loaded = 0;  // the engine's loaded flag after that load
+
+    const ded2Planet* marked = nullptr;     // the planet the marks below are of
+    std::vector<int> zone_colours;          // palette index, in zone order
+    std::vector<std::string> owner_labels;  // " RACE/CASTE ", in region order
+    const ded2MZone* site_zone = nullptr;   // the zone site_colours are of
+    std::vector<int> site_colours;          // palette index by site number
+};
+planet_step_state step;
+
+const char* planet_name_of(const ded2Planet* planet) { return planet ? planet->name : ""; }
+
+bool load_was_tried(const region* r) {
+    return step.tried && step.tried == r && step.tried_planet == ded2CurrentPlanet &&
+           step.tried_loaded == ded2Engine.planetLoaded && step.tried_name == planet_name_of(ded2CurrentPlanet);
+}
+
+void remember_load(const region* r) {
+    step.tried = r;
+    step.tried_planet = ded2CurrentPlanet;
+    step.tried_name = planet_name_of(ded2CurrentPlanet);
+    step.tried_loaded = ded2Engine.planetLoaded;
 }
 
 void load_planet(const char* name) {
@@ -127,6 +161,17 @@ void draw_hours(const region* r, const ded2Planet& planet, double h, double z) {
     }
 }
 
+// An owner region's label: its race and caste codes.
+std::string owner_label(const ded2Region& g) {
+    char race[sizeof g.race + 1] = {}, caste[sizeof g.caste + 1] = {};
+    std::memcpy(race, g.race, sizeof g.race);
+    std::memcpy(caste, g.caste, sizeof g.caste);
+    char text[32];
+    std::snprintf(text, sizeof text, " %s/%s ", race_code(race_index_by_name(race)),
+                  caste_code(caste_index_by_name(caste)));
+    return text;
+}
+
 // One owner region a 64 ms, each growing from its middle in 8 steps, its
 // label typing itself out a character every 128 ms.
 void draw_owner_regions(const ded2Planet& planet, double h, double z, int a) {
@@ -144,13 +189,8 @@ void draw_owner_regions(const ded2Planet& planet, double h, double z, int a) {
         y2 = clamp32(int64_t(cy) + muldiv_sat(clamp32(int64_t(y2) - cy), grow, 8));
         box(x1, y1, x2, y2, z, colour);
         if (!(tacops_display_flags & tacops_flag_space)) continue;
-        char race[sizeof g->race + 1] = {}, caste[sizeof g->caste + 1] = {};
-        std::memcpy(race, g->race, sizeof g->race);
-        std::memcpy(caste, g->caste, sizeof g->caste);
-        char text[32];
-        std::snprintf(text, sizeof text, " %s/%s ", race_code(race_index_by_name(race)),
-                      caste_code(caste_index_by_name(caste)));
-        tacops_draw_world_text(text, vec3d(x2, y1, z), 0x102, 1, white_text, (a - k) / 2);
+        const std::string text = size_t(k) < step.owner_labels.size() ? step.owner_labels[size_t(k)] : owner_label(*g);
+        tacops_draw_world_text(text.c_str(), vec3d(x2, y1, z), 0x102, 1, white_text, (a - k) / 2);
     }
 }
 
@@ -181,6 +221,18 @@ int zone_colour(const ded2MZone& zone) {
     return colour;
 }
 
+// The marks of the planet, made again when it is another one (or reloaded).
+void mark_planet(const ded2Planet& planet) {
+    if (step.marked == &planet) return;
+    step.marked = &planet;
+    step.zone_colours.clear();
+    for (const ded2MZone* zone = planet.mzones; zone; zone = zone->next) step.zone_colours.push_back(zone_colour(*zone));
+    step.owner_labels.clear();
+    for (const ded2Region* g = planet.regions; g; g = g->next) step.owner_labels.push_back(owner_label(*g));
+    step.site_zone = nullptr;
+    step.site_colours.clear();
+}
+
 void draw_zones(const ded2Planet& planet, double h, double z) {
     int j = 0;
     for (const ded2MZone* zone = planet.mzones; zone; zone = zone->next, ++j) {
@@ -204,7 +256,8 @@ void draw_zones(const ded2Planet& planet, double h, double z) {
         const int32_t x2 = int32_t((int64_t(s.cx) + muldiv_sat(clamp32(int64_t(s.x2) - s.cx), 24, k)) / 2);
         const int32_t y1 = clamp32(int64_t(s.cy) - muldiv_sat(clamp32(int64_t(s.cy) - s.y1), 24, k));
         const int32_t y2 = clamp32(int64_t(s.cy) + muldiv_sat(clamp32(int64_t(s.y2) - s.cy), 24, k));
-        box(x1, y1, x2, y2, z, base_argb(zone_colour(*zone)));
+        const int colour = size_t(j) < step.zone_colours.size() ? step.zone_colours[size_t(j)] : 14;
+        box(x1, y1, x2, y2, z, base_argb(colour));
     }
 }
 
@@ -230,6 +283,7 @@ void draw_overview(region* r, const ded2Planet& planet, double h, int a) {
         if (type) draw_climates(*type, h, z);
         draw_hours(r, planet, h, z);
     }
+    mark_planet(planet);
     draw_owner_regions(planet, h, tacops_camera.z, a);
     draw_zones(planet, h, tacops_camera.z);
 }
@@ -269,6 +323,14 @@ void draw_sites(ded2MZone* zone, double h) {
     const int c = (tacops_anim_ms % 4000) / 32;
     int n = 0;
     const int count = ded2MZoneSiteCount(zone);
+    if (step.site_zone != zone) {
+        step.site_zone = zone;
+        step.site_colours.assign(size_t(std::max(count, 0)), 15);
+        for (int j = 0; j < count; ++j) {
+            const std::string name = scene_name_upper(ded2MZoneSite(zone, j));
+            step.site_colours[size_t(j)] = contains(name, "SBASE") ? 11 : contains(name, "MBASE") ? 4 : 15;
+        }
+    }
     for (int j = 0; j < count; ++j) {
         const ded2Site* s = ded2MZoneSite(zone, j);
         if (!s) continue;
@@ -284,8 +346,7 @@ void draw_sites(ded2MZone* zone, double h) {
         int sx = 0, sy = 0;
         if (tacops_project(vec3d(px, py, tacops_camera.z), sx, sy))
             tacops_add_label(sx, sy, n, 0, 4, tacops_clamp_int32(px), tacops_clamp_int32(py), 0);
-        const std::string name = scene_name_upper(s);
-        int colour = contains(name, "SBASE") ? 11 : contains(name, "MBASE") ? 4 : 15;
+        int colour = size_t(j) < step.site_colours.size() ? step.site_colours[size_t(j)] : 15;
         if (!scene_hud_blink()) colour = 0;
         ++n;
         if (n > c) continue;
@@ -329,10 +390,15 @@ void draw_zone_view(region* r, double h) {
         }
         draw_window(tacops_camera.z);
     }
-    if (tacops_mzone) draw_sites(tacops_mzone, h);
+    if (tacops_mzone) {
+        if (ded2CurrentPlanet) mark_planet(*ded2CurrentPlanet);
+        draw_sites(tacops_mzone, h);
+    }
 }
 
 }  // namespace
+
+void tacops_planet_reset() { step = {}; }
 
 void tacops_draw_planet_layers() {
     region* r = tacops_region;
@@ -344,14 +410,19 @@ void tacops_draw_planet_layers() {
         if (tacops_zoom <= local_view_at) tacops_detail_finer();
     }
     if (tacops_detail == 2) tacops_zoom = zone_view_range;
-    // 2. The planet, loaded only when the region's name (whole, without
-    // regard to case) is not the loaded one's.
-    const char* name = r->name();
-    if (!ded2CurrentPlanet || !name || !platform::equal_nocase(name, ded2CurrentPlanet->name)) {
+    // 2. The planet, loaded only when the engine does not hold the region's
+    // (by its whole name, without regard to case) and this very load has
+    // not been made already: a name no planet has gives another planet.
+    if (planet_surface_loaded(r)) {
+        step.tried = nullptr;
+    } else if (!load_was_tried(r)) {
+        const char* name = r->name();
         load_planet(name ? name : "");
         tacops_set_time_of_day(r);
         ded2Engine.rebuildAll = 1;
         planet_surface_invalidate();
+        remember_load(r);
+        step.marked = nullptr;
     }
     // 3. On a planet of fewer than six tiles three quarters of the side
     // lie within the zone view's range: the overview then keeps a zoom just

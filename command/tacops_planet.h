@@ -15,6 +15,9 @@ extern int tacops_planet_map_stale;
 
 // The planet step of the map's frame (the map region is a planet surface).
 void tacops_draw_planet_layers();
+// Forgets what the planet step kept between frames (the planet load it
+// made, the planet's zone and region marks).
+void tacops_planet_reset();
 
 // The terrain's time of day from the game's minute and the region's day
 // (a day of 0 minutes counts as 1,440); nothing without a planet location.

@@ -18,7 +18,6 @@
 #include "render/render.h"
 
 std::vector<std::string> commlink_log;
-std::vector<std::string>* commlink_shown = nullptr;
 int commlink_top = 0;
 int commlink_mode = commlink_mode_log;
 long commlink_trial = 0;
@@ -228,7 +227,6 @@ int commlink_read_records(std::string_view bytes) {
 
 int commlink_read_log() {
     commlink_log.clear();
-    commlink_shown = &commlink_log;
     commlink_top = 0;
     platform::read_error why = platform::read_error::none;
     const std::optional<std::string> bytes = platform::read_whole_file(player_log_path(), player_state_file_cap, &why);
@@ -241,7 +239,7 @@ int commlink_read_log() {
 void delete_log() {
     if (commlink_mode == commlink_mode_log) return;
     platform::remove_file(player_log_path());
-    if (commlink_shown) commlink_shown->clear();
+    commlink_log.clear();
     if (gamer) gamer->log_date_line();
     commlink_read_log();
     commlink_top = 0;
@@ -255,10 +253,10 @@ void commlink_draw_page(int first) {
     if (com_comms_destroyed()) return;
     fe_restore_background(com_page_y, com_page_x, com_page_h, com_page_w);
     fe_set_colour(com_grey);
-    if (!commlink_shown || first < 0) return;
+    if (first < 0) return;
     int y = com_page_y;
-    for (int i = 0; i < commlink_page_lines && size_t(first + i) < commlink_shown->size(); ++i) {
-        const std::string& line = (*commlink_shown)[size_t(first + i)];
+    for (int i = 0; i < commlink_page_lines && size_t(first + i) < commlink_log.size(); ++i) {
+        const std::string& line = commlink_log[size_t(first + i)];
         fe_text_left(y, com_page_x, line.c_str());
         y += com_blank(line) ? 7 : 14;
     }
@@ -278,7 +276,7 @@ void commlink_arrows() {
     const bool log = commlink_mode == commlink_mode_log;
     if (commlink_top > 0 && log) fe_bitmap_button(&fe_arrows[0][1], 80, x, 2, 1, commlink_tab_clicked);
     else fe_arrows[0][0].blit(80, x, true);
-    const bool more = commlink_shown && size_t(commlink_top + commlink_page_lines) < commlink_shown->size();
+    const bool more = size_t(commlink_top + commlink_page_lines) < commlink_log.size();
     if (more && log) fe_bitmap_button(&fe_arrows[1][1], 100, x, 2, 2, commlink_tab_clicked);
     else fe_arrows[1][0].blit(100, x, true);
 }
@@ -311,7 +309,7 @@ void commlink_action(int value) {
             const int old = commlink_top;
             if (value == 1) {
                 commlink_top = commlink_top > commlink_page_lines ? commlink_top - commlink_page_lines : 0;
-            } else if (commlink_shown && size_t(commlink_top + commlink_page_lines) < commlink_shown->size()) {
+            } else if (size_t(commlink_top + commlink_page_lines) < commlink_log.size()) {
                 commlink_top += commlink_page_lines;
             }
             if (commlink_top != old || commlink_mode != commlink_mode_log) {
@@ -324,8 +322,7 @@ void commlink_action(int value) {
         case 5:
             fe_screen_begin("com-log.bmp");
             commlink_mode = commlink_mode_log;
-            commlink_shown = &commlink_log;
-            commlink_draw_page(commlink_top);
+                    commlink_draw_page(commlink_top);
             commlink_arrows();
             break;
         case 6:
@@ -456,7 +453,6 @@ void commlink_run_mode() {
 
 void commlink_open() {
     commlink_log.clear();
-    commlink_shown = nullptr;
     commlink_top = 0;
     commlink_parse_target();
     fe_clear_layers(1, true);
@@ -472,7 +468,6 @@ int commlink_close(int answer) {
     fe_set_menu_lock(com_menu_lock);
     commlink_log.clear();
     commlink_log.shrink_to_fit();
-    commlink_shown = nullptr;
     fe_commlink_target.clear();
     switch (commlink_mode) {
         case commlink_mode_log:
@@ -503,7 +498,6 @@ int commlink_screen() {
 
 void commlink_reset() {
     commlink_log.clear();
-    commlink_shown = nullptr;
     commlink_top = 0;
     commlink_mode = commlink_mode_log;
     commlink_trial = 0;

@@ -38,8 +38,6 @@ constexpr int commlink_record_max = 254;
 constexpr int commlink_wrap_width = 500;
 
 extern std::vector<std::string> commlink_log;
-// The list being shown (the log list, or empty).
-extern std::vector<std::string>* commlink_shown;
 extern int commlink_top;
 extern int commlink_mode;
 extern long commlink_trial;

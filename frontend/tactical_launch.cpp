@@ -265,14 +265,11 @@ bool launch_engineer_step(int fighter, int direction) {
         }
         return true;
     }
-    // One press takes one engineer off: the search runs again after each change.
-    bool changed = false;
-    for (int i = 0; i < 2; ++i)
-        if (g.find_fc_engineer(fighter, i) != la_no_slot) {
-            g.set_person_duty(la_first_flight_engineer + g.find_fc_engineer(fighter, 0), duty_code::on_station);
-            changed = true;
-        }
-    return changed;
+    // One press takes one engineer off: the first readying this fighter.
+    const int first = g.find_fc_engineer(fighter, 0);
+    if (first == la_no_slot) return false;
+    g.set_person_duty(la_first_flight_engineer + first, duty_code::on_station);
+    return true;
 }
 
 int launch_mission_after(int kind, int mission, int step) {

@@ -26,7 +26,8 @@ protected:
         tacops_display_flags = 0;
         tacops_zoom = 1000;
         render_origin = {};
-        // Without a terrain planet the planet step asks for one every frame.
+        // Without a terrain planet the planet step asks for one (once: a
+        // case forgets the ask of the one before).
         planet_loads = 0;
         tacops_planet_load.planet = [](const char*) { ++planet_loads; };
     }
@@ -75,6 +76,7 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
     };
     for (const layer_case& c : cases) {
         planet_loads = 0;
+        tacops_planet_reset();
         standin_reset();
         rec.texts.clear();
         standin_recording = true;

@@ -104,6 +104,42 @@ TEST_F(TacopsPlanet, ThePlanetLoadsOnlyWhenTheRegionsNameIsNotTheLoadedOnes) {
     minute_counter = 0;
 }
 
+TEST_F(TacopsPlanet, ARegionNoPlanetIsNamedForLoadsOnceNotEveryFrame) {
+    // The engine gives another planet for a name it does not know: its
+    // name never matches the region's, yet the load is not made again.
+    std::strcpy(planet.name, "ELSEWHERE");
+    for (int frame = 0; frame < 3; ++frame) {
+        ded2Engine.rebuildAll = 0;
+        overview(5000);
+        EXPECT_EQ(loads, 1) << frame;
+        EXPECT_EQ(ded2Engine.rebuildAll, frame == 0 ? 1 : 0) << frame;
+    }
+    // Another region loads; back on the first, so does it, once.
+    tacops_region = &regions[1];
+    overview(5000);
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(loaded_name, "Above");
+    tacops_region = shown;
+    overview(5000);
+    overview(5000);
+    EXPECT_EQ(loads, 3);
+    // The engine letting the planet go asks for the load again.
+    ded2Engine.planetLoaded = 0;
+    overview(5000);
+    overview(5000);
+    EXPECT_EQ(loads, 4);
+    // A load remakes the zones' colours: zone A's base is gone.
+    const auto zone_squares = [&](int colour) { return boxes(lines(palette_argb(colour))).size(); };
+    EXPECT_EQ(zone_squares(4), 1u);
+    EXPECT_EQ(zone_squares(14), 1u);
+    set_scene(base, "RUINS_TWO");
+    std::strcpy(planet.name, "FIXTURE");
+    overview(5000);
+    EXPECT_EQ(loads, 5);
+    EXPECT_EQ(zone_squares(4), 2u) << "zone A now an outpost's, like B";
+    EXPECT_EQ(zone_squares(14), 1u);
+}
+
 TEST_F(TacopsPlanet, ClimateBoundariesAreMirroredAboutTheEquatorWithTheirNames) {
     struct climate_case {
         int count;

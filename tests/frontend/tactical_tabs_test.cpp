@@ -463,6 +463,12 @@ TEST_F(TacticalTabs, FlightEngineersReadyAnOfflineFighter) {
     EXPECT_EQ(launch_engineers_readying(2), 0);
     EXPECT_FALSE(launch_engineer_step(2, -1));
     EXPECT_EQ(launch_status_time(launch_fighters, 2), "- - - - -") << "readying without engineers";
+    // Three readying it (set from elsewhere): still one press, one engineer.
+    for (int i = 37; i < 40; ++i) at(i).duty = int16_t(duty_code::readying_first + 2);
+    ASSERT_TRUE(launch_engineer_step(2, -1));
+    EXPECT_EQ(at(37).duty, duty_code::on_station);
+    EXPECT_EQ(at(38).duty, duty_code::readying_first + 2);
+    EXPECT_EQ(at(39).duty, duty_code::readying_first + 2);
     // Nobody on station: the first idle one is not taken either.
     for (int i = 37; i < 57; ++i)
         if (own->person(i)->is_real()) own->person(i)->duty = int16_t(none);

@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : commlink_log)
         if (line.empty() || line.size() > size_t(commlink_wrap_width / 10 + 4)) std::abort();
     // The newest page first, then steps up and down by the input's bits.
-    commlink_shown = &commlink_log;
     commlink_mode = commlink_mode_log;
     while (size_t(commlink_top + commlink_page_lines) < commlink_log.size()) commlink_top += commlink_page_lines;
     for (size_t i = 0; i < size && i < 64; ++i) {
