@@ -942,7 +942,7 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
     EXPECT_EQ(dump_line(early.dump, "player on foot:"),
               "player on foot: health 30 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
 
-    const run_result mid = run("qvrn", 100, "station_mid", args);
+    const run_result mid = run("qvrn", 180, "station_mid", args);
     ASSERT_EQ(mid.code, 0) << mid.log;
     const std::string during = dump_line(mid.dump, "player on foot:");
     int health = 0;
