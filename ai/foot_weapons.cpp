@@ -20,8 +20,6 @@
 #include "render/render.h"
 #include "world/world.h"
 
-int fp_last_shot_value = 0;
-
 namespace foot_weapons_detail {
 
 using namespace foot_posture;
@@ -217,7 +215,6 @@ bool fp_throw_item(dynamic& person, bool release) {
     object_core* shot = launch_object(r, kind, shots, guide, &person, 0, model, spread, -1);
     if (!shot) return false;
     foot_fields(person).firing = true;
-    fp_last_shot_value = shots;
     return true;
 }
 

@@ -35,5 +35,3 @@ bool fp_held_item_muzzle(dynamic& person, vec3d& position, vec3d& direction);
 bool fp_firing(const dynamic& person);
 // The player reloads the item in hand (forced), leaving the weapon zoom.
 void player_fp_reload();
-// The shots value of the last hand shot (the HUD shows it).
-extern int fp_last_shot_value;
