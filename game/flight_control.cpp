@@ -8,6 +8,7 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "game/craft_keys.h"
 #include "game/key_queue.h"
 #include "game/shell.h"
 #include "gamedata/gamedata.h"
@@ -254,7 +255,18 @@ void flight_control_reset() {
     alt_control = 0;
 }
 
+void player_fire_requests() {
+    if (fire_primary_request) launch_requests |= launch_main_weapon;
+    fire_primary_request = 0;
+    if (fire_secondary_request && !fire_secondary_latch) {
+        launch_requests |= launch_store_weapon;
+        fire_secondary_latch = 1;
+    }
+}
+
 void player_flight_control(craft_record& c, int frame_ms) {
+    // A towed craft still fires.
+    player_fire_requests();
     // 1.
     if (is_towed(c)) return;
     // 2. The hover switch.

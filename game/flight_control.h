@@ -29,6 +29,11 @@ extern uint8_t stick_rolls;
 // control key).
 extern uint8_t alt_control;
 
+// The fire keys of the frame become the craft's launch requests, which its
+// next world-tick update serves: the main weapon whenever a key asks (the
+// weapon energy sets the pace), the store weapon once a press (the latch
+// holds a button kept down until it is let go). The per-frame step calls it.
+void player_fire_requests();
 // The per-frame step (the main loop's, with the frame time in ms).
 void player_flight_control(craft_record& craft, int frame_ms);
 // The air and space model: hover keys, rate inputs, then thrust and turn.

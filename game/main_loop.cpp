@@ -142,12 +142,7 @@ void world_tick() {
     // 6. The periodic counters.
     for (int i = 0; i < 10; ++i) periodic_counters[i] += tick_ms;
     periodic_counters[10] += tick_ms + tick_ms / 16;
-    // 7. The marked regions and the manned craft records; the fire key's
-    // request goes to the player craft's next update.
-    if (fire_primary_request) {
-        player_fire_request = true;
-        fire_primary_request = 0;
-    }
+    // 7. The marked regions and the manned craft records.
     world_tick_updates(tick_ms);
     // 8.
     for (int i = 0; i < 8; ++i)

@@ -136,10 +136,6 @@ void update_object(dynamic& d, int32_t dt, bool graphics) {
         if (remote) remote_update(d, dt);
         check_tow_link(d);
     }
-    if (&d == dynamics_player_craft() && player_fire_request) {
-        player_fire_request = false;
-        if (!d.is_person()) fire_request = true;
-    }
     if (fire_request) {
         if (d.is_person()) fp_combat(d);
         else gun_fire_control(d);

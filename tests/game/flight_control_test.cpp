@@ -2,7 +2,8 @@
 // with scripted keys: the hover switch, the decay of the demands, the roll and
 // yaw option, the thrust latch, a carrier without engine power, ground
 // steering, speed matching across regions, automatic braking, the gun aim, a
-// disabled craft and the alternative rate smoothing.
+// disabled craft, the alternative rate smoothing and the fire keys' launch
+// requests.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -303,6 +304,40 @@ TEST_F(Flight, TheGunAimFollowsTheDemandAndSteersTheCraft) {
     fly(c, 1);
     EXPECT_EQ(int(flight_state.aim_active), 0);
     EXPECT_EQ(flight_state.aim_pitch, 0.0f);
+}
+
+// The frame's fire keys become the launch requests of the next world tick:
+// the gun key each frame it is pressed, the store weapon once a press (a
+// button held down keeps the latch, which the dispatcher drops on the first
+// frame without the request).
+TEST_F(Flight, TheFireKeysAskForTheNextTicksLaunches) {
+    struct row {
+        const char* name;
+        uint8_t primary, secondary, latch_before, launches_before;
+        uint8_t launches, latch;
+    };
+    const uint8_t gun = launch_main_weapon, store = launch_store_weapon;
+    const row rows[] = {
+        {"no key", 0, 0, 0, 0, 0, 0},
+        {"gun key", 1, 0, 0, 0, gun, 0},
+        {"gun key again before the tick", 1, 0, 0, gun, gun, 0},
+        {"store key", 0, 1, 0, 0, store, 1},
+        {"store button held", 0, 1, 1, 0, 0, 1},
+        {"both", 1, 1, 0, 0, gun | store, 1},
+        {"kept until the tick", 0, 0, 0, gun | store, gun | store, 0},
+    };
+    for (const row& r : rows) {
+        fire_primary_request = r.primary;
+        fire_secondary_request = r.secondary;
+        fire_secondary_latch = r.latch_before;
+        launch_requests = r.launches_before;
+        fly(craft(1), 1);
+        EXPECT_EQ(int(launch_requests), int(r.launches)) << r.name;
+        EXPECT_EQ(int(fire_secondary_latch), int(r.latch)) << r.name;
+        EXPECT_EQ(int(fire_primary_request), 0) << r.name;
+    }
+    fire_secondary_request = fire_secondary_latch = 0;
+    launch_requests = 0;
 }
 
 TEST_F(Flight, ADisabledCraftSkipsTheMotionModel) {

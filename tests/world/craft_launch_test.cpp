@@ -13,6 +13,7 @@
 #include "tests/world/world_fixture.h"
 #include "world/craft_actions.h"
 #include "world/craft_stores.h"
+#include "world/region_update.h"
 
 namespace {
 
@@ -210,6 +211,80 @@ TEST_F(CraftLaunch, LaunchesAreRefusedWithoutEnergyStoresLockOrPower) {
         EXPECT_EQ(cc.launch(4), nullptr) << lock;
         EXPECT_EQ(int(gamer->weapon_items[0]), 300) << lock;
     }
+}
+
+// The fire keys' requests reach the flown craft at its next update: the main
+// weapon fires its guns on weapon energy (the turrets of a class without gun
+// mounts), the store weapon goes to the selected store; nothing while the
+// weapons are not engaged or without guns, and the requests of
+// the tick are gone after it, served or not.
+TEST_F(CraftLaunch, TheFireRequestsFireTheFlownCraftAtItsUpdate) {
+    struct row {
+        const char* name;
+        bool engaged, has_mounts;
+        int mount_count, turret_count;
+        bool fires;
+    };
+    const row rows[] = {
+        {"guns", true, true, 2, 0, true},
+        {"turrets only", true, true, 0, 2, true},
+        {"not engaged", false, true, 2, 0, false},
+        {"no guns", true, false, 2, 0, false},
+        {"neither", true, true, 0, 0, false},
+    };
+    const auto server = dedicated_server;
+    dedicated_server = 0;  // a game process: a server serves no keys
+    craft_record& c = fighter();
+    regions[space].add_dynamic(&c, nullptr);
+    launch_flown = &c;
+    // The fighter reads the player's own asset while the carrier is not out.
+    carrier().slot_state = 0;
+    c.class_index = int16_t(plain_class);
+    c.objdef = c.core_def = objdef_handle(plain_class);
+    c.engines_on = 1;  // the weapons' power
+    c.weapon_power = 5;
+    c.think_countdown = 1 << 30;
+    const int32_t cost = 15 * 30000 / 20;
+    for (const row& r : rows) {
+        objdef_table[plain_class].mount_count = int16_t(r.mount_count);
+        objdef_table[plain_class].turret_count = int16_t(r.turret_count);
+        c.weapons_engaged = r.engaged;
+        if (r.has_mounts) c.mounts = block_alloc(8, "test", __LINE__);
+        c.weapon_energy = 30000;
+        launch_requests = 0;
+        region_update_dynamics(100, regions[space], true);
+        EXPECT_EQ(int(c.weapon_energy), 30000) << r.name << ": no key, no shot";
+        launch_requests = launch_main_weapon;
+        region_update_dynamics(100, regions[space], true);
+        EXPECT_EQ(int(c.weapon_energy), r.fires ? 30000 - cost : 30000) << r.name;
+        EXPECT_EQ(int(launch_requests), 0) << r.name;
+        block_free(c.mounts);
+    }
+    objdef_table[plain_class].mount_count = objdef_table[plain_class].turret_count = 0;
+    regions[space].remove_dynamic(&c, false);
+
+    // The store weapon: the carrier's selected missile asks for the weapons'
+    // power (its reactor is off: the crew says so), only on its own request.
+    craft_record& cc = carrier();
+    cc.slot_state = slot_in_space;
+    regions[space].add_dynamic(&cc, nullptr);
+    launch_flown = &cc;
+    cc.think_countdown = 1 << 30;
+    cc.weapons_engaged = 1;
+    cc.tubes = block_alloc(8, "test", __LINE__);
+    gamer->weapon_items[0] = 300;
+    gamer->items[300] = 1;
+    cc.targets()[0].store_slot = 0;
+    for (uint8_t requests : {launch_main_weapon, launch_store_weapon}) {
+        qvtest::radio_posts.clear();
+        launch_requests = requests;
+        region_update_dynamics(100, regions[space], true);
+        EXPECT_EQ(posted("8:ZRV87NTO:500"), requests == launch_store_weapon) << int(requests);
+        EXPECT_EQ(int(launch_requests), 0);
+    }
+    block_free(cc.tubes);
+    regions[space].remove_dynamic(&cc, false);
+    dedicated_server = server;
 }
 
 TEST_F(CraftLaunch, AProbeNeedsALoadedPodAndPower) {

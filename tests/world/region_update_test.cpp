@@ -340,9 +340,11 @@ TEST_F(RegionUpdate, TheFadeWaitsWhileTheMapPauses) {
 
 namespace {
 
-// The fire key reaches the craft the player controls through the gun fire
-// control, once: with a hostile target ahead its missile tube starts its lock.
-TEST_F(RegionUpdate, TheFireKeyFiresThePlayersCraftOnce) {
+// The fire keys' requests go to the flown craft's own launch, never to the
+// gun fire control of the AI: an object the player flies that is no craft
+// record (a station here, with a hostile target ahead) starts no missile
+// lock on them, and the requests are gone after its update.
+TEST_F(RegionUpdate, TheFireKeysLeaveTheGunFireControlAlone) {
     objdef_table[station_class].tube_count = 1;
     objdef_table[beam_class].class_flags = 0x4000;  // the missile here
     objdef_table[beam_class].min_range = 10;
@@ -372,10 +374,10 @@ TEST_F(RegionUpdate, TheFireKeyFiresThePlayersCraftOnce) {
     region_update_dynamics(tick, regions[space], true);
     EXPECT_EQ(own->target, head_handle(foe));
     EXPECT_EQ(lock(), 0);  // no key, no fire
-    player_fire_request = true;
+    launch_requests = launch_main_weapon | launch_store_weapon;
     region_update_dynamics(tick, regions[space], true);
-    EXPECT_FALSE(player_fire_request);
-    EXPECT_EQ(lock(), 1);
+    EXPECT_EQ(launch_requests, 0);
+    EXPECT_EQ(lock(), 0);
     object_class_list.clear();
 }
 
