@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -354,12 +355,19 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
 }
 
 // The raiders' station sends its fighters at the carrier the player holds
-// still: they launch a NEEDLE at it and open fire with their guns; the
-// rounds fly, hit through the collision pass and wear the carrier's hull
-// down, while its turrets shoot back at the fighters. Two runs dump the
-// same.
+// still, its shields lowered (four quarters down): they launch a NEEDLE at
+// it and open fire with their guns; the rounds fly, hit through the
+// collision pass and wear the carrier's hull down, while its turrets shoot
+// back at the fighters. Two runs dump the same.
 TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
-    const std::string hold = hold_input("hold_fire.txt");
+    const fs::path script = folder->path() / "hold_fire.txt";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0 throttle 0\n1 type SHIFT+[\n2 type SHIFT+[\n3 type SHIFT+[\n4 type SHIFT+[\n", f);
+        std::fclose(f);
+    }
+    const std::string hold = "--input '" + script.string() + "'";
     const run_result first = run("qvrn", 5000, "carrier_fire_a", hold);
     const run_result second = run("qvrn", 5000, "carrier_fire_b", hold);
     ASSERT_EQ(first.code, 0) << first.log;
@@ -572,6 +580,36 @@ TEST_F(WorldRun, TheLastObjectivesCompletionEndsTheRunOnTheCommlink) {
     ASSERT_EQ(r.code, 0) << r.log;
     EXPECT_EQ(dump_line(r.dump, "player screen:").rfind("player screen: 17 message \"R\"", 0), 0u)
         << dump_line(r.dump, "player screen:");
+}
+
+// The numbers of the dump's "player energy" line: shield level and weapon
+// energy of the craft the player flies.
+std::pair<long, long> shield_and_weapon(const std::string& dump) {
+    long shield = -1, weapon = -1;
+    const std::string line = dump_line(dump, "player energy ");
+    const size_t s = line.find("shield level "), w = line.find(" weapon ");
+    if (s != std::string::npos) shield = std::strtol(line.c_str() + s + 13, nullptr, 10);
+    if (w != std::string::npos) weapon = std::strtol(line.c_str() + w + 8, nullptr, 10);
+    return {shield, weapon};
+}
+
+// The carrier's shields charge from the start on their power. With its
+// weapons engaged (Backspace) the fire key (Enter) fires its guns on the
+// weapon energy, which the ion disruptor array's charge fills again within
+// a second; without the key nothing is spent.
+TEST_F(WorldRun, TheFireKeySpendsTheCarriersWeaponEnergyAndTheChargeRefillsIt) {
+    const std::string engaged = key_script(folder->path(), "fire_engaged.txt", "3 type BACK\n5 type RETURN\n");
+    const auto [shield_5, before] = shield_and_weapon(run("qvrn", 5, "fire_5", engaged).dump);
+    const auto [shield_7, spent] = shield_and_weapon(run("qvrn", 7, "fire_7", engaged).dump);
+    const auto [shield_20, refilled] = shield_and_weapon(run("qvrn", 20, "fire_20", engaged).dump);
+    EXPECT_EQ(before, 30000);
+    EXPECT_LT(spent, 10000);
+    EXPECT_EQ(refilled, 30000);
+    EXPECT_GT(shield_5, 0);
+    EXPECT_GT(shield_7, shield_5);
+    EXPECT_GT(shield_20, shield_7);
+    const std::string idle = key_script(folder->path(), "fire_idle.txt", "3 type BACK\n");
+    EXPECT_EQ(shield_and_weapon(run("qvrn", 7, "fire_idle", idle).dump).second, 30000);
 }
 
 TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
