@@ -121,7 +121,7 @@ void renew_standing_offset(dynamic& d) {
     if (dynamic* under = dynamic_resolve(d.standing_on)) attach(*under, d);
 }
 
-void update_object(dynamic& d, int32_t dt, bool graphics) {
+void update_object(dynamic& d, int32_t dt, bool plays) {
     const obj_transform before = d.transform;
     fire_request = false;
     const bool remote = (d.flags & object_remote) != 0;
@@ -140,7 +140,7 @@ void update_object(dynamic& d, int32_t dt, bool graphics) {
         if (d.is_person()) fp_combat(d);
         else gun_fire_control(d);
     }
-    if (graphics && &d == dynamics_player_craft()) serve_launch_requests(d);
+    if (plays && &d == dynamics_player_craft()) serve_launch_requests(d);
     carry_riders(d, before);
     renew_standing_offset(d);
 }
@@ -240,11 +240,14 @@ region* viewed_region() {
 void region_update_dynamics(int32_t dt, region& r, bool drawn) {
     const bool graphics = !dedicated_server;
     const bool in_view = !graphics || viewed_region() == &r;
+    // The player's keys launch in a process that plays: the single-player
+    // program keeps `dedicated_server` set, so that flag cannot tell it.
+    const bool plays = in_game && !console_mode;
     first_pass(r, drawn, in_view);
     const region_index_scope indexed(r);
     for (dynamic* d = dynamic_resolve(r.objects); d;) {
         const handle32 next = d->next;
-        update_object(*d, dt, graphics);
+        update_object(*d, dt, plays);
         // Also what the network layer or a tow wrote straight into it.
         region_index_moved(*d);
         // An object that left the region during its update hands on the

@@ -619,10 +619,11 @@ namespace {
 
 uint32_t fire_clock_ms = 1000;
 
-// The fire key (Enter) fires the carrier's guns through its fire control at
-// the raider it targets dead ahead: under the player's own control (no
-// autopilot) rounds leave only after the key, fly, and the raider they hit
-// loses shield or hull.
+// The fire key (Enter) fires the carrier's guns through its own launch at
+// the raider it targets dead ahead, once its weapons are engaged
+// (Backspace): under the player's own control (no autopilot) rounds leave
+// only after the key and spend the weapon energy, fly, and the raider they
+// hit loses shield or hull.
 TEST_F(WorldFrameWindow, TheFireKeyFiresTheCarriersGunsAndTheHitRaiderTakesDamage) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
     ASSERT_NE(player_craft, nullptr);
@@ -672,9 +673,15 @@ TEST_F(WorldFrameWindow, TheFireKeyFiresTheCarriersGunsAndTheHitRaiderTakesDamag
     EXPECT_EQ(own_shots(), 0);
     EXPECT_EQ(int(player_craft->refire_ms), 0);
 
+    key_inject(14);
+    ASSERT_EQ(frame(), 1);
+    EXPECT_EQ(int(own->weapons_engaged), 1);
+    EXPECT_EQ(own_shots(), 0);
+    const int32_t energy = own->weapon_energy;
     key_inject(28);
     for (int i = 0; i < 2; ++i) ASSERT_EQ(frame(), 1);  // the key's frame, then its tick
     EXPECT_EQ(own_shots(), 2);                          // both gun mounts
+    EXPECT_LT(int32_t(own->weapon_energy), energy);
     // The guns sit 40 m apart and fire along the nose, so the raider dead
     // ahead lies between their rounds: it is moved onto the first round's
     // path, 600 m ahead of it.

@@ -232,8 +232,6 @@ TEST_F(CraftLaunch, TheFireRequestsFireTheFlownCraftAtItsUpdate) {
         {"no guns", true, false, 2, 0, false},
         {"neither", true, true, 0, 0, false},
     };
-    const auto server = dedicated_server;
-    dedicated_server = 0;  // a game process: a server serves no keys
     craft_record& c = fighter();
     regions[space].add_dynamic(&c, nullptr);
     launch_flown = &c;
@@ -284,7 +282,6 @@ TEST_F(CraftLaunch, TheFireRequestsFireTheFlownCraftAtItsUpdate) {
     }
     block_free(cc.tubes);
     regions[space].remove_dynamic(&cc, false);
-    dedicated_server = server;
 }
 
 TEST_F(CraftLaunch, AProbeNeedsALoadedPodAndPower) {
