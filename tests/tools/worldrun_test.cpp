@@ -962,9 +962,10 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
 // with the jet pack over its deck, hovers and comes down onto it: he stands
 // on the carrier. Holding W walks him ahead along the deck while the carrier,
 // sent to Lantern Hold, turns and flies; he rides with it and stays on the
-// deck. The crouch, prone and run keys change his posture and status text,
-// and the salute key (a held ';', a bound command) starts the salute of a
-// body standing on the deck. Two runs dump the same.
+// deck. The crouch, prone and run keys change his posture and status text.
+// The salute key (a held ';', a bound command) is refused while he holds the
+// pistol that Weapon 1 drew, and salutes once he has holstered it. Two runs
+// dump the same.
 TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     const std::string args = key_script(folder->path(), "deck.txt",
                                         "0 key down S\n0 key down Q\n150 key up Q\n170 key up S\n"
@@ -975,10 +976,11 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
                                         "450 key down C\n451 key up C\n"
                                         "470 key down X\n471 key up X\n490 key down X\n491 key up X\n"
                                         "500 key down LSHIFT\n500 key down W\n510 key up W\n510 key up LSHIFT\n"
-                                        "540 key down ;\n541 key up ;\n");
+                                        "520 key down 1\n521 key up 1\n560 key down ;\n561 key up ;\n"
+                                        "570 key down 0\n571 key up 0\n590 key down ;\n591 key up ;\n");
     const std::string carrier = "\"CSV Tarrant Reach\"";
     struct body_state {
-        int posture = -1, landed = -1;
+        int posture = -1, landed = -1, hand = -2;
         std::string on, status;
         double x = 0, y = 0, z = 0;
     };
@@ -986,9 +988,10 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
         body_state b;
         const std::string line = dump_line(r.dump, "player body:");
         char on[64] = {}, status[64] = {};
-        const int n = std::sscanf(line.c_str(), "player body: posture %d landed %d on %63s status \"%63[^\"]\" local (%lf, %lf, %lf)",
-                                  &b.posture, &b.landed, on, status, &b.x, &b.y, &b.z);
-        EXPECT_EQ(n, 7) << line;
+        const int n = std::sscanf(line.c_str(),
+                                  "player body: posture %d landed %d on %63s status \"%63[^\"]\" local (%lf, %lf, %lf) hand %d",
+                                  &b.posture, &b.landed, on, status, &b.x, &b.y, &b.z, &b.hand);
+        EXPECT_EQ(n, 8) << line;
         b.on = on;
         b.status = status;
         return b;
@@ -1046,11 +1049,18 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
         EXPECT_EQ(b.on, "VERGEZ#9");
     }
 
-    // The salute key on the deck starts the salute (step 3, its animation's 1.2 s).
-    const run_result salute = run("qvrn", 542, "deck_salute", args);
+    // With the pistol drawn the salute key does nothing; holstered, it starts
+    // the salute (step 3, its animation's 1.2 s).
+    const run_result armed = run("qvrn", 562, "deck_armed", args);
+    ASSERT_EQ(armed.code, 0) << armed.log;
+    EXPECT_EQ(body_at(armed).hand, 2);
+    EXPECT_EQ(dump_line(armed.dump, "player on foot:"),
+              "player on foot: health 100 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
+    const run_result salute = run("qvrn", 592, "deck_salute", args);
     ASSERT_EQ(salute.code, 0) << salute.log;
     EXPECT_EQ(dump_line(salute.dump, "player on foot:"),
               "player on foot: health 100 ff 0 gesture 3/1100 station 0/0 cooldown 0 items 1 left 0");
+    EXPECT_EQ(body_at(salute).hand, -1);
     EXPECT_EQ(body_at(salute).on, "VERGEZ#9");
-    EXPECT_EQ(run("qvrn", 542, "deck_salute_again", args).dump, salute.dump);
+    EXPECT_EQ(run("qvrn", 592, "deck_salute_again", args).dump, salute.dump);
 }
