@@ -91,7 +91,11 @@ bool fp_gesture(dynamic& person, int step, bool start) {
     if (gs_in_water(person)) return false;
     dynamic* addressed = nullptr;
     if (start) {
-        if (fp_current_item(person) != -1 || fp_posture(person) != 0 || gs_movement_of(person) > 0) return false;
+        // Anything in the hand refuses, also a weapon still being drawn or
+        // reloaded, which the manager's current item reads as none.
+        const zrItemMgr* m = item_manager_of(person);
+        const int hand = m ? m->held_item() : fp_current_item(person);
+        if (hand != -1 || fp_posture(person) != 0 || gs_movement_of(person) > 0) return false;
         addressed = gs_player_target_person();
         person.gesture_posture = fp_posture(person);
         person.gesture_movement = gs_movement_of(person);

@@ -57,7 +57,12 @@ void deck_contact(dynamic& d, int ms) {
     }
     const float bottom = d.model_bottom_offset();
     if (steer_block.position.z <= height + bottom + d.radius) {
-        steer_block.position.z = height + bottom;
+        // Set down along the probe's axis, the bottom offset above the point
+        // it hit. Set straight up from a tilted deck (a carrier climbing or
+        // diving), the object would end farther from the deck than the probe
+        // reaches and fall off it the next tick; on a level deck this is the
+        // height of the hit plus the bottom offset.
+        steer_block.position = vec3d_add(crash_contact.point, vec3d_scale(Z, bottom));
         d.position = steer_block.position;
         d.transform.origin = steer_block.position;
         turn_towards(d, 3, normal, d.transform.axis(2), float(ms) * 100.0f, 4096, 0, nullptr);

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/crash.h"
 #include "dynamics/handles.h"
@@ -180,7 +181,8 @@ bool land_on(dynamic& x, dynamic* other, bool check_slope) {
     const region* r = region_from_handle(other->region);
     if (check_slope && r && r->surface_kind != 0 && !other->is_supply_platform() && !other->is_djp_class()) {
         const bool person = def && def->is_person();
-        const bool lying = person && (x.posture == 2 || x.posture == 3 || x.posture == 7 || x.posture == 8);
+        const int posture = person ? fp_posture(x) : -1;
+        const bool lying = posture == 2 || posture == 3 || posture == 7 || posture == 8;
         if (!lying) {
             const vec3d normal = crash_contact_world_normal(*other);
             const float threshold = person ? 0.81f : 0.9f;
@@ -202,7 +204,9 @@ bool land_on(dynamic& x, dynamic* other, bool check_slope) {
         attach(*other, x);
         x.velocity = vec3d();
         x.landed = 1;
-        if (x.posture == 7) x.posture = 0;
+        // A person's posture is its item manager's (the record's byte only
+        // without one): flying onto a deck, it stands.
+        if (x.is_person() && fp_posture(x) == 7) fp_set_posture(x, 0);
     }
     follow_carrier_order(x);
     return true;

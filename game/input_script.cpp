@@ -83,7 +83,8 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"hurt_pilot", 15},          {"kill_pilot", 15},
                                   {"kill_commander", -1},      {"queue_missile", 9999},
                                   {"hurt_commander", 100},     {"station_service", -1},
-                                  {"station_menu", 4},         {"gesture", 12}};
+                                  {"station_menu", 4},         {"gesture", 12},
+                                  {"carrier_fly_to", 9999}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -136,6 +137,14 @@ void run_call(const std::string& name, int value) {
         dynamic* body = restart_player_craft();
         if (body && body->is_commander_body() && (value == 3 || value == 6 || value == 9 || value == 12))
             fp_gesture(*body, value, true);
+    } else if (name == "carrier_fly_to") {
+        // The carrier, left to its crew, flies to object N of the player's
+        // region: it turns towards it and the helm sets cruise speed.
+        craft_record* carrier = craft_record_at(0);
+        dynamic* goal = region_object(carrier, value);
+        if (!carrier || !goal || goal == carrier) return;
+        order_fly_to(*carrier, goal);
+        if (const objdef* def = carrier->definition()) carrier->current_speed = def->cruise_speed;
     } else if (name == "station_service") {
         // The yes-answer to the station's question.
         player_station_service();

@@ -27,13 +27,32 @@ constexpr int onfoot_tick_ms = 100;
 // The player's body and its on-foot state.
 dynamic* me() { return player_craft; }
 person_foot_state& person() { return person_state(*player_craft); }
-foot_items_standin& items() { return person().items; }
+
+// What the keys read of the body's items: its item manager, or for a body
+// made without one the side record the item calls keep for it.
+zrItemMgr* manager() { return item_manager_of(*me()); }
+int hand_item() {
+    const zrItemMgr* m = manager();
+    return m ? m->current_item() : person().items.current_item();
+}
+bool carries(int item) {
+    const zrItemMgr* m = manager();
+    return m ? m->has_item(item) : person().items.has_item(item);
+}
+bool item_ready(int item) {
+    const zrItemMgr* m = manager();
+    return m ? m->has_item(item) && m->ready : person().items.item_ready(item);
+}
+void next_fire_mode() {
+    if (zrItemMgr* m = manager()) m->next_fire_mode();
+    else person().items.next_fire_mode();
+}
 
 // The person's HUD keys need the DIE display: the DIE mode on in vision mode 1.
 bool die_display() { return fp_die_mode(*me()) && me()->vision_mode == 1; }
 bool die_off() { return !fp_die_mode(*me()); }
 bool worn_item_in_hand() {
-    const int item = items().current_item();
+    const int item = hand_item();
     return item >= 24 && item <= 28;
 }
 bool afloat() { return me()->is_afloat(); }
@@ -224,15 +243,15 @@ const int group_1[] = {0, 1, 2, 3, 4};
 const int group_2[] = {5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 23};
 const int group_3[] = {12, 13, 14, 18, 19, 20, 21, 22};
 void weapon_group(std::span<const int> group) {
-    const foot_items_standin& m = items();
+    const int hand = hand_item();
     int at = -1;
     for (int i = 0; i < int(group.size()); ++i)
-        if (group[size_t(i)] == m.current_item()) at = i;
+        if (group[size_t(i)] == hand) at = i;
     int pick = -1;
     for (int i = at + 1; at >= 0 && i < int(group.size()) && pick < 0; ++i)
-        if (m.has_item(group[size_t(i)])) pick = group[size_t(i)];
+        if (carries(group[size_t(i)])) pick = group[size_t(i)];
     for (int i = 0; i < int(group.size()) && pick < 0; ++i)
-        if (m.has_item(group[size_t(i)])) pick = group[size_t(i)];
+        if (carries(group[size_t(i)])) pick = group[size_t(i)];
     if (pick >= 0) fp_select_item(*me(), pick, -1);
 }
 
@@ -247,13 +266,15 @@ command_flow grenade(int item) {
         return command_flow::next;
     }
     if (timer_runs(8) || me()->life != life_active || afloat() || timer_runs(9)) return command_flow::next;
-    foot_items_standin& m = items();
-    if (m.current_item() != item) {
+    // A grenade is taken, not drawn: the manager's selection marks it as
+    // the item to throw, and it counts as in hand from then on.
+    const bool in_hand = hand_item() == item || (manager() && me()->item_selection == item);
+    if (!in_hand) {
         command_timers[9] = 1.0f;
         fp_select_item(*me(), item, -1);
         return command_flow::next;
     }
-    if (!m.has_item(item) || !m.item_ready(item)) return command_flow::next;
+    if (!carries(item) || !item_ready(item)) return command_flow::next;
     // The fuse starts when the grenade is armed; the control step counts it down.
     me()->item_selection = item;
     if (me()->fuse_time == 0) me()->fuse_time = 5000;
@@ -324,7 +345,7 @@ command_flow command_step(int id) {
             break;
         case 93:
             if (timer_blocks(0, 1.0f)) return command_flow::stop;
-            items().next_fire_mode();
+            next_fire_mode();
             break;
         case 94:
             if (timer_blocks(4, 1.0f)) return command_flow::stop;

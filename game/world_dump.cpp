@@ -144,6 +144,19 @@ std::string world_dump_text() {
                           int(pc->gesture_timer), int(pc->station_refill), int(pc->station_use),
                           int(pc->station_service_ms), item_manager_of(*pc) ? 1 : 0,
                           left && item_manager_of(*left) ? 1 : 0);
+            // The body's posture, whether it stands and on what, the status
+            // text the HUD shows, where it is in the frame of what it stands
+            // on (else of the craft it left: x ahead, y right, z up) and the
+            // item in its hand (-1 none).
+            const dynamic* under = dynamic_resolve(pc->standing_on);
+            const dynamic* frame = under ? under : left;
+            const vec3d local =
+                frame ? obj_transform_unrotate(vec3d_sub(pc->position, frame->position), frame->transform) : vec3d();
+            const zrItemMgr* items = item_manager_of(*pc);
+            out += format("player body: posture %d landed %d on %s status \"%s\" local %s hand %d\n",
+                          fp_posture(*pc), int(pc->landed), reference(names, pc->standing_on).c_str(),
+                          person_state(*pc).movement_text.c_str(), vec(local).c_str(),
+                          items ? items->held_item() : -1);
         }
     }
     for (int i = 0; i < region_count; ++i) {

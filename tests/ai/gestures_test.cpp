@@ -130,6 +130,10 @@ TEST_F(Gestures, SaluteRefusedWhileBusyAndAnsweredByFollowers) {
     };
     const refusal refusals[] = {
         {"holding an item", [](dynamic& d) { items(d).hand = 5; }},
+        {"drawing an item", [](dynamic& d) {
+             items(d).hand = 5;
+             items(d).set_ready(false);
+         }},
         {"crouching", [](dynamic& d) { items(d).set_posture(1); }},
         {"walking", [](dynamic& d) { items(d).set_movement(1); }},
         {"afloat", [](dynamic& d) { d.maneuver = 8; }},

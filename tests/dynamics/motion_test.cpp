@@ -106,6 +106,33 @@ TEST_F(Motion, AnObjectOnADeckRestsOnItOrLeavesIt) {
     EXPECT_FALSE(d->standing_on);
 }
 
+// On a deck pitched 30 degrees (a carrier climbing), an object whose bottom
+// lies nearly a radius below its centre stays on it step after step: it is
+// set down along its up axis, not straight up, which would leave it beyond
+// the probe's reach of one radius.
+TEST_F(Motion, AnObjectStaysOnATiltedDeck) {
+    dynamic* deck = make(station);
+    deck->group = qvtest::crash_box_group("DECK.3D", {-50, -10, -50}, {50, 2, 50})->handle;
+    obj_transform_rotate_y(deck->transform, bam_90_degrees / 3);
+    obj_transform_orthonormalize(deck->transform);
+    objdef_table[fighter].bottom_distance = 9;
+    dynamic* d = make(fighter);
+    d->standing_on = head_handle(deck);
+    d->landed = 1;
+    d->radius = 10;
+    d->transform = deck->transform;
+    d->set_position(vec3d_add(deck->position, obj_transform_rotate(vec3d(20, 0, 2 + 9), deck->transform)));
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        step(*d);
+        ASSERT_EQ(d->landed, 1);
+        const vec3d local = obj_transform_unrotate(vec3d_sub(d->position, deck->position), deck->transform);
+        EXPECT_NEAR(local.z, 2.0 + 9.0, 1e-3);
+        EXPECT_NEAR(local.x, 20.0, 1e-3);
+    }
+    EXPECT_EQ(dynamic_resolve(d->standing_on), deck);
+}
+
 TEST_F(Motion, TheTowPercentIsTheTugsShareOfTheRadii) {
     struct row {
         const char* name;

@@ -104,6 +104,31 @@ TEST_F(Standing, TheSlopeALanderMaySettleOn) {
     }
 }
 
+// A person's posture is its item manager's: one flying onto a deck stands
+// there (the record's byte alone left the manager flying), and one the
+// manager shows prone settles on a slope a standing one could not.
+TEST_F(Standing, APersonsPostureIsItsItemManagers) {
+    dynamic* carrier = make(station);
+    dynamic* flyer = make(person);
+    zrItemMgr& m = item_manager_make(*flyer, 0);
+    m.set_posture(7);
+    flyer->posture = 0;
+    ASSERT_EQ(fp_posture(*flyer), 7);
+    EXPECT_TRUE(land_on(*flyer, carrier, false));
+    EXPECT_EQ(fp_posture(*flyer), 0);
+    EXPECT_EQ(flyer->landed, 1);
+    item_manager_release(*flyer);
+
+    dynamic* slope = make(station, surface);
+    dynamic* lying = make(person, surface);
+    item_manager_make(*lying, 0).set_posture(2);
+    lying->posture = 0;
+    crash_contact.normal = zrVector(0, 0.3f, float(std::sqrt(1 - 0.09)));
+    EXPECT_TRUE(land_on(*lying, slope, true));
+    EXPECT_EQ(dynamic_resolve(lying->standing_on), slope);
+    item_manager_release(*lying);
+}
+
 TEST_F(Standing, LandingPutsTheLanderBehindItsCarrierAndStopsIt) {
     dynamic* lander = make(person);
     dynamic* carrier = make(station);

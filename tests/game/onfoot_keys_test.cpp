@@ -181,6 +181,48 @@ TEST_F(OnFootKeys, WeaponKeysCycleTheirGroupsThroughTheCarriedItems) {
     }
 }
 
+// A body with an item manager: the keys read what it carries and holds. A
+// weapon key draws the next carried row of its group; a grenade key takes
+// the grenade (the manager marks it as the item to throw) and arms it on the
+// next press, once its own timer has run.
+TEST_F(OnFootKeys, WithAnItemManagerTheKeysReadIt) {
+    weapon_table.assign(zrItemMgr::rows, weapon_entry{});
+    for (int row = 0; row < zrItemMgr::rows; ++row) weapon_table[size_t(row)].item = 400 + row;
+    zrItemMgr& m = item_manager_make(body(), 0);
+    ASSERT_NE(m.inventory, nullptr);
+    for (int row : {2, 4, 24}) m.inventory[400 + row] = 1;
+    standin_calls.clear();
+    command(71);
+    on_foot_key_dispatch();
+    EXPECT_EQ(person_calls(), (lines{"fp_select_item 2 -1"}));
+    EXPECT_EQ(m.held_item(), 2);
+    m.set_ready(true);  // drawn
+    command(71);
+    on_foot_key_dispatch();
+    EXPECT_EQ(person_calls(), (lines{"fp_select_item 4 -1"}));
+
+    m.set_ready(true);
+    command(77);
+    on_foot_key_dispatch();
+    EXPECT_EQ(person_calls(), (lines{"fp_select_item 24 -1"}));
+    EXPECT_EQ(body().item_selection, 24);
+    EXPECT_EQ(body().fuse_time, 0);
+    command(77);  // the grenade timer still runs
+    on_foot_key_dispatch();
+    EXPECT_EQ(body().fuse_time, 0);
+    command_timers[9] = 0;
+    command(77);
+    on_foot_key_dispatch();
+    EXPECT_EQ(body().item_selection, 24);
+    EXPECT_EQ(body().fuse_time, 5000);
+    EXPECT_TRUE(person_calls().empty());
+
+    body().fuse_time = 0;
+    body().item_selection = -1;
+    item_manager_release(body());
+    weapon_table.clear();
+}
+
 TEST_F(OnFootKeys, TheDieKeyStepsTheVisionAndAWeaponKeySwitchesItOff) {
     carry({0});
     command(74);

@@ -995,3 +995,110 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
               "player on foot: health 100 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
     EXPECT_NE(done.log.find("radio 0: Treatment completed: health restored\n"), std::string::npos);
 }
+
+// The commander leaves the carrier (brought round and to a stop first), lifts
+// with the jet pack over its deck, hovers and comes down onto it: he stands
+// on the carrier. Holding W walks him ahead along the deck while the carrier,
+// sent to Lantern Hold, turns and flies; he rides with it and stays on the
+// deck. The crouch, prone and run keys change his posture and status text.
+// The salute key (a held ';', a bound command) is refused while he holds the
+// pistol that Weapon 1 drew, and salutes once he has holstered it. Two runs
+// dump the same.
+TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
+    const std::string args = key_script(folder->path(), "deck.txt",
+                                        "0 key down S\n0 key down Q\n150 key up Q\n170 key up S\n"
+                                        "172 type ALT+E\n"
+                                        "175 key down F\n177 key down D\n187 key up D\n187 key down Z\n"
+                                        "205 key up F\n215 key up Z\n"
+                                        "220 call carrier_fly_to 0\n220 key down W\n440 key up W\n"
+                                        "450 key down C\n451 key up C\n"
+                                        "470 key down X\n471 key up X\n490 key down X\n491 key up X\n"
+                                        "500 key down LSHIFT\n500 key down W\n510 key up W\n510 key up LSHIFT\n"
+                                        "520 key down 1\n521 key up 1\n560 key down ;\n561 key up ;\n"
+                                        "570 key down 0\n571 key up 0\n590 key down ;\n591 key up ;\n");
+    const std::string carrier = "\"CSV Tarrant Reach\"";
+    struct body_state {
+        int posture = -1, landed = -1, hand = -2;
+        std::string on, status;
+        double x = 0, y = 0, z = 0;
+    };
+    auto body_at = [](const run_result& r) {
+        body_state b;
+        const std::string line = dump_line(r.dump, "player body:");
+        char on[64] = {}, status[64] = {};
+        const int n = std::sscanf(line.c_str(),
+                                  "player body: posture %d landed %d on %63s status \"%63[^\"]\" local (%lf, %lf, %lf) hand %d",
+                                  &b.posture, &b.landed, on, status, &b.x, &b.y, &b.z, &b.hand);
+        EXPECT_EQ(n, 8) << line;
+        b.on = on;
+        b.status = status;
+        return b;
+    };
+
+    // Down on the deck: standing on the carrier, a body height above its plates.
+    const run_result landed = run("qvrn", 216, "deck_landed", args);
+    ASSERT_EQ(landed.code, 0) << landed.log;
+    const body_state on_deck = body_at(landed);
+    EXPECT_EQ(on_deck.posture, 0);
+    EXPECT_EQ(on_deck.landed, 1);
+    EXPECT_EQ(on_deck.on, "VERGEZ#9");
+    EXPECT_EQ(on_deck.status, "STAND");
+    EXPECT_LT(std::fabs(on_deck.y), 10.0);
+    EXPECT_NEAR(on_deck.z, 8.1, 0.2);
+    const std::vector<double> carrier_before = position_after(landed.dump, carrier);
+    const std::vector<double> facing_before = vector_after(landed.dump, "player flight:", "facing");
+
+    // 22 s of W: about 55 m ahead in the carrier's frame, while the carrier
+    // flew on and turned (the body turned with it).
+    const run_result walked = run("qvrn", 440, "deck_walked", args);
+    ASSERT_EQ(walked.code, 0) << walked.log;
+    const body_state after = body_at(walked);
+    EXPECT_EQ(after.on, "VERGEZ#9");
+    EXPECT_EQ(after.landed, 1);
+    EXPECT_EQ(after.status, "WALK");
+    EXPECT_NEAR(after.x - on_deck.x, 55.0, 5.0);
+    EXPECT_NEAR(after.y, on_deck.y, 0.5);
+    EXPECT_NEAR(after.z, on_deck.z, 0.2);
+    const std::vector<double> carrier_after = position_after(walked.dump, carrier);
+    ASSERT_EQ(carrier_before.size(), 3u);
+    ASSERT_EQ(carrier_after.size(), 3u);
+    EXPECT_GT(std::hypot(carrier_after[0] - carrier_before[0], carrier_after[1] - carrier_before[1]), 500.0);
+    const std::vector<double> facing_after = vector_after(walked.dump, "player flight:", "facing");
+    ASSERT_EQ(facing_before.size(), 3u);
+    ASSERT_EQ(facing_after.size(), 3u);
+    const double turned = std::acos(std::clamp(facing_before[0] * facing_after[0] + facing_before[1] * facing_after[1] +
+                                                   facing_before[2] * facing_after[2],
+                                               -1.0, 1.0));
+    EXPECT_GT(turned, 0.3);
+
+    // Crouch, prone, prone again to stand, then a run on the deck.
+    const struct {
+        int ticks;
+        int posture;
+        const char* status;
+    } postures[] = {{452, 1, "CROUCH"}, {472, 2, "PRONE"}, {492, 0, "STAND"}, {505, 0, "RUN "}};
+    for (const auto& p : postures) {
+        SCOPED_TRACE(p.ticks);
+        const run_result r = run("qvrn", p.ticks, "deck_" + std::to_string(p.ticks), args);
+        ASSERT_EQ(r.code, 0) << r.log;
+        const body_state b = body_at(r);
+        EXPECT_EQ(b.posture, p.posture);
+        EXPECT_EQ(b.status, p.status);
+        EXPECT_EQ(b.on, "VERGEZ#9");
+    }
+
+    // With the pistol drawn the salute key does nothing; holstered, it starts
+    // the salute (step 3, its animation's 1.2 s).
+    const run_result armed = run("qvrn", 562, "deck_armed", args);
+    ASSERT_EQ(armed.code, 0) << armed.log;
+    EXPECT_EQ(body_at(armed).hand, 2);
+    EXPECT_EQ(dump_line(armed.dump, "player on foot:"),
+              "player on foot: health 100 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
+    const run_result salute = run("qvrn", 592, "deck_salute", args);
+    ASSERT_EQ(salute.code, 0) << salute.log;
+    EXPECT_EQ(dump_line(salute.dump, "player on foot:"),
+              "player on foot: health 100 ff 0 gesture 3/1100 station 0/0 cooldown 0 items 1 left 0");
+    EXPECT_EQ(body_at(salute).hand, -1);
+    EXPECT_EQ(body_at(salute).on, "VERGEZ#9");
+    EXPECT_EQ(run("qvrn", 592, "deck_salute_again", args).dump, salute.dump);
+}

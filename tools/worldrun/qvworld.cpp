@@ -245,6 +245,11 @@ int main(int argc, char** argv) {
             }
         } else {
             platform::input_script_enable(true);
+            // The keyboard and the mouse read the scripted source as the
+            // game's devices read the real one: the bound commands (the
+            // on-foot posture, gesture and item keys, the hat mode key)
+            // are polled from them, not from the key queue.
+            config.openDevices(nullptr, direct_input_create());
             // The start's launch sequence has no transition to end it here:
             // the player takes the controls at once.
             if (craft_record* rec = craft_record_of(player_craft)) rec->order_bits &= uint8_t(~0x03u);
@@ -260,6 +265,7 @@ int main(int argc, char** argv) {
                 player_frame();
                 if (active_screen == screen_3d_view) end_of_game_checks();
             }
+            config.closeDevices();
             platform::input_script_enable(false);
         }
         if (o.save && !save_game()) {

@@ -1,0 +1,153 @@
+// The commander on the carrier's deck seen through his own eyes (the on-foot
+// view) over a real window on the demo data: he leaves the carrier, stands on
+// its deck facing aft, and the saved frame shows the grey deck plates below
+// and the blue bridge ahead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "core/core.h"
+#include "dynamics/dynamics.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "player/player.h"
+#include "render/render.h"
+#include "scene/scene.h"
+#include "world/world.h"
+#include "tests/game/support/demo_folder.h"
+#include "tests/game/support/demo_game.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+picture read_picture(const std::filesystem::path& path) {
+    const std::string bytes = qvtest::read_file(path);
+    gpu::decoded_image image;
+    picture p;
+    if (!gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, nullptr))
+        return p;
+    p.width = image.width;
+    p.height = image.height;
+    p.argb = image.argb;
+    return p;
+}
+
+int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
+
+// The pixels inside a rectangle (fractions of the picture) that `test` takes.
+template <class Test>
+int pixels(const picture& p, double x1, double y1, double x2, double y2, Test test) {
+    int n = 0;
+    for (int y = int(y1 * p.height); y < int(y2 * p.height); ++y)
+        for (int x = int(x1 * p.width); x < int(x2 * p.width); ++x) n += test(p.at(x, y)) ? 1 : 0;
+    return n;
+}
+
+// Grey plates: lit, and no channel far from the others.
+bool deck_grey(uint32_t c) {
+    const int r = channel(c, 16), g = channel(c, 8), b = channel(c, 0);
+    return std::max({r, g, b}) >= 40 && std::max({r, g, b}) - std::min({r, g, b}) <= 40;
+}
+// The bridge's blue: blue well above red.
+bool bridge_blue(uint32_t c) { return channel(c, 0) >= 60 && channel(c, 0) >= channel(c, 16) + 40; }
+
+class DeckViewWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
+        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
+        qvtest::start_demo_game();
+        if (HasFatalFailure()) return;
+        // A stopped clock: no world tick moves the carrier or the body
+        // between the frames.
+        loop_clock = [] { return 1000u; };
+        main_loop_enter();
+    }
+    void TearDown() override {
+        loop_clock = saved_clock;
+        look_pitch = 0;
+        qvtest::end_demo_game();
+    }
+
+    picture frame_shot() {
+        request_screenshot();
+        EXPECT_EQ(main_loop_frame(), 1);
+        char name[32];
+        std::snprintf(name, sizeof name, "PHOTO%03d.PNG", screenshot_number);
+        return read_picture(dir.path() / "SHOTS" / name);
+    }
+
+    uint32_t (*saved_clock)() = loop_clock;
+    qvtest::TempDir dir;
+    std::unique_ptr<qvtest::ScopedCwd> cwd;
+};
+
+// Puts the body on the carrier's deck at `ahead` metres along the ship,
+// facing aft and level with the deck, and lands it there.
+void stand_on_deck(dynamic& body, dynamic& carrier, double ahead) {
+    const obj_transform& k = carrier.transform;
+    body.set_position(vec3d_add(carrier.position, obj_transform_rotate(vec3d(ahead, 0, 8.1), k)));
+    const vec3d aft = vec3d_scale(k.axis(0), -1.0);
+    const vec3d right = vec3d_scale(k.axis(1), -1.0);
+    const vec3d up = k.axis(2);
+    body.transform.set_axis(0, aft.x, aft.y, aft.z);
+    body.transform.set_axis(1, right.x, right.y, right.z);
+    body.transform.set_axis(2, up.x, up.y, up.z);
+    body.velocity = vec3d();
+    land_on(body, &carrier, false);
+}
+
+TEST_F(DeckViewWindow, OnTheDeckTheCommanderSeesThePlatesBelowAndTheBridgeAhead) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    dynamic* carrier = player_craft;
+    ASSERT_NE(carrier, nullptr);
+    carrier->speed = 0;
+    carrier->velocity = vec3d();
+    const region* r = region_from_handle(carrier->region);
+    ASSERT_NE(r, nullptr);
+    player_exit_craft(int(r - regions), 1);
+    dynamic* body = player_craft;
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->is_commander_body());
+    // Forty metres ahead of the bridge's front, on the deck.
+    stand_on_deck(*body, *carrier, 0.0);
+    ASSERT_EQ(dynamic_resolve(body->standing_on), carrier);
+    // Through his own eyes (leaving the craft chose an external view).
+    view_mode = view_base_foot;
+    camera_select_cockpit_view(1);
+    ASSERT_EQ(main_loop_frame(), 1);
+    // The control step may have turned the body by the pointer: set again.
+    stand_on_deck(*body, *carrier, 0.0);
+    look_pitch = 0;
+    const picture shot = frame_shot();
+    ASSERT_GT(shot.width, 0);
+    ASSERT_EQ(view_mode, view_base_foot);
+
+    // The deck fills the bottom of the view, grey plates across its width.
+    const int below = pixels(shot, 0.2, 0.72, 0.8, 0.82, deck_grey);
+    const int below_area = int(0.6 * shot.width) * int(0.1 * shot.height);
+    EXPECT_GT(below, below_area / 2) << below << " of " << below_area;
+    // The bridge stands ahead on the deck, just above the middle: a blue
+    // block there, no blue on the deck before it, and in the sky beside it
+    // at most a few bluish stars.
+    const int ahead = pixels(shot, 0.45, 0.42, 0.55, 0.52, bridge_blue);
+    const int ahead_area = int(0.1 * shot.width) * int(0.1 * shot.height);
+    EXPECT_GT(ahead, ahead_area * 3 / 4) << ahead << " of " << ahead_area;
+    EXPECT_EQ(pixels(shot, 0.3, 0.6, 0.7, 0.82, bridge_blue), 0);
+    EXPECT_LT(pixels(shot, 0.25, 0.3, 0.38, 0.5, bridge_blue), 20);
+    EXPECT_LT(pixels(shot, 0.62, 0.3, 0.75, 0.5, bridge_blue), 20);
+}
+
+}  // namespace
