@@ -453,7 +453,16 @@ TEST_F(EffectsGl, AFiringTurretsBeamCrossesTheView) {
     t.muzzle = vec3d(-15, 10, depth);
     t.aim_point = vec3d(15, 10, depth);
     std::memcpy(block_bytes(host->turrets).data(), &t, sizeof t);
-    // The manager's beam buffers, as the shader manager's set-up makes them.
+    // The manager's beam buffers, as the shader manager's set-up makes them;
+    // the program kind and the buffers go back at the end.
+    struct restore {
+        bool multiplayer = multiplayer_program;
+        ~restore() {
+            multiplayer_program = multiplayer;
+            zrFastParticleManager::instance()->clearBeams();
+            zrFastParticleManager::instance()->releaseShaders();
+        }
+    } restored;
     zrFastParticleManager& manager = *zrFastParticleManager::instance();
     manager.createShaders();
     ASSERT_GT(manager.beamCapacity, 0) << "the beam buffers were not made";
@@ -462,7 +471,6 @@ TEST_F(EffectsGl, AFiringTurretsBeamCrossesTheView) {
     // The tow strands stay out of the picture; the single-player program
     // draws the beam the turret's record holds.
     load->towed_by = {};
-    const bool was_multiplayer = multiplayer_program;
     multiplayer_program = false;
     const std::vector<uint32_t> firing = qvtest::region_frame_gl(*gfx, r, screen_w, screen_h, beams);
     ASSERT_FALSE(firing.empty());
@@ -486,9 +494,6 @@ TEST_F(EffectsGl, AFiringTurretsBeamCrossesTheView) {
     t.aiming_ms = 0;
     std::memcpy(block_bytes(host->turrets).data(), &t, sizeof t);
     EXPECT_EQ(find_blob(qvtest::region_frame_gl(*gfx, r, screen_w, screen_h, beams), lit).pixels, 0);
-    manager.clearBeams();
-    manager.releaseShaders();
-    multiplayer_program = was_multiplayer;
     block_free(host->turrets);
     objdef_table[0] = objdef{};
 }
