@@ -31,10 +31,12 @@ constexpr int sfx_quad_stride = 24;
 constexpr float sfx_quad_uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
 
 // The effects by handle, so that 32-bit references of records resolve to
-// null once an effect is gone.
+// null once an effect is gone. Never destroyed: the manager's own
+// destructor at exit deletes the effects still alive, and each leaves the
+// table then.
 platform::handle_table<zrParticleSystem>& sfx_handles() {
-    static platform::handle_table<zrParticleSystem> table;
-    return table;
+    static auto* const table = new platform::handle_table<zrParticleSystem>;
+    return *table;
 }
 
 struct sfx_point_vertex {

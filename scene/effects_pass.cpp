@@ -1,14 +1,18 @@
 // The scene's additive effects pass (see effects_pass.h).
 #include "scene/effects_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <span>
 
 #include "dynamics/dynamics.h"
 #include "effects/effects.h"
 #include "render/render.h"
 #include "scene/batch.h"
 #include "scene/bitmap2d.h"
+#include "scene/camera.h"
 #include "scene/frame2d.h"
 #include "scene/palette.h"
 #include "scene/projection.h"
@@ -180,9 +184,90 @@ void effects_draw_trails(region* r, const obj_transform& camera) {
     }
 }
 
-void effects_queue_weapon_beams(region*, const obj_transform&) {
-    // The weapon mounts and turret records that carry the beams come with
-    // the weapons' own code; until then no object has a beam to queue.
+vec3d turret_beam_end(const vec3d& start, const vec3d& target, const vec3d& sweep, int firing_ms, int since_tick_ms,
+                      int duration_ms, float range) {
+    const double x = 2.0 * double(firing_ms + since_tick_ms) / double(duration_ms > 0 ? duration_ms : 1) - 1.0;
+    const vec3d aim(target.x + x * sweep.x, target.y + x * sweep.y, target.z + x * sweep.z);
+    return vec3d_add(start, vec3d_scale(vec3d_normalize(vec3d_sub(aim, start)), range));
+}
+
+zrMatrix beam_camera_matrix(const obj_transform& camera) {
+    zrMatrix m;
+    matrix_from_frame(m, camera);
+    // The frame's offset would put the eye the beams turn to far from the
+    // camera-space origin where it is.
+    m.m[12] = m.m[13] = m.m[14] = 0;
+    return m;
+}
+
+std::vector<weapon_beam> effects_weapon_beams(region* r, const obj_transform& camera) {
+    std::vector<weapon_beam> out;
+    if (!r) return out;
+    const int since_tick = std::max(0, fx_clock() - tick_clock_ms);
+    const dynamic* own = dynamics_player_craft();
+    for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next)) {
+        const objdef* def = d->definition();
+        if (!def) continue;
+        const int type = def->class_type;
+        const bool big = type == 21 || type == 23 || type == 24 || type == 25 || type == 26;
+        // The weapon mounts: their beams are stored whole, in world space.
+        if (def->mount_count > 0) {
+            const std::span<uint8_t> bytes = block_bytes(d->mounts);
+            const size_t count = std::min(size_t(def->mount_count), bytes.size() / sizeof(mount_entry));
+            for (size_t i = 0; i < count; ++i) {
+                mount_entry m;
+                std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
+                if (m.aiming_ms == 0) continue;
+                const objdef* weapon = objdef_from_handle(objdef_handle(m.weapon_class));
+                const char* texture = weapon ? weapon->effect_texture_name() : nullptr;
+                if (!texture) continue;
+                out.push_back({fx_to_camera(camera, m.muzzle), fx_to_camera(camera, m.aim_point), big, texture});
+            }
+        }
+        // The turrets; in the carrier's cockpit (view 0) the player's own
+        // craft shows none of its turrets' beams.
+        if (def->turret_count <= 0 || (d == own && view_mode == 0)) continue;
+        const std::span<uint8_t> bytes = block_bytes(d->turrets);
+        const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
+        const vec3d* mounts = objdef_tag_pairs(def->turret_mounts, def->turret_count);
+        for (size_t i = 0; i < count; ++i) {
+            turret_entry t;
+            std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
+            if (t.aiming_ms == 0) continue;
+            const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
+            const char* texture = weapon ? weapon->effect_texture_name() : nullptr;
+            const object_core* target = static_cast<const object_core*>(head_resolve(t.target));
+            if (!texture || !target) continue;
+            vec3d start = t.muzzle, end = t.aim_point;
+            if (multiplayer_program) {
+                // Between ticks the beam sweeps on from where the last tick left it.
+                const vec3d mount = mounts ? mounts[2 * i] : vec3d{};
+                start = vec3d_add(d->transform.origin, obj_transform_rotate(mount, d->transform));
+                end = turret_beam_end(start, target->transform.origin, t.aim_direction, t.aiming_ms, since_tick,
+                                      weapon->lifetime_ms, float(def->weapon_range));
+            }
+            out.push_back({fx_to_camera(camera, start), fx_to_camera(camera, end), big, texture});
+        }
+    }
+    return out;
+}
+
+void effects_queue_weapon_beams(region* r, const obj_transform& camera) {
+    const std::vector<weapon_beam> beams = effects_weapon_beams(r, camera);
+    if (beams.empty()) return;
+    zrFastParticleManager* manager = zrFastParticleManager::instance();
+    const zrMatrix view = beam_camera_matrix(camera);
+    const char* loaded = "";
+    for (const weapon_beam& b : beams) {
+        // The weapon's texture stays cached for the particle manager.
+        if (std::strcmp(b.texture, loaded) != 0) {
+            fx_load(b.texture);
+            loaded = b.texture;
+        }
+        const zrVector start(float(b.start.x), float(b.start.y), float(b.start.z)),
+            end(float(b.end.x), float(b.end.y), float(b.end.z));
+        manager->addBeam(start, end, end, view, b.big ? 1 : 0);
+    }
 }
 
 void effects_draw_flash_sprites(region* r, const obj_transform& camera) {

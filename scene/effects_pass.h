@@ -5,6 +5,7 @@
 // textured triangle batch per kind. The weapon beams are queued for the
 // fast-particle manager.
 #include <cstdint>
+#include <vector>
 
 #include "core/core.h"
 
@@ -63,3 +64,25 @@ void flash_sprite_corners(int kind, const flash_shape& s, vec3d (&p)[4]);
 // The tow strands' alpha for the anomaly state holding the tower (-1 none)
 // and its model's effect progress; -1 when the strands are not drawn.
 int tow_strand_alpha(int anomaly_state, float progress);
+
+// A weapon beam of this frame, as queued for the fast-particle manager: its
+// ends in camera space, whether a large ship fires it (the wide beam) and
+// the weapon class's effect texture.
+struct weapon_beam {
+    vec3d start, end;
+    bool big = false;
+    const char* texture = nullptr;
+};
+// The beams of the region's firing weapon mounts and turrets, in the order
+// they are queued: each object's mounts, then its turrets.
+std::vector<weapon_beam> effects_weapon_beams(region* r, const obj_transform& camera);
+// Where a turret's beam ends while it sweeps across its target: from `start`
+// towards the target's origin moved along `sweep` by x = 2 (firing + since
+// the tick) / duration - 1, `range` long. A sweep ending on the start point
+// gives the start itself.
+vec3d turret_beam_end(const vec3d& start, const vec3d& target, const vec3d& sweep, int firing_ms, int since_tick_ms,
+                      int duration_ms, float range);
+// The camera matrix queued with the beams: the frame's axes without its
+// offset, so that the beams, which lie in camera space, face the eye at the
+// origin.
+zrMatrix beam_camera_matrix(const obj_transform& camera);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,4 +247,16 @@ TEST(SfxParticles, TheNodeFollowsAMatrix) {
     EXPECT_EQ(sfx_round(3.5f), 4);
     const zrVector d = sfx_random_direction();
     EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f);
+}
+
+// Effects still alive when the program ends are deleted by the global
+// manager's destructor; each leaves the handle table then, which must
+// outlive the manager.
+TEST(SfxParticlesDeathTest, EffectsAliveAtExitLeaveCleanly) {
+    EXPECT_EXIT(
+        {
+            sfx_manager.add(new zrParticleSystem(1, zrVector(0, 0, 0), 0, nullptr, 0));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -22,6 +22,7 @@
 #include "hud/hud.h"
 #include "platform/platform.h"
 #include "player/player.h"
+#include "effects/effects.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
@@ -749,6 +750,85 @@ TEST_F(WorldFrameWindow, TheMapKnowsTheCarriersRegionAndAPickedRegionBecomesItsC
         if (std::string(connect_string(l.name)) == "Calder Gate") gate = l.static_object;
     ASSERT_NE(gate, platform::handle32{});
     EXPECT_EQ(player_craft->target, gate);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t blast_clock = 1000;
+
+// A raider parked ahead of the carrier is destroyed through the damage code
+// and the world and its effects run on a stepped clock: fireball over its
+// hull with a burning piece thrown clear, and seconds later its hull gone.
+TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    camera_select_cockpit_view(1);
+    hud_hidden = 1;
+    dynamic* raider = craft_named("Skarn Scout");
+    ASSERT_NE(raider, nullptr);
+    // The carrier's bridge held about 130 units from the raider, above and
+    // behind it, looking down at its broad side.
+    const vec3d line = vec3d_normalize(vec3d_sub(raider->position, player_craft->position));
+    const vec3d from = vec3d_add(vec3d_sub(raider->position, vec3d_scale(line, 90.0f)),
+                                 vec3d_scale(raider->transform.axis(2), 90.0f));
+    auto toward = [&] {
+        player_craft->position = player_craft->transform.origin = from;
+        player_craft->speed = 0;
+        player_craft->velocity = vec3d(0, 0, 0);
+        return vec3d_normalize(vec3d_sub(raider->position, player_craft->position));
+    };
+    blast_clock = 1000;
+    loop_clock = [] { return blast_clock; };
+    uint32_t (*saved_effect_clock)() = sfx_effect_clock;
+    sfx_effect_clock = [] { return blast_clock; };
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            blast_clock += 100;
+            face(*player_craft, toward());
+            ASSERT_EQ(main_loop_frame(), 1);
+        }
+    };
+    const picture before = shot_facing(toward());
+    ASSERT_GT(before.width, 0);
+    int x = 0, y = 0;
+    ASSERT_TRUE(on_picture(before, raider->position, x, y));
+    const vec3d v = view_from_world(camera_frame, raider->position);
+    const int reach = int(std::ceil(double(raider->radius) * g2d_projection.m[0] * before.width / 2 / v.z)) + 2;
+    auto hull = [](uint32_t c) { return channel(c, 16) > channel(c, 8) + 12 && channel(c, 16) > channel(c, 0) + 12; };
+    auto fire = [](uint32_t c) {
+        return channel(c, 16) > 170 && channel(c, 16) > channel(c, 8) + 80 && channel(c, 16) > channel(c, 0) + 60;
+    };
+    const int hull_before = pixels_near(before, x, y, reach, hull);
+    EXPECT_GT(hull_before, 100) << "the raider's red hull at " << x << "," << y;
+
+    object_hit(raider, 100000000, player_craft, "test", true, false);
+    EXPECT_NE(raider->life, life_active);
+    // Six tenths of a second on: fire over the hull, and what was thrown
+    // clear of it drawn beside it.
+    run(6);
+    const picture burning = shot_facing(toward());
+    const int fire_before = pixels_near(before, x, y, reach, fire), fire_now = pixels_near(burning, x, y, reach, fire);
+    EXPECT_GT(fire_now, 40);
+    EXPECT_GT(fire_now, 4 * fire_before + 20);
+    int beside = 0;
+    for (int j = std::max(0, y - 3 * reach); j <= std::min(burning.height - 1, y + 3 * reach); ++j)
+        for (int i = std::max(0, x - 4 * reach); i <= std::min(burning.width - 1, x + 4 * reach); ++i) {
+            if (std::abs(i - x) <= reach) continue;
+            const uint32_t a = burning.at(i, j), b = before.at(i, j);
+            int lift = 0;
+            for (int shift : {16, 8, 0}) lift = std::max(lift, channel(a, shift) - channel(b, shift));
+            beside += lift > 12;
+        }
+    EXPECT_GT(beside, 100);
+
+    // Five seconds on the hull no longer stands there.
+    run(50);
+    const picture after = shot_facing(toward());
+    EXPECT_LT(pixels_near(after, x, y, reach, hull), hull_before / 4);
+    sfx_effect_clock = saved_effect_clock;
+    hud_hidden = 0;
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 
 namespace qvtest {
 
-inline std::vector<uint32_t> region_frame_gl(GfxD3D& device, region* r, int width, int height) {
+// `after_scene`, when given, draws into the frame after the region (what the
+// frame's later passes would draw).
+inline std::vector<uint32_t> region_frame_gl(GfxD3D& device, region* r, int width, int height,
+                                             void (*after_scene)() = nullptr) {
     const int black = int(0xFF000000u);
     const float far = 1.0f;
     device.setClearValue(GFX_CLEAR_VALUE_COLOUR, &black);
@@ -24,6 +27,7 @@ inline std::vector<uint32_t> region_frame_gl(GfxD3D& device, region* r, int widt
     device.setMWM(&identity);
     scene_fade_level = -128;
     scene_draw_region(r);
+    if (after_scene) after_scene();
     ShaderMgr::instance()->finishFrame();
     device.endScene();
     std::vector<uint32_t> out(size_t(width) * size_t(height), 0);

@@ -5,6 +5,7 @@
 // comes from one side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -435,6 +436,66 @@ TEST_F(EffectsGl, BoltsWithoutAParentOrAWidthDrawNothing) {
         v.change(*bolt);
         EXPECT_EQ(find_blob(frame(), green).pixels, 0) << v.what;
     }
+}
+
+// A turret of the host firing its beam across the upper half of the view
+// at a target: the pass queues it and the particle manager draws it with
+// the demo's beam and flare textures; once its time has run out, nothing.
+TEST_F(EffectsGl, AFiringTurretsBeamCrossesTheView) {
+    objdef_table[0].class_type = 22;  // a fighter's narrow beam
+    objdef_table[0].turret_count = 1;
+    host->objdef = host->core_def = objdef_handle(0);
+    host->turrets = block_alloc(sizeof(turret_entry), "test", __LINE__);
+    turret_entry t;
+    t.weapon_class = 1;
+    t.aiming_ms = 200;
+    t.target = head_handle(load);
+    t.muzzle = vec3d(-15, 10, depth);
+    t.aim_point = vec3d(15, 10, depth);
+    std::memcpy(block_bytes(host->turrets).data(), &t, sizeof t);
+    // The manager's beam buffers, as the shader manager's set-up makes them;
+    // the program kind and the buffers go back at the end.
+    struct restore {
+        bool multiplayer = multiplayer_program;
+        ~restore() {
+            multiplayer_program = multiplayer;
+            zrFastParticleManager::instance()->clearBeams();
+            zrFastParticleManager::instance()->releaseShaders();
+        }
+    } restored;
+    zrFastParticleManager& manager = *zrFastParticleManager::instance();
+    manager.createShaders();
+    ASSERT_GT(manager.beamCapacity, 0) << "the beam buffers were not made";
+    const auto beams = [] { zrFastParticleManager::instance()->drawBeams(false); };
+    const auto lit = [](uint32_t c) { return std::max({red_of(c), green_of(c), blue_of(c)}) > 40; };
+    // The tow strands stay out of the picture; the single-player program
+    // draws the beam the turret's record holds.
+    load->towed_by = {};
+    multiplayer_program = false;
+    const std::vector<uint32_t> firing = qvtest::region_frame_gl(*gfx, r, screen_w, screen_h, beams);
+    ASSERT_FALSE(firing.empty());
+    const blob b = find_blob(firing, lit);
+    EXPECT_GT(b.pixels, 200);
+    EXPECT_LT(b.y, screen_h / 2 - 60) << "the beam runs across the upper half";
+    EXPECT_NEAR(b.x, screen_w / 2, 30) << "centred across the view";
+    // Lit on both sides of the centre along its line, dark below the middle.
+    int left = 0, right = 0, below = 0;
+    for (int y = 0; y < screen_h; ++y)
+        for (int x = 0; x < screen_w; ++x) {
+            if (!lit(firing[size_t(y) * size_t(screen_w) + size_t(x)])) continue;
+            if (y > screen_h / 2) ++below;
+            else if (x < screen_w / 4) ++left;
+            else if (x > 3 * screen_w / 4) ++right;
+        }
+    EXPECT_GT(left, 20);
+    EXPECT_GT(right, 20);
+    EXPECT_EQ(below, 0);
+
+    t.aiming_ms = 0;
+    std::memcpy(block_bytes(host->turrets).data(), &t, sizeof t);
+    EXPECT_EQ(find_blob(qvtest::region_frame_gl(*gfx, r, screen_w, screen_h, beams), lit).pixels, 0);
+    block_free(host->turrets);
+    objdef_table[0] = objdef{};
 }
 
 TEST_F(EffectsGl, WithoutTexturesTheFrameStillDraws) {

@@ -5,6 +5,7 @@
 // and a fighter's explosion and break-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -272,6 +273,9 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         {"--particles Spiral 1", 300},
         {"--particles Bubbles 3", 100},
         {"--particles Blood 2", 100},
+        {"--particles ShockWave3D 1", 1000},
+        {"--particles Sparks 1", 100},
+        {"--particles Laser 1", 300},
     };
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -286,6 +290,36 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         if (c.pastBox) EXPECT_GT(outside, 0);
     }
     EXPECT_EQ(take("HALBERD.3D", "--particles Rain 1").code, 1);
+}
+
+// An explosion's ring a second after it began has grown past the ship's box
+// on both sides, and is wider than half a second before.
+TEST_F(ModelShot, AShockRingGrowsPastTheShipOnBothSides) {
+    const shot plain = take("HALBERD.3D", "");
+    const shot ring = take("HALBERD.3D", "--particles ShockWave 1");
+    ASSERT_EQ(ring.code, 0);
+    int left = 0, right = 0, inside = 0;
+    for (int y = 0; y < ring.picture.height; ++y)
+        for (int x = 0; x < ring.picture.width; ++x) {
+            if (!ring.drawn(x, y) || plain.drawn(x, y)) continue;
+            if (x < ring.left - 1) ++left;
+            else if (x > ring.right + 1) ++right;
+            else ++inside;
+        }
+    EXPECT_GT(left, 100);
+    EXPECT_GT(right, 100);
+    EXPECT_GT(inside, 100);
+    // Half a second before, it was narrower.
+    const shot earlier = take("HALBERD.3D", "--particles ShockWave 0.5");
+    ASSERT_EQ(earlier.code, 0);
+    auto reach = [](const shot& s, const shot& base) {
+        int lo = s.picture.width, hi = -1;
+        for (int y = 0; y < s.picture.height; ++y)
+            for (int x = 0; x < s.picture.width; ++x)
+                if (s.drawn(x, y) && !base.drawn(x, y)) lo = std::min(lo, x), hi = std::max(hi, x);
+        return hi - lo;
+    };
+    EXPECT_GT(reach(ring, plain), reach(earlier, plain) + 20);
 }
 
 TEST_F(ModelShot, TheGateSwirlsInItsMouthAndTheCloakShimmers) {

@@ -33,8 +33,11 @@
 // scorch series widening on the top of its box; "Spiral": particles winding
 // out round its vertical axis above it; "Bubbles": bubbles rising from its
 // top; "Blood": drops thrown up from its top, falling to the ground plane
-// and marking it), runs it SECONDS of its clock in 50 ms steps and draws it after
-// the model. --attach hangs the model FILE of the sets on the node NODE of
+// and marking it; "ShockWave": an explosion's ring growing out from its
+// middle; "ShockWave3D": the explosion's flattened sphere round it;
+// "Sparks": sparks thrown up from its top, falling glowing; "Laser": a
+// scrolling beam from its front with a flare), runs it SECONDS of its clock
+// in 50 ms steps and draws it after the model. --attach hangs the model FILE of the sets on the node NODE of
 // the model (a person's carried items on its bones), at the node's origin.
 #include <algorithm>
 #include <cmath>
@@ -74,7 +77,8 @@ int usage() {
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
                  "                   [--particles Smoke|Shield|SparkRing|Weather|Electricity|Light|Lightning|\n"
-                 "                                Decal|Spiral|Bubbles|Blood|Transporter|JumpGate SECONDS]\n"
+                 "                                Decal|Spiral|Bubbles|Blood|ShockWave|ShockWave3D|Sparks|Laser|\n"
+                 "                                Transporter|JumpGate SECONDS]\n"
                  "                   [--attach FILE NODE]...\n");
     return 2;
 }
@@ -337,6 +341,54 @@ zrParticleSystem* shot_blood(const shot_place& at) {
     return new zrBlood(60, top, &p, 0, "particle_blood1.bmp");
 }
 
+// An explosion's ring growing out from the middle of the box in its
+// horizontal plane and fading as it grows, its second layer over the first.
+zrParticleSystem* shot_shock_wave(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrShockWaveParams p;
+    p.innerRadius = size * 0.2f, p.outerRadius = size * 0.4f;
+    p.innerScaleSpeed = size * 0.6f, p.outerScaleSpeed = size * 0.9f;
+    p.innerAlphaSpeed = 80, p.outerAlphaSpeed = 60;
+    p.textureTiling = 4, p.secondTiling = 6, p.secondTexture = "shock8.tga";
+    return new zrShockWave((at.lo + at.hi) * 0.5f, &p, 0, "shock7.tga");
+}
+
+// The explosion's sphere, half as tall as wide, growing round the box.
+zrParticleSystem* shot_shock_sphere(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrShockWave3DParams p;
+    p.radius = size * 0.6f, p.radiusSpeed = size * 0.5f, p.alphaSpeed = 60, p.backfaceCull = false;
+    p.secondTexture = "shock7.tga";
+    return new zrShockWave3D((at.lo + at.hi) * 0.5f, &p, 0, "shock8.tga");
+}
+
+// Sparks thrown up from the top of the box, falling back glowing along the
+// colour ramp and fading, with the emitter's flare.
+zrParticleSystem* shot_sparks(const shot_place& at) {
+    const float size = std::max((at.hi - at.lo).length() * 0.5f, 0.01f);
+    zrSparksParams p;
+    p.alwaysAlive = true, p.colorify = true, p.size = size * 0.04f, p.speed = size * 0.6f;
+    p.variation = size * 0.3f, p.gravity = -size * 0.5f, p.decaySpeed = 120, p.spreadAngle = 40;
+    p.useDirection = true, p.direction = zrVector(0, 1, 0);
+    p.flareTexture = "flare7.bmp", p.flareSize = size * 0.08f, p.fadeFlare = false;
+    const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y, (at.lo.z + at.hi.z) * 0.5f);
+    return new zrSparks(60, top, &p, 0, "particle_fire1.tga");
+}
+
+// A beam from the front of the box straight ahead for its own length,
+// scrolling, with its flare at the start.
+zrParticleSystem* shot_laser(const shot_place& at) {
+    const zrVector extent = at.hi - at.lo;
+    const float size = std::max(extent.length(), 0.01f);
+    zrLaserParams p;
+    const zrVector front((at.lo.x + at.hi.x) * 0.5f, (at.lo.y + at.hi.y) * 0.5f, at.hi.z);
+    p.endPoint = front + zrVector(0, 0, size);
+    p.thickness = size * 0.01f, p.startAlphaSpeed = p.endAlphaSpeed = 0, p.endAlpha = 60;
+    p.tiling = 2, p.scrollSpeed = 1.5f;
+    p.flareTexture = "flare7.bmp", p.flareSize = 4, p.fadeFlare = false;
+    return new zrLaser(front, &p, 0, "beam18.tga");
+}
+
 struct shot_particle_kind {
     const char* name;
     zrParticleSystem* (*make)(const shot_place& at);
@@ -354,6 +406,10 @@ constexpr shot_particle_kind shot_particle_kinds[] = {
     {"Spiral", shot_spiral, false},
     {"Bubbles", shot_bubbles, false},
     {"Blood", shot_blood, false},
+    {"ShockWave", shot_shock_wave, false},
+    {"ShockWave3D", shot_shock_sphere, false},
+    {"Sparks", shot_sparks, false},
+    {"Laser", shot_laser, false},
 };
 
 // The fast-particle systems a model carries, made as the model code makes them.
@@ -422,7 +478,8 @@ bool start_particles(const options& o, const shot_place& at) {
     }
     std::fprintf(stderr,
                  "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Weather, Electricity, Light, "
-                 "Lightning, Decal, Spiral, Bubbles, Blood, Transporter, JumpGate)\n",
+                 "Lightning, Decal, Spiral, Bubbles, Blood, ShockWave, ShockWave3D, Sparks, Laser, Transporter, "
+                 "JumpGate)\n",
                  o.particles.c_str());
     return false;
 }
