@@ -15,6 +15,7 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "scene/scene.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 
 std::array<int16_t, 462> cargo_selection{};
@@ -69,7 +70,7 @@ cg_hold cg_oc_hold(int v) {
     return {reinterpret_cast<uint8_t*>(&gamer->oc[v]) + offsetof(oc_record, cargo)};
 }
 
-bool cg_surface(const region* r) { return r && r->surface_flag != 0; }
+bool cg_surface(const region* r) { return region_is_surface(r); }
 region* cg_region(const dynamic* d) { return d ? region_from_handle(d->region) : nullptr; }
 bool cg_player_afloat() {
     const dynamic* p = dynamics_player_craft();

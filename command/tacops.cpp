@@ -16,6 +16,7 @@
 #include "hud/hud.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 
 command_host_hook_table command_host_hooks;
@@ -69,7 +70,7 @@ int32_t tacops_drag_video = 0;
 
 namespace {
 
-bool tacops_on_planet_surface() { return tacops_region && tacops_region->surface_flag != 0; }
+bool tacops_on_planet_surface() { return region_is_surface(tacops_region); }
 
 // Half the current planet's side in map units; 0 without a planet.
 double tacops_planet_half() { return ded2CurrentPlanet ? ded2CurrentPlanet->size * 102400.0 : 0.0; }

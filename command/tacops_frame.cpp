@@ -19,6 +19,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 
 GfxViewport tacops_viewport;
@@ -29,7 +30,7 @@ namespace {
 
 constexpr double tacops_grid_spacing = 33554432.0;  // 2^25
 
-bool tacops_frame_surface(const region* r) { return r && r->surface_flag != 0; }
+bool tacops_frame_surface(const region* r) { return region_is_surface(r); }
 
 // The base palette's colour as opaque ARGB.
 uint32_t tacops_base_argb(int index) {

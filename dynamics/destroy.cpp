@@ -23,6 +23,7 @@
 #include "dynamics/weapons.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 #include "dynamics/lists_epoch.h"
 
@@ -177,7 +178,7 @@ void explosion_effects(dynamic& victim, const objdef* def) {
     const region* r = region_from_handle(victim.region);
     if (shown) {
         float gravity = 0.0f;
-        if (r && r->surface_kind != 0) gravity = (r->surface_flag & 0x02) ? 9.8f : 1.6f;
+        if (region_is_surface(r)) gravity = (r->surface_kind & 0x02) ? 9.8f : 1.6f;  // planets and bodies, not moons
         if (def && def->leaves_ship_wreck()) victim.start_wreck_fire();
         if (damage_import.model_breakup) damage_import.model_breakup(model, breakup_speed(def ? def->class_type : -1), gravity);
     }

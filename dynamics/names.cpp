@@ -12,6 +12,7 @@
 #include "dynamics/object.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 
 namespace {
@@ -277,7 +278,7 @@ uint32_t object_core::location_map_colour() const {
 }
 
 int region_planet_location_id(const region* r) {
-    if (!r || r->surface_flag == 0) return 0;
+    if (!region_is_surface(r)) return 0;
     int found = 0;
     for_each_loaded_region([&](::region& loaded) {
         if (found) return;

@@ -18,6 +18,7 @@
 #include "hud/on_foot.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 
 uint8_t zoom_in_latch = 0, zoom_out_latch = 0;
@@ -115,7 +116,7 @@ std::string heading_line(object_core& target, const region* r) {
                       double(vec3d_length(target.velocity)));
         line += piece;
     }
-    if (r && r->surface_flag) {
+    if (region_is_surface(r)) {
         line += " ";
         line += msgtree_lookup("ALTITUDE");
         line += ": ";

@@ -13,6 +13,7 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/session.h"
+#include "world/planet_surface.h"
 #include "world/world.h"
 
 mp_client mp_clients[mp_client_slots + 1];
@@ -181,7 +182,7 @@ dynamic* mp_random_client_craft() {
         dynamic* body = c.is_connected() ? c.body_object() : nullptr;
         if (!body || (body->state_bits & state_docked)) continue;
         const region* r = region_from_handle(body->region);
-        if (r && r->surface_flag) continue;
+        if (region_is_surface(r)) continue;
         candidates[count++] = body;
     }
     return count ? candidates[crt::rand() % count] : nullptr;
