@@ -730,19 +730,30 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
     EXPECT_NE(r.log.find("terrain: region TER-COL zone OUTPOST site OUTPOST[TER/MIL]"), std::string::npos) << r.log;
 
     // A pod knocked down leaves no standing object behind, and a save and
-    // a load do not raise it again.
+    // a load do not raise it again: its tag is gone while it still explodes
+    // (the headless run draws no frames to end the explosion), so the load
+    // makes no hidden copy beside the exploding one.
     for (const char* extra : {"", " --save --load"}) {
         SCOPED_TRACE(extra);
         const run_result hit =
             run("qvrn", 60, "outpost_hit", std::string("--terrain --profile 1 --destroy-tag 1,0") + extra);
         ASSERT_EQ(hit.code, 0) << hit.log;
         EXPECT_NE(hit.log.find("destroying TER/COL Cargo pod (tag 1,0)"), std::string::npos);
+        int at_the_pod = 0;
         for (size_t at = hit.dump.find("\"Cargo pod\" class CARGO1"); at != std::string::npos;
              at = hit.dump.find("\"Cargo pod\" class CARGO1", at + 1)) {
             const std::string lines = hit.dump.substr(at, hit.dump.find("target ", at) - at);
             if (lines.find("(102520.0, -102220.0") == std::string::npos) continue;
-            EXPECT_EQ(lines.find("life 128 "), std::string::npos) << lines;
+            ++at_the_pod;
+            EXPECT_NE(lines.find("life 129 "), std::string::npos) << lines;  // exploding, neither standing nor hidden
         }
+        EXPECT_EQ(at_the_pod, 1) << hit.dump;
+        const std::vector<surface_tag> after = surface_tags(hit.log);
+        const auto pod = std::find_if(after.begin(), after.end(),
+                                      [](const surface_tag& t) { return t.key1 == 1 && t.key2 == 0; });
+        ASSERT_NE(pod, after.end()) << hit.log;
+        EXPECT_EQ(pod->flags & 0x01u, 0x01u);
+        EXPECT_EQ(pod->name, "(none)");
     }
 }
 
