@@ -15,7 +15,6 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 std::array<int16_t, 462> cargo_selection{};

@@ -19,7 +19,6 @@
 #include "gamedata/gamedata.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int menu_drone_index = 0;

@@ -35,7 +35,6 @@
 #include "hud/hud.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 const hotspot* hotspot_hover = nullptr;

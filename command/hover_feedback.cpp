@@ -23,7 +23,6 @@
 #include "hud/hud.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int hotspot_panel_show_ms[3] = {};

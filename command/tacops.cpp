@@ -16,7 +16,6 @@
 #include "hud/hud.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 command_host_hook_table command_host_hooks;

@@ -14,7 +14,6 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int (*tacops_static_random)() = [] { return std::rand(); };

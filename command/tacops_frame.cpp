@@ -19,7 +19,6 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 GfxViewport tacops_viewport;

@@ -19,7 +19,6 @@
 #include "platform/platform.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "hud/hud.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int tacops_flare_ms = 0;

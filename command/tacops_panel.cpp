@@ -25,7 +25,6 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 namespace {

@@ -23,7 +23,6 @@
 #include "dynamics/weapons.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 #include "dynamics/lists_epoch.h"
 

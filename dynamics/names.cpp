@@ -12,7 +12,6 @@
 #include "dynamics/object.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 namespace {

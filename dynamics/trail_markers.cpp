@@ -6,7 +6,6 @@
 #include "core/core.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 trail_marker_imports trail_import;

@@ -18,7 +18,6 @@
 #include "hud/on_foot.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 uint8_t zoom_in_latch = 0, zoom_out_latch = 0;

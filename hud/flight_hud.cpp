@@ -15,7 +15,6 @@
 #include "hud/helpers.h"
 #include "player/player.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int32_t ground_alarm_timer = 0;

@@ -11,7 +11,6 @@
 #include "hud/flight_hud.h"
 #include "hud/helpers.h"
 #include "scene/scene.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 namespace flight_path_detail {

@@ -13,7 +13,6 @@
 #include "gamedata/gamedata.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/session.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 mp_client mp_clients[mp_client_slots + 1];

@@ -19,7 +19,6 @@
 #include "scene/scene_services.h"
 #include "scene/shapes.h"
 #include "scene/world_frame.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 vec3d star_positions[star_count];

@@ -15,7 +15,6 @@
 #include "scene/region_scene.h"
 #include "scene/scene_object.h"
 #include "scene/scene_services.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 uint8_t disable_beam_rendering = 0, disable_shield_anims = 0;

@@ -20,7 +20,6 @@
 #include "scene/weather.h"
 #include "scene/world_frame.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int scene_planet_light = -1;

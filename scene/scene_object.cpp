@@ -13,7 +13,6 @@
 #include "scene/projection.h"
 #include "scene/region_scene.h"
 #include "scene/scene_services.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 int damage_texture_handles[4] = {-1, -1, -1, -1};

@@ -12,7 +12,6 @@
 #include "scene/shapes.h"
 #include "scene/weather.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 zrMatrix surface_view_matrix;

@@ -27,7 +27,6 @@
 #include "scene/shapes.h"
 #include "scene/text2d.h"
 #include "terrain/terrain.h"
-#include "world/planet_surface.h"
 #include "world/world.h"
 
 float camera_fov = 60.0f;
