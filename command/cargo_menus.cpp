@@ -69,7 +69,7 @@ cg_hold cg_oc_hold(int v) {
     return {reinterpret_cast<uint8_t*>(&gamer->oc[v]) + offsetof(oc_record, cargo)};
 }
 
-bool cg_surface(const region* r) { return r && r->surface_flag != 0; }
+bool cg_surface(const region* r) { return region_is_surface(r); }
 region* cg_region(const dynamic* d) { return d ? region_from_handle(d->region) : nullptr; }
 bool cg_player_afloat() {
     const dynamic* p = dynamics_player_craft();

@@ -44,7 +44,7 @@ region* dm_region(const dynamic* d) { return d ? region_from_handle(d->region) :
 // The player's craft's region when it is a planet surface, else null.
 region* dm_surface() {
     region* r = dm_region(dynamics_player_craft());
-    return r && r->surface_flag != 0 ? r : nullptr;
+    return region_is_surface(r) ? r : nullptr;
 }
 bool dm_player_afloat() {
     const dynamic* p = dynamics_player_craft();

@@ -74,7 +74,7 @@ region* dispatch_player_region() {
     return craft ? region_from_handle(craft->region) : nullptr;
 }
 
-bool dispatch_planet_surface(const region* r) { return r && r->surface_flag != 0; }
+bool dispatch_planet_surface(const region* r) { return region_is_surface(r); }
 
 // The record's index among the 67 craft records, -1 when it is none of them.
 int dispatch_record_index(const craft_record* c) {

@@ -39,7 +39,7 @@ craft_record* player_record() { return craft_record_of(dynamics_player_craft());
 bool player_on_surface() {
     const dynamic* craft = dynamics_player_craft();
     const region* r = craft ? region_from_handle(craft->region) : nullptr;
-    return r && r->surface_flag != 0;
+    return region_is_surface(r);
 }
 
 std::string format(const char* pattern, auto... values) {
@@ -313,7 +313,7 @@ std::vector<std::string> hotspot_craft_status_lines(int slot) {
     out.push_back(format("SHE:%d \tHUL:%d \tINT:%d", c->shield, c->armour, int(c->condition)));
     const int heading = caption_heading(c->transform);
     const int speed = int(std::abs(obj_transform_unrotate(c->velocity, c->transform).x));
-    if (r && r->surface_flag)
+    if (region_is_surface(r))
         out.push_back(format("Hdg:%03d \tSpd:%d \tAlt:%d", heading, speed, int(c->altitude_text(nullptr, false, false, false))));
     else
         out.push_back(format("Hdg:%03d \tSpd:%d \tAlt:------", heading, speed));

@@ -69,7 +69,7 @@ int32_t tacops_drag_video = 0;
 
 namespace {
 
-bool tacops_on_planet_surface() { return tacops_region && tacops_region->surface_flag != 0; }
+bool tacops_on_planet_surface() { return region_is_surface(tacops_region); }
 
 // Half the current planet's side in map units; 0 without a planet.
 double tacops_planet_half() { return ded2CurrentPlanet ? ded2CurrentPlanet->size * 102400.0 : 0.0; }

@@ -55,7 +55,7 @@ void tacops_draw_world_text(const char* text, const vec3d& point, int flags, int
 void tacops_draw_marker(const obj_transform& camera, const vec3d& object_point, vec3d base, uint32_t colour,
                         bool square, bool height_text, float half_size, bool line) {
     const vec3d& p = object_point;
-    const bool surface = tacops_region && tacops_region->surface_flag != 0;
+    const bool surface = region_is_surface(tacops_region);
     vec3d normal(0, 0, 1);
     if (!surface) {
         base = vec3d(p.x, p.y, tacops_camera.z);

@@ -29,7 +29,7 @@ namespace {
 
 constexpr double tacops_grid_spacing = 33554432.0;  // 2^25
 
-bool tacops_frame_surface(const region* r) { return r && r->surface_flag != 0; }
+bool tacops_frame_surface(const region* r) { return region_is_surface(r); }
 
 // The base palette's colour as opaque ARGB.
 uint32_t tacops_base_argb(int index) {

@@ -34,7 +34,7 @@ float tacops_zoom_start = 0;
 // The single-player program plays the game whatever `in_game` says.
 bool tacops_playing() { return in_game || !multiplayer_program; }
 
-bool tacops_surface() { return tacops_region && tacops_region->surface_flag != 0; }
+bool tacops_surface() { return region_is_surface(tacops_region); }
 
 bool tacops_overview_or_tile() { return tacops_detail == 1 || tacops_detail == 2; }
 

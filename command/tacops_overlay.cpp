@@ -164,7 +164,7 @@ void tacops_draw_routes() {
             if (r != tacops_region) continue;
             vec3d p;
             if (!tacops_waypoint_point(*set, n, p)) continue;
-            if (r && r->surface_flag) {
+            if (region_is_surface(r)) {
                 const float g =
                     crash_surface_probe(r, vec3d(p.x, p.y, p.z + 1), vec3d(p.x, p.y, p.z - 1), nullptr);
                 tacops_draw_marker(camera_frame, p, vec3d(p.x, p.y, g), argb, true,

@@ -47,7 +47,7 @@ uint32_t base_argb(int index, uint32_t alpha) {
 
 const char* text_of(const char* key) { return msgtree_lookup(key); }
 
-bool surface_region(const region* r) { return r && r->surface_flag != 0; }
+bool surface_region(const region* r) { return region_is_surface(r); }
 
 bool is_commander() { return gamer && gamer->career == 0; }
 

@@ -35,7 +35,7 @@ enum {
 constexpr uint32_t located_flags = 0x2 | 0x1000;
 constexpr uint32_t unidentified_flag = 0x1;
 
-bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
+bool planet_surface(const region* r) { return region_is_surface(r); }
 
 std::string region_title_name() {
     return popup_text_plain(menu_region ? region_display_name(menu_region->name()) : "");

@@ -53,9 +53,16 @@ std::string destroy_text(const char* key) {
     return t ? t : key;
 }
 
+// The object's terrain tag forgets it. A class that leaves no wreck to be
+// rebuilt is gone for good at once, as the purge would mark it once the
+// explosion ends: a save taken while it still explodes must not have the
+// surface placement make it again after the load.
 void mark_keyed_record_destroyed(object_core& object) {
     if (ti_tag* tag = ti_tag_from_handle(object.keyed_record)) {
-        tag->flags = (tag->flags | 0x02) & ~0x80;
+        tag->flags = (tag->flags | ti_tag_forgotten) & ~ti_tag_unsaved;
+        const dynamic* d = object.as_dynamic();
+        const objdef* def = d ? d->definition() : nullptr;
+        if (!def || def->wreck_minutes == 0) tag->flags |= ti_tag_gone;
         tag->object = {};
     }
 }
@@ -177,7 +184,7 @@ void explosion_effects(dynamic& victim, const objdef* def) {
     const region* r = region_from_handle(victim.region);
     if (shown) {
         float gravity = 0.0f;
-        if (r && r->surface_kind != 0) gravity = (r->surface_flag & 0x02) ? 9.8f : 1.6f;
+        if (region_is_surface(r)) gravity = (r->surface_kind & 0x02) ? 9.8f : 1.6f;  // planets and bodies, not moons
         if (def && def->leaves_ship_wreck()) victim.start_wreck_fire();
         if (damage_import.model_breakup) damage_import.model_breakup(model, breakup_speed(def ? def->class_type : -1), gravity);
     }

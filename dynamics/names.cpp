@@ -277,7 +277,7 @@ uint32_t object_core::location_map_colour() const {
 }
 
 int region_planet_location_id(const region* r) {
-    if (!r || r->surface_flag == 0) return 0;
+    if (!region_is_surface(r)) return 0;
     int found = 0;
     for_each_loaded_region([&](::region& loaded) {
         if (found) return;

@@ -43,7 +43,7 @@ void dynamic::drop_trail_marker() {
     if (is_person()) return;
     ::region* here = region_from_handle(region);
     if (!here) return;
-    if (here->surface_flag && owner_slot < 0 && !drone_record() && !program_log) return;
+    if (region_is_surface(here) && owner_slot < 0 && !drone_record() && !program_log) return;
     // Every object asks each tick: the field tests come before the option's
     // lookup by name and the contact's colour.
     if (maneuver == 5 || towed_by || transit_mode != 0 || cloak_state != 0 || vec3d_length(velocity) <= radius) return;

@@ -384,6 +384,10 @@ bool world_headless_open(bool multiplayer) {
     gfx->textureSetA = gamedata_set;
     gfx->textureSetB = reslib3_set;
     world_imports_install(multiplayer);
+    // As the game's start-up does: the planets' map zones are known before
+    // the restart places the surface regions' mission objects in them
+    // (only when the terrain runs on the console renderer).
+    planet_terrain_start();
     return true;
 }
 

@@ -115,7 +115,7 @@ std::string heading_line(object_core& target, const region* r) {
                       double(vec3d_length(target.velocity)));
         line += piece;
     }
-    if (r && r->surface_flag) {
+    if (region_is_surface(r)) {
         line += " ";
         line += msgtree_lookup("ALTITUDE");
         line += ": ";

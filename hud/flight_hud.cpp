@@ -33,7 +33,7 @@ int half_width() { return scene_screen_width() / 2; }
 
 bool on_surface(const dynamic& d) {
     const region* r = region_from_handle(d.region);
-    return r && r->surface_flag;
+    return region_is_surface(r);
 }
 
 // Lines in one colour; each routine opens its own.

@@ -53,7 +53,7 @@ void next_waypoint(dynamic& craft, int x, int y, int half_width, int th, int ste
         hud_format_km(text, sizeof text, "R:", dist);
         waypoint_text(text, x + half_width, y + h_units(34));
     } else if (r) {
-        if (r->surface_flag) std::snprintf(text, sizeof text, "%s", r->name());
+        if (region_is_surface(r)) std::snprintf(text, sizeof text, "%s", r->name());
         else std::snprintf(text, sizeof text, " (%s) ", region_display_name(r->name()));
         waypoint_text(text, x + half_width, y + h_units(34));
     }

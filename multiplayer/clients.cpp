@@ -181,7 +181,7 @@ dynamic* mp_random_client_craft() {
         dynamic* body = c.is_connected() ? c.body_object() : nullptr;
         if (!body || (body->state_bits & state_docked)) continue;
         const region* r = region_from_handle(body->region);
-        if (r && r->surface_flag) continue;
+        if (region_is_surface(r)) continue;
         candidates[count++] = body;
     }
     return count ? candidates[crt::rand() % count] : nullptr;

@@ -50,7 +50,7 @@ constexpr flare flares[] = {
     {-11, 12, 40, 0, 2, 2}, {-13, 80, 160, 0, 2, 1},
 };
 
-bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
+bool planet_surface(const region* r) { return region_is_surface(r); }
 
 const char* region_name_at(const region* r, int n) {
     const char* s = r ? connect_string(r->names[n]) : nullptr;

@@ -406,7 +406,7 @@ void scene_effects_pass(region* r, const obj_transform& camera) {
     gfx->pushState(GFX_STATE_SRCBLEND, 5);  // SRCALPHA
     gfx->pushState(GFX_STATE_DESTBLEND, 2);  // ONE: additive
     gfx->pushState(GFX_STATE_ZENABLE, 1);
-    gfx->pushState(GFX_STATE_ZWRITEENABLE, r->surface_flag ? 1 : 0);
+    gfx->pushState(GFX_STATE_ZWRITEENABLE, region_is_surface(r) ? 1 : 0);
     gfx->pushWVM();
     const zrMatrix identity;
     gfx->setWVM(&identity);

@@ -88,7 +88,7 @@ void lights_setup(region* r) {
     if (travel.x == 0 && travel.y == 0 && travel.z == 0) travel = {0, 0, 1};
     gfx->setLightDirection(sun, &travel);
     gfx->setLightRange(sun, std::sqrt(float_max));
-    if (r->surface_flag) {
+    if (region_is_surface(r)) {
         int minutes = 720;
         if (ded2CurrentPlanet) {
             const vec3d at = camera_world_point();
@@ -131,7 +131,7 @@ void lights_setup(region* r) {
                           float(planet_light_position.z)};
         gfx->setLightPosition(planet, &at);
         gfx->setLightFalloff(planet, 0);
-        gfx->enableLight(planet, !r->surface_flag);
+        gfx->enableLight(planet, !region_is_surface(r));
     }
 }
 
@@ -352,7 +352,7 @@ void scene_draw_region(region* r) {
     planets_detailed = 0;
     bool pending = false;
     const bool draws = !restart_import.runs_game || restart_import.runs_game();
-    if (r->surface_flag && draws) {
+    if (region_is_surface(r) && draws) {
         weather_show();
         scene_background_pass(r, camera_frame, pending);
         gfx->setState(GFX_STATE_FOGENABLE, 0);

@@ -118,7 +118,7 @@ void scene_draw_object(region* r, object_core* object, const obj_transform& fram
         if (life > 32 && !always) drawn = false;
         else if (life > 0 && !always) show = 0;
         if (drawn) {
-            if (d && r && !r->surface_flag && scene_planet_light >= 0) {
+            if (d && r && !region_is_surface(r) && scene_planet_light >= 0) {
                 const vec3d at = multiplayer_program ? d->render_position(scene_frame_clock_ms()) : d->position;
                 const vec3d from = vec3d_normalize(vec3d(at.x - planet_light_position.x, at.y - planet_light_position.y,
                                                          at.z - planet_light_position.z));

@@ -344,7 +344,7 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
     gfx->flushQuads();
     gfx->setWVM(&saved_wvm);
     // 16. The green of night vision over the whole screen.
-    if (night_vision && r->surface_flag) {
+    if (night_vision && region_is_surface(r)) {
         g2d_fill_bevel_box_alpha(0, 0, float_muldiv(640, float(scene_screen_width()), 640),
                                  float_muldiv(480, float(scene_screen_height()), 480), 0, 0x88008800u);
     }

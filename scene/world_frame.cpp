@@ -59,7 +59,7 @@ void region_models_hide_and_show(region* r) {
     }
 }
 
-bool planet_surface(const region* r) { return r && r->surface_flag != 0; }
+bool planet_surface(const region* r) { return region_is_surface(r); }
 
 
 void text_line(const char* text, int y, uint32_t colour) { g2d_text_pal(text, 0, 2 * y, 0, 0, colour, false); }

@@ -15,6 +15,7 @@
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/mission_objectives.h"
+#include "world/planet_surface.h"
 #include "world/region.h"
 #include "world/region_records.h"
 #include "world/restart.h"
@@ -326,7 +327,7 @@ void change_stores(dynamic* d, const action& a, size_t count_at, int sign) {
 // flashes white, and everything on the surface but the script's own object
 // goes (players and people die, the rest vanishes).
 void destroy_planet(region* r, dynamic* self) {
-    if (!r || !r->surface_flag) return;
+    if (!region_is_surface(r)) return;
     r->flags = int16_t(r->flags | 0x20);
     if (dynamics_import.planet_set_destroyed) dynamics_import.planet_set_destroyed(r->name());
     if (damage_import.screen_flash) damage_import.screen_flash(1);

@@ -14,6 +14,7 @@
 // deployment and ejection. Other folders include this
 // header only.
 #include "world/region.h"
+#include "world/planet_surface.h"
 #include "world/connect.h"
 #include "world/connect_writer.h"
 #include "world/world_services.h"

@@ -74,6 +74,7 @@ protected:
         external_view_active = 0;
         space.init();
         surface.init();
+        surface.surface_kind = 7;
         surface.surface_flag = 1;
         msgtree_free();
         msgtree_read_buffer("TACOPS_TACLINK_LOCAL \"TacLink local\"\n");

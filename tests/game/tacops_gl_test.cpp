@@ -254,11 +254,10 @@ TEST_F(TacopsGl, OverOrrinPrimeTheMapShowsThePlanetOverviewWithItsZone) {
     for (int i = 0; i < region_count; ++i)
         if (regions[i].name() && std::string(regions[i].name()) == "OrrinPrime") surface = &regions[i];
     ASSERT_NE(surface, nullptr);
-    // The map's frame takes a planet surface by the region's second byte,
-    // which the demo's surface leaves 0 (its surface byte is set).
-    EXPECT_NE(surface->surface_kind, 0);
-    const uint8_t second = surface->surface_flag;
-    surface->surface_flag = 1;
+    // The demo's surface as its data makes it: a planet surface where
+    // objects are not in space.
+    EXPECT_EQ(surface->surface_kind, 7);
+    EXPECT_NE(surface->surface_flag, 0);
     planet_terrain_start();
     ASSERT_TRUE(planet_terrain_running());
     view_mode = view_mode_tactical_map;
@@ -334,7 +333,6 @@ TEST_F(TacopsGl, OverOrrinPrimeTheMapShowsThePlanetOverviewWithItsZone) {
     EXPECT_FALSE(channels_near(backPixel(sx, sy), 0xFF000000u, 8));  // the window's lit ground
     planet_terrain_stop();
     tacops_chosen_region = nullptr;
-    surface->surface_flag = second;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ protected:
         surface_pass_steps.follow_view = [](region*, const obj_transform&) { return ded2Engine.planetLoaded ? 1 : 0; };
         surface_pass_steps.objects = [](region*, const obj_transform&, bool&) {};
         surface_pass_steps.effects = [](region*, const obj_transform&) {};
+        surface.surface_kind = 7;
         surface.surface_flag = 1;
         // Looking along the ground a little upwards: forward mostly along
         // the game's y, up mostly along its z (a proper turn: right is -x).

@@ -125,6 +125,7 @@ protected:
         ded2CurrentType = &solid;
         ded2CurrentPlanet = &planet;
         planet.fogcolor = 0x405060;
+        surface.surface_kind = 7;
         surface.surface_flag = 1;
         view_mode = 0;
         // What the world frame leaves before the region's scene.

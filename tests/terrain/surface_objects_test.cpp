@@ -255,6 +255,34 @@ TEST_F(SurfaceObjects, AGoneTagNeverGivesAnObjectAgainAndAHiddenOneShowsHidden) 
     }
 }
 
+// Destroyed, the object still explodes in the list for a while: its tag is
+// gone at once unless its class leaves a wreck to rebuild, so a placement
+// meanwhile (or after a save taken meanwhile is loaded) makes no copy.
+TEST_F(SurfaceObjects, ADestroyedObjectsTagIsGoneAtOnceUnlessAWreckIsRebuilt) {
+    struct row {
+        int32_t key;
+        int16_t wreck_minutes;
+        bool gone;
+    } rows[] = {{5, 0, true}, {6, 5, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.wreck_minutes);
+        objdef_table[hut].wreck_minutes = r.wreck_minutes;
+        place({at(&hut_def, r.key)});
+        ti_tag* t = tag(r.key, 0);
+        ASSERT_NE(t, nullptr);
+        dynamic* d = dynamic_resolve(t->object);
+        ASSERT_NE(d, nullptr);
+        const size_t listed = objects().size();
+        d->destroy(nullptr, false, "test");
+        EXPECT_FALSE(t->object);
+        EXPECT_EQ((t->flags & planet_tag_gone) != 0, r.gone);
+        EXPECT_NE(t->flags & planet_tag_hidden, 0);
+        if (!r.gone) continue;
+        place({at(&hut_def, r.key)});
+        EXPECT_EQ(objects().size(), listed);  // only the exploding one
+    }
+}
+
 TEST_F(SurfaceObjects, AGroupsMembersAreKeyedInOrderAndTakeTheSitesOwner) {
     scene_group("CAMP.3DG", {{"TOWER.3D", vec3d(10, 0, 0)}, {"CRATE.3D", vec3d(0, 20, 0)}, {"HUT.3D", vec3d(0, 0, 5)}});
     struct row {

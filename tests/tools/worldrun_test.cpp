@@ -10,6 +10,7 @@
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -739,7 +740,7 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
     const run_result r = run("qvrn", 10, "outpost", "--terrain --profile 1");
     ASSERT_EQ(r.code, 0) << r.log;
     EXPECT_NE(r.log.find("Surface start (scene waypoint)"), std::string::npos) << r.log;
-    EXPECT_NE(r.dump.find("player craft: OrrinPrime#0"), std::string::npos);
+    EXPECT_NE(r.dump.find("player craft: OrrinPrime#1"), std::string::npos);
     const std::vector<double> craft = position_after(r.dump, "\"CSV Tarrant Reach\"");
     ASSERT_EQ(craft.size(), 3u);
     // The site lies at game (102400, -102400); the craft's start waypoint
@@ -768,19 +769,73 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
     EXPECT_NE(r.log.find("terrain: region TER-COL zone OUTPOST site OUTPOST[TER/MIL]"), std::string::npos) << r.log;
 
     // A pod knocked down leaves no standing object behind, and a save and
-    // a load do not raise it again.
+    // a load do not raise it again: its tag is gone while it still explodes
+    // (the headless run draws no frames to end the explosion), so the load
+    // makes no hidden copy beside the exploding one.
     for (const char* extra : {"", " --save --load"}) {
         SCOPED_TRACE(extra);
         const run_result hit =
             run("qvrn", 60, "outpost_hit", std::string("--terrain --profile 1 --destroy-tag 1,0") + extra);
         ASSERT_EQ(hit.code, 0) << hit.log;
         EXPECT_NE(hit.log.find("destroying TER/COL Cargo pod (tag 1,0)"), std::string::npos);
+        int at_the_pod = 0;
         for (size_t at = hit.dump.find("\"Cargo pod\" class CARGO1"); at != std::string::npos;
              at = hit.dump.find("\"Cargo pod\" class CARGO1", at + 1)) {
             const std::string lines = hit.dump.substr(at, hit.dump.find("target ", at) - at);
             if (lines.find("(102520.0, -102220.0") == std::string::npos) continue;
-            EXPECT_EQ(lines.find("life 128 "), std::string::npos) << lines;
+            ++at_the_pod;
+            EXPECT_NE(lines.find("life 129 "), std::string::npos) << lines;  // exploding, neither standing nor hidden
         }
+        EXPECT_EQ(at_the_pod, 1) << hit.dump;
+        const std::vector<surface_tag> after = surface_tags(hit.log);
+        const auto pod = std::find_if(after.begin(), after.end(),
+                                      [](const surface_tag& t) { return t.key1 == 1 && t.key2 == 0; });
+        ASSERT_NE(pod, after.end()) << hit.log;
+        EXPECT_EQ(pod->flags & 0x01u, 0x01u);
+        EXPECT_EQ(pod->name, "(none)");
+    }
+}
+
+// The colonists' rover on Orrin Prime drives its square round and round,
+// each corner it reaches sending it on to the next, on the ground all the
+// way (runs of growing length from the same start).
+TEST_F(WorldRun, TheOutpostRoverDrivesItsSquareOnTheGround) {
+    struct sample {
+        double x = 0, y = 0, z = 0, ground = 0, bottom = 0;
+    };
+    std::vector<sample> seen;
+    std::string log;
+    for (int ticks : {250, 600, 1000, 1700}) {
+        SCOPED_TRACE(ticks);
+        const run_result r = run("qvrn", ticks, "rover", "--terrain --profile 1");
+        ASSERT_EQ(r.code, 0) << r.log;
+        const char* line = "terrain: object TER/COL Outpost Rover at (";
+        const size_t at = r.log.find(line);
+        ASSERT_NE(at, std::string::npos) << r.log;
+        sample s;
+        ASSERT_EQ(std::sscanf(r.log.c_str() + at + std::strlen(line), "%lf, %lf, %lf) ground %lf bottom %lf", &s.x,
+                              &s.y, &s.z, &s.ground, &s.bottom),
+                  5);
+        seen.push_back(s);
+        log = r.log;
+    }
+    // Every corner in turn, and on to the first again.
+    size_t from = 0;
+    for (int id : {1, 2, 3, 4, 1}) {
+        from = log.find("signalling reach id: " + std::to_string(id) + " for TER/COL Outpost Rover\n", from);
+        ASSERT_NE(from, std::string::npos) << "corner " << id << "\n" << log;
+        ++from;
+    }
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const sample& s = seen[i];
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(s.z - s.bottom, s.ground, 0.25);  // its underside on the ground
+        // The square (104800..105200, -102600..-102200) with its turns.
+        EXPECT_GT(s.x, 104400);
+        EXPECT_LT(s.x, 105600);
+        EXPECT_GT(s.y, -103000);
+        EXPECT_LT(s.y, -101800);
+        if (i > 0) EXPECT_GT(std::hypot(s.x - seen[i - 1].x, s.y - seen[i - 1].y), 100);
     }
 }
 

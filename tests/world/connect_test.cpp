@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "world/connect_writer.h"
+#include "world/planet_surface.h"
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
@@ -168,6 +170,30 @@ TEST_F(Connect, PlanetaryLocationsLeadDownToTheirSurfaceRegions) {
     EXPECT_EQ(regions[1].surface_kind, 5);
     EXPECT_EQ(location_from_handle(regions[1].planet_location), &region_locations(regions[3])[0]);
     EXPECT_FALSE(regions[2].planet_location);  // a jump point leads to no surface
+}
+
+// One rule tells a planet surface everywhere: the surface kind. The second
+// byte only says whether an object there counts as in space, so a region
+// with the second byte alone (Vega in the sample) is still space.
+TEST_F(Connect, TheSurfaceKindMakesASurfaceAndTheSecondByteOnlyLeavesSpace) {
+    ASSERT_EQ(connect_read(bytes_of(sample()), "connect.dat"), "");
+    EXPECT_FALSE(region_is_surface(&regions[2]));
+    EXPECT_TRUE(region_is_surface(&regions[1]));
+    EXPECT_FALSE(region_is_surface(nullptr));
+    struct row {
+        uint8_t kind, flag;
+        bool surface, in_space;
+    } rows[] = {{0, 0, false, true}, {0, 1, false, false}, {7, 0, true, true},
+                {7, 1, true, false}, {5, 1, true, false},  {6, 4, true, false}};
+    for (const row& c : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " flag " << int(c.flag));
+        regions[2].surface_kind = c.kind;
+        regions[2].surface_flag = c.flag;
+        dynamic object;
+        object.region = region_handle(2);
+        EXPECT_EQ(region_is_surface(&regions[2]), c.surface);
+        EXPECT_EQ(object.in_space(), c.in_space);
+    }
 }
 
 TEST_F(Connect, EqualTextsShareOneCopy) {

@@ -288,9 +288,13 @@ TEST_F(ScriptRun, DestroyPlanetClearsTheSurfaceAndTellsTheTerrain) {
     spared = player;
     dynamic* elsewhere = add(space, 2052);
 
-    script_user_event(5);
-    EXPECT_TRUE(destroyed.empty()) << "a region without the surface flag is no planet";
+    // The second byte alone does not make a planet surface: the surface
+    // kind does.
+    regions[surface].surface_kind = 0;
     regions[surface].surface_flag = 1;
+    script_user_event(5);
+    EXPECT_TRUE(destroyed.empty()) << "a region without its surface kind is no planet";
+    regions[surface].surface_kind = 3;
     script_user_event(6);
     EXPECT_TRUE(destroyed.empty()) << "nor is space";
     script_user_event(5);

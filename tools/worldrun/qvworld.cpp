@@ -184,6 +184,14 @@ void print_surface(const region* r) {
                     unsigned(t->flags), d ? full_name(d) : "(none)", p.x, p.y, p.z,
                     double(planet_surface_height(p.x, p.y)));
     }
+    // The region's mission objects (those with a script) and the ground
+    // under each.
+    for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next)) {
+        if (!d->script) continue;
+        const vec3d p = d->position;
+        std::printf("terrain: object %s at (%.1f, %.1f, %.1f) ground %.1f bottom %.1f\n", full_name(d), p.x, p.y, p.z,
+                    double(planet_surface_height(p.x, p.y)), double(d->model_bottom_offset()));
+    }
 }
 
 void player_frame() {
