@@ -7,7 +7,6 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
-#include "dynamics/net_motion.h"
 #include "gamedata/gamedata.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/replication.h"

@@ -5,7 +5,6 @@
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
-#include "dynamics/net_motion.h"
 #include "multiplayer/logon.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/replication.h"

@@ -7,7 +7,6 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
-#include "dynamics/net_motion.h"
 #include "multiplayer/object_ids.h"
 #include "multiplayer/object_messages.h"
 #include "multiplayer/replication.h"
