@@ -348,7 +348,8 @@ TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
 // hits on an object the server masters are applied there, whose status
 // brings her the lower hull, and a hit past the hull destroys it; her hit on
 // Ivo's craft is applied by his machine; her craft's end is announced with
-// who did it.
+// who did it; last, her damage past the hull of Ivo's craft ends it on his
+// machine and everybody hears of it.
 TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     const fs::path server_dir = root.path() / "server";
     const std::string address = start_server(server_dir, {});
@@ -584,6 +585,29 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     }));
     EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "qvdebug.log", "mp_id 8449 ("); }))
         << qvtest::read_file(ivo_dir / "qvdebug.log");
+
+    // Damage past the hull of Ivo's craft: his machine destroys it, and
+    // the server and Pia get the destruction and the line of whose it was.
+    mpm_damage_object past;
+    past.mp_id = int16_t(craft);
+    past.amount = 1000000;
+    past.options = 1;
+    bool gone = false;
+    for (int attempt = 0; attempt < 4 && !gone; ++attempt) {
+        client_send(pia, past, qvtest::net_delivery::certain);
+        gone = client_process_wait([&] {
+            pia.pump();
+            for (const mpm_destroy_object& m : client_received<mpm_destroy_object>(pia))
+                if (m.mp_id == craft && m.reason == 1) return true;
+            return false;
+        }, 10000);
+    }
+    EXPECT_TRUE(gone) << qvtest::read_file(ivo_dir / "qvdebug.log");
+    EXPECT_TRUE(until([&] {
+        for (const mpm_send_chat& m : client_received<mpm_send_chat>(pia))
+            if (std::string(m.text).rfind("Player Ivo (", 0) == 0) return true;
+        return false;
+    })) << qvtest::read_file(server_dir / "qvsdebug.log");
 }
 
 }  // namespace
