@@ -78,6 +78,7 @@
 #include "dynamics/tow_checks.h"
 #include "dynamics/trail_markers.h"
 #include "dynamics/motion.h"
+#include "dynamics/net_motion.h"
 #include "dynamics/standing.h"
 #include "dynamics/steering.h"
 #include "dynamics/surface_contact.h"

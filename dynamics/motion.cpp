@@ -1,6 +1,7 @@
 // The motion step of craft and persons, the motion helpers and the
 // efficiency getters (see motion.h).
 #include "dynamics/motion.h"
+#include "dynamics/net_motion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +229,7 @@ void update_position(dynamic& object, const vec3d& position) {
 
 void reset_position(dynamic& object, const vec3d& position) {
     update_position(object, position);
-    object.stamp = dynamics_world_clock();
+    object.stamp = multiplayer_program ? net_motion_clock() : dynamics_world_clock();
 }
 
 void obj_transform_orthonormalize(obj_transform& t) {

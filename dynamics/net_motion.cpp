@@ -1,13 +1,16 @@
 // Motion of network copies: the received orientation turned into a spin to
-// extrapolate and a correction to spread over the next interval, and the
-// samples a position set records (see motion.h).
+// extrapolate and a correction to spread over the next interval, the
+// received position carried on between messages with the copy's error
+// blended out, and the samples a position set records (see motion.h).
 #include <algorithm>
 #include <cmath>
 
 #include "core/core.h"
 #include "dynamics/imports.h"
 #include "dynamics/motion.h"
+#include "dynamics/net_motion.h"
 #include "dynamics/object.h"
+#include "dynamics/steering.h"
 
 // Named apart: the unity build joins this file with others. Vectors go by
 // value: the motion records are packed.
@@ -15,6 +18,14 @@ namespace {
 namespace net_motion_local {
 
 constexpr double pi = 3.14159265358979323846;
+// A copy further than this from its master's received position jumps there
+// (a teleport or a lost stretch of messages): sliding it would look worse.
+constexpr double snap_distance = 1000.0;
+// How quickly a copy closes on its master's track: the gap shrinks by the
+// tick's share of this time each update.
+constexpr double blend_seconds = 0.25;
+// A master silent for this long: its copy stops where it is.
+constexpr int32_t drift_hold_ms = 5000;
 // Radians to a binary angle: 2^32 is one turn.
 constexpr double radians_per_unit = 2.0 * pi / 4294967296.0;
 
@@ -29,6 +40,8 @@ vec3d unit(vec3d v) {
     return {v.x / length, v.y / length, v.z / length};
 }
 vec3d minus(vec3d a, vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+vec3d plus(vec3d a, vec3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+bool finite(vec3d v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 vec3d times(vec3d v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 // The angle whose sine is |v|: a received axis a little longer than 1 (or a
 // hostile one far longer) gives at most a right angle, never NaN.
@@ -90,6 +103,13 @@ void smooth_copy(dynamic& d, int32_t now) {
 
 void net_motion_target(dynamic& d, const vec3d& received_forward, const vec3d& received_lateral) {
     using namespace net_motion_local;
+    // A sample newer than the copy's last turn: the copy first turns on to
+    // the sample's time, so both are compared at one time. Otherwise, with
+    // the clocks in step, each message would cost the copy the turn of the
+    // tick it arrives in, and a copy in a long turn would fall ever further
+    // behind its master.
+    if ((d.flags & object_remote) && !d.transit && clock_after(d.stamp, d.blends[0].sample_time) > 0)
+        smooth_copy(d, d.stamp);
     motion_blend cur = d.blends[0];
     const motion_blend last = d.blends[1];
     // Axes from the network are taken as directions only: a zero or
@@ -134,9 +154,53 @@ void net_motion_target(dynamic& d, const vec3d& received_forward, const vec3d& r
     d.blends[1] = cur;
 }
 
+int32_t net_motion_clock() { return tick_clock_ms; }
+
+vec3d net_position_target(dynamic& d, const vec3d& received) {
+    using namespace net_motion_local;
+    motion_blend last = d.blends[1];
+    last.position = received;
+    d.blends[1] = last;
+    const bool free_copy = (d.flags & object_remote) && !d.transit && !(d.state_bits & state_initialised);
+    const vec3d off = minus(d.position, received);
+    if (!free_copy || !(dot(off, off) <= snap_distance * snap_distance)) return received;
+    return d.position;
+}
+
+void net_motion_drift(dynamic& d, int32_t ms) {
+    using namespace net_motion_local;
+    motion_blend last = d.blends[1];
+    vec3d p = steer_block.position;
+    const bool free_flight = !d.transit && !d.orbit_centre && !d.towed_by &&
+                             !(d.state_bits & (state_docked | state_initialised)) &&
+                             (d.life == life_active || d.life == life_vanished) && ms > 0 &&
+                             clock_after(net_motion_clock(), d.stamp) <= drift_hold_ms;
+    bool on_track = false;
+    if (free_flight) {
+        // The track: the last received position carried on at the copy's
+        // velocity, which the smoothing turns with the copy.
+        const double dt = ms * 0.001;
+        const vec3d step = times(d.velocity, dt);
+        const vec3d track = plus(last.position, step);
+        vec3d next = plus(p, step);
+        const vec3d gap = minus(track, next);
+        next = plus(next, times(gap, std::min(1.0, dt / blend_seconds)));
+        if (finite(next) && finite(track) && dot(gap, gap) <= snap_distance * snap_distance) {
+            p = next;
+            last.position = track;
+            on_track = true;
+        }
+    }
+    // Moved some other way (an orbit, a transit, its tug) or held: the
+    // track starts again where the copy is, so nothing pulls it back later.
+    if (!on_track) last.position = p;
+    d.blends[1] = last;
+    steer_block.position = p;
+}
+
 void net_motion_sample(dynamic& d, const vec3d& position) {
     using net_motion_local::smooth_copy;
-    const int32_t now = dynamics_world_clock();
+    const int32_t now = net_motion_clock();
     const int32_t sampled = d.blends[0].sample_time;
     if ((d.flags & object_remote) && !d.transit) {
         if (now != sampled) smooth_copy(d, now);

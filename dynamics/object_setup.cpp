@@ -12,6 +12,7 @@
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
 #include "dynamics/model_tags.h"
+#include "dynamics/net_motion.h"
 #include "dynamics/relations.h"
 #include "gamedata/gamedata.h"
 #include "render/render.h"
@@ -141,7 +142,7 @@ void object_core::set_class(::region* r, int class_index, object_core* launcher)
     if (class_index >= 0 && size_t(class_index) < object_class_list.size())
         model_group = group_find_or_load(object_class_list[size_t(class_index)].name.c_str());
     planet_surface_template(this, r, class_index, model_group, side_race, side_caste, false);
-    if (multiplayer_program) stamp = dynamics_world_clock();
+    if (multiplayer_program) stamp = net_motion_clock();
     reserved_339 = 0;
     reserved_343 = 0;
     keyed_record = {};
@@ -215,7 +216,7 @@ void object_core::set_position(const vec3d& p) {
         tick_start = p;
     }
     if (dynamic* d = as_dynamic()) {
-        const int32_t now = dynamics_world_clock();
+        const int32_t now = multiplayer_program ? net_motion_clock() : dynamics_world_clock();
         for (int i = 0; i < 3; ++i) {
             d->blends[i].sample_time = now - 1000 * i;
             d->blends[i].position = p;

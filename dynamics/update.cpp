@@ -15,6 +15,7 @@
 #include "dynamics/imports.h"
 #include "dynamics/jump_transit.h"
 #include "dynamics/motion.h"
+#include "dynamics/net_motion.h"
 #include "dynamics/names.h"
 #include "dynamics/object.h"
 #include "dynamics/object_setup.h"
@@ -911,6 +912,8 @@ void remote_update(dynamic& d, int32_t ms) {
         d.event_bits = uint8_t(d.event_bits | event_towed);
         d.follow_tug();
     }
-    // 12.
+    // 12. A copy in free flight is carried on between its master's
+    // messages, not left to jump at the next one.
+    net_motion_drift(d, ms);
     commit_motion(d);
 }

@@ -60,6 +60,8 @@ dynamic* mp_make_copy(region* where, int class_index, uint8_t race, uint8_t cast
     if (lower_by_ground) steer_block.position.z -= ground_height;
     object->state_bits = uint8_t(object->state_bits & ~state_initialised);
     commit_motion(*object);
+    // The copy's track starts where it is made.
+    net_position_target(*object, steer_block.position);
     object->flags |= object_remote;
     return object;
 }

@@ -78,6 +78,9 @@ void mpm_pos_update_action(const mp_decoded& message, mp_client& from) {
         object->ground_height = m.ground_height;
         if (dedicated_server) steer_block.position.z -= m.ground_height;
         if (turned) net_motion_target(*object, first, second);
+        // The copy closes on the received position as it moves on, unless
+        // it has none yet or is far off.
+        steer_block.position = net_position_target(*object, steer_block.position);
         object->state_bits &= uint8_t(~state_initialised);
         commit_motion(*object);
     }

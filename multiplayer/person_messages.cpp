@@ -92,6 +92,7 @@ void mpm_character_state_action(const mp_decoded& message, mp_client& from) {
     person->ground_height = m.ground_height;
     if (dedicated_server) steer_block.position.z -= m.ground_height;
     net_motion_target(*person, first, second);
+    steer_block.position = net_position_target(*person, steer_block.position);
     person->state_bits &= uint8_t(~state_initialised);
     commit_motion(*person);
 

@@ -373,6 +373,11 @@ void net_session::report_malformed(int id) {
 
 void net_session::handle_connect(void* enet_peer, uint32_t data) {
     ENetPeer* peer = static_cast<ENetPeer*>(enet_peer);
+    // Plain datagrams are lost only where the network loses them: ENet's
+    // throttle would otherwise drop them by the hundred whenever a busy
+    // peer's round trip rises (a slow frame is enough), hits included. The
+    // bandwidth limits still bound them.
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
     if (!server_) {
         linked_ = true;
         return;

@@ -1,8 +1,13 @@
 // Network copies: a received orientation gives a spin or a correction, the
 // position setter smooths a copy's turn between messages and records a local
-// object's sample, radar entries follow a position set, and a copy's own
-// update keeps its timers and detonates an expired missile.
+// object's sample, radar entries follow a position set, a copy flies on
+// between messages and closes on its master's track, and a copy's own update
+// keeps its timers and detonates an expired missile. Times are on the
+// messages' tick clock, which the fixture keeps apart from the game clock.
 #include <cmath>
+#include <functional>
+
+#include "dynamics/net_motion.h"
 
 #include "tests/dynamics/damage_fixture.h"
 
@@ -25,10 +30,13 @@ protected:
         DamageFixture::SetUp();
         steer_block = {};
         clock_ms = 1000;
-        dynamics_import.world_clock = [] { return clock_ms; };
+        // The game clock runs apart from the tick clock the messages carry
+        // (a client joins a server that has run for a while).
+        dynamics_import.world_clock = [] { return clock_ms + 600000; };
     }
     void TearDown() override {
         multiplayer_program = false;
+        clock_ms = 0;
         DamageFixture::TearDown();
     }
     // A copy mastered elsewhere, facing `yaw`.
@@ -50,7 +58,7 @@ protected:
         d.blends[1].forward_axis = forward_at(yaw);
         d.blends[1].lateral_axis = lateral_at(yaw);
     }
-    static inline int32_t clock_ms = 0;
+    static inline int& clock_ms = tick_clock_ms;
 };
 
 TEST_F(NetMotion, AReceivedOrientationSpinsOnOrOnlyCorrects) {
@@ -206,6 +214,90 @@ TEST_F(NetMotion, ALocalObjectRecordsItsSampleAndTheRadarEntryFollows) {
     }
 }
 
+TEST_F(NetMotion, AReceivedPositionIsClosedOnUnlessTheCopyMustJump) {
+    const struct {
+        const char* name;
+        bool remote, awaiting_first, in_transit;
+        double standing;  // x where the copy stands; the message says 110
+        double stays;     // where it is to stand now
+    } rows[] = {
+        {"near: closes on it as it flies", true, false, false, 100, 100},
+        {"its first position", true, true, false, 100, 110},
+        {"in a transit", true, false, true, 100, 110},
+        {"far off", true, false, false, 110 + 1001, 110},
+        {"just inside the jump distance", true, false, false, 110 + 999, 110 + 999},
+        {"not a copy", false, false, false, 100, 110},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        dynamic* d = make(fighter);
+        if (r.remote) d->flags |= object_remote;
+        d->state_bits = r.awaiting_first ? state_initialised : 0;
+        if (r.in_transit) d->transit = head_handle(make(fighter));
+        d->position = vec3d(r.standing, 0, 0);
+        const vec3d at = net_position_target(*d, vec3d(110, 5, 0));
+        EXPECT_EQ(double(at.x), r.stays);
+        EXPECT_EQ(double(at.y), r.stays == 110 ? 5.0 : 0.0);
+        // The track starts at the received position either way.
+        EXPECT_EQ(double(d->blends[1].position.x), 110);
+    }
+}
+
+TEST_F(NetMotion, BetweenMessagesACopyFliesOnAndClosesOnItsTrack) {
+    multiplayer_program = true;
+    dynamic* d = copy_facing(0);
+    d->state_bits = 0;
+    d->stamp = clock_ms;
+    d->velocity = {100, 0, 0};
+    d->blends[1].position = vec3d(20, 0, 0);
+    // A tick: 10 on, and 0.4 of the 20 left to the track (30) closed.
+    remote_update(*d, 100);
+    EXPECT_NEAR(double(d->position.x), 18, 1e-9);
+    EXPECT_NEAR(double(d->blends[1].position.x), 30, 1e-9);
+    // Each tick moves on by about its velocity's share: no jump, and the
+    // gap shrinks to nothing.
+    double before = d->position.x;
+    for (int tick = 0; tick < 20; ++tick) {
+        clock_ms += 100;
+        remote_update(*d, 100);
+        const double step = d->position.x - before;
+        before = d->position.x;
+        EXPECT_GT(step, 10.0 - 1e-9);
+        EXPECT_LT(step, 10.0 + 0.4 * 12 + 1e-9);
+    }
+    EXPECT_NEAR(double(d->position.x), double(d->blends[1].position.x), 1e-3);
+    EXPECT_NEAR(double(d->blends[1].position.x), 30 + 20 * 10, 1e-9);
+}
+
+TEST_F(NetMotion, ACopyNotInFreeFlightHoldsAndItsTrackStartsWhereItIs) {
+    multiplayer_program = true;
+    const struct {
+        const char* name;
+        std::function<void(dynamic&)> set;
+    } rows[] = {
+        {"towed", [](dynamic& d) { d.towed_by = head_handle(make(fighter)); }},
+        {"docked", [](dynamic& d) { d.state_bits = state_docked; }},
+        {"awaiting its first position", [](dynamic& d) { d.state_bits = state_initialised; }},
+        {"master silent for 5 s", [](dynamic& d) { d.stamp = clock_ms - 5001; }},
+        {"destroyed", [](dynamic& d) { d.life = life_destroyed; }},
+        {"track far off", [](dynamic& d) { d.blends[1].position = vec3d(2000, 0, 0); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        dynamic* d = copy_facing(0);
+        d->state_bits = 0;
+        d->stamp = clock_ms;
+        d->velocity = {100, 0, 0};
+        d->position = vec3d(50, 0, 0);
+        d->blends[1].position = vec3d(70, 0, 0);
+        r.set(*d);
+        remote_update(*d, 100);
+        // A towed copy goes where its tug takes it.
+        if (!d->towed_by) EXPECT_EQ(double(d->position.x), 50);
+        EXPECT_EQ(double(d->blends[1].position.x), double(d->position.x));
+    }
+}
+
 TEST_F(NetMotion, ACopysUpdateKeepsItsPlaceRunsItsTimersAndDetonatesAnExpiredMissile) {
     multiplayer_program = true;
     dynamic* d = copy_facing(0);
@@ -213,8 +305,8 @@ TEST_F(NetMotion, ACopysUpdateKeepsItsPlaceRunsItsTimersAndDetonatesAnExpiredMis
     d->arrival_fx_timer = 150;
     d->lifetime = 300;
     remote_update(*d, 100);
-    // Its master's messages move it, not its own motion step.
-    EXPECT_EQ(double(d->position.x), 0);
+    // It flies on at its velocity, without its own motion step's thrust.
+    EXPECT_EQ(double(d->position.x), 10);
     EXPECT_EQ(int32_t(d->arrival_fx_timer), 50);
     EXPECT_EQ(int32_t(d->lifetime), 200);
     EXPECT_EQ(d->life, life_active);

@@ -341,7 +341,11 @@ TEST_F(ObjectInit, SetClassWithoutAndWithAMovingLauncher) {
         object_core shot;
         shot.stamp = 77;
         shot.ground_height = 5;
+        // A shot's stamp is on the tick clock the messages carry, not the
+        // game clock.
+        tick_clock_ms = 9876;
         shot.set_class(&space, t_missile, nullptr);
+        tick_clock_ms = 0;
         EXPECT_EQ(V(shot.race), 4);
         EXPECT_EQ(V(shot.caste), 0);
         EXPECT_FALSE(shot.home);
@@ -356,7 +360,7 @@ TEST_F(ObjectInit, SetClassWithoutAndWithAMovingLauncher) {
         EXPECT_EQ(V(shot.damage), 0x123);
         EXPECT_EQ(V(shot.radius), 12.5f);
         EXPECT_EQ(group_from_handle(V(shot.group))->name, "MISSILE.3D");
-        EXPECT_EQ(V(shot.stamp), mp ? 4321 : 77);
+        EXPECT_EQ(V(shot.stamp), mp ? 9876 : 77);
         EXPECT_EQ(V(shot.ground_height), mp ? 0.f : 5.f);
 
         object_core launcher;

@@ -344,9 +344,12 @@ TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
 }
 
 // A scripted player (Pia) and a headless client (Ivo) meet on a server. Pia
-// docks and the others hear it; her hits on an object the server masters
-// are applied there, whose status brings her the lower hull, and a hit past
-// the hull destroys it; her craft's end is announced with who did it.
+// tows and the server links the tow; she docks and the others hear it; her
+// hits on an object the server masters are applied there, whose status
+// brings her the lower hull, and a hit past the hull destroys it; her hit on
+// Ivo's craft is applied by his machine; her craft's end is announced with
+// who did it; last, her damage past the hull of Ivo's craft ends it on his
+// machine and everybody hears of it.
 TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     const fs::path server_dir = root.path() / "server";
     const std::string address = start_server(server_dir, {});
@@ -422,6 +425,29 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
         }
     }
 
+    // Pia's craft takes a second object of hers in tow: the server links
+    // the two, and what it tells of the towed object says it is towed.
+    {
+        mpm_create_object second = own;
+        second.mp_id = int16_t(pia_craft + 1);
+        second.position[0] += 200;
+        second.state_flags = 0;
+        client_send(pia, second, qvtest::net_delivery::certain);
+        mpm_tractor tow;
+        tow.mp_id = int16_t(pia_craft);
+        tow.towed = int16_t(pia_craft + 1);
+        tow.sender = 2;
+        client_send(pia, tow, qvtest::net_delivery::certain);
+        mpm_send_create tell;
+        tell.mp_id = pia_craft + 1;
+        client_send(pia, tell, qvtest::net_delivery::certain);
+        EXPECT_TRUE(until([&] {
+            for (const mpm_create_object& m : client_received<mpm_create_object>(pia))
+                if (m.mp_id == pia_craft + 1 && (m.state_flags & 0x0010)) return true;
+            return false;
+        })) << qvtest::read_file(server_dir / "qvsdebug.log");
+    }
+
     // Pia docks at Ivo's craft: the dock message returns to her and the
     // others hear where she logged on.
     mpm_dock_station dock;
@@ -478,6 +504,36 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     }();
     ASSERT_TRUE(hurt);
 
+    // A hit on Ivo's craft, a fifth of its hull, goes through the server
+    // to his machine, its master, which applies it; his status brings Pia
+    // the lower hull. (The server relays it as a plain datagram, which a
+    // busy client's rising round trip must not cost.)
+    {
+        int32_t craft_hull = 0;
+        for (const mpm_send_upgrades& m : client_received<mpm_send_upgrades>(pia))
+            if (m.mp_id == craft) craft_hull = m.hull_max;
+        ASSERT_GT(craft_hull, 0);
+        mpm_damage_object on_ivo;
+        on_ivo.mp_id = int16_t(craft);
+        on_ivo.source = int16_t(pia_craft);
+        on_ivo.amount = craft_hull / 5 + 1;
+        on_ivo.options = 1;
+        // A plain datagram may still be lost on a loaded machine: the hit is
+        // tried again, at most four times (80% of the hull).
+        bool applied = false;
+        for (int attempt = 0; attempt < 4 && !applied; ++attempt) {
+            client_send(pia, on_ivo, qvtest::net_delivery::certain);
+            applied = client_process_wait([&] {
+                pia.pump();
+                for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
+                    if (m.mp_id == craft && m.hull_percent < 80 && m.hull_percent > 0) return true;
+                return false;
+            }, 10000);
+        }
+        EXPECT_TRUE(applied) << qvtest::read_file(ivo_dir / "qvdebug.log");
+        EXPECT_TRUE(client_file_has(ivo_dir / "qvdebug.log", std::to_string(on_ivo.amount) + " unit hit on "));
+    }
+
     // Past the hull: destroyed, and the others hear of it.
     hit.amount = 4 * target_hull;
     client_send(pia, hit, qvtest::net_delivery::certain);
@@ -529,6 +585,29 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     }));
     EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "qvdebug.log", "mp_id 8449 ("); }))
         << qvtest::read_file(ivo_dir / "qvdebug.log");
+
+    // Damage past the hull of Ivo's craft: his machine destroys it, and
+    // the server and Pia get the destruction and the line of whose it was.
+    mpm_damage_object past;
+    past.mp_id = int16_t(craft);
+    past.amount = 1000000;
+    past.options = 1;
+    bool gone = false;
+    for (int attempt = 0; attempt < 4 && !gone; ++attempt) {
+        client_send(pia, past, qvtest::net_delivery::certain);
+        gone = client_process_wait([&] {
+            pia.pump();
+            for (const mpm_destroy_object& m : client_received<mpm_destroy_object>(pia))
+                if (m.mp_id == craft && m.reason == 1) return true;
+            return false;
+        }, 10000);
+    }
+    EXPECT_TRUE(gone) << qvtest::read_file(ivo_dir / "qvdebug.log");
+    EXPECT_TRUE(until([&] {
+        for (const mpm_send_chat& m : client_received<mpm_send_chat>(pia))
+            if (std::string(m.text).rfind("Player Ivo (", 0) == 0) return true;
+        return false;
+    })) << qvtest::read_file(server_dir / "qvsdebug.log");
 }
 
 }  // namespace

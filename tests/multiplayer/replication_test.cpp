@@ -392,13 +392,19 @@ TEST_F(Replication, APositionMovesTheCopyAndIsRelayedToObservers) {
     EXPECT_DOUBLE_EQ(double(copy->blends[1].lateral_axis.y), 1.0);
     EXPECT_EQ(sent(13), (std::vector<std::pair<int, bool>>{{2, false}}));
 
-    // A zero axis keeps the orientation; the position still moves.
+    // A zero axis keeps the orientation; the position still moves: the
+    // copy, placed already, closes on it as it flies on, and one far off
+    // jumps to it.
     m.axis1[0] = 0;
     m.time = 877;
     m.position[0] = 1100;
     ASSERT_TRUE(receive(ivo, m));
     EXPECT_EQ(int32_t(copy->blends[1].sample_time), 777);
-    EXPECT_DOUBLE_EQ(double(copy->position.x), 1100.0);
+    EXPECT_DOUBLE_EQ(double(copy->position.x), 1000.0);
+    EXPECT_DOUBLE_EQ(double(copy->blends[1].position.x), 1100.0);
+    m.position[0] = 9000;
+    ASSERT_TRUE(receive(ivo, m));
+    EXPECT_DOUBLE_EQ(double(copy->position.x), 9000.0);
 }
 
 TEST_F(Replication, ARegionChangeOfAPlayersBodyReachesEveryClient) {
