@@ -63,6 +63,7 @@ public:
     int primaryHatMode() const { return getInt("PrimaryHatMode"); }
     int playerProfile() const { return getInt("PlayerProfile"); }
     int mpConnectSpeed() const { return getInt("MPConnectSpeed"); }
+    int mpMultiPlayType() const { return getInt("MPMultiPlayType"); }
     int exitOption() const { return getInt("ExitOption"); }
 
     const char* resolution() const { return getString("Resolution"); }
@@ -82,6 +83,9 @@ public:
 
     // Change the value only; callers save when they want it kept.
     void setMpLastServerAddress(const char* text) { setString("MPLastServerAddress", text); }
+    void setMpLastServerName(const char* text) { setString("MPLastServerName", text); }
+    void setMpMultiPlayType(int value) { setInt("MPMultiPlayType", value); }
+    void setMpConnectSpeed(int value) { setInt("MPConnectSpeed", value); }
     void setMpName(const char* text) { setString("MPName", text); }
     void setMpAssetName(const char* text) { setString("MPAssetName", text); }
     void setExitOption(int value) { setInt("ExitOption", value); }

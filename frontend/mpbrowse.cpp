@@ -107,8 +107,8 @@ void mpb_option_box(const mpb_option& o, bool chosen) {
 void mpb_build() {
     fe_load_background("locbak.bmp", "ros-mp.bmp");
     fe_clear_layers(1, true);
-    mpbrowse_speed = std::clamp(config.getInt("MPConnectSpeed"), 0, 5);
-    mpbrowse_type = config.getInt("MPMultiPlayType") == 1 ? 1 : 0;
+    mpbrowse_speed = std::clamp(config.mpConnectSpeed(), 0, 5);
+    mpbrowse_type = config.mpMultiPlayType() == 1 ? 1 : 0;
     for (const mpb_option& o : mpb_types) fe_area_button(o.y, o.x, o.y + 11, o.x + 10, 1, o.value, mpbrowse_type_clicked);
     for (const mpb_option& o : mpb_speeds)
         fe_area_button(o.y, o.x, o.y + 11, o.x + 10, 1, o.value, mpbrowse_speed_clicked);
@@ -405,9 +405,9 @@ void mpbrowse_finish() {
     fe_clear_layers(1, true);
     browser_pump();
     if (active_screen != screen_3d_view) return;
-    config.setInt("MPConnectSpeed", mpbrowse_speed);
-    config.setInt("MPMultiPlayType", mpbrowse_type);
-    if (!mpbrowse_host.empty()) config.setString("MPLastServerName", mpbrowse_host.c_str());
+    config.setMpConnectSpeed(mpbrowse_speed);
+    config.setMpMultiPlayType(mpbrowse_type);
+    if (!mpbrowse_host.empty()) config.setMpLastServerName(mpbrowse_host.c_str());
     if (!mpbrowse_address.empty()) config.setMpLastServerAddress(mpbrowse_address.c_str());
     config.save();
 }
