@@ -159,13 +159,13 @@ TEST_F(Loadout, TheStripPagesByFourAndKeepsItsWidthInTheCentring) {
     EXPECT_EQ(spot_values(2, loadout_unit_menu), (std::vector<int>{8}));
     EXPECT_EQ(spots(2, loadout_root_menu), 0) << "the back-four arrow stands in the back item's place";
     launch_unit_bitmaps[0][1] = fe_bitmap{};
-    // The widths: root 400, back 24, the strip sixteen buttons wide. The
+    // The widths: root 275, back 24, the strip sixteen buttons wide. The
     // strip's width does not shrink with few units, so the bar is not re-centred.
-    loadout_pictures[loadout_item_root].width = 400;
+    loadout_pictures[loadout_item_root].width = 275;
     loadout_pictures[loadout_item_back].width = 24;
     loadout_pictures[loadout_item_strip].width = 16 * 24;
     loadout_pictures[loadout_item_weapons].width = 80;
-    loadout_bar.width = 400;
+    loadout_bar.width = 275;
     int xs[4] = {};
     for (const int first : {0, 8}) {
         loadout_first_unit = first;
@@ -174,14 +174,14 @@ TEST_F(Loadout, TheStripPagesByFourAndKeepsItsWidthInTheCentring) {
         EXPECT_EQ(xs[1], 102);
     }
     ASSERT_EQ(loadout_menu_draw(8, xs, 78), 2);
-    EXPECT_EQ(xs[0], 78 + (400 - 104) / 2);
+    EXPECT_EQ(xs[0], 78 + (275 - 104) / 2);
     EXPECT_EQ(xs[1], xs[0] + 24);
     for (fe_bitmap& b : loadout_pictures) b = fe_bitmap{};
     loadout_bar = fe_bitmap{};
 }
 
 TEST_F(Loadout, TheRootMenuOffersTheKindsTheAssetHas) {
-    loadout_pictures[loadout_item_root].width = 400;
+    loadout_pictures[loadout_item_root].width = 275;
     loadout_pictures[loadout_item_cargo].height = 20;
     loadout_root_menu(nullptr);
     EXPECT_EQ(spots(2, loadout_transporter_menu), 1);
