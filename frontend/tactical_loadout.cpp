@@ -776,6 +776,9 @@ void loadout_open() {
     loadout_first_unit = 0;
     fe_ship_kind_cache = loadout_carrier;
     fe_craft_index_cache = 0;
+    // What fits back into the stores is judged on the bays' space as the
+    // stores stand now, as the cargo and trading screens do on entry.
+    if (gamer) gamer->compute_hold_space();
     loadout_root_menu(nullptr);
 }
 

@@ -1152,8 +1152,8 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         // the lost fourth fighter's bay free with a spare in store, the
         // first shuttle's vehicle and drone, the drone's cargo, the
         // transporter's crew.
-        EXPECT_EQ(int{state->items[258]}, 6);
-        EXPECT_EQ(int{state->carrier_weapon_item(1)}, 258);
+        EXPECT_EQ(int{state->items[257]}, 6);
+        EXPECT_EQ(int{state->carrier_weapon_item(1)}, 257);
         EXPECT_EQ(int{state->probe_item(6)}, 197);
         EXPECT_EQ(int{state->pod_states[6]}, 6);
         EXPECT_EQ(int{state->carrier_extra_weapon_item(9)}, 289);
@@ -1162,7 +1162,7 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         EXPECT_GT(int{state->items[168]}, 0);
         EXPECT_EQ(int{state->sc[0].oc}, 0);
         EXPECT_EQ(int{state->sc[0].drone}, 0);
-        EXPECT_EQ(int{state->drones[0].items[0]}, 50);
+        EXPECT_EQ(int{state->drones[0].items[0]}, 2);
         EXPECT_EQ(int{state->drones[0].counts[1]}, 5);
         for (int slot : {81, 82, 83}) EXPECT_EQ(state->person_duty(slot), duty_code::transporter) << slot;
         gamer = nullptr;
