@@ -1,6 +1,5 @@
 // TACTICAL: the frame with its four tabs, the crew tab's drawing (group
-// button, header, pages, rows, portraits) and its two pop-ups, and the
-// plain page of the load-out tab.
+// button, header, pages, rows, portraits) and its two pop-ups.
 #include "frontend/tactical.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "frontend/kit_text.h"
 #include "frontend/shell.h"
 #include "frontend/stand_ins.h"
+#include "frontend/tactical_loadout.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -201,15 +201,6 @@ void tac_draw_page() {
 
 void tac_refresh() { crew_group_show(crew_group); }
 
-// The tab this build shows as a plain page: the tab's name on the frame.
-int tac_plain_tab(const char* key) {
-    fe_clear_layers(2, true);
-    fe_screen_begin("tac-on.bmp");
-    fe_set_colour(tac_grey);
-    fe_text_centre(230, 320, msgtree_lookup(key));
-    return fe_run();
-}
-
 }  // namespace
 
 std::vector<int> tactical_tab_values() {
@@ -252,7 +243,7 @@ int tactical_screen() {
         for (;;) {
             const int value = pending != 0 ? pending : fe_run();
             pending = 0;
-            if (value == 1) pending = tac_plain_tab("TACTICAL_LOADOUT");
+            if (value == 1) pending = loadout_screen();
             else if (value == 2) pending = launch_control_screen();
             else if (value == 3) pending = tactical_crew_screen();
             else if (value == 4) pending = medical_bay_screen();
@@ -364,6 +355,7 @@ void tactical_reset() {
         for (fe_bitmap& b : pair) b.release();
     for (fe_bitmap& b : launch_kind_pictures) b.release();
     launch_hovered_pilot = -1;
+    loadout_reset();
     tactical_portraits(0);
     roster_tab_bitmaps(false);
 }

@@ -5,8 +5,8 @@
 // which duties a crew member may take, and the crew's preparation when play
 // starts from the computer; the medical bay that treats, clones and
 // releases patients; launch control, the flight-operations board of the
-// fighters, shuttles and ground vehicles. The load-out tab is a plain page
-// for now.
+// fighters, shuttles and ground vehicles. The load-out tab is in
+// tactical_loadout.h.
 #include <cstdint>
 #include <string>
 #include <vector>

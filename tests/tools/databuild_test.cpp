@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -1147,6 +1148,23 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         EXPECT_TRUE(state->person_flags(19) & person_radiated);
         EXPECT_TRUE(state->person_flags(10) & person_dead);
         EXPECT_EQ(int{state->fc[2].status}, int{craft_offline});
+        // Its load-out: ordnance, probes and mines in store and launchers,
+        // the lost fourth fighter's bay free with a spare in store, the
+        // first shuttle's vehicle and drone, the drone's cargo, the
+        // transporter's crew.
+        EXPECT_EQ(int{state->items[257]}, 6);
+        EXPECT_EQ(int{state->carrier_weapon_item(1)}, 257);
+        EXPECT_EQ(int{state->probe_item(6)}, 197);
+        EXPECT_EQ(int{state->pod_states[6]}, 6);
+        EXPECT_EQ(int{state->carrier_extra_weapon_item(9)}, 289);
+        EXPECT_EQ(int{state->fc[3].status}, int{craft_destroyed});
+        EXPECT_EQ(std::count(std::begin(state->fc_bays), std::end(state->fc_bays), 3), 0);
+        EXPECT_GT(int{state->items[168]}, 0);
+        EXPECT_EQ(int{state->sc[0].oc}, 0);
+        EXPECT_EQ(int{state->sc[0].drone}, 0);
+        EXPECT_EQ(int{state->drones[0].items[0]}, 2);
+        EXPECT_EQ(int{state->drones[0].counts[1]}, 5);
+        for (int slot : {81, 82, 83}) EXPECT_EQ(state->person_duty(slot), duty_code::transporter) << slot;
         gamer = nullptr;
         state.reset();
         game_folder.clear();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,14 @@ struct profile_desc {
     std::vector<std::pair<int, int>> patients;  // slot, health: wounded in the medical bay
     std::vector<int> infected, irradiated;      // personnel slots
     std::vector<int> fighters_offline;          // fighters waiting to be readied
+    // The load-out: launcher slots (slot, item), fighters lost with their
+    // bays freed, what shuttles carry (shuttle, unit), a drone's cargo
+    // (drone, item, count) and crew on transporter duty.
+    std::vector<std::pair<int, int>> carrier_weapons, probes, mines;
+    std::vector<int> fighters_destroyed;
+    std::vector<std::pair<int, int>> vehicles_carried, drones_carried;
+    std::vector<std::vector<int>> drone_cargo;
+    std::vector<int> transporter_crew;
     std::string where;
 };
 
@@ -184,6 +193,24 @@ std::optional<profile_desc> read_profile(build_context& ctx, const source_doc& d
         if (auto v = numbers_of(f, *field, 1, 1, {{0, 196}}); !v.empty()) p.irradiated.push_back(v[0]);
     for (const source_field* field : f.all("fighter_offline"))
         if (auto v = numbers_of(f, *field, 1, 1, {{0, 15}}); !v.empty()) p.fighters_offline.push_back(v[0]);
+    const std::pair<const char*, std::vector<std::pair<int, int>>*> slot_fields[] = {
+        {"carrier_weapon", &p.carrier_weapons}, {"probe", &p.probes}, {"mine", &p.mines}};
+    for (const auto& [key, list] : slot_fields)
+        for (const source_field* field : f.all(key))
+            if (auto v = numbers_of(f, *field, 2, 2, {{0, std::string_view(key) == "carrier_weapon" ? 19 : 9},
+                                                      {0, item_row_count - 1}});
+                !v.empty())
+                list->emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("fighter_destroyed"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{0, 15}}); !v.empty()) p.fighters_destroyed.push_back(v[0]);
+    for (const source_field* field : f.all("vehicle_carried"))
+        if (auto v = numbers_of(f, *field, 2, 2, {{0, 3}, {0, 15}}); !v.empty()) p.vehicles_carried.emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("drone_carried"))
+        if (auto v = numbers_of(f, *field, 2, 2, {{0, 3}, {0, 15}}); !v.empty()) p.drones_carried.emplace_back(v[0], v[1]);
+    for (const source_field* field : f.all("drone_cargo"))
+        if (auto v = numbers_of(f, *field, 3, 3, {{0, 15}, {0, 444}, {1, 999}}); !v.empty()) p.drone_cargo.push_back(v);
+    for (const source_field* field : f.all("transporter_crew"))
+        if (auto v = numbers_of(f, *field, 1, 1, {{1, 196}}); !v.empty()) p.transporter_crew.push_back(v[0]);
     f.finish();
     // The start set-up fills fixed fields of the record (a text may take the
     // whole field, without its NUL).
@@ -369,6 +396,57 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
             return std::nullopt;
         }
         state->fc[f].status = craft_offline;
+    }
+    for (const auto& [slot, item] : p.carrier_weapons) state->weapon_items[slot] = static_cast<int16_t>(item);
+    for (const auto& [pod, item] : p.probes) {
+        state->pod_items[pod] = static_cast<int16_t>(item);
+        state->pod_states[pod] = 6;
+    }
+    for (const auto& [slot, item] : p.mines) state->extra_weapon_items[slot] = static_cast<int16_t>(item);
+    for (int f : p.fighters_destroyed) {
+        const AssetClass* a = state->asset_class();
+        if (!a || f >= a->fc_count()) {
+            ctx.diag.error(p.where, "the carrier has no fighter " + std::to_string(f) + " to lose");
+            gamer = before;
+            return std::nullopt;
+        }
+        state->fc_lost(f);
+    }
+    // A unit rides in one shuttle at most: it leaves any other first.
+    for (const auto& [list, vehicle] : {std::pair{&p.vehicles_carried, true}, std::pair{&p.drones_carried, false}})
+        for (const auto& [s, unit] : *list) {
+            const AssetClass* a = state->asset_class();
+            const int units = !a ? 0 : vehicle ? a->oc_count() : a->sc_count();
+            if (!a || s >= a->sc_count() || unit >= units) {
+                ctx.diag.error(p.where, "the carrier has no shuttle " + std::to_string(s) + " to carry unit " +
+                                            std::to_string(unit));
+                gamer = before;
+                return std::nullopt;
+            }
+            for (int k = 0; k < 16; ++k) {
+                uint8_t& held = vehicle ? state->sc[k].oc : state->sc[k].drone;
+                if (held == unit) held = 99;
+            }
+            (vehicle ? state->sc[s].oc : state->sc[s].drone) = static_cast<uint8_t>(unit);
+        }
+    for (const std::vector<int>& c : p.drone_cargo) {
+        drone_record& d = state->drones[c[0]];
+        int entry = 0;
+        while (entry < 10 && d.items[entry] != empty_item && d.items[entry] != c[1]) ++entry;
+        if (entry == 10) {
+            ctx.diag.error(p.where, "drone " + std::to_string(c[0]) + " has no room for item " + std::to_string(c[1]));
+            gamer = before;
+            return std::nullopt;
+        }
+        d.items[entry] = static_cast<int16_t>(c[1]);
+        d.counts[entry] = static_cast<int16_t>(d.counts[entry] + c[2]);
+    }
+    for (int slot : p.transporter_crew) {
+        if (!alive_at(slot, "stand on the transporter")) {
+            gamer = before;
+            return std::nullopt;
+        }
+        state->set_person_duty(slot, duty_code::transporter);
     }
     for (int slot : p.dead) {
         const PERSON_CLASS* person = state->person(slot);
