@@ -341,8 +341,11 @@ void fp_move(dynamic& person, int ms, object_core* followed) {
             wanted = 0;
         }
     }
+    // Far off in open space a person floats towards the goal; one standing
+    // on a deck (a station's ring, a carrier) runs there on its feet.
     const objdef* def = person.definition();
-    if (person.in_space() && !afloat && d + (def ? def->nav_distance : 0) > 250) {
+    const bool on_deck = person.landed != 0 || person.standing_on;
+    if (person.in_space() && !afloat && !on_deck && d + (def ? def->nav_distance : 0) > 250) {
         wanted = 128;
         gait = -1;  // fly: no gait of its own
     }

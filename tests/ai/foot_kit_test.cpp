@@ -236,6 +236,41 @@ TEST_F(FootKit, GaitsOfTheWalkingStep) {
     EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, 0.0f);
 }
 
+// A goal far off in a space region: a person floating free flies to it; one
+// standing on a deck (a station's ring) runs there instead of taking off.
+TEST_F(FootKit, AFarGoalInSpaceIsFlownOnlyOffTheDeck) {
+    dynamic* deck = make(trooper, sol, vec3d{0, 0, -5});
+    struct row {
+        const char* name;
+        uint8_t landed;
+        bool standing_on;
+        double distance;
+        float speed;
+        bool moves_ahead;
+    } rows[] = {
+        {"floating, far: fly", 0, false, 300, 128.0f, true},
+        {"floating, near: run", 0, false, 20, 9.0f, true},
+        {"landed on the ring, far: run", 1, false, 300, 9.0f, true},
+        {"standing on a deck, far: run", 0, true, 300, 9.0f, true},
+        {"landed, near: stand", 1, false, 5, 0.0f, false},
+    };
+    for (const row& r : rows) {
+        dynamic* d = person(sol);
+        d->place_facing(vec3d{}, vec3d{100, 0, 0});
+        d->landed = r.landed;
+        if (r.standing_on) d->standing_on = head_handle(deck);
+        steer_block.goal = {r.distance, 0, 0};
+        d->goal_distance = float(r.distance);
+        fp_move(*d, 50);
+        EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, r.speed) << r.name;
+        EXPECT_NEAR(vec3d_length(d->velocity), r.speed, 1e-3) << r.name;
+        if (r.moves_ahead) {
+            EXPECT_GT(vec3d_dot(d->velocity, d->transform.axis(0)), 0) << r.name;
+        }
+        d->standing_on = {};
+    }
+}
+
 TEST_F(FootKit, StoppingKeepsTheFallOfAPersonInTheAir) {
     dynamic* d = person(surface);
     d->landed = 0;
