@@ -48,7 +48,10 @@
 //                          station's question), "station_menu N" (item N,
 //                          1..4, of the open station menu), "gesture N"
 //                          (the gesture keys' start of step N on the body on
-//                          foot: 3 salute, 6 wave, 9 stay there, 12 follow me)
+//                          foot: 3 salute, 6 wave, 9 stay there, 12 follow me),
+//                          "teleport_to_object N" (object N of the player's
+//                          region the HUD target and the program log's
+//                          teleport key on it: the body on foot beams there)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a
