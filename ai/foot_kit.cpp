@@ -341,8 +341,11 @@ void fp_move(dynamic& person, int ms, object_core* followed) {
             wanted = 0;
         }
     }
+    // Far off in open space a person floats towards the goal; one standing
+    // on a deck (a station's ring, a carrier) runs there on its feet.
     const objdef* def = person.definition();
-    if (person.in_space() && !afloat && d + (def ? def->nav_distance : 0) > 250) {
+    const bool on_deck = person.landed != 0 || person.standing_on;
+    if (person.in_space() && !afloat && !on_deck && d + (def ? def->nav_distance : 0) > 250) {
         wanted = 128;
         gait = -1;  // fly: no gait of its own
     }
@@ -372,13 +375,13 @@ void fp_turn_to_aim(dynamic& person, float seconds) {
     const double ahead = vec3d_dot(to_aim, t.axis(0));
     const double side = vec3d_dot(to_aim, t.axis(1));
     if (std::fabs(ahead) < 1e-9 && std::fabs(side) < 1e-9) return;
-    // A turn about the up axis moves the forward axis towards the side axis
-    // when the frame is right-handed.
-    const bool right_handed = vec3d_dot(vec3d_cross(t.axis(0), t.axis(1)), t.axis(2)) >= 0;
     double error = std::atan2(side, ahead);  // radians, towards the side axis
     const objdef* def = person.definition();
     const double limit = (def && def->yaw_rate > 0 ? def->yaw_rate : 75.0) * M_PI / 180.0 * seconds;
-    const double turn = std::clamp(error, -limit, limit) * (right_handed ? 1 : -1);
+    // A positive turn about the up axis takes the forward axis away from the
+    // side axis (forward' = forward cos - side sin) whatever the frame's
+    // handedness: turning towards the side axis is a negative angle.
+    const double turn = -std::clamp(error, -limit, limit);
     const uint32_t angle = uint32_t(int64_t(std::llround(turn / (2 * M_PI) * 4294967296.0)));
     if (angle == 0) return;
     const vec3d origin = person.transform.origin;

@@ -40,9 +40,13 @@ double segment_hit(object_core& o, const vec3d& a, const vec3d& b) {
     const vec3d ab = vec3d_sub(b, a);
     const double len2 = vec3d_dot(ab, ab);
     if (len2 <= 0) return -1;
-    const double t = std::clamp(double(vec3d_dot(vec3d_sub(o.position, a), ab)) / len2, 0.0, 1.0);
+    // A person's position is at its feet: its body stands one radius above.
+    vec3d centre = o.position;
+    if (const dynamic* d = o.as_dynamic(); d && d->is_person())
+        centre = vec3d_add(centre, vec3d_scale(o.transform.axis(2), o.radius));
+    const double t = std::clamp(double(vec3d_dot(vec3d_sub(centre, a), ab)) / len2, 0.0, 1.0);
     const vec3d closest = vec3d_add(a, vec3d_scale(ab, float(t)));
-    if (vec3d_length(vec3d_sub(o.position, closest)) > o.radius) return -1;
+    if (vec3d_length(vec3d_sub(centre, closest)) > o.radius) return -1;
     if (group_from_handle(o.group)) {
         object_core probe;
         probe.radius = 0;

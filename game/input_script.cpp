@@ -84,7 +84,7 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"kill_commander", -1},      {"queue_missile", 9999},
                                   {"hurt_commander", 100},     {"station_service", -1},
                                   {"station_menu", 4},         {"gesture", 12},
-                                  {"carrier_fly_to", 9999}};
+                                  {"carrier_fly_to", 9999},   {"teleport_to_object", 9999}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -145,6 +145,16 @@ void run_call(const std::string& name, int value) {
         if (!carrier || !goal || goal == carrier) return;
         order_fly_to(*carrier, goal);
         if (const objdef* def = carrier->definition()) carrier->current_speed = def->cruise_speed;
+    } else if (name == "teleport_to_object") {
+        // The program log's teleport key with object N of the player's region
+        // as the HUD target: the body on foot beams to just before it.
+        dynamic* body = restart_player_craft();
+        dynamic* target = region_object(body, value);
+        craft_record* record = body ? craft_record_of(body) : nullptr;
+        if (body && body->is_person() && target && target != body && record) {
+            record->craft_target = head_handle(target);
+            player_teleport_to_target();
+        }
     } else if (name == "station_service") {
         // The yes-answer to the station's question.
         player_station_service();

@@ -50,7 +50,10 @@
 //                          (the gesture keys' start of step N on the body on
 //                          foot: 3 salute, 6 wave, 9 stay there, 12 follow me),
 //                          "carrier_fly_to N" (the carrier, left to its
-//                          crew, flies to object N of its region)
+//                          crew, flies to object N of its region),
+//                          "teleport_to_object N" (object N of the player's
+//                          region the HUD target and the program log's
+//                          teleport key on it: the body on foot beams there)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

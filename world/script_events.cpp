@@ -477,6 +477,50 @@ void clear_target_and_goal(dynamic& object) {
     object.goal = {};
 }
 
+// People and small objects that neither fly nor have engines (a pad, a
+// booth, a crate), placed near a standing structure in open space at no
+// distance from it, are set down on its deck rather than left floating
+// beside it. Anything else near it (another station, a craft) keeps its
+// place out from it.
+bool stands_on_deck(const dynamic& object, const object_core* anchor, int32_t distance) {
+    const dynamic* structure = anchor ? anchor->as_dynamic() : nullptr;
+    const region* r = region_from_handle(object.region);
+    if (distance != 0 || !structure || !structure->is_standing_structure() || !r || r->surface_kind != 0)
+        return false;
+    const objdef* def = object.definition();
+    if (!def || !(object.radius * 10 < structure->radius)) return false;
+    return def->is_person() || !(def->class_flags & (0x08 | 0x80));
+}
+
+// A point of the structure's deck around its middle (between 0.45 and 0.65
+// of its radius from the centre, off its core), found by a probe down its
+// own up axis; the object stands there on it. False when the probe finds no
+// deck. The point follows from the object's mission id, not from the random
+// numbers, so that the placements of every other object stay as they were.
+bool set_down_on_deck(dynamic& object, dynamic& structure) {
+    const double radius = structure.radius;
+    if (!(radius > 0)) return false;
+    const uint32_t spread = uint32_t(uint16_t(object.script_id())) * 2654435761u;
+    const double angle = double(spread >> 16) * (2 * 3.14159265358979323846 / 65536.0);
+    const double reach = radius * (0.45 + 0.2 * double(spread & 0xFFFF) / 65536.0);
+    const vec3d local(std::cos(angle) * reach, std::sin(angle) * reach, 0);
+    const vec3d up = structure.transform.axis(2);
+    const vec3d over = vec3d_add(vec3d_add(structure.position, obj_transform_rotate(local, structure.transform)),
+                                 vec3d_scale(up, float(radius)));
+    const region* r = region_from_handle(object.region);
+    crash_surface_probe(r, over, vec3d_sub(over, vec3d_scale(up, float(2 * radius))), &structure);
+    if (!crash_contact.probe_hit) return false;
+    const vec3d at = vec3d_add(crash_contact.point, vec3d_scale(up, object.model_bottom_offset()));
+    // Upright on the deck (the structure's own up), facing its heading.
+    object.place_facing(at, vec3d_add(at, vec3d_scale(structure.transform.axis(0), 1000.0f)));
+    object.transform = structure.transform;
+    object.transform.origin = at;
+    object.velocity = {};
+    object.speed = 0;
+    land_on(object, &structure, false);
+    return true;
+}
+
 void place(region* r, dynamic& object, std::span<const uint8_t> s, size_t at) {
     const int kind = s[at + 5];
     const size_t o = at + 6;
@@ -484,6 +528,13 @@ void place(region* r, dynamic& object, std::span<const uint8_t> s, size_t at) {
     case placement_near: {
         object_core* anchor = anchor_of(&object, script_i16(s, o));
         if (!anchor) return;
+        if (stands_on_deck(object, anchor, script_i32(s, o + 2)) && set_down_on_deck(object, *anchor->as_dynamic())) {
+            object.state = 6;
+            object.maneuver = 2;
+            clear_target_and_goal(object);
+            object.event_bits |= script_run_nav_after_placement;
+            return;
+        }
         const int64_t d = int64_t(crt::rand() % 500) + int64_t(anchor->radius) + int64_t(object.radius) + 500 +
                           int64_t(script_i32(s, o + 2)) * 1000;
         const int64_t half = d / 2;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -234,6 +235,72 @@ TEST_F(FootKit, GaitsOfTheWalkingStep) {
     EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, 9.0f);
     fp_move(*d, hold);
     EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, 0.0f);
+}
+
+// A goal far off in a space region: a person floating free flies to it; one
+// standing on a deck (a station's ring) runs there instead of taking off.
+TEST_F(FootKit, AFarGoalInSpaceIsFlownOnlyOffTheDeck) {
+    dynamic* deck = make(trooper, sol, vec3d{0, 0, -5});
+    struct row {
+        const char* name;
+        uint8_t landed;
+        bool standing_on;
+        double distance;
+        float speed;
+        bool moves_ahead;
+    } rows[] = {
+        {"floating, far: fly", 0, false, 300, 128.0f, true},
+        {"floating, near: run", 0, false, 20, 9.0f, true},
+        {"landed on the ring, far: run", 1, false, 300, 9.0f, true},
+        {"standing on a deck, far: run", 0, true, 300, 9.0f, true},
+        {"landed, near: stand", 1, false, 5, 0.0f, false},
+    };
+    for (const row& r : rows) {
+        dynamic* d = person(sol);
+        d->place_facing(vec3d{}, vec3d{100, 0, 0});
+        d->landed = r.landed;
+        if (r.standing_on) d->standing_on = head_handle(deck);
+        steer_block.goal = {r.distance, 0, 0};
+        d->goal_distance = float(r.distance);
+        fp_move(*d, 50);
+        EXPECT_FLOAT_EQ(foot_fields(*d).move_speed, r.speed) << r.name;
+        EXPECT_NEAR(vec3d_length(d->velocity), r.speed, 1e-3) << r.name;
+        if (r.moves_ahead) {
+            EXPECT_GT(vec3d_dot(d->velocity, d->transform.axis(0)), 0) << r.name;
+        }
+        d->standing_on = {};
+    }
+}
+
+// The aim step turns a person towards its aim point, to either side and from
+// behind, at most its class's turn rate a second, and leaves it facing there.
+TEST_F(FootKit, TheAimStepTurnsTowardsTheAimPoint) {
+    struct row {
+        const char* name;
+        vec3d goal;  // the person at the origin facing +x
+    } rows[] = {
+        {"to the left", {10, 10, 0}},
+        {"to the right", {10, -10, 0}},
+        {"behind, off to one side", {-10, 3, 0}},
+    };
+    for (const row& r : rows) {
+        dynamic* d = person(surface);
+        d->place_facing(vec3d{}, vec3d{100, 0, 0});
+        steer_block.goal = r.goal;
+        const vec3d want = vec3d_normalize(r.goal);
+        const double before = vec3d_dot(d->transform.axis(0), want);
+        fp_turn_to_aim(*d, 0.1f);
+        const double after = vec3d_dot(d->transform.axis(0), want);
+        EXPECT_GT(after, before) << r.name << ": the first step turns towards the aim";
+        const objdef* def = d->definition();
+        const double rate = def && def->yaw_rate > 0 ? def->yaw_rate : 75.0;
+        EXPECT_LE(std::acos(std::clamp(double(vec3d_dot(d->transform.axis(0), vec3d{1, 0, 0})), -1.0, 1.0)),
+                  rate * M_PI / 180.0 * 0.1 * 1.02)
+            << r.name << ": no faster than the turn rate";
+        for (int i = 0; i < 100; ++i) fp_turn_to_aim(*d, 0.1f);
+        // Within the turn's angle steps of the aim.
+        EXPECT_GT(vec3d_dot(d->transform.axis(0), want), std::cos(10 * M_PI / 180)) << r.name;
+    }
 }
 
 TEST_F(FootKit, StoppingKeepsTheFallOfAPersonInTheAir) {

@@ -103,6 +103,22 @@ TEST_F(FootWeapons, ThrowsScaleTheLaunchByTheTimeHeld) {
     }
 }
 
+// A person stands on its feet (its position) with its body above them: the
+// line of fire at eye height strikes a person of ordinary size ahead, but
+// not one lying far below the line nor one standing off to the side.
+TEST_F(FootWeapons, TheLineOfFireAtEyeHeightStrikesAStandingPerson) {
+    dynamic* shooter = person(surface, {0, 0, 0});
+    shooter->place_facing(vec3d{}, vec3d{100, 0, 0});
+    dynamic* other = person(surface, {10, 0, 0});
+    other->place_facing(vec3d{10, 0, 0}, vec3d{0, 0, 0});
+    other->radius = 0.9f;  // a body 1.8 m tall
+    EXPECT_EQ(fp_weapon_muzzle(*shooter), other);
+    other->set_position({10, 0, -3});
+    EXPECT_EQ(fp_weapon_muzzle(*shooter), nullptr);
+    other->set_position({10, 1.5, 0});
+    EXPECT_EQ(fp_weapon_muzzle(*shooter), nullptr);
+}
+
 TEST_F(FootWeapons, TheLineOfFireStopsAtTheFirstObjectAndAWallMakesTheShooterWait) {
     dynamic* shooter = person(sol, {0, 0, 0});
     shooter->place_facing(vec3d{}, vec3d{100, 0, 0});

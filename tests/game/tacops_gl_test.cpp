@@ -167,6 +167,12 @@ TEST_F(TacopsGl, TheCloseMapShowsDotsASelectionCircleAndTheCarriersRoute) {
     open_map(8000);
     dynamic* station = named("Lantern Hold");
     ASSERT_NE(station, nullptr);
+    // The people and fixtures on the station's ring lie within a pixel or
+    // two of it at this zoom and would cover its dot and circle: they are
+    // moved far out of this map's view.
+    for (dynamic* d = dynamic_resolve(region_from_handle(station->region)->objects); d; d = dynamic_resolve(d->next))
+        if (d->script_id() >= 2061 && d->script_id() <= 2069)
+            d->set_position(vec3d_add(d->position, vec3d(0, 0, 5.0e7)));
     tacops_selected = station;
     tacops_craft_slot = 1;  // the carrier's route in its own colour
     const vec3d at = player_craft->position;

@@ -279,7 +279,9 @@ TEST_F(DataBuilder, EveryDefinitionHasItsModelInTheModelSet) {
         EXPECT_EQ(mesh.readHeader(in, mesh.skinned), "");
         EXPECT_EQ(mesh.readBody(in, {}), "");
         EXPECT_EQ(mesh.vertexCount, 8);
-        EXPECT_EQ(mesh.boneCount, file == "DECKHAND.3D" ? 3 : 0);
+        // The people's bodies are skinned on three bones.
+        const bool person = file == "DECKHAND.3D" || file == "MARINE_SQUAD.3D" || file == "BOARDER.3D";
+        EXPECT_EQ(mesh.boneCount, person ? 3 : 0);
     }
 }
 
@@ -681,7 +683,12 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
             for (dynamic* d = dynamic_resolve(regions[i].objects); d; d = dynamic_resolve(d->next))
                 made[d->script_id_main] = d;
         }
-        ASSERT_EQ(made.size(), 13u);  // with Skarn Spire, the Warden, the Courier, the four parked craft, the minelayer and the sweeper
+        // With Skarn Spire, the Warden, the Courier, the four parked craft, the
+        // minelayer, the sweeper and Lantern Hold's infirmary, stores, two pads,
+        // three marines and two boarders.
+        ASSERT_EQ(made.size(), 22u);
+        for (int id = 2061; id <= 2069; ++id)
+            EXPECT_EQ(region_from_handle(made[id]->region)->name(), std::string("VERGEZ")) << id;
         auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
         EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
         EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("VERGEZ"));

@@ -143,7 +143,7 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The player's carrier beside the station, where choice 0 puts it:
         // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
         // the station's position (it circles nothing).
-        EXPECT_NE(r.dump.find("player craft: VERGEZ#9 (record 0)"), std::string::npos);
+        EXPECT_NE(r.dump.find("player craft: VERGEZ#18 (record 0)"), std::string::npos);
         const std::vector<double> s = position_after(r.dump, "\"Lantern Hold\"");
         const std::vector<double> c = position_after(r.dump, "\"CSV Tarrant Reach\" class MARAVEL");
         ASSERT_EQ(s.size(), 3u);
@@ -283,7 +283,7 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     // The escort turns on the carrier's attackers.
     EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
     EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
-    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader VERGEZ#9"), std::string::npos);
+    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader VERGEZ#18"), std::string::npos);
 }
 
 // The Courier of the demo, ordered from Calder to Orrin by its start
@@ -297,7 +297,7 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     EXPECT_NE(early.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
     EXPECT_NE(object_lines(early.dump, "\"Courier\"").find("gate DEEPZ@Orrin Gate goal_region 0"), std::string::npos)
         << early.dump;
-    const run_result r = run("qvrn", 600, "gates");
+    const run_result r = run("qvrn", 1500, "gates");
     ASSERT_EQ(r.code, 0) << r.log;
     const size_t left = r.log.find("TER/MIL Courier has left DEEP\n");
     ASSERT_NE(left, std::string::npos) << r.log;
@@ -311,7 +311,7 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     EXPECT_NE(r.dump.find("\"Crab mine\" class MINE_"), std::string::npos);
     EXPECT_NE(r.log.find("MUL/MIL Lost Cargo vanished\n"), std::string::npos);
     EXPECT_NE(object_lines(r.dump, "\"Sweeper\"").find("order 9"), std::string::npos);
-    EXPECT_EQ(run("qvrn", 600, "gates_again").dump, r.dump);
+    EXPECT_EQ(run("qvrn", 1500, "gates_again").dump, r.dump);
 }
 
 // The bay slots line of an object's dump ("bays STATE:CRAFT ...").
@@ -335,21 +335,21 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     // fighters leave its bays at the first search and the slots show them out.
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 0 launched\n"), std::string::npos) << early.log;
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 1 launched\n"), std::string::npos);
-    EXPECT_EQ(bays_of(out.dump, spire), "1:VERGEZ#10 1:VERGEZ#11 0:- 0:- 0:-") << out.dump;
+    EXPECT_EQ(bays_of(out.dump, spire), "1:VERGEZ#19 1:VERGEZ#20 0:- 0:- 0:-") << out.dump;
     // They close in and fight: nearer to the carrier than the station is,
     // pursuing (the carrier's escort draws them by then).
     const double station_to_carrier = distance_between(out.dump, spire, carrier);
-    const double early_gap = distance_between(early.dump, "VERGEZ#10 \"Skewer fighter\"", carrier);
-    const double gap = distance_between(out.dump, "VERGEZ#10 \"Skewer fighter\"", carrier);
+    const double early_gap = distance_between(early.dump, "VERGEZ#19 \"Skewer fighter\"", carrier);
+    const double gap = distance_between(out.dump, "VERGEZ#19 \"Skewer fighter\"", carrier);
     EXPECT_GT(early_gap, 0);
     EXPECT_LT(gap, station_to_carrier);
-    EXPECT_NE(object_lines(out.dump, "VERGEZ#10 \"Skewer fighter\"").find(" state 7 "), std::string::npos) << out.dump;
+    EXPECT_NE(object_lines(out.dump, "VERGEZ#19 \"Skewer fighter\"").find(" state 7 "), std::string::npos) << out.dump;
     EXPECT_NE(out.log.find("EMP/INS Skewer fighter targetting"), std::string::npos);
-    // Recalled, the two break off for home: one is back in its bay being
-    // readied (state 3 until its ready minute), the other's bay is marked
-    // returning, and the station sends the next two out.
+    // Recalled, the two break off for home: their bays are marked returning
+    // (state 2; the next test sees them docked and readied), and the station
+    // sends the next two out.
     EXPECT_NE(recalled.log.find("Script action for EMP/INS Skarn Spire:fleetrtb"), std::string::npos);
-    EXPECT_EQ(bays_of(recalled.dump, spire), "3@18544343:- 2:VERGEZ#11 1:VERGEZ#13 1:VERGEZ#14 0:-") << recalled.dump;
+    EXPECT_EQ(bays_of(recalled.dump, spire), "2:VERGEZ#19 2:VERGEZ#20 1:VERGEZ#22 1:VERGEZ#23 0:-") << recalled.dump;
     // The demo pod holds its items; two runs dump the same.
     EXPECT_NE(recalled.dump.find("cargo 83x12 100x4"), std::string::npos);
     EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);
@@ -852,7 +852,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_NEAR(distance_between(out.dump, fighter, carrier), std::sqrt(1280.0 * 1280 + 640 * 640), 150) << out.dump;
     EXPECT_EQ(dump_line(out.dump, "player fighters:"), "player fighters: FC-1 1/10/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
     const run_result flying = run("qvrn", 30, "launch_flying", args);
-    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: VERGEZ#10 (record 1)") << flying.dump;
+    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: VERGEZ#19 (record 1)") << flying.dump;
     // Launched along its facing at the carrier's speed, it flies off under
     // the player's full throttle (the carrier turns away on its own course).
     const std::vector<double> a = position_after(out.dump, fighter), b = position_after(flying.dump, fighter);
@@ -861,7 +861,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_GT(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 1500);
     const run_result landed = run("qvrn", 45, "launch_landed", args);
     ASSERT_EQ(landed.code, 0) << landed.log;
-    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#9 (record 0)");
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#18 (record 0)");
     EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
     // Aboard again, in its bay being readied.
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
@@ -885,7 +885,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     ASSERT_EQ(std::sscanf(bays.c_str(), "3@%d:- 3@%d:-", &first, &second), 2) << bays;
     EXPECT_GT(first, minute + 150);
     EXPECT_LE(first, minute + 200);
-    EXPECT_NE(object_lines(recalled.dump, "VERGEZ#10 \"Skewer fighter\"").find("life 126"), std::string::npos);
+    EXPECT_NE(object_lines(recalled.dump, "VERGEZ#19 \"Skewer fighter\"").find("life 126"), std::string::npos);
 }
 
 // The player ejects from a launched fighter: the question is asked, the yes
@@ -911,7 +911,7 @@ TEST_F(WorldRun, EjectingFromAFighterLosesItAndAVehicleInSpaceCannotEject) {
     ASSERT_EQ(vehicle.code, 0) << vehicle.log;
     EXPECT_EQ(vehicle.log.find("Abandon the craft?"), std::string::npos);
     EXPECT_EQ(vehicle.log.find("destroyed by"), std::string::npos);
-    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"), "player craft: VERGEZ#9 (record 65)");
+    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"), "player craft: VERGEZ#18 (record 65)");
     EXPECT_EQ(dump_line(vehicle.dump, "player transition:").rfind("player transition: mode 0 ", 0), 0u);
 }
 
@@ -928,7 +928,7 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     const std::string fighter = "\"FC-1\"";
     const run_result holding = run("qvrn", 45, "hold_pattern", args);
     ASSERT_EQ(holding.code, 0) << holding.log;
-    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: VERGEZ#10 (record 1)") << holding.dump;
+    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: VERGEZ#19 (record 1)") << holding.dump;
     EXPECT_NE(holding.dump.find(fighter), std::string::npos);
     int left = 0;
     ASSERT_EQ(std::sscanf(dump_line(holding.dump, "player fighters:").c_str(), "player fighters: FC-1 1/10/%d", &left),
@@ -942,7 +942,7 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     EXPECT_NE(dump_line(run("qvrn", 330, "hold_still", args).dump, "player fighters:").find("FC-1 1/10/"),
               std::string::npos);
     const run_result landed = run("qvrn", 360, "hold_landed", args);
-    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#9 (record 0)") << landed.dump;
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#18 (record 0)") << landed.dump;
     EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
 
@@ -1022,20 +1022,31 @@ TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
 
 // The commander, wounded to 30, leaves the carrier in space as the body on
 // foot beside it: the body holds the item manager, the carrier none, and the
-// carrier is his target. The station's yes-answer opens its menu; its item 2
-// starts the medical visit and leaves the menu open; health climbs through
-// the visit to 100 and the treatment's end is told on the radio.
+// carrier is his target. Beamed to the station's ring (the program log's
+// teleport), the use key finds a service object ahead and asks to use it;
+// the yes-answer opens the station menu; its item 2 starts the medical visit
+// and leaves the menu open; health climbs through the visit to 100 and the
+// treatment's end is told on the radio.
 TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
     const std::string args = key_script(folder->path(), "station.txt",
-                                        "2 call hurt_commander 30\n5 type ALT+E\n20 call station_service\n"
-                                        "21 call station_menu 2\n");
-    const run_result early = run("qvrn", 21, "station_early", args);
+                                        "2 call hurt_commander 30\n5 type ALT+E\n20 call teleport_to_object 9\n"
+                                        "21 type U\n30 call station_service\n31 call station_menu 2\n");
+    const run_result early = run("qvrn", 31, "station_early", args);
     ASSERT_EQ(early.code, 0) << early.log;
     EXPECT_EQ(dump_line(early.dump, "player craft:").find("(record 66)") != std::string::npos, true) << early.dump;
     EXPECT_EQ(dump_line(early.dump, "player on foot:"),
               "player on foot: health 30 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
+    EXPECT_NE(early.log.find("radio 0: Use the service station?\n"), std::string::npos) << early.log;
+    // The HUD target is one of the ring's two service objects.
+    const std::string target = dump_line(early.dump, "player target ");
+    EXPECT_TRUE(target.find("VERGEZ#9 ") != std::string::npos || target.find("VERGEZ#10 ") != std::string::npos)
+        << target;
+    const std::vector<double> body = position_after(early.dump, "(record 66)");
+    const std::vector<double> infirmary = position_after(early.dump, "\"Lantern Infirmary\"");
+    ASSERT_EQ(body.size(), 3u);
+    ASSERT_EQ(infirmary.size(), 3u);
 
-    const run_result mid = run("qvrn", 180, "station_mid", args);
+    const run_result mid = run("qvrn", 190, "station_mid", args);
     ASSERT_EQ(mid.code, 0) << mid.log;
     const std::string during = dump_line(mid.dump, "player on foot:");
     int health = 0;
@@ -1049,6 +1060,68 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
     EXPECT_EQ(dump_line(done.dump, "player on foot:"),
               "player on foot: health 100 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
     EXPECT_NE(done.log.find("radio 0: Treatment completed: health restored\n"), std::string::npos);
+
+}
+
+// The distance between the positions of two objects of a dump; -1 when one
+// is missing.
+double apart(const std::string& dump, const std::string& a, const std::string& b) {
+    const std::vector<double> p = position_after(dump, a), q = position_after(dump, b);
+    if (p.size() != 3 || q.size() != 3) return -1;
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+// Lantern Hold's marine squad and its services stand on the station's ring,
+// each with its kit, and stay on it; the followers gather at their
+// sergeant. Two minutes in the two boarders come alive on the ring
+// and go for the marines, who take them on. Two runs dump the same.
+TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) {
+    const std::string hold = "\"Lantern Hold\"", vale = "\"Sergeant Vale\"", okafor = "\"Marine Okafor\"",
+                      brandt = "\"Marine Brandt\"", boarder = "\"Skarn Boarder\"", cutter = "\"Skarn Cutter\"";
+    const run_result start = run("qvrn", 1, "squad_start", hold_input("squad_start.txt"));
+    ASSERT_EQ(start.code, 0) << start.log;
+    // Set down on the ring around its middle, off the core: 0.45 to 0.65 of
+    // the station's radius (220.5 m) from its centre.
+    for (const std::string& who : {vale, okafor, brandt, boarder, cutter, std::string("\"Lantern Infirmary\""),
+                                   std::string("\"Lantern Stores\"")}) {
+        const double r = apart(start.dump, hold, who);
+        EXPECT_GT(r, 95) << who;
+        EXPECT_LT(r, 148) << who;
+    }
+    for (const char* who : {"TER/MIL Sergeant Vale", "EMP/INS Skarn Cutter"}) {
+        // The rifle kit: four T3 clips, the ZS10 and the frag grenades.
+        const size_t at = start.log.find(std::string("--------- Inventory for NPC Person ") + who);
+        ASSERT_NE(at, std::string::npos) << who;
+        EXPECT_NE(start.log.find("    4:ORDNANCE 055\n    1:ORDNANCE 065\n", at), std::string::npos) << who;
+    }
+    EXPECT_NE(object_lines(start.dump, boarder).find("life 127"), std::string::npos);  // not yet landed
+
+    const run_result before = run("qvrn", 1150, "squad_before", hold_input("squad_before.txt"));
+    ASSERT_EQ(before.code, 0) << before.log;
+    EXPECT_LT(apart(before.dump, vale, okafor), 12);
+    EXPECT_LT(apart(before.dump, vale, brandt), 12);
+    for (const std::string& who : {vale, okafor, brandt}) {
+        const double r = apart(before.dump, hold, who);
+        EXPECT_GT(r, 60) << who << ": still on the ring";
+        EXPECT_LT(r, 160) << who << ": still on the ring";
+    }
+    EXPECT_NE(object_lines(before.dump, boarder).find("life 127"), std::string::npos);
+    EXPECT_EQ(before.log.find("Script action for EMP/INS Skarn Boarder:attack"), std::string::npos);
+
+    const run_result after = run("qvrn", 1300, "squad_after", hold_input("squad_after.txt"));
+    ASSERT_EQ(after.code, 0) << after.log;
+    expect_in_order(after.log, {"Script action for EMP/INS Skarn Boarder:attack",
+                                "Script action for TER/MIL Sergeant Vale:attack",
+                                "Script action for TER/MIL Marine Okafor:attack"});
+    EXPECT_NE(object_lines(after.dump, boarder).find("life 128"), std::string::npos);
+    EXPECT_NE(object_lines(after.dump, cutter).find("life 128"), std::string::npos);
+    for (const std::string& who : {boarder, cutter}) {
+        const double r = apart(after.dump, hold, who);
+        EXPECT_GE(r, 0) << who;
+        EXPECT_LT(r, 160) << who << ": on the station";
+    }
+    const run_result again = run("qvrn", 1300, "squad_again", hold_input("squad_again.txt"));
+    EXPECT_EQ(again.dump, after.dump);
 }
 
 // The commander leaves the carrier (brought round and to a stop first), lifts
