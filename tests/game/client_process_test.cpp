@@ -346,8 +346,8 @@ TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
 // A scripted player (Pia) and a headless client (Ivo) meet on a server. Pia
 // tows and the server links the tow; she docks and the others hear it; her
 // hits on an object the server masters are applied there, whose status
-// brings her the lower hull, and a hit past the hull destroys it; her hit on
-// Ivo's craft is applied by his machine; her craft's end is announced with
+// brings her the lower hull, and a hit past the hull destroys it; her hits
+// on Ivo's craft are applied by his machine; her craft's end is announced with
 // who did it; last, her damage past the hull of Ivo's craft ends it on his
 // machine and everybody hears of it.
 TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
@@ -504,10 +504,12 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     }();
     ASSERT_TRUE(hurt);
 
-    // A hit on Ivo's craft, a fifth of its hull, goes through the server
-    // to his machine, its master, which applies it; his status brings Pia
-    // the lower hull. (The server relays it as a plain datagram, which a
-    // busy client's rising round trip must not cost.)
+    // Hits on Ivo's craft, each a twentieth of its hull, go through the
+    // server to his machine, its master, which applies them; his status
+    // brings Pia the lower hull. Hits and statuses travel as plain
+    // datagrams, sent once (a status only on a change), which a loaded
+    // machine may still lose: a hit is sent again until a lower hull comes
+    // back, at most six times (under a third of the hull).
     {
         int32_t craft_hull = 0;
         for (const mpm_send_upgrades& m : client_received<mpm_send_upgrades>(pia))
@@ -516,21 +518,19 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
         mpm_damage_object on_ivo;
         on_ivo.mp_id = int16_t(craft);
         on_ivo.source = int16_t(pia_craft);
-        on_ivo.amount = craft_hull / 5 + 1;
+        on_ivo.amount = craft_hull / 20 + 1;
         on_ivo.options = 1;
-        // A plain datagram may still be lost on a loaded machine: the hit is
-        // tried again, at most four times (80% of the hull).
-        bool applied = false;
-        for (int attempt = 0; attempt < 4 && !applied; ++attempt) {
+        bool lowered = false;
+        for (int attempt = 0; attempt < 6 && !lowered; ++attempt) {
             client_send(pia, on_ivo, qvtest::net_delivery::certain);
-            applied = client_process_wait([&] {
+            lowered = client_process_wait([&] {
                 pia.pump();
                 for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
-                    if (m.mp_id == craft && m.hull_percent < 80 && m.hull_percent > 0) return true;
+                    if (m.mp_id == craft && m.hull_percent < 100 && m.hull_percent > 0) return true;
                 return false;
             }, 10000);
         }
-        EXPECT_TRUE(applied) << qvtest::read_file(ivo_dir / "qvdebug.log");
+        EXPECT_TRUE(lowered) << qvtest::read_file(ivo_dir / "qvdebug.log");
         EXPECT_TRUE(client_file_has(ivo_dir / "qvdebug.log", std::to_string(on_ivo.amount) + " unit hit on "));
     }
 
