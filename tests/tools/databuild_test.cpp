@@ -680,7 +680,10 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
             for (dynamic* d = dynamic_resolve(regions[i].objects); d; d = dynamic_resolve(d->next))
                 made[d->script_id_main] = d;
         }
-        ASSERT_EQ(made.size(), 13u);  // with Skarn Spire, the Warden, the Courier, the four parked craft, the minelayer and the sweeper
+        // With Skarn Spire, the Warden, the Courier, the four parked craft,
+        // the minelayer, the sweeper and the outpost's rover.
+        ASSERT_EQ(made.size(), 14u);
+        EXPECT_EQ(region_from_handle(made[2070]->region)->name(), std::string("OrrinPrime"));
         auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
         EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
         EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("VERGEZ"));

@@ -296,7 +296,9 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     EXPECT_NE(early.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
     EXPECT_NE(object_lines(early.dump, "\"Courier\"").find("gate DEEPZ@Orrin Gate goal_region 0"), std::string::npos)
         << early.dump;
-    const run_result r = run("qvrn", 600, "gates");
+    // 150 s: the minelayer's random stops put its first mine between 130
+    // and 150 s in.
+    const run_result r = run("qvrn", 1500, "gates");
     ASSERT_EQ(r.code, 0) << r.log;
     const size_t left = r.log.find("TER/MIL Courier has left DEEP\n");
     ASSERT_NE(left, std::string::npos) << r.log;
@@ -310,7 +312,7 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     EXPECT_NE(r.dump.find("\"Crab mine\" class MINE_"), std::string::npos);
     EXPECT_NE(r.log.find("MUL/MIL Lost Cargo vanished\n"), std::string::npos);
     EXPECT_NE(object_lines(r.dump, "\"Sweeper\"").find("order 9"), std::string::npos);
-    EXPECT_EQ(run("qvrn", 600, "gates_again").dump, r.dump);
+    EXPECT_EQ(run("qvrn", 1500, "gates_again").dump, r.dump);
 }
 
 // The bay slots line of an object's dump ("bays STATE:CRAFT ...").
