@@ -684,11 +684,12 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
                 made[d->script_id_main] = d;
         }
         // With Skarn Spire, the Warden, the Courier, the four parked craft, the
-        // minelayer, the sweeper and Lantern Hold's infirmary, stores, two pads,
-        // three marines and two boarders.
-        ASSERT_EQ(made.size(), 22u);
+        // minelayer, the sweeper, Lantern Hold's infirmary, stores, two pads,
+        // three marines and two boarders, and the outpost's rover.
+        ASSERT_EQ(made.size(), 23u);
         for (int id = 2061; id <= 2069; ++id)
             EXPECT_EQ(region_from_handle(made[id]->region)->name(), std::string("VERGEZ")) << id;
+        EXPECT_EQ(region_from_handle(made[2070]->region)->name(), std::string("OrrinPrime"));
         auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
         EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
         EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("VERGEZ"));

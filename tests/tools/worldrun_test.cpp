@@ -297,6 +297,8 @@ TEST_F(WorldRun, CraftPassTheGatesLayMinesAndSweep) {
     EXPECT_NE(early.log.find("Script action for TER/MIL Courier:hyperjump\n"), std::string::npos);
     EXPECT_NE(object_lines(early.dump, "\"Courier\"").find("gate DEEPZ@Orrin Gate goal_region 0"), std::string::npos)
         << early.dump;
+    // 150 s: the minelayer's random stops put its first mine between 130
+    // and 150 s in.
     const run_result r = run("qvrn", 1500, "gates");
     ASSERT_EQ(r.code, 0) << r.log;
     const size_t left = r.log.find("TER/MIL Courier has left DEEP\n");
