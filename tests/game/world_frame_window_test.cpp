@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -309,6 +310,15 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
         // A craft within 10 units of the player (aboard) has no blip, and an
         // object the world added after the HUD drew waits for the next frame.
         if (e.screen_x < 0) continue;
+        // The people and fixtures on the station's ring share its point on
+        // the scope: a blip a later one is drawn over is not looked for.
+        bool covered = false;
+        for (int j = i + 1; j < contact_count && !covered; ++j) {
+            const contact_entry& later = contact_buffer[j];
+            covered = later.object != player_craft && later.screen_x >= 0 && std::abs(later.screen_x - e.screen_x) <= 2 &&
+                      std::abs(later.screen_y - e.screen_y) <= 2;
+        }
+        if (covered) continue;
         ++blips;
         EXPECT_GT(colour_pixels(marked, e.colour, e.screen_x - 1, e.screen_y - 1, e.screen_x + 1, e.screen_y + 1), 0)
             << "contact " << i << " colour " << e.colour;
