@@ -311,12 +311,13 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
         // object the world added after the HUD drew waits for the next frame.
         if (e.screen_x < 0) continue;
         // The people and fixtures on the station's ring share its point on
-        // the scope: a blip a later one is drawn over is not looked for.
+        // the scope: a blip that shares its point with another is not looked
+        // for (whichever is drawn last covers the others).
         bool covered = false;
-        for (int j = i + 1; j < contact_count && !covered; ++j) {
-            const contact_entry& later = contact_buffer[j];
-            covered = later.object != player_craft && later.screen_x >= 0 && std::abs(later.screen_x - e.screen_x) <= 2 &&
-                      std::abs(later.screen_y - e.screen_y) <= 2;
+        for (int j = 0; j < contact_count && !covered; ++j) {
+            const contact_entry& other = contact_buffer[j];
+            covered = j != i && other.object != player_craft && other.screen_x >= 0 &&
+                      std::abs(other.screen_x - e.screen_x) <= 2 && std::abs(other.screen_y - e.screen_y) <= 2;
         }
         if (covered) continue;
         ++blips;
