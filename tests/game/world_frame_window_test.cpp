@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -310,6 +311,16 @@ TEST_F(WorldFrameWindow, TheRadarShowsTheDemoCraftAndTheAheadTargetIsMarked) {
         // A craft within 10 units of the player (aboard) has no blip, and an
         // object the world added after the HUD drew waits for the next frame.
         if (e.screen_x < 0) continue;
+        // The people and fixtures on the station's ring share its point on
+        // the scope: a blip that shares its point with another is not looked
+        // for (whichever is drawn last covers the others).
+        bool covered = false;
+        for (int j = 0; j < contact_count && !covered; ++j) {
+            const contact_entry& other = contact_buffer[j];
+            covered = j != i && other.object != player_craft && other.screen_x >= 0 &&
+                      std::abs(other.screen_x - e.screen_x) <= 2 && std::abs(other.screen_y - e.screen_y) <= 2;
+        }
+        if (covered) continue;
         ++blips;
         EXPECT_GT(colour_pixels(marked, e.colour, e.screen_x - 1, e.screen_y - 1, e.screen_x + 1, e.screen_y + 1), 0)
             << "contact " << i << " colour " << e.colour;
