@@ -955,6 +955,25 @@ TEST_F(DataBuilder, BrokenCrewStateAndLogSourcesWriteNothing) {
     expect_refused(cases);
 }
 
+// The load-out's start state: units the carrier does not have, a drone
+// whose ten cargo entries are taken, a placeholder on transporter duty.
+TEST_F(DataBuilder, BrokenLoadOutSourcesWriteNothing) {
+    const broken_source cases[] = {
+        {"a fighter the carrier does not have lost", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_destroyed 9\n"},
+        {"a shuttle the carrier does not have carrying a vehicle", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nvehicle_carried 3 0\n"},
+        {"an eleventh item in a drone", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "drone_cargo 0 1 1\ndrone_cargo 0 2 1\ndrone_cargo 0 3 1\ndrone_cargo 0 4 1\ndrone_cargo 0 5 1\n"
+         "drone_cargo 0 6 1\ndrone_cargo 0 7 1\ndrone_cargo 0 8 1\ndrone_cargo 0 9 1\ndrone_cargo 0 10 1\n"
+         "drone_cargo 0 11 1\n"},
+        {"a placeholder on the transporter", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ntransporter_crew 16\n"},
+    };
+    expect_refused(cases);
+}
+
 TEST_F(DataBuilder, BrokenSetAndTableSourcesWriteNothing) {
     const broken_source cases[] = {
         {"set names that hold each other", "setup.txt", "[set XRESLIB2]\nform folder\nabout \"x\"\n"},
