@@ -32,7 +32,6 @@
 #include "world/world.h"
 
 bool fire_request = false;
-bool player_fire_request = false;
 damage_fx_settings damage_fx;
 
 void damage_fx_settings_read() {

@@ -11,9 +11,6 @@ struct dynamic;
 // Set during an object's update by the steps that want it to fire; the
 // region update clears it before each object and fires after it.
 extern bool fire_request;
-// The player's fire key: the next update of the craft the player controls
-// fires its guns through the gun fire control, and clears it.
-extern bool player_fire_request;
 
 // Where an object towed by `tug` hangs: behind and below it at 30 degrees
 // (the sum of both radii away) while it tows something, else its position.
