@@ -10,10 +10,21 @@
 
 namespace gpu {
 
+namespace {
+
+// Netpbm files ("P1".."P7", "PF", "Pf"): no game picture is one, and the
+// image library's reader overruns its buffer on a 16-bit one, so they never
+// reach it.
+bool is_netpbm(const uint8_t* data, size_t size) {
+    return size >= 2 && data[0] == 'P' && ((data[1] >= '1' && data[1] <= '7') || data[1] == 'F' || data[1] == 'f');
+}
+
+}  // namespace
+
 bool image_size(const uint8_t* data, size_t size, int& width, int& height) {
     width = height = 0;
     int comps = 0;
-    if (!data || size == 0 || size > size_t(INT_MAX)) return false;
+    if (!data || size == 0 || size > size_t(INT_MAX) || is_netpbm(data, size)) return false;
     return stbi_info_from_memory(data, int(size), &width, &height, &comps) != 0 && width > 0 && height > 0;
 }
 

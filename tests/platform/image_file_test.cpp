@@ -27,6 +27,13 @@ std::vector<uint8_t> png_naming(uint32_t width, uint32_t height) {
     return bytes;
 }
 
+std::vector<uint8_t> netpbm_16bit_short() {
+    const char header[] = "P5\n20\n20000 20255\n";
+    std::vector<uint8_t> bytes(header, header + sizeof header - 1);
+    bytes.resize(bytes.size() + 40, 0);
+    return bytes;
+}
+
 TEST(PictureFile, TheSizeIsCheckedBeforeAnythingIsDecoded) {
     struct Case {
         const char* what;
@@ -39,6 +46,9 @@ TEST(PictureFile, TheSizeIsCheckedBeforeAnythingIsDecoded) {
         {"16384 x 16384 in a few bytes", png_naming(16384, 16384), 16384, 16384, false},
         {"one pixel past the cap", png_naming(4097, 4096), 4097, 4096, false},
         {"no picture", std::vector<uint8_t>{'n', 'o', 'p', 'e'}, 0, 0, false},
+        // A 16-bit grey netpbm file with too few bytes: the image library
+        // read past its buffer on it.
+        {"a short 16-bit netpbm file", netpbm_16bit_short(), 0, 0, false},
     };
     for (const Case& c : cases) {
         int w = -1, h = -1;
