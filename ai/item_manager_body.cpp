@@ -380,9 +380,12 @@ bool zrItemMgr::load(byte_reader& in, std::string& error) {
 
 // ---- the person's manager -----------------------------------------------------------
 
+// Kept for the whole run and never destroyed at exit: people still standing
+// when a program ends keep their managers reachable through it, and an object
+// released during exit finds the table still there.
 platform::handle_table<zrItemMgr>& item_managers() {
-    static platform::handle_table<zrItemMgr> table;
-    return table;
+    static auto* const table = new platform::handle_table<zrItemMgr>;
+    return *table;
 }
 
 zrItemMgr* item_manager_of(const dynamic& object) { return item_managers().resolve(object.items); }
