@@ -260,7 +260,6 @@ void BM_SurfaceFrameRainUltraGL(benchmark::State& state) {
     surface_pass_steps.effects = [](region*, const obj_transform&) {};
     region surface;
     surface.surface_kind = 7;
-    surface.surface_flag = 1;
     obj_transform camera;
     const float turn[9] = {-1, 0, 0, 0, -0.34f, 0.94f, 0, 0.94f, 0.34f};  // level, a little upwards
     for (int i = 0; i < 9; ++i) camera.r[i] = turn[i];

@@ -30,10 +30,7 @@ constexpr float degrees_to_bam = 11930464.0f;
 bool zero(const vec3d& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 const region* region_of(const dynamic& d) { return region_from_handle(d.region); }
-bool on_surface(const dynamic& d) {
-    const region* r = region_of(d);
-    return r && r->surface_kind != 0;
-}
+bool on_surface(const dynamic& d) { return region_is_surface(region_of(d)); }
 
 float ground_at(const dynamic& d, double x, double y, bool& known) {
     const region* r = region_of(d);
@@ -225,11 +222,6 @@ void update_position(dynamic& object, const vec3d& position) {
     region_index_moved(object);
     if (object.contact_index >= 0 && dynamics_import.contact_moved)
         dynamics_import.contact_moved(&object, position, multiplayer_program);
-}
-
-void reset_position(dynamic& object, const vec3d& position) {
-    update_position(object, position);
-    object.stamp = multiplayer_program ? net_motion_clock() : dynamics_world_clock();
 }
 
 void obj_transform_orthonormalize(obj_transform& t) {

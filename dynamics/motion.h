@@ -32,7 +32,6 @@ void net_motion_sample(dynamic& object, const vec3d& position);
 // axes): the spin measured between the last two received orientations and
 // the correction from the copy's own, spread over the next interval.
 void net_motion_target(dynamic& object, const vec3d& forward, const vec3d& lateral);
-void reset_position(dynamic& object, const vec3d& position);
 // Unit columns again: c0, c1, c2 = c0 x c1, c1 = c2 x c0; clears the flag.
 void obj_transform_orthonormalize(obj_transform& t);
 vec3d vec3d_divide(const vec3d& v, float s);

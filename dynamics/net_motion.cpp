@@ -171,7 +171,7 @@ void net_motion_drift(dynamic& d, int32_t ms) {
     using namespace net_motion_local;
     motion_blend last = d.blends[1];
     vec3d p = steer_block.position;
-    const bool free_flight = !d.transit && !d.orbit_centre && !d.towed_by &&
+    const bool free_flight = !d.transit && !d.orbit_centre && !d.towed_by && !d.standing_on &&
                              !(d.state_bits & (state_docked | state_initialised)) &&
                              (d.life == life_active || d.life == life_vanished) && ms > 0 &&
                              clock_after(net_motion_clock(), d.stamp) <= drift_hold_ms;
@@ -191,8 +191,9 @@ void net_motion_drift(dynamic& d, int32_t ms) {
             on_track = true;
         }
     }
-    // Moved some other way (an orbit, a transit, its tug) or held: the
-    // track starts again where the copy is, so nothing pulls it back later.
+    // Moved some other way (an orbit, a transit, its tug, the deck it
+    // stands on) or held: the track starts again where the copy is, so
+    // nothing pulls it back later.
     if (!on_track) last.position = p;
     d.blends[1] = last;
     steer_block.position = p;

@@ -179,7 +179,7 @@ bool land_on(dynamic& x, dynamic* other, bool check_slope) {
     const float reach = vec3d_length(vec3d_sub(x.tick_start, x.collision_start)) + x.radius;
     const vec3d v = vec3d_scale(x.transform.axis(2), reach);
     const region* r = region_from_handle(other->region);
-    if (check_slope && r && r->surface_kind != 0 && !other->is_supply_platform() && !other->is_djp_class()) {
+    if (check_slope && region_is_surface(r) && !other->is_supply_platform() && !other->is_djp_class()) {
         const bool person = def && def->is_person();
         const int posture = person ? fp_posture(x) : -1;
         const bool lying = posture == 2 || posture == 3 || posture == 7 || posture == 8;

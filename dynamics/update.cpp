@@ -281,13 +281,8 @@ void turret_step(dynamic& d, int32_t dt) {
         if (!target) t.aiming_ms = 0;
         if (t.aiming_ms > 0) {
             const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
-            const int32_t life = weapon && weapon->lifetime_ms > 0 ? weapon->lifetime_ms : 1;
-            const double f = double(t.aiming_ms) * 2.0 / life - 1.0;
-            const vec3d aim(target->transform.origin.x + f * t.aim_direction.x,
-                            target->transform.origin.y + f * t.aim_direction.y,
-                            target->transform.origin.z + f * t.aim_direction.z);
-            const vec3d muzzle = t.muzzle;
-            t.aim_point = vec3d_add(muzzle, vec3d_scale(vec3d_normalize(vec3d_sub(aim, muzzle)), float(def->weapon_range)));
+            t.aim_point = turret_beam_end(t.muzzle, target->transform.origin, t.aim_direction, t.aiming_ms, 0,
+                                          weapon ? weapon->lifetime_ms : 0, float(def->weapon_range));
             t.aiming_ms -= dt;
             if (t.aiming_ms <= 0) {
                 t.aiming_ms = 0;
@@ -807,7 +802,6 @@ void copy_turret_beams(dynamic& d, int32_t ms) {
     if (!def || def->turret_count <= 0) return;
     std::span<uint8_t> bytes = block_bytes(d.turrets);
     const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
-    const vec3d* mounts = objdef_tag_pairs(def->turret_mounts, def->turret_count);
     for (size_t i = 0; i < count; ++i) {
         turret_entry t;
         std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
@@ -817,15 +811,10 @@ void copy_turret_beams(dynamic& d, int32_t ms) {
             t.aiming_ms = 0;
             t.byte_155 = 0;
         } else if (t.aiming_ms > 0) {
-            const vec3d mount = mounts ? mounts[2 * i] : vec3d{};
-            t.muzzle = vec3d_add(obj_transform_rotate(mount, d.transform), d.transform.origin);
+            t.muzzle = turret_mount_point(d, int(i));
             const objdef* weapon = objdef_from_handle(objdef_handle(t.weapon_class));
-            const int32_t life = weapon && weapon->lifetime_ms > 0 ? weapon->lifetime_ms : 1;
-            const double f = double(t.aiming_ms) * 2.0 / life - 1.0;
-            const vec3d aim(target->transform.origin.x + t.aim_direction.x * f,
-                            target->transform.origin.y + t.aim_direction.y * f,
-                            target->transform.origin.z + t.aim_direction.z * f);
-            t.aim_point = vec3d_add(t.muzzle, vec3d_scale(vec3d_normalize(vec3d_sub(aim, t.muzzle)), float(def->weapon_range)));
+            t.aim_point = turret_beam_end(t.muzzle, target->transform.origin, t.aim_direction, t.aiming_ms, 0,
+                                          weapon ? weapon->lifetime_ms : 0, float(def->weapon_range));
             t.aiming_ms -= ms;
             if (t.aiming_ms <= 0) {
                 t.aiming_ms = 0;

@@ -237,6 +237,23 @@ int tube_missile_can_engage(const dynamic& launcher, int missile_class, const dy
     return missile_can_engage(wf_region(launcher), missile_class, class_list_flags(target.class_index)) ? 1 : 0;
 }
 
+vec3d turret_beam_end(const vec3d& start, const vec3d& target, const vec3d& sweep, int32_t aiming_ms,
+                      int32_t since_tick_ms, int32_t duration_ms, float range) {
+    const int64_t left = std::max<int64_t>(0, int64_t(aiming_ms) - since_tick_ms);
+    const double x = 2.0 * double(left) / double(duration_ms > 0 ? duration_ms : 1) - 1.0;
+    const vec3d aim(target.x + x * sweep.x, target.y + x * sweep.y, target.z + x * sweep.z);
+    return vec3d_add(start, vec3d_scale(vec3d_normalize(vec3d_sub(aim, start)), range));
+}
+
+vec3d turret_mount_point(const dynamic& d, int turret) {
+    const objdef* def = d.definition();
+    const vec3d* mounts = def && turret >= 0 && turret < def->turret_count
+                              ? objdef_tag_pairs(def->turret_mounts, def->turret_count)
+                              : nullptr;
+    const vec3d mount = mounts ? mounts[2 * turret] : vec3d{};
+    return vec3d_add(obj_transform_rotate(mount, d.transform), d.transform.origin);
+}
+
 bool is_avoiding(const dynamic& object) { return object.maneuver >= 13 && object.maneuver <= 15; }
 
 void launch_missiles(dynamic& d, dynamic& target, int32_t distance, bool use_height, float height_difference) {

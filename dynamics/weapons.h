@@ -45,6 +45,19 @@ bool can_engage(const dynamic& object, const dynamic& target, int turret);
 // A turret shot the master of a network-mastered object reports: the turret
 // aims at the target unless it already does (multiplayer program only).
 void turret_fire(dynamic& object, int turret, dynamic& target);
+// Where a turret's beam ends while it sweeps across its target: from `start`
+// towards the target's origin moved along `sweep` by x = 2 left / duration - 1,
+// `range` long, where `left` is the beam's time left (`aiming_ms`) less the
+// time since the tick that set it, never below 0. As the time left runs down
+// the end moves from the sweep's far side across the target to its near side.
+// A duration of 0 or less counts as 1 ms; a sweep ending on the start point
+// gives the start itself.
+vec3d turret_beam_end(const vec3d& start, const vec3d& target, const vec3d& sweep, int32_t aiming_ms,
+                      int32_t since_tick_ms, int32_t duration_ms, float range);
+// Where turret `turret`'s mount on the object is in the world now: its mount
+// point turned and carried with the object (the object's origin when its
+// class lists no mount points).
+vec3d turret_mount_point(const dynamic& object, int turret);
 // The object flies a collision avoidance turn (maneuvers 13-15).
 bool is_avoiding(const dynamic& object);
 

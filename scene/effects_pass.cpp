@@ -184,13 +184,6 @@ void effects_draw_trails(region* r, const obj_transform& camera) {
     }
 }
 
-vec3d turret_beam_end(const vec3d& start, const vec3d& target, const vec3d& sweep, int firing_ms, int since_tick_ms,
-                      int duration_ms, float range) {
-    const double x = 2.0 * double(firing_ms + since_tick_ms) / double(duration_ms > 0 ? duration_ms : 1) - 1.0;
-    const vec3d aim(target.x + x * sweep.x, target.y + x * sweep.y, target.z + x * sweep.z);
-    return vec3d_add(start, vec3d_scale(vec3d_normalize(vec3d_sub(aim, start)), range));
-}
-
 zrMatrix beam_camera_matrix(const obj_transform& camera) {
     zrMatrix m;
     matrix_from_frame(m, camera);
@@ -229,7 +222,6 @@ std::vector<weapon_beam> effects_weapon_beams(region* r, const obj_transform& ca
         if (def->turret_count <= 0 || (d == own && view_mode == 0)) continue;
         const std::span<uint8_t> bytes = block_bytes(d->turrets);
         const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
-        const vec3d* mounts = objdef_tag_pairs(def->turret_mounts, def->turret_count);
         for (size_t i = 0; i < count; ++i) {
             turret_entry t;
             std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
@@ -240,9 +232,9 @@ std::vector<weapon_beam> effects_weapon_beams(region* r, const obj_transform& ca
             if (!texture || !target) continue;
             vec3d start = t.muzzle, end = t.aim_point;
             if (multiplayer_program) {
-                // Between ticks the beam sweeps on from where the last tick left it.
-                const vec3d mount = mounts ? mounts[2 * i] : vec3d{};
-                start = vec3d_add(d->transform.origin, obj_transform_rotate(mount, d->transform));
+                // Between ticks the beam sweeps on from where the last tick
+                // left it: its time left runs down with the time since.
+                start = turret_mount_point(*d, int(i));
                 end = turret_beam_end(start, target->transform.origin, t.aim_direction, t.aiming_ms, since_tick,
                                       weapon->lifetime_ms, float(def->weapon_range));
             }
@@ -257,13 +249,7 @@ void effects_queue_weapon_beams(region* r, const obj_transform& camera) {
     if (beams.empty()) return;
     zrFastParticleManager* manager = zrFastParticleManager::instance();
     const zrMatrix view = beam_camera_matrix(camera);
-    const char* loaded = "";
     for (const weapon_beam& b : beams) {
-        // The weapon's texture stays cached for the particle manager.
-        if (std::strcmp(b.texture, loaded) != 0) {
-            fx_load(b.texture);
-            loaded = b.texture;
-        }
         const zrVector start(float(b.start.x), float(b.start.y), float(b.start.z)),
             end(float(b.end.x), float(b.end.y), float(b.end.z));
         manager->addBeam(start, end, end, view, b.big ? 1 : 0);

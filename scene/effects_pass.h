@@ -67,7 +67,8 @@ int tow_strand_alpha(int anomaly_state, float progress);
 
 // A weapon beam of this frame, as queued for the fast-particle manager: its
 // ends in camera space, whether a large ship fires it (the wide beam) and
-// the weapon class's effect texture.
+// the weapon class's effect texture: only a weapon with one shows a beam,
+// which the particle manager draws with its own beam textures.
 struct weapon_beam {
     vec3d start, end;
     bool big = false;
@@ -76,12 +77,6 @@ struct weapon_beam {
 // The beams of the region's firing weapon mounts and turrets, in the order
 // they are queued: each object's mounts, then its turrets.
 std::vector<weapon_beam> effects_weapon_beams(region* r, const obj_transform& camera);
-// Where a turret's beam ends while it sweeps across its target: from `start`
-// towards the target's origin moved along `sweep` by x = 2 (firing + since
-// the tick) / duration - 1, `range` long. A sweep ending on the start point
-// gives the start itself.
-vec3d turret_beam_end(const vec3d& start, const vec3d& target, const vec3d& sweep, int firing_ms, int since_tick_ms,
-                      int duration_ms, float range);
 // The camera matrix queued with the beams: the frame's axes without its
 // offset, so that the beams, which lie in camera space, face the eye at the
 // origin.

@@ -18,6 +18,7 @@
 #include "world/losses.h"
 #include "world/mission_objectives.h"
 #include "world/objects.h"
+#include "world/planet_surface.h"
 #include "world/region.h"
 #include "world/region_load.h"
 #include "world/script_records.h"
@@ -485,7 +486,7 @@ void clear_target_and_goal(dynamic& object) {
 bool stands_on_deck(const dynamic& object, const object_core* anchor, int32_t distance) {
     const dynamic* structure = anchor ? anchor->as_dynamic() : nullptr;
     const region* r = region_from_handle(object.region);
-    if (distance != 0 || !structure || !structure->is_standing_structure() || !r || r->surface_kind != 0)
+    if (distance != 0 || !structure || !structure->is_standing_structure() || !r || region_is_surface(r))
         return false;
     const objdef* def = object.definition();
     if (!def || !(object.radius * 10 < structure->radius)) return false;
@@ -512,7 +513,7 @@ bool set_down_on_deck(dynamic& object, dynamic& structure) {
     if (!crash_contact.probe_hit) return false;
     const vec3d at = vec3d_add(crash_contact.point, vec3d_scale(up, object.model_bottom_offset()));
     // Upright on the deck (the structure's own up), facing its heading.
-    object.place_facing(at, vec3d_add(at, vec3d_scale(structure.transform.axis(0), 1000.0f)));
+    object.set_position(at);
     object.transform = structure.transform;
     object.transform.origin = at;
     object.velocity = {};

@@ -276,6 +276,8 @@ TEST_F(NetMotion, ACopyNotInFreeFlightHoldsAndItsTrackStartsWhereItIs) {
         std::function<void(dynamic&)> set;
     } rows[] = {
         {"towed", [](dynamic& d) { d.towed_by = head_handle(make(fighter)); }},
+        // Its deck carries it: a drift would pull it back to where the deck was.
+        {"standing on a carrier", [](dynamic& d) { d.standing_on = head_handle(make(fighter)); }},
         {"docked", [](dynamic& d) { d.state_bits = state_docked; }},
         {"awaiting its first position", [](dynamic& d) { d.state_bits = state_initialised; }},
         {"master silent for 5 s", [](dynamic& d) { d.stamp = clock_ms - 5001; }},

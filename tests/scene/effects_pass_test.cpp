@@ -127,13 +127,16 @@ TEST(EffectsPass, ATurretBeamSweepsAcrossItsTargetAsItsTimeRunsOut) {
         int firing, since_tick;
         vec3d end;
     };
-    const double s = 50 / std::sqrt(100.0 * 100 + 10 * 10);
+    const double s = 50 / std::sqrt(100.0 * 100 + 10 * 10), h = 50 / std::sqrt(100.0 * 100 + 5 * 5);
+    // `firing` is the time the beam has left, which each tick counts down.
     for (const row& r : {row{400, 0, {10 * s, 0, 100 * s}},   // just begun: past the target along the sweep
+                         row{300, 0, {5 * h, 0, 100 * h}},     // a quarter through
                          row{200, 0, {0, 0, 50}},               // half way: on the target
-                         row{100, 100, {0, 0, 50}},             // the time since the tick counts with it
-                         row{0, 0, {-10 * s, 0, 100 * s}}})    // at its end: the other side
+                         row{300, 100, {0, 0, 50}},             // between ticks the end moves on, not back
+                         row{0, 0, {-10 * s, 0, 100 * s}},     // at its end: the other side
+                         row{100, 250, {-10 * s, 0, 100 * s}}})  // a late frame stops at the other side
         expect_near(turret_beam_end(start, target, sweep, r.firing, r.since_tick, 400, 50), r.end,
-                    std::to_string(r.firing).c_str());
+                    (std::to_string(r.firing) + " " + std::to_string(r.since_tick)).c_str());
     // A weapon without a duration sweeps as one of a millisecond.
     expect_near(turret_beam_end(start, target, sweep, 1, 0, 0, 50), {10 * s, 0, 100 * s}, "no duration");
 }
