@@ -513,7 +513,8 @@ void stock_list_draw(bool full) {
     }
     fe_clear_layers(4, true);
     loadout_count_loaded();
-    for (int row = 0; row < loadout_stock_rows && loadout_stock.top + row <= loadout_stock.last; ++row) stock_row_draw(row, true);
+    for (int row = 0; row < loadout_stock_rows && loadout_stock.top + row <= loadout_stock.last; ++row)
+        stock_row_draw(row, true);
     if (loadout_stock.top > loadout_stock.first) fe_bitmap_button(&fe_arrows[0][1], 385, 100, 4, -1, lo_stock_page);
     if (loadout_stock.top + loadout_stock_rows <= loadout_stock.last)
         fe_bitmap_button(&fe_arrows[1][1], 385, 120, 4, 1, lo_stock_page);
