@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/core.h"
+#include "frontend/kit_text.h"
 #include "frontend/roster_form.h"
 #include "frontend/shell.h"
 #include "frontend/tactical.h"
@@ -49,13 +50,7 @@ int roster_tab_menu(fe_hotspot* spot) {
     for (int i = first; i < roster_tab_count; ++i) width = std::max(width, roster_tab_images[i][1].width);
     if (item_height <= 1 || width <= 0) return 0;
     fe_bitmap strip[2];
-    for (int state = 0; state < 2; ++state) {
-        fe_bitmap::create(strip[state], nullptr, item_height * count, width);
-        for (int i = 0; i < count; ++i) {
-            const fe_bitmap& b = roster_tab_images[first + i][state];
-            fe_bitmap::copy_part(strip[state], b, 0, 0, b.height, b.width, i * item_height, 0, false);
-        }
-    }
+    fe_strip_build(strip, roster_tab_images + first, count, item_height, width);
     const int strip_height = item_height * count;
     const int chosen = fe_popup_strip(strip, 26, 183, count, 0, item_height, 21, 178, strip_height + 36, width + 193);
     strip[0].release();

@@ -395,17 +395,31 @@ int fe_craft_cargo_capacity(int type) {
 
 }  // namespace
 
+void fe_strip_build(fe_bitmap strip[2], const fe_bitmap (*pairs)[2], int count, int item_height, int width) {
+    for (int state = 0; state < 2; ++state) {
+        fe_bitmap::create(strip[state], nullptr, item_height * count, width);
+        for (int i = 0; i < count; ++i) {
+            const fe_bitmap& b = pairs[i][state];
+            fe_bitmap::copy_part(strip[state], b, 0, 0, b.height, b.width, i * item_height, 0, false);
+        }
+    }
+}
+
+int bay_capacity_of(int bay) {
+    const AssetClass* asset = player_asset_class();
+    if (!asset) return 0;
+    if (bay == 0 || bay == 1)
+        return bay < asset->cargo_bay_count() ? asset->cargo_bay_capacity() / asset->cargo_bay_count() : 0;
+    if (bay == 2 || bay == 3)
+        return bay - 2 < asset->weapon_bay_count() ? asset->weapon_bay_capacity() / asset->weapon_bay_count() : 0;
+    return 0;
+}
+
 int fe_bay_capacity(int bay) {
     const AssetClass* asset = player_asset_class();
     if (!asset) return 0;
     switch (fe_ship_kind_cache) {
-        case 0:
-            if (bay == 0 || bay == 1)
-                return bay < asset->cargo_bay_count() ? asset->cargo_bay_capacity() / asset->cargo_bay_count() : 0;
-            if (bay == 2 || bay == 3)
-                return bay - 2 < asset->weapon_bay_count() ? asset->weapon_bay_capacity() / asset->weapon_bay_count()
-                                                           : 0;
-            return 0;
+        case 0: return bay_capacity_of(bay);
         case 2:
             if (bay == 0) return fe_craft_cargo_capacity(2);
             if (bay == 1) {

@@ -104,6 +104,12 @@ uint16_t fe_brighten_565(uint16_t texel);
 bool fe_caste_is_service();
 bool fe_caste_is_service_or_police();
 int fe_bay_capacity(int bay);
+// One bay of the player's asset: 0 and 1 its cargo bays, 2 and 3 its weapon
+// bays, each an even share of the asset's capacity; 0 for a bay it lacks.
+int bay_capacity_of(int bay);
+// The two strips (plain, lit) of a pop-up list: `count` picture pairs stacked
+// `item_height` apart in a column `width` wide. The caller releases them.
+void fe_strip_build(fe_bitmap strip[2], const fe_bitmap (*pairs)[2], int count, int item_height, int width);
 int fe_craft_class_count(int kind);
 void fe_draw_deck_tabs();
 void fe_release_deck_bitmaps();

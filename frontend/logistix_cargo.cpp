@@ -404,13 +404,7 @@ int logistix_category_menu(fe_hotspot* spot) {
     }
     if (h <= 0 || w <= 0) return 0;
     fe_bitmap strip[2];
-    for (int state = 0; state < 2; ++state) {
-        fe_bitmap::create(strip[state], nullptr, h * count, w);
-        for (int c = 0; c < count; ++c) {
-            const fe_bitmap& b = logistix_category_buttons[c][state];
-            fe_bitmap::copy_part(strip[state], b, 0, 0, b.height, b.width, c * h, 0, false);
-        }
-    }
+    fe_strip_build(strip, logistix_category_buttons, count, h, w);
     const fe_bitmap& shown = logistix_category_buttons[logistix_category][1];
     const int x = 170 - shown.width / 2;
     const int y = 40 + shown.height;

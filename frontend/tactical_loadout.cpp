@@ -101,8 +101,6 @@ fe_hotspot* lo_menu_spot(int x, int item, int value, fe_callback callback) {
 int lo_strip_arrow(fe_hotspot* spot);
 int lo_category_chosen(fe_hotspot* spot);
 
-int16_t lo_slot_get(int16_t value) { return value; }
-
 const char* lo_category_word(int category) {
     return category == 1 ? "PROBE" : category == 2 ? "MINE" : "WEAPON";
 }
@@ -325,7 +323,7 @@ int loadout_unit_menu(fe_hotspot* spot) {
     for (int j = 0; j < n; ++j) {
         const int item = items[size_t(j)];
         if (item == loadout_item_back) {
-            if (fe_hotspot* s = lo_menu_spot(xs[j], item, -1, loadout_kind_menu)) s->value = -1;
+            lo_menu_spot(xs[j], item, -1, loadout_kind_menu);
         } else {
             lo_menu_spot(xs[j], item, item, loadout_item_action);
         }
@@ -394,8 +392,7 @@ int loadout_slot_item(int kind, int index, int category, int slot) {
     }
     if (index < 0 || index >= 16) return empty_item;
     // The records are packed: their slots are read by value.
-    return kind == loadout_fighter ? lo_slot_get(gamer->fc[index].weapons[slot])
-                                   : lo_slot_get(gamer->oc[index].weapons[slot]);
+    return kind == loadout_fighter ? gamer->fc[index].weapons[slot] : gamer->oc[index].weapons[slot];
 }
 
 void loadout_slot_put(int kind, int index, int category, int slot, int item) {
@@ -491,13 +488,11 @@ int lo_stock_page(fe_hotspot* spot) {
     return 0;
 }
 
-// After a move: counts, the previous and this row, the gauges.
+// After a move: counts, this row (its buttons stay), the gauges.
 void lo_stock_moved(int row) {
     loadout_count_loaded();
-    const int previous = loadout_stock.selected - loadout_stock.top;
     loadout_stock.selected = loadout_stock.top + row;
-    if (previous >= 0 && previous < loadout_stock_rows && previous != row) stock_row_draw(previous);
-    stock_row_draw(row);
+    stock_row_draw(row, false);
     slot_gauges_draw(false, loadout_stock.selected);
 }
 
@@ -518,13 +513,14 @@ void stock_list_draw(bool full) {
     }
     fe_clear_layers(4, true);
     loadout_count_loaded();
-    for (int row = 0; row < loadout_stock_rows && loadout_stock.top + row <= loadout_stock.last; ++row) stock_row_draw(row);
+    for (int row = 0; row < loadout_stock_rows && loadout_stock.top + row <= loadout_stock.last; ++row)
+        stock_row_draw(row, true);
     if (loadout_stock.top > loadout_stock.first) fe_bitmap_button(&fe_arrows[0][1], 385, 100, 4, -1, lo_stock_page);
     if (loadout_stock.top + loadout_stock_rows <= loadout_stock.last)
         fe_bitmap_button(&fe_arrows[1][1], 385, 120, 4, 1, lo_stock_page);
 }
 
-void stock_row_draw(int row) {
+void stock_row_draw(int row, bool buttons) {
     const int item = loadout_stock.top + row;
     if (!gamer || item > loadout_stock.last || row < 0 || row >= loadout_stock_rows) return;
     const int y = 100 + 15 * row;
@@ -541,7 +537,7 @@ void stock_row_draw(int row) {
     fe_text(y, 110, 0, logistix_item_name(item));
     std::snprintf(text, sizeof text, " %d", loaded);
     fe_text(y, 340, 1, text);
-    if ((stock != 0 || loaded != 0) && logistix_craft_aboard(lo_kind(), lo_index())) {
+    if (buttons && (stock != 0 || loaded != 0) && logistix_craft_aboard(lo_kind(), lo_index())) {
         fe_bitmap_button(&fe_arrows[0][1], y - 1, 343, 5, row, stock_load_clicked);
         fe_bitmap_button(&fe_arrows[1][1], y - 1, 360, 5, row, stock_unload_clicked);
     }
@@ -573,21 +569,9 @@ int stock_unload_clicked(fe_hotspot* spot) {
 
 // ---- gauges ----
 
-int bay_capacity_of(int bay) {
-    const AssetClass* a = player_asset_class();
-    if (!a) return 0;
-    if (bay == 0 || bay == 1)
-        return a->cargo_bay_count() > bay ? a->cargo_bay_capacity() / a->cargo_bay_count() : 0;
-    if (bay == 2 || bay == 3)
-        return a->weapon_bay_count() > bay - 2 ? a->weapon_bay_capacity() / a->weapon_bay_count() : 0;
-    return 0;
-}
-
-namespace {
-
 // A label, the free space in its level colour and the slider (an empty
 // gauge for no capacity).
-void lo_gauge(int y, const std::string& label, int free, int capacity) {
+void loadout_gauge(int y, const std::string& label, int free, int capacity) {
     fe_restore_background(y, 537, 16, 62);
     fe_font_select(nullptr);
     fe_set_colour(lo_grey);
@@ -598,15 +582,13 @@ void lo_gauge(int y, const std::string& label, int free, int capacity) {
     logistix_slider(loadout_gauge_frame, loadout_gauge_fill, y + 13, 520 - loadout_gauge_frame.width / 2, percent);
 }
 
-}  // namespace
-
 void loadout_bay_gauges(int first_bay) {
     static const char* const labels[4] = {"CARGO BAY 1:", "CARGO BAY 2:", "WEAPON BAY 1:", "WEAPON BAY 2:"};
     int n = 0;
     for (int bay = first_bay; bay < 4 && gamer; ++bay) {
         const int capacity = bay_capacity_of(bay);
         if (capacity <= 0) continue;
-        lo_gauge(185 + 30 * n++, labels[bay], gamer->bay_free_space(bay), capacity);
+        loadout_gauge(185 + 30 * n++, labels[bay], gamer->bay_free_space(bay), capacity);
     }
 }
 
@@ -625,7 +607,7 @@ void slot_gauges_draw(bool full, int /*item*/) {
     else
         std::snprintf(label, sizeof label, "%s %s", logistix_craft_short_title(kind, index).c_str(),
                       msgtree_lookup("TACTICAL_WEAPONSLOT"));
-    lo_gauge(350, label, free, capacity);
+    loadout_gauge(350, label, free, capacity);
 }
 
 // ---- the unit check ----
@@ -746,8 +728,6 @@ void loadout_open() {
         std::snprintf(name, sizeof name, "none%d.bmp", i);
         loadout_none[i].load(nullptr, name);
     }
-    launch_kind_pictures[1].release();
-    launch_kind_pictures[1].load(nullptr, "lamenu1.bmp");
     loadout_next_arrow.load(nullptr, "ar51.bmp");
     launch_unit_buttons(1);
     for (int i = 0; i <= loadout_item_root; ++i) {
@@ -764,7 +744,7 @@ void loadout_open() {
             fe_bitmap::copy_part(loadout_pictures[loadout_item_strip], b, 0, 0, b.height, b.width, 0, n * button.width,
                                  false);
     }
-    for (int i = loadout_item_back; i < loadout_picture_count; ++i) loadout_pictures[i].load(nullptr, "ar41.bmp");
+    loadout_pictures[loadout_item_back].load(nullptr, "ar41.bmp");
     loadout_unload_all[0].load(nullptr, "uldall0.bmp");
     loadout_unload_all[1].load(nullptr, "uldall1.bmp");
     loadout_jettison_all[0].load(nullptr, "jetall0.bmp");
@@ -792,7 +772,6 @@ void loadout_close() {
     loadout_gauge_fill.release();
     loadout_bar.release();
     loadout_bar_copy.release();
-    launch_kind_pictures[1].release();
     launch_unit_buttons(0);
     roster_tab_bitmaps(false);
     logistix_free_category_buttons();

@@ -38,8 +38,7 @@ enum : int {
     loadout_item_strip = 7,
     loadout_item_back = 8,
 };
-constexpr int loadout_menu_count = 11;
-constexpr int loadout_picture_count = 11;
+constexpr int loadout_picture_count = 9;
 constexpr int loadout_strip_units = 4;
 constexpr int loadout_stock_rows = 20;
 // Spare units in the stores.
@@ -111,14 +110,16 @@ int loadout_load_one(int kind, int index, int category, int item);
 int loadout_unload_one(int kind, int index, int category, int item);
 void stock_list_open(int category);
 void stock_list_draw(bool full);
-void stock_row_draw(int row);
+// The row's arrow buttons only with `buttons` (a redrawn row keeps its own).
+void stock_row_draw(int row, bool buttons);
 void slot_gauges_draw(bool full, int item);
 // The gauges of the bays from `first_bay` to 3 that have a capacity, from y 185.
 void loadout_bay_gauges(int first_bay);
+// A label, the free space in its level colour and the slider at y.
+void loadout_gauge(int y, const std::string& label, int free, int capacity);
 int stock_load_clicked(fe_hotspot* spot);
 int stock_unload_clicked(fe_hotspot* spot);
 
-int bay_capacity_of(int bay);
 void carrier_weapon_slot_set(int slot, int item);
 void carrier_probe_slot_set(int slot, int item);
 void carrier_mine_slot_set(int slot, int item);

@@ -63,13 +63,7 @@ int lp_strip_popup(const fe_bitmap (*pairs)[2], int first, int count, int y, int
     }
     if (h <= 0 || w <= 0 || count < 1) return -1;
     fe_bitmap strip[2];
-    for (int state = 0; state < 2; ++state) {
-        fe_bitmap::create(strip[state], nullptr, h * count, w);
-        for (int i = 0; i < count; ++i) {
-            const fe_bitmap& b = pairs[first + i][state];
-            fe_bitmap::copy_part(strip[state], b, 0, 0, b.height, b.width, i * h, 0, false);
-        }
-    }
+    fe_strip_build(strip, pairs + first, count, h, w);
     const int chosen = fe_popup_strip(strip, y, x, count, 0, h, y - 5, x - 5, y + h * count + 5, x + w + 5);
     strip[0].release();
     strip[1].release();
@@ -295,7 +289,7 @@ bool loadout_unit_holds_cargo() {
 
 namespace {
 
-// One unit more (+1) or less (-1) of the item in the selected unit's hold.
+// Units more (positive) or fewer (negative) of the item in the selected unit's hold.
 void lp_unit_change(int item, int delta) {
     const int index = lp_index();
     switch (lp_kind()) {
@@ -311,12 +305,21 @@ bool lp_cargo_unit() {
     return gamer && (kind == loadout_transporter || ((kind == loadout_shuttle || kind == loadout_vehicle) && lp_valid(lp_index())));
 }
 
-// One unit back into the stores when it fits; false otherwise.
-bool lp_unload_unit(int item) {
-    if (loadout_unit_cargo(item) <= 0 || gamer->item_overflow(item, 1) != 0) return false;
-    lp_unit_change(item, -1);
-    gamer->change_item_count(item, 1);
-    return true;
+// Up to n units of the item into the stores in one change: how many went.
+// A negative overflow counts the places missing (crew kinds).
+int lp_to_stores(int item, int n) {
+    if (n <= 0) return 0;
+    const int over = gamer->item_overflow(item, n);
+    const int fits = std::clamp(over >= 0 ? n - over : n + over, 0, n);
+    if (fits > 0) gamer->change_item_count(item, fits);
+    return fits;
+}
+
+// Up to n units of the unit's item back into the stores: how many went.
+int lp_unload(int item, int n) {
+    const int moved = lp_to_stores(item, std::min(n, loadout_unit_cargo(item)));
+    if (moved > 0) lp_unit_change(item, -moved);
+    return moved;
 }
 
 }  // namespace
@@ -330,14 +333,13 @@ const char* loadout_cargo_load_one(int item) {
     return nullptr;
 }
 
-bool loadout_cargo_unload_one(int item) { return lp_cargo_unit() && lp_unload_unit(item); }
+bool loadout_cargo_unload_one(int item) { return lp_cargo_unit() && lp_unload(item, 1) == 1; }
 
 const char* loadout_cargo_unload_all() {
     if (!lp_cargo_unit() || !loadout_unit_holds_cargo()) return "TRADCOM_MSG3";
     bool left = false;
     for (int item = 0; item <= lp_last_cargo_item; ++item) {
-        while (lp_unload_unit(item)) {
-        }
+        lp_unload(item, loadout_unit_cargo(item));
         left = left || loadout_unit_cargo(item) > 0;
     }
     return left ? "TRADCOM_MSG4" : "TRADCOM_MSG5";
@@ -456,17 +458,12 @@ void cargo_gauges_draw(bool full, int /*item*/) {
     if (full) fe_restore_background(185, 444, 266, 155);
     loadout_bay_gauges(0);
     const int free = loadout_unit_free(), capacity = loadout_unit_capacity();
+    // The unit's label changes with the unit: its whole line is cleared.
     fe_restore_background(350, 444, 30, 155);
-    fe_font_select(nullptr);
-    fe_set_colour(lp_grey);
     char label[64];
     std::snprintf(label, sizeof label, "%s %s", logistix_craft_short_title(lp_kind(), lp_index()).c_str(),
                   msgtree_lookup("TACTICAL_CARGOBAY"));
-    fe_text(350, 444, 0, label);
-    fe_set_colour(logistix_level_colour(free, capacity));
-    fe_text(350, 597, 1, std::to_string(free).c_str());
-    const int percent = capacity > 0 ? int(std::clamp<int64_t>(int64_t{free} * 100 / capacity, 0, 100)) : 0;
-    logistix_slider(loadout_gauge_frame, loadout_gauge_fill, 363, 520 - loadout_gauge_frame.width / 2, percent);
+    loadout_gauge(350, label, free, capacity);
 }
 
 // ---- carried units ----
@@ -612,10 +609,7 @@ bool loadout_drone_unload(int drone) {
     for (int i = 0; i < 10; ++i) {
         const int item = d.items[i];
         if (item == empty_item) continue;
-        while (d.counts[i] > 0 && gamer->item_overflow(item, 1) == 0) {
-            gamer->change_item_count(item, 1);
-            d.counts[i] = int16_t(d.counts[i] - 1);
-        }
+        d.counts[i] = int16_t(d.counts[i] - lp_to_stores(item, d.counts[i]));
         if (d.counts[i] <= 0) d.items[i] = empty_item;
         else all = false;
     }
@@ -650,13 +644,7 @@ int lp_drone_button(fe_hotspot* spot) {
 
 int lp_drone_menu(fe_hotspot* spot) {
     if (!spot) return 0;
-    fe_bitmap pairs[16][2];
-    const int count = loadout_drone_count();
-    for (int n = 0; n < count; ++n) {
-        pairs[n][0] = launch_unit_bitmaps[n][0];
-        pairs[n][1] = launch_unit_bitmaps[n][1];
-    }
-    const int chosen = lp_strip_popup(pairs, 0, count, 80, 25);
+    const int chosen = lp_strip_popup(launch_unit_bitmaps, 0, loadout_drone_count(), 80, 25);
     if (chosen >= 0 && chosen != lp_drone_shown) drone_page(chosen, true);
     return 0;
 }

@@ -315,6 +315,33 @@ TEST_F(Loadout, AFightersSlotsAreArmedThroughTheRowButtons) {
     EXPECT_TRUE(shown("TRADCOM_MSG1"));
 }
 
+// A row redrawn after a move keeps the arrows it has: clicks pile up no
+// further hotspots on the list's layer.
+TEST_F(Loadout, RowClicksKeepTheListsHotspotCount) {
+    empty_carrier_slots();
+    own->items[262] = 5;
+    own->items[263] = 2;
+    select(loadout_carrier, 0);
+    stock_list_open(0);
+    auto all = [] {
+        int n = 0;
+        for (const fe_hotspot* s = fe_layers[5]; s; s = s->next) ++n;
+        return n;
+    };
+    const int before = all();
+    ASSERT_GT(spots(5, stock_load_clicked), 1);
+    fe_hotspot spot{};
+    for (const int row : {262 - 257, 262 - 257, 263 - 257, 262 - 257}) {
+        spot.value = row;
+        stock_load_clicked(&spot);
+    }
+    stock_unload_clicked(&spot);
+    EXPECT_EQ(all(), before);
+    EXPECT_EQ(loadout_stock.loaded[262 - 257], 2);
+    EXPECT_EQ(+own->items[262], 3);
+    EXPECT_EQ(+own->items[263], 1);
+}
+
 // ---- the unit check and replacements ----
 
 TEST_F(Loadout, EachUnitCheckLine) {
@@ -622,6 +649,14 @@ TEST_F(Loadout, UnloadAllAndItsLeftovers) {
     EXPECT_STREQ(loadout_cargo_unload_all(), "TRADCOM_MSG4");
     EXPECT_EQ(+own->items[0] - s0 + own->items[1] - s1, 2);
     EXPECT_EQ(+own->oc[0].cargo[0] + own->oc[0].cargo[1], 7);
+    // A large stack: what fits goes, the rest stays in the hold.
+    for (int i = 0; i < 462; ++i) own->oc[0].cargo[i] = 0;
+    own->oc[0].cargo[0] = 900;
+    own->bay_free[bay] = int16_t(300 * item_row(0)->unit_size());
+    const int s2 = own->items[0];
+    EXPECT_STREQ(loadout_cargo_unload_all(), "TRADCOM_MSG4");
+    EXPECT_EQ(+own->items[0] - s2, 300);
+    EXPECT_EQ(+own->oc[0].cargo[0], 600);
 }
 
 TEST_F(Loadout, TheTransporterHoldsItsOwnStore) {
@@ -760,6 +795,14 @@ TEST_F(Loadout, DroneStatusLinesAndCargo) {
     EXPECT_TRUE(loadout_drone_unload(0));
     EXPECT_EQ(+own->drones[0].items[3], empty_item);
     EXPECT_EQ(+own->items[50], before + 4);
+    // A large stack goes in one change, as far as the bay's space reaches.
+    own->drones[0].items[3] = 50;
+    own->drones[0].counts[3] = 999;
+    own->bay_free[bay] = int16_t(400 * item_row(50)->unit_size());
+    EXPECT_FALSE(loadout_drone_unload(0));
+    EXPECT_EQ(+own->items[50], before + 4 + 400);
+    EXPECT_EQ(+own->drones[0].counts[3], 599);
+    EXPECT_EQ(+own->bay_free[bay], 0);
     own->drones[0].items[0] = 52;
     own->drones[0].counts[0] = 9;
     loadout_drone_jettison(0);

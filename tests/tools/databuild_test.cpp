@@ -968,6 +968,11 @@ TEST_F(DataBuilder, BrokenLoadOutSourcesWriteNothing) {
          "drone_cargo 0 1 1\ndrone_cargo 0 2 1\ndrone_cargo 0 3 1\ndrone_cargo 0 4 1\ndrone_cargo 0 5 1\n"
          "drone_cargo 0 6 1\ndrone_cargo 0 7 1\ndrone_cargo 0 8 1\ndrone_cargo 0 9 1\ndrone_cargo 0 10 1\n"
          "drone_cargo 0 11 1\n"},
+        {"cargo in a drone the carrier does not have", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndrone_cargo 15 1 1\n"},
+        {"more than 999 of one item in a drone", "profiles.txt",
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "drone_cargo 0 1 999\ndrone_cargo 0 1 1\n"},
         {"a placeholder on the transporter", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ntransporter_crew 16\n"},
     };

@@ -429,12 +429,27 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
             }
             (vehicle ? state->sc[s].oc : state->sc[s].drone) = static_cast<uint8_t>(unit);
         }
+    // The carrier has one drone a shuttle; a cargo entry holds 999 at most.
+    constexpr int most_in_entry = 999;
     for (const std::vector<int>& c : p.drone_cargo) {
+        const AssetClass* a = state->asset_class();
+        if (!a || c[0] >= a->sc_count()) {
+            ctx.diag.error(p.where, "the carrier has no drone " + std::to_string(c[0]) + " to hold cargo");
+            gamer = before;
+            return std::nullopt;
+        }
         drone_record& d = state->drones[c[0]];
         int entry = 0;
         while (entry < 10 && d.items[entry] != empty_item && d.items[entry] != c[1]) ++entry;
         if (entry == 10) {
             ctx.diag.error(p.where, "drone " + std::to_string(c[0]) + " has no room for item " + std::to_string(c[1]));
+            gamer = before;
+            return std::nullopt;
+        }
+        const int held = d.items[entry] == empty_item ? 0 : d.counts[entry];
+        if (held + c[2] > most_in_entry) {
+            ctx.diag.error(p.where, "drone " + std::to_string(c[0]) + " holds more than " +
+                                        std::to_string(most_in_entry) + " of item " + std::to_string(c[1]));
             gamer = before;
             return std::nullopt;
         }
