@@ -223,7 +223,15 @@ void crash_body_body(dynamic& a, dynamic& b) {
         dynamic& person = pa ? a : b;
         dynamic& other = pa ? b : a;
         if (person.event_bits & 0x02) return;
-        update_position(person, vec3d_sub(crash_contact.point, vec3d_scale(person.motion_dir, 2.0f * person.radius)));
+        vec3d back = vec3d_sub(crash_contact.point, vec3d_scale(person.motion_dir, 2.0f * person.radius));
+        if (person.landed && dynamic_resolve(person.standing_on)) {
+            // On a deck he steps back along it and keeps his height over it:
+            // a contact above his middle (a tall service object) would lift
+            // him out of the deck probe's reach and he would drift away.
+            const vec3d up = person.transform.axis(2);
+            back = vec3d_sub(back, vec3d_scale(up, vec3d_dot(vec3d_sub(back, person.position), up)));
+        }
+        update_position(person, back);
         fp_stop(person);
         fp_bumped(person, true);
         person.event_bits |= 0x02;

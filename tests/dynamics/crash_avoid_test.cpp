@@ -10,6 +10,7 @@
 #include "dynamics/crash_avoid.h"
 #include "dynamics/crash_response.h"
 #include "dynamics/object_setup.h"
+#include "dynamics/standing.h"
 #include "render/render.h"
 #include "tests/dynamics/damage_fixture.h"
 #include "tests/support/box_group.h"
@@ -171,6 +172,43 @@ TEST_F(CrashAvoidTest, PeopleStepBackOrPushEachOtherApart) {
     // One gesture at a time.
     EXPECT_EQ(+other->gesture_step, 1);
     EXPECT_EQ(+other->gesture_timer, timer);
+}
+
+// A person standing on a deck steps back along the deck when it bumps into
+// something, whatever the contact's height: a contact above its middle must
+// not lift it off (out of the deck probe's reach). Level, and on a deck
+// turned a quarter about the walking axis (a turning station's ring).
+TEST_F(CrashAvoidTest, OnADeckThePersonStepsBackAlongIt) {
+    object_group* g = crash_box_group("HULL.3D", {-2, -2, -2}, {2, 2, 2});
+    objdef_table[drone].max_speed = objdef_table[person].max_speed = 100;
+    for (const uint32_t tilt : {0u, bam_90_degrees}) {
+        SCOPED_TRACE(tilt);
+        dynamic* deck = make(station);
+        dynamic* walker = make(person);
+        dynamic* service = make(drone);
+        service->group = g->handle;
+        place(*deck, {0, 0, -50}, 50);
+        place(*walker, {10, 20, 30}, 1);
+        obj_transform_rotate_x(walker->transform, tilt);
+        walker->transform.origin = walker->position;
+        const vec3d ahead = walker->transform.axis(0), up = walker->transform.axis(2);
+        place(*service, vec3d_add(walker->position, vec3d_scale(ahead, 3.5f)), 2);
+        walker->motion_dir = ahead;
+        walker->velocity = vec3d_scale(ahead, 2.5f);
+        walker->landed = 1;
+        walker->standing_on = head_handle(deck);
+        // The contact 1.5 ahead and 1.2 up of the walker's middle.
+        crash_contact.point = vec3d_add(walker->position, vec3d_add(vec3d_scale(ahead, 1.5f), vec3d_scale(up, 1.2f)));
+        const vec3d before = walker->position;
+        crash_body_body(*walker, *service);
+        const vec3d moved = vec3d_sub(walker->position, before);
+        EXPECT_NEAR(vec3d_dot(moved, up), 0, 1e-4);  // its height over the deck kept
+        EXPECT_NEAR(vec3d_dot(moved, ahead), -0.5, 1e-4);  // two radii back from the contact
+        EXPECT_EQ(walker->standing_on, head_handle(deck));
+        EXPECT_EQ(vec3d_length(walker->velocity), 0.0f);
+        clear_avoid_points(*walker);
+        remove_attached(*deck, *walker);
+    }
 }
 
 TEST_F(CrashAvoidTest, DebrisBouncesOffAndHurtsOnlyBelowItsExemption) {

@@ -1126,6 +1126,33 @@ TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) 
     EXPECT_EQ(again.dump, after.dump);
 }
 
+// The dump's line on the player's body on foot: posture, standing, what it
+// stands on, status text, place in the frame of what it stands on, hand.
+struct body_state {
+    int posture = -1, landed = -1, hand = -2;
+    std::string on, status;
+    double x = 0, y = 0, z = 0;
+};
+body_state body_at(const run_result& r) {
+    body_state b;
+    const std::string line = dump_line(r.dump, "player body:");
+    char on[64] = {}, status[64] = {};
+    const int n = std::sscanf(line.c_str(),
+                              "player body: posture %d landed %d on %63s status \"%63[^\"]\" local (%lf, %lf, %lf) hand %d",
+                              &b.posture, &b.landed, on, status, &b.x, &b.y, &b.z, &b.hand);
+    EXPECT_EQ(n, 8) << line;
+    b.on = on;
+    b.status = status;
+    return b;
+}
+
+// The angle between the body's facings of two dumps, in radians.
+double facing_turn(const std::string& a, const std::string& b) {
+    const std::vector<double> p = vector_after(a, "player flight:", "facing"), q = vector_after(b, "player flight:", "facing");
+    if (p.size() != 3 || q.size() != 3) return -1;
+    return std::acos(std::clamp(p[0] * q[0] + p[1] * q[1] + p[2] * q[2], -1.0, 1.0));
+}
+
 // The commander leaves the carrier (brought round and to a stop first), lifts
 // with the jet pack over its deck, hovers and comes down onto it: he stands
 // on the carrier. Holding W walks him ahead along the deck while the carrier,
@@ -1147,23 +1174,6 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
                                         "520 key down 1\n521 key up 1\n560 key down ;\n561 key up ;\n"
                                         "570 key down 0\n571 key up 0\n590 key down ;\n591 key up ;\n");
     const std::string carrier = "\"CSV Tarrant Reach\"";
-    struct body_state {
-        int posture = -1, landed = -1, hand = -2;
-        std::string on, status;
-        double x = 0, y = 0, z = 0;
-    };
-    auto body_at = [](const run_result& r) {
-        body_state b;
-        const std::string line = dump_line(r.dump, "player body:");
-        char on[64] = {}, status[64] = {};
-        const int n = std::sscanf(line.c_str(),
-                                  "player body: posture %d landed %d on %63s status \"%63[^\"]\" local (%lf, %lf, %lf) hand %d",
-                                  &b.posture, &b.landed, on, status, &b.x, &b.y, &b.z, &b.hand);
-        EXPECT_EQ(n, 8) << line;
-        b.on = on;
-        b.status = status;
-        return b;
-    };
 
     // Down on the deck: standing on the carrier, a body height above its plates.
     const run_result landed = run("qvrn", 216, "deck_landed", args);
@@ -1231,4 +1241,75 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     EXPECT_EQ(body_at(salute).hand, -1);
     EXPECT_EQ(body_at(salute).on, "VERGEZ#9");
     EXPECT_EQ(run("qvrn", 592, "deck_salute_again", args).dump, salute.dump);
+}
+
+// The commander leaves the carrier, beams to the infirmary on Lantern Hold's
+// ring and comes down onto the ring with the jet pack: he stands on the
+// station. Walking into the infirmary ahead stops him before it, still on
+// the ring. Turned round, the crouch, prone and run keys change his posture
+// and status text; then 20 s of W walk him about 50 m along the ring in the
+// station's frame while the station turns, and he stays on it. Two runs
+// dump the same.
+TEST_F(WorldRun, TheCommanderWalksOnLanternHoldsRingWhileTheStationTurns) {
+    const std::string args = key_script(folder->path(), "ring.txt",
+                                        "5 type ALT+E\n20 call teleport_to_object 9\n25 key down Z\n32 key up Z\n"
+                                        "35 key down W\n50 key up W\n55 key down Q\n100 key up Q\n"
+                                        "105 key down C\n106 key up C\n115 key down X\n116 key up X\n"
+                                        "125 key down X\n126 key up X\n"
+                                        "135 key down LSHIFT\n135 key down W\n145 key up W\n145 key up LSHIFT\n"
+                                        "150 key down W\n350 key up W\n");
+    const std::string station = "VERGEZ#0";  // Lantern Hold
+    // On the ring's deck (its top 5 m over the station's middle plane, the
+    // body's middle 0.9 above it), outside the core's 60 m and inside the
+    // ring's 150 m.
+    const auto expect_on_ring = [&](const body_state& b) {
+        EXPECT_EQ(b.on, station);
+        EXPECT_EQ(b.landed, 1);
+        EXPECT_NEAR(b.z, 5.9, 0.2);
+        EXPECT_GT(std::max(std::fabs(b.x), std::fabs(b.y)), 60.0);
+        EXPECT_LT(std::max(std::fabs(b.x), std::fabs(b.y)), 150.0);
+    };
+
+    const run_result landed = run("qvrn", 33, "ring_landed", args);
+    ASSERT_EQ(landed.code, 0) << landed.log;
+    const body_state down = body_at(landed);
+    EXPECT_EQ(down.posture, 0);
+    EXPECT_EQ(down.status, "STAND");
+    expect_on_ring(down);
+
+    // W into the infirmary: he bumps it and stops before it, on the ring.
+    const run_result bumped = run("qvrn", 50, "ring_bumped", args);
+    ASSERT_EQ(bumped.code, 0) << bumped.log;
+    expect_on_ring(body_at(bumped));
+    EXPECT_LT(std::hypot(body_at(bumped).x - down.x, body_at(bumped).y - down.y), 2.0);
+    EXPECT_GT(apart(bumped.dump, "\"Ilse Varrow\"", "\"Lantern Infirmary\""), 2.0);
+
+    const struct {
+        int ticks;
+        int posture;
+        const char* status;
+    } postures[] = {{107, 1, "CROUCH"}, {117, 2, "PRONE"}, {127, 0, "STAND"}, {140, 0, "RUN "}};
+    for (const auto& p : postures) {
+        SCOPED_TRACE(p.ticks);
+        const run_result r = run("qvrn", p.ticks, "ring_" + std::to_string(p.ticks), args);
+        ASSERT_EQ(r.code, 0) << r.log;
+        const body_state b = body_at(r);
+        EXPECT_EQ(b.posture, p.posture);
+        EXPECT_EQ(b.status, p.status);
+        expect_on_ring(b);
+    }
+
+    const run_result before = run("qvrn", 150, "ring_before", args);
+    ASSERT_EQ(before.code, 0) << before.log;
+    const run_result walked = run("qvrn", 350, "ring_walked", args);
+    ASSERT_EQ(walked.code, 0) << walked.log;
+    const body_state start = body_at(before), end = body_at(walked);
+    expect_on_ring(end);
+    EXPECT_EQ(end.status, "WALK");
+    EXPECT_NEAR(std::hypot(end.x - start.x, end.y - start.y), 50.0, 5.0);
+    EXPECT_NEAR(end.z, start.z, 0.1);
+    // The station turned under him (and he with it): his facing in space
+    // moved though he held no turn key.
+    EXPECT_GT(facing_turn(before.dump, walked.dump), 0.3);
+    EXPECT_EQ(run("qvrn", 350, "ring_walked_again", args).dump, walked.dump);
 }
