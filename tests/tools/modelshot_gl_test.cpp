@@ -34,6 +34,15 @@ struct shot {
 
 int channel(uint32_t c, int shift) { return int((c >> shift) & 255); }
 
+// Each effect on the demo ship changes at least so many pixels of the plain
+// picture and, unless it lies on the model, reaches past its box.
+struct effect_case {
+    const char* extra;
+    int changedAtLeast;  // pixels that differ from the plain model
+    bool pastBox = true;  // it reaches past the model's box
+};
+
+
 class ModelShot : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,6 +78,7 @@ protected:
     }
 
     // Drawn pixels inside the bounds (one pixel of slack) and outside them.
+    static void expect_effects(const std::vector<effect_case>& cases);
     static void count(const shot& s, int& inside, int& outside) {
         inside = outside = 0;
         for (int y = 0; y < s.picture.height; ++y)
@@ -253,30 +263,9 @@ TEST_F(ModelShot, ThePersonCarriesItsItemsOnItsBones) {
     EXPECT_EQ(take("DECKHAND.3D", "--attach RIFLE.3D").code, 2);
 }
 
-TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
+void ModelShot::expect_effects(const std::vector<effect_case>& cases) {
     const shot plain = take("HALBERD.3D", "");
     ASSERT_EQ(plain.code, 0);
-    struct effect_case {
-        const char* extra;
-        int changedAtLeast;  // pixels that differ from the plain model
-        bool pastBox = true;  // it reaches past the model's box
-    } cases[] = {
-        {"--particles Smoke 2", 300},
-        {"--particles Shield 0.2", 3000},
-        {"--particles SparkRing 2", 300},
-        {"--particles Transporter 1", 300},
-        {"--particles Weather 1.5", 1000},
-        {"--particles Electricity 1", 300},
-        {"--particles Light 1", 300},
-        {"--particles Lightning 1", 300},
-        {"--particles Decal 1", 300, false},  // on the box's top
-        {"--particles Spiral 1", 300},
-        {"--particles Bubbles 3", 100},
-        {"--particles Blood 2", 100},
-        {"--particles ShockWave3D 1", 1000},
-        {"--particles Sparks 1", 100},
-        {"--particles Laser 1", 300},
-    };
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);
         const shot s = take("HALBERD.3D", c.extra);
@@ -289,7 +278,34 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
         count(s, inside, outside);
         if (c.pastBox) EXPECT_GT(outside, 0);
     }
+}
+
+TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
+    expect_effects({
+        {"--particles Smoke 2", 300},
+        {"--particles Shield 0.2", 3000},
+        {"--particles SparkRing 2", 300},
+        {"--particles Transporter 1", 300},
+        {"--particles Weather 1.5", 1000},
+        {"--particles Electricity 1", 300},
+        {"--particles Light 1", 300},
+        {"--particles Lightning 1", 300},
+        {"--particles Decal 1", 300, false},  // on the box's top
+        {"--particles Spiral 1", 300},
+        {"--particles Bubbles 3", 100},
+        {"--particles Blood 2", 100},
+    });
     EXPECT_EQ(take("HALBERD.3D", "--particles Rain 1").code, 1);
+}
+
+// The explosion's and the weapons' effects, in a test of their own so each
+// program run stays short.
+TEST_F(ModelShot, ExplosionAndWeaponEffectsShowOnTheModel) {
+    expect_effects({
+        {"--particles ShockWave3D 1", 1000},
+        {"--particles Sparks 1", 100},
+        {"--particles Laser 1", 300},
+    });
 }
 
 // An explosion's ring a second after it began has grown past the ship's box

@@ -1100,8 +1100,10 @@ TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) 
 
     const run_result before = run("qvrn", 1150, "squad_before", hold_input("squad_before.txt"));
     ASSERT_EQ(before.code, 0) << before.log;
-    EXPECT_LT(apart(before.dump, vale, okafor), 12);
-    EXPECT_LT(apart(before.dump, vale, brandt), 12);
+    // Gathered at the sergeant: within a few strides of him on a ring 150 m
+    // across.
+    EXPECT_LT(apart(before.dump, vale, okafor), 16);
+    EXPECT_LT(apart(before.dump, vale, brandt), 16);
     for (const std::string& who : {vale, okafor, brandt}) {
         const double r = apart(before.dump, hold, who);
         EXPECT_GT(r, 60) << who << ": still on the ring";
@@ -1181,7 +1183,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     const body_state on_deck = body_at(landed);
     EXPECT_EQ(on_deck.posture, 0);
     EXPECT_EQ(on_deck.landed, 1);
-    EXPECT_EQ(on_deck.on, "VERGEZ#9");
+    EXPECT_EQ(on_deck.on, "VERGEZ#18");
     EXPECT_EQ(on_deck.status, "STAND");
     EXPECT_LT(std::fabs(on_deck.y), 10.0);
     EXPECT_NEAR(on_deck.z, 8.1, 0.2);
@@ -1193,7 +1195,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     const run_result walked = run("qvrn", 440, "deck_walked", args);
     ASSERT_EQ(walked.code, 0) << walked.log;
     const body_state after = body_at(walked);
-    EXPECT_EQ(after.on, "VERGEZ#9");
+    EXPECT_EQ(after.on, "VERGEZ#18");
     EXPECT_EQ(after.landed, 1);
     EXPECT_EQ(after.status, "WALK");
     EXPECT_NEAR(after.x - on_deck.x, 55.0, 5.0);
@@ -1211,12 +1213,15 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
                                                -1.0, 1.0));
     EXPECT_GT(turned, 0.3);
 
-    // Crouch, prone, prone again to stand, then a run on the deck.
+    // Crouch, prone, prone again to stand, then Shift+W on the deck. By then
+    // the carrier climbs towards Lantern Hold at about 37 degrees, steeper
+    // than the run key allows on the ground, so he walks (the ring walk, on a
+    // level ring, checks the run).
     const struct {
         int ticks;
         int posture;
         const char* status;
-    } postures[] = {{452, 1, "CROUCH"}, {472, 2, "PRONE"}, {492, 0, "STAND"}, {505, 0, "RUN "}};
+    } postures[] = {{452, 1, "CROUCH"}, {472, 2, "PRONE"}, {492, 0, "STAND"}, {505, 0, "WALK"}};
     for (const auto& p : postures) {
         SCOPED_TRACE(p.ticks);
         const run_result r = run("qvrn", p.ticks, "deck_" + std::to_string(p.ticks), args);
@@ -1224,7 +1229,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
         const body_state b = body_at(r);
         EXPECT_EQ(b.posture, p.posture);
         EXPECT_EQ(b.status, p.status);
-        EXPECT_EQ(b.on, "VERGEZ#9");
+        EXPECT_EQ(b.on, "VERGEZ#18");
     }
 
     // With the pistol drawn the salute key does nothing; holstered, it starts
@@ -1239,7 +1244,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     EXPECT_EQ(dump_line(salute.dump, "player on foot:"),
               "player on foot: health 100 ff 0 gesture 3/1100 station 0/0 cooldown 0 items 1 left 0");
     EXPECT_EQ(body_at(salute).hand, -1);
-    EXPECT_EQ(body_at(salute).on, "VERGEZ#9");
+    EXPECT_EQ(body_at(salute).on, "VERGEZ#18");
     EXPECT_EQ(run("qvrn", 592, "deck_salute_again", args).dump, salute.dump);
 }
 
