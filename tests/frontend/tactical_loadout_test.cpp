@@ -14,6 +14,7 @@
 
 #include "frontend/tactical_loadout.h"
 #include "gamedata/gamedata.h"
+#include "tests/frontend/tactical_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/kit_fixture.h"
 #include "tests/support/test_support.h"
@@ -22,34 +23,13 @@ namespace {
 
 constexpr int free_slot = 255;
 
-class Loadout : public KitTest {
+class Loadout : public TacticalGame {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
-        ASSERT_TRUE(config.build());
-        fe_reset();
-        qvtest::demo_tables_load(dir);
+        TacticalGame::SetUp();
         if (HasFatalFailure()) return;
-        if (item_table.empty()) ASSERT_EQ(items_load(gamedata_set), 0);
-        own = std::make_unique<GAMER_CLASS>();
-        own->create_lists();
-        std::strcpy(own->asset_model, "Maravel fleet carrier");
-        gamer = own.get();
-        crt::srand(51);
-        own->new_game(1);
-        own->carrier_status = 1;
-        active_screen = screen_tactical;
         fe_pass_button = 1;
         select(loadout_carrier, 0);
-    }
-    void TearDown() override {
-        tactical_reset();
-        fe_reset();
-        gamer = nullptr;
-        own.reset();
-        qvtest::demo_tables_reset();
-        config.tear_down();
-        KitTest::TearDown();
     }
 
 public:
@@ -98,8 +78,6 @@ public:
         }
     }
 
-    qvtest::TempDir dir;
-    std::unique_ptr<GAMER_CLASS> own;
 };
 
 // ---- menus ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gamedata/gamedata.h"
+#include "tests/frontend/tactical_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/kit_fixture.h"
 #include "tests/support/test_support.h"
@@ -22,23 +23,11 @@ namespace {
 constexpr int none = duty_code::none;
 constexpr int cloning_module = 23, main_computer = 3;
 
-class TacticalTabs : public KitTest {
+class TacticalTabs : public TacticalGame {
 protected:
     void SetUp() override {
-        KitTest::SetUp();
-        ASSERT_TRUE(config.build());
-        fe_reset();
-        qvtest::demo_tables_load(dir);
+        TacticalGame::SetUp();
         if (HasFatalFailure()) return;
-        if (item_table.empty()) ASSERT_EQ(items_load(gamedata_set), 0);
-        own = std::make_unique<GAMER_CLASS>();
-        own->create_lists();
-        std::strcpy(own->asset_model, "Maravel fleet carrier");
-        gamer = own.get();
-        crt::srand(51);
-        own->new_game(1);
-        own->carrier_status = 1;
-        active_screen = screen_tactical;
         for (int slot = 0; slot < 237; ++slot)
             if (PERSON_CLASS* p = own->person(slot)) {
                 p->duty = int16_t(p->is_real() ? duty_code::on_station : none);
@@ -46,15 +35,6 @@ protected:
             }
         own->items[medbay_medipak] = 5;
         own->items[medbay_vacpak] = 5;
-    }
-    void TearDown() override {
-        tactical_reset();
-        fe_reset();
-        gamer = nullptr;
-        own.reset();
-        qvtest::demo_tables_reset();
-        config.tear_down();
-        KitTest::TearDown();
     }
 
 public:
@@ -94,8 +74,6 @@ public:
         return own->power_index_of(18);
     }
 
-    qvtest::TempDir dir;
-    std::unique_ptr<GAMER_CLASS> own;
 };
 
 // ---- the patient list ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gamedata/gamedata.h"
+#include "tests/frontend/tactical_fixture.h"
 #include "tests/support/demo_tables.h"
 #include "tests/support/kit_fixture.h"
 #include "tests/support/test_support.h"
@@ -21,33 +22,8 @@ namespace {
 
 constexpr int none = duty_code::none;
 
-class Tactical : public KitTest {
+class Tactical : public TacticalGame {
 protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        ASSERT_TRUE(config.build());
-        fe_reset();
-        qvtest::demo_tables_load(dir);
-        if (HasFatalFailure()) return;
-        if (item_table.empty()) ASSERT_EQ(items_load(gamedata_set), 0);
-        own = std::make_unique<GAMER_CLASS>();
-        own->create_lists();
-        std::strcpy(own->asset_model, "Maravel fleet carrier");
-        gamer = own.get();
-        crt::srand(51);
-        own->new_game(1);
-        own->carrier_status = 1;
-        active_screen = screen_tactical;
-    }
-    void TearDown() override {
-        tactical_reset();
-        fe_reset();
-        gamer = nullptr;
-        own.reset();
-        qvtest::demo_tables_reset();
-        config.tear_down();
-        KitTest::TearDown();
-    }
     PERSON_CLASS& at(int slot) { return *own->person(slot); }
     // Nobody holds a duty: every craft post and station free.
     void idle_crew() {
@@ -59,8 +35,6 @@ protected:
     }
     AssetClass& carrier() { return *asset_manager.classes[0]; }
 
-    qvtest::TempDir dir;
-    std::unique_ptr<GAMER_CLASS> own;
 };
 
 // ---- crew_next_duty ----
