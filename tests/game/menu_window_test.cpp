@@ -152,7 +152,7 @@ protected:
         parse_command_line(qvrn_command_line, words);
         ASSERT_EQ(create_main_window(1), 0);
         game_start_up();
-        input_hooks.window_focused = nullptr;
+        qvtest::ignore_window_focus();
         started = true;
     }
     void TearDown() override {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -64,9 +66,11 @@ struct browser_script {
 };
 browser_script script;
 void (*window_pump)() = nullptr;
-// A screen that never gets where the script leads is left with back (the
-// multiplayer form has none: it stays until ctest's limit) after two
-// minutes; the test then fails on `gave_up`.
+// A screen that never gets where the script leads is left with back after
+// two minutes; the test then fails on `gave_up`. A screen that back cannot
+// leave either (the multiplayer form has none) ends the process half a
+// minute later with what the browser held, rather than at ctest's limit
+// with nothing said.
 uint32_t script_started = 0;
 bool gave_up = false;
 
@@ -130,7 +134,7 @@ protected:
         ASSERT_EQ(create_main_window(1), 0);
         game_start_up();
         started = true;
-        input_hooks.window_focused = nullptr;
+        qvtest::ignore_window_focus();
         platform::input_script_enable(true);
         script = browser_script{};
         window_pump = fe_host.pump_and_tick;
@@ -139,10 +143,17 @@ protected:
         gave_up = false;
         fe_host.pump_and_tick = [] {
             window_pump();
-            if (!gave_up && platform::time_ms() - script_started > 120000) {
+            const uint32_t waited = platform::time_ms() - script_started;
+            if (!gave_up && waited > 120000) {
                 gave_up = true;
                 script.steps.clear();
                 script.next = [] { script.click(back_x, back_y); };
+            }
+            if (gave_up && waited > 150000) {
+                std::fprintf(stderr, "the browser never left: internet %d, listed %d, browser %s, form %s\n",
+                             int(browser_internet), int(mpbrowse_count), browser_status.c_str(),
+                             roster_form_open ? "open" : "closed");
+                std::_Exit(1);
             }
             script.pass();
         };

@@ -25,6 +25,17 @@ inline const static_setup_step demo_game_setup_steps[] = {
     config_setup_step,
 };
 
+// Every window test of a run shares one X display, and a window another
+// test opens takes the focus from this one: the game would then read the
+// keys as up and the front end the pointer as (0, 0), and a scripted key or
+// click would be lost. A test's input is its script, so the focus does not
+// count. Called after game_start_up, which installs the hooks.
+inline void ignore_window_focus() {
+    input_hooks.window_focused = nullptr;
+    input_hooks.window_inactive = nullptr;
+    fe_host.window_active = nullptr;
+}
+
 // `qvrn -n -w1 -d2` up to its first 3D-view frame, in the working folder
 // (the demo folder the test made): set-up, shell, window, the profile.
 inline void start_demo_game() {
@@ -39,6 +50,7 @@ inline void start_demo_game() {
     parse_command_line(qvrn_command_line, "-n -w1 -d2");
     ASSERT_EQ(create_main_window(1), 0);
     game_start_up();
+    ignore_window_focus();
     ASSERT_NE(gamer, nullptr);
     ASSERT_EQ(gamer_load_profile(), 0);
     active_screen = return_screen = screen_3d_view;
