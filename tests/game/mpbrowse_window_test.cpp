@@ -99,12 +99,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(kestrel.start(kestrel_dir, common + "server_name=Kestrel Yard\n", true));
         ASSERT_NO_FATAL_FAILURE(
             amber.start(amber_dir, common + "server_name=Amber Reach\nserver_password=Kestrel9\n", true));
-        // A player already on Kestrel Yard, so its details list one.
-        const std::string kestrel_address = "SESSION://UDP@127.0.0.1:" + std::to_string(kestrel.port);
+        // A player already on Kestrel Yard, so its details list one. She
+        // joins as a headless player does, with +connect: that makes her
+        // commander and she stays.
         ASSERT_TRUE(qvtest::build_demo_folder(ann_dir.path()));
-        ann_dir.write("qvconfig.ini", "[multiplayer]\nMPName=Ann\nMPLastServerAddress=" + kestrel_address + "\n");
-        ann = qvtest::start_headless(ann_dir.path(), {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "-c",
-                                                      "-console", "-l2"});
+        ann_dir.write("qvconfig.ini", "[multiplayer]\nMPName=Ann\n");
+        ann = qvtest::start_headless(ann_dir.path(),
+                                     {std::string(QV_BINARY_DIR) + "/programs/qvrnmp", "+connect",
+                                      "127.0.0.1:" + std::to_string(kestrel.port), "-console", "-l2"});
         ASSERT_TRUE(ann.valid());
         ASSERT_TRUE(wait_for([&] { return kestrel.debug_log().find(": Ann (") != std::string::npos; }))
             << kestrel.debug_log();
