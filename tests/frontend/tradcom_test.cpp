@@ -484,7 +484,7 @@ TEST_F(Tradcom, TheInformationPageOfThePlanetTheSystemAndThePlace) {
     own->market_level = 120;
     device.texts.clear();
     tradcom_info_page();
-    for (const char* text : {"PRIME", "TRADCOM_MINERAL", "TRADCOM_MODERATE", "TRADCOM_TEMPERATE", "1", "30%", "50%",
+    for (const char* text : {"VERGE", "TRADCOM_GAS", "TRADCOM_MODERATE", "TRADCOM_TEMPERATE", "2", "40%",
                              "ORRIN", "HUMAN", "EARTHCOM", "TALLOWMERE", "2", "TRADCOM_SSTATION", "Lantern Hold",
                              "6", "HU", "20%", "TRADCOM_ILLEGAL"})
         EXPECT_TRUE(drew(text)) << text;
