@@ -503,7 +503,8 @@ void net_session::poll() {
             case ENET_EVENT_TYPE_NONE: break;
         }
     }
-    const uint32_t now = poll_now_;
+    // Read again: a drop made during this poll is stamped later than its start.
+    const uint32_t now = now_ms();
     // A drop that went unanswered for 3 s is reset.
     std::erase_if(peers_, [now](const std::unique_ptr<peer_entry>& p) {
         if (!p->dropping || now - p->drop_started < net_drop_answer_ms) return false;
