@@ -28,10 +28,16 @@ int32_t session_get32(const uint8_t* p) {
 
 SessionChannel::Message::Message(int32_t sender, int32_t on_channel, const void* bytes, int32_t count)
     : from(sender), channel(on_channel), length(count > 0 ? count : 0) {
-    if (length > 0) {
-        data = std::make_unique<uint8_t[]>(size_t(length));
-        if (bytes) std::memcpy(data.get(), bytes, size_t(length));
+    if (length <= 0) return;
+    uint8_t* to = inline_bytes;
+    if (length > inline_capacity) {
+        data = std::make_unique_for_overwrite<uint8_t[]>(size_t(length));
+        to = data.get();
     }
+    if (bytes)
+        std::memcpy(to, bytes, size_t(length));
+    else
+        std::memset(to, 0, size_t(length));
 }
 
 SessionChannel::~SessionChannel() {

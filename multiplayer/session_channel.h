@@ -43,12 +43,20 @@ public:
         int32_t getFrom() const { return from; }
         int32_t getChannel() const { return channel; }
         int32_t getLength() const { return length; }
-        const uint8_t* getData() const { return data.get(); }
+        // Null when `length` is 0.
+        const uint8_t* getData() const { return length <= 0 ? nullptr : data ? data.get() : inline_bytes; }
+
+        // Payloads up to this size travel inside the message, so most
+        // messages cost one allocation instead of two.
+        static constexpr int32_t inline_capacity = 256;
 
         int32_t from = -1;
         int32_t channel = -1;
         int32_t length = 0;                // payload bytes
-        std::unique_ptr<uint8_t[]> data;  // null when `length` is 0
+        std::unique_ptr<uint8_t[]> data;  // a payload above `inline_capacity`, else null
+
+    private:
+        uint8_t inline_bytes[inline_capacity];
     };
 
     SessionChannel() = default;

@@ -414,7 +414,7 @@ void net_session::handle_receive(void* enet_peer, uint8_t channel, void* packet_
         enet_packet_destroy(packet);
         return;
     }
-    const uint32_t now = now_ms();
+    const uint32_t now = poll_now_;
     const size_t size = packet->dataLength;
     p->stats.received_packets++;
     p->stats.received_bytes += size;
@@ -493,6 +493,7 @@ void net_session::poll() {
         net_session* was;
         ~restore() { net_polling = was; }
     } restore_polling{outer};
+    poll_now_ = now_ms();
     ENetEvent event;
     while (enet_host_service(host, &event, 0) > 0) {
         switch (event.type) {
@@ -502,6 +503,7 @@ void net_session::poll() {
             case ENET_EVENT_TYPE_NONE: break;
         }
     }
+    // Read again: a drop made during this poll is stamped later than its start.
     const uint32_t now = now_ms();
     // A drop that went unanswered for 3 s is reset.
     std::erase_if(peers_, [now](const std::unique_ptr<peer_entry>& p) {

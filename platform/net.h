@@ -249,6 +249,10 @@ private:
     std::deque<incoming_packet> incoming_;
     std::deque<int> joined_, lost_;
     uint32_t rate_second_ = 0;
+    // The kit's clock read at the start of each poll: the budgets judge the
+    // packets that poll hands over by it, one clock read a poll instead of
+    // one a packet.
+    uint32_t poll_now_ = 0;
     uint64_t rate_sent_mark_ = 0, rate_received_mark_ = 0;
     net_stats totals_;
 };

@@ -186,6 +186,10 @@ protected:
     uint32_t tss_[8][TSS_COUNT] = {};
     uint32_t samp_[8][SAMP_COUNT] = {};
     GLuint samplers_[8] = {};
+    // The texture bound to the stage has one level: its sampler filters
+    // without mipmaps (the same pixels; a software rasterizer skips the
+    // level arithmetic per pixel).
+    bool singleLevel_[8] = {};
     float world_[16] = {}, view_[16] = {}, projection_[16] = {};
     float texture_[8][16] = {};  // the stages' texture matrices
     material material_;

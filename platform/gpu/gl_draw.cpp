@@ -361,7 +361,7 @@ void gl_device::apply_sampler(int s, int type) {
         case SAMP_MINFILTER:
         case SAMP_MIPFILTER: {
             bool linear = samp_[s][SAMP_MINFILTER] >= 2;
-            uint32_t mip = samp_[s][SAMP_MIPFILTER];
+            uint32_t mip = singleLevel_[s] ? 0 : samp_[s][SAMP_MIPFILTER];
             GLint f = mip == 0   ? (linear ? GL_LINEAR : GL_NEAREST)
                       : mip == 1 ? (linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                  : (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
@@ -580,6 +580,10 @@ void gl_device::prepare_draw(unsigned fvf, bool pretransformed) {
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
         const gl_surface* bound = open ? find(stageTextures_[size_t(unit)]) : nullptr;
         GLenum target = bound ? bound->target() : 0;
+        if (const bool single = bound && bound->desc.levels <= 1; single != singleLevel_[unit]) {
+            singleLevel_[unit] = single;
+            apply_sampler(unit, SAMP_MINFILTER);
+        }
         for (GLenum t : {GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_3D), GLenum(GL_TEXTURE_CUBE_MAP)})
             if (t == target)
                 glEnable(t);

@@ -202,6 +202,38 @@ TEST_F(Channel, ShortPacketsAreMalformedHeaderOnlyIsEmptyOversizeIsRefused) {
     EXPECT_TRUE(channel.queue.empty());
 }
 
+// Short payloads live inside the message, longer ones beside it: each size
+// around the boundary and the largest come out byte for byte, from a peer
+// and from the own id.
+TEST_F(Channel, PayloadsOfEverySizeComeOutWhole) {
+    net_peer a(port);
+    ASSERT_TRUE(welcome({&a}));
+    const int cap = SessionChannel::Message::inline_capacity;
+    const std::vector<int> sizes = {1, cap - 1, cap, cap + 1, 4000, session_max_payload};
+    auto pattern = [](int size) {
+        std::string s(size_t(size), '\0');
+        for (int i = 0; i < size; ++i) s[size_t(i)] = char(i * 7 + size);
+        return s;
+    };
+    for (int size : sizes) {
+        ASSERT_TRUE(a.send_session(126, pattern(size)));
+        ASSERT_TRUE(channel.send(0, 125, pattern(size).data(), size, 16));
+    }
+    a.flush();
+    ASSERT_TRUE(settle([&] { return channel.queue.size() == 2 * sizes.size(); }, {&a}));
+    for (int size : sizes) {
+        auto from_peer = channel.take(a.id, 126);
+        ASSERT_NE(from_peer, nullptr) << size;
+        EXPECT_EQ(text_of(*from_peer), pattern(size)) << size;
+        auto own = channel.take(0, 125);
+        ASSERT_NE(own, nullptr) << size;
+        EXPECT_EQ(text_of(*own), pattern(size)) << size;
+    }
+    // A message made without bytes holds zeros.
+    const SessionChannel::Message zeros(0, 126, nullptr, cap + 1);
+    EXPECT_EQ(text_of(zeros), std::string(size_t(cap + 1), '\0'));
+}
+
 TEST_F(Channel, TheTraceOpensOnlyInADebuggingFolder) {
     qvtest::TempDir dir;
     const std::string saved = game_folder;

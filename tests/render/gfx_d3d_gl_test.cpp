@@ -366,3 +366,55 @@ TEST_F(GfxD3DTest, CursorImageFromTheTextureSetIsDrawnWhenTheWindowSystemRefuses
 }
 
 }  // namespace
+
+namespace {
+
+// A stage that sampled a texture of one level without mipmaps samples the
+// next texture bound there with its own again: a checkerboard drawn at a
+// quarter of its size shows its grey mip level, the one-level board its
+// black texel of level 0.
+TEST_F(GfxD3DTest, MipmapsAreSampledAgainAfterATextureOfOneLevel) {
+    gpu::device* d = gfx->getDevice();
+    auto checkerboard = [&](int levels) {
+        gpu::surface_id t = 0;
+        EXPECT_EQ(d->create_texture(8, 8, levels, gpu::FMT_A8R8G8B8, gpu::pool::managed, &t), gpu::OK);
+        gpu::locked_rect locked;
+        EXPECT_EQ(d->lock_rect(t, nullptr, 0, &locked), gpu::OK);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const uint32_t c = (x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+                std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4, &c, 4);
+            }
+        d->unlock_rect(t);
+        if (levels != 1) EXPECT_EQ(d->generate_mipmaps(t), gpu::OK);
+        return t;
+    };
+    const gpu::surface_id one = checkerboard(1), chain = checkerboard(0);
+    for (int type : {gpu::SAMP_MINFILTER, gpu::SAMP_MAGFILTER, gpu::SAMP_MIPFILTER})
+        d->set_sampler_state(0, type, gpu::TEXF_POINT);
+    d->set_texture_stage_state(0, gpu::TSS_COLORARG1, gpu::TA_TEXTURE);
+    d->set_texture_stage_state(0, gpu::TSS_COLOROP, gpu::TOP_SELECTARG1);
+    d->set_texture_stage_state(0, gpu::TSS_ALPHAOP, gpu::TOP_SELECTARG1);
+    d->set_render_state(gpu::RS_ZENABLE, 0);
+    d->set_render_state(gpu::RS_CULLMODE, 1);
+    d->set_render_state(gpu::RS_ALPHABLENDENABLE, 0);
+    d->set_fvf(gpu::FVF_XYZRHW | 1u << gpu::FVF_TEXCOUNT_SHIFT);
+    struct {
+        float x, y, z, rhw, u, v;
+    } quad[4] = {{100, 100, 0.5f, 1, 0, 0}, {102, 100, 0.5f, 1, 1, 0}, {102, 102, 0.5f, 1, 1, 1},
+                 {100, 102, 0.5f, 1, 0, 1}};
+    const struct {
+        gpu::surface_id texture;
+        uint32_t expected;
+    } draws[] = {{one, 0xFF000000}, {chain, 0xFF808080}, {one, 0xFF000000}, {chain, 0xFF808080}};
+    for (const auto& draw : draws) {
+        d->set_texture(0, draw.texture);
+        ASSERT_EQ(d->draw_primitive_up(gpu::PT_TRIANGLEFAN, 2, quad, sizeof quad[0]), gpu::OK);
+        EXPECT_TRUE(qvgl::channels_near(backPixel(100, 100), draw.expected, 3)) << (draw.texture == one ? "one" : "chain");
+    }
+    d->set_texture(0, 0);
+    d->release(one);
+    d->release(chain);
+}
+
+}  // namespace
