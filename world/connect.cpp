@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
-#include "world/region_update.h"
+#include "world/region_ageing.h"
 
 region* regions = nullptr;
 int16_t region_count = 0;

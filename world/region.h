@@ -118,10 +118,9 @@ struct region {
     trail_marker* new_trail_marker();
     void clear_trails();
     void age_trails(int32_t tick_ms);
-    // Per drawn frame (the scene and the tactical map): every object of the
-    // walk fades on by one step, and a dying full dynamic runs its dying step
-    // with `frame_ms`; the region is then left out of the next world tick's
-    // ageing (world/region_update.cpp).
+    // Per drawn frame (and per world tick on a dedicated server): every
+    // object of the walk fades on by one step, and a dying full dynamic runs
+    // its dying step with `frame_ms` (world/region_update.cpp).
     void age_objects(int32_t frame_ms);
 
     ti_tag* find_ti_tag(int32_t key_1, int32_t key_2);

@@ -18,6 +18,7 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/proximity.h"
+#include "world/region_ageing.h"
 #include "world/region.h"
 #include "world/region_index.h"
 #include "world/region_records.h"

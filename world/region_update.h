@@ -52,12 +52,8 @@ void region_update_dynamics(int32_t dt, region& r, bool drawn);
 void world_tick_marks(int32_t tick_ms, bool transition_running);
 // The world tick's step 7: every marked region is updated, then every manned
 // craft record; a dedicated server, which draws nothing, also ages every
-// loaded region's objects by the tick so its dead reach the purge, except the
-// regions a drawn frame aged (`region::age_objects`) since the last tick:
-// those step once a frame, however the frames and ticks fall.
+// loaded region's objects by the tick so its dead reach the purge.
 void world_tick_updates(int32_t tick_ms);
-// Forgets which regions the frames aged: a new region list starts with none.
-void region_ageing_reset();
 // The test-mode time skip: every object of every loaded region has its
 // rebuild countdown lowered by `ms`.
 void world_advance_rebuilds(int32_t ms);

@@ -5,6 +5,7 @@
 #include "tests/world/world_fixture.h"
 
 #include "render/render.h"
+#include "world/region_ageing.h"
 #include "world/region_update.h"
 
 namespace {
