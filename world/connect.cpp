@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "world/region_ageing.h"
 
 region* regions = nullptr;
 int16_t region_count = 0;
@@ -251,6 +252,7 @@ std::string connect_read(std::span<const uint8_t> image, const char* file_name) 
     regions = tables.regions.empty() ? nullptr : tables.regions.data();
     region_count = static_cast<int16_t>(tables.regions.size());
     nulspace_region_index = nulspace;
+    region_ageing_reset();
     return {};
 }
 

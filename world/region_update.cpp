@@ -2,7 +2,9 @@
 // world tick's region steps (see region_update.h).
 #include "world/region_update.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ai/ai.h"
 #include "core/core.h"
@@ -16,6 +18,7 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/proximity.h"
+#include "world/region_ageing.h"
 #include "world/region.h"
 #include "world/region_index.h"
 #include "world/region_records.h"
@@ -27,6 +30,15 @@ bool age_paused = false;
 platform::handle32 tactical_map_region;
 
 namespace {
+
+// The regions (by index) a drawn frame aged since the last world tick: their
+// frames step them, so the tick's own ageing leaves them alone. A frame that
+// runs a tick would otherwise step a dying craft's break-up twice.
+std::vector<int16_t> frame_aged_regions;
+
+bool aged_by_a_frame(const region& r) {
+    return std::find(frame_aged_regions.begin(), frame_aged_regions.end(), r.index) != frame_aged_regions.end();
+}
 
 using platform::handle32;
 
@@ -229,6 +241,16 @@ void fade(object_head* head) {
     }
 }
 
+// The fade and dying steps of every object of the walk, `ms` on.
+void age_region(region& r, int32_t ms) {
+    if (age_paused) return;
+    for (object_head* head = r.first_object(); head; head = r.next_object()) {
+        fade(head);
+        if ((head->flags & object_placed) && (head->flags & object_is_dynamic))
+            static_cast<object_core*>(head)->as_dynamic()->dying_step(ms);
+    }
+}
+
 }  // namespace
 
 region* viewed_region() {
@@ -262,13 +284,11 @@ void region_update_dynamics(int32_t dt, region& r, bool drawn) {
 }
 
 void region::age_objects(int32_t frame_ms) {
-    if (age_paused) return;
-    for (object_head* head = first_object(); head; head = next_object()) {
-        fade(head);
-        if ((head->flags & object_placed) && (head->flags & object_is_dynamic))
-            static_cast<object_core*>(head)->as_dynamic()->dying_step(frame_ms);
-    }
+    if (!aged_by_a_frame(*this)) frame_aged_regions.push_back(index);
+    age_region(*this, frame_ms);
 }
+
+void region_ageing_reset() { frame_aged_regions.clear(); }
 
 void world_tick_marks(int32_t tick_ms, bool transition_running) {
     const dynamic* player = dynamics_player_craft();
@@ -327,8 +347,14 @@ void world_tick_updates(int32_t tick_ms) {
     // Holding fighters count down by world ticks, so a fast frame rate does
     // not shorten the holding pattern.
     if (dynamics_player_craft()) craft_hold_countdowns();
-    // A server draws nothing, so nothing else ages its objects.
-    if (dedicated_server) for_each_loaded_region([&](region& r) { r.age_objects(tick_ms); });
+    // A server draws nothing, so nothing else ages its objects; the
+    // single-player program keeps `dedicated_server` set and draws, and the
+    // region its frames age steps once a frame, not once more a tick.
+    if (dedicated_server)
+        for_each_loaded_region([&](region& r) {
+            if (!aged_by_a_frame(r)) age_region(r, tick_ms);
+        });
+    frame_aged_regions.clear();
 }
 
 void world_advance_rebuilds(int32_t ms) {

@@ -769,9 +769,22 @@ namespace {
 
 uint32_t blast_clock = 1000;
 
+// Whether every piece of a breaking model tree has moved for `margin` of its
+// parent's break-up clock since its delay (a random one) let it go.
+bool pieces_flown(const zrModel* node, int64_t margin) {
+    for (int i = 0; i < node->childCount; ++i) {
+        const zrModel* piece = node->children[i];
+        if (!piece) continue;
+        if (int64_t(node->breakupClock) < int64_t(piece->breakupDelay) + margin || !pieces_flown(piece, margin))
+            return false;
+    }
+    return true;
+}
+
 // A raider parked ahead of the carrier is destroyed through the damage code
 // and the world and its effects run on a stepped clock: fireball over its
-// hull with a burning piece thrown clear, and seconds later its hull gone.
+// hull, its pieces thrown clear, and seconds later its hull gone. The checks
+// follow the break-up's own state, never how fast the frames come.
 TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
     ASSERT_NE(player_craft, nullptr);
@@ -790,10 +803,22 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
         player_craft->velocity = vec3d(0, 0, 0);
         return vec3d_normalize(vec3d_sub(raider->position, player_craft->position));
     };
+    // Every clock the frames, the effects, the tag sprites and the smoke read
+    // steps with the frames (given back however the test ends).
+    struct stepped_clocks {
+        uint32_t (*effect)() = sfx_effect_clock;
+        uint32_t (*node)() = node_effect_clock;
+        uint32_t (*smoke)() = blast_system_clock;
+        stepped_clocks() { sfx_effect_clock = node_effect_clock = blast_system_clock = [] { return blast_clock; }; }
+        ~stepped_clocks() {
+            sfx_effect_clock = effect;
+            node_effect_clock = node;
+            blast_system_clock = smoke;
+        }
+    };
     blast_clock = 1000;
     loop_clock = [] { return blast_clock; };
-    uint32_t (*saved_effect_clock)() = sfx_effect_clock;
-    sfx_effect_clock = [] { return blast_clock; };
+    const stepped_clocks clocks;
     auto run = [&](int frames) {
         for (int i = 0; i < frames; ++i) {
             blast_clock += 100;
@@ -814,20 +839,37 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     const int hull_before = pixels_near(before, x, y, reach, hull);
     EXPECT_GT(hull_before, 100) << "the raider's red hull at " << x << "," << y;
 
+    // Start-up seeds the random numbers (the pieces' delays and spins, the
+    // fragments) from the real clock; a fixed seed makes every run alike.
+    crt::srand(86);
     object_hit(raider, 100000000, player_craft, "test", true, false);
     EXPECT_NE(raider->life, life_active);
-    // Six tenths of a second on: fire over the hull, and what was thrown
-    // clear of it drawn beside it.
+    const zrModel* model = model_handles().resolve(raider->model);
+    ASSERT_NE(model, nullptr);
+    ASSERT_GT(model->getChildCount(), 0);
+    // Six tenths of a second on: fire over the hull.
     run(6);
     const picture burning = shot_facing(toward());
+    // Each frame ages the raider's region by its own length, the tick never
+    // again: the break-up has run as long as the frames' clock, 0.6 s (ten
+    // times its milliseconds).
+    EXPECT_EQ(model_breakup_elapsed(model), 6000);
     const int fire_before = pixels_near(before, x, y, reach, fire), fire_now = pixels_near(burning, x, y, reach, fire);
     EXPECT_GT(fire_now, 40);
     EXPECT_GT(fire_now, 4 * fire_before + 20);
+
+    // Once every piece has flown a while after its (random) delay, what was
+    // thrown clear of the hull is drawn beside it, however the seed fell.
+    // 0.8 s of a piece's own flight; the delays are below 1.5 s.
+    const int64_t margin = 8000;
+    for (int i = 0; i < 40 && !pieces_flown(model, margin); ++i) run(1);
+    ASSERT_TRUE(pieces_flown(model, margin));
+    const picture broken = shot_facing(toward());
     int beside = 0;
-    for (int j = std::max(0, y - 3 * reach); j <= std::min(burning.height - 1, y + 3 * reach); ++j)
-        for (int i = std::max(0, x - 4 * reach); i <= std::min(burning.width - 1, x + 4 * reach); ++i) {
+    for (int j = std::max(0, y - 3 * reach); j <= std::min(broken.height - 1, y + 3 * reach); ++j)
+        for (int i = std::max(0, x - 4 * reach); i <= std::min(broken.width - 1, x + 4 * reach); ++i) {
             if (std::abs(i - x) <= reach) continue;
-            const uint32_t a = burning.at(i, j), b = before.at(i, j);
+            const uint32_t a = broken.at(i, j), b = before.at(i, j);
             int lift = 0;
             for (int shift : {16, 8, 0}) lift = std::max(lift, channel(a, shift) - channel(b, shift));
             beside += lift > 12;
@@ -838,7 +880,6 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     run(50);
     const picture after = shot_facing(toward());
     EXPECT_LT(pixels_near(after, x, y, reach, hull), hull_before / 4);
-    sfx_effect_clock = saved_effect_clock;
     hud_hidden = 0;
 }
 

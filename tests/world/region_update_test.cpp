@@ -4,6 +4,8 @@
 // purge on a dedicated server.
 #include "tests/world/world_fixture.h"
 
+#include "render/render.h"
+#include "world/region_ageing.h"
 #include "world/region_update.h"
 
 namespace {
@@ -323,6 +325,47 @@ TEST_F(RegionUpdate, OnAServerTheDeadFadeIntoThePurgeAndWrecksStartTheirRebuild)
     }
     EXPECT_EQ(wreck->life, life_active);
     EXPECT_EQ(int(wreck->rebuild_countdown), 0);
+}
+
+// A dying craft's break-up steps once a drawn frame. The single-player
+// program keeps `dedicated_server` set and draws: the region a frame aged
+// (D, a drawn frame of that region) is left out of the next world tick's (T)
+// ageing, while a region nobody draws still ages by the tick. Each step is
+// 100 ms and moves the break-up clock 1,000.
+TEST_F(RegionUpdate, ADyingCraftsBreakUpStepsOnceAFrameAndUndrawnRegionsByTheTick) {
+    struct Row {
+        const char* run;
+        uint8_t server;
+        int drawn_steps, undrawn_steps;
+    } rows[] = {
+        {"D TD TD TD", 1, 4, 3},  // one tick a frame: each tick skips the region the frame before aged
+        {"DD T DD", 1, 4, 1},     // frames faster than ticks
+        {"D T T D", 1, 3, 2},     // the second tick had no frame before it: it ages the region itself
+        {"T T T", 1, 3, 3},       // a server that draws nothing
+        {"TD TD", 0, 2, 0},       // a network client ages only what it draws
+    };
+    load(other_space);
+    for (const Row& row : rows) {
+        dedicated_server = row.server;
+        dynamic* drawn = add(plain_class);
+        dynamic* undrawn = add(plain_class, other_space);
+        for (dynamic* d : {drawn, undrawn}) {
+            d->model = model_handles().insert(new zrModel);
+            d->life = life_destroyed;
+        }
+        for (const char* c = row.run; *c; ++c) {
+            if (*c == 'D') regions[space].age_objects(tick);
+            if (*c != 'T') continue;
+            world_tick_marks(tick, false);
+            world_tick_updates(tick);
+        }
+        EXPECT_EQ(model_breakup_elapsed(model_handles().resolve(drawn->model)), row.drawn_steps * 1000) << row.run;
+        EXPECT_EQ(model_breakup_elapsed(model_handles().resolve(undrawn->model)), row.undrawn_steps * 1000)
+            << row.run;
+        region_ageing_reset();
+        clear_region(space);
+        clear_region(other_space);
+    }
 }
 
 TEST_F(RegionUpdate, TheFadeWaitsWhileTheMapPauses) {
