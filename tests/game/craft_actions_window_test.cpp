@@ -6,8 +6,6 @@
 // probe from the carrier's pod, which then covers its region.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
