@@ -106,8 +106,15 @@ flow tractor() {
     }
     c->tow_target = {};
     c->engage_tractor();
-    if (c->tow_target) c->cloak_off();
-    else if (c->kind_carrier) notice("MAINLOOP_TRACTOR_FAIL", nullptr, 250, 0);
+    if (c->tow_target) {
+        c->cloak_off();
+        return flow::next;
+    }
+    // The failure is the station-1 officer's report: only he, alive at his
+    // post, tells the commander that nothing is within reach.
+    const PERSON_CLASS* officer = gamer ? gamer->person(1) : nullptr;
+    if (c->kind_carrier && officer && officer->is_alive() && officer->duty == duty_code::on_station)
+        notice("MAINLOOP_TRACTOR_FAIL", nullptr, 250, 0);
     return flow::next;
 }
 
@@ -206,7 +213,7 @@ flow cloak() {
     if (c->cloak_state == 2) c->cloak_off();
     else if (c->cloak_state == 0) {
         if (c->tow_target) notice("MAINLOOP_CLOAK_AND_TRACTOR", nullptr, 250, 0);
-        else cloak_engage(*c);
+        else c->cloak_on();  // with its own checks: the cloak system, its power and charge
     }
     return flow::next;
 }

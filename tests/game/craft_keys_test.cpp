@@ -5,6 +5,7 @@
 // conditions both ways, the debug rows refused on a network client.
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "tests/game/keys_fixture.h"
 #include "tests/support/test_support.h"
@@ -276,6 +277,14 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         network_client = 1;
     };
     auto with_target = [&] { target(2); };
+    // The officer of station 1 (the tractor's report), alive with this duty.
+    std::unique_ptr<PERSON_CLASS> officer;
+    auto station_officer = [&](int duty) {
+        officer = std::make_unique<PERSON_CLASS>();
+        officer->state = person_active;
+        officer->duty = int16_t(duty);
+        *gamer->person_slot(1) = officer->handle();
+    };
     const key_case cases[] = {
         {"Esc local", 1, with_target, [] { return chat_state == 12 && radar_calls.empty(); }},
         {"Esc client", 1, [] { multiplayer_program = true; network_client = 1; }, [] { return chat_state == 2; }},
@@ -447,13 +456,21 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"Ctrl+K client", 437, as_client, [] { return key_hud.debug_display == 0; }},
         {"Ctrl+L", 438, [] { qvtest::start_log(); key_hud.debug_display = 6; }, [] { return key_hud.debug_display == 0; }},
         {"Ctrl+Z", 444, none, quiet},
-        // The tractor: without the asset's tractor system nothing locks; a
+        // The tractor: without the asset's tractor system nothing locks, which
+        // the station-1 officer reports when he is alive at his post; a
         // second C lets the tow go.
-        {"C", 46, with_target,
+        {"C", 46, [&] { target(2); station_officer(duty_code::on_station); },
          [] { return !craft_record_at(0)->tow_target && posted("MAINLOOP_TRACTOR_FAIL", 0); }},
+        {"C officer away", 46, [&] { target(2); station_officer(duty_code::none); },
+         [] { return !craft_record_at(0)->tow_target && !posted("MAINLOOP_TRACTOR_FAIL", 0); }},
+        {"C no officer", 46, with_target,
+         [] { return !craft_record_at(0)->tow_target && !posted("MAINLOOP_TRACTOR_FAIL", 0); }},
         {"C towing", 46, [] { craft_record_at(0)->tow_target = head_handle(craft_record_at(3)); },
          [] { return !craft_record_at(0)->tow_target && !posted("MAINLOOP_TRACTOR_FAIL", 0); }},
         {"Ctrl+C", 446, [] { craft_record_at(0)->cloak_state = 2; }, [] { return craft_record_at(0)->cloak_state != 2; }},
+        // Off, the key asks the cloak to engage through its own checks: a
+        // carrier without the cloaking system stays visible.
+        {"Ctrl+C no cloak system", 446, none, [] { return craft_record_at(0)->cloak_state == 0; }},
         {"Ctrl+C towing", 446, [] { craft_record_at(0)->tow_target = head_handle(craft_record_at(3)); },
          [] { return posted("MAINLOOP_CLOAK_AND_TRACTOR", 0); }},
         {"Ctrl+V", 447, [] { fps_display = 0; }, [] { return fps_display == 1; }},

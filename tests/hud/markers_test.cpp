@@ -217,6 +217,38 @@ TEST_F(Markers, LabelBlockByIdentification) {
     EXPECT_FALSE(lines().empty());
 }
 
+// The sensors' steps (the craft update's identification of its target)
+// fill the label in: the name and the range while the object is partly
+// identified, then the side and the numbers once it is whole.
+TEST_F(Markers, TheLabelFillsInAsTheSensorsIdentifyTheTarget) {
+    dynamic* d = make(fighter, {0, 0, 1000}, radartest::RadarFixture::hostile);
+    d->radius = 50;
+    d->identification = 0;
+    ::frame_ms = 100;
+    FILE* const log = program_log;
+    program_log = nullptr;  // an open debug log identifies at once
+    const std::string name = d->display_name(false);
+    std::vector<size_t> counts;  // the label's texts after each step
+    for (int step = 0; step < 20 && d->identification != 0x7fffffff; ++step) {
+        // 200,000,000 x (50 x 100 / 1000) / (1000 + 31): 969,932 a step.
+        identify_step(*d, *player, 200000000, false);
+        clear();
+        mark(d, 1000, 1);
+        counts.push_back(texts().size());
+        if (d->identification != 0x7fffffff) {
+            EXPECT_EQ(int(d->identification), 969932 * (step + 1));
+            EXPECT_EQ(texts().size(), 2u) << "step " << step;
+            EXPECT_TRUE(has_text(d->display_name(false))) << "step " << step;
+        }
+    }
+    program_log = log;
+    // Eight partial steps (7,759,456 of 8,388,607), the ninth makes it whole.
+    ASSERT_EQ(counts.size(), 9u);
+    EXPECT_EQ(counts.back(), 5u);
+    EXPECT_EQ(identified_percent(d), 100);
+    EXPECT_TRUE(has_text(d->display_name(false)));
+}
+
 TEST_F(Markers, LabelFlagsHideTheirKinds) {
     dynamic* d = make(fighter);
     identified_percent(d);
