@@ -43,13 +43,13 @@ class ComputerWindow : public qvtest::DemoWindowTest {
 protected:
     // A click on the spot, placed when the script reaches it; a missing
     // spot fails the test and clicks nowhere.
-    void click_spot(fe_callback callback, int value, const fe_bitmap* bitmap = nullptr) {
+    void click_spot(fe_callback callback, int value, const fe_bitmap* bitmap = nullptr, bool press = true) {
         auto at = std::make_shared<spot_point>();
         script.then([=] {
             *at = spot_of(callback, value, bitmap);
             if (at->x < 0) ADD_FAILURE() << "no spot with value " << value;
         });
-        for (int buttons : {0, 1, 0})
+        for (int buttons : press ? std::vector<int>{0, 1, 0} : std::vector<int>{0})
             script.steps.push_back({[=] {
                                         if (at->x >= 0) platform::input_script_pointer(at->x, at->y, buttons);
                                     },
@@ -411,6 +411,131 @@ TEST_F(ComputerWindow, TheMedicalBayHealsCuresReleasesAndClonesThroughItsButtons
     EXPECT_EQ(for_dead_with_module, (std::vector<int>{medbay_clone}));
     EXPECT_TRUE(pilot_flags & (person_cloning | person_cloning_suspended)) << pilot_flags;
     if (pilot_flags & person_cloning) EXPECT_EQ(module_power, module_minimum);
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
+    EXPECT_EQ(frame(), 1);
+}
+
+// TACTICAL on profile 5's carrier, launch control: the tab opens on the
+// first fighter; the unit arrows step to the offline third fighter, an
+// engineer readies it (its status and countdown), its mission steps and its
+// auto-arm toggles; its pilot's post is vacated, a pilot from the board
+// (his portrait shown while hovered) takes it and a second one becomes the
+// copilot; the kind strip turns to the shuttles, which show their crew.
+TEST_F(ComputerWindow, LaunchControlReadiesAFighterCrewsItAndShowsTheShuttles) {
+    ASSERT_NO_FATAL_FAILURE(start(5));
+    camera_select_cockpit_view(1);
+    ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(view_mode, 0);
+    campaign_countdown = 1 << 30;
+    GAMER_CLASS& g = *gamer;
+    constexpr int offline = 2;
+    ASSERT_EQ(int(g.fc[offline].status), int(craft_offline));
+    ASSERT_GE(launch_engineers_on_station(), 1);
+    // Two pilots stand on station, as the crew tab leaves them: the first
+    // fighter's, and the lost fourth fighter's.
+    for (int slot : {9, 12}) g.set_person_duty(slot, duty_code::on_station);
+
+    int first_kind = -1, first_index = -1, stepped = -1, readying = -1, ready_status = -1;
+    std::string status_before, status_after, countdown, mission_before, mission_after;
+    int arm_before = -1, arm_after = -1, vacated = -1, pilot = -1, copilot = -1, hovered = -1;
+    int shuttle_kind = -1, shuttle_crew = -1;
+    std::vector<int> free_pilots;
+    qvtest::window_picture fighter, board, shuttles;
+
+    script.click(136, 444);  // launch control's tab
+    script.when([] { return launch_kind() == launch_fighters && spot_of(launch_unit_step, 1).x >= 0; }, [&] {
+        first_kind = launch_kind();
+        first_index = launch_index();
+        click_spot(launch_unit_step, 1);
+        click_spot(launch_unit_step, 1);
+        script.then([&] {
+            stepped = launch_index();
+            status_before = launch_status_name(launch_fighters, offline);
+            mission_before = launch_mission_name(launch_fighters, offline);
+            arm_before = g.fc[offline].config_b;
+        });
+        click_spot(launch_engineers_button, 1);
+        script.then([&] {
+            readying = launch_engineers_readying(offline);
+            ready_status = g.fc[offline].status;
+            status_after = launch_status_name(launch_fighters, offline);
+            countdown = launch_status_time(launch_fighters, offline);
+        });
+        click_spot(launch_mission_button, 1);
+        script.then([&] { mission_after = launch_mission_name(launch_fighters, offline); });
+        click_spot(launch_auto_arm_button, 1);
+        script.then([&] {
+            arm_after = g.fc[offline].config_b;
+            fighter = computer_picture();
+        });
+        click_spot(fc_pilot_assign, -1);
+        script.then([&] {
+            vacated = g.find_fc_pilot(offline);
+            for (int k = 0; k < 8; ++k) {
+                const PERSON_CLASS* p = g.person(9 + k);
+                if (p && p->is_real() && p->is_alive() && p->duty == duty_code::on_station) free_pilots.push_back(k);
+            }
+            if (free_pilots.size() < 2) {
+                ADD_FAILURE() << free_pilots.size() << " pilots on station";
+                leave();
+                return;
+            }
+            // The first free pilot hovered, then taken; the second as copilot.
+            click_spot(launch_pilot_hover, free_pilots[0], nullptr, false);
+            script.then([&] {
+                hovered = launch_hovered_pilot;
+                board = computer_picture();
+            });
+            click_spot(launch_pilot_hover, free_pilots[0]);
+            click_spot(launch_pilot_hover, free_pilots[1]);
+            script.then([&] {
+                pilot = g.find_fc_pilot(offline);
+                copilot = g.find_fc_copilot(offline);
+            });
+            // The kind strip: its second row, the shuttles.
+            const fe_bitmap& kinds = launch_kind_pictures[0];
+            const int rows = std::min(kinds.height / launch_kind_row_height, 12);
+            strip_item(25 + kinds.width / 2, 26, 15, launch_kind_row_height, 1, rows);
+            script.then([&] {
+                shuttle_kind = launch_kind();
+                shuttle_crew = launch_crew_count(launch_shuttles, launch_index());
+                shuttles = computer_picture();
+            });
+            leave();
+        });
+    });
+    ASSERT_TRUE(alt_key(dik_t)) << int(active_screen);
+    ASSERT_FALSE(script.gave_up);
+    EXPECT_TRUE(script.idle());
+
+    EXPECT_EQ(first_kind, launch_fighters);
+    EXPECT_EQ(first_index, 0);
+    EXPECT_EQ(stepped, offline);
+    // An engineer readies the offline fighter: a new status and a countdown.
+    EXPECT_EQ(readying, 1);
+    EXPECT_EQ(ready_status, int(craft_readying));
+    EXPECT_NE(status_after, status_before);
+    EXPECT_FALSE(countdown.empty());
+    EXPECT_NE(mission_after, mission_before);
+    EXPECT_NE(arm_after, arm_before);
+    ASSERT_FALSE(fighter.empty());
+    EXPECT_GT(fighter.count(25, 50, 330, 140, grey, 40), 300) << "the status lines";
+    // The posts: vacated, a pilot from the board, a second one as copilot.
+    EXPECT_EQ(vacated, 255);
+    ASSERT_GE(free_pilots.size(), 2u);
+    EXPECT_EQ(hovered, free_pilots[0]);
+    EXPECT_EQ(pilot, free_pilots[0]);
+    EXPECT_EQ(copilot, free_pilots[1]);
+    ASSERT_FALSE(board.empty());
+    EXPECT_GT(board.changed(fighter, 427, 280, 427 + std::max(pilot_portraits[0].width, 40) - 1,
+                            280 + std::max(pilot_portraits[0].height, 40) - 1),
+              400)
+        << "the hovered pilot's portrait";
+    // The shuttles' page: the crew count on the pilot's line.
+    EXPECT_EQ(shuttle_kind, launch_shuttles);
+    EXPECT_GE(shuttle_crew, 0);
+    ASSERT_FALSE(shuttles.empty());
+    EXPECT_GT(shuttles.changed(fighter, 25, 100, 330, 135), 50);
     EXPECT_EQ(int(active_screen), int(screen_3d_view));
     EXPECT_EQ(frame(), 1);
 }

@@ -89,7 +89,7 @@ struct computer_script {
     std::deque<step> steps;
     std::function<void()> next;
     int pumps = 0;
-    int budget = 4000;
+    int budget = 1500;
     bool gave_up = false;
     bool started = false;
 
