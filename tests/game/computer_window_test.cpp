@@ -15,6 +15,7 @@
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
+#include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int dik_escape = 1, dik_r = 19, dik_t = 20, dik_c = 46;
+constexpr int dik_escape = 1, dik_r = 19, dik_t = 20, dik_d = 32, dik_c = 46, dik_f4 = 62;
 constexpr uint32_t white = 0xffffff, grey = 0xaaaaaa;
 
 // The middle of a spot of the kit's layers, found by its callback and value
@@ -538,6 +539,68 @@ TEST_F(ComputerWindow, LaunchControlReadiesAFighterCrewsItAndShowsTheShuttles) {
     EXPECT_GT(shuttles.changed(fighter, 25, 100, 330, 135), 50);
     EXPECT_EQ(int(active_screen), int(screen_3d_view));
     EXPECT_EQ(frame(), 1);
+}
+
+// TRADCOM on profile 7 beside Lantern Hold: the station targeted, Alt+D
+// docks there and the computer opens; F4 turns to the trading computer,
+// where a bought unit of the first good listed costs its price and lowers
+// the market's stock, and the information tab shows the place.
+TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace) {
+    ASSERT_NO_FATAL_FAILURE(start(7));
+    camera_select_cockpit_view(1);
+    ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(view_mode, 0);
+    campaign_countdown = 1 << 30;
+    region* here = region_from_handle(player_craft->region);
+    dynamic* station = nullptr;
+    for (dynamic* d = here ? dynamic_resolve(here->objects) : nullptr; d; d = dynamic_resolve(d->next))
+        if (std::string(d->display_name(false)) == "Lantern Hold") station = d;
+    ASSERT_NE(station, nullptr);
+    player_craft->target = head_handle(station);
+
+    int docked_screen = -1, trade_page = -1, item = -1, stock_before = -1, stock_after = -1, info_page = -1;
+    std::string location;
+    int64_t credits_before = -1, credits_after = -1, price = -1;
+    qvtest::window_picture trade, info;
+    script.when([] { return active_screen != screen_3d_view; }, [&] {
+        docked_screen = active_screen;
+        location = std::string(fe_player_location());
+        script.key(dik_f4);
+        script.when([] { return active_screen == screen_trade && spot_of(tradcom_buy, 0).x >= 0; }, [&] {
+            trade_page = tradcom_page;
+            item = tradcom_first_item;
+            credits_before = gamer->credits;
+            stock_before = gamer->market_stock(item);
+            price = gamer->market_price(item);
+            click_spot(tradcom_buy, 0);
+            script.then([&] {
+                credits_after = gamer->credits;
+                stock_after = gamer->market_stock(item);
+                trade = computer_picture();
+            });
+            click_spot(tradcom_tab_clicked, 1);
+            script.then([&] {
+                info_page = tradcom_page;
+                info = computer_picture();
+            });
+            leave();
+        });
+    });
+    ASSERT_TRUE(alt_key(dik_d, 100)) << int(active_screen);
+    ASSERT_FALSE(script.gave_up) << docked_screen << " " << location;
+    EXPECT_TRUE(script.idle());
+
+    EXPECT_TRUE(fe_location_names("Lantern Hold", location, true)) << location;
+    EXPECT_EQ(trade_page, 0);
+    ASSERT_GE(item, 0);
+    EXPECT_GT(price, 0);
+    EXPECT_EQ(credits_after, credits_before - price);
+    EXPECT_EQ(stock_after, stock_before - 1);
+    EXPECT_EQ(info_page, 1);
+    ASSERT_FALSE(trade.empty());
+    ASSERT_FALSE(info.empty());
+    EXPECT_GT(info.changed(trade, 20, 60, 620, 420), 2000) << "the information page in the trade list's place";
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
 }
 
 }  // namespace
