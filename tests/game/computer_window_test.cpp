@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,19 +43,22 @@ spot_point spot_of(fe_callback callback, int value, const fe_bitmap* bitmap = nu
 
 class ComputerWindow : public qvtest::DemoWindowTest {
 protected:
-    // A click on the spot, placed when the script reaches it; a missing
-    // spot fails the test and clicks nowhere.
-    void click_spot(fe_callback callback, int value, const fe_bitmap* bitmap = nullptr, bool press = true) {
+    // A click where `where` says when the script reaches it (a hover only
+    // without `press`); no place (x < 0) fails the test and clicks nowhere.
+    void click_at(std::function<spot_point()> where, bool press = true) {
         auto at = std::make_shared<spot_point>();
         script.then([=] {
-            *at = spot_of(callback, value, bitmap);
-            if (at->x < 0) ADD_FAILURE() << "no spot with value " << value;
+            *at = where();
+            if (at->x < 0) ADD_FAILURE() << "nothing to click";
         });
         for (int buttons : press ? std::vector<int>{0, 1, 0} : std::vector<int>{0})
             script.steps.push_back({[=] {
                                         if (at->x >= 0) platform::input_script_pointer(at->x, at->y, buttons);
                                     },
                                     buttons ? 1 : 3});
+    }
+    void click_spot(fe_callback callback, int value, const fe_bitmap* bitmap = nullptr, bool press = true) {
+        click_at([=] { return spot_of(callback, value, bitmap); }, press);
     }
     // Item `item` of a pop-up strip that opens while the pointer rests on
     // the spot at (x, y): the pointer waits for the strip to unroll, then
@@ -67,8 +71,8 @@ protected:
         script.pointer(x, item_y, 1, 1);
         script.pointer(x, item_y, 0, 3);
     }
-    // Escape, held until the computer has closed (alt_key lets it go).
     static std::string log_text() { return qvtest::read_file(platform::resolve_path(player_log_path())); }
+    // Escape, held until the computer has closed (alt_key lets it go).
     void leave() {
         script.then([] { platform::input_script_key(dik_escape, true); });
     }
@@ -314,27 +318,17 @@ TEST_F(ComputerWindow, TheMedicalBayHealsCuresReleasesAndClonesThroughItsButtons
     int infected_flags = -1, radiated_flags = -1, marine_duty = -1, pilot_flags = -1, module_power = -1;
     int module_minimum = -1;
 
-    // A click on the slot's row (placed when the script gets there), and
-    // the treatments then offered.
+    // A click on the slot's row, and the treatments then offered; a click
+    // on a treatment's button for the selected patient.
     const auto select = [&](int slot, std::vector<int>* offered) {
-        auto y = std::make_shared<int>(-1);
-        script.then([=] {
+        click_at([=] {
             const int index = patient_index(slot);
-            if (index < 0) ADD_FAILURE() << "slot " << slot << " is not listed";
-            *y = 100 + 16 * std::max(0, index) + 6;
+            return index < 0 ? spot_point{} : spot_point{200, 100 + 16 * index + 6};
         });
-        for (int buttons : {0, 1, 0})
-            script.steps.push_back({[=] { platform::input_script_pointer(200, *y, buttons); }, buttons ? 1 : 3});
         script.then([=] { *offered = offered_treatments(); });
     };
     const auto treat = [&](int treatment) {
-        auto at = std::make_shared<spot_point>();
-        script.then([=] { *at = spot_of(medbay_treatment_clicked, medbay_selected, &medbay_buttons[treatment][1]); });
-        for (int buttons : {0, 1, 0})
-            script.steps.push_back({[=] {
-                                        if (at->x >= 0) platform::input_script_pointer(at->x, at->y, buttons);
-                                    },
-                                    buttons ? 1 : 3});
+        click_at([=] { return spot_of(medbay_treatment_clicked, medbay_selected, &medbay_buttons[treatment][1]); });
     };
 
     script.click(247, 444);  // the medical bay's tab
