@@ -16,7 +16,6 @@
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
-#include "frontend/tradcom.h"
 #include "gamedata/gamedata.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -535,10 +534,25 @@ TEST_F(ComputerWindow, LaunchControlReadiesAFighterCrewsItAndShowsTheShuttles) {
     EXPECT_EQ(frame(), 1);
 }
 
+// The buy button of the trading computer's first row (x 412 on layer 3,
+// the row's value 0).
+spot_point first_buy_button() {
+    for (fe_hotspot* s = fe_layers[3]; s; s = s->next)
+        if (s->left == 412 && s->value == 0) return {(s->left + s->right) / 2, (s->top + s->bottom) / 2};
+    return {};
+}
+
+// The market's stock of every item.
+std::vector<int> market_stocks() {
+    std::vector<int> stocks;
+    for (int item = 0; item < 462; ++item) stocks.push_back(gamer->market_stock(item));
+    return stocks;
+}
+
 // TRADCOM on profile 7 beside Lantern Hold: the station targeted, Alt+D
 // docks there and the computer opens; F4 turns to the trading computer,
 // where a bought unit of the first good listed costs its price and lowers
-// the market's stock, and the information tab shows the place.
+// the market's stock by one, and the information tab shows the place.
 TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace) {
     ASSERT_NO_FATAL_FAILURE(start(7));
     camera_select_cockpit_view(1);
@@ -552,31 +566,26 @@ TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace
     ASSERT_NE(station, nullptr);
     player_craft->target = head_handle(station);
 
-    int docked_screen = -1, trade_page = -1, item = -1, stock_before = -1, stock_after = -1, info_page = -1;
+    int docked_screen = -1;
     std::string location;
-    int64_t credits_before = -1, credits_after = -1, price = -1;
+    std::vector<int> stocks_before, stocks_after;
+    int64_t credits_before = -1, credits_after = -1;
     qvtest::window_picture trade, info;
     script.when([] { return active_screen != screen_3d_view; }, [&] {
         docked_screen = active_screen;
         location = std::string(fe_player_location());
         script.key(dik_f4);
-        script.when([] { return active_screen == screen_trade && spot_of(tradcom_buy, 0).x >= 0; }, [&] {
-            trade_page = tradcom_page;
-            item = tradcom_first_item;
+        script.when([] { return active_screen == screen_trade && first_buy_button().x >= 0; }, [&] {
             credits_before = gamer->credits;
-            stock_before = gamer->market_stock(item);
-            price = gamer->market_price(item);
-            click_spot(tradcom_buy, 0);
+            stocks_before = market_stocks();
+            click_at(first_buy_button);
             script.then([&] {
                 credits_after = gamer->credits;
-                stock_after = gamer->market_stock(item);
+                stocks_after = market_stocks();
                 trade = computer_picture();
             });
-            click_spot(tradcom_tab_clicked, 1);
-            script.then([&] {
-                info_page = tradcom_page;
-                info = computer_picture();
-            });
+            script.click(178, 444);  // the information tab
+            script.then([&] { info = computer_picture(); });
             leave();
         });
     });
@@ -585,12 +594,18 @@ TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace
     EXPECT_TRUE(script.idle());
 
     EXPECT_TRUE(fe_location_names("Lantern Hold", location, true)) << location;
-    EXPECT_EQ(trade_page, 0);
-    ASSERT_GE(item, 0);
-    EXPECT_GT(price, 0);
-    EXPECT_EQ(credits_after, credits_before - price);
-    EXPECT_EQ(stock_after, stock_before - 1);
-    EXPECT_EQ(info_page, 1);
+    // One item's stock one lower, the credits lower by its price.
+    ASSERT_EQ(stocks_after.size(), stocks_before.size());
+    int bought = -1, changed = 0;
+    for (size_t i = 0; i < stocks_before.size(); ++i)
+        if (stocks_after[i] != stocks_before[i]) {
+            ++changed;
+            bought = int(i);
+        }
+    ASSERT_EQ(changed, 1);
+    EXPECT_EQ(stocks_after[size_t(bought)], stocks_before[size_t(bought)] - 1);
+    EXPECT_GT(credits_before, credits_after);
+    EXPECT_EQ(credits_after, credits_before - gamer->market_price(bought));
     ASSERT_FALSE(trade.empty());
     ASSERT_FALSE(info.empty());
     EXPECT_GT(info.changed(trade, 20, 60, 620, 420), 2000) << "the information page in the trade list's place";
