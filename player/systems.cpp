@@ -712,8 +712,11 @@ void GAMER_CLASS::medical_step() {
     const int minimum = has_cloning ? a->power_at(cloning)->minimum : 0;
     const bool on_station = officer_skill_on_station(medical_officer) >= 0;
 
+    // A carrier whose class leaves the cloning module out keeps a record of
+    // it at full condition: only a module the ship has can clone.
+    const bool module_aboard = a && a->has_system(cloning_module);
     if (officer && (officer->flags() & person_dead) && !(officer->flags() & (person_cloning | person_cloning_suspended)) &&
-        !components[main_computer].is_destroyed() && !components[cloning_module].is_destroyed()) {
+        module_aboard && !components[main_computer].is_destroyed() && !components[cloning_module].is_destroyed()) {
         if (setting < 1 && power_balance() < minimum) {
             officer->on_event(2);
             officer->on_event(3);

@@ -412,8 +412,14 @@ TEST_F(Systems, TheMedicalStepTreatsPatientsAndClones) {
     EXPECT_EQ(patient->duty, duty_code::none);
     EXPECT_EQ(patient->healing, 25);
 
-    // A dead medical officer is cloned when the module has power.
+    // A dead medical officer stays dead on a carrier without a cloning
+    // module (the demo carrier's class leaves it out), and is cloned once
+    // the class has one.
     officer->kill();
+    ASSERT_FALSE(carrier().has_system(23));
+    g->medical_step();
+    EXPECT_EQ(officer->flags() & (person_dead | person_cloning | person_cloning_suspended), person_dead);
+    std::erase(carrier().system_excludes, 23);
     g->medical_step();
     EXPECT_TRUE(officer->flags() & (person_cloning | person_cloning_suspended));
 }

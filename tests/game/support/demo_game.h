@@ -37,8 +37,9 @@ inline void ignore_window_focus() {
 }
 
 // `qvrn -n -w1 -d2` up to its first 3D-view frame, in the working folder
-// (the demo folder the test made): set-up, shell, window, the profile.
-inline void start_demo_game() {
+// (the demo folder the test made): set-up, shell, window, the profile
+// (`profile` of the folder's profiles, -1 the configured one).
+inline void start_demo_game(int profile = -1) {
     object_record_layout = record_layout::single_player;
     ASSERT_EQ(static_setup_run(demo_game_setup_steps), 0);
     shell_reset();
@@ -52,6 +53,7 @@ inline void start_demo_game() {
     game_start_up();
     ignore_window_focus();
     ASSERT_NE(gamer, nullptr);
+    if (profile >= 0) config.setPlayerProfile(profile);
     ASSERT_EQ(gamer_load_profile(), 0);
     active_screen = return_screen = screen_3d_view;
 }
