@@ -47,6 +47,7 @@ protected:
         parse_command_line(qvrn_command_line, "-n -w1");
         ASSERT_EQ(create_main_window(1), 0);
         game_start_up();
+        qvtest::ignore_window_focus();
         ASSERT_NE(gamer, nullptr);
         config.setInt("PlayerProfile", profile);
         ASSERT_EQ(gamer_load_profile(), 0);
