@@ -694,4 +694,61 @@ TEST_F(ShuttleOps, TheWaypointOrdersOfAShuttleCallTheRealOperations) {
     }
 }
 
+// DEPLOY TEAM: after the countdown one person of the crew who may leave
+// here steps out behind the craft every call, deploying; a shuttle then
+// goes back to LANDING OPS, a ground vehicle to its waypoints. On a
+// surface an SFORCE marine stays aboard, and so does whoever is no longer
+// in the cabin.
+TEST_F(ShuttleOps, DeployTeamSetsOnePersonDownBehindTheCraftPerCall) {
+    craft_record& shuttle = landed_shuttle();
+    shuttle.order = 28;  // NONE
+    shuttle.goal_region = -1;
+    shuttle.person_id = -1;
+    const int a = marine(false), b = marine(false, 1), sforce = marine(true), away = marine(false, 2);
+    for (int id : {a, b, sforce, away}) {
+        ASSERT_GE(id, 0);
+        person_model_class(id);
+        state->place_person(id, id == away ? 107 : 75);
+        state->person(id)->set_duty(duty_code::shuttle_crew_first);
+    }
+    shuttle.state = 10;
+    shuttle.refire_ms = 150;
+    craft_navigate(shuttle, 100);  // counting down
+    EXPECT_EQ(int(shuttle.state), 10);
+    EXPECT_EQ(int(shuttle.refire_ms), 50);
+    EXPECT_EQ(person_object(surface, a), nullptr);
+    craft_navigate(shuttle, 100);  // down to 0, not below
+    EXPECT_EQ(int(shuttle.refire_ms), 0);
+    for (int id : {a, b}) {
+        SCOPED_TRACE(id);
+        shuttle.state = 10;  // the deliver order again
+        craft_navigate(shuttle, 100);
+        EXPECT_EQ(int(shuttle.state), 25);
+        EXPECT_EQ(int(shuttle.refire_ms), 500);
+        dynamic* out = person_object(surface, id);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(int(out->state), 11);
+        EXPECT_EQ(uint16_t(out->script_id_alt), person_icon_code(id));
+        EXPECT_LT(vec3d_dot(vec3d_sub(out->position, shuttle.position), shuttle.transform.axis(0)), 0.0);
+        EXPECT_EQ(int(state->person(id)->duty), duty_code::away_at_site);
+        EXPECT_EQ(int(state->person(id)->site), region_planet_location_id(&regions[surface]));
+        shuttle.refire_ms = 0;
+    }
+    // Nobody else may leave: the state moves on all the same.
+    shuttle.state = 10;
+    craft_navigate(shuttle, 100);
+    EXPECT_EQ(int(shuttle.state), 25);
+    EXPECT_EQ(int(shuttle.refire_ms), 0);
+    EXPECT_EQ(person_object(surface, sforce), nullptr);
+    EXPECT_EQ(person_object(surface, away), nullptr);
+    // A ground vehicle goes back to its waypoints.
+    craft_record& vehicle = put_out(33, surface, vec3d{300, 0, 10}, vehicle_class);
+    vehicle.order = 28;
+    vehicle.goal_region = -1;
+    vehicle.person_id = -1;
+    vehicle.state = 10;
+    craft_navigate(vehicle, 100);
+    EXPECT_EQ(int(vehicle.state), 6);
+}
+
 }  // namespace
