@@ -229,6 +229,7 @@ struct nav_call {
     void walk(int state);
     void landing_ops();
     void deploy_team();
+    void pod_crew_step_out(region* r);
     void beam_up();
     void beam_down();
 };
@@ -850,10 +851,10 @@ void nav_call::landing_ops() {
         order_stop(d);
         d.lifetime = 120000;
         char line[200];
-        const region* r = region_of(d);
+        region* r = region_from_handle(d.region);
         std::snprintf(line, sizeof line, "%s escape pod landed on %s", full_name(&d), r ? r->name() : "");
         if (world_import.radio_message_post) world_import.radio_message_post(0, line, "BEEP01.WAV", nullptr, 1000, 15, 0);
-        standin_record("escape_pod_crew", &d);
+        pod_crew_step_out(r);
         d.order = 28;
     } else if (waypoint_set* set = d.waypoint_set(); d.dustoff_ms == 0 && set && set->wait_time() > 0) {
         const int32_t wait = set->wait_time();
@@ -869,6 +870,49 @@ void nav_call::landing_ops() {
     if (d.owner_slot == 0)
         if (craft_record* record = craft_record_of(&d)) record->engines_stop();
     d.state = HALT;
+}
+
+// The people in a landed escape pod's post step out: the player on foot,
+// and up to two of the fighter's pilots beside the pod, surrendered and
+// heading home; a pilot whose person cannot be made dies.
+void nav_call::pod_crew_step_out(region* r) {
+    if (!gamer) return;
+    const int post = 777 + d.owner_slot - 1;
+    const PERSON_CLASS* commander = gamer->person(0);
+    if (commander && commander->location_id == post && r) {
+        player_exit_craft(r->index, 0);
+        if (dynamic* body = dynamics_player_craft(); body && body != &d) {
+            body->surrendered = 1;
+            body->flags |= object_evacuate;
+        }
+    }
+    int out = 0;
+    for (int pilot = 0; pilot < 8 && out < 2; ++pilot) {
+        PERSON_CLASS* p = gamer->person(9 + pilot);
+        if (!p || p->location_id != post) continue;
+        const int kind = out == 0 ? launch_beside_up : launch_beside_down;
+        ++out;
+        object_core* made =
+            launch_object(r, kind, 0, nullptr, &d, 0, person_model_name(9 + pilot), 1.0f, int16_t(p->type));
+        dynamic* person = made ? made->as_dynamic() : nullptr;
+        if (!person) {
+            p->kill();
+            continue;
+        }
+        person->owner_slot = d.owner_slot;
+        order_stop(*person);
+        person->order = 28;
+        person->velocity = {};
+        person->speed = 0;
+        person->script_id_alt = int16_t(person_icon_code(p->type));
+        person->surrendered = 1;
+        person->flags |= object_evacuate;
+        p->site = int16_t(region_planet_location_id(r));
+        p->set_duty(duty_code::away_at_site);
+        p->mission = 0;
+        gamer->move_person(p, 107);
+        fp_select_best_weapon(*person, 0);
+    }
 }
 
 // One person of the crew leaves every 500 ms, behind the craft, as long as
