@@ -899,7 +899,10 @@ void nav_call::pod_crew_step_out(region* r) {
             p->kill();
             continue;
         }
-        person->owner_slot = d.owner_slot;
+        // Not the pod's owner slot: a person under a craft's slot would
+        // count as that craft (a player fighter) and, in a region's purge
+        // and release, as one of the craft records, which are never freed.
+        person->owner_slot = -1;
         order_stop(*person);
         person->order = 28;
         person->velocity = {};

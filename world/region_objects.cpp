@@ -11,7 +11,6 @@
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
 #include "world/connect.h"
-#include "world/craft_records.h"
 #include "world/group.h"
 #include "world/imports.h"
 #include "world/objects.h"
@@ -26,6 +25,7 @@ world_imports world_import;
 namespace {
 
 constexpr uint32_t class_hidden_wreck = 0x100000;
+constexpr int16_t last_craft_slot = 66;
 
 void contact_list_rebuild() {
     if (world_import.contact_list_rebuild) world_import.contact_list_rebuild();
@@ -34,9 +34,7 @@ void contact_list_rebuild() {
 object_core* core_resolve(handle32 h) { return static_cast<object_core*>(head_resolve(h)); }
 
 // Craft records (slots 0..66) live in the craft table, never on the heap.
-// One of the 67 records themselves: a person that carries a craft's owner
-// slot (a pilot out of the craft's escape pod) is freed like any other.
-bool is_craft_record(const dynamic& object) { return craft_record_of(&object) != nullptr; }
+bool is_craft_record(const dynamic& object) { return object.owner_slot >= 0 && object.owner_slot <= last_craft_slot; }
 
 // What the object list keeps beside the region record (whose layout is
 // fixed): the last object, so an append takes constant time, and how much

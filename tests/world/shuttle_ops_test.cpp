@@ -789,7 +789,7 @@ TEST_F(ShuttleOps, ALandedEscapePodsPilotsStepOutBesideItOrDie) {
     ASSERT_NE(out, nullptr);
     const PERSON_CLASS* p = state->person(10);
     EXPECT_EQ(int(out->person_id), int(p->type));
-    EXPECT_EQ(int(out->owner_slot), 1);
+    EXPECT_EQ(int(out->owner_slot), -1);  // a person, not FC-1 (freed with its region)
     EXPECT_EQ(int(out->order), 28);
     EXPECT_EQ(int(out->surrendered), 1);
     EXPECT_NE(out->flags & object_evacuate, 0u);
