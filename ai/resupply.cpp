@@ -6,6 +6,7 @@
 #include "ai/hardpoints.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
+#include "world/world.h"
 
 namespace {
 
@@ -61,4 +62,6 @@ void repair(dynamic& object) {
     object.armour = object.armour_max;
     object.health_engines = object.health_weapons = object.health_structure = object.health_systems = 100;
     object.condition = 100;
+    // Standing again, a surface object's tag no longer asks for it hidden.
+    if (ti_tag* tag = ti_tag_from_handle(object.keyed_record)) tag->flags &= ~ti_tag_forgotten;
 }

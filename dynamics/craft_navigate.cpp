@@ -159,6 +159,28 @@ void post_system_text(const char* key) {
 bool ai_without_person(const dynamic& d) { return d.owner_slot < 0 && d.person_id < 0; }
 
 // One navigation call: the object, the tick and what the preamble found.
+// The crew places of a player shuttle (20) or ground vehicle (4); none
+// for any other craft.
+int crew_places(const dynamic& d) {
+    if (!gamer) return 0;
+    if (d.owner_slot >= 17 && d.owner_slot <= 32) return 20;
+    if (d.owner_slot >= 33 && d.owner_slot <= 48) return 4;
+    return 0;
+}
+
+// The person in crew place `n` who is still aboard and may leave here (an
+// SFORCE marine only in space, anyone else only on a planet surface), or -1.
+int crew_leaving_at(const dynamic& d, int n) {
+    const int slot = d.owner_slot;
+    const int id = slot <= 32 ? gamer->find_sc_crew(slot - 17, n) : gamer->find_oc_crew(slot - 33, n);
+    if (id == 0 || id == 255) return -1;
+    const PERSON_CLASS* p = gamer->person(id);
+    if (!p || p->location_id != slot + 58) return -1;
+    const region* r = region_from_handle(d.region);
+    const bool in_space = !r || r->surface_kind == 0;
+    return is_sforce_marine_id(id) == in_space ? id : -1;
+}
+
 struct nav_call {
     dynamic& d;
     int32_t dt;
@@ -206,6 +228,8 @@ struct nav_call {
     void land();
     void walk(int state);
     void landing_ops();
+    void deploy_team();
+    void pod_crew_step_out(region* r);
     void beam_up();
     void beam_down();
 };
@@ -827,10 +851,10 @@ void nav_call::landing_ops() {
         order_stop(d);
         d.lifetime = 120000;
         char line[200];
-        const region* r = region_of(d);
+        region* r = region_from_handle(d.region);
         std::snprintf(line, sizeof line, "%s escape pod landed on %s", full_name(&d), r ? r->name() : "");
         if (world_import.radio_message_post) world_import.radio_message_post(0, line, "BEEP01.WAV", nullptr, 1000, 15, 0);
-        standin_record("escape_pod_crew", &d);
+        pod_crew_step_out(r);
         d.order = 28;
     } else if (waypoint_set* set = d.waypoint_set(); d.dustoff_ms == 0 && set && set->wait_time() > 0) {
         const int32_t wait = set->wait_time();
@@ -846,6 +870,79 @@ void nav_call::landing_ops() {
     if (d.owner_slot == 0)
         if (craft_record* record = craft_record_of(&d)) record->engines_stop();
     d.state = HALT;
+}
+
+// The people in a landed escape pod's post step out: the player on foot,
+// and up to two of the fighter's pilots beside the pod, surrendered and
+// heading home; a pilot whose person cannot be made dies.
+void nav_call::pod_crew_step_out(region* r) {
+    if (!gamer) return;
+    const int post = 777 + d.owner_slot - 1;
+    const PERSON_CLASS* commander = gamer->person(0);
+    if (commander && commander->location_id == post && r) {
+        player_exit_craft(r->index, 0);
+        if (dynamic* body = dynamics_player_craft(); body && body != &d) {
+            body->surrendered = 1;
+            body->flags |= object_evacuate;
+        }
+    }
+    int out = 0;
+    for (int pilot = 0; pilot < 8 && out < 2; ++pilot) {
+        PERSON_CLASS* p = gamer->person(9 + pilot);
+        if (!p || p->location_id != post) continue;
+        const int kind = out == 0 ? launch_beside_up : launch_beside_down;
+        ++out;
+        object_core* made =
+            launch_object(r, kind, 0, nullptr, &d, 0, person_model_name(9 + pilot), 1.0f, int16_t(p->type));
+        dynamic* person = made ? made->as_dynamic() : nullptr;
+        if (!person) {
+            p->kill();
+            continue;
+        }
+        // Not the pod's owner slot: a person under a craft's slot would
+        // count as that craft (a player fighter) and, in a region's purge
+        // and release, as one of the craft records, which are never freed.
+        person->owner_slot = -1;
+        order_stop(*person);
+        person->order = 28;
+        person->velocity = {};
+        person->speed = 0;
+        person->script_id_alt = int16_t(person_icon_code(p->type));
+        person->surrendered = 1;
+        person->flags |= object_evacuate;
+        p->site = int16_t(region_planet_location_id(r));
+        p->set_duty(duty_code::away_at_site);
+        p->mission = 0;
+        gamer->move_person(p, 107);
+        fp_select_best_weapon(*person, 0);
+    }
+}
+
+// One person of the crew leaves every 500 ms, behind the craft, as long as
+// the waypoint's deliver order finds someone who may leave.
+void nav_call::deploy_team() {
+    if (d.refire_ms != 0) {
+        d.refire_ms = std::max(0, d.refire_ms - dt);
+        return;
+    }
+    region* r = region_from_handle(d.region);
+    for (int n = 0; n < crew_places(d); ++n) {
+        const int id = crew_leaving_at(d, n);
+        if (id < 0) continue;
+        d.refire_ms = 500;
+        object_core* made =
+            launch_object(r, launch_beside_left, 0, nullptr, &d, 0, person_model_name(id), 1.0f, int16_t(id));
+        dynamic* person = made ? made->as_dynamic() : nullptr;
+        if (!person) continue;
+        person->state = 11;  // DEPLOYING
+        person->script_id_alt = int16_t(person_icon_code(id));
+        if (PERSON_CLASS* p = gamer->person(id)) {
+            p->site = int16_t(region_planet_location_id(r));
+            p->set_duty(duty_code::away_at_site);
+        }
+        break;
+    }
+    d.state = d.owner_slot >= 17 && d.owner_slot <= 32 ? 25 : WAYFOLLOW;
 }
 
 // The transporter's shimmer has run its full time (no model: at once).
@@ -878,6 +975,7 @@ void nav_call::crew_states(int state) {
     case 13: beam_down(); break;
     case LAND: land(); break;
     case 25: landing_ops(); break;
+    case 10: deploy_team(); break;
     default:
         if (state >= 18 && state <= 24) walk(state);
         else standin_record("craft_crew_state", &d);
@@ -1167,19 +1265,8 @@ namespace {
 // marine of the SFORCE corps only in space, anyone else only on a planet
 // surface.
 bool nav_crew_may_leave(const dynamic& d) {
-    const int slot = d.owner_slot;
-    const bool shuttle = slot >= 17 && slot <= 32, vehicle = slot >= 33 && slot <= 48;
-    if (!gamer || (!shuttle && !vehicle)) return false;
-    const region* r = region_of(d);
-    const bool in_space = !r || r->surface_kind == 0;
-    const int places = shuttle ? 20 : 4;
-    for (int n = 0; n < places; ++n) {
-        const int id = shuttle ? gamer->find_sc_crew(slot - 17, n) : gamer->find_oc_crew(slot - 33, n);
-        if (id == 0 || id == 255) continue;
-        const PERSON_CLASS* p = gamer->person(id);
-        if (!p || p->location_id != slot + 58) continue;
-        if (is_sforce_marine_id(id) == in_space) return true;
-    }
+    for (int n = 0; n < crew_places(d); ++n)
+        if (crew_leaving_at(d, n) >= 0) return true;
     return false;
 }
 

@@ -53,16 +53,21 @@ std::string destroy_text(const char* key) {
     return t ? t : key;
 }
 
-// The object's terrain tag forgets it. A class that leaves no wreck to be
-// rebuilt is gone for good at once, as the purge would mark it once the
-// explosion ends: a save taken while it still explodes must not have the
-// surface placement make it again after the load.
+// The object's terrain tag marks it destroyed. A class that leaves no wreck
+// to be rebuilt is gone for good at once, as the purge would mark it once
+// the explosion ends: a save taken while it still explodes must not have
+// the surface placement make it again after the load. A class with a wreck
+// life stays in its region's list as the wreck the purge keeps and the
+// update rebuilds, so its tag goes on naming it: the placement, and the
+// save game's link after a load, find that wreck instead of making a
+// second object beside it.
 void mark_keyed_record_destroyed(object_core& object) {
     if (ti_tag* tag = ti_tag_from_handle(object.keyed_record)) {
         tag->flags = (tag->flags | ti_tag_forgotten) & ~ti_tag_unsaved;
         const dynamic* d = object.as_dynamic();
         const objdef* def = d ? d->definition() : nullptr;
-        if (!def || def->wreck_minutes == 0) tag->flags |= ti_tag_gone;
+        if (def && def->wreck_minutes != 0) return;
+        tag->flags |= ti_tag_gone;
         tag->object = {};
     }
 }

@@ -83,6 +83,27 @@ flow lift_off() {
     return flow::next;
 }
 
+// Ctrl+M: the hold takes the craft's height above the ground (the ground
+// below the sea counts as 0); a hold already on goes off.
+flow altitude_hold() {
+    craft_record* c = rec();
+    if (!c) return flow::next;
+    if (c->cruise_altitude >= 0) {
+        c->cruise_altitude = -1.0f;
+        return flow::next;
+    }
+    float ground = 0;
+    const region* r = region_from_handle(c->region);
+    if (!(r && world_import.planet_surface_height &&
+          world_import.planet_surface_height(r, c->position.x, c->position.y, &ground)) ||
+        ground < 0)
+        ground = 0;
+    const double height = c->position.z - double(ground);
+    if (height > 0) c->cruise_altitude = float(height);
+    flight_state.altitude_key_ms = 1000;
+    return flow::next;
+}
+
 flow lock_toggle() {
     craft_record* c = rec();
     if (!c) return flow::next;
@@ -530,7 +551,7 @@ const key_row craft_rows[] = {
     {446, [] { return carrier() && !in_hyperspace(); }, cloak},
     {447, nullptr, frame_rate_flip},
     {449, nullptr, region_detail_flip},
-    {450, [] { return surface() && rec() && !(rec()->autopilot & 1); }, [] { record("altitude_hold"); return flow::next; }},
+    {450, [] { return surface() && rec() && !(rec()->autopilot & 1); }, altitude_hold},
     {462, log_open, [] {
          if (player_craft) debug_spawn_cargo_field(*player_craft);
          return flow::next;

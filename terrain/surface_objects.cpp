@@ -207,7 +207,9 @@ ti_tag* planet_create_surface_object(region* surface, int32_t key1, int32_t key2
         order_stop(*object);
         if (!dedicated_server) object->flags |= 0x10000000u | 0x4000u;
     }
-    if (tag->flags & planet_tag_hidden) {
+    // A hidden tag's object made again stands in hidden for the one
+    // destroyed; a wreck the tag still names shows as the wreck it is.
+    if (created && (tag->flags & planet_tag_hidden)) {
         const objdef* def = object->definition();
         object->life = def && (def->class_flags & 0x100000) ? life_deactivated : life_vanished;
     }

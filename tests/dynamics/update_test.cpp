@@ -118,16 +118,23 @@ TEST_F(Update, ARebuildEndsInRepairAndReactivation) {
     d->derelict = 1;
     d->rebuild_countdown = 250;
     set_health(*d, 10, 20, 30, 40);
+    // A surface object's tag marked it destroyed: standing again, it is
+    // no longer to be shown hidden when the terrain is placed again.
+    auto tag = std::make_unique<ti_tag>(7, 1, d, 0x4a);
+    d->keyed_record = tag->handle;
     standin_recording = true;
     d->update(tick);
     d->update(tick);
     EXPECT_EQ(d->life, life_vanished);
     EXPECT_EQ(int(d->rebuild_countdown), 50);
+    EXPECT_EQ(tag->flags, 0x4a);
     d->update(tick);
     EXPECT_EQ(int(d->rebuild_countdown), 0);
     EXPECT_EQ(d->life, life_active);
     EXPECT_EQ(d->derelict, 0);
     EXPECT_EQ(d->health_structure, 100);
+    EXPECT_EQ(tag->flags, 0x48);
+    d->keyed_record = {};
     EXPECT_EQ(standin_count("script_on_start", d), 1);
     EXPECT_EQ(standin_count("script_on_seen", d), 1);
     // The start event runs once per object, the seen event every time.

@@ -509,8 +509,23 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
              const craft_record* c = craft_record_at(0);
              return c->state == 6 && c->autopilot == 1;
          }},
-        {"Ctrl+M in space", 450, none, [] { return !called("altitude_hold"); }},
-        {"Ctrl+M surface", 450, [] { craft_record_at(0)->region = region_handle(1); }, [] { return called("altitude_hold"); }},
+        // Ctrl+M only on a surface with the autopilot off (the hold's
+        // values: CtrlMHoldsTheHeightAboveTheGroundOrLetsGo).
+        {"Ctrl+M in space", 450, [] { craft_record_at(0)->cruise_altitude = 50; },
+         [] { return craft_record_at(0)->cruise_altitude == 50; }},
+        {"Ctrl+M autopilot", 450,
+         [] {
+             craft_record_at(0)->region = region_handle(1);
+             craft_record_at(0)->cruise_altitude = 50;
+             craft_record_at(0)->autopilot = 1;
+         },
+         [] { return craft_record_at(0)->cruise_altitude == 50; }},
+        {"Ctrl+M surface", 450,
+         [] {
+             craft_record_at(0)->region = region_handle(1);
+             craft_record_at(0)->cruise_altitude = 50;
+         },
+         [] { return craft_record_at(0)->cruise_altitude == -1.0f; }},
         {"Ctrl+F4 client", 462, as_client, [] { return !called("debug_spawn_cargo_field"); }},
         {"Ctrl+Shift+A", 530, none, [] { return craft_record_at(0)->autopilot == 3; }},
         {"Ctrl+Shift+G", 534, none, quiet},
@@ -549,6 +564,53 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         EXPECT_TRUE(craft_key_has_row(k.code) || k.code == 110) << k.code;
     }
     (void)c;
+}
+
+// Ctrl+M on a surface: an altitude hold that is off takes the craft's height
+// above the ground (ground below the sea counts as 0; no height when the
+// craft is at or below it) and starts the altitude keys' countdown; one that
+// is on goes off.
+TEST_F(CraftKeys, CtrlMHoldsTheHeightAboveTheGroundOrLetsGo) {
+    struct row {
+        const char* name;
+        float hold;     // before the key
+        double z;       // the craft's height coordinate
+        bool ground;    // the terrain knows the ground there
+        float height;   // the ground's height
+        float want;     // the hold after the key
+        int32_t key_ms; // the altitude keys' countdown after the key
+    } rows[] = {
+        {"off, over the ground", -1.0f, 900, true, 150, 750, 1000},
+        {"off, over the sea bed", -1.0f, 120, true, -40, 120, 1000},
+        {"off, no ground known", -1.0f, 300, false, 0, 300, 1000},
+        {"off, on the ground", -1.0f, 150, true, 150, -1.0f, 1000},
+        {"off, below the ground", -1.0f, 100, true, 150, -1.0f, 1000},
+        {"on", 400, 900, true, 150, -1.0f, 0},
+        {"on at 0", 0, 900, true, 150, -1.0f, 0},
+    };
+    static float ground_height = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        craft_record& c = use(0);
+        c.region = region_handle(1);
+        c.set_position(vec3d(100, 200, r.z));
+        c.cruise_altitude = r.hold;
+        flight_state.altitude_key_ms = 0;
+        ground_height = r.height;
+        if (r.ground)
+            world_import.planet_surface_height = [](const region*, double, double, float* h) {
+                *h = ground_height;
+                return true;
+            };
+        else
+            world_import.planet_surface_height = [](const region*, double, double, float*) { return false; };
+        press({450});
+        world_import.planet_surface_height = nullptr;
+        EXPECT_FLOAT_EQ(c.cruise_altitude, r.want);
+        EXPECT_EQ(flight_state.altitude_key_ms, r.key_ms);
+    }
 }
 
 // A quick save the disk refuses (here a file where the save folder should

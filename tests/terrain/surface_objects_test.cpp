@@ -6,6 +6,7 @@
 // a placement that names no model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -257,13 +258,22 @@ TEST_F(SurfaceObjects, AGoneTagNeverGivesAnObjectAgainAndAHiddenOneShowsHidden) 
 
 // Destroyed, the object still explodes in the list for a while: its tag is
 // gone at once unless its class leaves a wreck to rebuild, so a placement
-// meanwhile (or after a save taken meanwhile is loaded) makes no copy.
+// meanwhile (or after a save taken meanwhile is loaded) makes no copy. A
+// wreck's tag goes on naming it, marked hidden, through the explosion and
+// the purge that keeps it, and a placement finds it as it is.
 TEST_F(SurfaceObjects, ADestroyedObjectsTagIsGoneAtOnceUnlessAWreckIsRebuilt) {
     struct row {
         int32_t key;
         int16_t wreck_minutes;
         bool gone;
     } rows[] = {{5, 0, true}, {6, 5, false}};
+    // The single-player program's purge: the multiplayer one keeps no wreck
+    // of a surface object (it counts as mastered elsewhere).
+    struct program_back {
+        bool was = multiplayer_program;
+        ~program_back() { multiplayer_program = was; }
+    } program_back;
+    multiplayer_program = false;
     for (const row& r : rows) {
         SCOPED_TRACE(r.wreck_minutes);
         objdef_table[hut].wreck_minutes = r.wreck_minutes;
@@ -274,12 +284,24 @@ TEST_F(SurfaceObjects, ADestroyedObjectsTagIsGoneAtOnceUnlessAWreckIsRebuilt) {
         ASSERT_NE(d, nullptr);
         const size_t listed = objects().size();
         d->destroy(nullptr, false, "test");
-        EXPECT_FALSE(t->object);
+        const uint8_t exploding = d->life;
+        EXPECT_EQ(dynamic_resolve(t->object), r.gone ? nullptr : d);
         EXPECT_EQ((t->flags & planet_tag_gone) != 0, r.gone);
         EXPECT_NE(t->flags & planet_tag_hidden, 0);
-        if (!r.gone) continue;
         place({at(&hut_def, r.key)});
         EXPECT_EQ(objects().size(), listed);  // only the exploding one
+        if (r.gone) continue;
+        EXPECT_EQ(d->life, exploding);
+        // The explosion over, the purge keeps the wreck for its rebuild.
+        d->lifetime = -1;
+        surface()->purge_dead(true);
+        const std::vector<dynamic*> kept = objects();
+        EXPECT_NE(std::find(kept.begin(), kept.end(), d), kept.end());
+        EXPECT_EQ(V(d->rebuild_countdown), r.wreck_minutes * 60000);
+        place({at(&hut_def, r.key)});
+        EXPECT_EQ(objects(), kept);
+        EXPECT_EQ(dynamic_resolve(t->object), d);
+        EXPECT_EQ(t->flags & planet_tag_gone, 0);
     }
 }
 

@@ -773,28 +773,43 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
     // A pod knocked down leaves no standing object behind, and a save and
     // a load do not raise it again: its tag is gone while it still explodes
     // (the headless run draws no frames to end the explosion), so the load
-    // makes no hidden copy beside the exploding one.
+    // makes no hidden copy beside the exploding one. The depot's class
+    // leaves a wreck to rebuild (240 minutes): its tag, marked hidden, goes
+    // on naming the one object there, through the save and the load too.
+    struct knocked {
+        int key1, key2;
+        const char* dump_title;  // the object's dump line up to its class
+        const char* spot;        // the start of its position
+        unsigned flags;          // the tag's gone and hidden bits after
+        const char* tag_names;   // the object the tag names after
+    } hits[] = {{1, 0, "\"Cargo pod\" class CARGO1", "(102520.0, -102220.0", 0x03, "(none)"},
+                {0, 3, "\"Lantern Depot\" class LANTERN_DEPOT", "(102400.0, -102400.0", 0x02, "TER/MIL Lantern Depot"}};
     for (const char* extra : {"", " --save --load"}) {
         SCOPED_TRACE(extra);
-        const run_result hit =
-            run("qvrn", 60, "outpost_hit", std::string("--terrain --profile 1 --destroy-tag 1,0") + extra);
+        const run_result hit = run("qvrn", 60, "outpost_hit",
+                                   std::string("--terrain --profile 1 --destroy-tag 1,0 --destroy-tag 0,3") + extra);
         ASSERT_EQ(hit.code, 0) << hit.log;
         EXPECT_NE(hit.log.find("destroying TER/COL Cargo pod (tag 1,0)"), std::string::npos);
-        int at_the_pod = 0;
-        for (size_t at = hit.dump.find("\"Cargo pod\" class CARGO1"); at != std::string::npos;
-             at = hit.dump.find("\"Cargo pod\" class CARGO1", at + 1)) {
-            const std::string lines = hit.dump.substr(at, hit.dump.find("target ", at) - at);
-            if (lines.find("(102520.0, -102220.0") == std::string::npos) continue;
-            ++at_the_pod;
-            EXPECT_NE(lines.find("life 129 "), std::string::npos) << lines;  // exploding, neither standing nor hidden
-        }
-        EXPECT_EQ(at_the_pod, 1) << hit.dump;
+        EXPECT_NE(hit.log.find("destroying TER/MIL Lantern Depot (tag 0,3)"), std::string::npos);
         const std::vector<surface_tag> after = surface_tags(hit.log);
-        const auto pod = std::find_if(after.begin(), after.end(),
-                                      [](const surface_tag& t) { return t.key1 == 1 && t.key2 == 0; });
-        ASSERT_NE(pod, after.end()) << hit.log;
-        EXPECT_EQ(pod->flags & 0x01u, 0x01u);
-        EXPECT_EQ(pod->name, "(none)");
+        for (const knocked& k : hits) {
+            SCOPED_TRACE(k.dump_title);
+            int at_the_spot = 0;
+            for (size_t at = hit.dump.find(k.dump_title); at != std::string::npos;
+                 at = hit.dump.find(k.dump_title, at + 1)) {
+                const std::string lines = hit.dump.substr(at, hit.dump.find("target ", at) - at);
+                if (lines.find(k.spot) == std::string::npos) continue;
+                ++at_the_spot;
+                EXPECT_NE(lines.find("life 129 "), std::string::npos) << lines;  // exploding, neither standing nor hidden
+            }
+            EXPECT_EQ(at_the_spot, 1) << hit.dump;
+            const auto t = std::find_if(after.begin(), after.end(), [&](const surface_tag& t) {
+                return t.key1 == k.key1 && t.key2 == k.key2;
+            });
+            ASSERT_NE(t, after.end()) << hit.log;
+            EXPECT_EQ(t->flags & 0x03u, k.flags);
+            EXPECT_EQ(t->name, k.tag_names);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // fleet and gives back the one it replaced; whether the player is aboard.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -692,6 +693,121 @@ TEST_F(ShuttleOps, TheWaypointOrdersOfAShuttleCallTheRealOperations) {
         }
         EXPECT_TRUE(r.done(shuttle));
     }
+}
+
+// DEPLOY TEAM: after the countdown one person of the crew who may leave
+// here steps out behind the craft every call, deploying; a shuttle then
+// goes back to LANDING OPS, a ground vehicle to its waypoints. On a
+// surface an SFORCE marine stays aboard, and so does whoever is no longer
+// in the cabin.
+TEST_F(ShuttleOps, DeployTeamSetsOnePersonDownBehindTheCraftPerCall) {
+    craft_record& shuttle = landed_shuttle();
+    shuttle.order = 28;  // NONE
+    shuttle.goal_region = -1;
+    shuttle.person_id = -1;
+    const int a = marine(false), b = marine(false, 1), sforce = marine(true), away = marine(false, 2);
+    for (int id : {a, b, sforce, away}) {
+        ASSERT_GE(id, 0);
+        person_model_class(id);
+        state->place_person(id, id == away ? 107 : 75);
+        state->person(id)->set_duty(duty_code::shuttle_crew_first);
+    }
+    shuttle.state = 10;
+    shuttle.refire_ms = 150;
+    craft_navigate(shuttle, 100);  // counting down
+    EXPECT_EQ(int(shuttle.state), 10);
+    EXPECT_EQ(int(shuttle.refire_ms), 50);
+    EXPECT_EQ(person_object(surface, a), nullptr);
+    craft_navigate(shuttle, 100);  // down to 0, not below
+    EXPECT_EQ(int(shuttle.refire_ms), 0);
+    for (int id : {a, b}) {
+        SCOPED_TRACE(id);
+        shuttle.state = 10;  // the deliver order again
+        craft_navigate(shuttle, 100);
+        EXPECT_EQ(int(shuttle.state), 25);
+        EXPECT_EQ(int(shuttle.refire_ms), 500);
+        dynamic* out = person_object(surface, id);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(int(out->state), 11);
+        EXPECT_EQ(uint16_t(out->script_id_alt), person_icon_code(id));
+        EXPECT_LT(vec3d_dot(vec3d_sub(out->position, shuttle.position), shuttle.transform.axis(0)), 0.0);
+        EXPECT_EQ(int(state->person(id)->duty), duty_code::away_at_site);
+        EXPECT_EQ(int(state->person(id)->site), region_planet_location_id(&regions[surface]));
+        shuttle.refire_ms = 0;
+    }
+    // Nobody else may leave: the state moves on all the same.
+    shuttle.state = 10;
+    craft_navigate(shuttle, 100);
+    EXPECT_EQ(int(shuttle.state), 25);
+    EXPECT_EQ(int(shuttle.refire_ms), 0);
+    EXPECT_EQ(person_object(surface, sforce), nullptr);
+    EXPECT_EQ(person_object(surface, away), nullptr);
+    // A ground vehicle goes back to its waypoints.
+    craft_record& vehicle = put_out(33, surface, vec3d{300, 0, 10}, vehicle_class);
+    vehicle.order = 28;
+    vehicle.goal_region = -1;
+    vehicle.person_id = -1;
+    vehicle.state = 10;
+    craft_navigate(vehicle, 100);
+    EXPECT_EQ(int(vehicle.state), 6);
+}
+
+// A fighter's escape pod down on a surface (LANDING OPS under BAIL OUT):
+// the first two pilots at its post step out on either side of it,
+// surrendered and heading home; one whose person cannot be made dies; a
+// pilot elsewhere and the pod's later calls make nobody.
+TEST_F(ShuttleOps, ALandedEscapePodsPilotsStepOutBesideItOrDie) {
+    craft_record& pod = put_out(1, surface, vec3d{0, 0, 10}, fighter_class);
+    pod.order = 29;
+    pod.state = 25;
+    pod.goal_region = -1;
+    pod.person_id = -1;
+    pod.landed = 1;
+    pod.engines_on = 1;  // a fighter with its engines off only drifts
+    const int post = 777;  // FC-1's pod
+    struct row {
+        int slot;
+        bool at_post, has_model;
+    } rows[] = {{9, false, true}, {10, true, true}, {11, true, false}, {12, true, true}};
+    for (const row& r : rows) {
+        if (r.has_model) person_model_class(r.slot);
+        if (r.at_post) state->person(r.slot)->location_id = int16_t(post);
+    }
+    const int16_t elsewhere = state->person(9)->location_id;
+    craft_navigate(pod, 100);
+    EXPECT_EQ(int(pod.order), 28);
+    EXPECT_EQ(int(pod.lifetime), 120000);
+    EXPECT_TRUE(said("FC-1 escape pod landed on "));
+    // The pilots of slots 10 and 11 are the two: 10 steps out on one side,
+    // 11 has no person to be and dies; 12 is a third and stays in the post.
+    dynamic* out = nullptr;
+    for (dynamic* o : objects_in(surface))
+        if (o != &pod && o->is_person()) {
+            EXPECT_EQ(out, nullptr) << "a second person";
+            out = o;
+        }
+    ASSERT_NE(out, nullptr);
+    const PERSON_CLASS* p = state->person(10);
+    EXPECT_EQ(int(out->person_id), int(p->type));
+    EXPECT_EQ(int(out->owner_slot), -1);  // a person, not FC-1 (freed with its region)
+    EXPECT_EQ(int(out->order), 28);
+    EXPECT_EQ(int(out->surrendered), 1);
+    EXPECT_NE(out->flags & object_evacuate, 0u);
+    EXPECT_EQ(uint16_t(out->script_id_alt), person_icon_code(p->type));
+    EXPECT_GT(std::fabs(vec3d_dot(vec3d_sub(out->position, pod.position), pod.transform.axis(1))), 1.0);
+    EXPECT_EQ(int(p->location_id), 107);
+    EXPECT_EQ(int(p->duty), duty_code::away_at_site);
+    EXPECT_EQ(int(p->mission), 0);
+    EXPECT_EQ(int(p->site), region_planet_location_id(&regions[surface]));
+    EXPECT_FALSE(state->person(11)->is_alive());
+    EXPECT_TRUE(state->person(12)->is_alive());
+    EXPECT_EQ(int(state->person(12)->location_id), post);
+    EXPECT_EQ(state->person(9)->location_id, elsewhere);
+    // Landed once: the next call only halts it.
+    craft_navigate(pod, 100);
+    size_t people = 0;
+    for (dynamic* o : objects_in(surface)) people += o->is_person() ? 1 : 0;
+    EXPECT_EQ(people, 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] [--dump FILE]
-//         [--input FILE] [--test-mode] [--terrain] [--profile N] [--destroy-tag K1,K2]
+//         [--input FILE] [--test-mode] [--terrain] [--profile N] [--destroy-tag K1,K2]...
 //
 // Runs a world headless on a working folder (the demo folder of the data
 // builder): start-up's data steps on the console renderer, the configured
@@ -30,7 +30,8 @@
 // site texts there and the surface objects' TI tags. --profile N plays
 // player profile N (0..9) in place of the configured one. --destroy-tag
 // K1,K2 destroys the surface object of that TI tag at the third tick (a
-// test's way to knock down a building).
+// test's way to knock down a building); it may be given more than once.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
@@ -67,13 +68,13 @@ struct options {
     std::string input;
     bool test_mode = false;
     int profile = -1;  // -1: the configured one
-    long destroy_key[2] = {-1, -1};
+    std::vector<std::array<long, 2>> destroy_keys;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qvworld WORKING [--program qvrn|qvrnmp] [--log-level N] [--ticks N] [--save] [--load] "
-                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain] [--profile N] [--destroy-tag K1,K2]\n");
+                 "[--dump FILE] [--input FILE] [--test-mode] [--terrain] [--profile N] [--destroy-tag K1,K2]...\n");
     return 2;
 }
 
@@ -114,9 +115,11 @@ bool parse(int argc, char** argv, options& o) {
         } else if (a == "--destroy-tag" && has_value) {
             const std::string keys = argv[++i];
             const size_t comma = keys.find(',');
-            if (comma == std::string::npos || !number(keys.substr(0, comma).c_str(), 0, INT32_MAX, o.destroy_key[0]) ||
-                !number(keys.substr(comma + 1).c_str(), 0, INT32_MAX, o.destroy_key[1]))
+            std::array<long, 2> key{};
+            if (comma == std::string::npos || !number(keys.substr(0, comma).c_str(), 0, INT32_MAX, key[0]) ||
+                !number(keys.substr(comma + 1).c_str(), 0, INT32_MAX, key[1]))
                 return false;
+            o.destroy_keys.push_back(key);
         } else if (a == "--terrain") {
             o.terrain = true;
         } else if (a == "--test-mode") {
@@ -247,7 +250,8 @@ int main(int argc, char** argv) {
         if (o.input.empty()) {
             for (long i = 0; i < o.ticks; ++i) {
                 terrain_frame(o.terrain);
-                if (i == 2 && o.destroy_key[0] >= 0) destroy_tagged(o.destroy_key);
+                if (i == 2)
+                    for (const std::array<long, 2>& key : o.destroy_keys) destroy_tagged(key.data());
                 world_tick();
                 transit_update(tick_ms);
             }
