@@ -10,6 +10,7 @@
 
 #include "command/command.h"
 #include "core/core.h"
+#include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "game/key_input.h"
 #include "game/station_menu.h"
@@ -84,7 +85,8 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"kill_commander", -1},      {"queue_missile", 9999},
                                   {"hurt_commander", 100},     {"station_service", -1},
                                   {"station_menu", 4},         {"gesture", 12},
-                                  {"carrier_fly_to", 9999},   {"teleport_to_object", 9999}};
+                                  {"carrier_fly_to", 9999},   {"teleport_to_object", 9999},
+                                  {"face_object", 9999},      {"face_target", -1}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -95,6 +97,40 @@ dynamic* region_object(dynamic* craft, int n) {
     dynamic* object = r ? dynamic_resolve(r->objects) : nullptr;
     for (int i = 0; object && i < n; ++i) object = dynamic_resolve(object->next);
     return object;
+}
+
+// The flown craft turns at once to aim its guns at `target`, as the player
+// steers the sight onto it: the guns' rounds converge on the cockpit line at
+// the target's distance, so that line is laid through the point where a
+// round meets the target on its present course (the rounds carry the
+// craft's own velocity, so the course counts relative to the craft).
+void face_for_guns(dynamic& craft, const object_core& target) {
+    const objdef* def = craft.definition();
+    double speed = 0;
+    if (def && def->mount_count > 0) {
+        const std::span<uint8_t> bytes = block_bytes(craft.mounts);
+        if (bytes.size() >= sizeof(mount_entry)) {
+            mount_entry first;
+            std::memcpy(&first, bytes.data(), sizeof first);
+            if (const objdef* weapon = objdef_from_handle(objdef_handle(first.weapon_class)))
+                speed = weapon->max_speed;
+        }
+    }
+    vec3d aim = target.position;
+    vec3d meet;
+    double seconds = 0;
+    if (speed > 0 && intercept_time(&meet, seconds, target.position, vec3d_sub(target.velocity, craft.velocity),
+                                    craft.position, speed))
+        aim = meet;
+    const vec3d cockpit = def ? objdef_cockpit_point(*def) : vec3d();
+    const vec3d beside(0, cockpit.y, cockpit.z);
+    // The cockpit line's offset turns with the craft: a few rounds settle it.
+    for (int i = 0; i < 3; ++i) {
+        const vec3d line_start = vec3d_add(craft.position, obj_transform_rotate(beside, craft.transform));
+        obj_transform_set_direction(craft.transform, vec3d_sub(aim, line_start));
+    }
+    craft.transform.origin = craft.position;
+    craft.transform.rotated = 1;
 }
 
 // The pilot aboard fighter N, or null.
@@ -155,6 +191,20 @@ void run_call(const std::string& name, int value) {
             record->craft_target = head_handle(target);
             player_teleport_to_target();
         }
+    } else if (name == "face_object" || name == "face_target") {
+        // The flown craft's radar target (object N of its region, or the one
+        // it has) and the craft turned to aim its guns at it.
+        dynamic* craft = restart_player_craft();
+        craft_record* record = craft ? craft_record_of(craft) : nullptr;
+        if (!record) return;
+        if (name == "face_object") {
+            dynamic* target = region_object(craft, value);
+            if (!target || target == craft) return;
+            record->craft_target = head_handle(target);
+        }
+        if (const object_core* target = static_cast<const object_core*>(head_resolve(record->craft_target));
+            target && target != craft)
+            face_for_guns(*craft, *target);
     } else if (name == "station_service") {
         // The yes-answer to the station's question.
         player_station_service();

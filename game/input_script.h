@@ -53,7 +53,12 @@
 //                          crew, flies to object N of its region),
 //                          "teleport_to_object N" (object N of the player's
 //                          region the HUD target and the program log's
-//                          teleport key on it: the body on foot beams there)
+//                          teleport key on it: the body on foot beams there),
+//                          "face_object N" (object N of the player's region
+//                          becomes the flown craft's radar target and the
+//                          craft turns at once to aim its guns at it, where
+//                          a round meets it on its course), "face_target"
+//                          (the same on the radar target it has)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

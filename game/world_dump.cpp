@@ -1,10 +1,13 @@
 #include "game/world_dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ai/ai.h"
 #include "core/core.h"
@@ -189,6 +192,22 @@ std::string world_dump_text() {
             if (d->mp_id != 0)
                 out += format("     net %d%s\n", int(d->mp_id), (d->flags & object_remote) ? " copy" : "");
             out += bays_and_cargo(names, *d);
+        }
+        // The region's rounds and blast fragments in flight, counted by
+        // class in list order.
+        std::vector<std::pair<std::string, int>> shots;
+        for (object_core* s = static_cast<object_core*>(head_resolve(r.shots)); s;
+             s = static_cast<object_core*>(head_resolve(s->next))) {
+            const size_t index = size_t(s->class_index);
+            const std::string name = index < object_class_list.size() ? object_class_list[index].name.c_str() : "-";
+            auto same = std::find_if(shots.begin(), shots.end(), [&](const auto& c) { return c.first == name; });
+            if (same == shots.end()) shots.emplace_back(name, 1);
+            else ++same->second;
+        }
+        if (!shots.empty()) {
+            out += "  shots:";
+            for (const auto& [name, count] : shots) out += format(" %s x%d", name.c_str(), count);
+            out += "\n";
         }
     }
     for (auto [title, queue] : {std::pair{"minute events", minute_event_queue}, std::pair{"timed events", timed_event_queue}}) {

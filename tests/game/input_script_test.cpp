@@ -30,6 +30,8 @@ TEST(InputScript, EachKindOfLineBecomesItsEvent) {
         {"7 throttle 99", input_event::throttle, 0, 99, ""},
         {"8 call launch_fighter 15", input_event::call, 0, 15, "launch_fighter"},
         {"9 call wait_players 2", input_event::call, 0, 2, "wait_players"},
+        {"9 call face_object 7", input_event::call, 0, 7, "face_object"},
+        {"9 call face_target", input_event::call, 0, 0, "face_target"},
         {"10 text Hello, Mara!", input_event::text, 0, 0, "Hello, Mara!"},
         // One blank after the word; the rest is the text, blanks and all.
         {"11 text  two  blanks ", input_event::text, 0, 0, " two  blanks "},
@@ -58,6 +60,8 @@ TEST(InputScript, BadLinesAreRefusedWithTheirNumberAndReason) {
         {"1 key down NOSUCHKEY", "line 1: unknown key"},
         {"1 call wait_players 33", "line 1: argument out of range"},
         {"1 call launch_everything 1", "line 1: unknown operation"},
+        {"1 call face_target 3", "line 1: no argument"},
+        {"1 call face_object", "line 1: an argument"},
         {"1 text", "line 1: expected key down, key up, type, axis, throttle, call or text"},
         {"1 text " + long_text, "line 1: a text of 1..128 characters"},
         {"1 text tab\there", "line 1: a text of printable characters"},

@@ -687,6 +687,62 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
     EXPECT_EQ(kept.log.find("one raider down."), std::string::npos);
 }
 
+// The "VERGEZ#N" reference the dump gives the object titled `title`.
+std::string reference_of(const std::string& dump, const std::string& title) {
+    const size_t at = dump.find(title);
+    const size_t start = at == std::string::npos ? at : dump.rfind(' ', at - 2);
+    return start == std::string::npos ? std::string() : dump.substr(start + 1, at - 2 - start);
+}
+
+// The player takes a fighter out after Raider One and shoots it down: each
+// frame the sight is laid on the raider where a round meets it, the
+// throttle is eased once they are close (so the fighter never rams it) and
+// the fire key is pressed every frame. The raider dies by the fighter's
+// gunfire, its script's line reaches the radio, and it explodes: the sixty
+// fragments of its blast fly (the kill comes a little before tick 1,150),
+// then expire. Two runs dump the same.
+TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
+    const run_result start = run("qvrn", 0, "gunfire_start");
+    ASSERT_EQ(start.code, 0) << start.log;
+    const std::string raider = "\"Raider One\"";
+    const std::string raider_ref = reference_of(start.dump, raider);
+    ASSERT_EQ(raider_ref.rfind("VERGEZ#", 0), 0u) << start.dump;
+    std::string keys = "5 call launch_fighter 0\n6 call player_switch_craft 1\n7 type BACK\n8 throttle 99\n8 call face_object " +
+                       raider_ref.substr(7) + "\n";
+    for (int frame = 9; frame < 1200; ++frame) {
+        const std::string f = std::to_string(frame);
+        if (frame == 520) keys += f + " throttle 30\n";
+        keys += f + " call face_target\n";
+        if (frame >= 450) keys += f + " type RETURN\n";
+    }
+    const std::string args = key_script(folder->path(), "gunfire.txt", keys.c_str());
+    const run_result burning = run("qvrn", 1150, "gunfire_burning", args);
+    ASSERT_EQ(burning.code, 0) << burning.log;
+    const std::string& log = burning.log;
+    const size_t killed = log.find("EMP/INS Raider One destroyed by FC-1 (Excessive Damage)\n");
+    ASSERT_NE(killed, std::string::npos) << log;
+    // Gunfire, not a ram: the fighter's rounds hit it many times, the two
+    // never touch, and the raider never docked anywhere.
+    size_t hits = 0;
+    for (size_t at = log.find(" unit hit on EMP/INS Raider One by FC-1\n"); at < killed;
+         at = log.find(" unit hit on EMP/INS Raider One by FC-1\n", at + 1))
+        ++hits;
+    EXPECT_GT(hits, 10u);
+    EXPECT_EQ(log.find("Raider One and FC-1 collided"), std::string::npos);
+    EXPECT_EQ(log.find("FC-1 and EMP/INS Raider One collided"), std::string::npos);
+    EXPECT_EQ(log.find("Raider One attempting dock"), std::string::npos);
+    expect_in_order(log.substr(killed), {"radio -34: Lantern Hold to all craft: one raider down.",
+                                         "EMP/INS Raider One exploded", "EMP/INS Raider One creating blast"});
+    // Breaking up: the fragments of its blast are in flight.
+    EXPECT_EQ(object_lines(burning.dump, raider).find(" life 128 "), std::string::npos);
+    EXPECT_NE(burning.dump.find(" FRAG1.3D x60\n"), std::string::npos) << burning.dump;
+    EXPECT_EQ(run("qvrn", 1150, "gunfire_again", args).dump, burning.dump);
+    // Their lifetime over, the fragments are gone.
+    const run_result after = run("qvrn", 1200, "gunfire_after", args);
+    ASSERT_EQ(after.code, 0) << after.log;
+    EXPECT_EQ(after.dump.find("FRAG1.3D"), std::string::npos);
+}
+
 TEST_F(WorldRun, AGroundVehicleStartsOnTheSurfaceWhereTheTerrainRuns) {
     // Profile 4 starts in a ground vehicle on Orrin Prime, at the centre of
     // the outpost's zone. Without the terrain engine (a dedicated server's
@@ -772,8 +828,8 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
 
     // A pod knocked down leaves no standing object behind, and a save and
     // a load do not raise it again: its tag is gone while it still explodes
-    // (the headless run draws no frames to end the explosion), so the load
-    // makes no hidden copy beside the exploding one. The depot's class
+    // (six seconds do not end the explosion), so the load makes no hidden
+    // copy beside the exploding one. The depot's class
     // leaves a wreck to rebuild (240 minutes): its tag, marked hidden, goes
     // on naming the one object there, through the save and the load too.
     struct knocked {
@@ -800,7 +856,11 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
                 const std::string lines = hit.dump.substr(at, hit.dump.find("target ", at) - at);
                 if (lines.find(k.spot) == std::string::npos) continue;
                 ++at_the_spot;
-                EXPECT_NE(lines.find("life 129 "), std::string::npos) << lines;  // exploding, neither standing nor hidden
+                // Exploding, neither standing (128) nor hidden (126): its life
+                // counts the explosion's seconds down from above 128.
+                const size_t life = lines.find(" life ");
+                ASSERT_NE(life, std::string::npos) << lines;
+                EXPECT_GT(std::atoi(lines.c_str() + life + 6), 128) << lines;
             }
             EXPECT_EQ(at_the_spot, 1) << hit.dump;
             const auto t = std::find_if(after.begin(), after.end(), [&](const surface_tag& t) {

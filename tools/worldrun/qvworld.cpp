@@ -197,6 +197,13 @@ void print_surface(const region* r) {
     }
 }
 
+// The headless run draws no frames: the dying objects' break-up, blast and
+// fade, which the frames' scene steps, step once a tick in every loaded
+// region, as a program that draws nothing ages them.
+void age_regions() {
+    for_each_loaded_region([](region& r) { r.age_objects(tick_ms); });
+}
+
 void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
     // Which craft have their crew aboard, as the main loop judges it each frame.
@@ -253,6 +260,7 @@ int main(int argc, char** argv) {
                 if (i == 2)
                     for (const std::array<long, 2>& key : o.destroy_keys) destroy_tagged(key.data());
                 world_tick();
+                age_regions();
                 transit_update(tick_ms);
             }
         } else {
@@ -271,6 +279,7 @@ int main(int argc, char** argv) {
                 for (; next < events.size() && events[next].frame == i; ++next) input_event_apply(events[next]);
                 terrain_frame(o.terrain);
                 world_tick();
+                age_regions();
                 // The headless run has no frames but its ticks: a transition
                 // sequence steps once a tick.
                 transit_update(tick_ms);
