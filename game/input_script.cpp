@@ -84,7 +84,8 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"kill_commander", -1},      {"queue_missile", 9999},
                                   {"hurt_commander", 100},     {"station_service", -1},
                                   {"station_menu", 4},         {"gesture", 12},
-                                  {"carrier_fly_to", 9999},   {"teleport_to_object", 9999}};
+                                  {"carrier_fly_to", 9999},   {"teleport_to_object", 9999},
+                                  {"face_object", 9999}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -154,6 +155,21 @@ void run_call(const std::string& name, int value) {
         if (body && body->is_person() && target && target != body && record) {
             record->craft_target = head_handle(target);
             player_teleport_to_target();
+        }
+    } else if (name == "face_object") {
+        // The body on foot turns about its own up axis to face object N of
+        // its region, as the mouse would turn it.
+        dynamic* body = restart_player_craft();
+        dynamic* target = region_object(body, value);
+        if (body && body->is_person() && target && target != body) {
+            const vec3d up = body->transform.axis(2);
+            const vec3d to = vec3d_sub(target->position, body->position);
+            const vec3d ahead = vec3d_normalize(vec3d_sub(to, vec3d_scale(up, vec3d_dot(to, up))));
+            if (vec3d_length(ahead) > 0.5f) {
+                const vec3d right = vec3d_cross(up, ahead);
+                body->transform.set_axis(0, ahead.x, ahead.y, ahead.z);
+                body->transform.set_axis(1, right.x, right.y, right.z);
+            }
         }
     } else if (name == "station_service") {
         // The yes-answer to the station's question.
