@@ -13,7 +13,6 @@
 #include "player/player.h"
 #include "world/world.h"
 
-bool station_screen_blank = false;
 void (*foot_health_sound_hook)(const char* name, dynamic* person) = nullptr;
 
 namespace {
@@ -26,6 +25,13 @@ bool fh_is_player_body(const dynamic& d) { return &d == dynamics_player_craft();
 bool fh_infected(const PERSON_CLASS& p) { return (p.state & person_infected) != 0; }
 bool fh_radiated(const PERSON_CLASS& p) { return (p.state & person_radiated) != 0; }
 bool fh_carries(dynamic& d, int item) { return d.item_count(item) > 0; }
+
+// The body's craft record byte that blanks the player's view: while it is
+// set, the scene clears the frame to the screen-flash colour after drawing
+// the world, so only the cockpit layer (the treatment's text) shows.
+void fh_blank_view(dynamic& body, bool blank) {
+    if (craft_record* c = craft_record_of(&body)) c->station_state = blank ? 1 : 0;
+}
 
 void fh_play(const char* name, dynamic& person) {
     if (!name || !name[0]) return;
@@ -368,10 +374,10 @@ void fh_fire_step(dynamic& person, const station_step& step) {
         if ((step.flags & 8) && step.b < p->fatigue) p->set_injury(step.b);
     }
     if (!fh_is_player_body(person)) return;
-    station_screen_blank = false;
+    fh_blank_view(person, false);
     if (step.text) station_notice_text = step.text;
     fh_play(step.sound, person);
-    if (step.flags & 1) station_screen_blank = true;
+    if (step.flags & 1) fh_blank_view(person, true);
 }
 
 void fh_end_visit(dynamic& person, const char* message) {
@@ -379,7 +385,7 @@ void fh_end_visit(dynamic& person, const char* message) {
     person.station_use = 0;
     if (fh_is_player_body(person)) {
         station_notice_text = nullptr;
-        station_screen_blank = false;
+        fh_blank_view(person, false);
     }
 }
 

@@ -71,9 +71,6 @@ struct station_step {
 // The medical (kind 0) and armour (kind 2) tables; null for kind 1.
 const station_step* station_table(int kind);
 
-// Set while a surgery step blanks the player's view (the scene clears the
-// frame to the screen-flash colour after drawing).
-extern bool station_screen_blank;
 // Where the treatment sounds go (tests set a recorder; null: `sound_play`
 // at the person).
 extern void (*foot_health_sound_hook)(const char* name, dynamic* person);

@@ -191,6 +191,21 @@ void run_call(const std::string& name, int value) {
             record->craft_target = head_handle(target);
             player_teleport_to_target();
         }
+    } else if (name == "face_object" && restart_player_craft() && restart_player_craft()->is_person()) {
+        // The body on foot turns about its own up axis to face object N of
+        // its region, as the mouse would turn it.
+        dynamic* body = restart_player_craft();
+        dynamic* target = region_object(body, value);
+        if (target && target != body) {
+            const vec3d up = body->transform.axis(2);
+            const vec3d to = vec3d_sub(target->position, body->position);
+            const vec3d ahead = vec3d_normalize(vec3d_sub(to, vec3d_scale(up, vec3d_dot(to, up))));
+            if (vec3d_length(ahead) > 0.5f) {
+                const vec3d right = vec3d_cross(up, ahead);
+                body->transform.set_axis(0, ahead.x, ahead.y, ahead.z);
+                body->transform.set_axis(1, right.x, right.y, right.z);
+            }
+        }
     } else if (name == "face_object" || name == "face_target") {
         // The flown craft's radar target (object N of its region, or the one
         // it has) and the craft turned to aim its guns at it.

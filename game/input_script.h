@@ -57,8 +57,9 @@
 //                          "face_object N" (object N of the player's region
 //                          becomes the flown craft's radar target and the
 //                          craft turns at once to aim its guns at it, where
-//                          a round meets it on its course), "face_target"
-//                          (the same on the radar target it has)
+//                          a round meets it on its course; a body on foot
+//                          turns about its up axis to face it), "face_target"
+//                          (the flown craft's aim on the radar target it has)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

@@ -39,8 +39,9 @@ void zoom_sound(const char* name, dynamic* craft) {
 void weapon_zoom_step(dynamic* craft) {
     float maximum = 8.0f;
     bool allowed = foot_vision_on(*craft);
-    const foot_items_standin* items = foot_item_manager(*craft);
-    if (const float limit = item_zoom_limit(items ? items->current_item() : -1); limit > 0) {
+    foot_hand hand;
+    foot_hand_of(*craft, hand);
+    if (const float limit = item_zoom_limit(hand.item); limit > 0) {
         allowed = true;
         maximum = limit;
     }
@@ -216,7 +217,7 @@ void cockpit_view_draw(region* r, const obj_transform& camera) {
         case view_base_shuttle:
         case view_base_vehicle: hud_draw(camera, r); break;
         case view_base_foot:
-            if (!craft || !foot_item_manager(*craft)) {
+            if (foot_hand hand; !craft || !foot_hand_of(*craft, hand)) {
                 hud_draw(camera, r);
                 break;
             }

@@ -66,9 +66,24 @@ dynamic* foot_player_body() {
     return c && c->kind_body ? body : nullptr;
 }
 
-foot_items_standin* foot_item_manager(const dynamic& body) {
-    person_foot_state& p = person_state(body);
-    return p.has_item_manager ? &p.items : nullptr;
+bool foot_hand_of(const dynamic& body, foot_hand& hand) {
+    hand = {};
+    if (const zrItemMgr* m = item_manager_of(body)) {
+        hand.item = m->current_item();
+        if (hand.item >= 0) {
+            hand.state = m->current_item_state();
+            hand.loaded = m->item_count(hand.item, hand.state);
+            hand.left = m->magazines_left(hand.item, hand.state);
+        }
+        return true;
+    }
+    const person_foot_state& p = person_state(body);
+    if (!p.has_item_manager) return false;
+    hand.item = p.items.current_item();
+    hand.state = p.items.item_state(hand.item);
+    hand.loaded = p.items.item_count(hand.item, hand.state);
+    hand.left = p.items.magazines_left(hand.item, hand.state);
+    return true;
 }
 
 bool foot_vision_on(const dynamic& body) { return fp_die_mode(body); }
@@ -286,11 +301,11 @@ void hud_draw_on_foot_readouts() {
     dynamic* body = foot_player_body();
     if (!body) return;
     person_foot_state& p = person_state(*body);
-    foot_items_standin* items = foot_item_manager(*body);
-    const int item = items ? items->current_item() : -1;
-    if (items) {
-        const int state = items->item_state(item);
-        foot_icon_take(foot_icon, item, state, items->item_count(item, state), items->magazines_left(item, state));
+    foot_hand hand;
+    const bool carries = foot_hand_of(*body, hand);
+    const int item = hand.item;
+    if (carries) {
+        foot_icon_take(foot_icon, item, hand.state, hand.loaded, hand.left);
         draw_icon(foot_icon);
         foot_icon_advance(foot_icon, scene_frame_ms());
     }
@@ -335,10 +350,10 @@ void hud_draw_weapon_reticle() {
     using namespace on_foot_detail;
     cockpit_call_record("hud_draw_weapon_reticle");
     dynamic* body = foot_player_body();
-    foot_items_standin* items = body ? foot_item_manager(*body) : nullptr;
-    if (!items) return;
+    foot_hand hand;
+    if (!body || !foot_hand_of(*body, hand)) return;
     hud_draw_object_markers(camera_frame);
-    const int item = items->current_item();
+    const int item = hand.item;
     if (!foot_item_has_reticle(item)) return;
     person_foot_state& p = person_state(*body);
     // The held items have no model object yet: the muzzle points where
@@ -427,10 +442,8 @@ void hud_draw_weapon_zoom() {
     }
     boxed(foot_zoom_text(weapon_zoom).c_str(), cx - r + 4, cy - h_units(2), 2);
     dynamic* body = foot_player_body();
-    if (foot_items_standin* items = body ? foot_item_manager(*body) : nullptr) {
-        const int item = items->current_item(), state = items->item_state(item);
-        const std::string ammo =
-            foot_zoom_ammo_text(item, state, items->item_count(item, state), items->magazines_left(item, state));
+    if (foot_hand hand; body && foot_hand_of(*body, hand)) {
+        const std::string ammo = foot_zoom_ammo_text(hand.item, hand.state, hand.loaded, hand.left);
         boxed(ammo.c_str(), cx - r + 4, cy + h_units(2), 0);
     }
     draw_mask("mask01.tga", 0xFF000000u);

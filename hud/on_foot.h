@@ -12,7 +12,6 @@
 #include "core/core.h"
 
 struct dynamic;
-class foot_items_standin;
 class PERSON_CLASS;
 struct person_foot_state;
 
@@ -20,8 +19,18 @@ struct person_foot_state;
 
 // The player's body on foot (null in a craft or without a player).
 dynamic* foot_player_body();
-// Its item manager (null when it has none).
-foot_items_standin* foot_item_manager(const dynamic& body);
+// The item in hand as the read-outs show it: the item (-1 none, or not yet
+// ready), its state (its fire mode less one), the rounds loaded and the
+// magazines left in that state.
+struct foot_hand {
+    int item = -1;
+    int state = 0;
+    int loaded = 0;
+    int left = 0;
+};
+// Read from the body's item manager; a body made without one reads the old
+// side record. False when the body carries no items at all.
+bool foot_hand_of(const dynamic& body, foot_hand& hand);
 // The vision device is on, and its mode (1 TVM, 2 EVM, 3 IVM).
 bool foot_vision_on(const dynamic& body);
 int foot_vision_mode(const dynamic& body);

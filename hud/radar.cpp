@@ -447,8 +447,11 @@ int radar_target_interactive_ahead() {
         else if (d->is_djp_class()) kind = 3;
         else if (d->is_supply_platform() || (def && def->class_type == 28)) kind = 2;
         else if (object_fleet_asset_class(*d)) kind = 1;
+        // Only what can be used competes: a marine or a wall nearer the nose
+        // must not take the target from the pad or station beside it.
+        if (kind == 0) continue;
         const double apart = distance(d->position, p->position);
-        if (kind != 0 && apart > double(d->radius) + double(p->radius) + double(margin)) continue;
+        if (apart > double(d->radius) + double(p->radius) + double(margin)) continue;
         if (apart >= 10000) continue;
         const double score = nose.score(d->position);
         if (score <= best) continue;

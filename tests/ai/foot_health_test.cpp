@@ -36,7 +36,6 @@ protected:
             said.push_back(text);
         };
         station_notice_text = nullptr;
-        station_screen_blank = false;
         body = player_record(66, trooper, surface);
         body->owner_slot = 66;
         body->person_id = 0;
@@ -52,7 +51,6 @@ protected:
     void TearDown() override {
         foot_health_sound_hook = nullptr;
         station_notice_text = nullptr;
-        station_screen_blank = false;
         person_standins_reset();
         gamer = nullptr;
         state.reset();
@@ -311,7 +309,7 @@ TEST_F(Health, MedicalVisitStepByStep) {
         EXPECT_EQ((self().state & person_infected) != 0, p.infected);
         EXPECT_EQ(int(self().health), p.health);
         EXPECT_EQ(int(self().fatigue), p.ff);
-        EXPECT_EQ(station_screen_blank, p.blank);
+        EXPECT_EQ(body->station_state != 0, p.blank);  // the byte the scene blanks the view by
     }
     EXPECT_EQ(next, std::size(probes));
     EXPECT_STREQ(station_notice_text, " ADMINISTERING FF BOOSTERS ");
@@ -319,6 +317,7 @@ TEST_F(Health, MedicalVisitStepByStep) {
     EXPECT_EQ(said, (std::vector<std::string>{"SYS_MAX_HEALTH_GIVEN"}));
     EXPECT_EQ(+body->station_service_ms, 300000);
     EXPECT_EQ(station_notice_text, nullptr);
+    EXPECT_EQ(+body->station_state, 0);
 
     // Now fully well: the next visit is refused and ends at once.
     said.clear();

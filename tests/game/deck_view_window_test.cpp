@@ -1,7 +1,8 @@
 // The commander on the carrier's deck seen through his own eyes (the on-foot
 // view) over a real window on the demo data: he leaves the carrier, stands on
 // its deck facing aft, and the saved frame shows the grey deck plates below
-// and the blue bridge ahead.
+// and the blue bridge ahead. During a medical visit's surgery the world is
+// gone from the view and only the treatment's text shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,28 +110,34 @@ void stand_on_deck(dynamic& body, dynamic& carrier, double ahead) {
     land_on(body, &carrier, false);
 }
 
-TEST_F(DeckViewWindow, OnTheDeckTheCommanderSeesThePlatesBelowAndTheBridgeAhead) {
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
-    dynamic* carrier = player_craft;
-    ASSERT_NE(carrier, nullptr);
+// Leaves the carrier and stands on its deck forty metres ahead of the
+// bridge's front, facing aft, seen through his own eyes; the body, or null.
+dynamic* on_deck_through_his_eyes(dynamic*& carrier) {
+    carrier = player_craft;
+    if (!carrier) return nullptr;
     carrier->speed = 0;
     carrier->velocity = vec3d();
     const region* r = region_from_handle(carrier->region);
-    ASSERT_NE(r, nullptr);
+    if (!r) return nullptr;
     player_exit_craft(int(r - regions), 1);
     dynamic* body = player_craft;
-    ASSERT_NE(body, nullptr);
-    ASSERT_TRUE(body->is_commander_body());
-    // Forty metres ahead of the bridge's front, on the deck.
+    if (!body || !body->is_commander_body()) return nullptr;
     stand_on_deck(*body, *carrier, 0.0);
-    ASSERT_EQ(dynamic_resolve(body->standing_on), carrier);
-    // Through his own eyes (leaving the craft chose an external view).
     view_mode = view_base_foot;
     camera_select_cockpit_view(1);
-    ASSERT_EQ(main_loop_frame(), 1);
+    if (main_loop_frame() != 1) return nullptr;
     // The control step may have turned the body by the pointer: set again.
     stand_on_deck(*body, *carrier, 0.0);
     look_pitch = 0;
+    return body;
+}
+
+TEST_F(DeckViewWindow, OnTheDeckTheCommanderSeesThePlatesBelowAndTheBridgeAhead) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    dynamic* carrier = nullptr;
+    dynamic* body = on_deck_through_his_eyes(carrier);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(dynamic_resolve(body->standing_on), carrier);
     const picture shot = frame_shot();
     ASSERT_GT(shot.width, 0);
     ASSERT_EQ(view_mode, view_base_foot);
@@ -148,6 +155,43 @@ TEST_F(DeckViewWindow, OnTheDeckTheCommanderSeesThePlatesBelowAndTheBridgeAhead)
     EXPECT_EQ(pixels(shot, 0.3, 0.6, 0.7, 0.82, bridge_blue), 0);
     EXPECT_LT(pixels(shot, 0.25, 0.3, 0.38, 0.5, bridge_blue), 20);
     EXPECT_LT(pixels(shot, 0.62, 0.3, 0.75, 0.5, bridge_blue), 20);
+}
+
+// A medical visit's surgery steps blank the view: no deck, no bridge, only
+// the treatment's text in the middle. Once the visit is over he sees the
+// deck again.
+TEST_F(DeckViewWindow, DuringSurgeryOnlyTheTreatmentsTextShows) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    dynamic* carrier = nullptr;
+    dynamic* body = on_deck_through_his_eyes(carrier);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(gamer, nullptr);
+    gamer->person(0)->set_health(20);
+    fp_station_refill(*body, station_medical);
+    ASSERT_NE(int(body->station_use), 0);
+    // The stopped clock runs no tick: the visit is stepped here, up to the
+    // first surgery step.
+    const craft_record* record = craft_record_of(body);
+    ASSERT_NE(record, nullptr);
+    for (int i = 0; i < 200 && body->station_use != 0 && record->station_state == 0; ++i) fp_use_station(*body, 100);
+    ASSERT_NE(int(record->station_state), 0) << "no surgery step fired";
+    ASSERT_NE(station_notice_text, nullptr);
+
+    const picture blank = frame_shot();
+    ASSERT_GT(blank.width, 0);
+    const auto lit = [](uint32_t c) { return std::max({channel(c, 16), channel(c, 8), channel(c, 0)}) >= 40; };
+    EXPECT_EQ(pixels(blank, 0.2, 0.72, 0.8, 0.82, deck_grey), 0);
+    EXPECT_EQ(pixels(blank, 0.45, 0.42, 0.55, 0.48, bridge_blue), 0);
+    // The text stands on the middle row.
+    EXPECT_GT(pixels(blank, 0.3, 0.49, 0.7, 0.53, lit), 20);
+
+    for (int i = 0; i < 400 && body->station_use != 0; ++i) fp_use_station(*body, 100);
+    ASSERT_EQ(int(body->station_use), 0);
+    EXPECT_EQ(int(record->station_state), 0);
+    stand_on_deck(*body, *carrier, 0.0);
+    const picture after = frame_shot();
+    ASSERT_GT(after.width, 0);
+    EXPECT_GT(pixels(after, 0.2, 0.72, 0.8, 0.82, deck_grey), int(0.6 * after.width) * int(0.1 * after.height) / 2);
 }
 
 }  // namespace

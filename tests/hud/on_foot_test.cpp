@@ -247,6 +247,44 @@ TEST_F(OnFootDraw, NoReticleItemsStillDrawTheMarkersWithoutAnItemManagerNothing)
     }
 }
 
+// A body with an item manager: the icon and the scope's ammunition come from
+// the item it holds ready (its mode, rounds and magazines), not from the old
+// side record; while the item is still being drawn nothing is in hand.
+TEST_F(OnFootDraw, WithAnItemManagerTheReadoutsReadIt) {
+    weapon_table.assign(zrItemMgr::rows, weapon_entry{});
+    weapon_table[5].mode_count = 2;
+    weapon_table[5].modes[1].rounds_per_item = 30;
+    weapon_table[5].modes[1].ammo_item = 450;
+    zrItemMgr& m = item_manager_make(*body, 0);
+    ASSERT_NE(m.inventory, nullptr);
+    m.inventory[450] = 4;
+    m.hand = 5;
+    m.mode[5] = 1;
+    m.loaded[5][1] = 21;
+    m.reserve[5][1] = 60;
+    m.set_ready(true);
+    foot_hand hand;
+    ASSERT_TRUE(foot_hand_of(*body, hand));
+    EXPECT_EQ(hand.item, 5);
+    EXPECT_EQ(hand.state, 1);
+    EXPECT_EQ(hand.loaded, 21);
+    EXPECT_EQ(hand.left, 6);  // two in reserve, four carried
+    hud_draw_on_foot_readouts();
+    EXPECT_EQ(foot_icon.icon, "zs10ico.tga");
+    weapon_zoom = 2.5f;
+    hud_draw_weapon_zoom();
+    EXPECT_TRUE(has_text(" 2:21/6 "));
+    m.set_ready(false);
+    ASSERT_TRUE(foot_hand_of(*body, hand));
+    EXPECT_EQ(hand.item, -1);
+    weapon_zoom = 1.0f;
+    item_manager_release(*body);
+    weapon_table.clear();
+    // Without one the side record is read.
+    ASSERT_TRUE(foot_hand_of(*body, hand));
+    EXPECT_EQ(hand.item, 19);
+}
+
 TEST_F(OnFootDraw, ReadoutsStripAndOverlaysWithoutBitmaps) {
     person().movement_text = "CROUCH";
     body->foot_value_1586 = 1;  // the run lock frames the text

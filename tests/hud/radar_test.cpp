@@ -558,6 +558,18 @@ TEST_F(Radar, InteractiveAheadFindsWhatCanBeUsedWithinReach) {
     joinable->set_position({0, 0, -20});
     EXPECT_EQ(radar_target_interactive_ahead(), 0);
     EXPECT_EQ(target_of(body), nullptr);
+
+    // A person nearer the nose than the jump pad beside him, and a ship's
+    // hull farther on straight ahead: neither is usable, so the pad is what
+    // the key takes.
+    djp_class = buoy;
+    make(trooper, {0, 0, 20})->radius = 1;
+    make(carrier, {0, 0, 400})->radius = 300;
+    dynamic* pad = make(buoy, {0, 6, 20});
+    pad->radius = 2;
+    EXPECT_EQ(radar_target_interactive_ahead(), 3);
+    EXPECT_EQ(target_of(body), pad);
+    djp_class = -1;
 }
 
 }  // namespace

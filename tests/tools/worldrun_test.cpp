@@ -1140,6 +1140,52 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
 
 }
 
+// Beamed beside a transporter pad on Lantern Hold's ring and turned to face
+// it, the use key takes the pad, not the station it stands on nor the
+// infirmary within reach, and asks whether to use it.
+TEST_F(WorldRun, TheUseKeyBesideAJumpPadAsksToUseIt) {
+    const std::string args = key_script(folder->path(), "pad.txt",
+                                        "5 type ALT+E\n20 call teleport_to_object 11\n21 call face_object 11\n"
+                                        "22 type U\n");
+    const run_result r = run("qvrn", 24, "pad", args);
+    ASSERT_EQ(r.code, 0) << r.log;
+    const std::string pad = dump_line(r.dump, "  #11 ");
+    EXPECT_NE(pad.find("class DJP"), std::string::npos) << pad;
+    EXPECT_NE(r.log.find("radio 0: Use the jump pad?\n"), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("radio 0: Use the service station?\n"), std::string::npos);
+    EXPECT_EQ(dump_line(r.dump, "player target "), "player target VERGEZ#11 designated -");
+}
+
+// The commander leaves his ground vehicle on Orrin Prime as the body on
+// foot: it takes the class of the asset named like his person model (the
+// female commander's "officer_fcmdr.3d"; without one the exit is refused)
+// and the commander's own standard gear (its rations), not the space-force
+// marine's. Holding W walks him over the ground.
+TEST_F(WorldRun, OnAPlanetSurfaceTheCommanderLeavesInHisOwnOutfit) {
+    const std::string profile = "[reserved]\nPlayerProfile=4\n";
+    const std::string args =
+        "--terrain " + key_script(folder->path(), "surface_exit.txt", "5 type ALT+E\n30 key down W\n50 key up W\n");
+    const run_result out = run("qvrn", 30, "surface_exit", args, profile);
+    ASSERT_EQ(out.code, 0) << out.log;
+    const std::string craft = dump_line(out.dump, "player craft:");
+    EXPECT_NE(craft.find("OrrinPrime#"), std::string::npos) << craft;
+    EXPECT_NE(craft.find("(record 66)"), std::string::npos) << craft;
+    EXPECT_EQ(dump_line(out.dump, "player on foot:"),
+              "player on foot: health 100 ff 0 gesture 0/0 station 0/0 cooldown 0 items 1 left 0");
+    const size_t gear = out.log.find("Inventory for person id:  0");
+    ASSERT_NE(gear, std::string::npos) << out.log;
+    const std::string listed = out.log.substr(gear, out.log.find("-----\n", gear) - gear);
+    EXPECT_NE(listed.find("2:GALLEY RATIONS"), std::string::npos) << listed;
+
+    const run_result walked = run("qvrn", 55, "surface_walked", args, profile);
+    ASSERT_EQ(walked.code, 0) << walked.log;
+    const std::string body = craft.substr(std::strlen("player craft: "), craft.find(" (record") - std::strlen("player craft: "));
+    const std::vector<double> before = position_after(out.dump, body + " \""), after = position_after(walked.dump, body + " \"");
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_GT(std::hypot(after[0] - before[0], after[1] - before[1]), 3.0);
+}
+
 // The distance between the positions of two objects of a dump; -1 when one
 // is missing.
 double apart(const std::string& dump, const std::string& a, const std::string& b) {
