@@ -36,22 +36,9 @@ protected:
     void start(int profile) {
         ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
         cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        object_record_layout = record_layout::single_player;
-        ASSERT_EQ(static_setup_run(qvtest::demo_game_setup_steps), 0);
-        shell_reset();
-        log_reset();
-        startup_reset();
-        process_exit = [](int) {};
-        program_hooks_install(false);
-        ASSERT_EQ(resfs_parse_setup(), 0);
-        parse_command_line(qvrn_command_line, "-n -w1");
-        ASSERT_EQ(create_main_window(1), 0);
-        game_start_up();
-        qvtest::ignore_window_focus();
-        ASSERT_NE(gamer, nullptr);
-        config.setInt("PlayerProfile", profile);
-        ASSERT_EQ(gamer_load_profile(), 0);
-        active_screen = return_screen = screen_3d_view;
+        // Without the debug log: with it open a target is identified at once.
+        qvtest::start_demo_game(profile, "-n -w1");
+        if (HasFatalFailure()) return;
         started = true;
         ASSERT_EQ(program_log, nullptr);
         actions_clock_ms = 1000;

@@ -36,10 +36,11 @@ inline void ignore_window_focus() {
     fe_host.window_active = nullptr;
 }
 
-// `qvrn -n -w1 -d2` up to its first 3D-view frame, in the working folder
-// (the demo folder the test made): set-up, shell, window, the profile
-// (`profile` of the folder's profiles, -1 the configured one).
-inline void start_demo_game(int profile = -1) {
+// `qvrn -n -w1 -d2` (or the command line `words`) up to its first 3D-view
+// frame, in the working folder (the demo folder the test made): set-up,
+// shell, window, the profile (`profile` of the folder's profiles, -1 the
+// configured one).
+inline void start_demo_game(int profile = -1, const char* words = "-n -w1 -d2") {
     object_record_layout = record_layout::single_player;
     ASSERT_EQ(static_setup_run(demo_game_setup_steps), 0);
     shell_reset();
@@ -48,7 +49,7 @@ inline void start_demo_game(int profile = -1) {
     process_exit = [](int) {};
     program_hooks_install(false);
     ASSERT_EQ(resfs_parse_setup(), 0);
-    parse_command_line(qvrn_command_line, "-n -w1 -d2");
+    parse_command_line(qvrn_command_line, words);
     ASSERT_EQ(create_main_window(1), 0);
     game_start_up();
     ignore_window_focus();
