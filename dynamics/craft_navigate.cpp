@@ -158,7 +158,6 @@ void post_system_text(const char* key) {
 }
 bool ai_without_person(const dynamic& d) { return d.owner_slot < 0 && d.person_id < 0; }
 
-// One navigation call: the object, the tick and what the preamble found.
 // The crew places of a player shuttle (20) or ground vehicle (4); none
 // for any other craft.
 int crew_places(const dynamic& d) {
@@ -181,6 +180,7 @@ int crew_leaving_at(const dynamic& d, int n) {
     return is_sforce_marine_id(id) == in_space ? id : -1;
 }
 
+// One navigation call: the object, the tick and what the preamble found.
 struct nav_call {
     dynamic& d;
     int32_t dt;

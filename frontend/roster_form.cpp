@@ -797,13 +797,7 @@ void roster_write_choices(GAMER_CLASS& g, const AssetClass* asset) {
     char id[sizeof g.scenario_file + 8];
     std::snprintf(id, sizeof id, "%s_%c0000", career >= 0 ? codes[career] : "", roster_zudi() ? 'R' : 'C');
     roster_put(g.scenario_file, id);
-    static const char* const models[10] = {"officer_mcmdr.3d",   "pilot_male.3d",     "pilot_female.3d",
-                                           "marine_infantry.3d", "marine_eforce.3d",  "marine_aforce.3d",
-                                           "marine_rforce.3d",   "marine_ecorps.3d",  "marine_mcorps.3d",
-                                           "marine_sforce.3d"};
-    std::string model = career >= 0 ? models[career] : "";
-    if (career == roster_career_commander && g.sex != 0) model[8] = 'f';
-    roster_put(g.self_model, model);
+    roster_put(g.self_model, roster_career_self_model(career, g.sex));
     std::string face;
     if (career == roster_career_commander)
         face = platform::lower_ascii(std::string("officer_") + (g.sex != 0 ? "f" : "m") + "cmdr_" + roster_race_text() + ".tga");

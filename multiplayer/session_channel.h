@@ -52,10 +52,10 @@ public:
 
         int32_t from = -1;
         int32_t channel = -1;
-        int32_t length = 0;                // payload bytes
-        std::unique_ptr<uint8_t[]> data;  // a payload above `inline_capacity`, else null
+        int32_t length = 0;  // payload bytes
 
     private:
+        std::unique_ptr<uint8_t[]> data;  // a payload above `inline_capacity`, else null
         uint8_t inline_bytes[inline_capacity];
     };
 

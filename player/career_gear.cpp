@@ -20,6 +20,17 @@ const char* roster_career_name(int career) {
     return career >= 0 && career < 10 ? names[career] : nullptr;
 }
 
+std::string roster_career_self_model(int career, int sex) {
+    static const char* const models[10] = {"officer_mcmdr.3d",   "pilot_male.3d",    "pilot_female.3d",
+                                           "marine_infantry.3d", "marine_eforce.3d", "marine_aforce.3d",
+                                           "marine_rforce.3d",   "marine_ecorps.3d", "marine_mcorps.3d",
+                                           "marine_sforce.3d"};
+    if (career < 0 || career >= 10) return {};
+    std::string model = models[career];
+    if (career == 0 && sex != 0) model[8] = 'f';  // officer_fcmdr.3d
+    return model;
+}
+
 int roster_equip_career_gear(int career, int with_supplies) {
     if (!gamer) return 0;
     GAMER_CLASS& g = *gamer;

@@ -4,6 +4,7 @@
 // and the class prefix of a capital ship's name. The new-profile form, the
 // mission scripts and the on-foot code call them.
 #include <cstddef>
+#include <string>
 
 // The gear choice of the new-profile form (the form sets it): the career
 // whose gear a career of -1 takes (null: the player's own career) and the
@@ -16,6 +17,10 @@ extern roster_gear_selection roster_gear_selected;
 
 // The career names by career number 0..9; null for another number.
 const char* roster_career_name(int career);
+
+// The person model a new profile of career 0..9 takes (a commander of sex
+// other than 0 the female one); "" for another number.
+std::string roster_career_self_model(int career, int sex);
 
 // Clears the on-foot items of the player's own person and fills them from
 // the chosen gear profile of the career (-1: the form's career). With

@@ -28,20 +28,6 @@ namespace {
 constexpr char table_set[] = "RESLIB1A";
 constexpr size_t text_field = 27;  // name and asset_name hold 28 bytes with their NUL
 
-// The person model the new-profile form gives a career (a female commander
-// the "f" model): the commander's body on a planet surface takes the class
-// of the asset named like it.
-std::string career_self_model(int career, int sex) {
-    static const char* const models[10] = {"officer_mcmdr.3d",   "pilot_male.3d",    "pilot_female.3d",
-                                           "marine_infantry.3d", "marine_eforce.3d", "marine_aforce.3d",
-                                           "marine_rforce.3d",   "marine_ecorps.3d", "marine_mcorps.3d",
-                                           "marine_sforce.3d"};
-    if (career < 0 || career >= 10) return {};
-    std::string model = models[career];
-    if (career == 0 && sex != 0) model[8] = 'f';
-    return model;
-}
-
 struct profile_desc {
     int number = 0;
     std::string name, asset, asset_name;
@@ -269,7 +255,7 @@ std::optional<std::string> make_profile(build_context& ctx, const profile_desc& 
     GAMER_CLASS* const before = gamer;
     gamer = state.get();
     state->new_game(p.number);
-    put(state->self_model, sizeof state->self_model, career_self_model(p.career, p.sex));
+    put(state->self_model, sizeof state->self_model, roster_career_self_model(p.career, p.sex));
     put(state->launch_base, sizeof state->launch_base, p.start_planet);
     put(state->launch_zone, sizeof state->launch_zone, p.start_zone);
     put(state->launch_scene, sizeof state->launch_scene, p.start_site);
