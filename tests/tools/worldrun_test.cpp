@@ -119,6 +119,21 @@ std::vector<double> position_after(const std::string& dump, const std::string& t
     return {x, y, z};
 }
 
+// The "REGION#N" reference the dump gives the `n`-th object (from 0, in the
+// dump's order) titled `title` (with its quotes), e.g. ref_of(dump,
+// "\"Skewer fighter\"", 1) gives "VERGEZ#20"; empty when there is none. An
+// object's number is its place in the region's list, which moves up when an
+// object before it dies, so the runs name objects by their titles.
+std::string ref_of(const std::string& dump, const std::string& title, int n = 0) {
+    const std::string key = " " + title + " class ";
+    for (size_t at = dump.find(key); at != std::string::npos; at = dump.find(key, at + 1)) {
+        if (n-- > 0) continue;
+        const size_t start = dump.rfind(' ', at - 1);
+        return start == std::string::npos ? std::string() : dump.substr(start + 1, at - start - 1);
+    }
+    return {};
+}
+
 TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
     for (const char* program : {"qvrn", "qvrnmp"}) {
         SCOPED_TRACE(program);
@@ -143,7 +158,8 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The player's carrier beside the station, where choice 0 puts it:
         // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
         // the station's position (it circles nothing).
-        EXPECT_NE(r.dump.find("player craft: VERGEZ#18 (record 0)"), std::string::npos);
+        EXPECT_NE(r.dump.find("player craft: " + ref_of(r.dump, "\"CSV Tarrant Reach\"") + " (record 0)"),
+                  std::string::npos);
         const std::vector<double> s = position_after(r.dump, "\"Lantern Hold\"");
         const std::vector<double> c = position_after(r.dump, "\"CSV Tarrant Reach\" class MARAVEL");
         ASSERT_EQ(s.size(), 3u);
@@ -274,16 +290,18 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     EXPECT_GT(first, 0);
     EXPECT_LT(last, first - 30000);  // at least 30 km nearer in 140 s
     // Raider Two, beaten below its break-off threshold by the scenario's
-    // script, breaks off for Skarn Spire (VERGEZ#3): DOCK, its home as target.
+    // script, breaks off for Skarn Spire: DOCK, its home as target.
     EXPECT_NE(late.log.find("Script action for EMP/INS Raider Two:rtb"), std::string::npos);
     const std::string two = object_lines(late.dump, raider_two);
     EXPECT_NE(two.find("order 0 state 2"), std::string::npos) << two;
-    EXPECT_NE(two.find("target VERGEZ#3 goal VERGEZ#3 leader - home VERGEZ#3"), std::string::npos) << two;
+    const std::string home = ref_of(late.dump, spire);
+    ASSERT_FALSE(home.empty()) << late.dump;
+    EXPECT_NE(two.find("target " + home + " goal " + home + " leader - home " + home), std::string::npos) << two;
     EXPECT_LT(distance_between(late.dump, raider_two, spire), distance_between(middle.dump, raider_two, spire));
     // The escort turns on the carrier's attackers.
     EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
     EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
-    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader VERGEZ#18"), std::string::npos);
+    EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader " + ref_of(late.dump, carrier)), std::string::npos);
 }
 
 // The Courier of the demo, ordered from Calder to Orrin by its start
@@ -337,21 +355,29 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
     // fighters leave its bays at the first search and the slots show them out.
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 0 launched\n"), std::string::npos) << early.log;
     EXPECT_NE(early.log.find("EMP/INS Skarn Spire craft 1 launched\n"), std::string::npos);
-    EXPECT_EQ(bays_of(out.dump, spire), "1:VERGEZ#19 1:VERGEZ#20 0:- 0:- 0:-") << out.dump;
+    const std::string fighter = "\"Skewer fighter\"";
+    EXPECT_EQ(bays_of(out.dump, spire),
+              "1:" + ref_of(out.dump, fighter, 0) + " 1:" + ref_of(out.dump, fighter, 1) + " 0:- 0:- 0:-")
+        << out.dump;
     // They close in and fight: nearer to the carrier than the station is,
     // pursuing (the carrier's escort draws them by then).
     const double station_to_carrier = distance_between(out.dump, spire, carrier);
-    const double early_gap = distance_between(early.dump, "VERGEZ#19 \"Skewer fighter\"", carrier);
-    const double gap = distance_between(out.dump, "VERGEZ#19 \"Skewer fighter\"", carrier);
+    const std::string first_out = ref_of(out.dump, fighter) + " " + fighter;
+    const double early_gap = distance_between(early.dump, ref_of(early.dump, fighter) + " " + fighter, carrier);
+    const double gap = distance_between(out.dump, first_out, carrier);
     EXPECT_GT(early_gap, 0);
     EXPECT_LT(gap, station_to_carrier);
-    EXPECT_NE(object_lines(out.dump, "VERGEZ#19 \"Skewer fighter\"").find(" state 7 "), std::string::npos) << out.dump;
+    EXPECT_NE(object_lines(out.dump, first_out).find(" state 7 "), std::string::npos) << out.dump;
     EXPECT_NE(out.log.find("EMP/INS Skewer fighter targetting"), std::string::npos);
     // Recalled, the two break off for home: their bays are marked returning
     // (state 2; the next test sees them docked and readied), and the station
     // sends the next two out.
     EXPECT_NE(recalled.log.find("Script action for EMP/INS Skarn Spire:fleetrtb"), std::string::npos);
-    EXPECT_EQ(bays_of(recalled.dump, spire), "2:VERGEZ#19 2:VERGEZ#20 1:VERGEZ#22 1:VERGEZ#23 0:-") << recalled.dump;
+    EXPECT_EQ(bays_of(recalled.dump, spire), "2:" + ref_of(recalled.dump, fighter, 0) + " 2:" +
+                                                 ref_of(recalled.dump, fighter, 1) + " 1:" +
+                                                 ref_of(recalled.dump, fighter, 2) + " 1:" +
+                                                 ref_of(recalled.dump, fighter, 3) + " 0:-")
+        << recalled.dump;
     // The demo pod holds its items; two runs dump the same.
     EXPECT_NE(recalled.dump.find("cargo 83x12 100x4"), std::string::npos);
     EXPECT_EQ(run("qvrn", 2500, "bays_again", hold).dump, recalled.dump);
@@ -623,8 +649,8 @@ TEST_F(WorldRun, ThePlayerTargetsTheEscortAndOrdersItToHalt) {
     const run_result before = run("qvrn", 272, "halt_before", args);
     const run_result after = run("qvrn", 285, "halt_after", args);
     ASSERT_EQ(after.code, 0) << after.log;
-    const std::string warden_ref = "VERGEZ#4";
-    ASSERT_NE(after.dump.find(" " + warden_ref + " \"Warden\""), std::string::npos) << after.dump;
+    const std::string warden_ref = ref_of(before.dump, "\"Warden\"");
+    ASSERT_FALSE(warden_ref.empty()) << before.dump;
     EXPECT_EQ(dump_line(before.dump, "player target "), "player target " + warden_ref + " designated -");
     EXPECT_NE(object_lines(before.dump, "\"Warden\"").find("order 3 state 7"), std::string::npos);
     const std::string warden = object_lines(after.dump, "\"Warden\"");
@@ -687,13 +713,6 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
     EXPECT_EQ(kept.log.find("one raider down."), std::string::npos);
 }
 
-// The "VERGEZ#N" reference the dump gives the object titled `title`.
-std::string reference_of(const std::string& dump, const std::string& title) {
-    const size_t at = dump.find(title);
-    const size_t start = at == std::string::npos ? at : dump.rfind(' ', at - 2);
-    return start == std::string::npos ? std::string() : dump.substr(start + 1, at - 2 - start);
-}
-
 // The player takes a fighter out after Raider One and shoots it down: each
 // frame the sight is laid on the raider where a round meets it, the
 // throttle is eased once they are close (so the fighter never rams it) and
@@ -705,7 +724,7 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     const run_result start = run("qvrn", 0, "gunfire_start");
     ASSERT_EQ(start.code, 0) << start.log;
     const std::string raider = "\"Raider One\"";
-    const std::string raider_ref = reference_of(start.dump, raider);
+    const std::string raider_ref = ref_of(start.dump, raider);
     ASSERT_EQ(raider_ref.rfind("VERGEZ#", 0), 0u) << start.dump;
     std::string keys = "5 call launch_fighter 0\n6 call player_switch_craft 1\n7 type BACK\n8 throttle 99\n8 call face_object " +
                        raider_ref.substr(7) + "\n";
@@ -929,7 +948,8 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_NEAR(distance_between(out.dump, fighter, carrier), std::sqrt(1280.0 * 1280 + 640 * 640), 150) << out.dump;
     EXPECT_EQ(dump_line(out.dump, "player fighters:"), "player fighters: FC-1 1/10/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
     const run_result flying = run("qvrn", 30, "launch_flying", args);
-    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: VERGEZ#19 (record 1)") << flying.dump;
+    EXPECT_EQ(dump_line(flying.dump, "player craft:"), "player craft: " + ref_of(flying.dump, fighter) + " (record 1)")
+        << flying.dump;
     // Launched along its facing at the carrier's speed, it flies off under
     // the player's full throttle (the carrier turns away on its own course).
     const std::vector<double> a = position_after(out.dump, fighter), b = position_after(flying.dump, fighter);
@@ -938,7 +958,7 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     EXPECT_GT(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), 1500);
     const run_result landed = run("qvrn", 45, "launch_landed", args);
     ASSERT_EQ(landed.code, 0) << landed.log;
-    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#18 (record 0)");
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: " + ref_of(landed.dump, carrier) + " (record 0)");
     EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
     // Aboard again, in its bay being readied.
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
@@ -962,7 +982,9 @@ TEST_F(WorldRun, AFighterLaunchesFromTheCarrierLandsOnItAndTheStationsFightersDo
     ASSERT_EQ(std::sscanf(bays.c_str(), "3@%d:- 3@%d:-", &first, &second), 2) << bays;
     EXPECT_GT(first, minute + 150);
     EXPECT_LE(first, minute + 200);
-    EXPECT_NE(object_lines(recalled.dump, "VERGEZ#19 \"Skewer fighter\"").find("life 126"), std::string::npos);
+    const std::string skewer = "\"Skewer fighter\"";
+    EXPECT_NE(object_lines(recalled.dump, ref_of(recalled.dump, skewer) + " " + skewer).find("life 126"),
+              std::string::npos);
 }
 
 // The player ejects from a launched fighter: the question is asked, the yes
@@ -988,7 +1010,8 @@ TEST_F(WorldRun, EjectingFromAFighterLosesItAndAVehicleInSpaceCannotEject) {
     ASSERT_EQ(vehicle.code, 0) << vehicle.log;
     EXPECT_EQ(vehicle.log.find("Abandon the craft?"), std::string::npos);
     EXPECT_EQ(vehicle.log.find("destroyed by"), std::string::npos);
-    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"), "player craft: VERGEZ#18 (record 65)");
+    EXPECT_EQ(dump_line(vehicle.dump, "player craft:"),
+              "player craft: " + ref_of(vehicle.dump, "\"CSV Tarrant Reach\"") + " (record 65)");
     EXPECT_EQ(dump_line(vehicle.dump, "player transition:").rfind("player transition: mode 0 ", 0), 0u);
 }
 
@@ -1005,7 +1028,8 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     const std::string fighter = "\"FC-1\"";
     const run_result holding = run("qvrn", 45, "hold_pattern", args);
     ASSERT_EQ(holding.code, 0) << holding.log;
-    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: VERGEZ#19 (record 1)") << holding.dump;
+    EXPECT_EQ(dump_line(holding.dump, "player craft:"), "player craft: " + ref_of(holding.dump, fighter) + " (record 1)")
+        << holding.dump;
     EXPECT_NE(holding.dump.find(fighter), std::string::npos);
     int left = 0;
     ASSERT_EQ(std::sscanf(dump_line(holding.dump, "player fighters:").c_str(), "player fighters: FC-1 1/10/%d", &left),
@@ -1019,7 +1043,9 @@ TEST_F(WorldRun, AFighterHoldsWhileTheDeckIsUnpoweredAndLaunchesAgainOnceReadied
     EXPECT_NE(dump_line(run("qvrn", 330, "hold_still", args).dump, "player fighters:").find("FC-1 1/10/"),
               std::string::npos);
     const run_result landed = run("qvrn", 360, "hold_landed", args);
-    EXPECT_EQ(dump_line(landed.dump, "player craft:"), "player craft: VERGEZ#18 (record 0)") << landed.dump;
+    EXPECT_EQ(dump_line(landed.dump, "player craft:"),
+              "player craft: " + ref_of(landed.dump, "\"CSV Tarrant Reach\"") + " (record 0)")
+        << landed.dump;
     EXPECT_EQ(landed.dump.find(fighter), std::string::npos);
     EXPECT_EQ(dump_line(landed.dump, "player fighters:"), "player fighters: FC-1 0/7/0 FC-2 0/6/0 FC-3 0/6/0 FC-4 0/6/0");
 
@@ -1116,7 +1142,11 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
     EXPECT_NE(early.log.find("radio 0: Use the service station?\n"), std::string::npos) << early.log;
     // The HUD target is one of the ring's two service objects.
     const std::string target = dump_line(early.dump, "player target ");
-    EXPECT_TRUE(target.find("VERGEZ#9 ") != std::string::npos || target.find("VERGEZ#10 ") != std::string::npos)
+    const std::string infirmary_ref = ref_of(early.dump, "\"Lantern Infirmary\""),
+                      stores_ref = ref_of(early.dump, "\"Lantern Stores\"");
+    ASSERT_FALSE(infirmary_ref.empty() || stores_ref.empty()) << early.dump;
+    EXPECT_TRUE(target.find(infirmary_ref + " ") != std::string::npos ||
+                target.find(stores_ref + " ") != std::string::npos)
         << target;
     const std::vector<double> body = position_after(early.dump, "(record 66)");
     const std::vector<double> infirmary = position_after(early.dump, "\"Lantern Infirmary\"");
@@ -1197,9 +1227,9 @@ double apart(const std::string& dump, const std::string& a, const std::string& b
 // Lantern Hold's marine squad and its services stand on the station's ring,
 // each with its kit, and stay on it; the followers gather at their
 // sergeant. Two minutes in the two boarders come alive on the ring
-// and go for the marines, who take them on: the sergeant and his boarder
-// face each other, draw their rifles and their rounds strike home. Two runs
-// dump the same.
+// and go for the marines, who take them on: they draw their rifles, their
+// rounds strike home both ways, and someone falls to the other side and
+// leaves the region once his death has played. Two runs dump the same.
 TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) {
     const std::string hold = "\"Lantern Hold\"", vale = "\"Sergeant Vale\"", okafor = "\"Marine Okafor\"",
                       brandt = "\"Marine Brandt\"", boarder = "\"Skarn Boarder\"", cutter = "\"Skarn Cutter\"";
@@ -1235,22 +1265,46 @@ TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) 
     EXPECT_NE(object_lines(before.dump, boarder).find("life 127"), std::string::npos);
     EXPECT_EQ(before.log.find("Script action for EMP/INS Skarn Boarder:attack"), std::string::npos);
 
-    const run_result after = run("qvrn", 1300, "squad_after", hold_input("squad_after.txt"));
+    // Well past the meeting (the fight is over within seconds of it): the
+    // boarders came alive on the ring and went for the marines, who took them
+    // on; hand rounds flew both ways across the ring's deck and struck home
+    // through the collision pass.
+    const run_result after = run("qvrn", 1600, "squad_after", hold_input("squad_after.txt"));
     ASSERT_EQ(after.code, 0) << after.log;
     expect_in_order(after.log, {"Script action for EMP/INS Skarn Boarder:attack",
                                 "Script action for TER/MIL Sergeant Vale:attack",
                                 "Script action for TER/MIL Marine Okafor:attack"});
-    EXPECT_NE(object_lines(after.dump, boarder).find("life 128"), std::string::npos);
-    EXPECT_NE(object_lines(after.dump, cutter).find("life 128"), std::string::npos);
-    for (const std::string& who : {boarder, cutter}) {
-        const double r = apart(after.dump, hold, who);
-        EXPECT_GE(r, 0) << who;
-        EXPECT_LT(r, 160) << who << ": on the station";
+    const auto hit_by = [&](const std::string& on, const std::string& by) {
+        for (size_t at = after.log.find(" unit hit on " + on); at != std::string::npos;
+             at = after.log.find(" unit hit on " + on, at + 1)) {
+            const size_t end = after.log.find('\n', at);
+            if (after.log.substr(at, end - at).find(" by " + by) != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(hit_by("TER/MIL ", "EMP/INS Skarn ")) << "no boarder's round struck a marine";
+    EXPECT_TRUE(hit_by("EMP/INS Skarn ", "TER/MIL ")) << "no marine's round struck a boarder";
+    // Someone of one side fell to the other: the kill is in the log, and the
+    // fallen are gone from the region once their death has played out (the
+    // body falls with its death animation, then fades). A round still in
+    // flight when its shooter fell kills without a name.
+    int kills = 0;
+    for (const std::string& who : {vale, okafor, brandt, boarder, cutter}) {
+        const std::string name = who.substr(1, who.size() - 2);
+        const std::string foe = who == boarder || who == cutter ? "TER/MIL " : "EMP/INS Skarn ";
+        if (after.log.find(name + " destroyed by " + foe) != std::string::npos) ++kills;
+        if (after.log.find(name + " destroyed by ") == std::string::npos) {
+            // Still standing: on the station, and alive (the boarders landed).
+            const double r = apart(after.dump, hold, who);
+            EXPECT_GE(r, 0) << who;
+            EXPECT_LT(r, 160) << who << ": on the station";
+            EXPECT_NE(object_lines(after.dump, who).find("life 128"), std::string::npos) << who;
+            continue;
+        }
+        EXPECT_EQ(after.dump.find(who), std::string::npos) << who << " still in the region";
     }
-    // Hand shots across the ring's deck hit both ways.
-    EXPECT_NE(after.log.find(" unit hit on TER/MIL Sergeant Vale by EMP/INS Skarn Boarder\n"), std::string::npos);
-    EXPECT_NE(after.log.find(" unit hit on EMP/INS Skarn Boarder by TER/MIL Sergeant Vale\n"), std::string::npos);
-    const run_result again = run("qvrn", 1300, "squad_again", hold_input("squad_again.txt"));
+    EXPECT_GT(kills, 0) << "nobody fell to the other side";
+    const run_result again = run("qvrn", 1600, "squad_again", hold_input("squad_again.txt"));
     EXPECT_EQ(again.dump, after.dump);
 }
 
@@ -1309,7 +1363,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     const body_state on_deck = body_at(landed);
     EXPECT_EQ(on_deck.posture, 0);
     EXPECT_EQ(on_deck.landed, 1);
-    EXPECT_EQ(on_deck.on, "VERGEZ#18");
+    EXPECT_EQ(on_deck.on, ref_of(landed.dump, carrier));
     EXPECT_EQ(on_deck.status, "STAND");
     EXPECT_LT(std::fabs(on_deck.y), 10.0);
     EXPECT_NEAR(on_deck.z, 8.1, 0.2);
@@ -1321,7 +1375,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     const run_result walked = run("qvrn", 440, "deck_walked", args);
     ASSERT_EQ(walked.code, 0) << walked.log;
     const body_state after = body_at(walked);
-    EXPECT_EQ(after.on, "VERGEZ#18");
+    EXPECT_EQ(after.on, ref_of(walked.dump, carrier));
     EXPECT_EQ(after.landed, 1);
     EXPECT_EQ(after.status, "WALK");
     EXPECT_NEAR(after.x - on_deck.x, 55.0, 5.0);
@@ -1355,7 +1409,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
         const body_state b = body_at(r);
         EXPECT_EQ(b.posture, p.posture);
         EXPECT_EQ(b.status, p.status);
-        EXPECT_EQ(b.on, "VERGEZ#18");
+        EXPECT_EQ(b.on, ref_of(r.dump, carrier));
     }
 
     // With the pistol drawn the salute key does nothing; holstered, it starts
@@ -1370,7 +1424,7 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     EXPECT_EQ(dump_line(salute.dump, "player on foot:"),
               "player on foot: health 100 ff 0 gesture 3/1100 station 0/0 cooldown 0 items 1 left 0");
     EXPECT_EQ(body_at(salute).hand, -1);
-    EXPECT_EQ(body_at(salute).on, "VERGEZ#18");
+    EXPECT_EQ(body_at(salute).on, ref_of(salute.dump, carrier));
     EXPECT_EQ(run("qvrn", 592, "deck_salute_again", args).dump, salute.dump);
 }
 
@@ -1389,7 +1443,7 @@ TEST_F(WorldRun, TheCommanderWalksOnLanternHoldsRingWhileTheStationTurns) {
                                         "125 key down X\n126 key up X\n"
                                         "135 key down LSHIFT\n135 key down W\n145 key up W\n145 key up LSHIFT\n"
                                         "150 key down W\n350 key up W\n");
-    const std::string station = "VERGEZ#0";  // Lantern Hold
+    const std::string station = "VERGEZ#0";  // Lantern Hold, the region's first object: no death moves it
     // On the ring's deck (its top 5 m over the station's middle plane, the
     // body's middle 0.9 above it), outside the core's 60 m and inside the
     // ring's 150 m.
