@@ -226,7 +226,6 @@ struct nav_call {
     void crew_states(int state);
     void halt();
     void land();
-    void walk(int state);
     void landing_ops();
     void deploy_team();
     void pod_crew_step_out(region* r);
@@ -809,7 +808,9 @@ void nav_call::land() {
     if (!touched && !straight) follow_ground();
 }
 
-void nav_call::walk(int state) {
+}  // namespace
+
+void walk_state_step(dynamic& d, int state, int32_t dt) {
     constexpr uint32_t walk_turn = 200u << 16;  // about 1.1 degrees a call
     auto turn = [&](bool left) {
         obj_transform spin;
@@ -844,6 +845,8 @@ void nav_call::walk(int state) {
         break;
     }
 }
+
+namespace {
 
 void nav_call::landing_ops() {
     if (d.order == 29) {
@@ -977,7 +980,7 @@ void nav_call::crew_states(int state) {
     case 25: landing_ops(); break;
     case 10: deploy_team(); break;
     default:
-        if (state >= 18 && state <= 24) walk(state);
+        if (state >= 18 && state <= 24) walk_state_step(d, state, dt);
         else standin_record("craft_crew_state", &d);
         break;
     }

@@ -25,7 +25,8 @@ namespace person_nav_detail {
 enum : int {
     DRIFT = 0, BREAK = 1, COLLIDE = 2, ESCORT = 5, WAYFOLLOW = 6, PURSUE = 7, TARGET_SEARCH = 8,
     LEAVE_PLANET = 9, DEPLOYING = 11, BEAM_UP = 12, BEAM_DOWN = 13, HALT = 14, LAND = 15, WALK_AHEAD = 18,
-    WALK_PAUSE = 19,
+    WALK_PAUSE = 19, WALK_TURN_LEFT = 20, WALK_TURN_RIGHT = 21, WALK_REV_BACK = 22, WALK_REV_LEFT = 23,
+    WALK_REV_RIGHT = 24,
 };
 
 constexpr double pad_search_limit = 200000;
@@ -428,6 +429,13 @@ void person_navigate(dynamic& d, int32_t dt) {
     }
     case WALK_AHEAD: w.walk(); break;
     case WALK_PAUSE: fp_stop(d); break;
+    // Turning on the spot and walking backwards go as a craft's walking
+    // states do.
+    case WALK_TURN_LEFT:
+    case WALK_TURN_RIGHT:
+    case WALK_REV_BACK:
+    case WALK_REV_LEFT:
+    case WALK_REV_RIGHT: walk_state_step(d, effective, dt); break;
     default: w.other(effective); break;
     }
 }

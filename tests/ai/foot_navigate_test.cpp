@@ -5,6 +5,8 @@
 // concealment of a prone person.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/ai/foot_fixture.h"
 
 namespace {
@@ -110,6 +112,44 @@ TEST_F(FootNavigate, StandingStatesShootAtTheReferenceAndFollowersAimWhereTheLea
     f->order = 6;
     person_navigate(*f, 50);
     EXPECT_NEAR(foottest::gap(steer_block.goal, leader->aim_point), 0, 1e-6);
+}
+
+// Turning on the spot and walking backwards: about 1.1 degrees a call
+// about the up axis (left positive), and backwards at a walking speed that
+// falls by dt x 0.8 a call down to -6400, the velocity along the facing.
+TEST_F(FootNavigate, TheTurnAndReverseStatesTurnOnTheSpotAndWalkBackwards) {
+    const double step = 200.0 / 65536.0 * 2 * 3.14159265358979;
+    const struct {
+        int state;
+        double turned;     // radians after three calls, left positive
+        float walk_speed;  // after three calls of 100 ms from 0
+    } rows[] = {
+        {20, 3 * step, 0}, {21, -3 * step, 0}, {22, 0, -240}, {23, 3 * step, -240}, {24, -3 * step, -240},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.state);
+        dynamic* d = person(sol, {0, 0, 0});
+        d->place_facing(vec3d{}, vec3d{100, 0, 0});
+        d->state = uint8_t(row.state);
+        d->order = 6;
+        for (int i = 0; i < 3; ++i) person_navigate(*d, 100);
+        const vec3d x = d->transform.axis(0);
+        // The sine table's steps make a call's turn 12/4096 of a full turn.
+        EXPECT_NEAR(std::atan2(x.y, x.x), row.turned, 3 * 0.001);
+        EXPECT_NEAR(x.z, 0, 1e-5);
+        EXPECT_FLOAT_EQ(d->walk_speed, row.walk_speed);
+        // Backwards along the facing (as it was before the call's turn): the
+        // radius x walking speed / 1000.
+        EXPECT_NEAR(vec3d_length(d->velocity), d->radius * std::fabs(row.walk_speed) * 0.001f, 1e-4);
+        if (row.walk_speed < 0) EXPECT_LT(vec3d_dot(d->velocity, x), -0.99f * vec3d_length(d->velocity));
+        EXPECT_EQ(+d->state, row.state);  // it stays in the state
+    }
+    // The reverse speed stops at -6400.
+    dynamic* d = person(sol, {0, 0, 0});
+    d->state = 22;
+    d->order = 6;
+    for (int i = 0; i < 100; ++i) person_navigate(*d, 100);
+    EXPECT_FLOAT_EQ(d->walk_speed, -6400);
 }
 
 TEST_F(FootNavigate, AProneRemotePersonIsConcealedAfterItsCountdown) {
