@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <span>
 #include <string>
 
 #include "ai/foot_control.h"
@@ -370,12 +372,39 @@ void fp_move(dynamic& person, int ms, object_core* followed) {
 void fp_turn_to_aim(dynamic& person, float seconds) {
     using namespace foot_kit_detail;
     if (person.life != life_active || person.landed == 2) return;
-    const vec3d to_aim = vec3d_sub(steer_block.goal, person.position);
+    vec3d to_aim = vec3d_sub(steer_block.goal, person.position);
+    if (person.maneuver == 14) {
+        // Turning away from a bump: towards the avoidance direction.
+        to_aim = person.avoid_vector;
+    } else if (person.maneuver == 15) {
+        // Walking round an obstacle: at each point of the detour in turn,
+        // each reached within 0.5; the last one ends the detour.
+        const std::span<uint8_t> bytes = block_bytes(person.avoid_points);
+        const int count = std::min<int>(person.avoid_point_count, int(bytes.size() / sizeof(path_point)));
+        const path_point* points = reinterpret_cast<const path_point*>(bytes.data());
+        while (person.avoid_point_cursor >= 0 && person.avoid_point_cursor < count) {
+            vec3d at;
+            std::memcpy(&at, &points[person.avoid_point_cursor].position, sizeof at);
+            to_aim = vec3d_sub(at, person.position);
+            if (vec3d_length(to_aim) >= 0.5f) break;
+            ++person.avoid_point_cursor;
+        }
+        if (person.avoid_point_cursor < 0 || person.avoid_point_cursor >= count) {
+            person.maneuver = 2;
+            to_aim = vec3d_sub(steer_block.goal, person.position);
+        }
+    }
     const obj_transform& t = person.transform;
     const double ahead = vec3d_dot(to_aim, t.axis(0));
     const double side = vec3d_dot(to_aim, t.axis(1));
     if (std::fabs(ahead) < 1e-9 && std::fabs(side) < 1e-9) return;
     double error = std::atan2(side, ahead);  // radians, towards the side axis
+    // The turn away from a bump ends once the heading is within 21 units
+    // (of 4,096 a full turn) of the avoidance direction.
+    if (person.maneuver == 14 && std::fabs(error) < 21.0 * 2 * M_PI / 4096.0) {
+        person.maneuver = 13;
+        return;
+    }
     const objdef* def = person.definition();
     const double limit = (def && def->yaw_rate > 0 ? def->yaw_rate : 75.0) * M_PI / 180.0 * seconds;
     // A positive turn about the up axis takes the forward axis away from the

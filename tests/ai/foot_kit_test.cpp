@@ -303,6 +303,56 @@ TEST_F(FootKit, TheAimStepTurnsTowardsTheAimPoint) {
     }
 }
 
+// The avoidance maneuvers: AVOID COLLISION TURN turns the person towards
+// its avoidance direction and, once within 21 units of it, becomes AVOID
+// COLLISION; AVOID FOLLOW turns it at each point of its detour in turn
+// (reached within 0.5) instead of the aim point, and ends in FOLLOW after
+// the last point, or at once without a detour.
+TEST_F(FootKit, TheAvoidanceManeuversTurnAwayAndWalkTheDetour) {
+    const auto facing = [](const dynamic* d) {
+        const vec3d x = d->transform.axis(0);
+        return std::atan2(double(x.y), double(x.x));
+    };
+    dynamic* d = person(surface);
+    d->place_facing(vec3d{}, vec3d{100, 0, 0});
+    steer_block.goal = {10, 0, 0};  // the aim straight ahead
+    d->avoid_vector = {0, 10, 3};   // turn away to the left
+    d->maneuver = 14;
+    int steps = 0;
+    while (d->maneuver == 14 && steps < 100) {
+        fp_turn_to_aim(*d, 0.1f);
+        ++steps;
+    }
+    EXPECT_EQ(+d->maneuver, 13);
+    EXPECT_GT(steps, 5);  // turned at its rate, not at once
+    EXPECT_NEAR(facing(d), M_PI / 2, 21.0 * 2 * M_PI / 4096.0 + 0.15);
+
+    // A detour of two points round something ahead of the aim behind.
+    d->place_facing(vec3d{}, vec3d{100, 0, 0});
+    steer_block.goal = {-10, 0, 0};
+    add_avoid_point(*d, {0, 5, 0}, -1);
+    add_avoid_point(*d, {5, 5, 0}, -1);
+    d->maneuver = 15;
+    for (int i = 0; i < 100; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_NEAR(facing(d), M_PI / 2, 0.1) << "facing the first point";
+    EXPECT_EQ(+d->avoid_point_cursor, 0);
+    d->place_facing(vec3d{0, 4.7, 0}, vec3d{0, 100, 0});
+    for (int i = 0; i < 100; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_EQ(+d->avoid_point_cursor, 1);
+    EXPECT_NEAR(facing(d), std::atan2(0.3, 5.0), 0.1) << "facing the second point";
+    EXPECT_EQ(+d->maneuver, 15);
+    d->place_facing(vec3d{5.2, 5, 0}, vec3d{100, 5, 0});
+    fp_turn_to_aim(*d, 0.1f);
+    EXPECT_EQ(+d->maneuver, 2) << "the detour ended";
+    for (int i = 0; i < 100; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_GT(vec3d_dot(d->transform.axis(0), vec3d_normalize(vec3d_sub(steer_block.goal, d->position))), 0.98f)
+        << "back on its aim";
+    clear_avoid_points(*d);
+    d->maneuver = 15;
+    fp_turn_to_aim(*d, 0.1f);
+    EXPECT_EQ(+d->maneuver, 2) << "no detour to walk";
+}
+
 TEST_F(FootKit, StoppingKeepsTheFallOfAPersonInTheAir) {
     dynamic* d = person(surface);
     d->landed = 0;
