@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int dik_escape = 1, dik_r = 19, dik_t = 20, dik_d = 32, dik_c = 46, dik_f4 = 62;
+constexpr int dik_escape = 1, dik_r = 19, dik_t = 20, dik_d = 32, dik_l = 38, dik_c = 46, dik_f4 = 62;
 constexpr uint32_t white = 0xffffff, grey = 0xaaaaaa;
 
 // The middle of a spot of the kit's layers, found by its callback and value
@@ -51,8 +51,8 @@ protected:
             if (at->x < 0) ADD_FAILURE() << "nothing to click";
         });
         for (int buttons : press ? std::vector<int>{0, 1, 0} : std::vector<int>{0})
-            script.steps.push_back({[=] {
-                                        if (at->x >= 0) platform::input_script_pointer(at->x, at->y, buttons);
+            script.steps.push_back({[=, this] {
+                                        if (at->x >= 0) script.post_pointer(at->x, at->y, buttons);
                                     },
                                     buttons ? 1 : 3});
     }
@@ -114,7 +114,7 @@ TEST_F(ComputerWindow, RosterShowsTheRecordWalksTheEightListsAndShowsAPilotsPort
                     leave();
                 });
     ASSERT_TRUE(alt_key(dik_r)) << int(active_screen);
-    ASSERT_FALSE(script.gave_up);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
     EXPECT_TRUE(script.idle());
 
     // The statistics, the medals (a service caste) and the crew counts
@@ -179,7 +179,7 @@ TEST_F(ComputerWindow, CommlinkPagesTheLogShowsTheStatusAndDeletesTheLogAfterIts
         leave();
     });
     ASSERT_TRUE(alt_key(dik_c)) << int(active_screen);
-    ASSERT_FALSE(script.gave_up);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
     EXPECT_TRUE(script.idle());
 
     // The newest page first, one page back, and back to the newest.
@@ -234,7 +234,7 @@ TEST_F(ComputerWindow, TheCaptureNoticeLetsPlayGoOnAndTheMissingNoticeEndsTheGam
         shown = capture_mode >= 0;
     }
     ASSERT_TRUE(shown);
-    ASSERT_FALSE(script.gave_up);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
     EXPECT_EQ(frame(), 1);
     EXPECT_EQ(int(active_screen), int(screen_3d_view));
     EXPECT_EQ(int(gamer->status), 1);
@@ -255,7 +255,7 @@ TEST_F(ComputerWindow, TheCaptureNoticeLetsPlayGoOnAndTheMissingNoticeEndsTheGam
     int result = 1;
     for (int i = 0; i < 10 && result == 1; ++i) result = frame();
     EXPECT_EQ(result, 0);
-    ASSERT_FALSE(script.gave_up);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
     EXPECT_EQ(missing_mode, commlink_mode_mia);
     EXPECT_EQ(loop_exit_state, 2);
     EXPECT_EQ(config.playerProfile(), 99);
@@ -375,7 +375,7 @@ TEST_F(ComputerWindow, TheMedicalBayHealsCuresReleasesAndClonesThroughItsButtons
         leave();
     });
     ASSERT_TRUE(alt_key(dik_t)) << int(active_screen);
-    ASSERT_FALSE(script.gave_up);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
     EXPECT_TRUE(script.idle());
 
     // The patients of the bay and the dead pilot.
@@ -499,7 +499,7 @@ TEST_F(ComputerWindow, LaunchControlReadiesAFighterCrewsItAndShowsTheShuttles) {
         });
     });
     ASSERT_TRUE(alt_key(dik_t)) << int(active_screen);
-    ASSERT_FALSE(script.gave_up);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
     EXPECT_TRUE(script.idle());
 
     EXPECT_EQ(first_kind, launch_fighters);
@@ -590,7 +590,7 @@ TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace
         });
     });
     ASSERT_TRUE(alt_key(dik_d, 100)) << int(active_screen);
-    ASSERT_FALSE(script.gave_up) << docked_screen << " " << location;
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on << "; docked " << docked_screen << " " << location;
     EXPECT_TRUE(script.idle());
 
     EXPECT_TRUE(fe_location_names("Lantern Hold", location, true)) << location;
@@ -610,6 +610,82 @@ TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace
     ASSERT_FALSE(info.empty());
     EXPECT_GT(info.changed(trade, 20, 60, 620, 420), 2000) << "the information page in the trade list's place";
     EXPECT_EQ(int(active_screen), int(screen_3d_view));
+}
+
+// LOGISTIX on the demo commander's carrier: Alt+L opens the computer with
+// its three tabs, the POWER tab its page, whose sliders have swept up to the
+// systems' settings. The decrease arrow of the system with the smallest
+// range (the widest slider step) takes three steps off its setting through
+// change_power, and its line, its slider and the balance are drawn again;
+// the increase arrow gives the power back.
+TEST_F(ComputerWindow, LogistixPowerPageStepsASystemsSettingAndShowsIt) {
+    ASSERT_NO_FATAL_FAILURE(start(0));
+    camera_select_cockpit_view(1);
+    ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(view_mode, 0);
+    campaign_countdown = 1 << 30;
+    GAMER_CLASS& g = *gamer;
+    std::vector<int> tabs;
+    int opened = -1, system = -1, before = -1, lowered = -1, raised = -1, swept_percent = -1;
+    int balance_before = 0, balance_lowered = 0;
+    qvtest::window_picture swept, stepped;
+
+    script.when([] { return active_screen == screen_logistix && fe_layers[1]; }, [&] {
+        opened = active_screen;
+        for (fe_hotspot* s = fe_layers[1]; s; s = s->next)
+            if (s->value > 0) tabs.push_back(s->value);
+        std::sort(tabs.begin(), tabs.end());
+        script.click(191, 443);  // POWER
+        script.when([] { return spot_of(logistix_power_down, 0).x >= 0; }, [&] {
+            swept = computer_picture();
+            const AssetClass* asset = player_asset_class();
+            const int entries = asset ? std::min(asset->power_count(), logistix_no_system) : 0;
+            for (int i = 0; i < entries; ++i) {
+                const power_entry* e = g.power_entry_at(i);
+                if (e && g.power_allocation(i) >= e->minimum + 3 &&
+                    (system < 0 || e->maximum < g.power_entry_at(system)->maximum))
+                    system = i;
+            }
+            if (system < 0) {
+                ADD_FAILURE() << "no system three steps above its minimum";
+                leave();
+                return;
+            }
+            before = g.power_allocation(system);
+            balance_before = g.power_balance();
+            swept_percent = logistix_power_percent(system);
+            for (int k = 0; k < 3; ++k) click_spot(logistix_power_down, system);
+            script.then([&] {
+                lowered = g.power_allocation(system);
+                balance_lowered = g.power_balance();
+                stepped = computer_picture();
+            });
+            for (int k = 0; k < 3; ++k) click_spot(logistix_power_up, system);
+            script.then([&] { raised = g.power_allocation(system); });
+            leave();
+        });
+    });
+    ASSERT_TRUE(alt_key(dik_l)) << int(active_screen);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
+    EXPECT_TRUE(script.idle());
+
+    EXPECT_EQ(opened, int(screen_logistix));
+    EXPECT_EQ(tabs, (std::vector<int>{1, 2, 3}));
+    ASSERT_GE(system, 0);
+    ASSERT_FALSE(swept.empty());
+    ASSERT_FALSE(stepped.empty());
+    const int y = 73 + 17 * system, w = logistix_power_frame.width, h = logistix_power_frame.height;
+    EXPECT_GT(swept_percent, 0);
+    // Three steps down, the spare power up by as much; and back.
+    EXPECT_EQ(lowered, before - 3);
+    EXPECT_GT(balance_lowered, balance_before);
+    EXPECT_EQ(raised, before);
+    // The system's slider, its setting's figures and the balance line drawn again.
+    EXPECT_GT(stepped.changed(swept, 505, y, 505 + w - 1, y + h - 1), 0) << "the slider";
+    EXPECT_GT(stepped.changed(swept, 575, y + 1, 614, y + 16), 0) << "the setting";
+    EXPECT_GT(stepped.changed(swept, 250, 98 + 17 * 8, 280, 98 + 17 * 8 + 15), 0) << "the balance";
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
+    EXPECT_EQ(frame(), 1);
 }
 
 }  // namespace

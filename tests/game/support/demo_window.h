@@ -8,6 +8,7 @@
 // buffer it draws into.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "render/render.h"
+#include "scene/scene.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/demo_game.h"
 #include "tests/support/test_support.h"
@@ -93,8 +95,22 @@ struct computer_script {
     bool gave_up = false;
     bool started = false;
 
+    // The pointer the computer reads: what the script posted, taken at the
+    // pump after it was posted, as the window's mouse messages would be.
+    // Every window test of a run shares one X display: a window another test
+    // opens over this one, or the pointer another game warps into its own
+    // window, would move the real pointer over ours, and a scripted click
+    // would land where the real pointer is. A test's pointer is its script.
+    struct pointer_state {
+        int x = -1, y = -1, buttons = 0;
+    };
+    pointer_state posted, shown;
+    void post_pointer(int x, int y, int buttons) {
+        platform::input_script_pointer(x, y, buttons);
+        posted = {x, y, buttons};
+    }
     void pointer(int x, int y, int buttons, int passes) {
-        steps.push_back({[=] { platform::input_script_pointer(x, y, buttons); }, passes});
+        steps.push_back({[=, this] { post_pointer(x, y, buttons); }, passes});
     }
     // The pointer over (x, y) until the loop has seen it, pressed, let go.
     // The release is posted at the pump after the press, in the pass that
@@ -129,10 +145,20 @@ struct computer_script {
     }
     void pass() {
         started = true;
+        shown = posted;
+        // Another test's window took the X focus: the input layer would
+        // refuse to acquire the keyboard until it came back, and the
+        // computer would never read a key (Escape included). A test's keys
+        // are its script, so the focus stays.
+        platform::input_script_focus(true);
         if (++pumps > budget && !gave_up) {
             gave_up = true;
+            gave_up_on = describe();
             steps.clear();
             next = nullptr;
+            // A press the script left held is let go, or the kit's wait for
+            // released buttons would wait for ever.
+            post_pointer(posted.x, posted.y, 0);
         }
         if (gave_up) {
             // Escape answers the 3D view on every computer screen.
@@ -155,6 +181,14 @@ struct computer_script {
         if (s.pumps <= 0 && (!s.until || s.until())) steps.pop_front();
     }
     bool idle() const { return steps.empty() && !next; }
+    // Where the script stood when it gave up (the test's failure message).
+    std::string describe() const {
+        return "screen " + std::to_string(int(active_screen)) + ", " + std::to_string(steps.size()) +
+               " steps left" + (next ? " and a wait" : "") + ", pointer " + std::to_string(shown.x) + "," +
+               std::to_string(shown.y) + " buttons " + std::to_string(shown.buttons) + " after " +
+               std::to_string(pumps) + " pumps";
+    }
+    std::string gave_up_on;
 };
 
 inline computer_script* active_computer_script = nullptr;
@@ -179,6 +213,10 @@ protected:
         platform::input_script_enable(true);
         computer_window_pump = fe_host.pump_and_tick;
         active_computer_script = &script;
+        saved_mouse = {scene_host_hooks.mouse_x, scene_host_hooks.mouse_y, scene_host_hooks.mouse_buttons};
+        scene_host_hooks.mouse_x = &script.shown.x;
+        scene_host_hooks.mouse_y = &script.shown.y;
+        scene_host_hooks.mouse_buttons = &script.shown.buttons;
         fe_host.pump_and_tick = [] {
             if (computer_window_pump) computer_window_pump();
             if (active_computer_script) active_computer_script->pass();
@@ -190,6 +228,9 @@ protected:
     void TearDown() override {
         if (!started) return;
         active_computer_script = nullptr;
+        scene_host_hooks.mouse_x = saved_mouse[0];
+        scene_host_hooks.mouse_y = saved_mouse[1];
+        scene_host_hooks.mouse_buttons = saved_mouse[2];
         fe_host.pump_and_tick = computer_window_pump;
         computer_window_pump = nullptr;
         platform::input_script_pointer(0, 0, 0);
@@ -200,23 +241,35 @@ protected:
         end_demo_game();
     }
     // One frame of the main loop, 100 ms of the test's clock later.
+    // (The input layer's focus is given back first, as at each pump of the
+    // computer: the game reads its commands from the keyboard device.)
     int frame() {
         clock_ms += 100;
+        platform::input_script_focus(true);
         return main_loop_frame();
     }
     // Alt and the key pressed through the keyboard; the frames then run
     // until the 3D view is shown again (the computer's screens open and
     // close inside them), at most `limit`.
     bool alt_key(int dik, int limit = 20) {
-        platform::input_script_key(56, true);
-        platform::input_script_key(dik, true);
-        platform::input_script_key(dik, false);
-        // The computer reads the keyboard on its own: Alt is let go at its
-        // first pump (or after the frame that read the key).
-        script.steps.push_front({[] { platform::input_script_key(56, false); }, 1});
-        const bool ran = frame() == 1;
-        platform::input_script_key(56, false);
-        bool running = ran;
+        bool running = true;
+        // The press is lost when another test's window takes the focus in
+        // the very frame that reads it (the input layer lets go of every
+        // key): a frame that stayed in the 3D view without entering the
+        // computer did not take it, and the keys are pressed again.
+        for (int attempt = 0; attempt < 3 && running; ++attempt) {
+            platform::input_script_key(56, true);
+            platform::input_script_key(dik, true);
+            platform::input_script_key(dik, false);
+            // The computer reads the keyboard on its own: Alt is let go at
+            // its first pump (or after the frame that read the key).
+            script.steps.push_front({[] { platform::input_script_key(56, false); }, 1});
+            const int pumps = script.pumps;
+            running = frame() == 1;
+            platform::input_script_key(56, false);
+            if (script.pumps != pumps || active_screen != screen_3d_view) break;
+            script.steps.pop_front();
+        }
         for (int i = 0; running && i < limit && active_screen != screen_3d_view; ++i) running = frame() == 1;
         // A key the script left held (Escape, to leave) is let go.
         platform::input_script_key(1, false);
@@ -243,6 +296,7 @@ protected:
     uint32_t clock_ms = 1000;
     inline static uint32_t* active_clock = nullptr;
     uint32_t (*saved_clock)() = loop_clock;
+    std::array<const int*, 3> saved_mouse{};
     bool started = false;
 };
 
