@@ -26,11 +26,13 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
-#include "tests/game/support/demo_folder.h"
-#include "tests/game/support/demo_game.h"
+#include "tests/game/support/cockpit_window.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using qvtest::menu_row;
+using qvtest::menu_row_named;
 
 struct cockpit_picture {
     int width = 0, height = 0;
@@ -49,24 +51,10 @@ cockpit_picture cockpit_read_picture(const std::filesystem::path& path) {
     return p;
 }
 
-uint32_t cockpit_clock_ms = 1000;
-
-class CockpitMouseWindow : public ::testing::Test {
+class CockpitMouseWindow : public qvtest::CockpitWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        qvtest::start_demo_game();
-        if (HasFatalFailure()) return;
-        // Frames of 100 ms each, counted by the test.
-        cockpit_clock_ms = 1000;
-        loop_clock = [] { return cockpit_clock_ms; };
-        main_loop_enter();
-        platform::input_script_enable(true);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
-        ASSERT_NE(player_craft, nullptr);
-        player_craft->speed = 0;
-        camera_select_cockpit_view(1);
+        ASSERT_NO_FATAL_FAILURE(start());
         hud_hidden = 0;
         craft = craft_record_of(player_craft);
         ASSERT_NE(craft, nullptr);
@@ -74,54 +62,10 @@ protected:
         vdd_display_on(*craft) = 1;
         ASSERT_EQ(frame(), 1);
     }
-    void TearDown() override {
-        platform::input_script_pointer(0, 0, 0);
-        platform::input_script_enable(false);
-        loop_clock = saved_clock;
-        qvtest::end_demo_game();
-    }
-
-    int frame() {
-        cockpit_clock_ms += 100;
-        return main_loop_frame();
-    }
     // The pointer over the middle of a record of the carrier's table.
-    static std::pair<int, int> middle_of(int id) {
-        for (const hotspot& h : hotspots_carrier)
-            if (h.id == id && h.kind != hotspot_end)
-                return {hotspot_scale_x((h.x0 + h.x1) / 2), hotspot_scale_y(h.y0 + h.height / 2)};
-        ADD_FAILURE() << "no record " << id;
-        return {0, 0};
-    }
+    static std::pair<int, int> middle_of(int id) { return qvtest::hotspot_middle(hotspots_carrier.data(), id); }
     void point(std::pair<int, int> at, int buttons = 0) {
         platform::input_script_pointer(at.first, at.second, buttons);
-    }
-    void click(std::pair<int, int> at) {
-        point(at, 0);
-        ASSERT_EQ(frame(), 1);
-        point(at, 1);
-        ASSERT_EQ(frame(), 1);
-        point(at, 0);
-        ASSERT_EQ(frame(), 1);
-    }
-    // The pointer over the middle of row n of a menu.
-    static std::pair<int, int> menu_row(const popup_menu* m, int n) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row && ++seen == n)
-                return std::pair<int, int>{(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
-        ADD_FAILURE() << "no row " << n;
-        return std::pair<int, int>{0, 0};
-    }
-    // The position of the row with this text (as drawn), 0 without one.
-    static int row_named(const popup_menu* m, const std::string& text) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row) {
-                ++seen;
-                if (r.text == text) return seen;
-            }
-        return 0;
     }
     cockpit_picture shot() {
         request_screenshot();
@@ -131,9 +75,6 @@ protected:
         return cockpit_read_picture(dir.path() / "SHOTS" / name);
     }
 
-    uint32_t (*saved_clock)() = loop_clock;
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ScopedCwd> cwd;
     craft_record* craft = nullptr;
 };
 
@@ -246,7 +187,7 @@ TEST_F(CockpitMouseWindow, CraftStatusCommandsTheFightersAndTheLoadoutLaunchesOn
     popup_menu* command = popup_menu_chain;
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->handler, &menu_command_craft);
-    const int fighters_row = row_named(command, "FIGHTERS");
+    const int fighters_row = menu_row_named(command, "FIGHTERS");
     ASSERT_GT(fighters_row, 0);
     click(menu_row(command, fighters_row));
     popup_menu* select = command->child;
@@ -268,7 +209,7 @@ TEST_F(CockpitMouseWindow, CraftStatusCommandsTheFightersAndTheLoadoutLaunchesOn
     menu_craft_slot = 0;
     popup_menu_chain = menu_fc_slot(nullptr, 0);
     ASSERT_NE(popup_menu_chain, nullptr);
-    const int launch_row = row_named(popup_menu_chain, "LAUNCH");
+    const int launch_row = menu_row_named(popup_menu_chain, "LAUNCH");
     ASSERT_GT(launch_row, 0);
     ASSERT_EQ(frame(), 1);
     click(menu_row(popup_menu_chain, launch_row));
@@ -292,17 +233,17 @@ TEST_F(CockpitMouseWindow, TheSubspaceDeviceChainJumpsTheCarrierToALocale) {
     popup_menu* quadrants = popup_menu_chain;
     ASSERT_NE(quadrants, nullptr);
     EXPECT_EQ(quadrants->handler, &menu_hsd_quadrant);
-    const int meridian = row_named(quadrants, "MERIDIAN");
+    const int meridian = menu_row_named(quadrants, "MERIDIAN");
     ASSERT_GT(meridian, 0);
-    EXPECT_GT(row_named(quadrants, "TALLOWMERE"), 0);
+    EXPECT_GT(menu_row_named(quadrants, "TALLOWMERE"), 0);
     click(menu_row(quadrants, meridian));
     popup_menu* systems = quadrants->child;
     ASSERT_NE(systems, nullptr);
-    click(menu_row(systems, row_named(systems, "VASHTI")));
+    click(menu_row(systems, menu_row_named(systems, "VASHTI")));
     popup_menu* locales = systems->child;
     ASSERT_NE(locales, nullptr);
-    EXPECT_GT(row_named(locales, "VASHTI"), 0);
-    const int kestrel = row_named(locales, "KESTREL");
+    EXPECT_GT(menu_row_named(locales, "VASHTI"), 0);
+    const int kestrel = menu_row_named(locales, "KESTREL");
     ASSERT_GT(kestrel, 0);
     standin_reset();
     standin_recording = true;
@@ -324,7 +265,7 @@ TEST_F(CockpitMouseWindow, SpaceTargetsListsTheRegionByKindAndThePickBecomesTheT
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->handler, &menu_tac_targets);
     EXPECT_EQ(int(craft->radar_mode), 2);
-    const int enemy = row_named(menu, "ENEMY");
+    const int enemy = menu_row_named(menu, "ENEMY");
     ASSERT_GT(enemy, 0);
     click(menu_row(menu, enemy));
     popup_menu* list = menu->child;

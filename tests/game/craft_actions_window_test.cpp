@@ -21,34 +21,22 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "tests/game/support/demo_folder.h"
-#include "tests/game/support/demo_game.h"
+#include "tests/game/support/cockpit_window.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
 namespace {
 
-uint32_t actions_clock_ms = 1000;
+using qvtest::menu_row;
+using qvtest::menu_row_named;
 
-class CraftActionsWindow : public ::testing::Test {
+class CraftActionsWindow : public qvtest::CockpitWindowTest {
 protected:
     // `qvrn -n -w1` on the demo data with this profile, up to its 3D view.
     void start(int profile) {
-        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
         // Without the debug log: with it open a target is identified at once.
-        qvtest::start_demo_game(profile, "-n -w1");
-        if (HasFatalFailure()) return;
-        started = true;
+        ASSERT_NO_FATAL_FAILURE(CockpitWindowTest::start(profile, "-n -w1"));
         ASSERT_EQ(program_log, nullptr);
-        actions_clock_ms = 1000;
-        loop_clock = [] { return actions_clock_ms; };
-        main_loop_enter();
-        platform::input_script_enable(true);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
-        ASSERT_NE(player_craft, nullptr);
-        player_craft->speed = 0;
-        camera_select_cockpit_view(1);
         hud_hidden = 0;
         craft = craft_record_of(player_craft);
         ASSERT_NE(craft, nullptr);
@@ -56,50 +44,8 @@ protected:
         ASSERT_NE(here, nullptr);
         ASSERT_EQ(frame(), 1);
     }
-    void TearDown() override {
-        platform::input_script_pointer(0, 0, 0);
-        platform::input_script_enable(false);
-        loop_clock = saved_clock;
-        if (started) qvtest::end_demo_game();
-    }
-
-    int frame() {
-        actions_clock_ms += 100;
-        return main_loop_frame();
-    }
     // The pointer over the middle of a record of the player's table.
-    static std::pair<int, int> middle_of(int id) {
-        const hotspot* table = hotspot_table_for_player();
-        for (int i = 0; table && table[i].kind != hotspot_end; ++i)
-            if (table[i].id == id)
-                return {hotspot_scale_x((table[i].x0 + table[i].x1) / 2),
-                        hotspot_scale_y(table[i].y0 + table[i].height / 2)};
-        ADD_FAILURE() << "no record " << id;
-        return {0, 0};
-    }
-    void click(std::pair<int, int> at) {
-        for (int buttons : {0, 1, 0}) {
-            platform::input_script_pointer(at.first, at.second, buttons);
-            ASSERT_EQ(frame(), 1);
-        }
-    }
-    static std::pair<int, int> menu_row(const popup_menu* m, int n) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row && ++seen == n)
-                return std::pair<int, int>{(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
-        ADD_FAILURE() << "no row " << n;
-        return std::pair<int, int>{0, 0};
-    }
-    static int row_named(const popup_menu* m, const std::string& text) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row) {
-                ++seen;
-                if (r.text == text) return seen;
-            }
-        return 0;
-    }
+    static std::pair<int, int> middle_of(int id) { return qvtest::hotspot_middle(hotspot_table_for_player(), id); }
     dynamic* named(const std::string& name) const {
         for (dynamic* d = dynamic_resolve(here->objects); d; d = dynamic_resolve(d->next))
             if (std::string(full_name(d)).find(name) != std::string::npos) return d;
@@ -107,10 +53,6 @@ protected:
     }
     static double apart(const dynamic& a, const vec3d& b) { return vec3d_length(vec3d_sub(a.position, b)); }
 
-    uint32_t (*saved_clock)() = loop_clock;
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ScopedCwd> cwd;
-    bool started = false;
     craft_record* craft = nullptr;
     region* here = nullptr;
 };
@@ -159,7 +101,7 @@ TEST_F(CraftActionsWindow, TheShuttlesTractorTowsThePodItDroppedAndLetsItGo) {
     click(menu_row(cargo, 2));
     popup_menu* to = cargo->child;
     ASSERT_NE(to, nullptr);
-    const int pod_row = row_named(to, "CARGO POD");
+    const int pod_row = menu_row_named(to, "CARGO POD");
     ASSERT_GT(pod_row, 0);
     click(menu_row(to, pod_row));
     ASSERT_EQ(popup_menu_chain, nullptr);
@@ -211,7 +153,7 @@ TEST_F(CraftActionsWindow, TheProbeLinkPageLaunchesAProbeThatCoversTheRegion) {
     popup_menu* orders = select->child;
     ASSERT_NE(orders, nullptr);
     ASSERT_EQ(orders->handler, &menu_probe_orders);
-    const int launch = row_named(orders, "LAUNCH");
+    const int launch = menu_row_named(orders, "LAUNCH");
     ASSERT_GT(launch, 0);
     click(menu_row(orders, launch));
     EXPECT_EQ(popup_menu_chain, nullptr);
@@ -234,7 +176,7 @@ TEST_F(CraftActionsWindow, TheProbeLinkPageLaunchesAProbeThatCoversTheRegion) {
     ASSERT_NE(popup_menu_chain, nullptr);
     click(menu_row(popup_menu_chain, 1));
     ASSERT_NE(popup_menu_chain->child, nullptr);
-    EXPECT_EQ(row_named(popup_menu_chain->child, "LAUNCH"), 0);
+    EXPECT_EQ(menu_row_named(popup_menu_chain->child, "LAUNCH"), 0);
 }
 
 }  // namespace

@@ -21,29 +21,19 @@
 #include "player/player.h"
 #include "scene/scene.h"
 #include "world/world.h"
-#include "tests/game/support/demo_folder.h"
-#include "tests/game/support/demo_game.h"
+#include "tests/game/support/cockpit_window.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-uint32_t status_clock_ms = 1000;
+using qvtest::menu_row;
+using qvtest::menu_row_count;
+using qvtest::menu_row_named;
 
-class StatusMenusWindow : public ::testing::Test {
+class StatusMenusWindow : public qvtest::CockpitWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        qvtest::start_demo_game();
-        if (HasFatalFailure()) return;
-        status_clock_ms = 1000;
-        loop_clock = [] { return status_clock_ms; };
-        main_loop_enter();
-        platform::input_script_enable(true);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
-        ASSERT_NE(player_craft, nullptr);
-        player_craft->speed = 0;
-        camera_select_cockpit_view(1);
+        ASSERT_NO_FATAL_FAILURE(start());
         hud_hidden = 0;
         craft = craft_record_of(player_craft);
         ASSERT_NE(craft, nullptr);
@@ -54,55 +44,10 @@ protected:
     void TearDown() override {
         test_mode = false;
         disable_font_display = 0;
-        platform::input_script_pointer(0, 0, 0);
-        platform::input_script_enable(false);
-        loop_clock = saved_clock;
-        qvtest::end_demo_game();
+        CockpitWindowTest::TearDown();
     }
+    static std::pair<int, int> middle_of(int id) { return qvtest::hotspot_middle(hotspots_carrier.data(), id); }
 
-    int frame() {
-        status_clock_ms += 100;
-        return main_loop_frame();
-    }
-    static std::pair<int, int> middle_of(int id) {
-        for (const hotspot& h : hotspots_carrier)
-            if (h.id == id && h.kind != hotspot_end)
-                return {hotspot_scale_x((h.x0 + h.x1) / 2), hotspot_scale_y(h.y0 + h.height / 2)};
-        ADD_FAILURE() << "no record " << id;
-        return {0, 0};
-    }
-    void click(std::pair<int, int> at) {
-        for (int buttons : {0, 1, 0}) {
-            platform::input_script_pointer(at.first, at.second, buttons);
-            ASSERT_EQ(frame(), 1);
-        }
-    }
-    static std::pair<int, int> menu_row(const popup_menu* m, int n) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row && ++seen == n)
-                return {(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
-        ADD_FAILURE() << "no row " << n;
-        return {0, 0};
-    }
-    static int row_count(const popup_menu* m) {
-        int n = 0;
-        for (const popup_menu_item& r : m->rows) n += r.kind == popup_menu_item::kind_row;
-        return n;
-    }
-    static int row_named(const popup_menu* m, const std::string& text) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row) {
-                ++seen;
-                if (r.text == text) return seen;
-            }
-        return 0;
-    }
-
-    uint32_t (*saved_clock)() = loop_clock;
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ScopedCwd> cwd;
     craft_record* craft = nullptr;
 };
 
@@ -116,7 +61,7 @@ TEST_F(StatusMenusWindow, StatusPageButtonsOpenTheirListsAndAPickSetsThePage) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->handler, &menu_support_craft_list);
     EXPECT_EQ(vdd_page(*craft), 5);
-    EXPECT_EQ(row_count(list), craft_rows);
+    EXPECT_EQ(menu_row_count(list), craft_rows);
     click(menu_row(list, 2));
     EXPECT_EQ(popup_menu_chain, nullptr);
     EXPECT_EQ(support_page_craft(*craft), 1);
@@ -127,16 +72,16 @@ TEST_F(StatusMenusWindow, StatusPageButtonsOpenTheirListsAndAPickSetsThePage) {
     EXPECT_EQ(vdd_page(*craft), 4);
     popup_menu* members = crew;
     if (crew->handler == &menu_crew_classes) {
-        EXPECT_EQ(row_count(crew), 2);
+        EXPECT_EQ(menu_row_count(crew), 2);
         click(menu_row(crew, 2));  // the pilots
         EXPECT_EQ(crew_page_class(*craft), 1);
         members = crew->child;
         ASSERT_NE(members, nullptr);
         EXPECT_EQ(members->handler, &menu_pilots);
-        EXPECT_EQ(row_count(members), 8);
+        EXPECT_EQ(menu_row_count(members), 8);
     } else {
         EXPECT_EQ(crew->handler, &menu_officers);
-        EXPECT_EQ(row_count(crew), 9);
+        EXPECT_EQ(menu_row_count(crew), 9);
     }
     click(menu_row(members, 3));
     EXPECT_EQ(popup_menu_chain, nullptr);
@@ -158,7 +103,7 @@ TEST_F(StatusMenusWindow, TheDiagnosticsButtonAnswersOnlyWithTheCheatSwitch) {
     popup_menu* classes = diag->child;
     ASSERT_NE(classes, nullptr);
     popup_menu* objects = nullptr;
-    for (int n = 1; n <= row_count(classes) && !objects; ++n) {
+    for (int n = 1; n <= menu_row_count(classes) && !objects; ++n) {
         click(menu_row(classes, n));
         // A craft class, not a cargo pod (whose cargo menu comes instead).
         const class_entry* first = diag_object_count > 0 ? diag_object_rows[0] : nullptr;
@@ -198,7 +143,7 @@ TEST_F(StatusMenusWindow, TheDiagnosticsButtonAnswersOnlyWithTheCheatSwitch) {
     ASSERT_NE(diag, nullptr);
     click(menu_row(diag, 4));
     ASSERT_NE(diag->child, nullptr);
-    click(menu_row(diag->child, row_named(diag->child, "FC1")));
+    click(menu_row(diag->child, menu_row_named(diag->child, "FC1")));
     EXPECT_EQ(popup_menu_chain, nullptr);
     EXPECT_EQ(craft_record_of(player_craft), craft);
 
@@ -206,7 +151,7 @@ TEST_F(StatusMenusWindow, TheDiagnosticsButtonAnswersOnlyWithTheCheatSwitch) {
     click(middle_of(174));
     diag = popup_menu_chain;
     ASSERT_NE(diag, nullptr);
-    click(menu_row(diag, row_named(diag, "DISABLE FONT DISPLAY ")));
+    click(menu_row(diag, menu_row_named(diag, "DISABLE FONT DISPLAY ")));
     EXPECT_EQ(disable_font_display, 1);
     EXPECT_EQ(popup_menu_chain, nullptr);
 }

@@ -23,103 +23,31 @@
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "tests/game/support/demo_folder.h"
-#include "tests/game/support/demo_game.h"
+#include "tests/game/support/cockpit_window.h"
 #include "tests/support/cargo_text.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
 namespace {
 
-uint32_t support_clock_ms = 1000;
+using qvtest::menu_row;
+using qvtest::menu_row_named;
 
-class SupportMenusWindow : public ::testing::Test {
+class SupportMenusWindow : public qvtest::CockpitWindowTest {
 protected:
     // The demo profile the game starts with.
     void start(int profile) {
-        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        object_record_layout = record_layout::single_player;
-        ASSERT_EQ(static_setup_run(qvtest::demo_game_setup_steps), 0);
-        shell_reset();
-        log_reset();
-        startup_reset();
-        process_exit = [](int) {};
-        program_hooks_install(false);
-        ASSERT_EQ(resfs_parse_setup(), 0);
-        parse_command_line(qvrn_command_line, "-n -w1 -d2");
-        ASSERT_EQ(create_main_window(1), 0);
-        game_start_up();
-        ASSERT_NE(gamer, nullptr);
-        config.setInt("PlayerProfile", profile);
-        ASSERT_EQ(gamer_load_profile(), 0);
-        active_screen = return_screen = screen_3d_view;
-        started = true;
-        support_clock_ms = 1000;
-        loop_clock = [] { return support_clock_ms; };
-        main_loop_enter();
-        platform::input_script_enable(true);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
-        ASSERT_NE(player_craft, nullptr);
-        player_craft->speed = 0;
-        camera_select_cockpit_view(1);
+        ASSERT_NO_FATAL_FAILURE(CockpitWindowTest::start(profile));
         hud_hidden = 0;
         ASSERT_EQ(frame(), 1);
     }
-    void TearDown() override {
-        platform::input_script_pointer(0, 0, 0);
-        platform::input_script_enable(false);
-        loop_clock = saved_clock;
-        if (started) qvtest::end_demo_game();
-    }
-
-    int frame() {
-        support_clock_ms += 100;
-        return main_loop_frame();
-    }
     // The pointer over the middle of a record of the player's table.
-    static std::pair<int, int> middle_of(int id) {
-        const hotspot* table = hotspot_table_for_player();
-        for (int i = 0; table && table[i].kind != hotspot_end; ++i)
-            if (table[i].id == id)
-                return {hotspot_scale_x((table[i].x0 + table[i].x1) / 2),
-                        hotspot_scale_y(table[i].y0 + table[i].height / 2)};
-        ADD_FAILURE() << "no record " << id;
-        return {0, 0};
-    }
-    void click(std::pair<int, int> at) {
-        for (int buttons : {0, 1, 0}) {
-            platform::input_script_pointer(at.first, at.second, buttons);
-            ASSERT_EQ(frame(), 1);
-        }
-    }
-    static std::pair<int, int> menu_row(const popup_menu* m, int n) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row && ++seen == n)
-                return std::pair<int, int>{(r.rect[0] + r.rect[2]) / 2, (r.rect[1] + r.rect[3]) / 2};
-        ADD_FAILURE() << "no row " << n;
-        return std::pair<int, int>{0, 0};
-    }
-    static int row_named(const popup_menu* m, const std::string& text) {
-        int seen = 0;
-        for (const popup_menu_item& r : m->rows)
-            if (r.kind == popup_menu_item::kind_row) {
-                ++seen;
-                if (r.text == text) return seen;
-            }
-        return 0;
-    }
+    static std::pair<int, int> middle_of(int id) { return qvtest::hotspot_middle(hotspot_table_for_player(), id); }
     static dynamic* named(region* r, const char* name) {
         for (dynamic* d = r ? dynamic_resolve(r->objects) : nullptr; d; d = dynamic_resolve(d->next))
             if (std::string(d->display_name(false)) == name) return d;
         return nullptr;
     }
-
-    uint32_t (*saved_clock)() = loop_clock;
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ScopedCwd> cwd;
-    bool started = false;
 };
 
 TEST_F(SupportMenusWindow, TwoItemsOfTheShuttlesHoldGoIntoAPodBesideIt) {
@@ -147,7 +75,7 @@ TEST_F(SupportMenusWindow, TwoItemsOfTheShuttlesHoldGoIntoAPodBesideIt) {
     popup_menu* to = cargo->child;
     ASSERT_NE(to, nullptr);
     EXPECT_EQ(to->handler, &menu_cargo_transfer);
-    const int pod_row = row_named(to, "CARGO POD");
+    const int pod_row = menu_row_named(to, "CARGO POD");
     ASSERT_GT(pod_row, 0);
     // Without the debug log (-d2 opens one, which only looks at the pod).
     FILE* const log = program_log;
@@ -184,10 +112,10 @@ TEST_F(SupportMenusWindow, LanternHoldsGroupMenuShowsItsBayCategoriesWithCounts)
     popup_menu_chain = menu_group_orders(nullptr, 0);
     popup_menu* menu = popup_menu_chain;
     ASSERT_NE(menu, nullptr);
-    EXPECT_GT(row_named(menu, "FIGHTERS (3)"), 0);
-    EXPECT_GT(row_named(menu, "SHUTTLES (2)"), 0);
-    EXPECT_GT(row_named(menu, "MISSILES (6)"), 0);
-    EXPECT_GT(row_named(menu, "SYSTEMS CONTROLS"), 0);
+    EXPECT_GT(menu_row_named(menu, "FIGHTERS (3)"), 0);
+    EXPECT_GT(menu_row_named(menu, "SHUTTLES (2)"), 0);
+    EXPECT_GT(menu_row_named(menu, "MISSILES (6)"), 0);
+    EXPECT_GT(menu_row_named(menu, "SYSTEMS CONTROLS"), 0);
 
     request_screenshot();
     ASSERT_EQ(frame(), 1);
@@ -208,13 +136,13 @@ TEST_F(SupportMenusWindow, LanternHoldsGroupMenuShowsItsBayCategoriesWithCounts)
     EXPECT_GT(orange, 50);
 
     // Fighters, a class and Patrol: one fighter leaves the station on patrol.
-    click(menu_row(menu, row_named(menu, "FIGHTERS (3)")));
+    click(menu_row(menu, menu_row_named(menu, "FIGHTERS (3)")));
     popup_menu* classes = menu->child;
     ASSERT_NE(classes, nullptr);
     click(menu_row(classes, 1));
     popup_menu* orders = classes->child;
     ASSERT_NE(orders, nullptr);
-    const int patrol = row_named(orders, "PATROL");
+    const int patrol = menu_row_named(orders, "PATROL");
     ASSERT_GT(patrol, 0);
     click(menu_row(orders, patrol));
     EXPECT_EQ(popup_menu_chain, nullptr);

@@ -25,29 +25,15 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
-#include "tests/game/support/demo_folder.h"
-#include "tests/game/support/demo_game.h"
+#include "tests/game/support/cockpit_window.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-uint32_t tacops_window_clock_ms = 1000;
-
-class TacopsWindow : public ::testing::Test {
+class TacopsWindow : public qvtest::CockpitWindowTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
-        cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        qvtest::start_demo_game();
-        if (HasFatalFailure()) return;
-        tacops_window_clock_ms = 1000;
-        loop_clock = [] { return tacops_window_clock_ms; };
-        main_loop_enter();
-        platform::input_script_enable(true);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(frame(), 1) << "frame " << i;
-        ASSERT_NE(player_craft, nullptr);
-        player_craft->speed = 0;
-        camera_select_cockpit_view(1);
+        ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_EQ(frame(), 1);
     }
     void TearDown() override {
@@ -55,14 +41,7 @@ protected:
         // runs only at the program's start): the next test's cockpit must
         // not open on the scanner.
         perscan_shown = 0;
-        platform::input_script_pointer(0, 0, 0);
-        platform::input_script_enable(false);
-        loop_clock = saved_clock;
-        qvtest::end_demo_game();
-    }
-    int frame() {
-        tacops_window_clock_ms += 100;
-        return main_loop_frame();
+        CockpitWindowTest::TearDown();
     }
     void key(int code) {
         key_inject(code);
@@ -72,11 +51,7 @@ protected:
         platform::input_script_pointer(x, y, buttons);
         ASSERT_EQ(frame(), 1);
     }
-    void click(int x, int y) {
-        pointer(x, y, 0);
-        pointer(x, y, 1);
-        pointer(x, y, 0);
-    }
+    void click(int x, int y) { CockpitWindowTest::click({x, y}); }
     // A click in the middle of a button of the map's panel.
     void press(int id) {
         for (const hotspot& h : hotspots_tacops)
@@ -108,10 +83,6 @@ protected:
         p.argb = image.argb;
         return p;
     }
-
-    uint32_t (*saved_clock)() = loop_clock;
-    qvtest::TempDir dir;
-    std::unique_ptr<qvtest::ScopedCwd> cwd;
 };
 
 TEST_F(TacopsWindow, AltSOpensTheMapAClickZoomsInAndAltSOrF1ReturnToTheCockpit) {
