@@ -97,6 +97,15 @@ craft_record* record_of(const dynamic& d) { return d.owner_slot >= 0 ? craft_rec
 
 bool is_player_view_craft(const dynamic& d) { return &d == dynamics_player_craft(); }
 
+// The player's O2 indicator: the air-supply flag of the record the player
+// controls. Only the player's own object moves it, so another person's
+// breath never switches off the player's rebreather.
+void o2_indicator(const dynamic& d, bool on) {
+    if (!is_player_view_craft(d)) return;
+    if (craft_record* c = record_of(d))
+        c->craft_bits = on ? uint8_t(c->craft_bits | craft_air_supply) : uint8_t(c->craft_bits & ~craft_air_supply);
+}
+
 // Coming onto or leaving the terrain map: the height gained on the way in
 // is given back exactly on the way out.
 surface_probe map_presence(dynamic& d, bool craft) {
@@ -224,6 +233,9 @@ void ground_contact(dynamic& d, int32_t ms) {
                         if (d.state != 9 && alt > 0.9f * ceiling)
                             d.velocity.z += double(ms) * -craft_fall * surface_settle * (float(alt) - 0.9f * ceiling) / (0.1f * ceiling);
                     }
+                    // The player's throttle lever holds up to a tenth of the stall.
+                    if (record && record->throttle_percent != 0)
+                        lift = std::max(lift, muldiv_sat(stall, record->throttle_percent * 2, 2000));
                     const bool held = record && record->flight_mode != 0 && engine_efficiency(d) > 25;
                     if (lift <= stall && !held) {
                         d.velocity.z = stall == 0 ? double(ms) * -craft_fall * surface_settle
@@ -425,8 +437,10 @@ void water_step(dynamic& d, int32_t ms) {
 }
 
 void breathe(dynamic& d, int32_t ms, int percent) {
+    o2_indicator(d, false);
     if (d.air > 0) {
         d.air = std::max(0, d.air - muldiv_sat(tick_ms, percent, 100));
+        if (d.air > 0 && d.is_commander_body() && gamer && gamer->air_warning != 0) o2_indicator(d, true);
         return;
     }
     d.choke_ms -= ms;
@@ -462,9 +476,11 @@ void person_ground_contact(dynamic& d, float dt) {
                 if (alt > c95) d.velocity.z += (alt - c95) * dt * -1219.2001f * surface_settle / (ceiling - c95);
                 // Thin air.
                 const float pct = (float(alt) - 152.40001f) * 100.0f / (c95 - 152.40001f);
-                if (pct >= 1) breathe(d, int(dt * 1000.0f), int(std::min(pct, 100.0f)));
+                if (pct < 1) o2_indicator(d, false);
+                else breathe(d, int(dt * 1000.0f), int(std::min(pct, 100.0f)));
             }
         } else {
+            o2_indicator(d, false);
             if (touching) d.landed = 1;
             d.liftoff_ms = 4000;
             const int impact = impact_of(d.velocity, 10, 10);
@@ -486,6 +502,7 @@ void person_ground_contact(dynamic& d, float dt) {
         }
     }
     if (d.landed) {
+        o2_indicator(d, false);
         if (!d.standing_on && h < -2.2f) {
             fp_select_item(d, -1, -1);
             d.landed = 0;
@@ -511,6 +528,7 @@ void person_ground_contact(dynamic& d, float dt) {
 }
 
 void person_swim_step(dynamic& d, int32_t ms) {
+    o2_indicator(d, false);
     const int posture = d.posture;
     vec3d& w = steer_block.position;
     const float bottom = d.model_bottom_offset();

@@ -144,8 +144,11 @@ flow jump() {
     if (!c) return flow::next;
     if (surface()) {
         if (disabled() || c->kind_vehicle || is_towed(*c)) return flow::next;
+        if (c->kind_carrier && gamer && gamer->system_power(3) < 5) return flow::next;
         if (gamer && gamer->career != 0 && gamer->career != 2 && gamer->career != 9) return flow::next;
-        if (c->cruise_altitude > c->position.y) {
+        // The climb out needs the craft above its ceiling (on a surface the
+        // third coordinate is the height).
+        if (c->max_altitude() > c->position.z) {
             notice("TRANSIT_RTS_TOO_LOW", "BEEP01.WAV", 1000, 4);
             return flow::next;
         }

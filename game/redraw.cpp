@@ -75,7 +75,8 @@ sound_craft_facts craft_facts(dynamic& object) {
     f.on_foot = craft && craft->kind_body;
     f.ground_vehicle = craft && craft->kind_vehicle;
     if (const objdef* def = object.definition()) f.object_type = def->class_type;
-    f.engines_running = craft && craft->engines_on;
+    // On foot the "engine" loop is the rebreather, run by the suit's air supply.
+    f.engines_running = craft && (craft->kind_body ? craft->engine_loop_on() : craft->engines_on != 0);
     f.thrust = object.speed != 0;
     f.planet_surface = !object.in_space();
     f.in_water = object.is_afloat() || object.is_under_water() || object.is_on_seabed();

@@ -438,7 +438,7 @@ public:
     int16_t mode;
     int16_t status;
     int32_t reserved_2077;
-    int16_t reserved_2081;
+    int16_t air_warning;  // non-zero: the suit shows its O2 indicator while it feeds air
     int64_t credits;
     int32_t pay;
     int32_t minutes_played;
@@ -604,7 +604,7 @@ static_assert(offsetof(GAMER_CLASS, rank) == 2071);
 static_assert(offsetof(GAMER_CLASS, mode) == 2073);
 static_assert(offsetof(GAMER_CLASS, status) == 2075);
 static_assert(offsetof(GAMER_CLASS, reserved_2077) == 2077);
-static_assert(offsetof(GAMER_CLASS, reserved_2081) == 2081);
+static_assert(offsetof(GAMER_CLASS, air_warning) == 2081);
 static_assert(offsetof(GAMER_CLASS, credits) == 2083);
 static_assert(offsetof(GAMER_CLASS, pay) == 2091);
 static_assert(offsetof(GAMER_CLASS, minutes_played) == 2095);

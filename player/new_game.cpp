@@ -307,7 +307,7 @@ void GAMER_CLASS::new_game(int new_profile) {
     // 6.
     violations = 0;
     reserved_2077 = 0;
-    reserved_2081 = 0;
+    air_warning = 0;
     free_unload = 0;
     reserved_75488 = 0;
     tow_due_minute = 0;

@@ -63,6 +63,8 @@ constexpr int craft_drone_slots = 16;
 constexpr int craft_passenger_slots = 64;
 // The record's bytes after the `dynamic`.
 constexpr size_t craft_part_bytes = 1078;
+// Bit 7 of `craft_bits`: the player's O2 indicator (`engine_loop_on`).
+inline constexpr uint8_t craft_air_supply = 0x80;
 
 struct craft_record : dynamic {
     // The flight control's turn rates, binary-angle units a second (the
@@ -204,6 +206,9 @@ struct craft_record : dynamic {
     void set_radar_mode(int mode);
     // Slot state 1 or 5.
     bool is_manned() const { return slot_state == slot_in_space || slot_state == slot_stolen_away; }
+    // The air-supply flag of `craft_bits`: on while the player's body breathes
+    // from its suit (the O2 indicator); it starts the rebreather loop.
+    bool engine_loop_on() const { return (craft_bits & craft_air_supply) != 0; }
 
     // The target slots the record owns (empty before the start-up set-up).
     std::span<target_slot> targets();

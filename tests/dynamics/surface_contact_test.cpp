@@ -125,6 +125,39 @@ TEST_F(Surface, SpeedHoldsACraftUpAndTheCeilingPushesItDown) {
     objdef_table[shuttle].height_high = 0;
 }
 
+// The player's throttle lever gives the craft lift of up to a tenth of the
+// stall, never less than its speed already gives; other craft have no lever.
+TEST_F(Surface, ThePlayersThrottleHoldsUpATenthOfTheStall) {
+    struct row {
+        const char* name;
+        int throttle;
+        double forward;
+        double vz;  // after one 100 ms step: -121.92 x (stall - lift) / stall
+    } rows[] = {
+        {"lever down, standing still: the full sink", 0, 0, -100 * 1.2192},
+        {"lever full, standing still: a tenth of the stall", 100, 0, -100 * 1.2192 * 0.9},
+        {"lever at half: a twentieth", 50, 0, -100 * 1.2192 * 0.95},
+        {"speed giving more than the lever", 100, 42.5, -100 * 1.2192 * 0.5},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        craft_record* c = player_record(17, shuttle, surface);
+        c->set_position(vec3d(0, 0, test_surface::pad_height + 5 + 500));
+        c->radius = 20;
+        c->ground_bits = 1;
+        c->landed = 0;
+        c->flight_mode = 0;
+        c->throttle_percent = r.throttle;
+        c->velocity = vec3d(r.forward, 0, 0);
+        step(*c, ground_contact);
+        EXPECT_NEAR(D(c->velocity.z), r.vz, 1e-3);
+    }
+    // The same lever on a craft of no player record is not read.
+    dynamic* other = craft_at(shuttle, vec3d(0, 0, test_surface::pad_height + 5 + 500));
+    step(*other, ground_contact);
+    EXPECT_NEAR(D(other->velocity.z), -100 * 1.2192, 1e-3);
+}
+
 TEST_F(Surface, AFlyerTakesOffAboveItsLeastSpeedAndStopsBelowIt) {
     dynamic* d = craft_at(shuttle, vec3d(0, 0, 15));
     d->landed = 1;
@@ -344,6 +377,73 @@ TEST_F(Surface, APersonUnderWaterUsesUpItsAirAndDrowns) {
     EXPECT_LE(steps, 3 + 3 * 3 + 1);
     EXPECT_EQ(p->health, 0);
     *g.person_slot(5) = {};
+}
+
+// The O2 indicator (the air-supply flag of the player's record) is on while
+// the player's own body draws air from its suit with the air warning set:
+// under water and in thin air. Surfacing, the last of the air, landing and
+// low air clear it; another person's breath leaves it alone.
+TEST_F(Surface, TheO2IndicatorShowsWhileThePlayersBodyBreathesFromItsSuit) {
+    GAMER_CLASS& g = make_gamer();
+    craft_record* body = player_record(66, person, surface);
+    qvtest::the_player = body;
+    objdef_table[person].height_high = 2000;  // the thin air starts at 152.4
+    enum where { deep, surfaced, high, low, ground };
+    struct row {
+        const char* name;
+        where at;
+        int warning;
+        int air;
+        bool before;  // the indicator before the step
+        bool after;
+        int air_after;
+    } rows[] = {
+        {"under water with the warning", deep, 1, 5000, false, true, 4900},
+        {"under water without it", deep, 0, 5000, true, false, 4900},
+        {"the last of the air", deep, 1, 100, true, false, 0},
+        {"at the surface it breathes in", surfaced, 1, 5000, true, false, dynamic::air_supply_ms()},
+        // pct = (1000 - 152.4) x 100 / (1900 - 152.4) = 48 of a tick.
+        {"in thin air", high, 1, 5000, false, true, 4952},
+        {"below the thin air", low, 1, 5000, true, false, 5000},
+        {"standing on the ground", ground, 1, 5000, true, false, 5000},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g.air_warning = int16_t(r.warning);
+        body->craft_bits = r.before ? craft_air_supply : 0;
+        body->radius = 20;
+        body->ground_bits = 1;
+        body->air = r.air;
+        body->velocity = vec3d();
+        body->speed = 0;
+        body->liftoff_ms = 0;
+        body->landed = r.at == ground ? 1 : 0;
+        body->maneuver = r.at == deep || r.at == surfaced ? 8 : 0;
+        body->posture = r.at == deep ? 5 : r.at == surfaced ? 4 : 0;
+        switch (r.at) {
+        case deep: body->set_position(vec3d(8000, 0, -50)); break;
+        case surfaced: body->set_position(vec3d(8000, 100, 0)); break;
+        case high: body->set_position(vec3d(100, 100, test_surface::pad_height + 1000)); break;
+        case low: body->set_position(vec3d(100, 100, test_surface::pad_height + 100)); break;
+        case ground: body->set_position(vec3d(100, 100, test_surface::pad_height)); break;
+        }
+        if (r.at == deep || r.at == surfaced)
+            step(*body, person_swim_step);
+        else
+            step(*body, [](dynamic& o, int32_t ms) { person_ground_contact(o, float(ms) * 0.001f); });
+        EXPECT_EQ(body->engine_loop_on(), r.after);
+        EXPECT_EQ(V(body->air), r.air_after);
+    }
+    // A crewman under water beside the player breathes from his own suit.
+    body->craft_bits = craft_air_supply;
+    dynamic* other = craft_at(person, vec3d(8000, 0, -50));
+    other->maneuver = 8;
+    other->posture = 5;
+    other->air = 5000;
+    step(*other, person_swim_step);
+    EXPECT_EQ(V(other->air), 4900);
+    EXPECT_TRUE(body->engine_loop_on());
+    objdef_table[person].height_high = 0;
 }
 
 TEST_F(Surface, ShallowWaterPutsAPersonBackOnItsFeet) {

@@ -311,6 +311,31 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
         {"G", 34, none, quiet},
         {"H", 35, [] { hud_label_flags = 7; }, [] { return hud_label_flags == 0; }},
         {"J without an EMD", 36, none, [] { return !(craft_record_at(0)->event_bits & 0x80) && quiet(); }},
+        // The jump key on a surface: the climb out is offered only above the craft's
+        // ceiling (4,267.2 for the carrier's class), measured on the height
+        // coordinate, and never to a carrier with its engines unpowered.
+        {"Shift+9 on a surface, the carrier unpowered", 110,
+         [] {
+             craft_record_at(0)->region = region_handle(1);
+             craft_record_at(0)->set_position(vec3d(0, 0, 5000));
+         },
+         [] { return radio_posts.empty() && quiet(); }},
+        {"Shift+9 on a surface below the ceiling", 110,
+         [] {
+             gamer->power[19] = 5;
+             craft_record_at(0)->region = region_handle(1);
+             craft_record_at(0)->set_position(vec3d(0, 9000, 3000));
+             craft_record_at(0)->cruise_altitude = -1.0f;
+         },
+         [] { return posted("TRANSIT_RTS_TOO_LOW", 4) && !posted("MAINLOOP_RETURN_TO_SPACE", 13); }},
+        {"Shift+9 on a surface above the ceiling", 110,
+         [] {
+             gamer->power[19] = 5;
+             craft_record_at(0)->region = region_handle(1);
+             craft_record_at(0)->set_position(vec3d(0, 100, 5000));
+             craft_record_at(0)->cruise_altitude = 400;
+         },
+         [] { return posted("MAINLOOP_RETURN_TO_SPACE", 13) && !posted("TRANSIT_RTS_TOO_LOW", 4); }},
         {"K", 37, none, [] { return radar({"nearest 64", "nearest 64"}); }},
         {"L", 38, none, [] { return radar({"nearest 3", "nearest 64", "nearest 64"}); }},
         {";", 39, [] { gun_power_level(*craft_record_at(0)) = 3; },

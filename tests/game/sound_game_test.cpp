@@ -12,6 +12,7 @@
 
 #include "dynamics/dynamics.h"
 #include "game/command_line.h"
+#include "game/redraw.h"
 #include "game/startup.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -333,6 +334,26 @@ TEST_F(WorldSound, ChatterPlaysOnlyWhileThePlayerSitsInTheCarrier) {
     player_craft = craft_record_at(0);
     frame();
     EXPECT_FLOAT_EQ(slot(sound_slot_chatter).volume, 0.755f);
+}
+
+// On foot the engine loop is the rebreather: it follows the suit's air-supply
+// flag (the O2 indicator), not the record's engines.
+TEST_F(WorldSound, TheBodysRebreatherFollowsItsAirSupplyFlag) {
+    craft_record_setup(66);
+    craft_record* body = craft_record_at(66);
+    body->maneuver = 8;  // afloat: the rebreather of the water
+    body->engines_on = 1;
+    player_craft = body;
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on);
+        body->craft_bits = on ? craft_air_supply : 0;
+        // A change stops the old loop; the new one starts a frame later.
+        for (int i = 0; i < 2; ++i) {
+            player_craft_sounds_update();
+            frame();
+        }
+        EXPECT_EQ(sample(sound_slot_engine), on ? "PLAYER_O2_REBREATHER2.WAV" : "");
+    }
 }
 
 }  // namespace

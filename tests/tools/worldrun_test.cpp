@@ -1102,8 +1102,9 @@ TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
 
 // Planetfall on Orrin Prime takes the carrier down through the approach,
 // descent and landing into the planet's surface region; the jump key there
-// asks to climb back, and the climb takes it to orbit; the carrier's loss
-// then runs its 8 s and the gamer loses the carrier.
+// finds it below its ceiling (it comes down to its class's ceiling, which the
+// carrier's class leaves at 0) and says so; the climb takes it to orbit; the
+// carrier's loss then runs its 8 s and the gamer loses the carrier.
 TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
     const std::string args = key_script(folder->path(), "planetfall.txt",
                                         "4 call planetfall 1\n125 type SHIFT+9\n"
@@ -1115,7 +1116,8 @@ TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
 
     const run_result r = run("qvrn", 300, "planetfall", args);
     ASSERT_EQ(r.code, 0) << r.log;
-    EXPECT_NE(r.log.find("radio 0: Climb back to orbit? (Y/N)\n"), std::string::npos);
+    EXPECT_NE(r.log.find("radio 0: Too low to climb to orbit: gain height first\n"), std::string::npos);
+    EXPECT_EQ(r.log.find("radio 0: Climb back to orbit? (Y/N)\n"), std::string::npos);
     expect_in_order(r.log, {"CSV Tarrant Reach has left VERGE", "CSV Tarrant Reach has entered OrrinPrime",
                             "CSV Tarrant Reach has left OrrinPrime", "CSV Tarrant Reach has entered VERGE"});
     EXPECT_NE(r.dump.find("player craft: VERGEZ#"), std::string::npos) << dump_line(r.dump, "player craft:");
