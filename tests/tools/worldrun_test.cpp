@@ -387,7 +387,9 @@ TEST_F(WorldRun, TheRaidersStationLaunchesItsFightersAtTheCarrierAndRecallsThem)
 // still, its shields lowered (four quarters down): they launch a NEEDLE at
 // it and open fire with their guns; the rounds fly, hit through the
 // collision pass and wear the carrier's hull down, while its turrets shoot
-// back at the fighters. Two runs dump the same.
+// back at the fighters. Raider One, recalled with the station's craft,
+// flies home to Skarn Spire and docks there, not at the player's station.
+// Two runs dump the same.
 TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
     const fs::path script = folder->path() / "hold_fire.txt";
     {
@@ -400,6 +402,8 @@ TEST_F(WorldRun, TheStationsFightersFireGunsAndANeedleIntoTheHeldCarrier) {
     const run_result first = run("qvrn", 5000, "carrier_fire_a", hold);
     const run_result second = run("qvrn", 5000, "carrier_fire_b", hold);
     ASSERT_EQ(first.code, 0) << first.log;
+    EXPECT_NE(first.log.find("Raider One attempting dock with Skarn Spire\n"), std::string::npos);
+    EXPECT_EQ(first.log.find("Raider One attempting dock with Lantern Hold"), std::string::npos);
     const std::string launch = "Needle missile launched from EMP/INS Skewer fighter at CSV Tarrant Reach\n";
     const size_t launched = first.log.find(launch);
     ASSERT_NE(launched, std::string::npos) << first.log;
@@ -718,7 +722,7 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
 // throttle is eased once they are close (so the fighter never rams it) and
 // the fire key is pressed every frame. The raider dies by the fighter's
 // gunfire, its script's line reaches the radio, and it explodes: the sixty
-// fragments of its blast fly (the kill comes a little before tick 1,150),
+// fragments of its blast fly (the kill comes a little before tick 1,235),
 // then expire. Two runs dump the same.
 TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     const run_result start = run("qvrn", 0, "gunfire_start");
@@ -728,14 +732,16 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     ASSERT_EQ(raider_ref.rfind("VERGEZ#", 0), 0u) << start.dump;
     std::string keys = "5 call launch_fighter 0\n6 call player_switch_craft 1\n7 type BACK\n8 throttle 99\n8 call face_object " +
                        raider_ref.substr(7) + "\n";
-    for (int frame = 9; frame < 1200; ++frame) {
+    for (int frame = 9; frame < 1300; ++frame) {
         const std::string f = std::to_string(frame);
         if (frame == 520) keys += f + " throttle 30\n";
         keys += f + " call face_target\n";
         if (frame >= 450) keys += f + " type RETURN\n";
     }
     const std::string args = key_script(folder->path(), "gunfire.txt", keys.c_str());
-    const run_result burning = run("qvrn", 1150, "gunfire_burning", args);
+    // The kill lands at ticks 1,229-1,230; the fragments fly for less than
+    // 30 ticks.
+    const run_result burning = run("qvrn", 1235, "gunfire_burning", args);
     ASSERT_EQ(burning.code, 0) << burning.log;
     const std::string& log = burning.log;
     const size_t killed = log.find("EMP/INS Raider One destroyed by FC-1 (Excessive Damage)\n");
@@ -752,12 +758,17 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     EXPECT_EQ(log.find("Raider One attempting dock"), std::string::npos);
     expect_in_order(log.substr(killed), {"radio -34: Lantern Hold to all craft: one raider down.",
                                          "EMP/INS Raider One exploded", "EMP/INS Raider One creating blast"});
-    // Breaking up: the fragments of its blast are in flight.
+    // Breaking up: the fragments of its blast are in flight (a few may
+    // already have struck something and gone).
     EXPECT_EQ(object_lines(burning.dump, raider).find(" life 128 "), std::string::npos);
-    EXPECT_NE(burning.dump.find(" FRAG1.3D x60\n"), std::string::npos) << burning.dump;
-    EXPECT_EQ(run("qvrn", 1150, "gunfire_again", args).dump, burning.dump);
+    const size_t fragments = burning.dump.find(" FRAG1.3D x");
+    ASSERT_NE(fragments, std::string::npos) << burning.dump;
+    const long flying = std::strtol(burning.dump.c_str() + fragments + 11, nullptr, 10);
+    EXPECT_GE(flying, 50);
+    EXPECT_LE(flying, 60);
+    EXPECT_EQ(run("qvrn", 1235, "gunfire_again", args).dump, burning.dump);
     // Their lifetime over, the fragments are gone.
-    const run_result after = run("qvrn", 1200, "gunfire_after", args);
+    const run_result after = run("qvrn", 1290, "gunfire_after", args);
     ASSERT_EQ(after.code, 0) << after.log;
     EXPECT_EQ(after.dump.find("FRAG1.3D"), std::string::npos);
 }
