@@ -2,7 +2,10 @@
 // cell takes from its higher neighbours, and the coast rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "terrain/terrain.h"
@@ -111,4 +114,116 @@ TEST_F(PatchCells, ASeaCellBesideLandBecomesFlatCoastOnlyWithAWaterMap) {
     // All water around: no coast.
     r = build(0, {0, 64, 0, 0, 0, 64, 0, 0});
     EXPECT_EQ(r.layer[0], 0);
+}
+
+namespace {
+
+// The transition rule as its table reads: the positions of each row by
+// their offsets (dx, dz), then the mask and orientation it gives.
+struct TransitionRuleRow {
+    std::vector<std::pair<int, int>> positions;
+    int mask, orientation;
+};
+
+const std::vector<std::pair<int, int>> kCorners = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+const std::vector<std::pair<int, int>> kEdges = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
+
+const TransitionRuleRow kTransitionRule[46] = {
+    {{{-1, -1}}, 5, 0},
+    {{{1, -1}}, 5, 3},
+    {{{-1, 1}}, 5, 1},
+    {{{1, 1}}, 5, 2},
+    {{{-1, -1}, {1, 1}}, 16, 0},
+    {{{1, -1}, {-1, 1}}, 16, 1},
+    {{{-1, -1}, {1, -1}}, 4, 0},
+    {{{1, -1}, {1, 1}}, 4, 3},
+    {{{1, 1}, {-1, 1}}, 4, 2},
+    {{{-1, 1}, {-1, -1}}, 4, 1},
+    {{{-1, -1}, {1, -1}, {-1, 1}}, 7, 0},
+    {{{1, -1}, {1, 1}, {-1, -1}}, 7, 3},
+    {{{1, 1}, {-1, 1}, {1, -1}}, 7, 2},
+    {{{-1, 1}, {-1, -1}, {1, 1}}, 7, 1},
+    {kCorners, 8, 0},
+    {{{0, -1}}, 1, 2},
+    {{{-1, 0}}, 1, 3},
+    {{{1, 0}}, 1, 1},
+    {{{0, 1}}, 1, 0},
+    {{{0, -1}, {-1, 1}}, 9, 0},
+    {{{-1, 0}, {1, 1}}, 9, 1},
+    {{{1, 0}, {-1, -1}}, 9, 3},
+    {{{0, 1}, {1, -1}}, 9, 2},
+    {{{0, -1}, {1, 1}}, 10, 0},
+    {{{-1, 0}, {1, -1}}, 10, 1},
+    {{{1, 0}, {-1, 1}}, 10, 3},
+    {{{0, 1}, {-1, -1}}, 10, 2},
+    {{{0, -1}, {-1, 1}, {1, 1}}, 11, 0},
+    {{{-1, 0}, {1, -1}, {1, 1}}, 11, 1},
+    {{{1, 0}, {-1, 1}, {-1, -1}}, 11, 3},
+    {{{0, 1}, {-1, -1}, {1, -1}}, 11, 2},
+    {{{0, -1}, {0, 1}}, 13, 2},
+    {{{-1, 0}, {1, 0}}, 13, 1},
+    {{{0, -1}, {-1, 0}}, 3, 3},
+    {{{-1, 0}, {0, 1}}, 3, 0},
+    {{{1, 0}, {0, -1}}, 3, 2},
+    {{{0, 1}, {1, 0}}, 3, 1},
+    {{{0, -1}, {-1, 0}, {1, 1}}, 12, 0},
+    {{{-1, 0}, {0, 1}, {1, -1}}, 12, 1},
+    {{{1, 0}, {0, -1}, {-1, 1}}, 12, 3},
+    {{{0, 1}, {1, 0}, {-1, -1}}, 12, 2},
+    {{{0, -1}, {-1, 0}, {1, 0}}, 14, 1},
+    {{{-1, 0}, {0, 1}, {0, -1}}, 14, 2},
+    {{{1, 0}, {0, -1}, {0, 1}}, 14, 0},
+    {{{0, 1}, {1, 0}, {-1, 0}}, 14, 3},
+    {kEdges, 15, 0},
+};
+
+uint16_t neighbourSet(const std::vector<std::pair<int, int>>& positions) {
+    uint16_t set = 0;
+    for (const auto& [dx, dz] : positions) set |= ded2Neighbour(dx, dz);
+    return set;
+}
+
+}  // namespace
+
+TEST(PatchCellTransitions, EachRowOfTheRuleGivesItsMaskAndOrientation) {
+    ASSERT_EQ(ded2TransitionRows.size(), 46u);
+    for (size_t k = 0; k < 46; ++k) {
+        const TransitionRuleRow& row = kTransitionRule[k];
+        SCOPED_TRACE("row " + std::to_string(k + 1));
+        const uint16_t set = neighbourSet(row.positions);
+        EXPECT_EQ(ded2TransitionRows[k].positions, set);
+        EXPECT_EQ(ded2TransitionRows[k].mask, row.mask);
+        EXPECT_EQ(ded2TransitionRows[k].orientation, row.orientation);
+        // A set of exactly a row's positions ends on that row: every later
+        // row asks for a position it lacks.
+        uint8_t mask = 0, orientation = 0;
+        ded2TransitionFor(set, mask, orientation);
+        EXPECT_EQ(mask, row.mask);
+        EXPECT_EQ(orientation, row.orientation);
+    }
+}
+
+TEST(PatchCellTransitions, EveryNeighbourSetTakesTheLastRowItHolds) {
+    const std::pair<int, int> around[8] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (int bits = 0; bits < 256; ++bits) {
+        std::vector<std::pair<int, int>> held;
+        for (int b = 0; b < 8; ++b)
+            if (bits & (1 << b)) held.push_back(around[b]);
+        int mask = 1, orientation = 1;
+        for (const TransitionRuleRow& row : kTransitionRule) {
+            const bool all = std::all_of(row.positions.begin(), row.positions.end(), [&](const auto& p) {
+                return std::find(held.begin(), held.end(), p) != held.end();
+            });
+            if (all) mask = row.mask, orientation = row.orientation;
+        }
+        uint8_t gotMask = 0, gotOrientation = 0;
+        ded2TransitionFor(neighbourSet(held), gotMask, gotOrientation);
+        ASSERT_EQ(gotMask, mask) << "neighbour bits " << bits;
+        ASSERT_EQ(gotOrientation, orientation) << "neighbour bits " << bits;
+    }
+    // The cell's own bit is no neighbour: it changes nothing.
+    uint8_t mask = 0, orientation = 0;
+    ded2TransitionFor(ded2Neighbour(0, 0), mask, orientation);
+    EXPECT_EQ(mask, 1);
+    EXPECT_EQ(orientation, 1);
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/core.h"
@@ -264,4 +266,225 @@ TEST(TerrainUpload, TheWindowImageTurnsAroundTheWindowsOriginInEachFormat) {
     ded2UploadWindowImage(2, &image[0][0]);  // a texture that cannot be locked: nothing happens
     gfx = saved;
     ded2WindowX = ded2WindowZ = 0;
+}
+
+namespace {
+
+// A renderer whose tile map "tmap.tga" is a lockable 256 x 256 A8R8G8B8
+// texture (every other texture is the console's handle 0).
+class TileMapGfx : public GfxCon {
+public:
+    static constexpr int kTileMap = 7;
+    int loadTexture(const char* file, int, unsigned, int, int) override {
+        return std::strcmp(file, "tmap.tga") == 0 ? kTileMap : 0;
+    }
+    void* lockTexture(int handle, int* format, int* pitch) override {
+        if (handle != kTileMap) return nullptr;
+        *format = 21;
+        *pitch = 256 * 4;
+        return bits.data();
+    }
+    int getTextureWidth(int handle) override { return handle == kTileMap ? 256 : 0; }
+    int getTextureHeight(int handle) override { return handle == kTileMap ? 256 : 0; }
+    uint32_t texel(int c, int r) const {
+        uint32_t t = 0;
+        std::memcpy(&t, bits.data() + size_t(r) * 1024 + size_t(c) * 4, 4);
+        return t;
+    }
+    std::vector<uint8_t> bits = std::vector<uint8_t>(256 * 1024, 0);
+};
+
+// What the demo planet's maps and climate bands make of a cell.
+struct MapCell {
+    float height;    // world units
+    int layer;       // before any scene paints it
+    uint32_t shade;  // 0x00RRGGBB
+};
+
+// The outpost: the site at cell (128, 128) of tile (1, 1), its cargo at
+// (128, 127); each paints its own cell and the one east of it with the
+// site layer, and levels the 4 x 4 block from one cell before its own.
+constexpr double kOutpost = 307200;
+const std::pair<int, int> kPainted[4] = {{128, 128}, {129, 128}, {128, 127}, {129, 127}};
+
+bool painted(int x, int z) {
+    return std::find(std::begin(kPainted), std::end(kPainted), std::pair{x, z}) != std::end(kPainted);
+}
+
+class TerrainWindowMaps : public TerrainWindow {
+protected:
+    // The cell `dx`, `dz` cells from the camera's, from the height map, the
+    // planet-wide map and the band of its latitude.
+    static MapCell mapCell(int dx, int dz) {
+        const ded2EngineState& e = ded2Engine;
+        const ded2LightState& l = ded2Light;
+        const double cornerX = ded2CameraWrappedX() - ded2Camera.cellFracX;
+        const double z = ded2CameraWrappedZ() - ded2Camera.cellFracZ + dz * 800.0;
+        int band = int(z / e.worldExtent * 510);
+        if (band >= 255) band = 510 - band;
+        if (band < 0) band = -band;
+        const int sx = ded2Camera.wrapX + dx, sz = ded2Camera.wrapZ + dz;
+        const int t = ded2HeightMapByte(sx, sz);
+        const int g = int(ded2GlobalHeightAt(cornerX + dx * 800.0, z));
+        const float h = (float(t - e.waterLevel) - l.bandWater[band] - 112.0f + float(g)) * l.bandScale[band];
+        MapCell cell{h * 50.0f, 0, 0};
+        const int8_t slope = int8_t(t - (2 * t + ded2HeightMapByte(sx + 1, sz) + ded2HeightMapByte(sx + 1, sz + 1)) / 4);
+        if (int(h) >= 0) {
+            cell.layer = 2;
+            for (int j = 0; j < l.bandTexHeightCount; ++j)
+                if (l.bandTexHeights[band][j] < int(h)) cell.layer = j;
+            if (slope > 5 || slope < -5) cell.layer = std::max(cell.layer - 1, 1);
+        }
+        const int s = h < 0 ? int(-2.0f * h) : int(l.bandScale[band] * 16) * (ded2HeightMapByte(sx + 1, sz - 1) - t);
+        for (int c = 0; c < 3; ++c) cell.shade |= uint32_t(std::clamp(ded2Tint[c] - s, 0, 255)) << (16 - 8 * c);
+        return cell;
+    }
+
+    // Walks the camera to world (x, z) in moves of at most ten cells.
+    static void walkTo(double x, double z) {
+        while (std::fabs(x - ded2Camera.worldX) > 1 || std::fabs(z - ded2Camera.worldZ) > 1) {
+            const double sx = std::clamp(x - ded2Camera.worldX, -8000.0, 8000.0);
+            const double sz = std::clamp(z - ded2Camera.worldZ, -8000.0, 8000.0);
+            ded2SetCamera(ded2Camera.worldX + sx, 10, ded2Camera.worldZ + sz);
+        }
+    }
+
+    // The tile map the moving builds left equals a full build's, then the
+    // window, its image and the patch's cell records against the maps.
+    // Counts the patch's coast cells in `coastCells`.
+    void checkAgainstTheMaps(const char* where) {
+        SCOPED_TRACE(where);
+        const std::vector<uint8_t> moved = tileMap.bits;
+        ded2Engine.rebuildAll = 1;
+        ded2UpdateTerrain(1);
+        EXPECT_TRUE(moved == tileMap.bits) << "the tile map after moving builds is a full build's";
+        EXPECT_EQ(ded2ActiveCraterCount, 0);
+        EXPECT_EQ(ded2Camera.tileX, 1);
+        EXPECT_EQ(ded2Camera.tileZ, 1);
+        const int n = ded2Engine.viewCells + 1;
+
+        // The outpost's level: its cell's height, or the sea's when below it.
+        const MapCell outpost = mapCell(128 - ded2Camera.cellX, 128 - ded2Camera.cellZ);
+        const float level = std::max(outpost.height, 0.0f);
+        int sea = 0, faults = 0;
+        std::set<int> landLayers;
+        for (int dz = -128; dz < 128; ++dz)
+            for (int dx = -128; dx < 128; ++dx) {
+                const int x = (ded2WindowX + dx) & 255, z = (ded2WindowZ + dz) & 255;
+                const ded2Cell cell = ded2Cells[x][z];
+                const MapCell want = mapCell(dx, dz);
+                const bool inPatch = std::abs(dx) <= n && std::abs(dz) <= n;
+                const bool levelled = x >= 127 && x <= 130 && z >= 126 && z <= 130;
+                if (painted(x, z)) {
+                    faults += cell.layer != 128 || cell.variant != 20;
+                } else {
+                    faults += cell.layer != want.layer;
+                    sea += want.layer == 0;
+                    if (want.layer != 0) landLayers.insert(want.layer);
+                }
+                faults += cell.colour != want.shade;
+                if (levelled)
+                    faults += cell.height != level;
+                else if (!inPatch)
+                    faults += cell.height != want.height;
+                // The image: the layer's block colour of the cell's variant
+                // plus its shade, less 190 (a painted cell, and a coast cell
+                // whose variant the patch turned into its mask, excepted).
+                if (painted(x, z) || (inPatch && want.layer == 0)) continue;
+                const uint32_t k = ded2Engine.layers[want.layer].blockColours[cell.variant & 15];
+                uint32_t texel = 0xFF000000u;
+                for (int shift : {16, 8, 0})
+                    texel |= uint32_t(std::clamp(int((k >> shift) & 255) + int((want.shade >> shift) & 255) - 190, 0, 255))
+                             << shift;
+                faults += tileMap.texel(dx + 128, dz + 128) != texel;
+                if (faults > 20) {
+                    ADD_FAILURE() << "cell " << dx << "," << dz << " layer " << int(cell.layer) << " (maps "
+                                  << want.layer << ") height " << float(cell.height) << " (maps " << want.height << ")";
+                    return;
+                }
+            }
+        EXPECT_EQ(faults, 0);
+        EXPECT_GT(sea, 1000) << "a third of the map lies under the sea";
+        EXPECT_GE(landLayers.size(), 3u);
+        EXPECT_EQ(ded2Cells[128][128].levelled, 1);
+        EXPECT_EQ(ded2Cells[128][127].levelled, 1);
+
+        // The patch's cell records: corners, base layer, the coast.
+        const ded2PatchPool& pool = *ded2Engine.patchPool;
+        coastCells = 0;
+        for (int i = 0; i < 2 * n; ++i)
+            for (int j = 0; j < 2 * n; ++j) {
+                const ded2PatchCell& r = *pool.cells[i * 2 * n + j];
+                const int x = (ded2WindowX - n + j) & 255, z = (ded2WindowZ - n + i) & 255, q = i * (2 * n + 1) + j;
+                const int own = ded2Cells[x][z].layer;
+                bool land = false;
+                std::set<int> higher;
+                for (int ez = -1; ez <= 1; ++ez)
+                    for (int ex = -1; ex <= 1; ++ex) {
+                        const int l = ded2Cells[(x + ex) & 255][(z + ez) & 255].layer;
+                        land |= (ex || ez) && l != 0 && l != ded2WaterLayer;
+                        if (l > own) higher.insert(l);
+                    }
+                const bool isCoast = (own == 0 || own == ded2WaterLayer) && land;
+                coastCells += isCoast;
+                ASSERT_EQ(r.visible, 1);
+                ASSERT_EQ((std::vector<int>{r.corner[0], r.corner[1], r.corner[2], r.corner[3]}),
+                          (std::vector<int>{q + 1, q + 2 * n + 2, q, q + 2 * n + 1}));
+                ASSERT_EQ(r.layer[0], isCoast ? ded2WaterLayer : own) << x << "," << z;
+                ASSERT_EQ(int(r.overlayCount), own < 127 ? std::min<int>(int(higher.size()), 5) : 0) << x << "," << z;
+                const int entry = isCoast ? r.variant[0] : ded2Cells[x][z].variant;
+                const float* pairs = ded2Engine.tileUV[entry][isCoast ? r.orientation[0] : 0];
+                const int pair[4] = {2, 3, 1, 0};
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(float(r.texU[0][k]), pairs[2 * pair[k]]) << x << "," << z;
+                    ASSERT_EQ(float(r.texV[0][k]), pairs[2 * pair[k] + 1]) << x << "," << z;
+                    if (isCoast) ASSERT_EQ(pool.vertices[r.corner[k]].y, 0.0f) << "a coast cell lies at sea level";
+                }
+            }
+    }
+
+    TileMapGfx tileMap;
+    int coastCells = 0;
+};
+
+}  // namespace
+
+TEST_F(TerrainWindowMaps, TheDemoPlanetsLayersAndTileMapFollowItsMaps) {
+    gfx = &tileMap;
+    ASSERT_TRUE(loadDemoPlanet());
+    ASSERT_NE(ded2TileMapTexture, 0);
+    ASSERT_TRUE(ded2CurrentType->hasWatermap);
+    ASSERT_TRUE(ded2CurrentPlanet->hasGheightmap);
+    // Block colours of our own, told apart by layer and variant, so that
+    // the image shows which layer each cell took.
+    for (int l = 0; l < ded2LayerCount; ++l)
+        for (int v = 0; v < 16; ++v)
+            ded2Engine.layers[l].blockColours[v] =
+                uint32_t((l * 37 + v * 11) & 255) << 16 | uint32_t((l * 13 + v * 7) & 255) << 8 | uint32_t((l * 5 + v * 29) & 255);
+    ded2Engine.viewCells = 12;
+
+    // Into the outpost from 30 cells west and 20 south, cell by few cells.
+    ded2SetCamera(kOutpost - 30 * 800 + 400, 10, kOutpost - 20 * 800 + 400);
+    walkTo(kOutpost + 400, kOutpost + 400);
+    ASSERT_EQ(ded2Camera.cellX, 128);
+    ASSERT_EQ(ded2Camera.cellZ, 128);
+    checkAgainstTheMaps("at the outpost");
+    if (HasFailure()) return;
+
+    // Then to the shore nearest the outpost, some way from it.
+    int best = -1, bestX = 0, bestZ = 0;
+    for (int x = 40; x < 216; ++x)
+        for (int z = 40; z < 216; ++z) {
+            if (ded2Cells[x][z].layer != 0) continue;
+            const int d = std::max(std::abs(x - 128), std::abs(z - 128));
+            if (d < 20 || (best >= 0 && d >= best)) continue;
+            bool land = false;
+            for (int e = 0; e < 4; ++e) land |= ded2Cells[x + (e == 0) - (e == 1)][z + (e == 2) - (e == 3)].layer != 0;
+            if (land) best = d, bestX = x, bestZ = z;
+        }
+    ASSERT_GE(best, 0) << "the demo planet has a shore within 88 cells of the outpost";
+    walkTo(204800 + bestX * 800 + 400, 204800 + bestZ * 800 + 400);
+    ASSERT_EQ(ded2Camera.cellX, bestX);
+    checkAgainstTheMaps("at the shore");
+    EXPECT_GT(coastCells, 0);
 }
