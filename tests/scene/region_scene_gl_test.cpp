@@ -163,10 +163,10 @@ TEST_F(RegionSceneGl, TheShipsSunwardSideReadsBrighterThanItsFarSide) {
     }
 }
 
-// The demo's cloaking raider is a Skewer (its class's model, above) whose
-// cloak the mission turns on. Engaging, it fades through the cloak program
-// with its shimmer; on, it is not drawn; a hit while its cloak is not ready
-// makes it flicker back with electric arcs crawling over the hull.
+// A raider of the demo's Skewer class (its model from the demo sets, above)
+// cloaking. Engaging, it fades through the cloak program with its shimmer;
+// on, it is not drawn; a hit while its cloak is not ready makes it flicker
+// back with electric arcs crawling over the hull.
 uint32_t cloak_clock_ms = 0;
 int cloak_program_draws = 0, cloak_arcs = 0;
 void (*real_cloak_constants)(zrMesh*, float) = nullptr;

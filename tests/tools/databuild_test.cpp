@@ -685,18 +685,11 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
         }
         // With Skarn Spire, the Warden, the Courier, the four parked craft, the
         // minelayer, the sweeper, Lantern Hold's infirmary, stores, two pads,
-        // three marines and two boarders, the outpost's rover and Kestrel's
-        // cloaked raider.
-        ASSERT_EQ(made.size(), 24u);
+        // three marines and two boarders, and the outpost's rover.
+        ASSERT_EQ(made.size(), 23u);
         for (int id = 2061; id <= 2069; ++id)
             EXPECT_EQ(region_from_handle(made[id]->region)->name(), std::string("VERGEZ")) << id;
         EXPECT_EQ(region_from_handle(made[2070]->region)->name(), std::string("OrrinPrime"));
-        // The cloaking raider starts with its cloak on and the tactics that
-        // drop and raise it with its condition.
-        EXPECT_EQ(region_from_handle(made[2071]->region)->name(), std::string("Kestrel"));
-        EXPECT_EQ(int{made[2071]->cloak_state}, cloak_on);
-        EXPECT_EQ(int{made[2071]->cloak_tactics}, 1);
-        EXPECT_EQ(int{made[2071]->race}, 2);
         auto text = [](platform::handle32 h) { return std::string(reinterpret_cast<const char*>(block_bytes(h).data())); };
         EXPECT_EQ(text(made[2048]->custom_name), "Lantern Hold");
         EXPECT_EQ(region_from_handle(made[2048]->region)->name(), std::string("VERGEZ"));
