@@ -187,6 +187,8 @@ TEST_F(RegionSceneGl, TheCloakingRaiderShimmersAwayAndSparksWhenItsCloakFlickers
     sun_direction = vec3d_normalize(vec3d(1, 0.2, 0.3));
     const auto saved_import = render_import;
     uint32_t (*const saved_clock)() = node_effect_clock;
+    void (*const saved_release_effect)(int32_t) = tag_release_effect;
+    void (*const saved_release_emitter)(zrFastParticles*) = tag_release_emitter;
     zrFastParticleManager& manager = *zrFastParticleManager::instance();
     dynamic& d = craft_records[1];
     // Whatever the checks find, the next test gets the raider uncloaked.
@@ -203,6 +205,8 @@ TEST_F(RegionSceneGl, TheCloakingRaiderShimmersAwayAndSparksWhenItsCloakFlickers
         d.event_bits = 0;
         render_import = saved_import;
         node_effect_clock = saved_clock;
+        tag_release_effect = saved_release_effect;
+        tag_release_emitter = saved_release_emitter;
     }};
     tag_fx_register();
     cloak_clock_ms = 100000;
@@ -262,8 +266,9 @@ TEST_F(RegionSceneGl, TheCloakingRaiderShimmersAwayAndSparksWhenItsCloakFlickers
     for (int i = 0; i < 60 && cloak_arcs == 0; ++i) frame();
     EXPECT_GT(cloak_arcs, 0) << "no arc in 60 frames";
     const half_mean without = mean_of_all(frame());
-    const half_mean with = mean_of_all(
-        qvtest::region_frame_gl(*gfx, region_from_handle(region_handle(0)), screen_w, screen_h, [] { sfx_manager_frame(); }));
+    region* r = region_from_handle(region_handle(0));
+    const half_mean with =
+        mean_of_all(qvtest::region_frame_gl(*gfx, r, screen_w, screen_h, [] { sfx_manager_frame(); }));
     EXPECT_EQ(without.pixels, 0) << "the cloaked hull stays faded while it flickers";
     EXPECT_GT(with.pixels, 50) << "the arcs crawl where the hull is faded";
 
