@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -160,6 +161,124 @@ TEST_F(RegionSceneGl, TheShipsSunwardSideReadsBrighterThanItsFarSide) {
         EXPECT_GT(sunward.channel[0], sunward.channel[1] + 20);
         EXPECT_GT(far.channel[0], far.channel[1] + 10);
     }
+}
+
+// A raider of the demo's Skewer class (its model from the demo sets, above)
+// cloaking. Engaging, it fades through the cloak program with its shimmer;
+// on, it is not drawn; a hit while its cloak is not ready makes it flicker
+// back with electric arcs crawling over the hull.
+uint32_t cloak_clock_ms = 0;
+int cloak_program_draws = 0, cloak_arcs = 0;
+void (*real_cloak_constants)(zrMesh*, float) = nullptr;
+int32_t (*real_create_arc)(zrModel*, const zrVector&, const zrVector&, float, float, float, float,
+                           const char*) = nullptr;
+
+// The lit pixels of a picture and the mean of each channel over them.
+half_mean mean_of_all(const std::vector<uint32_t>& picture) {
+    half_mean a = mean_of_half(picture, false), b = mean_of_half(picture, true);
+    half_mean m;
+    m.pixels = a.pixels + b.pixels;
+    for (int c = 0; c < 3; ++c)
+        m.channel[c] = (a.channel[c] * a.pixels + b.channel[c] * b.pixels) / std::max(1, m.pixels);
+    return m;
+}
+
+TEST_F(RegionSceneGl, TheCloakingRaiderShimmersAwayAndSparksWhenItsCloakFlickers) {
+    sun_direction = vec3d_normalize(vec3d(1, 0.2, 0.3));
+    const auto saved_import = render_import;
+    uint32_t (*const saved_clock)() = node_effect_clock;
+    void (*const saved_release_effect)(int32_t) = tag_release_effect;
+    void (*const saved_release_emitter)(zrFastParticles*) = tag_release_emitter;
+    zrFastParticleManager& manager = *zrFastParticleManager::instance();
+    dynamic& d = craft_records[1];
+    // Whatever the checks find, the next test gets the raider uncloaked.
+    struct on_exit {
+        std::function<void()> undo;
+        ~on_exit() { undo(); }
+    } restore{[&] {
+        sfx_manager.clearAll();
+        manager.releaseShaders();
+        ship->setNodeEffectFlag(false);
+        ship->setNodeEffect(0, 0, 0, nullptr, false, false, false);
+        d.cloak_state = cloak_off;
+        d.cloak_flicker_ms = 0;
+        d.event_bits = 0;
+        render_import = saved_import;
+        node_effect_clock = saved_clock;
+        tag_release_effect = saved_release_effect;
+        tag_release_emitter = saved_release_emitter;
+    }};
+    tag_fx_register();
+    cloak_clock_ms = 100000;
+    node_effect_clock = [] { return cloak_clock_ms; };
+    cloak_program_draws = cloak_arcs = 0;
+    real_cloak_constants = render_import.setCloakConstants;
+    ASSERT_NE(real_cloak_constants, nullptr);
+    render_import.setCloakConstants = [](zrMesh* mesh, float t) {
+        ++cloak_program_draws;
+        real_cloak_constants(mesh, t);
+    };
+    real_create_arc = render_import.createElectricity;
+    ASSERT_NE(real_create_arc, nullptr);
+    render_import.createElectricity = [](zrModel* node, const zrVector& from, const zrVector& to, float thickness,
+                                         float speed, float spread, float strength, const char* texture) {
+        ++cloak_arcs;
+        return real_create_arc(node, from, to, thickness, speed, spread, strength, texture);
+    };
+    // The cloak and jump programs, as the shader manager's set-up makes them.
+    manager.createShaders();
+    ASSERT_NE(manager.cloakShader, nullptr) << "no cloak program";
+
+    const half_mean plain = mean_of_all(frame());
+    ASSERT_GT(plain.pixels, 1000);
+    EXPECT_EQ(cloak_program_draws, 0) << "an uncloaked hull draws with its own technique";
+
+    cloak_engage(d);
+    EXPECT_EQ(int{d.cloak_state}, cloak_engaging);
+    // The fade starts with the first frame that draws it.
+    const half_mean begun = mean_of_all(frame());
+    EXPECT_GT(cloak_program_draws, 0) << "the engaging hull draws through the cloak program";
+    cloak_clock_ms += 1500;  // half of the 3 s fade
+    const half_mean half = mean_of_all(frame());
+    cloak_clock_ms += 1200;
+    const half_mean late = mean_of_all(frame());
+    // The hull fades through the program's shimmer: whole and untinted at
+    // the start, a blue-white light over it half way, nearly gone near the
+    // end (the default technique would draw it the same throughout).
+    EXPECT_GT(begun.pixels, plain.pixels * 9 / 10);
+    EXPECT_GT(begun.channel[0], begun.channel[2] + 30) << "the hull's red";
+    EXPECT_GT(half.channel[2], half.channel[0] + 10) << "the shimmer's blue";
+    EXPECT_GT(half.channel[2], begun.channel[2] * 2);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(late.channel[c], std::min(begun.channel[c], half.channel[c]) / 2) << c;
+    EXPECT_EQ(cloak_arcs, 0);
+
+    // The fade run: the cloak is on and nothing of the raider is drawn.
+    cloak_clock_ms += 400;
+    cloak_update(d, 100);
+    EXPECT_EQ(int{d.cloak_state}, cloak_on);
+    EXPECT_EQ(mean_of_all(frame()).pixels, 0);
+
+    // A hit disturbs the cloak, which is not ready: the raider flickers back
+    // for 500 ms, sparking; an arc starts on one frame in ten or so.
+    crt::srand(5);
+    cloak_interrupt(d);
+    EXPECT_EQ(int{d.cloak_flicker_ms}, 500);
+    for (int i = 0; i < 60 && cloak_arcs == 0; ++i) frame();
+    EXPECT_GT(cloak_arcs, 0) << "no arc in 60 frames";
+    const half_mean without = mean_of_all(frame());
+    region* r = region_from_handle(region_handle(0));
+    const half_mean with =
+        mean_of_all(qvtest::region_frame_gl(*gfx, r, screen_w, screen_h, [] { sfx_manager_frame(); }));
+    EXPECT_EQ(without.pixels, 0) << "the cloaked hull stays faded while it flickers";
+    EXPECT_GT(with.pixels, 50) << "the arcs crawl where the hull is faded";
+
+    // The flicker runs out: the sparking stops and the raider is gone again.
+    cloak_update(d, 500);
+    EXPECT_EQ(int{d.cloak_flicker_ms}, 0);
+    const int arcs = cloak_arcs;
+    sfx_manager.clearAll();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(mean_of_all(frame()).pixels, 0);
+    EXPECT_EQ(cloak_arcs, arcs);
 }
 
 }  // namespace
