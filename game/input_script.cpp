@@ -86,7 +86,8 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"hurt_commander", 100},     {"station_service", -1},
                                   {"station_menu", 4},         {"gesture", 12},
                                   {"carrier_fly_to", 9999},   {"teleport_to_object", 9999},
-                                  {"face_object", 9999},      {"face_target", -1}};
+                                  {"face_object", 9999},      {"face_target", -1},
+                                  {"player_target_person", 9999}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -279,6 +280,14 @@ void run_call(const std::string& name, int value) {
             craft->target = locations[size_t(value)].static_object;
             if (craft_record* record = craft_record_of(craft)) record->craft_target = craft->target;
         }
+    } else if (name == "player_target_person") {
+        // The person N of the player's region (the dump's #N) becomes the
+        // player's target, as the on-foot aim picks one: the one a gesture
+        // addresses.
+        dynamic* craft = restart_player_craft();
+        dynamic* target = region_object(craft, value);
+        craft_record* record = craft ? craft_record_of(craft) : nullptr;
+        if (record && target && target != craft && target->is_person()) record->craft_target = head_handle(target);
     } else if (name == "player_target") {
         dynamic* craft = restart_player_craft();
         craft_record* target = craft_record_at(value);

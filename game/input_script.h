@@ -59,7 +59,10 @@
 //                          craft turns at once to aim its guns at it, where
 //                          a round meets it on its course; a body on foot
 //                          turns about its up axis to face it), "face_target"
-//                          (the flown craft's aim on the radar target it has)
+//                          (the flown craft's aim on the radar target it has),
+//                          "player_target_person N" (person N of the
+//                          player's region, the dump's #N, becomes the
+//                          player's target: the one a gesture addresses)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

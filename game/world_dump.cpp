@@ -188,6 +188,11 @@ std::string world_dump_text() {
                           reference(names, d->leader).c_str(), reference(names, d->home).c_str(),
                           reference(names, d->orbit_centre).c_str(), reference(names, d->route_gate).c_str(),
                           int(d->goal_region));
+            // A person's crew id (-1 none) and the gesture it is at (step/timer
+            // left), so a run shows who answers whom.
+            if (d->is_person())
+                out += format("     person %d gesture %d/%d\n", int(d->person_id), int(d->gesture_step),
+                              int(d->gesture_timer));
             // A networked object's id, and whether another machine masters it.
             if (d->mp_id != 0)
                 out += format("     net %d%s\n", int(d->mp_id), (d->flags & object_remote) ? " copy" : "");

@@ -1341,6 +1341,31 @@ body_state body_at(const run_result& r) {
     return b;
 }
 
+// The number of the object titled `title` in its region (the dump's #N), or -1.
+int object_number(const std::string& dump, const std::string& title) {
+    const size_t at = dump.find(title);
+    const size_t hash = at == std::string::npos ? at : dump.rfind("  #", at);
+    return hash == std::string::npos ? -1 : std::atoi(dump.c_str() + hash + 3);
+}
+
+// The player's body as the dump names it ("REGION#n").
+std::string body_name(const run_result& r) {
+    const std::string line = dump_line(r.dump, "player craft: ");
+    const size_t from = std::strlen("player craft: ");
+    return line.size() > from ? line.substr(from, line.find(' ', from) - from) : std::string();
+}
+
+// The gesture step of the person titled `title` (its "person ... gesture
+// STEP/TIMER" line), or -1.
+int person_gesture(const std::string& dump, const std::string& title) {
+    const size_t at = dump.find(title);
+    const size_t line = at == std::string::npos ? at : dump.find("\n     person ", at);
+    const size_t next = at == std::string::npos ? at : dump.find("\n  #", at);
+    if (line == std::string::npos || (next != std::string::npos && next < line)) return -1;
+    int id = 0, step = -1, timer = 0;
+    return std::sscanf(dump.c_str() + line, "\n     person %d gesture %d/%d", &id, &step, &timer) == 3 ? step : -1;
+}
+
 // The angle between the body's facings of two dumps, in radians.
 double facing_turn(const std::string& a, const std::string& b) {
     const std::vector<double> p = vector_after(a, "player flight:", "facing"), q = vector_after(b, "player flight:", "facing");
@@ -1354,20 +1379,21 @@ double facing_turn(const std::string& a, const std::string& b) {
 // sent to Lantern Hold, turns and flies; he rides with it and stays on the
 // deck. The crouch, prone and run keys change his posture and status text.
 // The salute key (a held ';', a bound command) is refused while he holds the
-// pistol that Weapon 1 drew, and salutes once he has holstered it. Two runs
-// dump the same.
+// pistol that Weapon 1 drew, and salutes once he has holstered it. A marine
+// he tells to follow him answers his next salute with his own. Two runs dump
+// the same.
 TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
-    const std::string args = key_script(folder->path(), "deck.txt",
-                                        "0 key down S\n0 key down Q\n150 key up Q\n170 key up S\n"
-                                        "172 type ALT+E\n"
-                                        "175 key down F\n177 key down D\n187 key up D\n187 key down Z\n"
-                                        "205 key up F\n215 key up Z\n"
-                                        "220 call carrier_fly_to 0\n220 key down W\n440 key up W\n"
-                                        "450 key down C\n451 key up C\n"
-                                        "470 key down X\n471 key up X\n490 key down X\n491 key up X\n"
-                                        "500 key down LSHIFT\n500 key down W\n510 key up W\n510 key up LSHIFT\n"
-                                        "520 key down 1\n521 key up 1\n560 key down ;\n561 key up ;\n"
-                                        "570 key down 0\n571 key up 0\n590 key down ;\n591 key up ;\n");
+    const std::string deck_keys = "0 key down S\n0 key down Q\n150 key up Q\n170 key up S\n"
+                                  "172 type ALT+E\n"
+                                  "175 key down F\n177 key down D\n187 key up D\n187 key down Z\n"
+                                  "205 key up F\n215 key up Z\n"
+                                  "220 call carrier_fly_to 0\n220 key down W\n440 key up W\n"
+                                  "450 key down C\n451 key up C\n"
+                                  "470 key down X\n471 key up X\n490 key down X\n491 key up X\n"
+                                  "500 key down LSHIFT\n500 key down W\n510 key up W\n510 key up LSHIFT\n"
+                                  "520 key down 1\n521 key up 1\n560 key down ;\n561 key up ;\n"
+                                  "570 key down 0\n571 key up 0\n590 key down ;\n591 key up ;\n";
+    const std::string args = key_script(folder->path(), "deck.txt", deck_keys.c_str());
     const std::string carrier = "\"CSV Tarrant Reach\"";
 
     // Down on the deck: standing on the carrier, a body height above its plates.
@@ -1439,6 +1465,36 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     EXPECT_EQ(body_at(salute).hand, -1);
     EXPECT_EQ(body_at(salute).on, ref_of(salute.dump, carrier));
     EXPECT_EQ(run("qvrn", 592, "deck_salute_again", args).dump, salute.dump);
+
+    // A marine of Lantern Hold's squad, targeted, is told to follow him (the
+    // follow-me gesture): he answers it and takes the commander as his
+    // leader. The commander's next salute he answers with his own: hands
+    // emptied (0.75-1.25 s), in position (1 s, as he is walking after his
+    // leader), then the salute's 1.2 s, which holds at 2.4 s in either case.
+    const int okafor = object_number(salute.dump, "\"Marine Okafor\"");
+    ASSERT_GE(okafor, 0) << salute.dump;
+    const std::string follow = key_script(
+        folder->path(), "deck_follow.txt",
+        (deck_keys + "600 call player_target_person " + std::to_string(okafor) + "\n601 call gesture 12\n" +
+         "640 key down ;\n641 key up ;\n")
+            .c_str());
+    const run_result told = run("qvrn", 602, "deck_follow_me", follow);
+    ASSERT_EQ(told.code, 0) << told.log;
+    EXPECT_EQ(dump_line(told.dump, "player on foot:"),
+              "player on foot: health 100 ff 0 gesture 12/1100 station 0/0 cooldown 0 items 1 left 0");
+    EXPECT_NE(object_lines(told.dump, "\"Marine Okafor\"").find("leader " + body_name(told)), std::string::npos)
+        << object_lines(told.dump, "\"Marine Okafor\"");
+    EXPECT_EQ(person_gesture(told.dump, "\"Marine Okafor\""), 1);
+    // Before the salute he is done with the last gesture; 2.4 s after it he
+    // salutes.
+    const run_result ready = run("qvrn", 640, "deck_follower_ready", follow);
+    ASSERT_EQ(ready.code, 0) << ready.log;
+    EXPECT_EQ(person_gesture(ready.dump, "\"Marine Okafor\""), 0);
+    const run_result answered = run("qvrn", 664, "deck_follower_salutes", follow);
+    ASSERT_EQ(answered.code, 0) << answered.log;
+    EXPECT_NE(object_lines(answered.dump, "\"Marine Okafor\"").find("leader " + body_name(answered)),
+              std::string::npos);
+    EXPECT_EQ(person_gesture(answered.dump, "\"Marine Okafor\""), 3);
 }
 
 // The commander leaves the carrier, beams to the infirmary on Lantern Hold's

@@ -433,6 +433,53 @@ TEST_F(ShuttleOps, TheTransporterBeamsThePadDownAndTheMarkedUp) {
     EXPECT_EQ(int(down->state), 12);
 }
 
+// The commander on the pad goes down with the others as his body on foot:
+// the player's object from then on, at rest on the grid's first entry (he
+// is first on the pad), standing on the ground, beaming in; the marine
+// after him on the next entry. The carrier stays behind in space, and a
+// shown tactical map follows the body.
+TEST_F(ShuttleOps, TheCommanderBeamedDownStandsOnTheGridAsHisBody) {
+    const int a = marine(false);
+    ASSERT_GE(a, 0);
+    person_model_class(a);
+    // His outfit on a surface: the asset named like his person model.
+    std::strcpy(state->self_model, "Drayman shuttle");
+    name_class("DRAYMAN", person_class);
+    static dynamic* tracked = nullptr;
+    tracked = nullptr;
+    transporter_import.tacops_track_body = [](dynamic* body, uint32_t, uint32_t, float) { tracked = body; };
+    for (int id : {0, a}) {
+        state->place_person(id, 5);
+        state->person(id)->set_duty(duty_code::transporter);
+    }
+    craft_record& carrier = craft_records[0];
+    const vec3d point{300, -200, 0};
+    transit_beam_down(&regions[surface], point);
+
+    craft_record& body = craft_records[66];
+    ASSERT_EQ(the_player, &body) << testing::PrintToString(qvtest::radio_posts);
+    EXPECT_EQ(body.region, region_handle(surface));
+    EXPECT_EQ(+body.person_id, 0);
+    EXPECT_EQ(body.life, life_active);
+    const double spacing = double(int(3.0f * body.radius));
+    EXPECT_NEAR(body.position.x, point.x + spacing, 0.01);
+    EXPECT_NEAR(body.position.y, point.y, 0.01);
+    EXPECT_NEAR(body.position.z, qvtest::test_surface::pad_height, 1.0);
+    EXPECT_EQ(int(body.landed), 1);
+    EXPECT_EQ(int(body.state), 13);  // beaming in
+    EXPECT_EQ(vec3d_length(body.velocity), 0.0);
+    EXPECT_EQ(double(body.speed), 0.0);
+    EXPECT_EQ(tracked, &body);
+    EXPECT_EQ(int(state->person(0)->duty), int(duty_code::away_at_site));
+    dynamic* down = person_object(surface, a);
+    ASSERT_NE(down, nullptr);
+    EXPECT_NEAR(down->position.x, point.x + 2 * double(int(3.0f * down->radius)), 0.01);
+    EXPECT_NEAR(down->position.y, point.y, 0.01);
+    // The carrier he left waits in space, still active.
+    EXPECT_EQ(carrier.region, region_handle(space));
+    EXPECT_EQ(carrier.life, life_active);
+}
+
 TEST_F(ShuttleOps, EjectBySortOfCraftAndPlace) {
     struct row {
         const char* name;
@@ -485,6 +532,8 @@ TEST_F(ShuttleOps, ALandedShuttleSetsItsCrewDownBeforeItSelfDestructs) {
     state->person(a)->set_duty(duty_code::shuttle_crew_first);
     ASSERT_EQ(state->find_sc_crew(0, 0), a);
     shuttle.add_passenger(200);  // whoever was listed before is forgotten
+    std::strcpy(state->self_model, "Drayman shuttle");  // his outfit on a surface
+    name_class("DRAYMAN", person_class);
     start_log();
     EXPECT_TRUE(transit_player_eject(true));
     const std::string log = stop_log();
@@ -495,6 +544,16 @@ TEST_F(ShuttleOps, ALandedShuttleSetsItsCrewDownBeforeItSelfDestructs) {
     EXPECT_FALSE(shuttle.has_passenger(200));
     EXPECT_NE(shuttle.life, life_active);
     EXPECT_NE(log.find("destroyed by Self Destruct"), std::string::npos) << log;
+    // The commander got out first, on foot beside it on the ground: the
+    // player's object now, and the shuttle's loss is not his.
+    craft_record& body = craft_records[66];
+    ASSERT_EQ(the_player, &body);
+    EXPECT_EQ(body.life, life_active);
+    EXPECT_EQ(body.region, region_handle(surface));
+    EXPECT_LT(std::hypot(body.position.x - shuttle.position.x, body.position.y - shuttle.position.y),
+              4.0 * shuttle.radius);
+    EXPECT_NEAR(body.position.z, qvtest::test_surface::pad_height, 1.0);
+    EXPECT_EQ(transit_mode, 0);
 }
 
 TEST_F(ShuttleOps, FleetEligibilityByCareerAndClassType) {
