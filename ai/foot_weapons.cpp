@@ -33,28 +33,39 @@ float weapon_zoom_now() { return foot_control_import.weapon_zoom ? foot_control_
 // The rows to try for the best weapon, in order.
 constexpr int best_rows[] = {5, 6, 7, 10, 11, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 1, 2, 3, 4};
 
-// Where a segment from `a` to `b` first meets the object (a fraction of the
-// segment), or a negative value when it misses: its model group's faces
-// when it has one, else its sphere.
+double dot(const vec3d& a, const vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Where a segment from `a` to `b` first meets the object, as a fraction of
+// the segment, or a negative value when it misses. An object with a model
+// is struck where the segment meets its faces, so a large structure whose
+// sphere the line crosses blocks only where its shape truly lies in the way;
+// one without is struck where the segment enters its sphere.
 double segment_hit(object_core& o, const vec3d& a, const vec3d& b) {
     const vec3d ab = vec3d_sub(b, a);
-    const double len2 = vec3d_dot(ab, ab);
+    const double len2 = dot(ab, ab);
     if (len2 <= 0) return -1;
-    // A person's position is at its feet: its body stands one radius above.
+    // The sphere first: where the segment enters and leaves it. A person's
+    // body stands on its feet, which lie the model's bottom offset below its
+    // position (at the position without a model).
     vec3d centre = o.position;
-    if (const dynamic* d = o.as_dynamic(); d && d->is_person())
-        centre = vec3d_add(centre, vec3d_scale(o.transform.axis(2), o.radius));
-    const double t = std::clamp(double(vec3d_dot(vec3d_sub(centre, a), ab)) / len2, 0.0, 1.0);
-    const vec3d closest = vec3d_add(a, vec3d_scale(ab, float(t)));
-    if (vec3d_length(vec3d_sub(centre, closest)) > o.radius) return -1;
-    if (group_from_handle(o.group)) {
-        object_core probe;
-        probe.radius = 0;
-        probe.collision_start = a;
-        probe.tick_start = b;
-        if (!crash_segment_test(o, probe, o.position, true, false, 0)) return -1;
-    }
-    return t;
+    if (dynamic* d = o.as_dynamic(); d && d->is_person())
+        centre = vec3d_add(centre, vec3d_scale(o.transform.axis(2), o.radius - d->model_bottom_offset()));
+    const vec3d from_centre = vec3d_sub(a, centre);
+    const double half_b = dot(from_centre, ab);
+    const double c = dot(from_centre, from_centre) - double(o.radius) * o.radius;
+    const double discriminant = half_b * half_b - len2 * c;
+    if (discriminant < 0) return -1;
+    const double root = std::sqrt(discriminant);
+    const double enter = (-half_b - root) / len2, leave = (-half_b + root) / len2;
+    if (enter > 1 || leave < 0) return -1;
+    if (!group_from_handle(o.group)) return std::max(enter, 0.0);
+    object_core probe;
+    probe.radius = 0;
+    probe.collision_start = a;
+    probe.tick_start = b;
+    if (!crash_segment_test(o, probe, o.position, true, false, 0)) return -1;
+    const vec3d struck = vec3d_sub(crash_contact.point, a);
+    return std::sqrt(dot(struck, struck) / len2);
 }
 
 // The model name of a thrown row.
@@ -233,20 +244,30 @@ bool fp_held_item_muzzle(dynamic& person, vec3d& position, vec3d& direction) {
     using namespace foot_weapons_detail;
     zrModel* item = fp_held_item(person);
     if (!item) return false;
-    for (int i = 0; i < item->getTagCount(); ++i) {
-        const zrTag* tag = item->getTag(i);
-        if (!tag || tag->kind != TAG_GUN) continue;
-        position = vec3d(tag->points[0].x, tag->points[0].y, tag->points[0].z);
-        direction = vec3d(tag->points[1].x, tag->points[1].y, tag->points[1].z);
-        return true;
-    }
-    return false;
+    // The item hangs on a bone of the body: its tag is placed through its
+    // own placement and every node above it, and turned from model axes into
+    // the person's frame. The person's frame is the body root's own space
+    // (the collision model and the placement on a deck take it so), so the
+    // root's placement in the file is left out.
+    zrMatrix placement = node_matrix(*item);
+    for (const zrModel* node = item; node->parent && node->parent->parent && !(node->nodeFlags & 1);
+         node = node->parent)
+        placement = matrix_then(placement, node_matrix(*node->parent));
+    vec3d a, b;
+    if (!model_tag_vectors(item, a, b, TAG_GUN, placement)) return false;
+    // A tag without a direction gives no line to shoot along.
+    if (!(vec3d_length(vec3d_sub(b, a)) > 0)) return false;
+    position = a;
+    direction = b;
+    return true;
 }
 
 object_core* fp_weapon_muzzle(dynamic& person) {
     using namespace foot_weapons_detail;
     trace("fp_weapon_muzzle", person);
-    const float eye = fp_eye_height(person);
+    // The eye height is taken above the feet, which lie the model's bottom
+    // offset below the person's position.
+    const float eye = fp_eye_height(person) - person.model_bottom_offset();
     vec3d u(1, 0, eye), v(2, 0, eye);
     vec3d mu, mv;
     if (fp_held_item_muzzle(person, mu, mv)) {

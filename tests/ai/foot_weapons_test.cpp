@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ai/foot_fixture.h"
+#include "tests/support/box_group.h"
 
 namespace {
 
@@ -117,6 +118,66 @@ TEST_F(FootWeapons, TheLineOfFireAtEyeHeightStrikesAStandingPerson) {
     EXPECT_EQ(fp_weapon_muzzle(*shooter), nullptr);
     other->set_position({10, 1.5, 0});
     EXPECT_EQ(fp_weapon_muzzle(*shooter), nullptr);
+}
+
+// A structure blocks where its shape is struck, not where the line passes
+// nearest its centre: the person stands beside the structure's centre, and
+// its only solid part lies 30-40 m ahead. A target before that part is hit;
+// one behind it is hidden by it.
+TEST_F(FootWeapons, AStructureBlocksOnlyWhereItsShapeLiesBetween) {
+    dynamic* shooter = person(sol, {-5, 0, 0});
+    shooter->place_facing(vec3d{-5, 0, 0}, vec3d{100, 0, 0});
+    dynamic* structure = make(station, sol, {0, 0, 0});
+    structure->radius = 60;
+    // Model axes: z ahead (world x), y up (world z).
+    structure->group = qvtest::crash_box_group("BLOCK.3D", {-20, -20, 30}, {20, 20, 40})->handle;
+    dynamic* target = person(sol, {15, 0, 0});
+    target->radius = 0.9f;
+    EXPECT_EQ(fp_weapon_muzzle(*shooter), target);
+    EXPECT_NEAR(foottest::gap(shooter->aim_point, target->position), 0, 1e-6);
+    target->set_position({50, 0, 0});
+    EXPECT_EQ(fp_weapon_muzzle(*shooter), structure);
+    // Turned away from the block, nothing of the structure is struck.
+    shooter->place_facing(vec3d{-5, 0, 0}, vec3d{-100, 0, 0});
+    target->set_position({-25, 0, 0});
+    EXPECT_EQ(fp_weapon_muzzle(*shooter), target);
+}
+
+// The held weapon's muzzle tag is placed through the weapon's own placement
+// and the bone it hangs on, in the person's frame (x ahead, y right, z up);
+// the body root's own placement is not the person's frame and stays out. A
+// tag without a direction is no muzzle.
+TEST_F(FootWeapons, TheMuzzleOfTheHeldWeaponFollowsItsBone) {
+    dynamic* d = person(surface);
+    carry(d, 5);
+    draw(d, 5);
+    zrModel root, *bone = new zrModel;
+    zrMatrix lift, grip, mount;
+    lift.setTranslation({0, 0.9f, 0});
+    root.setPivotMatrix(&lift);
+    grip.setTranslation({-0.2f, 0.1f, 0.25f});
+    bone->setPivotMatrix(&grip);
+    root.addChild(bone);
+    zrModel*& rifle = items(d).body_models[5];
+    delete rifle;
+    rifle = new zrModel;
+    mount.setTranslation({0, 0, 0.25f});
+    rifle->setPivotMatrix(&mount);
+    zrTag gun;
+    gun.kind = TAG_GUN;
+    gun.pointCount = 2;
+    gun.points[0] = {0, 0, 0.4f};
+    gun.points[1] = {0, 0, 1.4f};
+    rifle->addTag(&gun);
+    bone->attachChild(rifle);
+    vec3d muzzle, ahead;
+    ASSERT_TRUE(fp_held_item_muzzle(*d, muzzle, ahead));
+    EXPECT_NEAR(foottest::gap(muzzle, {0.9, 0.2, 0.1}), 0, 1e-5);
+    EXPECT_NEAR(foottest::gap(ahead, {1.9, 0.2, 0.1}), 0, 1e-5);
+
+    rifle->tags->points[1] = rifle->tags->points[0];
+    EXPECT_FALSE(fp_held_item_muzzle(*d, muzzle, ahead));
+    bone->detachChild(rifle);
 }
 
 TEST_F(FootWeapons, TheLineOfFireStopsAtTheFirstObjectAndAWallMakesTheShooterWait) {

@@ -1197,7 +1197,9 @@ double apart(const std::string& dump, const std::string& a, const std::string& b
 // Lantern Hold's marine squad and its services stand on the station's ring,
 // each with its kit, and stay on it; the followers gather at their
 // sergeant. Two minutes in the two boarders come alive on the ring
-// and go for the marines, who take them on. Two runs dump the same.
+// and go for the marines, who take them on: the sergeant and his boarder
+// face each other, draw their rifles and their rounds strike home. Two runs
+// dump the same.
 TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) {
     const std::string hold = "\"Lantern Hold\"", vale = "\"Sergeant Vale\"", okafor = "\"Marine Okafor\"",
                       brandt = "\"Marine Brandt\"", boarder = "\"Skarn Boarder\"", cutter = "\"Skarn Cutter\"";
@@ -1245,6 +1247,9 @@ TEST_F(WorldRun, TheStationsSquadStandsOnItsRingAndMeetsTheBoardersAtMinuteTwo) 
         EXPECT_GE(r, 0) << who;
         EXPECT_LT(r, 160) << who << ": on the station";
     }
+    // Hand shots across the ring's deck hit both ways.
+    EXPECT_NE(after.log.find(" unit hit on TER/MIL Sergeant Vale by EMP/INS Skarn Boarder\n"), std::string::npos);
+    EXPECT_NE(after.log.find(" unit hit on EMP/INS Skarn Boarder by TER/MIL Sergeant Vale\n"), std::string::npos);
     const run_result again = run("qvrn", 1300, "squad_again", hold_input("squad_again.txt"));
     EXPECT_EQ(again.dump, after.dump);
 }
