@@ -416,6 +416,8 @@ void zrItemMgr::update(float seconds) {
             }
         }
         offset.step(seconds);
+        // In the first-person view the view model follows the offset.
+        if (first_person && view_model) view_model->setPosition(offset);
         if (busy && hand >= 0) {
             const weapon_entry& held = item_table_row(hand);
             if (is_loose(hand)) {

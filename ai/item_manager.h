@@ -122,9 +122,11 @@ public:
     std::string death_animation;
     float fire_timer = 0;
     zrVectorI offset;
-    zrVector rest_position{0.15f, -0.15f, 0.35f};
-    zrVector recoil_position{0.15f, -0.13f, 0.28f};
-    zrVector holster_position{0.15f, -0.6f, 0.35f};
+    // Where the view model sits before the eye, in the axes of a model
+    // looking ahead (right is -x, up y, forward z): at the right hand.
+    zrVector rest_position{-0.15f, -0.15f, 0.35f};
+    zrVector recoil_position{-0.15f, -0.13f, 0.28f};
+    zrVector holster_position{-0.15f, -0.6f, 0.35f};
     float holster_time = 1.0f;
     float draw_time = 1.0f;
     zrModel* view_model = nullptr;

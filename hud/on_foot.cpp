@@ -346,6 +346,26 @@ std::string foot_timer_text(int ms) {
     return text;
 }
 
+bool foot_muzzle_screen_point(const obj_transform& view, const obj_transform& body, const vec3d& from,
+                              const vec3d& to, int& sx, int& sy) {
+    const vec3d along = vec3d_sub(to, from);
+    const double length = vec3d_length(along);
+    if (!(length > 0)) return false;
+    const vec3d world = obj_transform_rotate(vec3d_scale(along, float(1 / length)), body);
+    float r[9];
+    std::memcpy(r, view.r, sizeof r);  // the frame is a packed record
+    const double x = r[0] * world.x + r[1] * world.y + r[2] * world.z;
+    const double y = r[3] * world.x + r[4] * world.y + r[5] * world.z;
+    const double z = r[6] * world.x + r[7] * world.y + r[8] * world.z;
+    // A direction has no distance: it is projected as a point far along it,
+    // where the projection's near-plane offset no longer moves it. Pointing
+    // 80 degrees or more from the view it would land far off the screen.
+    if (z < 0.17) return false;
+    constexpr double far_along = 1000;
+    g2d_project(x * far_along, y * far_along, z * far_along, sx, sy);
+    return true;
+}
+
 void hud_draw_weapon_reticle() {
     using namespace on_foot_detail;
     cockpit_call_record("hud_draw_weapon_reticle");
@@ -356,9 +376,12 @@ void hud_draw_weapon_reticle() {
     const int item = hand.item;
     if (!foot_item_has_reticle(item)) return;
     person_foot_state& p = person_state(*body);
-    // The held items have no model object yet: the muzzle points where
-    // the view does, at the screen's centre.
-    const int cx = scene_screen_width() / 2, cy = scene_screen_height() / 2;
+    // The reticle marks where the held item's muzzle points; an item
+    // without a muzzle aims where the view does, at the screen's centre.
+    int cx = scene_screen_width() / 2, cy = scene_screen_height() / 2;
+    vec3d muzzle, ahead;
+    if (fp_held_item_muzzle(*body, muzzle, ahead))
+        foot_muzzle_screen_point(camera_frame, body->transform, muzzle, ahead, cx, cy);
     object_core* candidate = nullptr;
     if (foot_item_locks_on(item)) {
         candidate = fp_weapon_muzzle(*body);

@@ -108,6 +108,14 @@ bool foot_lock_step(platform::handle32& lock, int& countdown_ms, platform::handl
 std::string foot_lock_countdown_text(int ms);
 // " %d:%02d " of a timer in minutes and seconds.
 std::string foot_timer_text(int ms);
+// Where the held weapon points on the screen: the muzzle line from `from`
+// to `to` (points in the body's frame, its tag's muzzle and direction
+// points) turned by the body's orientation into the world and by the view
+// frame into the camera's axes, then projected as a point far along it. False,
+// and the pixel left as it was, for a line of no length or one that points
+// beside or behind the eye.
+bool foot_muzzle_screen_point(const obj_transform& view, const obj_transform& body, const vec3d& from,
+                              const vec3d& to, int& sx, int& sy);
 void hud_draw_weapon_reticle();
 
 // ---- the optics ----

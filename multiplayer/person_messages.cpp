@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int person_gear_split = 322;  // the first item of the second gear word
+constexpr int gear_first = 290, gear_last = 334;  // the gear items the two words carry
 
 // The hand-held weapon node of the person's model: the first child of its
 // "~rweapon" node; null without a model or that node.
@@ -55,10 +56,14 @@ mpm_character_state mp_character_message(dynamic& person) {
     m.velocity[1] = float(person.velocity.y);
     m.velocity[2] = float(person.velocity.z);
     m.ground_height = person.ground_height;
+    // The pose and the item in hand are the item manager's; a person made
+    // without one still shows its side record's.
     const foot_items_standin& items = person_state(person).items;
-    m.posture = uint8_t(items.getPosture());
-    m.motion = uint8_t(items.getMotion());
-    m.item = uint8_t(items.current_item() < 0 ? 255 : items.current_item() & 0xFF);
+    const zrItemMgr* manager = item_manager_of(person);
+    const int hand = manager ? manager->current_item() : items.current_item();
+    m.posture = uint8_t(manager ? manager->getPosture() : items.getPosture());
+    m.motion = uint8_t(manager ? manager->getMotion() : items.getMotion());
+    m.item = uint8_t(hand < 0 ? 255 : hand & 0xFF);
     m.sender = uint8_t(mp_is_server() ? 0 : mp_own_slot);
     zrVector position, rotation;  // 0, 0, 0 and w 1 without the node
     if (const zrModel* node = person_weapon_node(person)) {
@@ -67,7 +72,16 @@ mpm_character_state mp_character_message(dynamic& person) {
     }
     person_put_vector(m.weapon_position, position);
     person_put_vector(m.weapon_rotation, rotation);
-    fp_gear_masks(person, m.gear_low, m.gear_high);
+    if (manager) {
+        m.gear_low = m.gear_high = 0;
+        for (int item = gear_first; item <= gear_last; ++item) {
+            if (manager->inventory[item] == 0) continue;
+            if (item < person_gear_split) m.gear_low |= 1u << (item - gear_first);
+            else m.gear_high |= 1u << (item - person_gear_split);
+        }
+    } else {
+        fp_gear_masks(person, m.gear_low, m.gear_high);
+    }
     return m;
 }
 
@@ -96,17 +110,34 @@ void mpm_character_state_action(const mp_decoded& message, mp_client& from) {
     person->state_bits &= uint8_t(~state_initialised);
     commit_motion(*person);
 
-    // Gear only grows on a copy: what the master dropped stays here.
+    // Gear only grows on a copy: what the master dropped stays here. The
+    // counts, the item in hand and the pose go to the person's item manager,
+    // or to its side record when it was made without one.
     foot_items_standin& items = person_state(*person).items;
-    for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
+    zrItemMgr* manager = item_manager_of(*person);
+    for (int item = gear_first; item <= gear_last; ++item) {
         const uint32_t word = item < person_gear_split ? m.gear_low : m.gear_high;
-        const int bit = item < person_gear_split ? item - foot_items_standin::gear_first : item - person_gear_split;
-        if (((word >> bit) & 1) && items.item_count(item) == 0) items.set_item_count(item, 1);
+        const int bit = item < person_gear_split ? item - gear_first : item - person_gear_split;
+        if (!((word >> bit) & 1)) continue;
+        if (manager) {
+            if (manager->inventory[item] == 0) manager->inventory[item] = 1;
+        } else if (items.item_count(item) == 0) {
+            items.set_item_count(item, 1);
+        }
     }
     // An empty hand while already holstering lets the holster finish.
-    if (!(m.item == 255 && items.weapon_motion == 1)) items.select_item(m.item == 255 ? -1 : m.item);
-    items.set_posture(m.posture);
-    items.set_movement(m.motion);
+    const int hand = m.item == 255 ? -1 : m.item;
+    if (manager) {
+        if (!(m.item == 255 && manager->weapon_motion == 1)) manager->select_item(hand);
+        // A pose outside the manager's tables is not taken: the save game
+        // would refuse the manager that kept it.
+        if (m.posture <= 8) manager->set_posture(m.posture);
+        if (m.motion <= 7) manager->set_movement(m.motion);
+    } else {
+        if (!(m.item == 255 && items.weapon_motion == 1)) items.select_item(hand);
+        items.set_posture(m.posture);
+        items.set_movement(m.motion);
+    }
     if (m.item != 255) {
         if (zrModel* node = person_weapon_node(*person)) {
             float position4[4], rotation4[4];

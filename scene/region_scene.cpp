@@ -300,6 +300,40 @@ void scene_depth_ranges(region* r, const obj_transform& camera) {
     if (location_depth_near <= 100) location_depth_near = 100;
 }
 
+// The item in the player's hands in his own view. On foot in the cockpit
+// view while his body shows (no zoom, no sensor view), his item manager is
+// in the first-person view: the view model of the item in hand rides on the
+// weapon offset before the eye, in the camera's own space, with the model's
+// axes turned as every object's are (its -x to the right). Items from the
+// jetpack on have no view model to draw.
+static void draw_view_model(bool& pending) {
+    dynamic* pc = dynamics_player_craft();
+    zrItemMgr* m = pc ? item_manager_of(*pc) : nullptr;
+    if (!m) return;
+    m->first_person = !external_view_active && view_mode == view_base_foot && player_craft_shown();
+    const int item = m->held_item();
+    zrModel* model = m->view_model;
+    if (!m->first_person || !model || item < 0 || item >= 30) return;
+    object_viewport(pending);
+    model->setPosition(m->offset);
+    model->updateTransforms(0);
+    zrMatrix eye, mirror;
+    mirror.m[0] = -1;
+    gfx->pushWVM();
+    gfx->setWVM(&eye);
+    gfx->pushMWM();
+    gfx->setMWM(&mirror);
+    gfx->pushState(GFX_STATE_LIGHTING, 1);
+    gfx->pushState(GFX_STATE_ALPHABLENDENABLE, 0);
+    gfx->pushState(GFX_STATE_CULLMODE, 2);  // clockwise, as the objects
+    model->draw(true, true, 0.0f, true);
+    gfx->popState(GFX_STATE_CULLMODE);
+    gfx->popState(GFX_STATE_ALPHABLENDENABLE);
+    gfx->popState(GFX_STATE_LIGHTING);
+    gfx->popMWM();
+    gfx->popWVM();
+}
+
 void scene_draw_objects(region* r, const obj_transform& camera, bool& pending) {
     gfx->pushWVM();
     zrMatrix view;
@@ -336,6 +370,7 @@ void scene_draw_objects(region* r, const obj_transform& camera, bool& pending) {
         if (!l || l->kind < 4 || l->kind > 7 || !model_record(o)) continue;
         draw(o, 1);
     }
+    draw_view_model(pending);
     gfx->popWVM();
     if (scene_sun_light >= 0) gfx->enableLight(scene_sun_light, false);
     if (scene_planet_light >= 0) gfx->enableLight(scene_planet_light, false);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -205,6 +208,34 @@ TEST_F(ItemManagerTest, DrawingAnEmptyRifleLoadsAMagazineFromTheInventory) {
     EXPECT_EQ(inventory[magazine_id], 0);
     ASSERT_GE(run_until([&] { return m->current_item() == 5; }), 0);
     EXPECT_TRUE(played_sound("reload_r1.wav"));
+}
+
+// In the first-person view the held item's view model rides on the
+// weapon offset (drawn up from the holster position to rest); otherwise its
+// placement is left alone.
+TEST_F(ItemManagerTest, TheViewModelFollowsTheOffsetInTheFirstPersonView) {
+    inventory[rifle_id] = 1;
+    inventory[pistol_id] = 1;
+    m->first_person = true;
+    ASSERT_TRUE(m->select_item(5));
+    ASSERT_NE(m->view_model, nullptr);
+    zrVector at;
+    for (int i = 0; i < 10; ++i) {
+        m->update(0.05f);
+        m->view_model->getPosition(&at);
+        EXPECT_FLOAT_EQ(at.x, m->offset.x);
+        EXPECT_FLOAT_EQ(at.y, m->offset.y);
+        EXPECT_FLOAT_EQ(at.z, m->offset.z);
+    }
+    ASSERT_GE(run_until([&] { return m->current_item() == 5; }), 0);
+    m->view_model->getPosition(&at);
+    EXPECT_NEAR(at.y, m->rest_position.y, 0.02f) << "at rest, swaying";
+    m->first_person = false;
+    const zrVector kept = at;
+    ASSERT_TRUE(m->select_item(1));
+    m->update(0.5f);
+    m->view_models[5]->getPosition(&at);
+    EXPECT_EQ(at.y, kept.y);
 }
 
 TEST_F(ItemManagerTest, SelectionIsRefusedForItemsNotCarriedOrOutsideTheTable) {
@@ -715,6 +746,106 @@ TEST_F(ItemManagerBodyTest, ALoadPlaysTheSavedAnimation) {
     byte_reader bad_in(bad);
     EXPECT_FALSE(refused.load(bad_in, error));
     EXPECT_EQ(error, "item manager: bad animation");
+}
+
+// The demo item table as the game reads it: each of the 37 rows in its role
+// names its model file, its item and its sounds in the manager's slot order,
+// and the rifle's grenade modes and the loose rows work through the manager.
+class ItemManagerDemoTable : public testing::Test {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(QV_SOURCE_DIR) + "/data/tables/ITEMMGR.INI", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ItemMgrParser parser;
+        ASSERT_EQ(parser.parse(text.c_str()), 0) << parser.fault;
+        std::ifstream models_in(std::string(QV_SOURCE_DIR) + "/data/models.txt", std::ios::binary);
+        models.assign((std::istreambuf_iterator<char>(models_in)), std::istreambuf_iterator<char>());
+    }
+    void TearDown() override {
+        item_sound_hook = nullptr;
+        weapon_table.clear();
+    }
+    std::string models;
+};
+
+TEST_F(ItemManagerDemoTable, EveryRowNamesItsModelItemAndSoundsInTheManagersOrder) {
+    // The item of each row, as the HUD's item table shows them.
+    static const char* const items[37] = {
+        "ITM_FPW_WRISTLASER",    "ITM_FPW_SCAT1_PISTOL",    "ITM_FPW_SCAT2_PISTOL",  "ITM_FPW_M310_PISTOL",
+        "ITM_FPW_SP911_PISTOL",  "ITM_FPW_ZS10_RIFLE",      "ITM_FPW_ZS12_RIFLE",    "ITM_FPW_FG45_RIFLE",
+        "ITM_FPW_TL22_RIFLE",    "ITM_FPW_XN32_RIFLE",      "ITM_FPW_GPMG_MACH_GUN", "ITM_FPW_PX42_MACH_GUN",
+        "ITM_FPW_BMP9_RIFLE",    "ITM_FPW_DTR4A_RIFLE",     "ITM_FPW_PL12_RIFLE",    "ITM_FPW_HD4SG_SHOTGUN",
+        "ITM_FPW_RT41_SHOTGUN",  "ITM_FPW_HK900_SHOTGUN",   "ITM_FPW_LR12_LAUNCHER", "ITM_FPW_HORNET_LAUNCHER",
+        "ITM_FPW_KLMP_LAUNCHER", "ITM_FPW_GLE22_LAUNCHER",  "ITM_FPW_A9MAG_LAUNCHER", "ITM_FPW_SABRE_RIFLE",
+        "ITM_FPW_GRENADES_F",    "ITM_FPW_GRENADES_S",      "ITM_FPW_GRENADES_P",    "ITM_FPW_GRENADES_B",
+        "ITM_FPW_APM",           "ITM_FPI_JETPACK",         "ITM_FPI_BACKPACK",      "ITM_FPI_DIE",
+        "ITM_FPI_TDU",           "ITM_FPI_WDU",             "ITM_FPI_PSU",           "ITM_FPI_PRL",
+        "ITM_FPI_PSS"};
+    ASSERT_EQ(weapon_table.size(), 37u);
+    for (int row = 0; row < 37; ++row) {
+        const weapon_entry& w = item_table_row(row);
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(w.item, item_id_from_symbol(items[row]));
+        EXPECT_NE(models.find("[model " + std::string(w.name) + "]"), std::string::npos) << w.name;
+        char nn[8];
+        std::snprintf(nn, sizeof nn, "%02d", row);
+        const bool loose = zrItemMgr::is_loose(row);
+        const std::string slots[6] = {loose ? "grenade_tick" : std::string("fire_") + nn, std::string("reload_") + nn,
+                                      std::string("draw_") + nn, std::string("holster_") + nn,
+                                      loose ? "item_throw" : std::string("mode_") + nn, std::string("empty_") + nn};
+        for (int s = 0; s < 6; ++s) EXPECT_EQ(w.sounds[s], slots[s]) << "slot " << s;
+        // A loose row counts itself: its one mode's ammunition is its own item.
+        if (loose) EXPECT_EQ(w.modes[0].ammo_item, w.item);
+    }
+    // The rifle's modes 2 and 3 fire rows 24 and 25; the launcher's mode m
+    // fires row 24 + m.
+    EXPECT_EQ(item_table_row(5).mode_count, 4);
+    EXPECT_EQ(item_table_row(5).modes[2].ammo_item, item_table_row(24).item);
+    EXPECT_EQ(item_table_row(5).modes[3].ammo_item, item_table_row(25).item);
+    for (int m = 0; m < item_table_row(21).mode_count; ++m)
+        EXPECT_EQ(item_table_row(21).modes[m].ammo_item, item_table_row(24 + m).item) << "mode " << m;
+}
+
+TEST_F(ItemManagerDemoTable, TheSquadsKitDrawsTheRifleAndItsGrenadeMode) {
+    // The marines' kit: the rifle, four T3 clips, two frag grenades.
+    int16_t inventory[zrItemMgr::inventory_size] = {};
+    inventory[item_id_from_symbol("ITM_FPW_ZS10_RIFLE")] = 1;
+    inventory[item_id_from_symbol("ITM_FPW_AMMO_T3CLIP")] = 4;
+    inventory[item_id_from_symbol("ITM_FPW_GRENADES_F")] = 2;
+    std::vector<std::string> played;
+    static std::vector<std::string>* record = nullptr;
+    record = &played;
+    item_sound_hook = [](const char* name, dynamic*, int) { record->push_back(name); };
+    zrItemMgr m;
+    m.init(inventory, true, 0, nullptr);
+    ASSERT_TRUE(m.select_item(5));
+    for (int i = 0; i < 200 && m.current_item() != 5; ++i) m.update(0.05f);
+    ASSERT_EQ(m.current_item(), 5);
+    EXPECT_EQ(played.front(), "draw_05.wav");
+    EXPECT_EQ(m.item_count(5, 0), 30);
+    // Every round of the four clips is in the rifle, in the reserve of one
+    // of its two rifle modes (both take the clip) or in a clip.
+    const int clip = item_id_from_symbol("ITM_FPW_AMMO_T3CLIP");
+    EXPECT_EQ(m.loaded[5][0] + m.reserve[5][0] + m.loaded[5][1] + m.reserve[5][1] + 30 * inventory[clip], 120);
+    EXPECT_GE(m.magazines_left(5, 0), 2);
+    // The grenades are carried as row 24's count, and the rifle's frag mode
+    // offers them.
+    EXPECT_TRUE(m.has_item(24));
+    EXPECT_EQ(m.item_count(24, 0), 2);
+    EXPECT_EQ(m.magazines_left(5, 2), 2);
+    int shots = 0;
+    float spread = 0;
+    EXPECT_EQ(m.fire(0, &shots, &spread), item_id_from_symbol("ITM_FPW_AMMO_T3CLIP"));
+    EXPECT_EQ(played.back(), "fire_051.wav");
+    EXPECT_EQ(m.mode_name(), std::string("SHOT_RIFLE.3D"));
+    for (int i = 0; i < 40 && (m.busy || m.weapon_motion != 0); ++i) m.update(0.05f);
+    m.set_fire_mode(2);
+    EXPECT_EQ(m.item_count(24, 0), 1) << "one grenade went into the launcher";
+    for (int i = 0; i < 100 && !m.ready; ++i) m.update(0.05f);
+    ASSERT_TRUE(m.ready);
+    EXPECT_EQ(m.fire(-1, &shots, &spread), item_id_from_symbol("ITM_FPW_GRENADES_F"));
+    EXPECT_EQ(m.mode_name(), std::string("GRENADE_FRAG.3D"));
+    record = nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // view) over a real window on the demo data: he leaves the carrier, stands on
 // its deck facing aft, and the saved frame shows the grey deck plates below
 // and the blue bridge ahead. During a medical visit's surgery the world is
-// gone from the view and only the treatment's text shows.
+// gone from the view and only the treatment's text shows. A rifle he draws
+// shows at his right hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -194,4 +195,52 @@ TEST_F(DeckViewWindow, DuringSurgeryOnlyTheTreatmentsTextShows) {
     EXPECT_GT(pixels(after, 0.2, 0.72, 0.8, 0.82, deck_grey), int(0.6 * after.width) * int(0.1 * after.height) / 2);
 }
 
+
+// The rifle he draws shows in his own view: its view model rides before his
+// eye at the right hand, below the middle and to the right, where the frame
+// differs from the same frame with the hand emptied. The rifle on his body's
+// hand hangs below his view and changes nothing there.
+TEST_F(DeckViewWindow, TheRifleInHisHandShowsInHisView) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    dynamic* carrier = nullptr;
+    dynamic* body = on_deck_through_his_eyes(carrier);
+    ASSERT_NE(body, nullptr);
+    zrItemMgr* m = item_manager_of(*body);
+    ASSERT_NE(m, nullptr);
+    m->inventory[item_id_from_symbol("ITM_FPW_ZS10_RIFLE")] = 1;
+    m->inventory[item_id_from_symbol("ITM_FPW_AMMO_T3CLIP")] = 2;
+    ASSERT_TRUE(m->select_item(5));
+    // The stopped clock runs no tick: the body's animation step is run
+    // here, as the tick would, until the rifle is ready.
+    int32_t clock = body->animation_start;
+    for (int i = 0; i < 200 && m->current_item() != 5; ++i) animate_to(*body, clock += 50);
+    ASSERT_EQ(m->current_item(), 5);
+    ASSERT_NE(m->view_model, nullptr);
+    stand_on_deck(*body, *carrier, 0.0);
+    const picture held = frame_shot();
+    ASSERT_GT(held.width, 0);
+    EXPECT_TRUE(m->first_person);
+    // The view model sits at rest, swaying a little, in front of the eye.
+    zrVector at;
+    m->view_model->getPosition(&at);
+    EXPECT_NEAR(at.z, m->rest_position.z, 0.02f);
+
+    // The same frame with the hand emptied, the rifle's models kept.
+    zrModel* view = m->view_model;
+    m->view_model = nullptr;
+    const picture empty = frame_shot();
+    m->view_model = view;
+    ASSERT_EQ(empty.width, held.width);
+    const auto differ = [&](double x1, double y1, double x2, double y2) {
+        int n = 0;
+        for (int y = int(y1 * held.height); y < int(y2 * held.height); ++y)
+            for (int x = int(x1 * held.width); x < int(x2 * held.width); ++x) n += held.at(x, y) != empty.at(x, y);
+        return n;
+    };
+    const int lower_right = differ(0.5, 0.5, 1, 1);
+    EXPECT_GT(lower_right, held.width * held.height / 100);
+    // (The planet on the left turns between the frames: the deck is looked at.)
+    EXPECT_LT(differ(0, 0.6, 0.45, 1), lower_right / 10) << "nothing of it on the deck's left";
+    EXPECT_LT(differ(0.5, 0, 1, 0.4), lower_right / 10) << "nor high up";
+}
 }  // namespace

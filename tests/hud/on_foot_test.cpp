@@ -3,6 +3,7 @@
 // vision texts and layout, the bottom strip drawn for a person.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/hud/hud_fixture.h"
@@ -144,6 +145,56 @@ TEST(OnFootReticle, ItemsAndTheLockCountdown) {
     EXPECT_EQ(foot_lock_countdown_text(90), " 0:09 ");
     EXPECT_EQ(foot_timer_text(300000), " 5:00 ");
     EXPECT_EQ(foot_timer_text(61500), " 1:01 ");
+}
+
+// The reticle marks where the held weapon's muzzle line points: its
+// direction in the body's frame (x ahead, y right, z up), turned by the
+// body, seen through the view and projected. Ahead of a view that looks
+// along the body it is the screen's centre; a line pointing beside or behind
+// the view leaves the pixel as it was.
+TEST(OnFootReticle, FollowsTheMuzzlesDirection) {
+    const zrMatrix kept = g2d_projection;
+    g2d_projection.setIdentity();
+    g2d_projection.m[14] = -0.05f;  // the near plane's offset: far along, it moves nothing
+    const int cx = scene_screen_width() / 2, cy = scene_screen_height() / 2;
+    // The view of a camera frame K: rows K's side, up and forward axes.
+    auto view_of = [](const obj_transform& k) {
+        obj_transform v;
+        v.reset();
+        const float rows[9] = {k.r[1], k.r[4], k.r[7], k.r[2], k.r[5], k.r[8], k.r[0], k.r[3], k.r[6]};
+        std::memcpy(v.r, rows, sizeof rows);
+        return v;
+    };
+    obj_transform straight;
+    straight.reset();
+    obj_transform turned = straight;
+    obj_transform_rotate_z(turned, bam_90_degrees);
+    const vec3d muzzle{0.9, 0.2, 0.1};
+    struct aim_case {
+        const char* what;
+        const obj_transform* body;
+        const obj_transform* view;
+        vec3d ahead;
+        bool seen;
+        int dx, dy;  // from the centre, pixels
+    };
+    const aim_case cases[] = {
+        {"along the view", &straight, &straight, {1.9, 0.2, 0.1}, true, 0, 0},
+        {"raised a tenth", &straight, &straight, {1.9, 0.2, 0.2}, true, 0, -cy / 10},
+        {"a tenth to the right", &straight, &straight, {1.9, 0.3, 0.1}, true, cx / 10, 0},
+        {"body and view turned together", &turned, &turned, {1.9, 0.2, 0.1}, true, 0, 0},
+        {"body turned, view not: beside the eye", &turned, &straight, {1.9, 0.2, 0.1}, false, 0, 0},
+        {"backwards", &straight, &straight, {-0.1, 0.2, 0.1}, false, 0, 0},
+        {"no length", &straight, &straight, muzzle, false, 0, 0},
+    };
+    for (const aim_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int sx = cx, sy = cy;
+        EXPECT_EQ(foot_muzzle_screen_point(view_of(*c.view), *c.body, muzzle, c.ahead, sx, sy), c.seen);
+        EXPECT_NEAR(sx, cx + c.dx, 1);
+        EXPECT_NEAR(sy, cy + c.dy, 1);
+    }
+    g2d_projection = kept;
 }
 
 TEST(OnFootOptics, ZoomTextsVisionLayoutAndModes) {

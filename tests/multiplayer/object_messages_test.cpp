@@ -524,6 +524,73 @@ TEST_F(ObjectMessages, ACommanderOnFootSendsItsPoseInPlaceOfItsPosition) {
     EXPECT_EQ(std::memcmp(told[0].zero_b, zero, 4), 0);
 }
 
+// A person with an item manager: the message carries the manager's pose,
+// the item it holds ready and its counts, and a copy's manager takes them
+// (the side record is left alone); a pose outside its tables is not taken.
+TEST_F(ObjectMessages, APersonsItemManagerSendsAndTakesThePose) {
+    as_client();
+    weapon_table.assign(zrItemMgr::rows, weapon_entry{});
+    weapon_table[7].item = 330;  // carried as gear item 330
+    weapon_table[7].mode_count = 1;
+    dynamic* body = make(person_type, region_a, mp_clients[1].id_first + 1);
+    body->owner_slot = 66;
+    zrItemMgr& sender = item_manager_make(*body, 0);
+    sender.inventory[295] = 2;
+    sender.inventory[330] = 1;
+    sender.set_posture(1);
+    sender.set_movement(5);
+    ASSERT_TRUE(sender.select_item(7));
+    sender.set_ready(true);
+    person_state(*body).items.set_posture(2);  // the side record is not read
+    tick_clock_ms = 1;
+    mp_send_object_updates(body);
+    const auto told = sent_as<mpm_character_state>();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(int(told[0].posture), 1);
+    EXPECT_EQ(int(told[0].motion), 5);
+    EXPECT_EQ(int(told[0].item), 7);
+    EXPECT_EQ(+told[0].gear_low, 1u << (295 - 290));
+    EXPECT_EQ(+told[0].gear_high, 1u << (330 - 322));
+
+    dynamic* copy = make(person_type, region_a, 100, true);
+    zrItemMgr& taker = item_manager_make(*copy, 0);
+    taker.inventory[300] = 4;  // kept although the master dropped it
+    mpm_character_state m = told[0];
+    m.mp_id = 100;
+    m.sender = 255;
+    struct step {
+        const char* what;
+        uint8_t posture, motion, item;
+        int posture_after, motion_after, held, weapon_motion;
+    } steps[] = {
+        {"draws the item the gear brought", 1, 5, 7, 1, 5, 7, 2},
+        {"a pose outside the tables is not taken", 200, 90, 7, 1, 5, 7, 2},
+        {"an empty hand holsters", 2, 1, 255, 2, 1, 7, 1},
+        {"holstering already: nothing is selected", 2, 1, 255, 2, 1, 7, 1},
+        {"dead: movement 7", 6, 3, 255, 6, 7, 7, 1},
+    };
+    for (const step& st : steps) {
+        SCOPED_TRACE(st.what);
+        m.posture = st.posture;
+        m.motion = st.motion;
+        m.item = st.item;
+        m.time = tick_clock_ms;
+        ASSERT_TRUE(receive(mp_clients[0], m));
+        EXPECT_EQ(taker.getPosture(), st.posture_after);
+        EXPECT_EQ(taker.getMotion(), st.motion_after);
+        EXPECT_EQ(taker.held_item(), st.held);
+        EXPECT_EQ(taker.weapon_motion, st.weapon_motion);
+    }
+    EXPECT_EQ(taker.inventory[295], 1);
+    EXPECT_EQ(taker.inventory[330], 1);
+    EXPECT_EQ(taker.inventory[300], 4);
+    EXPECT_EQ(person_state(*copy).items.item_count(295), 0);
+    EXPECT_EQ(person_state(*copy).items.getPosture(), -1);
+    item_manager_release(*body);
+    item_manager_release(*copy);
+    weapon_table.clear();
+}
+
 // ---- cargo ----
 
 TEST_F(ObjectMessages, CargoTravelsInBatchesOfSixteenAndIsNeverCleared) {
