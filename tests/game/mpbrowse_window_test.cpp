@@ -144,6 +144,10 @@ protected:
         script_started = platform::time_ms();
         gave_up = false;
         fe_host.pump_and_tick = [] {
+            // Another test's window may take the X focus: the input layer
+            // would then refuse the mouse and keys until it came back. This
+            // test's input is its script, so the focus stays.
+            platform::input_script_focus(true);
             window_pump();
             const uint32_t waited = platform::time_ms() - script_started;
             if (!gave_up && waited > 120000) {
