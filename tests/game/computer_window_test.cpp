@@ -44,7 +44,10 @@ class ComputerWindow : public qvtest::DemoWindowTest {
 protected:
     // A click where `where` says when the script reaches it (a hover only
     // without `press`); no place (x < 0) fails the test and clicks nowhere.
-    void click_at(std::function<spot_point()> where, bool press = true) {
+    // With `intruder`, another program's window takes the X focus and moves
+    // the real pointer away as the button goes down, as happens when window
+    // tests run side by side on one display.
+    void click_at(std::function<spot_point()> where, bool press = true, bool intruder = false) {
         auto at = std::make_shared<spot_point>();
         script.then([=] {
             *at = where();
@@ -52,7 +55,12 @@ protected:
         });
         for (int buttons : press ? std::vector<int>{0, 1, 0} : std::vector<int>{0})
             script.steps.push_back({[=, this] {
-                                        if (at->x >= 0) script.post_pointer(at->x, at->y, buttons);
+                                        if (at->x < 0) return;
+                                        script.post_pointer(at->x, at->y, buttons);
+                                        if (buttons && intruder) {
+                                            platform::input_script_focus(false);
+                                            platform::input_script_pointer(400, 300, 0);
+                                        }
                                     },
                                     buttons ? 1 : 3});
     }
@@ -617,7 +625,9 @@ TEST_F(ComputerWindow, DockedAtTheStationF4OpensTradcomWhichBuysAndShowsThePlace
 // systems' settings. The decrease arrow of the system with the smallest
 // range (the widest slider step) takes three steps off its setting through
 // change_power, and its line, its slider and the balance are drawn again;
-// the increase arrow gives the power back.
+// the increase arrow gives the power back. Another window takes the focus
+// and the real pointer as the first arrow is pressed: the click and the
+// keys that follow still count.
 TEST_F(ComputerWindow, LogistixPowerPageStepsASystemsSettingAndShowsIt) {
     ASSERT_NO_FATAL_FAILURE(start(0));
     camera_select_cockpit_view(1);
@@ -654,7 +664,8 @@ TEST_F(ComputerWindow, LogistixPowerPageStepsASystemsSettingAndShowsIt) {
             before = g.power_allocation(system);
             balance_before = g.power_balance();
             swept_percent = logistix_power_percent(system);
-            for (int k = 0; k < 3; ++k) click_spot(logistix_power_down, system);
+            for (int k = 0; k < 3; ++k)
+                click_at([&] { return spot_of(logistix_power_down, system); }, true, k == 0);
             script.then([&] {
                 lowered = g.power_allocation(system);
                 balance_lowered = g.power_balance();
