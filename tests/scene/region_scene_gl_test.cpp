@@ -225,7 +225,10 @@ TEST_F(RegionSceneGl, TheCloakingRaiderShimmersAwayAndSparksWhenItsCloakFlickers
         ++cloak_arcs;
         return real_create_arc(node, from, to, thickness, speed, spread, strength, texture);
     };
-    // The cloak and jump programs, as the shader manager's set-up makes them.
+    // The cloak and jump programs, as the shader manager's set-up makes them
+    // (made afresh: an earlier test's set-up may have left programs of a
+    // renderer that is gone).
+    manager.releaseShaders();
     manager.createShaders();
     ASSERT_NE(manager.cloakShader, nullptr) << "no cloak program";
 
