@@ -4,7 +4,6 @@
 // range rings in the top right corner), which the view aboard did not show.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,10 +13,7 @@
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
-#include "hud/hud.h"
 #include "platform/platform.h"
-#include "player/player.h"
-#include "render/render.h"
 #include "scene/scene.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/demo_game.h"

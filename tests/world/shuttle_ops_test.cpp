@@ -495,6 +495,9 @@ TEST_F(ShuttleOps, EjectBySortOfCraftAndPlace) {
         {"during a transition", 1, space, fighter_class, false, true, false, nullptr},
         {"fighter on a surface", 1, surface, fighter_class, true, false, true, "Self Destruct"},
         {"vehicle flying over a surface", 33, surface, vehicle_class, false, false, true, "Self Destruct"},
+        // The commander's own body: in space the command is lost with him.
+        {"the body on foot in space", 66, space, person_class, false, false, true, "Self Destruct"},
+        {"the body on foot on a surface", 66, surface, person_class, true, false, true, "Self Destruct"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -514,8 +517,12 @@ TEST_F(ShuttleOps, EjectBySortOfCraftAndPlace) {
         } else {
             EXPECT_EQ(craft.life, life_active);
         }
-        // Self-destruct in space marks the command lost.
-        if (r.slot == 17 && r.cause) EXPECT_EQ(int(state->status), 4);
+        // Self-destruct in space marks the command lost; on a surface the
+        // body's death speaks for itself.
+        if ((r.slot == 17 || r.slot == 66) && r.cause) {
+            if (r.at_region == space) EXPECT_EQ(int(state->status), 4);
+            else EXPECT_NE(int(state->status), 4);
+        }
         regions[r.at_region].remove_dynamic(&craft, true);
         craft.life = life_active;
     }
