@@ -810,6 +810,8 @@ void nav_call::land() {
 
 }  // namespace
 
+// The walking states 18-24, shared with the navigation step of people on
+// foot (person_navigate.cpp).
 void walk_state_step(dynamic& d, int state, int32_t dt) {
     constexpr uint32_t walk_turn = 200u << 16;  // about 1.1 degrees a call
     auto turn = [&](bool left) {

@@ -32,11 +32,6 @@ int enter_planet(dynamic& object, object_core* planet, int32_t distance, waypoin
 // beside the planet on the side where the craft went down.
 void set_planet_exit_point(dynamic& object, const object_core& planet);
 
-// The walking states 18-24 (WALK AHEAD, PAUSE, TURN LEFT and RIGHT, and the
-// three reverse states) for one call of `dt` milliseconds: the walking speed
-// and velocity along the forward axis, and the turn about the up axis.
-void walk_state_step(dynamic& object, int state, int32_t dt);
-
 // The throttle step of a craft flying at `goal` (or nothing) at
 // `goal_distance`: full speed far away, easing to its cruise speed (or a
 // little above the goal's speed) as it closes in, slower near the ground.

@@ -20,6 +20,11 @@
 #include "gamedata/gamedata.h"
 #include "world/world.h"
 
+// The walking states 18-24 of the craft step (craft_navigate.cpp): the
+// walking speed and velocity along the forward axis, and the turn about the
+// up axis, for one call of `dt` milliseconds.
+void walk_state_step(dynamic& object, int state, int32_t dt);
+
 namespace person_nav_detail {
 
 enum : int {

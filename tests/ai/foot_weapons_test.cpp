@@ -214,3 +214,24 @@ TEST_F(FootWeapons, TheLineOfFireStopsAtTheFirstObjectAndAWallMakesTheShooterWai
 }
 
 }  // namespace
+
+namespace {
+
+// A person killed on foot falls with a death animation of its posture and
+// stays in the world as a body until the animation has played to its end;
+// then its life byte reaches 0 and the purge may take it.
+TEST_F(FootWeapons, AKilledPersonFallsWithItsDeathAnimationAndGoesWhenItEnds) {
+    dynamic* d = person(sol);
+    fp_set_posture(*d, 1);  // crouched: the crouching death
+    d->destroy(nullptr, false, "test");
+    ASSERT_EQ(d->life, life_destroyed);
+    for (int i = 0; i < 5; ++i) d->dying_step(100);
+    EXPECT_EQ(items(d).getPosture(), 6);  // dying
+    EXPECT_EQ(items(d).death_animation, "Die3");
+    EXPECT_EQ(d->life, life_destroyed) << "still falling";
+    items(d).dead = true;  // the animation has played out
+    d->dying_step(100);
+    EXPECT_EQ(d->life, 0);
+}
+
+}  // namespace
