@@ -722,7 +722,7 @@ TEST_F(WorldRun, ADestroyedRaiderSignalsTheOtherScripts) {
 // throttle is eased once they are close (so the fighter never rams it) and
 // the fire key is pressed every frame. The raider dies by the fighter's
 // gunfire, its script's line reaches the radio, and it explodes: the sixty
-// fragments of its blast fly (the kill comes a little before tick 1,235),
+// fragments of its blast fly (the kill comes a little before tick 1,310),
 // then expire. Two runs dump the same.
 TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     const run_result start = run("qvrn", 0, "gunfire_start");
@@ -732,16 +732,16 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     ASSERT_EQ(raider_ref.rfind("VERGEZ#", 0), 0u) << start.dump;
     std::string keys = "5 call launch_fighter 0\n6 call player_switch_craft 1\n7 type BACK\n8 throttle 99\n8 call face_object " +
                        raider_ref.substr(7) + "\n";
-    for (int frame = 9; frame < 1300; ++frame) {
+    for (int frame = 9; frame < 1400; ++frame) {
         const std::string f = std::to_string(frame);
         if (frame == 520) keys += f + " throttle 30\n";
         keys += f + " call face_target\n";
         if (frame >= 450) keys += f + " type RETURN\n";
     }
     const std::string args = key_script(folder->path(), "gunfire.txt", keys.c_str());
-    // The kill lands at ticks 1,229-1,230; the fragments fly for less than
+    // The kill lands at ticks 1,301-1,310; the fragments fly for less than
     // 30 ticks.
-    const run_result burning = run("qvrn", 1235, "gunfire_burning", args);
+    const run_result burning = run("qvrn", 1310, "gunfire_burning", args);
     ASSERT_EQ(burning.code, 0) << burning.log;
     const std::string& log = burning.log;
     const size_t killed = log.find("EMP/INS Raider One destroyed by FC-1 (Excessive Damage)\n");
@@ -766,9 +766,9 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     const long flying = std::strtol(burning.dump.c_str() + fragments + 11, nullptr, 10);
     EXPECT_GE(flying, 50);
     EXPECT_LE(flying, 60);
-    EXPECT_EQ(run("qvrn", 1235, "gunfire_again", args).dump, burning.dump);
+    EXPECT_EQ(run("qvrn", 1310, "gunfire_again", args).dump, burning.dump);
     // Their lifetime over, the fragments are gone.
-    const run_result after = run("qvrn", 1290, "gunfire_after", args);
+    const run_result after = run("qvrn", 1370, "gunfire_after", args);
     ASSERT_EQ(after.code, 0) << after.log;
     EXPECT_EQ(after.dump.find("FRAG1.3D"), std::string::npos);
 }
