@@ -78,7 +78,9 @@ inline window_picture decode_picture(const std::string& bytes) {
 
 // What runs at each pump of the computer's loop: the steps queued, each for
 // a number of pumps, then `next` (which may queue more and set the next
-// `next`). A script that does not get where it leads within `budget` pumps
+// `next`). A script that does not get where it leads within `budget_ms` of
+// real time (counting pumps would not do: a quiet machine presents faster,
+// and an unrolling strip pumps once a present)
 // gives up: it presses Escape until the computer closes, and the test fails
 // on `gave_up`.
 struct computer_script {
@@ -91,7 +93,8 @@ struct computer_script {
     std::deque<step> steps;
     std::function<void()> next;
     int pumps = 0;
-    int budget = 1500;
+    uint32_t budget_ms = 240000;
+    uint32_t first_pass_ms = 0;
     bool gave_up = false;
     bool started = false;
 
@@ -151,14 +154,16 @@ struct computer_script {
         // computer would never read a key (Escape included). A test's keys
         // are its script, so the focus stays.
         platform::input_script_focus(true);
-        if (++pumps > budget && !gave_up) {
+        if (pumps++ == 0) first_pass_ms = platform::time_ms();
+        if (!gave_up && platform::time_ms() - first_pass_ms > budget_ms) {
             gave_up = true;
             gave_up_on = describe();
             steps.clear();
             next = nullptr;
             // A press the script left held is let go, or the kit's wait for
-            // released buttons would wait for ever.
-            post_pointer(posted.x, posted.y, 0);
+            // released buttons would wait for ever; the pointer goes to the
+            // corner, out of any open strip (which reads no keys).
+            post_pointer(639, 479, 0);
         }
         if (gave_up) {
             // Escape answers the 3D view on every computer screen.
