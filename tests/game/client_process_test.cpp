@@ -531,7 +531,12 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
             }, 10000);
         }
         EXPECT_TRUE(lowered) << qvtest::read_file(ivo_dir / "qvdebug.log");
-        EXPECT_TRUE(client_file_has(ivo_dir / "qvdebug.log", std::to_string(on_ivo.amount) + " unit hit on "));
+        // His log is written as he goes: on a loaded machine the line may
+        // reach the file a little after the status reached Pia.
+        EXPECT_TRUE(client_process_wait(
+            [&] { return client_file_has(ivo_dir / "qvdebug.log", std::to_string(on_ivo.amount) + " unit hit on "); },
+            20000))
+            << qvtest::read_file(ivo_dir / "qvdebug.log");
     }
 
     // Past the hull: destroyed, and the others hear of it.
