@@ -29,27 +29,13 @@
 #include "world/world.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/demo_game.h"
+#include "tests/game/support/window_picture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> argb;
-    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-picture read_picture(const std::filesystem::path& path) {
-    const std::string bytes = qvtest::read_file(path);
-    gpu::decoded_image image;
-    picture p;
-    if (!gpu::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, nullptr))
-        return p;
-    p.width = image.width;
-    p.height = image.height;
-    p.argb = image.argb;
-    return p;
-}
+using picture = qvtest::window_picture;
+using qvtest::read_picture;
 
 // Turns `object` so that its forward axis points along `forward` (unit).
 void face(dynamic& object, const vec3d& forward) {
