@@ -1,6 +1,7 @@
 // The craft navigation step, the arrival step, waypoint stepping, the
 // descent onto a planet and the throttle step (see craft_navigate.h).
 #include "dynamics/craft_navigate.h"
+#include "dynamics/walk_states.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/craft_navigate.h"
+#include "dynamics/walk_states.h"
 #include "dynamics/motion.h"
 #include "dynamics/navigation.h"
 #include "dynamics/object.h"
@@ -19,11 +20,6 @@
 #include "dynamics/update.h"
 #include "gamedata/gamedata.h"
 #include "world/world.h"
-
-// The walking states 18-24 of the craft step (craft_navigate.cpp): the
-// walking speed and velocity along the forward axis, and the turn about the
-// up axis, for one call of `dt` milliseconds.
-void walk_state_step(dynamic& object, int state, int32_t dt);
 
 namespace person_nav_detail {
 

@@ -352,11 +352,8 @@ bool foot_muzzle_screen_point(const obj_transform& view, const obj_transform& bo
     const double length = vec3d_length(along);
     if (!(length > 0)) return false;
     const vec3d world = obj_transform_rotate(vec3d_scale(along, float(1 / length)), body);
-    float r[9];
-    std::memcpy(r, view.r, sizeof r);  // the frame is a packed record
-    const double x = r[0] * world.x + r[1] * world.y + r[2] * world.z;
-    const double y = r[3] * world.x + r[4] * world.y + r[5] * world.z;
-    const double z = r[6] * world.x + r[7] * world.y + r[8] * world.z;
+    const vec3d seen = obj_transform_rotate(world, view);
+    const double x = seen.x, y = seen.y, z = seen.z;
     // A direction has no distance: it is projected as a point far along it,
     // where the projection's near-plane offset no longer moves it. Pointing
     // 80 degrees or more from the view it would land far off the screen.

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int person_gear_split = 322;  // the first item of the second gear word
-constexpr int gear_first = 290, gear_last = 334;  // the gear items the two words carry
 
 // The hand-held weapon node of the person's model: the first child of its
 // "~rweapon" node; null without a model or that node.
@@ -74,9 +73,9 @@ mpm_character_state mp_character_message(dynamic& person) {
     person_put_vector(m.weapon_rotation, rotation);
     if (manager) {
         m.gear_low = m.gear_high = 0;
-        for (int item = gear_first; item <= gear_last; ++item) {
+        for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
             if (manager->inventory[item] == 0) continue;
-            if (item < person_gear_split) m.gear_low |= 1u << (item - gear_first);
+            if (item < person_gear_split) m.gear_low |= 1u << (item - foot_items_standin::gear_first);
             else m.gear_high |= 1u << (item - person_gear_split);
         }
     } else {
@@ -115,9 +114,9 @@ void mpm_character_state_action(const mp_decoded& message, mp_client& from) {
     // or to its side record when it was made without one.
     foot_items_standin& items = person_state(*person).items;
     zrItemMgr* manager = item_manager_of(*person);
-    for (int item = gear_first; item <= gear_last; ++item) {
+    for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
         const uint32_t word = item < person_gear_split ? m.gear_low : m.gear_high;
-        const int bit = item < person_gear_split ? item - gear_first : item - person_gear_split;
+        const int bit = item < person_gear_split ? item - foot_items_standin::gear_first : item - person_gear_split;
         if (!((word >> bit) & 1)) continue;
         if (manager) {
             if (manager->inventory[item] == 0) manager->inventory[item] = 1;
