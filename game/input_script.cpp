@@ -87,7 +87,7 @@ constexpr call_row call_rows[] = {{"launch_fighter", 15},      {"launch_support_
                                   {"station_menu", 4},         {"gesture", 12},
                                   {"carrier_fly_to", 9999},   {"teleport_to_object", 9999},
                                   {"face_object", 9999},      {"face_target", -1},
-                                  {"player_target_person", 9999}};
+                                  {"player_target_person", 9999}, {"stray_past_edge", -1}};
 
 // The carrier's missile launchers: its first twenty store slots.
 constexpr int carrier_launcher_slots = 20;
@@ -288,6 +288,11 @@ void run_call(const std::string& name, int value) {
         dynamic* target = region_object(craft, value);
         craft_record* record = craft ? craft_record_of(craft) : nullptr;
         if (record && target && target != craft && target->is_person()) record->craft_target = head_handle(target);
+    } else if (name == "stray_past_edge") {
+        // The flown craft carried a little past its region's edge along x,
+        // where a long flight away from the centre would take it.
+        if (dynamic* craft = restart_player_craft())
+            craft->position = vec3d(proximity_world_edge * 1.01, craft->position.y, craft->position.z);
     } else if (name == "player_target") {
         dynamic* craft = restart_player_craft();
         craft_record* target = craft_record_at(value);

@@ -62,7 +62,10 @@
 //                          (the flown craft's aim on the radar target it has),
 //                          "player_target_person N" (person N of the
 //                          player's region, the dump's #N, becomes the
-//                          player's target: the one a gesture addresses)
+//                          player's target: the one a gesture addresses),
+//                          "stray_past_edge" (the flown craft carried just
+//                          past its region's edge, as a long flight away
+//                          from the centre takes it)
 //
 // FRAME counts the 100 ms frames from 0; events of a frame apply before its
 // world tick, in file order, and frames must not go backwards. KEY is a

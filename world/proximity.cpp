@@ -29,8 +29,6 @@ enum : int {
     location_moon = 2,
     location_beacon = 11,
 };
-// Beyond this in any coordinate or in length the craft falls into nulspace.
-constexpr double proximity_world_edge = 53687091200.0;
 constexpr int32_t proximity_repeat_ms = 5000;
 constexpr int32_t black_hole_repeat_ms = 3000;
 constexpr int32_t black_hole_damage = 100;

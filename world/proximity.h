@@ -11,6 +11,10 @@ extern int32_t wormhole_pull;
 // While above 0 no new warning is given (ms; the world tick counts it down).
 extern int32_t proximity_warning_timer;
 
+// Beyond this from the region's centre, in any coordinate or in length, the
+// player's craft falls into nulspace (25 x 2^31 units).
+constexpr double proximity_world_edge = 53687091200.0;
+
 // The check of one frame (the main loop runs it while no transition runs).
 void transit_proximity_warnings();
 // The world tick's count-down of the warning timer.

@@ -1111,6 +1111,20 @@ TEST_F(WorldRun, TheJumpKeyTakesTheCarrierThroughTheTargetedGate) {
     EXPECT_EQ(plain.log.find("has left VERGE"), std::string::npos);
 }
 
+// The player's carrier carried past Orrin's edge falls into nulspace in the
+// next frame, with both of its radio texts.
+TEST_F(WorldRun, ACraftPastTheRegionsEdgeFallsIntoNulspace) {
+    const std::string args = key_script(folder->path(), "stray.txt", "3 call stray_past_edge\n");
+    const run_result r = run("qvrn", 10, "stray", args);
+    ASSERT_EQ(r.code, 0) << r.log;
+    EXPECT_NE(r.log.find("CSV Tarrant Reach has left VERGE\n"), std::string::npos) << r.log;
+    EXPECT_NE(r.dump.find("player craft: nulspace#0"), std::string::npos) << r.dump;
+    const size_t first = r.log.find("radio 2: We have strayed into nulspace!\n");
+    ASSERT_NE(first, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("radio 2: No region in reach: find a way back\n", first), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("CSV Tarrant Reach has entered nulspace\n"), std::string::npos) << r.log;
+}
+
 // Planetfall on Orrin Prime takes the carrier down through the approach,
 // descent and landing into the planet's surface region; the jump key there
 // finds it below its ceiling (it comes down to its class's ceiling, which the
