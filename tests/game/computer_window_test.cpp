@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int dik_escape = 1, dik_r = 19, dik_t = 20, dik_d = 32, dik_l = 38, dik_c = 46, dik_f4 = 62;
+constexpr int dik_escape = 1, dik_r = 19, dik_t = 20, dik_d = 32, dik_l = 38, dik_c = 46, dik_f1 = 59, dik_f4 = 62;
 constexpr uint32_t white = 0xffffff, grey = 0xaaaaaa;
 
 // The middle of a spot of the kit's layers, found by its callback and value
@@ -697,6 +697,202 @@ TEST_F(ComputerWindow, LogistixPowerPageStepsASystemsSettingAndShowsIt) {
     EXPECT_GT(stepped.changed(swept, 250, 98 + 17 * 8, 280, 98 + 17 * 8 + 15), 0) << "the balance";
     EXPECT_EQ(int(active_screen), int(screen_3d_view));
     EXPECT_EQ(frame(), 1);
+}
+
+// LOGISTIX's systems tab on profile 5's damaged carrier: the tab slides in
+// the strip of the four kinds (decks and craft), the decks' strip follows;
+// deck 1 lists its systems in their colours, and the system waiting for
+// parts the stores hold takes its repair with parts and then an engineer
+// (scheduled, with an end time); on deck 3 the engine's upgrade in store is
+// installed through the upgrade list; deck 2's radiation is cleared with a
+// decontaminant from the stores.
+TEST_F(ComputerWindow, LogistixSystemsRepairWithPartsUpgradeAndRadiation) {
+    ASSERT_NO_FATAL_FAILURE(start(5));
+    camera_select_cockpit_view(1);
+    ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(view_mode, 0);
+    campaign_countdown = 1 << 30;
+    GAMER_CLASS& g = *gamer;
+    constexpr int waiting = 4, engine = 52, decontaminant = 33;
+    const int parts_before = g.get_item_count(136), decon_before = g.get_item_count(decontaminant);
+    ASSERT_GT(parts_before, 0);
+    ASSERT_GT(decon_before, 0);
+    ASSERT_TRUE(g.deck_contaminated(1));
+    ASSERT_LT(int{g.components[waiting].condition}, 90);
+    ASSERT_GT(int{g.components[waiting].parts_needed[1]}, 0);
+
+    int kinds = 0, state_after_parts = -1, engineers_after = -1, upgrade_list_index = -1, upgrade_item = -1;
+    int upgrade_count_before = -1, upgrade_level_after = -1, upgrade_count_after = -1, decon_after = -1;
+    int parts_after = -1;
+    bool radiated_after = true, row_spot = false;
+    int32_t end_time = 0, clock_now = 0;
+    qvtest::window_picture opened, strip, list, panel, status;
+    const auto row_of = [](int k) { return [k] { return spot_of(logistix_system_clicked, k); }; };
+    const auto on_deck = [](int deck) {
+        return [deck] {
+            return fe_ship_kind_cache == 0 && fe_craft_index_cache == deck && spot_of(logistix_system_clicked, 0).x >= 0;
+        };
+    };
+
+    script.when([] { return active_screen == screen_logistix && fe_layers[1]; }, [&] {
+        opened = computer_picture();
+        script.click(79, 443);  // SYSTEMS
+        script.when([] { return spot_of(logistix_craft_type_clicked, 0).x >= 0; }, [&] {
+            script.wait_ms(600);  // the strip's slide
+            script.then([&] {
+                strip = computer_picture();
+                for (int k = 0; k < 4; ++k) kinds += spot_of(logistix_craft_type_clicked, k).x >= 0;
+            });
+            click_spot(logistix_craft_type_clicked, 0);
+            script.wait_ms(600);
+            click_spot(logistix_craft_selected, 0);  // deck 1
+            script.when(on_deck(0), [&] {
+                row_spot = spot_of(logistix_system_clicked, waiting).x >= 0;
+                list = computer_picture();
+                click_at(row_of(waiting));
+                script.when([] { return spot_of(logistix_repair_clicked, 1).x >= 0; }, [&] {
+                    panel = computer_picture();
+                    click_spot(logistix_repair_clicked, 1);  // repair with parts
+                    script.then([&] {
+                        state_after_parts = g.components[waiting].state;
+                        parts_after = g.get_item_count(136);
+                    });
+                    click_spot(logistix_engineers_changed, 1);
+                    script.then([&] {
+                        engineers_after = logistix_engineers_on(waiting);
+                        end_time = g.component_repair_time(waiting);
+                        clock_now = g.clock_minutes;
+                        status = computer_picture();
+                    });
+                    click_spot(logistix_craft_selected, 2);  // deck 3
+                    script.when(on_deck(2), [&] {
+                        click_at(row_of(engine - 24));
+                        script.when([] { return spot_of(logistix_upgrade_clicked, 3).x >= 0; }, [&] {
+                            click_spot(logistix_upgrade_clicked, 3);
+                            script.then([&] {
+                                const AssetClass* a = player_asset_class();
+                                for (int j = 0; a && j < a->upgrade_count(1); ++j)
+                                    if (spot_of(logistix_upgrade_chosen, j).x >= 0) upgrade_list_index = j;
+                                if (upgrade_list_index >= 0) {
+                                    upgrade_item = a->upgrade(1, upgrade_list_index);
+                                    upgrade_count_before = g.get_item_count(upgrade_item);
+                                }
+                            });
+                            click_at([&] { return spot_of(logistix_upgrade_chosen, upgrade_list_index); });
+                            script.then([&] {
+                                upgrade_level_after = g.upgrade_levels[1];
+                                if (upgrade_item >= 0) upgrade_count_after = g.get_item_count(upgrade_item);
+                            });
+                            click_spot(logistix_craft_selected, 1);  // deck 2
+                            script.when([] { return spot_of(logistix_clear_radiation, 2).x >= 0; }, [&] {
+                                click_spot(logistix_clear_radiation, 2);
+                                script.then([&] {
+                                    radiated_after = g.deck_contaminated(1);
+                                    decon_after = g.get_item_count(decontaminant);
+                                });
+                                leave();
+                            });
+                        });
+                    });
+                });
+            });
+        });
+    });
+    ASSERT_TRUE(alt_key(dik_l)) << int(active_screen);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
+    EXPECT_TRUE(script.idle());
+
+    EXPECT_EQ(kinds, 4);
+    EXPECT_TRUE(row_spot);
+    ASSERT_FALSE(strip.empty());
+    ASSERT_FALSE(list.empty());
+    ASSERT_FALSE(panel.empty());
+    ASSERT_FALSE(status.empty());
+    // The strip under the picture; the list in its colours: the waiting
+    // system's row filled yellow (damaged, chosen), the whole ones green.
+    EXPECT_GT(strip.changed(opened, 72, 205, 320, 225), 500) << "the strip slid in";
+    EXPECT_GT(panel.count(331, 75, 600, 75 + 17 * 18, 0xffff00), list.count(331, 75, 600, 75 + 17 * 18, 0xffff00) + 400)
+        << "the chosen row";
+    EXPECT_GT(list.count(331, 75, 600, 75 + 17 * 18, 0x55ff55), 100) << "the whole systems";
+    EXPECT_GT(panel.changed(list, 45, 250, 320, 428), 0) << "the parts panel";
+    // Parts taken from the stores, the repair scheduled, an engineer on it.
+    EXPECT_EQ(parts_after, parts_before - 2);
+    EXPECT_TRUE(state_after_parts == component_repair_ordered || state_after_parts == component_under_repair)
+        << state_after_parts;
+    EXPECT_EQ(engineers_after, 1);
+    EXPECT_EQ(int{g.components[waiting].state}, int(component_under_repair));
+    EXPECT_GT(end_time, clock_now);
+    EXPECT_GT(status.changed(panel, 45, 250, 320, 428), 0) << "the repair status";
+    // The upgrade installed: its level chosen, one unit used.
+    ASSERT_GE(upgrade_list_index, 0);
+    EXPECT_EQ(upgrade_level_after, upgrade_list_index);
+    EXPECT_EQ(upgrade_count_after, upgrade_count_before - 1);
+    // Deck 2 clean, one decontaminant used.
+    EXPECT_FALSE(radiated_after);
+    EXPECT_EQ(decon_after, decon_before - 1);
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
+}
+
+// The fighter of profile 6 docks at Lantern Hold and F1 opens LOGISTIX on
+// its systems: a worn system shows the station's quote, and the service
+// button repairs the craft with the market's parts, paid from the pilot's
+// credits (the station's owner is not his side's), and fills its charge.
+TEST_F(ComputerWindow, AFighterDockedAtTheStationHasItsCraftServicedForCredits) {
+    ASSERT_NO_FATAL_FAILURE(start(6));
+    campaign_countdown = 1 << 30;
+    region* here = region_from_handle(player_craft->region);
+    dynamic* station = nullptr;
+    for (dynamic* d = here ? dynamic_resolve(here->objects) : nullptr; d; d = dynamic_resolve(d->next))
+        if (std::string(d->display_name(false)) == "Lantern Hold") station = d;
+    ASSERT_NE(station, nullptr);
+    player_craft->target = head_handle(station);
+    GAMER_CLASS& g = *gamer;
+    ASSERT_EQ(fe_ship_type(), 1);
+    const int worn = 65 + 16 * g.craft_index;
+    ASSERT_NE(g.component(worn), nullptr);
+    const int condition_before = g.component(worn)->condition;
+    ASSERT_LT(condition_before, 90);
+
+    int tabs = 0, charge_after = -1, condition_after = -1;
+    int64_t credits_before = -1, credits_after = -1;
+    bool friendly = true;
+    qvtest::window_picture listed, quote;
+    script.when([] { return active_screen != screen_3d_view; }, [&] {
+        script.key(dik_f1);
+        script.when([] { return active_screen == screen_logistix && fe_layers[1]; }, [&] {
+            for (fe_hotspot* s = fe_layers[1]; s; s = s->next) tabs += s->value >= 1 && s->value <= 3;
+            script.click(79, 443);  // SYSTEMS
+            script.when([] { return spot_of(logistix_service_craft, 0).x >= 0; }, [&] {
+                listed = computer_picture();
+                friendly = logistix_friendly_base();
+                click_spot(logistix_system_clicked, 0);
+                script.then([&] {
+                    quote = computer_picture();
+                    credits_before = g.credits;
+                });
+                click_spot(logistix_service_craft, 0);
+                script.then([&] {
+                    credits_after = g.credits;
+                    condition_after = g.component(worn)->condition;
+                    charge_after = g.fc[g.craft_index].reactor_charge;
+                });
+                leave();
+            });
+        });
+    });
+    ASSERT_TRUE(alt_key(dik_d, 100)) << int(active_screen);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on << "; at " << std::string(fe_player_location());
+
+    EXPECT_EQ(tabs, 1);
+    EXPECT_FALSE(friendly);
+    ASSERT_FALSE(listed.empty());
+    ASSERT_FALSE(quote.empty());
+    // The quote's buttons and lines in the panel.
+    EXPECT_GT(quote.changed(listed, 45, 250, 320, 330), 200) << "the quote";
+    EXPECT_GT(condition_after, condition_before);
+    EXPECT_LT(credits_after, credits_before);
+    EXPECT_EQ(charge_after, 100);
+    EXPECT_EQ(int(active_screen), int(screen_3d_view));
 }
 
 }  // namespace
