@@ -1,14 +1,17 @@
 // The single-player game over a real window on the demo data: start-up, the
-// main menu, Escape, the orderly shutdown; and a run from the menu into the
-// 3D view, through a computer screen and the options and back, left with Alt+Q
-// and Y.
+// main menu, Escape, the orderly shutdown; a run from the menu into the 3D
+// view, through a computer screen and the options and back, left with Alt+Q
+// and Y; and a new commander made in the new-profile form.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "world/world.h"
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/demo_game.h"
+#include "tests/game/support/demo_window.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -157,9 +161,91 @@ protected:
     }
     void TearDown() override {
         if (!started) return;
+        stop_driving();
         qvtest::end_demo_game();
         fe_reset();
         frontend_glue_reset();
+    }
+    // The front end's own screens (no stand-in) with `script` at every pump
+    // of their loops, the pointer they read being the script's.
+    void drive() {
+        fe_stand_in_player = nullptr;
+        platform::input_script_enable(true);
+        qvtest::computer_window_pump = fe_host.pump_and_tick;
+        qvtest::active_computer_script = &script;
+        saved_mouse = {scene_host_hooks.mouse_x, scene_host_hooks.mouse_y, scene_host_hooks.mouse_buttons};
+        scene_host_hooks.mouse_x = &script.shown.x;
+        scene_host_hooks.mouse_y = &script.shown.y;
+        scene_host_hooks.mouse_buttons = &script.shown.buttons;
+        fe_host.pump_and_tick = [] {
+            if (qvtest::computer_window_pump) qvtest::computer_window_pump();
+            if (qvtest::active_computer_script) qvtest::active_computer_script->pass();
+        };
+        driving = true;
+    }
+    void stop_driving() {
+        if (!driving) return;
+        driving = false;
+        qvtest::active_computer_script = nullptr;
+        scene_host_hooks.mouse_x = saved_mouse[0];
+        scene_host_hooks.mouse_y = saved_mouse[1];
+        scene_host_hooks.mouse_buttons = saved_mouse[2];
+        fe_host.pump_and_tick = qvtest::computer_window_pump;
+        qvtest::computer_window_pump = nullptr;
+        platform::input_script_pointer(0, 0, 0);
+        platform::input_script_key(1, false);
+        platform::input_script_enable(false);
+    }
+    // Text typed into the window, a character at a time as its text-input
+    // events bring them, while a key is down (the field reads a character
+    // only then).
+    void type_text(const std::string& text) {
+        script.steps.push_back({[] { platform::input_script_key(dik_held, true); }, 2});
+        for (char c : text)
+            script.steps.push_back({[c] {
+                                        SDL_Event e{};
+                                        e.type = SDL_TEXTINPUT;
+                                        e.text.windowID = SDL_GetWindowID(
+                                            static_cast<SDL_Window*>(platform::native_window(main_window)));
+                                        e.text.text[0] = c;
+                                        SDL_PushEvent(&e);
+                                    },
+                                    3});
+        script.steps.push_back({[] { platform::input_script_key(dik_held, false); }, 2});
+    }
+    static constexpr int dik_held = 30;  // A: the kit reads no shift key as held
+    // The middle of the first spot that `match` takes, {-1, -1} for none.
+    static std::array<int, 2> spot_where(const std::function<bool(const fe_hotspot&)>& match) {
+        for (fe_hotspot* layer : fe_layers)
+            for (fe_hotspot* s = layer; s; s = s->next)
+                if (match(*s)) return {(s->left + s->right) / 2, (s->top + s->bottom) / 2};
+        return {-1, -1};
+    }
+    // A click on the spot with `callback` and `value` where the script finds it then.
+    void click_spot(fe_callback callback, int value) {
+        click_at([=](const fe_hotspot& s) { return s.callback == callback && s.value == value; });
+    }
+    void click_at(std::function<bool(const fe_hotspot&)> match) {
+        auto at = std::make_shared<std::array<int, 2>>();
+        script.then([=] {
+            *at = spot_where(match);
+            if ((*at)[0] < 0) ADD_FAILURE() << "nothing to click";
+        });
+        for (int buttons : {0, 1, 0})
+            script.steps.push_back({[=, this] {
+                                        if ((*at)[0] >= 0) script.post_pointer((*at)[0], (*at)[1], buttons);
+                                    },
+                                    buttons ? 1 : 3});
+    }
+    // Picks the entry of a list field whose text is `text`, as its pop-up would.
+    static bool choose(int field, const std::string& text) {
+        if (roster_choice_text(field) == text) return true;
+        const size_t offered = roster_field_offer(field).size();
+        for (size_t i = 0; i < offered; ++i) {
+            roster_field_choose(field, int(i));
+            if (roster_choice_text(field) == text) return true;
+        }
+        return false;
     }
     // The menu answers `key`; the run starts as game_main starts it, and
     // runs until the world is up in the 3D view.
@@ -175,6 +261,9 @@ protected:
     qvtest::TempDir dir;
     std::unique_ptr<qvtest::ScopedCwd> cwd;
     bool started = false;
+    qvtest::computer_script script;
+    std::array<const int*, 3> saved_mouse{};
+    bool driving = false;
 };
 
 TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
@@ -251,6 +340,151 @@ TEST_F(MenuGame, RStartsANewGameInTheFirstFreeProfile) {
     EXPECT_TRUE(carrier->kind_carrier);
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
     EXPECT_NE(log().find("New player in profile save\\player8.sgd"), std::string::npos) << log();
+}
+
+// R opens the profile screen of a new career, and the first free profile's
+// row the new-profile form in its roster layout (every list field with its
+// arrow). A Terran military commander takes a launch region in space, the
+// second base of its list through the base pop-up, the carrier, and a name
+// and a ship's name typed into their fields; OK goes on to the mission list
+// of his career, whose first scenario is accepted: play starts in that
+// region from that base with the carrier under its prefixed name, and the
+// next start loads the new profile.
+TEST_F(MenuGame, RMakesACommanderInTheFormWhoPlaysFromHisBaseAndLoadsAgain) {
+    start("-n -w1 -d2");
+    ASSERT_FALSE(game_profile_load_step());
+    drive();
+    int zudi = -1, arrows = 0, base_choice = -1, row_h = 0;
+    bool picked = false, refused_without_name = false;
+    std::string region_name, base, asset_type;
+    std::vector<std::string> listed;
+    std::array<int, 4> arrow{};
+    const auto profile_row = [](int row) {
+        return [row](const fe_hotspot& s) { return s.value == row && s.top == 80 + 30 * row && s.left == 25; };
+    };
+    const auto form_field = [](int y) {
+        return [y](const fe_hotspot& s) { return (s.flags & fe_spot_text_field) && s.top == y; };
+    };
+    script.when([] { return roster_screen_mode == roster_mode_new && fe_layers[2]; }, [&] {
+        click_at(profile_row(8));
+        script.when([] { return roster_form_open && spot_where([](const fe_hotspot& s) {
+                                     return s.callback == roster_field_popup;
+                                 })[0] >= 0; }, [&] {
+            zudi = roster_flag;
+            for (fe_hotspot* s = fe_layers[5]; s; s = s->next) arrows += s->callback == roster_field_popup;
+            picked = choose(roster_field_race, "TERRAN") && choose(roster_field_caste, "MILITARY") &&
+                     choose(roster_field_career, "COMMANDER") && choose(roster_field_region, "VERGEZ");
+            region_name = roster_choice_text(roster_field_region);
+            for (fe_hotspot* s = fe_layers[5]; s; s = s->next)
+                if (s->callback == roster_field_popup && s->value == roster_field_base)
+                    arrow = {s->top, s->left, s->bottom, s->right};
+            row_h = gfx->getTextHeight("W", 1) + 2;
+            // The base arrow pressed and let go: its tree list opens; the
+            // pointer takes the second base.
+            // The press on the arrow; the button let go over the list's
+            // second row (a list left by the pointer closes), and pressed there.
+            const auto at_arrow = [&](int buttons) {
+                script.post_pointer((arrow[1] + arrow[3]) / 2, (arrow[0] + arrow[2]) / 2, buttons);
+            };
+            const auto base_row = [&](int buttons) {
+                script.post_pointer(arrow[3] + 30, arrow[0] + fe_corners[0].height + row_h * 2 + row_h / 2, buttons);
+            };
+            script.steps.push_back({[=] { at_arrow(0); }, 3});
+            script.steps.push_back({[=] { at_arrow(1); }, 2});
+            script.steps.push_back({[=] { base_row(0); }, 1});
+            script.wait_ms(1200);
+            script.steps.push_back({[=] { base_row(1); }, 1});
+            script.steps.push_back({[=] { base_row(0); }, 3});
+            script.then([&] {
+                base_choice = roster_choice[roster_field_base];
+                base = roster_choice_text(roster_field_base);
+                choose(roster_field_asset_class, "FLEET CARRIER");
+                asset_type = roster_choice_text(roster_field_asset_type);
+            });
+            // OK without a name keeps the form open.
+            click_at([](const fe_hotspot& s) { return s.top == 385 && s.left == 390; });
+            script.then([&] { refused_without_name = roster_form_open; });
+            click_at(form_field(85 - 2));
+            type_text("Ada Quill");
+            click_at(form_field(85 + 15 * 12 - 2));
+            type_text("Valiant");
+            click_at([](const fe_hotspot& s) { return s.top == 385 && s.left == 390; });
+            script.when([] { return active_screen == screen_mission &&
+                                    spot_where([](const fe_hotspot& s) { return s.callback == miscon_row_clicked; })[0] >= 0; },
+                        [&] {
+                            for (const scenario_entry& e : miscon_scenarios) listed.push_back(e.file_name);
+                            click_spot(miscon_row_clicked, 0);
+                            // The description's accept button (its left one).
+                            const auto accept = [](const fe_hotspot& s) {
+                                return s.callback == miscon_description_clicked && s.left == 52 && s.top == 429;
+                            };
+                            script.when([=] { return spot_where(accept)[0] >= 0; }, [=, this] { click_at(accept); });
+                        });
+        });
+    });
+    tap(19);
+    const int choice = main_menu();
+    game_run_start(choice, false);
+    main_loop_enter();
+    const bool playing =
+        frames_until([this] { return script.gave_up || (player_craft != nullptr && active_screen == screen_3d_view); }, 400);
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on << "\n" << log();
+    ASSERT_TRUE(playing) << loop_exit_state << "\n" << log();
+
+    EXPECT_EQ(zudi, 1);
+    EXPECT_EQ(arrows, int(roster_field_count));
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(refused_without_name);
+    EXPECT_EQ(region_name, "VERGEZ");
+    EXPECT_EQ(base_choice, 1);
+    EXPECT_FALSE(base.empty());
+    EXPECT_FALSE(asset_type.empty());
+    ASSERT_FALSE(listed.empty());
+    for (const std::string& name : listed) EXPECT_EQ(name.rfind("cmdr", 0), 0u) << name;
+
+    ASSERT_NE(gamer, nullptr);
+    EXPECT_EQ(config.playerProfile(), 8);
+    EXPECT_STREQ(gamer->name, "Ada Quill");
+    EXPECT_STREQ(gamer->asset_class_name, asset_type.c_str());
+    char prefixed[32] = "Valiant";
+    craft_name_set_prefix(prefixed, sizeof prefixed, gamer->caste, gamer->race);
+    EXPECT_STRNE(prefixed, "Valiant");
+    EXPECT_STREQ(gamer->asset_name, prefixed);
+    EXPECT_EQ(std::string(gamer->launch_base, strnlen(gamer->launch_base, sizeof gamer->launch_base)), base);
+    const craft_record* carrier = craft_record_of(player_craft);
+    ASSERT_NE(carrier, nullptr);
+    EXPECT_TRUE(carrier->kind_carrier);
+    const region* where = region_from_handle(carrier->region);
+    ASSERT_NE(where, nullptr);
+    EXPECT_STREQ(where->name(), "VERGEZ");
+    EXPECT_EQ(std::string(player_craft->display_name(false)), prefixed);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
+
+    // Alt+Q and Y leave the game, whose end keeps the profile; the next
+    // start loads it.
+    stop_driving();
+    platform::input_script_key(56, true);
+    tap(16);
+    EXPECT_EQ(main_loop_frame(), 1);
+    platform::input_script_key(56, false);
+    bool left = false;
+    for (int i = 0; i < 600 && !left; ++i) {
+        tap(21);
+        left = main_loop_frame() == 0;
+    }
+    ASSERT_TRUE(left);
+    // What game_main does when its loop ends.
+    ASSERT_TRUE(save_profile());
+    qvtest::end_demo_game();
+    fe_reset();
+    frontend_glue_reset();
+    started = false;
+    start("-n -w1 -d2");
+    EXPECT_EQ(config.playerProfile(), 8);
+    EXPECT_FALSE(game_profile_load_step()) << log();
+    ASSERT_NE(gamer, nullptr);
+    EXPECT_STREQ(gamer->name, "Ada Quill");
+    EXPECT_STREQ(gamer->asset_name, prefixed);
 }
 
 // I plays instant action: the mission screen lists the instant-action
