@@ -487,6 +487,49 @@ TEST_F(MenuGame, RMakesACommanderInTheFormWhoPlaysFromHisBaseAndLoadsAgain) {
     EXPECT_STREQ(gamer->asset_name, prefixed);
 }
 
+// C opens the same form in its campaign layout: the two names only, no
+// list field or arrow. Cancel leaves the profile screen, whose back button
+// ends the run without a profile made.
+TEST_F(MenuGame, COpensTheFormInItsCampaignLayout) {
+    start("-n -w1 -d2");
+    ASSERT_FALSE(game_profile_load_step());
+    drive();
+    int flag = -1, arrows = -1, fields = 0, ship_top = -1;
+    bool closed = false;
+    script.when([] { return roster_screen_mode == roster_mode_new && fe_layers[2]; }, [&] {
+        click_at([](const fe_hotspot& s) { return s.value == 8 && s.top == 80 + 30 * 8 && s.left == 25; });
+        script.when([] { return roster_form_open && fe_layers[4]; }, [&] {
+            flag = roster_flag;
+            arrows = 0;
+            for (fe_hotspot* layer : fe_layers)
+                for (fe_hotspot* s = layer; s; s = s->next) {
+                    arrows += s->callback == roster_field_popup;
+                    if (s->flags & fe_spot_text_field) {
+                        ++fields;
+                        if (s->top != 85 - 2) ship_top = s->top;
+                    }
+                }
+            click_at([](const fe_hotspot& s) { return s.top == 385 && s.left == 470; });  // cancel
+            script.then([&] { closed = !roster_form_open; });
+            click_at([](const fe_hotspot& s) { return s.top == 430 && s.left == 200 && s.value == -1; });  // back
+        });
+    });
+    tap(46);
+    const int choice = main_menu();
+    game_run_start(choice, false);
+    main_loop_enter();
+    bool running = true;
+    for (int i = 0; i < 200 && running && !script.gave_up; ++i) running = main_loop_frame() == 1;
+    ASSERT_FALSE(script.gave_up) << script.gave_up_on;
+    EXPECT_FALSE(running);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(arrows, 0);
+    EXPECT_EQ(fields, 2);
+    EXPECT_EQ(ship_top, 85 + 15 - 2) << "the ship's name on the row below the player's";
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "save" / "player8.sgd"));
+}
+
 // I plays instant action: the mission screen lists the instant-action
 // scenarios of the demo, the player opens the second one's description and
 // accepts it, and play starts in the interceptor in the headquarters' region.
