@@ -379,10 +379,9 @@ TEST_F(MenuGame, RMakesACommanderInTheFormWhoPlaysFromHisBaseAndLoadsAgain) {
                 if (s->callback == roster_field_popup && s->value == roster_field_base)
                     arrow = {s->top, s->left, s->bottom, s->right};
             row_h = gfx->getTextHeight("W", 1) + 2;
-            // The base arrow pressed and let go: its tree list opens; the
-            // pointer takes the second base.
-            // The press on the arrow; the button let go over the list's
-            // second row (a list left by the pointer closes), and pressed there.
+            // The base arrow pressed: its tree list opens when the button is
+            // let go, here over the list's second row (a list the pointer
+            // leaves closes); a press there takes the second base.
             const auto at_arrow = [&](int buttons) {
                 script.post_pointer((arrow[1] + arrow[3]) / 2, (arrow[0] + arrow[2]) / 2, buttons);
             };
