@@ -385,14 +385,14 @@ zrParticleSystem* shot_sparks(const shot_place& at) {
     return new zrSparks(60, top, &p, 0, "particle_fire1.tga");
 }
 
-// A beam from the front of the box straight ahead for its own length,
-// scrolling, with its flare at the start.
 // The base effect as the start-up's throw-away one is made: its billboards
 // born at the node, each of its own size and brightness.
 zrParticleSystem* shot_manual(const shot_place& at) {
     return new zrParticleSystem(24, (at.lo + at.hi) * 0.5f, 0, "particle_glow3.tga", 0);
 }
 
+// A beam from the front of the box straight ahead for its own length,
+// scrolling, with its flare at the start.
 zrParticleSystem* shot_laser(const shot_place& at) {
     const zrVector extent = at.hi - at.lo;
     const float size = std::max(extent.length(), 0.01f);
