@@ -24,8 +24,15 @@ enum : int {
     sfx_cull_none = 1, sfx_tss_colorop = 1, sfx_tss_alphaop = 4, sfx_tss_alphaarg1 = 5, sfx_tss_alphaarg2 = 6,
     sfx_top_disable = 1, sfx_top_selectarg1 = 2, sfx_top_selectarg2 = 3, sfx_top_modulate = 4,
     sfx_ta_diffuse = 0, sfx_ta_texture = 2, sfx_samp_addressu = 1, sfx_samp_addressv = 2, sfx_address_wrap = 1,
-    sfx_format_a8r8g8b8 = 21,
+    sfx_format_a8r8g8b8 = 21, sfx_rs_point_size_min = 155, sfx_rs_point_scale_a = 158, sfx_rs_point_scale_b = 159,
+    sfx_rs_point_scale_c = 160,
 };
+// A float render state's value: the float's bits.
+unsigned sfx_float_bits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
 constexpr int sfx_point_stride = 16;
 constexpr int sfx_quad_stride = 24;
 constexpr float sfx_quad_uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
@@ -305,6 +312,12 @@ void zrParticleSystem::drawPointSprites() {
     sfx_push_draw_states();
     m.device->set_alpha_test(false);
     m.device->set_point_sprites(true, true);
+    // A sprite's side shrinks with its distance d alone: sqrt(1 / d^2). The
+    // size itself is the caller's.
+    m.device->set_render_state(sfx_rs_point_size_min, sfx_float_bits(0.0f));
+    m.device->set_render_state(sfx_rs_point_scale_a, sfx_float_bits(0.0f));
+    m.device->set_render_state(sfx_rs_point_scale_b, sfx_float_bits(0.0f));
+    m.device->set_render_state(sfx_rs_point_scale_c, sfx_float_bits(1.0f));
     const uint32_t buffer = m.pointVertexBuffer();
     m.device->set_stream(buffer, sfx_point_stride, SFX_FVF_POINT);
     if (gfx) gfx->setTexture(texture, 0);

@@ -163,6 +163,9 @@ protected:
     // Every state back to Direct3D's defaults (at creation and reset).
     void reset_states();
     void apply_render_state(int state);
+    // The point-size states of a points draw: Direct3D's size, its bounds
+    // and its distance scale (which needs the viewport's height).
+    void apply_point_size();
     void apply_sampler(int sampler, int type);
     void apply_stage(int unit);
     void prepare_draw(unsigned fvf, bool pretransformed);

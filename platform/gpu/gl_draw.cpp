@@ -23,6 +23,12 @@ uint32_t float_bits(float f) {
     return bits;
 }
 
+// Direct3D's point-size render states, applied at a points draw.
+enum : int {
+    rs_point_size = 154, rs_point_size_min = 155, rs_point_scale_a = 158, rs_point_scale_b = 159,
+    rs_point_scale_c = 160, rs_point_size_max = 166,
+};
+
 void colour_floats(uint32_t c, float out[4]) {
     out[0] = float((c >> 16) & 255) / 255.f;
     out[1] = float((c >> 8) & 255) / 255.f;
@@ -216,6 +222,8 @@ void gl_device::reset_states() {
     rs_[RS_COLORVERTEX] = 1;
     rs_[RS_LOCALVIEWER] = 1;
     rs_[RS_COLORWRITEENABLE] = 0xF;
+    rs_[rs_point_size] = rs_[rs_point_size_min] = rs_[rs_point_scale_a] = float_bits(1.0f);
+    rs_[rs_point_size_max] = float_bits(64.0f);
     for (int s = 0; s < 8; ++s) {
         std::fill(std::begin(tss_[s]), std::end(tss_[s]), 0u);
         tss_[s][TSS_COLOROP] = s == 0 ? TOP_MODULATE : TOP_DISABLE;
@@ -317,7 +325,43 @@ void gl_device::apply_render_state(int state) {
             }
             break;
         }
+        case RS_POINTSPRITEENABLE: {
+            // A sprite spans its texture whole on every stage, as Direct3D's does.
+            v ? glEnable(GL_POINT_SPRITE) : glDisable(GL_POINT_SPRITE);
+            GLint active = GL_TEXTURE0;
+            glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+            for (int unit = 0; unit < 8; ++unit) {
+                glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, v ? GL_TRUE : GL_FALSE);
+            }
+            glActiveTexture(GLenum(active));
+            break;
+        }
         default: break;  // kept for get_render_state; applied at draw time where it matters
+    }
+}
+
+void gl_device::apply_point_size() {
+    // OpenGL refuses sizes of 0 or less, and non-finite ones are no size at all.
+    auto size_state = [this](int state, float fallback) {
+        const float f = as_float(rs_[state]);
+        return std::isfinite(f) && f > 0 ? f : fallback;
+    };
+    const float size = size_state(rs_point_size, 1e-3f), lowest = std::max(0.0f, as_float(rs_[rs_point_size_min]));
+    const float highest = size_state(rs_point_size_max, 64.0f);
+    glPointParameterf(GL_POINT_SIZE_MIN, std::isfinite(lowest) ? std::min(lowest, highest) : 0.0f);
+    glPointParameterf(GL_POINT_SIZE_MAX, highest);
+    if (rs_[RS_POINTSCALEENABLE]) {
+        // Direct3D: the viewport's height x size x sqrt(1 / (A + B d + C d^2)),
+        // d the distance from the eye; OpenGL scales its own size by the same root.
+        const float abc[3] = {as_float(rs_[rs_point_scale_a]), as_float(rs_[rs_point_scale_b]),
+                              as_float(rs_[rs_point_scale_c])};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, abc);
+        glPointSize(size * float(std::max(1, viewport_.bottom - viewport_.top)));
+    } else {
+        const float none[3] = {1, 0, 0};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, none);
+        glPointSize(size);
     }
 }
 
@@ -724,6 +768,7 @@ result gl_device::draw_arrays(int type, unsigned fvf, const uint8_t* vertices, i
     vertex_layout l = declared ? layout_of(declared->elements, declared->size) : layout_of(fvf);
     bool programmed = vertexProgram_ != 0;
     if (mode == GL_INVALID_ENUM || (!l.valid && !programmed) || !vertices || vertexCount <= 0) return ERR_INVALIDCALL;
+    if (mode == GL_POINTS) apply_point_size();
     if (stride <= 0) stride = l.size;
     // A vertex never reaches past its stride: the last one would be read past the end.
     if (stride < l.size) return ERR_INVALIDCALL;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "effects/effects.h"
 #include "render/render.h"
@@ -150,4 +153,65 @@ TEST(TagEffectContracts, SpotLightsAndArcsAreEffectsOfTheManager) {
     EXPECT_EQ(sfx_manager.effects.size(), before);
     ::gfx = saved;
     tag_fx_reset();
+}
+
+// Every tunables name the demo explosion definitions give (demo.effect.mod)
+// has its section in the demo qvsfx.ini, and the ring, sphere or sparks it
+// makes draws with a texture and fades out, so wrecks do not gather effects.
+TEST(TagEffectContracts, TheDemoExplosionsNameTunedEffectsThatEnd) {
+    tag_fx_register();
+    TagContractGfx drawing;
+    Gfx* saved = ::gfx;
+    ::gfx = &drawing;
+    std::ifstream tunables(QV_SOURCE_DIR "/data/files/working/qvsfx.ini", std::ios::binary);
+    ASSERT_TRUE(tunables);
+    qvsfx_read(tunables);
+    std::ifstream definitions(QV_SOURCE_DIR "/data/files/working/qvxpl.ini", std::ios::binary);
+    ASSERT_TRUE(definitions);
+    const std::pair<const char*, int> kinds[] = {{"shockwave", 2}, {"shockwave3d", 3}, {"smoke", 4}, {"sparks", 5}};
+    int named = 0;
+    for (std::string line; std::getline(definitions, line);) {
+        // mesh,size,model.effect.mod,...
+        const size_t first = line.find(','), second = first == std::string::npos ? first : line.find(',', first + 1);
+        if (line.empty() || line[0] == ';' || line[0] == '[' || second == std::string::npos) continue;
+        const std::string name = line.substr(second + 1, line.find(',', second + 1) - second - 1);
+        if (name.empty()) continue;
+        SCOPED_TRACE(name);
+        const size_t dot = name.find('.'), last = name.rfind('.');
+        ASSERT_NE(dot, last);
+        const std::string model = name.substr(0, dot), effect = name.substr(dot + 1, last - dot - 1),
+                          mod = name.substr(last + 1);
+        int kind = 0;
+        for (const auto& [word, k] : kinds)
+            if (effect == word) kind = k;
+        ASSERT_NE(kind, 0);
+        EXPECT_NE(zrSFXBase::findMod(model.c_str(), sfx_type_names[kind == 2 ? 7 : kind == 3 ? 11 : kind == 4 ? 2 : 1],
+                                     mod.c_str()),
+                  nullptr);
+        const int32_t reference =
+            render_import.createTagEffect(kind, nullptr, zrVector(0, 0, 0), model.c_str(), mod.c_str());
+        zrParticleSystem* e = tag_contract_effect(reference);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->textureName.empty());
+        if (auto* ring = dynamic_cast<zrShockWave*>(e)) {
+            EXPECT_GT(ring->params.outerRadius, ring->params.innerRadius);
+            EXPECT_GT(ring->params.innerAlphaSpeed, 0);
+            EXPECT_GT(ring->params.outerAlphaSpeed, 0);
+        } else if (auto* sphere = dynamic_cast<zrShockWave3D*>(e)) {
+            EXPECT_GT(sphere->params.radiusSpeed, 0);
+            EXPECT_GT(sphere->params.alphaSpeed, 0);
+        } else if (auto* sparks = dynamic_cast<zrSparks*>(e)) {
+            EXPECT_FALSE(sparks->params.alwaysAlive);
+            EXPECT_GT(sparks->particles.size(), 1u);
+            EXPECT_FALSE(sparks->params.flareTexture.empty());
+        } else if (auto* smoke = dynamic_cast<zrSmoke*>(e)) {
+            EXPECT_FALSE(smoke->params.alwaysAlive);
+        }
+        tag_release_effect(reference);
+        ++named;
+    }
+    EXPECT_GE(named, 8);
+    ::gfx = saved;
+    tag_fx_reset();
+    sfx_tree.clear();
 }

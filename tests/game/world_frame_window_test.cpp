@@ -843,6 +843,25 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     const int fire_before = pixels_near(before, x, y, reach, fire), fire_now = pixels_near(burning, x, y, reach, fire);
     EXPECT_GT(fire_now, 40);
     EXPECT_GT(fire_now, 4 * fire_before + 20);
+    // Its explosion threw a ring, growing and fading, and sparks still glowing.
+    auto first_of = [](auto* kind) {
+        for (zrParticleSystem* e : sfx_manager.effects)
+            if (auto* found = dynamic_cast<decltype(kind)>(e)) return found;
+        return decltype(kind)(nullptr);
+    };
+    const zrShockWave* ring = first_of(static_cast<zrShockWave*>(nullptr));
+    ASSERT_NE(ring, nullptr);
+    const float ringRadius = ring->params.outerRadius, ringAlpha = ring->params.outerAlpha;
+    EXPECT_GT(ringRadius, 5.0f);
+    EXPECT_LT(ringAlpha, 255.0f);
+    const zrSparks* sparks = first_of(static_cast<zrSparks*>(nullptr));
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_GT(sparks->liveCount, 0);
+    run(3);
+    ring = first_of(static_cast<zrShockWave*>(nullptr));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_GT(ring->params.outerRadius, ringRadius);
+    EXPECT_LT(ring->params.outerAlpha, ringAlpha);
 
     // Once every piece has flown a while after its (random) delay, what was
     // thrown clear of the hull is drawn beside it, however the seed fell.
@@ -866,6 +885,9 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     run(50);
     const picture after = shot_facing(toward());
     EXPECT_LT(pixels_near(after, x, y, reach, hull), hull_before / 4);
+    // The ring has faded out and the sparks have died: neither stays with the wreck.
+    EXPECT_EQ(first_of(static_cast<zrShockWave*>(nullptr)), nullptr);
+    EXPECT_EQ(first_of(static_cast<zrSparks*>(nullptr)), nullptr);
     hud_hidden = 0;
 }
 

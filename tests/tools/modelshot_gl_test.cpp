@@ -282,6 +282,7 @@ void ModelShot::expect_effects(const std::vector<effect_case>& cases) {
 
 TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
     expect_effects({
+        {"--particles Manual 1", 300},
         {"--particles Smoke 2", 300},
         {"--particles Shield 0.2", 3000},
         {"--particles SparkRing 2", 300},

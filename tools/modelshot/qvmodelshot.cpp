@@ -1,6 +1,6 @@
 // qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]
 //             [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]
-//             [--particles NAME SECONDS] [--attach FILE NODE]...
+//             [--particles NAME SECONDS [MOD]] [--attach FILE NODE]...
 //
 // Draws one model of a working folder (the demo folder of the data builder)
 // offscreen, so the models can be looked at: the resource sets of the
@@ -22,7 +22,9 @@
 // starts its break-up under a fixed seed and draws it SECONDS of break-up
 // clock later (the dying step runs that clock ten times faster than game
 // time), with the definition's sprites and the pieces apart and fading.
-// --particles puts the classic effect NAME on the model ("Smoke": puffs
+// --particles puts the classic effect NAME on the model, tuned from the
+// qvsfx.ini section (model, NAME, MOD) when MOD is given ("Manual": the base
+// effect's billboards of many sizes at its middle; "Smoke": puffs
 // rising from the top of its box; "Shield": its shield, hit from the camera's side;
 // "SparkRing": a ring of spark emitters round it; "Weather": rain streaks
 // falling aslant through a sphere about the camera; "Transporter": the
@@ -63,6 +65,9 @@ constexpr float fov_degrees = 45.0f;
 struct options {
     std::string working, model, out, animation, sky, definition, particles;
     double particleSeconds = 0;
+    // Tuned from the working folder's qvsfx.ini section (model, NAME, mod).
+    std::string particleMod;
+    bool particleTuned = false;
     double breakupSeconds = -1;
     long frame = 0;
     int effect = -1;
@@ -76,9 +81,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qvmodelshot WORKING MODEL OUT.png [--animation NAME] [--frame N] [--light X Y Z]\n"
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
-                 "                   [--particles Smoke|Shield|SparkRing|Weather|Electricity|Light|Lightning|\n"
+                 "                   [--particles Manual|Smoke|Shield|SparkRing|Weather|Electricity|Light|Lightning|\n"
                  "                                Decal|Spiral|Bubbles|Blood|ShockWave|ShockWave3D|Sparks|Laser|\n"
-                 "                                Transporter|JumpGate SECONDS]\n"
+                 "                                Transporter|JumpGate SECONDS [MOD]]\n"
                  "                   [--attach FILE NODE]...\n");
     return 2;
 }
@@ -135,6 +140,11 @@ bool parse(int argc, char** argv, options& o) {
             if (!number(argv[i + 2], 0, 3600, v)) return false;
             o.particleSeconds = v;
             i += 2;
+            // An optional tunables mod: the next word unless it is an option.
+            if (i + 1 < argc && argv[i + 1][0] && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+                o.particleMod = argv[++i];
+                o.particleTuned = true;
+            }
         } else if (a == "--attach" && i + 2 < argc) {
             if (!argv[i + 1][0] || !argv[i + 2][0] || o.attached.size() >= 16) return false;
             o.attached.emplace_back(argv[i + 1], argv[i + 2]);
@@ -375,6 +385,12 @@ zrParticleSystem* shot_sparks(const shot_place& at) {
     return new zrSparks(60, top, &p, 0, "particle_fire1.tga");
 }
 
+// The base effect as the start-up's throw-away one is made: its billboards
+// born at the node, each of its own size and brightness.
+zrParticleSystem* shot_manual(const shot_place& at) {
+    return new zrParticleSystem(24, (at.lo + at.hi) * 0.5f, 0, "particle_glow3.tga", 0);
+}
+
 // A beam from the front of the box straight ahead for its own length,
 // scrolling, with its flare at the start.
 zrParticleSystem* shot_laser(const shot_place& at) {
@@ -395,6 +411,7 @@ struct shot_particle_kind {
     bool followsView;  // the effect's node follows the camera, not the model
 };
 constexpr shot_particle_kind shot_particle_kinds[] = {
+    {"Manual", shot_manual, false},
     {"Smoke", shot_smoke, false},
     {"Shield", shot_shield, false},
     {"SparkRing", shot_spark_ring, false},
@@ -462,8 +479,17 @@ bool start_particles(const options& o, const shot_place& at) {
         zrParticleSystem* effect = k.make(at);
         sfx_manager.add(effect);
         effect->followMatrix(k.followsView ? at.view : at.world);
-        // Bubbles are born where their node puts them.
+        if (o.particleTuned) {
+            // The section is named by the model file's name without its extension.
+            std::string stem = o.model.substr(0, o.model.find('.'));
+            qvsfx_read((o.working + "/qvsfx.ini").c_str());
+            if (effect->readParameters(stem.c_str(), o.particleMod.c_str()) != 0)
+                std::fprintf(stderr, "qvmodelshot: no qvsfx.ini section [%s.%s.%s]; the effect keeps its defaults\n",
+                             stem.c_str(), k.name, o.particleMod.c_str());
+        }
+        // Bubbles and the base effect's billboards are born where their node puts them.
         if (auto* bubbles = dynamic_cast<zrBubbles*>(effect)) bubbles->loadTexture();
+        if (effect->typeId == 0) effect->loadTexture();
         const int steps = int(o.particleSeconds * 20.0);
         for (int i = 0; i <= steps; ++i) {
             if (i > 0) shot_clock += 50;
@@ -477,7 +503,7 @@ bool start_particles(const options& o, const shot_place& at) {
         return true;
     }
     std::fprintf(stderr,
-                 "qvmodelshot: no particle effect %s (Smoke, Shield, SparkRing, Weather, Electricity, Light, "
+                 "qvmodelshot: no particle effect %s (Manual, Smoke, Shield, SparkRing, Weather, Electricity, Light, "
                  "Lightning, Decal, Spiral, Bubbles, Blood, ShockWave, ShockWave3D, Sparks, Laser, Transporter, "
                  "JumpGate)\n",
                  o.particles.c_str());
