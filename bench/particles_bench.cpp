@@ -4,16 +4,18 @@
 // manager's render pass, the frame presented and finished. Beside it, from
 // the same run, a bare OpenGL loop of 10,000 textured point sprites moved
 // on the processor and drawn from client memory in one call, presented and
-// finished (ratio_to_bare_sprites; the target is at most 1.5). The weather
-// run: 6,000 rain streaks and 1,000 snow flakes about the eye beside a bare
-// loop of 7,000 point sprites in the same run. The classic effects: 100
-// base effects of 100 billboards over four textures and both blend modes,
-// moved, built, batched and drawn through the manager's ring each frame,
-// and 100 spark effects of 100 particles each drawing itself, both beside
-// the bare loop of 10,000 point sprites from the same run (draw calls and
-// discarding locks of a frame printed).
+// finished (ratio_to_bare_sprites; the target is at most 1.5). The two
+// loops draw in turn, a frame each, on contexts of their own, and the
+// medians are compared. The weather run: 6,000 rain streaks and 1,000 snow
+// flakes about the eye beside a bare loop of 7,000 point sprites alike.
+// The classic effects: 100 base effects of 100 billboards over four
+// textures and both blend modes, moved, built, batched and drawn through
+// the manager's ring each frame, and 100 spark effects of 100 particles
+// each drawing itself, both beside the bare loop of 10,000 point sprites
+// alike (draw calls and discarding locks of a frame printed).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "bench/gl_bench_device.h"
 #include "core/core.h"
 #include "effects/effects.h"
+#include "platform/gpu/current_context.h"
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -53,38 +56,91 @@ public:
     zrVector centre;
 };
 
-// Seconds of one bare frame of `count` sprites moved like the bursts.
-double bare_sprites_frame_seconds(int count) {
-    gpu::bare_gl bare;
-    if (!bare.open(kWidth, kHeight)) return 0;
-    std::vector<float> xyz(size_t(count) * 3), velocity(size_t(count) * 3);
-    std::vector<uint32_t> colours(size_t(count), 0xC0FFA040u);
-    for (int i = 0; i < count; ++i) {
-        const float a = float(i) * 2.3999632f, b = float(i % 31) / 31 * 3.1415927f;
-        velocity[size_t(i) * 3] = std::cos(a) * std::sin(b) * 0.02f;
-        velocity[size_t(i) * 3 + 1] = std::sin(a) * std::sin(b) * 0.02f;
+// A bare OpenGL loop of `count` textured point sprites moved like the
+// bursts, on a context of its own beside the device's.
+struct bare_sprites {
+    gpu::bare_gl gl;
+    gpu::current_gl_context context;  // taken once the loop's context is open
+    std::vector<float> xyz, velocity;
+    std::vector<uint32_t> colours;
+    int count;
+
+    explicit bare_sprites(int n) : xyz(size_t(n) * 3), velocity(size_t(n) * 3), colours(size_t(n), 0xC0FFA040u), count(n) {
+        for (int i = 0; i < n; ++i) {
+            const float a = float(i) * 2.3999632f, b = float(i % 31) / 31 * 3.1415927f;
+            velocity[size_t(i) * 3] = std::cos(a) * std::sin(b) * 0.02f;
+            velocity[size_t(i) * 3 + 1] = std::sin(a) * std::sin(b) * 0.02f;
+        }
     }
-    auto frame = [&] {
+    bool open() {
+        if (!gl.open(kWidth, kHeight)) return false;
+        context = gpu::current_gl_context();
+        return true;
+    }
+    // Seconds of one frame, this loop's context made current for it.
+    double frame() {
+        context.restore();
+        const double start = platform::seconds_now();
         for (size_t k = 0; k < xyz.size(); ++k) {
             xyz[k] += velocity[k] * kFrameSeconds;
             if (std::fabs(xyz[k]) > 0.9f) xyz[k] = 0;
         }
         // 15 pixels: the side of the bursts' quads (corner 0.6 units out at 40 units deep).
-        bare.point_sprites_frame(xyz.data(), colours.data(), count, 15);
+        gl.point_sprites_frame(xyz.data(), colours.data(), count, 15);
+        return platform::seconds_now() - start;
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The device's frames and the bare loop's taken in turn, in blocks of
+// kBlock, so that the machine's load weighs on both alike; the first frame
+// after each change of context is not counted (Mesa revalidates the
+// context's state then). The iteration's time is the device's frame, the
+// counters the medians and their ratio.
+template <class Frame>
+void frames_beside_bare(benchmark::State& state, Frame device_frame, bare_sprites& bare,
+                        const gpu::current_gl_context& device_context, const char* counter) {
+    constexpr int kBlock = 8;
+    std::vector<double> ours, theirs;
+    auto bare_block = [&] {
+        bare.frame();
+        for (int k = 0; k < kBlock; ++k) theirs.push_back(bare.frame());
+        device_context.restore();
+        device_frame();
     };
-    frame();
-    constexpr int rounds = 30;
-    const double start = platform::seconds_now();
-    for (int i = 0; i < rounds; ++i) frame();
-    return (platform::seconds_now() - start) / rounds;
+    bare_block();
+    int inBlock = 0;
+    for (auto _ : state) {
+        if (inBlock == kBlock) {
+            bare_block();
+            inBlock = 0;
+        }
+        const double start = platform::seconds_now();
+        device_frame();
+        const double seconds = platform::seconds_now() - start;
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        ++inBlock;
+    }
+    const double mine = median(ours), bare_median = median(theirs);
+    state.counters[counter] = mine * 1000;
+    state.counters["bare_sprites_ms"] = bare_median * 1000;
+    state.counters["ratio_to_bare_sprites"] = bare_median > 0 ? mine / bare_median : 0;
 }
 
 void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
     if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
         return state.SkipWithError("no demo data or no video");
-    const double bare = bare_sprites_frame_seconds(kParticles);
     qvbench::gl_bench_device d;
     if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
+    const gpu::current_gl_context deviceContext;
+    bare_sprites bare(kParticles);
+    if (!bare.open()) return state.SkipWithError("no bare context");
+    deviceContext.restore();
     d.device->defaultTextureFormat = 21;
     // The eye at the origin looking along +z, 60 degrees across.
     const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
@@ -113,33 +169,25 @@ void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
         gfx->flip(0, 0, 0);
         device->finish();
     };
-    frame();
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const double start = platform::seconds_now();
-        frame();
-        total += platform::seconds_now() - start;
-        ++runs;
-    }
+    frames_beside_bare(state, frame, bare, deviceContext, "fast_frame_ms");
     int drawn = 0;
     for (zrFastParticles* s : manager.systems) drawn += s->drawnCount;
     manager.reset();
     sfx_effect_clock = savedClock;
     state.counters["particles_drawn"] = drawn;
-    state.counters["fast_frame_ms"] = runs ? total / runs * 1000 : 0;
-    state.counters["bare_sprites_ms"] = bare * 1000;
-    state.counters["ratio_to_bare_sprites"] = bare > 0 && runs ? total / runs / bare : 0;
 }
-BENCHMARK(BM_FastParticlesBesideBareSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastParticlesBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
     constexpr int kRain = 6000, kSnow = 1000;
     if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
         return state.SkipWithError("no demo data or no video");
-    const double bare = bare_sprites_frame_seconds(kRain + kSnow);
     qvbench::gl_bench_device d;
     if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
+    const gpu::current_gl_context deviceContext;
+    bare_sprites bare(kRain + kSnow);
+    if (!bare.open()) return state.SkipWithError("no bare context");
+    deviceContext.restore();
     d.device->defaultTextureFormat = 21;
     const float zn = 0.1f, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
     zrMatrix projection, identity;
@@ -174,24 +222,13 @@ void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
         gfx->flip(0, 0, 0);
         device->finish();
     };
-    frame();
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const double start = platform::seconds_now();
-        frame();
-        total += platform::seconds_now() - start;
-        ++runs;
-    }
+    frames_beside_bare(state, frame, bare, deviceContext, "weather_frame_ms");
     state.counters["streaks_drawn"] = rain->drawnCount;
     state.counters["flakes_drawn"] = snow->drawnCount;
     manager.reset();
     sfx_effect_clock = savedClock;
-    state.counters["weather_frame_ms"] = runs ? total / runs * 1000 : 0;
-    state.counters["bare_sprites_ms"] = bare * 1000;
-    state.counters["ratio_to_bare_sprites"] = bare > 0 && runs ? total / runs / bare : 0;
 }
-BENCHMARK(BM_RainAndSnowBesideBareSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RainAndSnowBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The view of the classic-effect runs: the eye at the origin looking along
 // +z, 60 degrees across, the renderer's matrices set.
@@ -241,31 +278,27 @@ struct classic_counts {
     uint64_t draws = 0, discards = 0;
 };
 
-// Times `frame` over the benchmark's iterations; the device counters of the
-// last frame land in `counts`.
+// `frame` with the device's draw calls and discarding locks of its last
+// run kept in `counts`.
 template <class Frame>
-double classic_frame_seconds(benchmark::State& state, gpu::device* device, Frame frame, classic_counts& counts) {
-    frame();
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
+auto counted(gpu::device* device, Frame frame, classic_counts& counts) {
+    return [device, frame, &counts] {
         const uint64_t draws = device->draw_calls(), discards = device->discarding_locks();
-        const double start = platform::seconds_now();
         frame();
-        total += platform::seconds_now() - start;
-        ++runs;
         counts.draws = device->draw_calls() - draws, counts.discards = device->discarding_locks() - discards;
-    }
-    return runs ? total / runs : 0;
+    };
 }
 
 void BM_BaseEffectsBesideBareSprites(benchmark::State& state) {
     constexpr int kEffects = 100, kEach = 100;
     if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
         return state.SkipWithError("no demo data or no video");
-    const double bare = bare_sprites_frame_seconds(kEffects * kEach);
     qvbench::gl_bench_device d;
     if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
+    const gpu::current_gl_context deviceContext;
+    bare_sprites bare(kEffects * kEach);
+    if (!bare.open()) return state.SkipWithError("no bare context");
+    deviceContext.restore();
     d.device->defaultTextureFormat = 21;
     classic_view();
     static const char* const textures[4] = {"particle_glow3.tga", "particle_glow4.tga", "particle_fire1.tga",
@@ -291,26 +324,26 @@ void BM_BaseEffectsBesideBareSprites(benchmark::State& state) {
         device->finish();
     };
     classic_counts counts;
-    const double seconds = classic_frame_seconds(state, device, frame, counts);
+    frames_beside_bare(state, counted(device, frame, counts), bare, deviceContext, "effects_frame_ms");
     int drawn = 0;
     for (zrParticleSystem* e : sfx_manager.effects) drawn += e->liveCount;
     sfx_manager.clearAll();
     state.counters["billboards_drawn"] = drawn;
     state.counters["draws"] = double(counts.draws);
     state.counters["discarding_locks"] = double(counts.discards);
-    state.counters["effects_frame_ms"] = seconds * 1000;
-    state.counters["bare_sprites_ms"] = bare * 1000;
-    state.counters["ratio_to_bare_sprites"] = bare > 0 ? seconds / bare : 0;
 }
-BENCHMARK(BM_BaseEffectsBesideBareSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseEffectsBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SparksEffectsBesideBareSprites(benchmark::State& state) {
     constexpr int kEffects = 100, kEach = 100;
     if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
         return state.SkipWithError("no demo data or no video");
-    const double bare = bare_sprites_frame_seconds(kEffects * kEach);
     qvbench::gl_bench_device d;
     if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
+    const gpu::current_gl_context deviceContext;
+    bare_sprites bare(kEffects * kEach);
+    if (!bare.open()) return state.SkipWithError("no bare context");
+    deviceContext.restore();
     d.device->defaultTextureFormat = 21;
     classic_view();
     uint32_t (*savedClock)() = sfx_effect_clock;
@@ -349,7 +382,7 @@ void BM_SparksEffectsBesideBareSprites(benchmark::State& state) {
     // A second of sparks first, so that every particle has been born.
     for (int i = 0; i < 60; ++i) frame();
     classic_counts counts;
-    const double seconds = classic_frame_seconds(state, device, frame, counts);
+    frames_beside_bare(state, counted(device, frame, counts), bare, deviceContext, "sparks_frame_ms");
     int drawn = 0;
     for (zrParticleSystem* e : sfx_manager.effects) drawn += e->liveCount;
     sfx_manager.clearAll();
@@ -357,10 +390,7 @@ void BM_SparksEffectsBesideBareSprites(benchmark::State& state) {
     state.counters["sparks_drawn"] = drawn;
     state.counters["draws"] = double(counts.draws);
     state.counters["discarding_locks"] = double(counts.discards);
-    state.counters["sparks_frame_ms"] = seconds * 1000;
-    state.counters["bare_sprites_ms"] = bare * 1000;
-    state.counters["ratio_to_bare_sprites"] = bare > 0 ? seconds / bare : 0;
 }
-BENCHMARK(BM_SparksEffectsBesideBareSprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparksEffectsBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -326,28 +326,89 @@ std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t 
 
 void file_buffer::free_bytes::operator()(char* p) const { std::free(p); }
 
+file_buffer::~file_buffer() { unmap(); }
+
+void file_buffer::unmap() {
+    if (!mapLength_) return;
+    ::munmap(data_, mapLength_);
+    mapLength_ = 0;
+    data_ = bytes_.get();
+    capacity_ = heapCapacity_;
+    size_ = 0;
+}
+
 bool file_buffer::reserve(size_t count) {
-    if (count <= capacity_ && bytes_) return true;
+    if (count <= capacity_ && data_) return true;
     // Grows by half again, so a file read on past its first size is no
     // quadratic copy.
-    const size_t want = std::max(count, capacity_ + capacity_ / 2);
-    char* grown = static_cast<char*>(std::realloc(bytes_.get(), std::max<size_t>(want, 1)));
+    const size_t want = std::max<size_t>(std::max(count, capacity_ + capacity_ / 2), 1);
+    if (mapLength_) {
+        // The mapped image moves into the buffer's own memory.
+        char* own = want <= heapCapacity_ ? bytes_.get() : static_cast<char*>(std::malloc(want));
+        if (!own) return false;
+        const size_t keep = size_;
+        std::memcpy(own, data_, keep);
+        if (own != bytes_.get()) {
+            bytes_.reset(own);
+            heapCapacity_ = want;
+            advise_huge_pages(own, want);
+        }
+        unmap();
+        size_ = keep;
+        return true;
+    }
+    char* grown = static_cast<char*>(std::realloc(bytes_.get(), want));
     if (!grown) return false;
     (void)bytes_.release();
     bytes_.reset(grown);
-    capacity_ = std::max<size_t>(want, 1);
+    data_ = grown;
+    capacity_ = heapCapacity_ = want;
     advise_huge_pages(grown, capacity_);
     return true;
 }
 
+bool file_buffer::map_file(int fd, size_t size) {
+    if (size == 0) return false;
+    // Private: a write copies its page and never reaches the file. Mapped
+    // for reading while the pages are filled in (writable, every page would
+    // be copied at once), then made writable.
+    void* image = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (image == MAP_FAILED) return false;
+    if (::mprotect(image, size, PROT_READ | PROT_WRITE) != 0) {
+        ::munmap(image, size);
+        return false;
+    }
+    unmap();
+    data_ = static_cast<char*>(image);
+    mapLength_ = capacity_ = size_ = size;
+    return true;
+}
+
 void file_buffer::release() {
+    unmap();
     bytes_.reset();
-    size_ = capacity_ = 0;
+    data_ = nullptr;
+    size_ = capacity_ = heapCapacity_ = 0;
 }
 
 bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, read_error* why) {
-    size_t total = 0;
+    out.unmap();
     out.resize_uncleared(0);
+    {
+        read_error error = read_error::none;
+        input_file f = input_file::open(resolve_path(game_path), &error);
+        if (f.is_open() && f.size() >= file_buffer_map_threshold && f.size() <= max_bytes &&
+            out.map_file(f.descriptor(), static_cast<size_t>(f.size()))) {
+            // A file that grew since the open is read again in full below.
+            char probe;
+            if (::pread(f.descriptor(), &probe, 1, static_cast<off_t>(f.size())) == 0) {
+                if (why) *why = read_error::none;
+                return true;
+            }
+            out.unmap();
+        }
+    }
+    size_t total = 0;
     const bool read = read_whole_into(game_path, max_bytes, why, total, [&out](size_t n) -> char* {
         if (!out.reserve(n)) return nullptr;
         out.resize_uncleared(n);

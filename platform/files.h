@@ -60,17 +60,35 @@ std::optional<std::string> read_whole_file(std::string_view game_path, uint64_t 
 
 // A read buffer that keeps its memory from one read to the next and is never
 // cleared before a read: a whole file read into it costs the read alone
-// (fresh memory costs the kernel a cleared page each, every time).
+// (fresh memory costs the kernel a cleared page each, every time). A large
+// file is mapped instead, privately: its pages come straight from the page
+// cache and are copied only where the holder writes to them, so the bytes are
+// neither cleared nor copied first. The game's writers replace a file through
+// a rename, never in place, so a mapped image stays the file as it was read.
+constexpr uint64_t file_buffer_map_threshold = uint64_t{1} << 20;
+
 class file_buffer {
 public:
-    const char* data() const { return bytes_.get(); }
-    char* data() { return bytes_.get(); }
+    file_buffer() = default;
+    ~file_buffer();
+    file_buffer(const file_buffer&) = delete;
+    file_buffer& operator=(const file_buffer&) = delete;
+
+    const char* data() const { return data_; }
+    char* data() { return data_; }
     size_t size() const { return size_; }
-    std::string_view view() const { return {bytes_.get(), size_}; }
+    std::string_view view() const { return {data_, size_}; }
+    bool mapped() const { return mapLength_ != 0; }
     // Room for `count` bytes (the contents are kept only up to the old size);
-    // false when the memory cannot be had.
+    // false when the memory cannot be had. A mapped image is copied into the
+    // buffer's own memory first.
     bool reserve(size_t count);
     void resize_uncleared(size_t count) { size_ = count <= capacity_ ? count : size_; }
+    // The first `size` bytes of the open file `fd` mapped in place of the
+    // contents; false (contents unchanged) when the system refuses the map.
+    bool map_file(int fd, size_t size);
+    // Drops a mapped image; the buffer's own memory stays for the next read.
+    void unmap();
     // Gives the memory back.
     void release();
 
@@ -79,7 +97,10 @@ private:
         void operator()(char* p) const;
     };
     std::unique_ptr<char[], free_bytes> bytes_;
+    char* data_ = nullptr;
     size_t size_ = 0, capacity_ = 0;
+    size_t heapCapacity_ = 0;  // of bytes_, kept while an image is mapped
+    size_t mapLength_ = 0;
 };
 
 // read_whole_file into `out` (its earlier contents replaced); false with the

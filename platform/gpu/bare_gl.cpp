@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/gpu/current_context.h"
 #include "platform/window.h"
 
 namespace gpu {
@@ -32,6 +33,12 @@ bool bare_gl::open(int width, int height) {
     glViewport(0, 0, width, height);
     glClearColor(0.125f, 0.19f, 0.25f, 1);
     return true;
+}
+
+current_gl_context::current_gl_context() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+
+void current_gl_context::restore() const {
+    if (context_) SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), context_);
 }
 
 void bare_gl::empty_frame() {

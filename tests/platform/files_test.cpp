@@ -136,4 +136,42 @@ TEST(Files, AKeptBufferReadsEachFileWhole) {
     }
 }
 
+// A large file is mapped rather than read: the buffer holds the file as it
+// was, a write into the buffer never reaches the file, a replaced file leaves
+// the buffer alone, and growing the buffer or the next small read moves back
+// to the buffer's own memory with the contents kept.
+TEST(Files, AKeptBufferMapsALargeFileAndNeverWritesIt) {
+    qvtest::TempDir dir;
+    std::string large(3 << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = char('a' + i % 23);
+    dir.write("large.bin", large);
+    dir.write("small.bin", "small");
+    const std::string path = dir.str() + "/large.bin";
+    platform::file_buffer buffer;
+    ASSERT_TRUE(platform::read_whole_file(dir.str() + "/small.bin", 1 << 20, buffer));
+
+    ASSERT_TRUE(platform::read_whole_file(path, 4 << 20, buffer));
+    EXPECT_TRUE(buffer.mapped());
+    EXPECT_EQ(buffer.view(), large);
+    buffer.data()[0] = 'X';
+    EXPECT_EQ(platform::read_whole_file(path, 4 << 20), large);
+    ASSERT_TRUE(platform::write_file_atomic(path, std::string(large.size(), 'z')));
+    std::string held = large;
+    held[0] = 'X';
+    EXPECT_EQ(buffer.view(), held);
+
+    ASSERT_TRUE(buffer.reserve(buffer.size() + 1));
+    EXPECT_FALSE(buffer.mapped());
+    EXPECT_EQ(buffer.view(), held);
+
+    ASSERT_TRUE(platform::read_whole_file(path, 4 << 20, buffer));
+    ASSERT_TRUE(platform::read_whole_file(dir.str() + "/small.bin", 1 << 20, buffer));
+    EXPECT_FALSE(buffer.mapped());
+    EXPECT_EQ(buffer.view(), "small");
+    platform::read_error why = platform::read_error::none;
+    EXPECT_FALSE(platform::read_whole_file(path, (3 << 20) - 1, buffer, &why));
+    EXPECT_EQ(why, platform::read_error::too_large);
+    EXPECT_EQ(buffer.size(), 0u);
+}
+
 }  // namespace
