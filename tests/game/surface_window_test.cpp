@@ -227,6 +227,8 @@ TEST_F(SurfaceWindow, TheSeaShowsTheSkysReflectionAndRainCloudsDriftOverIt) {
     weather_condition = 4;
     frames(2);
     const picture rain = shot();
+    EXPECT_EQ(weather_mode, 1) << "rain falls";
+    EXPECT_NE(weather_particles, nullptr);
     cloud_ms += 600000;
     frames(1);
     const picture rain_later = shot();
