@@ -1,5 +1,7 @@
 // The single-player game over a real window on the demo data, started on the
-// surface of Orrin Prime (profile 4: a ground vehicle at the outpost).
+// surface of Orrin Prime (profile 4: a ground vehicle at the outpost): the
+// sky by day and by night, the sea with the sky's reflection, rain clouds
+// drifting, grass, birds and trees, each read back from saved frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,7 +217,7 @@ TEST_F(SurfaceWindow, TheSeaShowsTheSkysReflectionAndRainCloudsDriftOverIt) {
     ded2Water.reflectionTarget = reflection;
     const int area = int((sea_x2 - sea_x1) * sea.width) * int((sea_y2 - sea_y1) * sea.height);
     EXPECT_GT(changed(sea, without, sea_x1, sea_y1, sea_x2, sea_y2), area / 2) << "of " << area;
-    // The water takes the sky's tint: nearer the sky's colour than black is.
+    // The water takes the sky's tint: its blue within half of the sky's.
     const mean_colour water = mean_of(sea, sea_x1, sea_y1, sea_x2, sea_y2);
     const mean_colour sky = mean_of(sea, sky_x1, sky_y1, sky_x2, sky_y2);
     EXPECT_LT(std::fabs(water.b - sky.b), sky.b / 2) << water.b << " against the sky's " << sky.b;
