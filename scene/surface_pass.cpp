@@ -1,6 +1,7 @@
 #include "scene/surface_pass.h"
 
 #include "core/core.h"
+#include "effects/effects.h"
 #include "render/render.h"
 #include "scene/backdrop.h"
 #include "scene/camera.h"
@@ -92,11 +93,11 @@ void clear_all(uint32_t colour) {
     gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL);
 }
 
-// The back buffer into level 0 of a water texture (none yet: nothing).
+// The whole back buffer stretched over level 0 of a water texture (none
+// yet: nothing). The water samples it at each pixel's place on the screen,
+// so the copy must hold the whole screen, not its top-left corner.
 void copy_back_buffer(int32_t texture) {
-    if (texture <= 0) return;
-    const int w = gfx->getTextureWidth(texture), h = gfx->getTextureHeight(texture);
-    if (w > 0 && h > 0) gfx->grabScreen(texture, 0, 0, 0, 0, w, h);
+    if (texture > 0) gfx->grabScreen(texture, 0, 0, 0, 0, -1, -1);
 }
 
 void call_ground(int32_t phase) {
@@ -226,6 +227,10 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
                 water->getVertexConstants()->set_matrix("waterMatrixInv", t.m);
             }
         }
+        // The meshes that draw in the reflection (naval hulls) go through
+        // the water's program while it is set.
+        zrFastParticleManager* particles = zrFastParticleManager::instance();
+        if (particles) particles->setMeshOverlay(settings.waterShader);
         ShaderMgr* shaders = ShaderMgr::instance();
         if (shaders) shaders->setReflectionPass(true);
         if (settings.waterReflection >= 2 && surface_pass_steps.objects) {
@@ -233,6 +238,7 @@ void scene_background_pass(region* r, const obj_transform& camera, bool& pending
             surface_pass_steps.objects(r, camera, pending);
         }
         if (shaders) shaders->setReflectionPass(false);
+        if (particles) particles->setMeshOverlay(nullptr);
     }
     gfx->popState(GFX_STATE_CULLMODE);
     gfx->setState(GFX_STATE_CULLMODE, sp_cull_cw);

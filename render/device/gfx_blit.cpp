@@ -83,11 +83,19 @@ void GfxD3D::blitTexture(int handle, int dx, int dy, int sx, int sy, int w, int 
     copySurface(device->render_target(), t->object, dx, dy, sx, sy, w, h, colourKey);
 }
 
+// A width and height of -1 stretch the whole back buffer over the whole of
+// level 0 (as blits take -1 for the whole): the water reads its pictures at
+// the pixel's place on screen, whatever the two sizes.
 void GfxD3D::grabScreen(int handle, int sx, int sy, int dx, int dy, int w, int h) {
     setState(GFX_STATE_SPECULARENABLE, 0);
     GfxTextureInfo* t = handle >= 0 ? findRecord(handle) : nullptr;
     if (!t || !device) return;
     ensureCreated(*t);
+    if (w == -1 && h == -1) {
+        if (gpu::failed(device->stretch_rect(device->render_target(), nullptr, t->object, nullptr, false)))
+            gfx_log.info("zrGFX2: failed to stretch the screen into a texture\n");
+        return;
+    }
     copySurface(t->object, device->render_target(), dx, dy, sx, sy, w, h, 0);
 }
 

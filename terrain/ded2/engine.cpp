@@ -20,6 +20,7 @@
 #include "terrain/ded2/lighting.h"
 #include "terrain/ded2/maps.h"
 #include "terrain/ded2/near_grid.h"
+#include "terrain/ded2/shaders.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/ded2/textures.h"
 #include "terrain/ded2/window.h"
@@ -152,6 +153,11 @@ void ded2Release() {
     ded2ReleaseFlocks();
     ded2Clouds.release();
     ded2Water.release();
+    // The programs belong to the renderer the engine started on: kept, the
+    // next start (on the next renderer, after the game ends or its window
+    // is made again) would find them built and draw through programs of a
+    // device that is gone (the sea drew nothing).
+    ded2ReleaseShaders();
     gfxDeviceHooks.releaseTerrain = nullptr;
     gfxDeviceHooks.restoreTerrain = nullptr;
     // Planets, types, weather levels, objects, trees and scenes, in that

@@ -246,6 +246,30 @@ TEST_F(GfxD3DTest, BlitToTheScreenAndFillRect) {
     EXPECT_TRUE(channels_near(backPixel(19, 15), 0xFF000000));
 }
 
+// A grab of width and height -1 stretches the whole back buffer over the
+// texture (the water reads its pictures at each pixel's place on screen);
+// a grab of a size copies that rectangle as it stands.
+TEST_F(GfxD3DTest, AWholeScreenGrabStretchesTheBackBufferOverTheTexture) {
+    setClear(0xFF000000);
+    gfx->clear(GFX_CLEAR_TARGET);
+    gfx->fillRect(400, 0, 800, 600, int(0xFF0000FF));
+    gfx->fillRect(0, 300, 400, 600, int(0xFFFF0000));
+    const int whole = gfx->createTexture(32, 32, "whole", gpu::FMT_X8R8G8B8, GFX_TEX_RENDER_TARGET);
+    const int corner = gfx->createTexture(32, 32, "corner", gpu::FMT_X8R8G8B8, GFX_TEX_RENDER_TARGET);
+    gfx->grabScreen(whole, 0, 0, 0, 0, -1, -1);
+    gfx->grabScreen(corner, 0, 0, 0, 0, 32, 32);
+    const std::vector<uint32_t> w = readTexture(whole), c = readTexture(corner);
+    ASSERT_EQ(w.size(), 32u * 32u);
+    ASSERT_EQ(c.size(), 32u * 32u);
+    EXPECT_TRUE(channels_near(w[4 * 32 + 4], 0xFF000000));
+    EXPECT_TRUE(channels_near(w[4 * 32 + 27], 0xFF0000FF));
+    EXPECT_TRUE(channels_near(w[27 * 32 + 4], 0xFFFF0000));
+    EXPECT_TRUE(channels_near(w[27 * 32 + 27], 0xFF0000FF));
+    for (uint32_t p : c) EXPECT_TRUE(channels_near(p, 0xFF000000));
+    gfx->releaseTexture(whole);
+    gfx->releaseTexture(corner);
+}
+
 TEST_F(GfxD3DTest, RenderToTextureDrawsIntoTheTextureOnly) {
     setClear(0xFF101010);
     gfx->clear(GFX_CLEAR_TARGET);

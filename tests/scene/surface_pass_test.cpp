@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "terrain/terrain.h"
@@ -262,12 +263,15 @@ TEST_F(SurfacePass, FogAndTheWaterCopiesFollowTheEyesHeight) {
         EXPECT_EQ(rec.fogs[0].start, c.start) << c.h;
         EXPECT_EQ(rec.fogs[0].end, c.end) << c.h;
         EXPECT_EQ(uint32_t(rec.fogs[0].colour), c.under ? water : fog) << c.h;
-        // The refraction copy, then the reflection copy, each of the whole texture.
+        // The refraction copy, then the reflection copy, each the whole
+        // screen stretched over the whole texture.
         ASSERT_EQ(rec.grabs.size(), 2u);
         EXPECT_EQ(rec.grabs[0].dst, ded2Water.refractionTarget);
         EXPECT_EQ(rec.grabs[1].dst, ded2Water.reflectionTarget);
-        EXPECT_EQ(rec.grabs[1].w, 256);
-        EXPECT_EQ(rec.grabs[1].h, 128);
+        for (const auto& g : rec.grabs) {
+            EXPECT_EQ(g.w, -1);
+            EXPECT_EQ(g.h, -1);
+        }
         // Under water the two copies take the sky's and the water's colour
         // over the whole target; above it no target-only clear runs.
         std::vector<int> target_only;
@@ -304,6 +308,24 @@ TEST_F(SurfacePass, NightVisionWhitensTheLightAndTintsTheScreenExceptOnTheTactic
         }
         for (int i = 0; i < 3; ++i) EXPECT_EQ(light.colour[i], before[i]) << "the light is put back";
     }
+}
+
+// The objects drawn into the reflection (the meshes that draw there are the
+// naval hulls) go through the water's program; the frame's own objects and
+// whatever follows the pass do not.
+TEST_F(SurfacePass, TheReflectionsMeshesGoThroughTheWaterProgram) {
+    GfxShader water("water", nullptr, nullptr, nullptr, false, nullptr, nullptr);
+    GfxShader* const saved_water = ded2Settings::instance()->waterShader;
+    ded2Settings::instance()->waterShader = &water;
+    static std::vector<GfxShader*> overlays;
+    overlays.clear();
+    surface_pass_steps.objects = [](region*, const obj_transform&, bool&) {
+        overlays.push_back(zrFastParticleManager::instance()->getMeshOverlay());
+    };
+    frame(100, 3);
+    ded2Settings::instance()->waterShader = saved_water;
+    EXPECT_EQ(overlays, (std::vector<GfxShader*>{&water, nullptr}));
+    EXPECT_EQ(zrFastParticleManager::instance()->getMeshOverlay(), nullptr);
 }
 
 TEST_F(SurfacePass, WithoutAPlanetNothingIsDrawnAndNoStateChanges) {

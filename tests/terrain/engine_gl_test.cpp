@@ -101,3 +101,23 @@ TEST_F(TerrainTextures, ADemoLoadFillsTheGroundTexturesAndTheirBlockColours) {
     ded2LoadPlanet("OrrinPrime", 1);
     EXPECT_EQ(gfx->getTextureCount(), before) << "a reload releases what it loads again";
 }
+
+// The engine's programs are the renderer's: released with the engine, and
+// made again by the next start. Kept, a start on the next renderer (the game
+// ended and began again, or its window was made again) found them built and
+// drew through programs of a device that was gone: the sea drew nothing.
+TEST_F(TerrainTextures, TheProgramsGoWithTheEngineAndTheNextStartMakesThemAgain) {
+    ASSERT_TRUE(qvtest::parse_demo_setup());
+    ASSERT_NE(resfs_open("RESLIB3.RES"), 0);
+    ded2Settings& s = *ded2Settings::instance();
+    ded2Init();
+    ASSERT_NE(s.waterShader, nullptr);
+    ASSERT_NE(s.fadeTerrainShader, nullptr);
+    ded2Release();
+    EXPECT_EQ(s.waterShader, nullptr);
+    EXPECT_EQ(s.fadeTerrainShader, nullptr);
+    EXPECT_EQ(s.shadersCreated, 0);
+    ded2Init();
+    EXPECT_NE(s.waterShader, nullptr);
+    EXPECT_NE(s.fadeTerrainShader, nullptr);
+}
