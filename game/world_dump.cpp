@@ -193,6 +193,12 @@ std::string world_dump_text() {
             if (d->is_person())
                 out += format("     person %d gesture %d/%d\n", int(d->person_id), int(d->gesture_step),
                               int(d->gesture_timer));
+            // A cloak at work or cloak tactics: its state (0 off, 1 engaging,
+            // 2 on, 3 disengaging, 4 re-engaging), the tactics byte and the
+            // flicker time left.
+            if (d->cloak_state != 0 || d->cloak_tactics != 0)
+                out += format("     cloak %d tactics 0x%x flicker %d\n", int(d->cloak_state), unsigned(d->cloak_tactics),
+                              int(d->cloak_flicker_ms));
             // A networked object's id, and whether another machine masters it.
             if (d->mp_id != 0)
                 out += format("     net %d%s\n", int(d->mp_id), (d->flags & object_remote) ? " copy" : "");

@@ -3,13 +3,19 @@
 // mouse messages: from the shuttle's cockpit (the profile that starts in a
 // shuttle) Cargo Control, two items ticked, Transfer To and CARGO POD put a
 // pod beside the shuttle holding them; from the carrier, Lantern Hold's
-// group menu stands on the saved picture with its bay categories and counts.
+// group menu stands on the saved picture with its bay categories and counts;
+// the allied fighter ordered to attack a raider leaves its place after it,
+// and a missile row then a raider sends one of the station's missiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,56 @@ protected:
     }
     // The pointer over the middle of a record of the player's table.
     static std::pair<int, int> middle_of(int id) { return qvtest::hotspot_middle(hotspot_table_for_player(), id); }
+    // The position (from 1) of the first row holding `part`, whatever its
+    // case; 0 without one.
+    static int menu_row_holding(const popup_menu* m, std::string part) {
+        const auto upper = [](std::string t) {
+            for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+            return t;
+        };
+        part = upper(part);
+        int seen = 0;
+        for (const popup_menu_item& r : m->rows)
+            if (r.kind == popup_menu_item::kind_row) {
+                ++seen;
+                if (upper(r.text).find(part) != std::string::npos) return seen;
+            }
+        return 0;
+    }
+    // Opens the group menu of an allied craft, as the object menu does for
+    // the craft picked.
+    static popup_menu* open_group_menu(dynamic* leader, region* r) {
+        menu_group_leader = leader;
+        menu_group_class = class_type_of(*leader);
+        menu_order_craft[0] = leader;
+        menu_order_craft_count = 1;
+        menu_region = r;
+        popup_menu_chain = menu_group_orders(nullptr, 0);
+        return popup_menu_chain;
+    }
+    // From a target-category menu: Enemy, then the first raider listed.
+    void pick_enemy_raider(popup_menu* categories) {
+        ASSERT_NE(categories, nullptr);
+        const int enemy = menu_row_holding(categories, "Enemy");
+        ASSERT_GT(enemy, 0);
+        click(menu_row(categories, enemy));
+        popup_menu* enemies = categories->child;
+        ASSERT_NE(enemies, nullptr);
+        const int raider = menu_row_holding(enemies, "Raider");
+        ASSERT_GT(raider, 0);
+        click(menu_row(enemies, raider));
+    }
+    // The NEEDLEs of the region in flight at a raider.
+    static int needles_at_raiders(region* r) {
+        int n = 0;
+        for (dynamic* d = dynamic_resolve(r->objects); d; d = dynamic_resolve(d->next)) {
+            const dynamic* t = dynamic_resolve(d->target);
+            n += d->class_index >= 0 && size_t(d->class_index) < object_class_list.size() &&
+                 object_class_list[size_t(d->class_index)].name == "NEEDLE.3D" && t &&
+                 std::string(t->display_name(false)).rfind("Raider", 0) == 0;
+        }
+        return n;
+    }
     static dynamic* named(region* r, const char* name) {
         for (dynamic* d = r ? dynamic_resolve(r->objects) : nullptr; d; d = dynamic_resolve(d->next))
             if (std::string(d->display_name(false)) == name) return d;
@@ -150,6 +206,60 @@ TEST_F(SupportMenusWindow, LanternHoldsGroupMenuShowsItsBayCategoriesWithCounts)
     ASSERT_NE(launched, nullptr);
     EXPECT_NE(launched, hold);
     EXPECT_EQ(int(launched->order), 7);
+}
+
+TEST_F(SupportMenusWindow, TheAlliedFighterPursuesTheRaiderItIsSentAtAndAMissileRowLaunchesOne) {
+    ASSERT_NO_FATAL_FAILURE(start(0));
+    region* r = region_from_handle(player_craft->region);
+    dynamic* outrider = named(r, "Outrider");
+    ASSERT_NE(outrider, nullptr);
+    ASSERT_TRUE(outrider->takes_player_orders());
+
+    // Attack, Enemy and a raider: the fighter takes it as its goal.
+    popup_menu* menu = open_group_menu(outrider, r);
+    ASSERT_NE(menu, nullptr);
+    const int attack = menu_row_named(menu, "ATTACK");
+    ASSERT_GT(attack, 0);
+    click(menu_row(menu, attack));
+    ASSERT_NO_FATAL_FAILURE(pick_enemy_raider(menu->child));
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    dynamic* raider = dynamic_resolve(outrider->goal);
+    ASSERT_NE(raider, nullptr);
+    EXPECT_EQ(std::string(raider->display_name(false)).rfind("Raider", 0), 0u) << raider->display_name(false);
+    EXPECT_EQ(dynamic_resolve(outrider->target), raider);
+    EXPECT_EQ(int(outrider->order), 1);
+    // It leaves its place by the station and closes on the raider.
+    const vec3d place = outrider->position;
+    const double before = vec3d_length(vec3d_sub(raider->position, outrider->position));
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(frame(), 1);
+    EXPECT_GT(vec3d_length(vec3d_sub(outrider->position, place)), 1000.0);
+    EXPECT_LT(vec3d_length(vec3d_sub(raider->position, outrider->position)), before - 1000.0);
+    EXPECT_EQ(dynamic_resolve(outrider->goal), raider);
+
+    // Lantern Hold's missile row, its one store, Enemy and a raider: one
+    // more NEEDLE flies at a raider and the store holds one less.
+    const int needles_before = needles_at_raiders(r);
+    dynamic* hold = named(r, "Lantern Hold");
+    ASSERT_NE(hold, nullptr);
+    menu = open_group_menu(hold, r);
+    const int missiles = menu_row_named(menu, "MISSILES (6)");
+    ASSERT_GT(missiles, 0);
+    click(menu_row(menu, missiles));
+    popup_menu* stores = menu->child;
+    ASSERT_NE(stores, nullptr);
+    ASSERT_EQ(qvtest::menu_row_count(stores), 1);
+    click(menu_row(stores, 1));
+    ASSERT_NO_FATAL_FAILURE(pick_enemy_raider(stores->child));
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    int left = 0;
+    const std::span<uint8_t> stock = block_bytes(hold->missile_stock);
+    for (size_t i = 0; i < size_t(hold->missile_kinds) && 4 * i + 4 <= stock.size(); ++i) {
+        missile_stock_entry e;
+        std::memcpy(&e, stock.data() + 4 * i, sizeof e);
+        left += e.count;
+    }
+    EXPECT_EQ(left, 5);
+    EXPECT_EQ(needles_at_raiders(r), needles_before + 1);
 }
 
 }  // namespace

@@ -685,8 +685,14 @@ TEST_F(DataBuilder, TheDemoScenarioLoadsWithItsMissionObjects) {
         }
         // With Skarn Spire, the Warden, the Courier, the four parked craft, the
         // minelayer, the sweeper, Lantern Hold's infirmary, stores, two pads,
-        // three marines and two boarders, and the outpost's rover.
-        ASSERT_EQ(made.size(), 23u);
+        // three marines and two boarders, the outpost's rover, the cloaked
+        // Wraith and the allied Outrider.
+        ASSERT_EQ(made.size(), 25u);
+        // The Wraith starts fully cloaked with its cloak tactics byte as the
+        // file gives it (4: it drops the cloak to fire).
+        EXPECT_EQ(int(made[2071]->cloak_tactics), 4);
+        EXPECT_EQ(int(made[2071]->cloak_state), 2);
+        EXPECT_EQ(int(made[2072]->cloak_state), 0);
         for (int id = 2061; id <= 2069; ++id)
             EXPECT_EQ(region_from_handle(made[id]->region)->name(), std::string("VERGEZ")) << id;
         EXPECT_EQ(region_from_handle(made[2070]->region)->name(), std::string("OrrinPrime"));

@@ -153,7 +153,8 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         EXPECT_NE(r.dump.find("region 6 Vashti: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 7 Kestrel: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
         for (const char* object : {"\"Lantern Hold\" class LANTERN_DEPOT", "\"Raider One\" class SKEWER",
-                                   "\"Raider Two\" class SKEWER", "\"Lost Cargo\" class CARGO1"})
+                                   "\"Raider Two\" class SKEWER", "\"Lost Cargo\" class CARGO1",
+                                   "\"Wraith\" class SKEWER", "\"Outrider\" class SKEWER"})
             EXPECT_NE(r.dump.find(object), std::string::npos) << object;
         // The player's carrier beside the station, where choice 0 puts it:
         // station + D x 2r + ((0, 0, 1) x D) x 2r with D the unit vector of
@@ -214,7 +215,7 @@ TEST_F(WorldRun, ScriptsAndObjectivesActOverGameMinutes) {
 // (and whether the model has any), which the next motion step after a load
 // finds out again; state bit 0x08 says the object fired at the player's
 // craft this tick (each tick's first pass clears it, as the set-up after a
-// load does).
+// load does); a cloak's state is the one loading gives it.
 std::string as_saved(const std::string& dump) {
     std::string out;
     size_t at = 0;
@@ -224,6 +225,13 @@ std::string as_saved(const std::string& dump) {
         std::string line = dump.substr(at, end - at);
         at = end + 1;
         if (line.rfind("clock:", 0) == 0) continue;
+        // A cloak engaging or on comes back from the file re-engaging, a
+        // cloak disengaging comes back off.
+        if (line.rfind("     cloak ", 0) == 0 && line.size() > 11) {
+            const char state = line[11];
+            if (state == '1' || state == '2') line[11] = '4';
+            if (state == '3') line[11] = '0';
+        }
         for (const auto& [field, mask] : {std::pair{std::string(" flags 0x"), ~0x01800000u},
                                          std::pair{std::string(" events 0x"), ~0x13u},
                                          std::pair{std::string(" bits 0x"), ~0x0Bu}}) {
@@ -302,6 +310,19 @@ TEST_F(WorldRun, RaidersHuntTheCarrierBreakOffHomeAndMeetTheEscort) {
     EXPECT_NE(late.log.find("Script action for TER/MIL Warden:escort"), std::string::npos);
     EXPECT_NE(late.log.find("TER/MIL Warden targetting EMP/INS Raider"), std::string::npos) << late.log;
     EXPECT_NE(object_lines(late.dump, "\"Warden\"").find("leader " + ref_of(late.dump, carrier)), std::string::npos);
+    // The cloaked raider comes with them: fully cloaked from the start, it
+    // hunts the carrier too, drops its cloak to fire and engages it again,
+    // marking the next disturbance as a request to drop it.
+    const auto wraith_cloak = [](const run_result& r) {
+        const size_t at = r.dump.find("\"Wraith\"");
+        const size_t line = at == std::string::npos ? at : r.dump.find("     cloak ", at);
+        return line == std::string::npos ? std::string() : r.dump.substr(line + 5, r.dump.find('\n', line) - line - 5);
+    };
+    EXPECT_EQ(wraith_cloak(early), "cloak 2 tactics 0x4 flicker 0") << early.dump;
+    EXPECT_NE(late.log.find("EMP/INS Wraith targetting CSV Tarrant Reach\n"), std::string::npos);
+    const run_result fired = run("qvrn", 1200, "hunt_fired", hold);
+    EXPECT_EQ(wraith_cloak(fired), "cloak 0 tactics 0x4 flicker 0") << fired.dump;
+    EXPECT_EQ(wraith_cloak(late), "cloak 2 tactics 0x6 flicker 0") << late.dump;
 }
 
 // The Courier of the demo, ordered from Calder to Orrin by its start
@@ -556,6 +577,15 @@ std::string key_script(const fs::path& folder, const char* name, const char* key
     return "--input '" + script.string() + "'";
 }
 
+// The number in its region's list that a restart gives the object titled
+// `title` (with its quotes): what an input script names it by. Objects
+// added to the scenario move these numbers, so the scripts ask.
+std::string restart_number(const std::string& dump, const std::string& title) {
+    const std::string ref = ref_of(dump, title);
+    const size_t hash = ref.find('#');
+    return hash == std::string::npos ? std::string() : ref.substr(hash + 1);
+}
+
 // Ten game minutes with two fighters out: the officers' messages are each
 // spoken once on their channel and none stays waiting; the wounded pilot is
 // reported, the one dead at his seat loses his fighter, and the commander's
@@ -739,9 +769,9 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
         if (frame >= 450) keys += f + " type RETURN\n";
     }
     const std::string args = key_script(folder->path(), "gunfire.txt", keys.c_str());
-    // The kill lands at ticks 1,301-1,310; the fragments fly for less than
-    // 30 ticks.
-    const run_result burning = run("qvrn", 1310, "gunfire_burning", args);
+    // The kill lands at tick 1,313; the fragments fly for less than 30
+    // ticks.
+    const run_result burning = run("qvrn", 1320, "gunfire_burning", args);
     ASSERT_EQ(burning.code, 0) << burning.log;
     const std::string& log = burning.log;
     const size_t killed = log.find("EMP/INS Raider One destroyed by FC-1 (Excessive Damage)\n");
@@ -766,9 +796,9 @@ TEST_F(WorldRun, ThePlayersFighterShootsRaiderOneDownAndItExplodes) {
     const long flying = std::strtol(burning.dump.c_str() + fragments + 11, nullptr, 10);
     EXPECT_GE(flying, 50);
     EXPECT_LE(flying, 60);
-    EXPECT_EQ(run("qvrn", 1310, "gunfire_again", args).dump, burning.dump);
+    EXPECT_EQ(run("qvrn", 1320, "gunfire_again", args).dump, burning.dump);
     // Their lifetime over, the fragments are gone.
-    const run_result after = run("qvrn", 1370, "gunfire_after", args);
+    const run_result after = run("qvrn", 1380, "gunfire_after", args);
     ASSERT_EQ(after.code, 0) << after.log;
     EXPECT_EQ(after.dump.find("FRAG1.3D"), std::string::npos);
 }
@@ -1158,9 +1188,11 @@ TEST_F(WorldRun, PlanetfallTheClimbToOrbitAndTheCarriersLoss) {
 // and leaves the menu open; health climbs through the visit to 100 and the
 // treatment's end is told on the radio.
 TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
-    const std::string args = key_script(folder->path(), "station.txt",
-                                        "2 call hurt_commander 30\n5 type ALT+E\n20 call teleport_to_object 9\n"
-                                        "21 type U\n30 call station_service\n31 call station_menu 2\n");
+    const std::string infirmary_number = restart_number(run("qvrn", 0, "station_numbers").dump, "\"Lantern Infirmary\"");
+    ASSERT_FALSE(infirmary_number.empty());
+    const std::string keys = "2 call hurt_commander 30\n5 type ALT+E\n20 call teleport_to_object " + infirmary_number +
+                             "\n21 type U\n30 call station_service\n31 call station_menu 2\n";
+    const std::string args = key_script(folder->path(), "station.txt", keys.c_str());
     const run_result early = run("qvrn", 31, "station_early", args);
     ASSERT_EQ(early.code, 0) << early.log;
     EXPECT_EQ(dump_line(early.dump, "player craft:").find("(record 66)") != std::string::npos, true) << early.dump;
@@ -1201,16 +1233,18 @@ TEST_F(WorldRun, TheCommanderLeavesTheCarrierAndTheMedicalStationHealsHim) {
 // it, the use key takes the pad, not the station it stands on nor the
 // infirmary within reach, and asks whether to use it.
 TEST_F(WorldRun, TheUseKeyBesideAJumpPadAsksToUseIt) {
-    const std::string args = key_script(folder->path(), "pad.txt",
-                                        "5 type ALT+E\n20 call teleport_to_object 11\n21 call face_object 11\n"
-                                        "22 type U\n");
+    const std::string number = restart_number(run("qvrn", 0, "pad_numbers").dump, "\"Transporter pad  \"");
+    ASSERT_FALSE(number.empty());
+    const std::string keys = "5 type ALT+E\n20 call teleport_to_object " + number + "\n21 call face_object " + number +
+                             "\n22 type U\n";
+    const std::string args = key_script(folder->path(), "pad.txt", keys.c_str());
     const run_result r = run("qvrn", 24, "pad", args);
     ASSERT_EQ(r.code, 0) << r.log;
-    const std::string pad = dump_line(r.dump, "  #11 ");
+    const std::string pad = dump_line(r.dump, "  #" + number + " ");
     EXPECT_NE(pad.find("class DJP"), std::string::npos) << pad;
     EXPECT_NE(r.log.find("radio 0: Use the jump pad?\n"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("radio 0: Use the service station?\n"), std::string::npos);
-    EXPECT_EQ(dump_line(r.dump, "player target "), "player target VERGEZ#11 designated -");
+    EXPECT_EQ(dump_line(r.dump, "player target "), "player target VERGEZ#" + number + " designated -");
 }
 
 // The commander leaves his ground vehicle on Orrin Prime as the body on
@@ -1447,14 +1481,13 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
     EXPECT_GT(turned, 0.3);
 
     // Crouch, prone, prone again to stand, then Shift+W on the deck. By then
-    // the carrier climbs towards Lantern Hold at about 37 degrees, steeper
-    // than the run key allows on the ground, so he walks (the ring walk, on a
-    // level ring, checks the run).
+    // the carrier climbs towards Lantern Hold at about 15 degrees, within
+    // what the run key allows on the ground, so he runs.
     const struct {
         int ticks;
         int posture;
         const char* status;
-    } postures[] = {{452, 1, "CROUCH"}, {472, 2, "PRONE"}, {492, 0, "STAND"}, {505, 0, "WALK"}};
+    } postures[] = {{452, 1, "CROUCH"}, {472, 2, "PRONE"}, {492, 0, "STAND"}, {505, 0, "RUN "}};
     for (const auto& p : postures) {
         SCOPED_TRACE(p.ticks);
         const run_result r = run("qvrn", p.ticks, "deck_" + std::to_string(p.ticks), args);
@@ -1519,13 +1552,16 @@ TEST_F(WorldRun, TheCommanderWalksOnTheCarriersDeckWhileItFliesAndSalutes) {
 // station's frame while the station turns, and he stays on it. Two runs
 // dump the same.
 TEST_F(WorldRun, TheCommanderWalksOnLanternHoldsRingWhileTheStationTurns) {
-    const std::string args = key_script(folder->path(), "ring.txt",
-                                        "5 type ALT+E\n20 call teleport_to_object 9\n25 key down Z\n32 key up Z\n"
-                                        "35 key down W\n50 key up W\n55 key down Q\n100 key up Q\n"
-                                        "105 key down C\n106 key up C\n115 key down X\n116 key up X\n"
-                                        "125 key down X\n126 key up X\n"
-                                        "135 key down LSHIFT\n135 key down W\n145 key up W\n145 key up LSHIFT\n"
-                                        "150 key down W\n350 key up W\n");
+    const std::string infirmary = restart_number(run("qvrn", 0, "ring_numbers").dump, "\"Lantern Infirmary\"");
+    ASSERT_FALSE(infirmary.empty());
+    const std::string keys = "5 type ALT+E\n20 call teleport_to_object " + infirmary +
+                             "\n25 key down Z\n32 key up Z\n"
+                             "35 key down W\n50 key up W\n55 key down Q\n100 key up Q\n"
+                             "105 key down C\n106 key up C\n115 key down X\n116 key up X\n"
+                             "125 key down X\n126 key up X\n"
+                             "135 key down LSHIFT\n135 key down W\n145 key up W\n145 key up LSHIFT\n"
+                             "150 key down W\n350 key up W\n";
+    const std::string args = key_script(folder->path(), "ring.txt", keys.c_str());
     const std::string station = "VERGEZ#0";  // Lantern Hold, the region's first object: no death moves it
     // On the ring's deck (its top 5 m over the station's middle plane, the
     // body's middle 0.9 above it), outside the core's 60 m and inside the

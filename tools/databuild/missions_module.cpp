@@ -7,8 +7,8 @@
 //                          pause_minutes, hq "LINE" (repeats, in order)
 //   [object ID "REGION"]   a mission object: class NAME, name, portrait,
 //                          text3, text4, text5, shield, armour, engines,
-//                          weapons, structure, systems (percent), cloak,
-//                          race, caste
+//                          weapons, structure, systems (percent), cloak
+//                          (the cloak tactics byte), race, caste
 //   [script]               the script of the object above it: one record a
 //                          line (the head comment of data/missions/orrin.txt)
 //   [wings "REGION"]       entry PERIOD CHANCE RACE CASTE CLASS BOARDER_MASK
@@ -178,7 +178,7 @@ private:
         o.weapons = uint8_t(f.integer("weapons", 0, 100, 100));
         o.structure = uint8_t(f.integer("structure", 0, 100, 100));
         o.systems = uint8_t(f.integer("systems", 0, 100, 100));
-        o.cloak = uint8_t(f.integer("cloak", 0, 1, 0));
+        o.cloak = uint8_t(f.integer("cloak", 0, UINT8_MAX, 0));
         o.race = uint8_t(f.integer("race", 0, UINT8_MAX, 0));
         o.caste = uint8_t(f.integer("caste", 0, UINT8_MAX, 0));
         f.finish();

@@ -204,6 +204,16 @@ void age_regions() {
     for_each_loaded_region([](region& r) { r.age_objects(tick_ms); });
 }
 
+// The models' effects (a cloak's fade, a flicker's sparks) run on the run's
+// own ticks, not the machine's clock, so that two runs give the same world
+// however busy the machine is.
+uint32_t effect_clock_ms = 0;
+uint32_t effect_clock() { return effect_clock_ms; }
+void world_tick_headless() {
+    world_tick();
+    effect_clock_ms += uint32_t(tick_ms);
+}
+
 void player_frame() {
     if (!player_craft || player_craft->state == 12) return;
     // Which craft have their crew aboard, as the main loop judges it each frame.
@@ -249,6 +259,7 @@ int main(int argc, char** argv) {
     program_log = stdout;
     if (int code = static_setup_run(setup_steps); code != 0) return code == static_setup_quit ? 0 : code;
     int code = 0;
+    node_effect_clock = &effect_clock;
     if (world_headless_open(o.multiplayer)) {
         if (o.profile >= 0) config.setPlayerProfile(o.profile);
         if (gamer_load_profile() != 0) std::fprintf(stderr, "qvworld: the configured player profile does not load\n");
@@ -259,7 +270,7 @@ int main(int argc, char** argv) {
                 terrain_frame(o.terrain);
                 if (i == 2)
                     for (const std::array<long, 2>& key : o.destroy_keys) destroy_tagged(key.data());
-                world_tick();
+                world_tick_headless();
                 age_regions();
                 transit_update(tick_ms);
             }
@@ -278,7 +289,7 @@ int main(int argc, char** argv) {
             for (long i = 0; i < o.ticks; ++i) {
                 for (; next < events.size() && events[next].frame == i; ++next) input_event_apply(events[next]);
                 terrain_frame(o.terrain);
-                world_tick();
+                world_tick_headless();
                 age_regions();
                 // The headless run has no frames but its ticks: a transition
                 // sequence steps once a tick.
