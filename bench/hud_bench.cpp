@@ -13,11 +13,16 @@
 // dot and a stem each) and the grid towards the target; the carrier's whole frame with 250 contacts
 // runs there twice in one run, with its status blocks and fleet lamps and
 // with both columns off, so the blocks' own share shows beside the rest.
+// The Video Link page draws the carrier's target, the demo fighter's model,
+// in the page's own viewport each frame; beside it in the same run the same
+// page without a target and the bare loop of as many triangles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "command/command.h"
@@ -29,6 +34,7 @@
 #include "render/render.h"
 #include "scene/scene.h"
 #include "world/world.h"
+#include "bench/demo_folder.h"
 #include "gl_bench_device.h"
 #include "memory_gfx.h"
 #include "radar_world.h"
@@ -308,5 +314,76 @@ void BM_VddPageGl(benchmark::State& state) {
     craft_records_static_tear_down();
 }
 BENCHMARK(BM_VddPageGl)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// The Video Link page (page 1 of the visual data display) on the carrier's
+// target among the 250 contacts: argument 1 the target wears the demo
+// fighter's model, drawn each frame in the page's second viewport with the
+// demo's programs under the read-outs; argument 0 the same page with no
+// target (its "no target" text only), so the picture's own cost shows.
+struct demo_video_data {
+    std::filesystem::path dir;
+    demo_video_data() { dir = bench_demo::build_demo_folder("hudvideo"); }
+    ~demo_video_data() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+void BM_VideoLinkPageGl(benchmark::State& state) {
+    constexpr int w = 800, h = 600;
+    const bool with_target = state.range(0) != 0;
+    state.SetLabel(with_target ? "target's model" : "no target");
+    static demo_video_data demo;
+    if (demo.dir.empty()) return state.SkipWithError("the demo data did not build");
+    resfs_archive_defs.push_back({"reslib4", {{(demo.dir / "reslib4").string() + "/", false, {"*"}}}});
+    resfs_archive_defs.push_back({"reslib2", {{(demo.dir / "reslib2").string() + "/", false, {"*"}}}});
+    struct sets_guard {
+        ~sets_guard() { resfs_archive_defs.resize(resfs_archive_defs.size() - 2); }
+    } sets;
+    if (!qvbench::start_offscreen_video()) return state.SkipWithError("no video");
+    int triangles = 0;
+    {
+        GfxCon console;
+        Gfx* saved = gfx;
+        gfx = &console;
+        zrModel probe("SKEWER.3D");
+        gfx = saved;
+        if (const zrMesh* mesh = probe.getMesh())
+            for (const zrSection& s : mesh->sections) triangles += s.primitiveCount;
+    }
+    if (triangles == 0) return state.SkipWithError("no SKEWER.3D in the demo data");
+    const double bare = qvbench::bare_triangles_frame_seconds(w, h, triangles);
+    contacts_on_gl gl(w, h);
+    if (gl.error) return state.SkipWithError(gl.error);
+    GfxD3D* device = gl.bench.device.get();
+    device->defaultTextureFormat = 21;
+    ShaderMgr::instance()->init();
+    {
+        std::unique_ptr<zrModel> model = std::make_unique<zrModel>("SKEWER.3D");
+        model->updateTransforms(0);
+        dynamic* target = gl.made[10];
+        target->radius = 12;
+        target->model = with_target ? model_handles().insert(model.get()) : platform::handle32{};
+        craft_record& carrier = *craft_record_at(0);
+        if (!with_target) carrier.craft_target = {};
+        vdd_page(carrier) = 1;
+        scene_host_hooks.hud_blink = [] { return 1; };
+        msgtree_read_buffer("HUD_NO_TARGET No target\n");
+        run_gl_frames(state, device, w, h, bare, [&] {
+            hud_draw_vdd(w_units(442), h_units(344), w_units(637), h_units(477));
+            ShaderMgr::instance()->clearLists();
+            g2d_kinds_reset();
+        });
+        if (with_target) model_handles().erase(target->model);
+        target->model = {};
+        msgtree_free();
+    }
+    state.counters["triangles"] = triangles;
+    ShaderMgr::instance()->releaseShaders();
+    SkinnedShaderSet::instance()->release();
+    g2d_kinds_reset();
+    scene_host_hooks = {};
+}
+BENCHMARK(BM_VideoLinkPageGl)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -285,20 +285,35 @@ std::vector<std::string> hotspot_craft_status_lines(int slot) {
         int personnel = 0, cargo = 0;
         // The searches give the n-th member in slot order: once one misses,
         // every later n misses too.
-        const auto count_crew = [&](int seats, auto&& find) {
+        // A seat counts by where its person stands against the craft's own
+        // cabin (the carrier's location list numbers the shuttles' cabins from
+        // 75 and the vehicles' from 91): a shuttle counts its crew standing in
+        // the cabin and not carried as passengers, a vehicle those away from
+        // its cabin or not among its passengers.
+        const auto count_crew = [&](int seats, auto&& find, auto&& counts) {
             for (int n = 0; n < seats; ++n) {
                 const int p = find(n);
                 if (p == no_person) break;
-                if (!c->has_passenger(p)) ++personnel;
+                const PERSON_CLASS* person = gamer->person(p);
+                const bool at_cabin = person != nullptr && person->location_id == counts.cabin;
+                if (counts(at_cabin, c->has_passenger(p))) ++personnel;
             }
+        };
+        struct vehicle_rule {
+            int cabin;
+            bool operator()(bool at_cabin, bool passenger) const { return !at_cabin || !passenger; }
+        };
+        struct shuttle_rule {
+            int cabin;
+            bool operator()(bool at_cabin, bool passenger) const { return at_cabin && !passenger; }
         };
         if (oc) {
             const int o = slot - 33;
-            count_crew(4, [&](int n) { return gamer->find_oc_crew(o, n); });
+            count_crew(4, [&](int n) { return gamer->find_oc_crew(o, n); }, vehicle_rule{91 + o});
             cargo = cargo_total(static_cast<const void*>(gamer->oc[o].cargo));
         } else {
             const int s = slot - 17;
-            count_crew(20, [&](int n) { return gamer->find_sc_crew(s, n); });
+            count_crew(20, [&](int n) { return gamer->find_sc_crew(s, n); }, shuttle_rule{75 + s});
             cargo = cargo_total(static_cast<const void*>(gamer->sc[s].cargo));
         }
         out.push_back(format("PERSONNEL: %d", personnel));

@@ -259,6 +259,9 @@ void init() {
     hud_object_fields.fleet_asset_class = [](const dynamic& d) -> const AssetClass* {
         return asset_class_handles.resolve(d.kept_asset_class);
     };
+    // A tag is the designation the designate keys and the designator set;
+    // the world tick runs it down.
+    hud_object_fields.tag_countdown_ms = [](const dynamic& d) { return int32_t(designation_timer_of(d)); };
     hud_object_fields.engaging_player = [](const dynamic& d) {
         const dynamic* p = dynamics_player_craft();
         return p && d.state == 7 && head_resolve(d.target) == static_cast<const object_head*>(p);

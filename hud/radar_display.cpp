@@ -125,7 +125,10 @@ void lead_markers(const obj_transform& camera, dynamic& player, dynamic& target,
     const bool forward = vec3d_dot(own_velocity, player.transform.axis(0)) >= 0;
     bool guided = false;
     const std::span<uint8_t> bytes = block_bytes(player.mounts);
-    const size_t count = std::min(size_t(std::max<int16_t>(own->mount_count, 0)), bytes.size() / sizeof(mount_entry));
+    // The class record is packed: its count is read by value, never bound
+    // to a reference.
+    const int mounts = own->mount_count;
+    const size_t count = std::min(size_t(std::max(mounts, 0)), bytes.size() / sizeof(mount_entry));
     for (size_t i = 0; i < count; ++i) {
         mount_entry m;
         std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);

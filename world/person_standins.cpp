@@ -65,6 +65,17 @@ int designation_timer_of(const object_core& object) {
     return it == designations.end() ? 0 : it->second;
 }
 
+void designation_timers_step(int ms) {
+    if (ms <= 0) return;
+    for (auto it = designations.begin(); it != designations.end();) {
+        if (it->second <= ms) it = designations.erase(it);
+        else {
+            it->second -= ms;
+            ++it;
+        }
+    }
+}
+
 void person_standins_reset() {
     persons.clear();
     designations.clear();

@@ -135,6 +135,9 @@ void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_hig
 // is kept here by the object's handle; 0 for an object never designated.
 void designation_timer_set(const object_core& object, int ms);
 int designation_timer_of(const object_core& object);
+// Runs every designation down by a world tick's ms; a timer that reaches 0
+// is forgotten, so the tag box and the tagged markers go with it.
+void designation_timers_step(int ms);
 
 // Forget every person's state and designation (tests and a new run).
 void person_standins_reset();

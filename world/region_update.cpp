@@ -17,6 +17,7 @@
 #include "world/craft_records.h"
 #include "world/imports.h"
 #include "world/objects.h"
+#include "world/person_standins.h"
 #include "world/proximity.h"
 #include "world/region_ageing.h"
 #include "world/region.h"
@@ -347,6 +348,7 @@ void world_tick_updates(int32_t tick_ms) {
     // Holding fighters count down by world ticks, so a fast frame rate does
     // not shorten the holding pattern.
     if (dynamics_player_craft()) craft_hold_countdowns();
+    designation_timers_step(tick_ms);
     // A server draws nothing, so nothing else ages its objects; the
     // single-player program keeps `dedicated_server` set and draws, and the
     // region its frames age steps once a frame, not once more a tick.

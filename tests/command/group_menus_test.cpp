@@ -7,6 +7,7 @@
 // picked object by the pending order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -509,6 +510,59 @@ TEST_F(GroupMenus, TheMissileRowLaunchesOneMissileOfTheChosenStore) {
     menu_missile_store = 0;
     EXPECT_FALSE(group_launch_missile(*leader, *raider));
     EXPECT_EQ(objects_of(t_missile), 0);
+}
+
+dynamic* orbital_player = nullptr;
+
+// The tactical map's orbital weapon launch (hotspot 28): the store of the
+// chosen slot leaves the player's carrier with the strike order for the
+// map's detonation point and region, the launch is announced, the launcher
+// (no loader on station) is left empty and the map's weapon state cleared.
+// A random weapon that is not ready launches nothing and keeps the slot.
+TEST_F(GroupMenus, TheOrbitalWeaponLaunchSendsTheStoreAtTheMapsPoint) {
+    object_class_list[size_t(t_rocket)].name = "OTS_TANIX.3D";
+    item_class_index_reset();
+    craft_record& carrier = *craft_record_at(0);
+    carrier.init(&regions[0], t_leader, nullptr, false, false);
+    carrier.owner_slot = 0;
+    regions[0].add_dynamic(&carrier, nullptr);
+    orbital_player = &carrier;
+    dynamics_import.player_craft = [] { return orbital_player; };
+    for (int16_t& item : gamer->weapon_items) item = 9999;
+    gamer->weapon_items[3] = 282;
+    radio_messages_reset();
+    radio_recording = true;
+    tacops_region = &regions[0];
+    tacops_detonation_pos = vec3d(100, 200, 300);
+
+    tacops_ots_weapon = 20;  // the random weapon, none aboard
+    tacops_ots_state = 2;
+    tacops_launch_ots_weapon();
+    EXPECT_EQ(objects_of(t_rocket), 0);
+    EXPECT_EQ(tacops_ots_state, 0);
+    EXPECT_EQ(tacops_ots_weapon, 20);
+
+    tacops_ots_weapon = 3;
+    tacops_ots_state = 2;
+    tacops_launch_ots_weapon();
+    ASSERT_EQ(objects_of(t_rocket), 1);
+    dynamic* weapon = last_of(t_rocket);
+    EXPECT_EQ(ots_missile, weapon);
+    EXPECT_EQ(int(weapon->order), 16);
+    const vec3d point = weapon->landing_point;  // packed in the record
+    EXPECT_EQ(point.x, 100);
+    EXPECT_EQ(point.z, 300);
+    EXPECT_EQ(region_from_handle(weapon->nav_region), &regions[0]);
+    EXPECT_TRUE(std::any_of(radio_posts.begin(), radio_posts.end(),
+                            [](const radio_post& p) { return p.voice == "ZRV86WTO.WAV"; }));
+    EXPECT_EQ(gamer->weapon_items[3], 9999);
+    EXPECT_EQ(tacops_ots_state, 0);
+    EXPECT_EQ(tacops_ots_weapon, -1);
+    radio_recording = false;
+    radio_messages_reset();
+    regions[0].remove_dynamic(&carrier, false);
+    orbital_player = nullptr;
+    tacops_region = nullptr;
 }
 
 }  // namespace

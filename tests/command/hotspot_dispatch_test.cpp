@@ -380,6 +380,20 @@ TEST_F(Dispatch, StoreLamps) {
     EXPECT_EQ(menu_anchor_x, 51);
     EXPECT_EQ(menu_anchor_y, 62);
     EXPECT_TRUE(opened(menu_weapon_select));
+    popup_menus_reset();
+    // In a ground vehicle the lamp opens no menu: it toggles the weapon
+    // target's store slot between this slot and none, and another slot's
+    // lamp takes the target over.
+    hotspot_cockpit_kind = 3;
+    gamer->weapon_items[6] = 100;
+    c.targets()[0].state = 2;
+    const std::pair<int, int> toggles[] = {{115, 5}, {115, 255}, {115, 5}, {116, 6}};
+    for (const auto& [id, store_slot] : toggles) {
+        hotspot_act(carrier_row(id));
+        EXPECT_EQ(c.targets()[0].store_slot, store_slot) << id;
+        EXPECT_EQ(popup_menu_chain, nullptr) << id;
+    }
+    EXPECT_EQ(c.targets()[0].state, 0);  // the clear ended the lock too
 }
 
 class DispatchContacts : public Dispatch {

@@ -594,6 +594,39 @@ TEST_F(TargetMenus, StatusBoxLinesPerCraftKind) {
     EXPECT_TRUE(hotspot_probe_status_lines(10).empty());
 }
 
+TEST_F(TargetMenus, StatusBoxCountsCrewByWhereTheyStandAgainstTheCabin) {
+    // Crew slot 30 holds the seat of SC 1 or OC 1; the cabins are locations
+    // 75 (SC 1) and 91 (OC 1).
+    PERSON_CLASS crew;
+    *gamer->person_slot(30) = crew.handle();
+    struct crew_case {
+        int slot;
+        int duty;
+        int location;
+        bool passenger;
+        const char* line;
+    };
+    const crew_case cases[] = {
+        {17, duty_code::shuttle_crew_first, 75, false, "PERSONNEL: 1"},
+        {17, duty_code::shuttle_crew_first, 75, true, "PERSONNEL: 0"},
+        {17, duty_code::shuttle_crew_first, 3, false, "PERSONNEL: 0"},
+        {33, duty_code::vehicle_crew_first, 91, true, "PERSONNEL: 0"},
+        {33, duty_code::vehicle_crew_first, 91, false, "PERSONNEL: 1"},
+        {33, duty_code::vehicle_crew_first, 3, true, "PERSONNEL: 1"},
+    };
+    for (const crew_case& k : cases) {
+        craft_record& c = *craft_record_at(k.slot);
+        std::fill(std::begin(c.passengers), std::end(c.passengers), uint8_t{255});
+        if (k.passenger) c.passengers[4] = 30;
+        crew.duty = int16_t(k.duty);
+        crew.location_id = int16_t(k.location);
+        const std::vector<std::string> lines = hotspot_craft_status_lines(k.slot);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(k.line)), lines.end())
+            << k.slot << " at " << k.location << (k.passenger ? " aboard" : "");
+    }
+    *gamer->person_slot(30) = {};
+}
+
 TEST_F(TargetMenus, SystemsMenuRowsAndActions) {
     static std::vector<int> keys;
     keys.clear();

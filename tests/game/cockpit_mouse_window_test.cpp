@@ -146,6 +146,46 @@ TEST_F(CockpitMouseWindow, PageAndRadarButtonsLightTheirPageAndMode) {
     EXPECT_EQ(active_display(*craft), 0);
 }
 
+// Resting on a page button shows its page until the pointer leaves every
+// record, which brings the page back; the Air Targets button in space is
+// crossed out by the blinking red X (in one of the blink's two phases).
+TEST_F(CockpitMouseWindow, HoveringAPageButtonPreviewsItsPageAndAirTargetsInSpaceIsCrossedOut) {
+    vdd_page(*craft) = 0;
+    point(middle_of(169));  // Power System Status
+    ASSERT_EQ(frame(), 1);
+    EXPECT_EQ(vdd_page(*craft), 3);
+    point({scene_screen_width() / 2, scene_screen_height() / 4});  // the open sky
+    ASSERT_EQ(frame(), 1);
+    EXPECT_EQ(vdd_page(*craft), 0);
+    const hotspot* air = nullptr;
+    for (const hotspot& h : hotspots_carrier)
+        if (h.id == 159 && h.kind != hotspot_end) air = &h;
+    ASSERT_NE(air, nullptr);
+    const int sw = scene_screen_width(), sh = scene_screen_height();
+    const int cx = (air->x0 + air->x1) / 2 * sw / 640, cy = (2 * air->y0 + air->height - 3) / 2 * sh / 480;
+    const auto red = [&](const cockpit_picture& p) {
+        int n = 0;
+        for (int y = std::max(0, (cy - 4) * p.height / sh); y <= std::min(p.height - 1, (cy + 4) * p.height / sh); ++y)
+            for (int x = std::max(0, (cx - 4) * p.width / sw); x <= std::min(p.width - 1, (cx + 4) * p.width / sw);
+                 ++x) {
+                const uint32_t v = p.at(x, y);
+                n += (v >> 16 & 255) > 200 && (v >> 8 & 255) < 60 && (v & 255) < 60;
+            }
+        return n;
+    };
+    point(middle_of(159));
+    int most = 0, least = 1 << 30;
+    for (int i = 0; i < 12; ++i) {
+        point(middle_of(159));
+        const cockpit_picture p = shot();
+        ASSERT_GT(p.width, 0);
+        most = std::max(most, red(p));
+        least = std::min(least, red(p));
+    }
+    EXPECT_GT(most, 5) << "no red X over Air Targets";
+    EXPECT_EQ(least, 0) << "the X does not blink";
+}
+
 TEST_F(CockpitMouseWindow, CommlinkOpensItsMenuAndADelayRowSetsTheRadioSpeed) {
     click(middle_of(150));
     popup_menu* menu = popup_menu_chain;

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(qvtest::build_demo_folder(dir.path()));
         cwd = std::make_unique<qvtest::ScopedCwd>(dir.path());
-        qvtest::start_demo_game();
+        qvtest::start_demo_game(profile());
         if (HasFatalFailure()) return;
         // A stopped clock: no world tick turns the craft between the frames.
         loop_clock = [] { return 1000u; };
@@ -64,6 +64,8 @@ protected:
         loop_clock = saved_clock;
         qvtest::end_demo_game();
     }
+    // The demo profile the game starts on; -1 the configured one.
+    virtual int profile() const { return -1; }
 
     // Runs one frame and saves it; the picture read back.
     picture frame_shot() {
@@ -889,6 +891,163 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     EXPECT_EQ(first_of(static_cast<zrShockWave*>(nullptr)), nullptr);
     EXPECT_EQ(first_of(static_cast<zrSparks*>(nullptr)), nullptr);
     hud_hidden = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's fighter beside Lantern Hold (profile 6).
+class FighterHudWindow : public WorldFrameWindow {
+protected:
+    int profile() const override { return 6; }
+
+    // How many pixels of a layout rectangle (640 x 480 units) differ
+    // between two pictures of one view.
+    static int changed(const picture& a, const picture& b, int x1, int y1, int x2, int y2) {
+        const auto px = [&](int x) { return w_units(x) * a.width / scene_screen_width(); };
+        const auto py = [&](int y) { return h_units(y) * a.height / scene_screen_height(); };
+        int n = 0;
+        for (int y = std::max(0, py(y1)); y <= std::min(a.height - 1, py(y2)); ++y)
+            for (int x = std::max(0, px(x1)); x <= std::min(a.width - 1, px(x2)); ++x) {
+                int most = 0;
+                for (int shift : {16, 8, 0})
+                    most = std::max(most, std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)));
+                n += most > 24;
+            }
+        return n;
+    }
+};
+
+// The fighter's flight symbols where the HUD places them: the heading strip,
+// the boresight and velocity marker at the centre of the flight box, the
+// speed tape at its left; Tab opens the target list in the top left; the
+// station behind the fighter gets the pointer at the edge of the marker
+// area; engaged weapons (Backspace, which also picks a store weapon) draw
+// the range ring around the centre.
+TEST_F(FighterHudWindow, TheFighterFliesWithItsSymbolsTheTargetListThePointerAndTheRing) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    craft_record* own = craft_record_of(player_craft);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->kind_fighter);
+    ASSERT_TRUE(own->class_flags() & 0x20) << "the fighter draws the flight box";
+    dynamic* station = craft_named("Lantern Hold");
+    ASSERT_NE(station, nullptr);
+    camera_select_cockpit_view(1);
+    const vec3d ahead = player_craft->transform.axis(0);
+    player_craft->velocity = vec3d_scale(ahead, 60.0f);
+    player_craft->speed = 60;
+    own->craft_target = {};
+
+    hud_hidden = 1;
+    const picture bare = shot_facing(ahead);
+    hud_hidden = 0;
+    const picture shown = shot_facing(ahead);
+    ASSERT_GT(bare.width, 0);
+    ASSERT_EQ(bare.width, shown.width);
+    EXPECT_GT(changed(shown, bare, 220, 113, 420, 133), 40) << "the heading strip";
+    EXPECT_GT(changed(shown, bare, 300, 208, 340, 248), 10) << "the boresight and velocity marker";
+    EXPECT_GT(changed(shown, bare, 180, 139, 215, 299), 40) << "the speed tape";
+
+    // Tab: the target list of the current target, top left.
+    own->craft_target = head_handle(station);
+    const picture targeted = shot_facing(ahead);
+    key_inject(15);
+    const picture listed = shot_facing(ahead);
+    EXPECT_GT(target_list_timer, 0);
+    EXPECT_GT(changed(listed, targeted, 0, 15, 200, 29), 30) << "the target list";
+    target_list_timer = 0;
+
+    // The station behind: its pointer at the marker area's edge.
+    const vec3d away = vec3d_normalize(vec3d_sub(player_craft->position, station->position));
+    own->craft_target = {};
+    const picture untargeted_away = shot_facing(away);
+    own->craft_target = head_handle(station);
+    const picture pointed = shot_facing(away);
+    EXPECT_GT(changed(pointed, untargeted_away, 200, 140, 440, 311), 20) << "the target pointer";
+
+    // Engaged with a store weapon (Backspace picks one): the range ring
+    // around the centre, gone again when the weapon target's store is let go.
+    key_inject(14);
+    const picture engaged_view = shot_facing(away);
+    EXPECT_TRUE(engaged(*own));
+    ASSERT_TRUE(hud_weapon_selected()) << "the store key picked no weapon";
+    ASSERT_NE(int(own->targets()[0].store_slot), 255);
+    own->targets()[0].store_slot = 255;
+    const picture no_store = shot_facing(away);
+    // The ring's radius follows the weapon's range (20 to 40 units, scaled
+    // again by the screen width) around the HUD's centre.
+    const int cy = hud_center_y * 480 / std::max(1, scene_screen_height());
+    int ring = 0;
+    for (int k = 0; k < 16; ++k) {
+        const double a = k * 3.14159265358979 / 8;
+        bool met = false;
+        for (int r = 16; r <= 56 && !met; ++r) {
+            const int x = 320 + int(std::lround(r * std::cos(a))), y = cy + int(std::lround(r * std::sin(a)));
+            met = changed(engaged_view, no_store, x - 1, y - 1, x + 1, y + 1) > 0;
+        }
+        ring += met;
+    }
+    EXPECT_GE(ring, 12) << "the range ring";
+}
+
+}  // namespace
+
+namespace {
+
+// Turns `object` by `degrees` about its up axis.
+void yaw(dynamic& object, double degrees) {
+    const double a = degrees * 3.14159265358979 / 180;
+    const vec3d x = object.transform.axis(0), y = object.transform.axis(1);
+    const vec3d nx = vec3d_add(vec3d_scale(x, float(std::cos(a))), vec3d_scale(y, float(std::sin(a))));
+    const vec3d ny = vec3d_sub(vec3d_scale(y, float(std::cos(a))), vec3d_scale(x, float(std::sin(a))));
+    object.transform.set_axis(0, nx.x, nx.y, nx.z);
+    object.transform.set_axis(1, ny.x, ny.y, ny.z);
+}
+
+// The Video Link page (page 1 of the carrier's visual data display) on the
+// tender behind the carrier: turning the tender turns the live picture in
+// the page, and nothing in a 40-pixel band around the page's rectangle
+// changes with it (the tender is out of the view, so only the page shows
+// it; the planet and the station far above the page turn by themselves).
+TEST_F(WorldFrameWindow, TheVideoLinkShowsTheTargetTurningInsideItsPage) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    craft_record* own = craft_record_of(player_craft);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->kind_carrier);
+    player_craft->speed = 0;
+    player_craft->velocity = {};
+    dynamic* tender = craft_named("Tender");
+    ASSERT_NE(tender, nullptr);
+    tender->identification = 0x7fffffff;
+    camera_select_cockpit_view(1);
+    own->craft_target = head_handle(tender);
+    vdd_page(*own) = 1;
+    const vec3d away = vec3d_normalize(vec3d_sub(player_craft->position, tender->position));
+    const picture first = shot_facing(away);
+    ASSERT_GT(first.width, 0);
+    yaw(*tender, 90);
+    const picture turned = shot_facing(away);
+    ASSERT_EQ(turned.width, first.width);
+    // The page: the display's rectangle in picture pixels.
+    const int left = w_units(442) * first.width / scene_screen_width();
+    const int right = w_units(637) * first.width / scene_screen_width();
+    const int top = h_units(344) * first.height / scene_screen_height();
+    const int bottom = h_units(477) * first.height / scene_screen_height();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < first.width; ++x) {
+            int most = 0;
+            for (int shift : {16, 8, 0})
+                most = std::max(most, std::abs(channel(first.at(x, y), shift) - channel(turned.at(x, y), shift)));
+            if (most <= 24) continue;
+            const bool in = x >= left && x <= right && y >= top && y <= bottom;
+            const bool around = x >= left - 40 && x <= right + 40 && y >= top - 40 && y <= bottom + 40;
+            if (in) ++inside;
+            else if (around) ++outside;
+        }
+    EXPECT_GT(inside, 100) << "the tender's picture did not turn";
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,74 @@ TEST_F(RadarDisplay, TargetNameReadoutsOrNoTargetTexts) {
     EXPECT_TRUE(has_text(full_name(d)));
     EXPECT_FALSE(has_text("R 0"));
     EXPECT_EQ(c.targets()[0].target, head_handle(d));
+}
+
+// Engaged on a target 2,000 ahead: each gun leads it with a corner marker,
+// green within the gun's range and red beyond it, beside the target for a
+// moving target and on it for a still one; a guided weapon marks the
+// boresight instead, green beyond the craft's least range and red inside it.
+TEST_F(RadarDisplay, LeadAndGuidedMarkersByRangeAndWeapon) {
+    craft_record& c = pilot();
+    engaged(c) = 1;
+    dynamic* d = make(fighter, {0, 0, 2000}, hostile);
+    target(c, d);
+    const int gun = space_weapon;  // a weapon class of the fixture, made a gun here
+    objdef_table[size_t(fighter)].mount_count = 1;
+    c.radius = 10;
+    c.mounts = block_alloc(sizeof(mount_entry), "test", __LINE__);
+    mount_entry m;
+    m.weapon_class = int16_t(gun);
+    std::memcpy(block_bytes(c.mounts).data(), &m, sizeof m);
+    const auto argb = [](int index) {
+        const palette_colour& k = palette[size_t(index)];
+        return 0xFF000000u | uint32_t(k.r << 2) << 16 | uint32_t(k.g << 2) << 8 | uint32_t(k.b << 2);
+    };
+    // The mean x of the line points drawn in a colour; NaN when none.
+    const auto mean_x = [&](uint32_t colour) {
+        double sum = 0;
+        int n = 0;
+        for (size_t i = 0; i < rec.draws.size(); ++i) {
+            if (rec.draws[i].primitiveType != GFX_LINE_LIST) continue;
+            for (const GFXVERTEXT& v : rec.drawn<GFXVERTEXT>(i))
+                if (v.colour == colour) sum += v.x, ++n;
+        }
+        return n ? sum / n : std::nan("");
+    };
+    int sx = 0, sy = 0;
+    g2d_project(0, 0, 2000, sx, sy);
+    struct lead_case {
+        const char* what;
+        uint32_t flags;
+        int32_t gun_range;
+        float least_range, target_speed;
+        int colour;
+        bool beside;
+    };
+    const lead_case cases[] = {
+        {"gun in range", 0, 3000, 100, 100, 2, true},
+        {"gun out of range", 0, 1000, 100, 100, 4, true},
+        {"still target", 0, 3000, 100, 0, 2, false},
+        {"guided beyond the least range", 0x20000, 3000, 100, 100, 2, false},
+        {"guided inside the least range", 0x20000, 3000, 5000, 100, 4, false},
+    };
+    for (const lead_case& k : cases) {
+        SCOPED_TRACE(k.what);
+        objdef& w = objdef_table[size_t(gun)];
+        w.class_flags = k.flags;
+        w.max_speed = 1000;
+        w.weapon_range = k.gun_range;
+        objdef_table[size_t(fighter)].min_range = k.least_range;
+        d->velocity = {k.target_speed, 0, 0};
+        draw(c);
+        const int other = k.colour == 2 ? 4 : 2;
+        const double x = mean_x(argb(k.colour));
+        ASSERT_FALSE(std::isnan(x)) << "no marker in colour " << k.colour;
+        EXPECT_TRUE(std::isnan(mean_x(argb(other))));
+        if (k.beside) EXPECT_GT(std::fabs(x - sx), 4.0);
+        else EXPECT_NEAR(x, sx, 1.0);
+    }
+    block_free(c.mounts);
+    c.mounts = {};
 }
 
 TEST_F(RadarDisplay, PingTintAndTagBox) {

@@ -1,8 +1,11 @@
 // The store weapons: type selection, which weapon suits which target, the
 // lock-on sequence with its announcements, the range wedge's rounding and
-// the weapon status line.
+// place on the ring, the pointer to a target outside the view and the
+// weapon status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +158,103 @@ protected:
     }
     obj_transform camera;
 };
+
+// The line points the recording device was sent.
+std::vector<std::pair<float, float>> line_points(const RecordingGfx& rec) {
+    std::vector<std::pair<float, float>> out;
+    for (size_t i = 0; i < rec.draws.size(); ++i) {
+        if (rec.draws[i].primitiveType != GFX_LINE_LIST) continue;
+        for (const GFXVERTEXT& v : rec.drawn<GFXVERTEXT>(i)) out.emplace_back(v.x, v.y);
+    }
+    return out;
+}
+
+// A wedge's tip stands on the ring at the range's share of a full turn,
+// clockwise from the top.
+TEST_F(LockSequence, RangeWedgesStandOnTheRingByRange) {
+    const int cx = 320, cy = 240, r = 40;
+    struct wedge_case {
+        int range;
+        int tip_x, tip_y;
+    };
+    const wedge_case cases[] = {{0, cx, cy - r},
+                                {hud_range_scale / 4, cx + r, cy},
+                                {hud_range_scale / 2, cx, cy + r},
+                                {hud_range_scale * 3 / 4, cx - r, cy}};
+    for (const wedge_case& k : cases) {
+        rec.draws.clear();
+        hud_range_wedge(cx, cy, r, k.range, 15, false);
+        const auto points = line_points(rec);
+        ASSERT_FALSE(points.empty()) << k.range;
+        const bool tip = std::any_of(points.begin(), points.end(), [&](const auto& p) {
+            return std::fabs(p.first - float(k.tip_x)) <= 1.5f && std::fabs(p.second - float(k.tip_y)) <= 1.5f;
+        });
+        EXPECT_TRUE(tip) << "range " << k.range;
+        // The wedge stays outside the ring.
+        for (const auto& p : points)
+            EXPECT_GE(std::hypot(p.first - float(cx), p.second - float(cy)), float(r) - 1.5f) << k.range;
+    }
+}
+
+int pointer_blink = 1;
+
+// The target pointer: nothing for a target inside the view; for one beside
+// it a line towards the target and the box held inside the marker area on
+// the target's side; behind the camera the same, only in the HUD blink's lit
+// half.
+TEST_F(LockSequence, TargetPointerInBesideAndBehindTheView) {
+    craft_record& c = fly_fighter();
+    dynamic* d = make(fighter, {0, 0, 1000}, hostile);
+    c.craft_target = head_handle(d);
+    scene_host_hooks.hud_blink = [] { return pointer_blink; };
+    const int left = 200, top = 128, right = 440, bottom = 311;
+    struct pointer_case {
+        const char* what;
+        vec3d at;
+        int blink;
+        bool drawn;
+    };
+    const pointer_case cases[] = {
+        {"ahead", {0, 0, 1000}, 1, false},
+        {"beside, one way", {5000, 0, 1000}, 1, true},
+        {"beside, the other way", {-5000, 0, 1000}, 1, true},
+        {"above", {0, 5000, 1000}, 1, true},
+        {"behind, lit half", {5000, 0, -1000}, 1, true},
+        {"behind, dark half", {5000, 0, -1000}, 0, false},
+    };
+    int cx = 0, cy = 0;
+    g2d_project(0, 0, 1000, cx, cy);
+    for (const pointer_case& k : cases) {
+        SCOPED_TRACE(k.what);
+        d->set_position(k.at);
+        pointer_blink = k.blink;
+        rec.draws.clear();
+        hud_draw_target_marker(148, camera, left, top, right, bottom);
+        const auto points = line_points(rec);
+        if (!k.drawn) {
+            EXPECT_TRUE(points.empty());
+            continue;
+        }
+        ASSERT_FALSE(points.empty());
+        double mx = 0, my = 0;
+        for (const auto& p : points) {
+            EXPECT_GE(p.first, float(left) - 1);
+            EXPECT_LE(p.first, float(right) + 1);
+            EXPECT_GE(p.second, float(top) - 1);
+            EXPECT_LE(p.second, float(bottom) + 1);
+            mx += p.first;
+            my += p.second;
+        }
+        mx /= double(points.size());
+        my /= double(points.size());
+        // On the target's side of the view's centre.
+        int sx = 0, sy = 0;
+        g2d_project(k.at.x, k.at.y, std::fabs(k.at.z), sx, sy);
+        if (sx != cx) EXPECT_EQ(mx > cx, sx > cx);
+        if (sy != cy) EXPECT_EQ(my > cy, sy > cy);
+    }
+    pointer_blink = 1;
+}
 
 TEST_F(LockSequence, FighterSlotTransitions) {
     struct Case {

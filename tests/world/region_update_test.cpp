@@ -6,6 +6,7 @@
 
 #include "render/render.h"
 #include "world/region_ageing.h"
+#include "world/person_standins.h"
 #include "world/region_update.h"
 
 namespace {
@@ -284,6 +285,19 @@ TEST_F(RegionUpdate, TheWorldTickMarksWhatItUpdates) {
     world_tick_marks(tick, false);
     world_tick_updates(tick);
     EXPECT_EQ(int(on_surface->expiry), 800);
+}
+
+TEST_F(RegionUpdate, EachWorldTickRunsADesignationDownUntilItIsGone) {
+    dynamic* tagged = add(plain_class);
+    designation_timer_set(*tagged, 2 * tick + 5);
+    world_tick_marks(tick, false);
+    world_tick_updates(tick);
+    EXPECT_EQ(designation_timer_of(*tagged), tick + 5);
+    world_tick_updates(tick);
+    EXPECT_EQ(designation_timer_of(*tagged), 5);
+    world_tick_updates(tick);  // less than a tick left: the tag ends
+    EXPECT_EQ(designation_timer_of(*tagged), 0);
+    person_standins_reset();
 }
 
 // The object updates use the damage-effect options as the last world tick
