@@ -221,9 +221,8 @@ popup_menu* menu_portal_mzones(popup_menu* menu, int row) {
         return open_centred(menu_portal_mzones, portal_zones_table, text);
     }
     if (row == 1) return close_consumed();
-    if (row < 2) return menu;
     const std::vector<ded2MZone*> zones = owner_zones();
-    if (size_t(row) - 2 >= zones.size()) return menu_done();
+    if (row < 2 || size_t(row) - 2 >= zones.size()) return menu;
     menu_zone_mzone = zones[size_t(row) - 2];
     return menu_open_child(menu, menu_portal_sites);
 }
@@ -237,8 +236,8 @@ popup_menu* menu_portal_sites(popup_menu* menu, int row) {
         return open_centred(menu_portal_sites, portal_sites_table, text);
     }
     if (row == 1) return close_consumed();
-    if (row < 2) return menu;
-    ded2Site* site = row - 2 < count ? ded2MZoneSite(zone, row - 2) : nullptr;
+    if (row < 2 || row - 2 >= count) return menu;
+    ded2Site* site = ded2MZoneSite(zone, row - 2);
     if (!site) return menu_done();
     menu_zone_site = site;
     // A site without portals opens nothing; this menu stays.

@@ -253,6 +253,10 @@ TEST_F(ZoneMenus, BothChainsPickTheSameZoneAndTheirRowsLineUp) {
     EXPECT_EQ(pick(sites, 3), sites);
     EXPECT_EQ(menu_zone_site, ded2MZoneSite(zone("camp"), 1));
     EXPECT_EQ(sites->child, nullptr) << "a site without portals opens nothing";
+    EXPECT_EQ(pick(sites, 4), sites);
+    EXPECT_EQ(sites->handler(sites, 6), sites) << "a row past the sites keeps the menu";
+    portal = open(menu_portal_mzones);
+    EXPECT_EQ(portal->handler(portal, 5), portal) << "and past the zones";
 }
 
 TEST_F(ZoneMenus, ThePortalListLeavesOutTheNearestWithin200000AndTransportsToThePick) {

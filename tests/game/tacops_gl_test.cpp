@@ -5,8 +5,6 @@
 // demo planet's surface, its overview with the zone and an owner region.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -343,10 +341,10 @@ TEST_F(TacopsGl, OverOrrinPrimeTheMapShowsThePlanetOverviewWithItsZone) {
     tacops_chosen_region = nullptr;
 }
 
-// The demo outpost holds two drop-jump pads. Standing at one, the pad's
-// destination menu opens centred over the map of Orrin Prime, its local
-// portals list the other pad, and the pick carries the craft there.
-TEST_F(TacopsGl, TheOutpostsPadsListEachOtherInTheCentredDestinationMenu) {
+// The jump pad's destination menu opens centred over the map of Orrin
+// Prime and covers nothing of it beyond its frame; while the transporter
+// recharges the pad only says how long.
+TEST_F(TacopsGl, TheDestinationMenuOpensCentredOverThePlanetsMap) {
     region* surface = nullptr;
     for (int i = 0; i < region_count; ++i)
         if (regions[i].name() && std::string(regions[i].name()) == "OrrinPrime") surface = &regions[i];
@@ -361,21 +359,10 @@ TEST_F(TacopsGl, TheOutpostsPadsListEachOtherInTheCentredDestinationMenu) {
     tacops_draw(0);
     tacops_draw(5000);
     ASSERT_NE(ded2CurrentPlanet, nullptr);
-    ASSERT_NE(ded2CurrentPlanet->mzones, nullptr);
-    const ded2Site* outpost = ded2MZoneSite(ded2CurrentPlanet->mzones, 0);
-    ASSERT_NE(outpost, nullptr);
-    std::array<vec3d, menu_portal_capacity> pads{};
-    int count = 0;
-    ded2_site_portals(outpost, count, pads.data());
-    ASSERT_EQ(count, 2);
-    EXPECT_LT(std::hypot(pads[0].x - 102400, pads[0].y + 102400), 400.0);
-    EXPECT_GT(std::hypot(pads[0].x - pads[1].x, pads[0].y - pads[1].y), 100.0);
     std::vector<uint32_t> map(size_t(map_gl_w * map_gl_h));
     for (int y = 0; y < map_gl_h; ++y)
         for (int x = 0; x < map_gl_w; ++x) map[size_t(y * map_gl_w + x)] = backPixel(x, y);
 
-    // At the first pad, its transporter charged.
-    player_craft->set_position(vec3d(pads[0].x + 2, pads[0].y, pads[0].z));
     player_craft->station_wait = 0;
     menu_open_portal_destination();
     popup_menu* dest = popup_menu_chain;
@@ -389,7 +376,6 @@ TEST_F(TacopsGl, TheOutpostsPadsListEachOtherInTheCentredDestinationMenu) {
     const int* f = dest->frame;
     EXPECT_NEAR((f[0] + f[2]) / 2, map_gl_w / 2, 1);
     EXPECT_NEAR((f[1] + f[3]) / 2, map_gl_h / 2, 1);
-    // The menu covers its frame and nothing else of the map.
     int inside = 0, outside = 0;
     for (int y = 0; y < map_gl_h; ++y)
         for (int x = 0; x < map_gl_w; ++x) {
@@ -399,22 +385,16 @@ TEST_F(TacopsGl, TheOutpostsPadsListEachOtherInTheCentredDestinationMenu) {
         }
     EXPECT_GT(inside, (f[2] - f[0]) * (f[3] - f[1]) / 4);
     EXPECT_EQ(outside, 0);
-
-    // Local portals: the pad he stands on is left out.
-    popup_menu* local = dest->handler(dest, 2);
-    ASSERT_EQ(local, dest);
-    ASSERT_NE(dest->child, nullptr);
-    EXPECT_EQ(dest->child->handler, menu_local_portals);
     std::vector<std::string> rows;
-    for (int i = 0; i < dest->child->count; ++i)
-        if (dest->child->rows[size_t(i)].kind == popup_menu_item::kind_row) rows.push_back(dest->child->rows[size_t(i)].text);
-    EXPECT_EQ(rows, (std::vector<std::string>{"CLOSE", "PORTAL 2"}));
-    EXPECT_EQ(dest->child->handler(dest->child, 2), nullptr);
-    EXPECT_EQ(popup_menu_chain, nullptr);
-    EXPECT_LT(std::hypot(player_craft->position.x - pads[1].x, player_craft->position.y - pads[1].y), 4.0);
-    // Within the five minutes of recharge the pad only says how long.
+    for (int i = 0; i < dest->count; ++i)
+        if (dest->rows[size_t(i)].kind == popup_menu_item::kind_row) rows.push_back(dest->rows[size_t(i)].text);
+    EXPECT_EQ(rows, (std::vector<std::string>{"CLOSE", "LOCAL PORTALS", "PLANET REGIONS"}));
+    popup_menu_close_all();
+
+    player_craft->station_wait = 120000;
     menu_open_portal_destination();
     EXPECT_EQ(popup_menu_chain, nullptr);
+    player_craft->station_wait = 0;
 
     planet_terrain_stop();
     tacops_chosen_region = nullptr;
