@@ -17,4 +17,3 @@ void cockpit_calls_reset() {
     cockpit_calls.clear();
 }
 
-void menu_open_portal_destination() { standin_record("menu_open_portal_destination", nullptr); }

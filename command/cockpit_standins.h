@@ -15,7 +15,3 @@ extern std::vector<std::string> cockpit_calls;
 void cockpit_call_record(std::string what);
 // Recording off and the log empty.
 void cockpit_calls_reset();
-
-// Stand-in until the jump-portal destination menu lands: records
-// "menu_open_portal_destination" through `standin_record`.
-void menu_open_portal_destination();

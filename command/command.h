@@ -35,3 +35,4 @@
 #include "command/tacops_planet.h"
 #include "command/target_menus.h"
 #include "command/tacops_standins.h"
+#include "command/zone_menus.h"

@@ -3,6 +3,3 @@
 // lands it opens nothing: its build call records its name (`standin_record`)
 // and returns null. Each handler's own change deletes its stand-in here.
 struct popup_menu;
-
-// The planet zone menus (Mission Zone of the region target menu).
-popup_menu* menu_planet_regions(popup_menu* menu, int row);

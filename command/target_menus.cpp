@@ -11,6 +11,7 @@
 #include "command/object_lists.h"
 #include "command/pending_order.h"
 #include "command/tacops.h"
+#include "command/zone_menus.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "hud/hud.h"

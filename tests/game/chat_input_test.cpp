@@ -456,7 +456,7 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         {13, 30, true, {}, 0},  // in space any key dismisses
         {14, 49, true, {}, 0},
         {16, 22, true, {}, 0},
-        {17, 21, true, {"menu_open_portal_destination"}, 0},
+        {17, 21, true, {}, 0},  // the jump pad's destination menu (below)
         {5, 21, false, {}, 0},
         {9, 21, false, {}, 0},
     };
@@ -477,6 +477,11 @@ TEST_F(Prompts, AnswersByKindAndKey) {
         EXPECT_EQ(loop_exit_state, r.exit_state);
         if (r.kind == 11) {
             EXPECT_EQ(active_screen, 17);
+        }
+        if (r.kind == 17) {
+            ASSERT_NE(popup_menu_chain, nullptr);
+            EXPECT_EQ(popup_menu_chain->handler, menu_portal_destination);
+            popup_menu_close_all();
         }
     }
     // The recovery answer without a towed craft of the player's says why.

@@ -319,6 +319,26 @@ TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
 
 // A server of another version: the client shows the mismatch notice, which
 // the console closes, and the run ends.
+// A server that takes the connection but never answers the logon: the
+// client gives up and shows the connect-failed notice (with its close row)
+// after the connecting one.
+TEST_F(ClientProcess, ALogonNobodyAnswersBringsTheConnectFailedNotice) {
+    qvtest::net_server_peer silent;  // welcomes the peer, never answers its logon
+    const fs::path ivo_dir = client_folder("Ivo");
+    ivo = client_process_start(ivo_dir, {"+connect", "127.0.0.1:" + std::to_string(silent.port), "-console", "-l2"});
+    ASSERT_TRUE(ivo.valid());
+    const fs::path log = ivo_dir / "qvdebug.log";
+    EXPECT_TRUE(client_process_wait(
+        [&] {
+            silent.pump();
+            return client_file_has(log, "Notice: Could not log on to the server|OK");
+        },
+        180000))
+        << qvtest::read_file(log);
+    const std::string text = qvtest::read_file(log);
+    EXPECT_LT(text.find("Notice: Connecting to the server..."), text.find("Notice: Could not log on to the server|OK"));
+}
+
 TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
     qvtest::net_server_peer scripted;
     const fs::path ivo_dir = client_folder("Ivo");

@@ -341,4 +341,63 @@ TEST_F(TacopsGl, OverOrrinPrimeTheMapShowsThePlanetOverviewWithItsZone) {
     tacops_chosen_region = nullptr;
 }
 
+// The jump pad's destination menu opens centred over the map of Orrin
+// Prime and covers nothing of it beyond its frame; while the transporter
+// recharges the pad only says how long.
+TEST_F(TacopsGl, TheDestinationMenuOpensCentredOverThePlanetsMap) {
+    region* surface = nullptr;
+    for (int i = 0; i < region_count; ++i)
+        if (regions[i].name() && std::string(regions[i].name()) == "OrrinPrime") surface = &regions[i];
+    ASSERT_NE(surface, nullptr);
+    planet_terrain_start();
+    ASSERT_TRUE(planet_terrain_running());
+    view_mode = view_mode_tactical_map;
+    tacops_region = surface;
+    tacops_chosen_region = surface;
+    tacops_reset_view(true);
+    tacops_zoom = 2.0e9f;
+    tacops_draw(0);
+    tacops_draw(5000);
+    ASSERT_NE(ded2CurrentPlanet, nullptr);
+    std::vector<uint32_t> map(size_t(map_gl_w * map_gl_h));
+    for (int y = 0; y < map_gl_h; ++y)
+        for (int x = 0; x < map_gl_w; ++x) map[size_t(y * map_gl_w + x)] = backPixel(x, y);
+
+    player_craft->station_wait = 0;
+    menu_open_portal_destination();
+    popup_menu* dest = popup_menu_chain;
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(dest->handler, menu_portal_destination);
+    gfx->beginScene();
+    dest->draw();
+    gfx->flushText();
+    gfx->endScene();
+    if (const char* dump = std::getenv("QV_TACOPS_SHOT")) g2d_screenshot((std::string(dump) + "_pads.png").c_str());
+    const int* f = dest->frame;
+    EXPECT_NEAR((f[0] + f[2]) / 2, map_gl_w / 2, 1);
+    EXPECT_NEAR((f[1] + f[3]) / 2, map_gl_h / 2, 1);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < map_gl_h; ++y)
+        for (int x = 0; x < map_gl_w; ++x) {
+            const bool changed = !channels_near(backPixel(x, y), map[size_t(y * map_gl_w + x)], 8);
+            const bool in = x >= f[0] - 2 && x <= f[2] + 2 && y >= f[1] - 2 && y <= f[3] + 2;
+            (in ? inside : outside) += changed ? 1 : 0;
+        }
+    EXPECT_GT(inside, (f[2] - f[0]) * (f[3] - f[1]) / 4);
+    EXPECT_EQ(outside, 0);
+    std::vector<std::string> rows;
+    for (int i = 0; i < dest->count; ++i)
+        if (dest->rows[size_t(i)].kind == popup_menu_item::kind_row) rows.push_back(dest->rows[size_t(i)].text);
+    EXPECT_EQ(rows, (std::vector<std::string>{"CLOSE", "LOCAL PORTALS", "PLANET REGIONS"}));
+    popup_menu_close_all();
+
+    player_craft->station_wait = 120000;
+    menu_open_portal_destination();
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    player_craft->station_wait = 0;
+
+    planet_terrain_stop();
+    tacops_chosen_region = nullptr;
+}
+
 }  // namespace
