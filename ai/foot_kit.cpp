@@ -193,6 +193,32 @@ void fp_init_inventory(dynamic& person, bool kit, uint32_t mask_low, uint32_t ma
     m.attach_to_bones();
 }
 
+void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high) {
+    using namespace foot_kit_detail;
+    zrItemMgr* m = manager(person);
+    if (!m) {
+        fp_init_inventory(person, true, mask_low, mask_high);
+        return;
+    }
+    if (!m->inventory) return;
+    for (int item = foot_items::armor_kev; item <= foot_items::gear_last; ++item) {
+        const bool set = item < 322 ? (mask_low >> (item - 290)) & 1u : (mask_high >> (item - 322)) & 1u;
+        if (set && m->inventory[item] == 0) m->inventory[item] = 1;
+    }
+}
+
+void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high) {
+    using namespace foot_kit_detail;
+    mask_low = mask_high = 0;
+    const zrItemMgr* m = manager(person);
+    if (!m || !m->inventory) return;
+    for (int item = foot_items::armor_kev; item <= foot_items::gear_last; ++item) {
+        if (m->inventory[item] == 0) continue;
+        if (item < 322) mask_low |= 1u << (item - 290);
+        else mask_high |= 1u << (item - 322);
+    }
+}
+
 int fp_set_posture(dynamic& person, int p) {
     using namespace foot_kit_detail;
     zrItemMgr* m = manager(person);

@@ -41,6 +41,13 @@ enum : int {
 // bit id - 322 of `mask_high`); otherwise a crew member uses its crew
 // record's counts and an AI person gets the kit of its class.
 void fp_init_inventory(dynamic& person, bool kit, uint32_t mask_low, uint32_t mask_high);
+// The gear a copy of a person is told its master carries (the two masks as
+// above): a person without an item manager gets one with that kit; one
+// with a manager gains the items it lacks (gear only grows on a copy).
+void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high);
+// The two gear masks of what the person's item manager counts (a count not
+// 0); both 0 without a manager.
+void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high);
 // The AI kit of a class: the lists 25 (one of each item) and 28, 27, 26
 // ({item, count} pairs) of the class, then one weapon kit kept when the
 // person holds several. `counts` are 462 item counts.
