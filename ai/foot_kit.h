@@ -22,6 +22,9 @@ struct foot_ai_fields {
     int32_t designation_lock = 0;  // ms until `designated` is locked; 0 locked
     uint8_t item_ready_flag = 0;
     bool firing = false;  // launched a shot in its last fire step
+    // How far the held weapon is pitched up on its bone towards the aim
+    // point, in degrees, -1 to 2 (the turn step moves it).
+    float weapon_pitch = 0;
 };
 foot_ai_fields& foot_fields(const dynamic& person);
 // Forget every person's fields (tests and the world restart).
