@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/foot_control.h"
+#include "ai/foot_weapons.h"
 #include "ai/item_manager.h"
 #include "ai/person_orders.h"
 #include "core/core.h"
@@ -193,6 +194,32 @@ void fp_init_inventory(dynamic& person, bool kit, uint32_t mask_low, uint32_t ma
     m.attach_to_bones();
 }
 
+void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high) {
+    using namespace foot_kit_detail;
+    zrItemMgr* m = manager(person);
+    if (!m) {
+        fp_init_inventory(person, true, mask_low, mask_high);
+        return;
+    }
+    if (!m->inventory) return;
+    for (int item = foot_items::armor_kev; item <= foot_items::gear_last; ++item) {
+        const bool set = item < 322 ? (mask_low >> (item - 290)) & 1u : (mask_high >> (item - 322)) & 1u;
+        if (set && m->inventory[item] == 0) m->inventory[item] = 1;
+    }
+}
+
+void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high) {
+    using namespace foot_kit_detail;
+    mask_low = mask_high = 0;
+    const zrItemMgr* m = manager(person);
+    if (!m || !m->inventory) return;
+    for (int item = foot_items::armor_kev; item <= foot_items::gear_last; ++item) {
+        if (m->inventory[item] == 0) continue;
+        if (item < 322) mask_low |= 1u << (item - 290);
+        else mask_high |= 1u << (item - 322);
+    }
+}
+
 int fp_set_posture(dynamic& person, int p) {
     using namespace foot_kit_detail;
     zrItemMgr* m = manager(person);
@@ -369,6 +396,45 @@ void fp_move(dynamic& person, int ms, object_core* followed) {
     }
 }
 
+namespace foot_kit_detail {
+
+// Turns the body about one of its own axes by `radians`, in place.
+void rotate_keeping_origin(dynamic& person, double radians, void (*rotate)(obj_transform&, uint32_t)) {
+    const uint32_t angle = uint32_t(int64_t(std::llround(radians / (2 * M_PI) * 4294967296.0)));
+    if (angle == 0) return;
+    const vec3d origin = person.transform.origin;
+    rotate(person.transform, angle);
+    person.transform.origin = origin;
+}
+
+// On the ground the held weapon tips towards the aim point: by 50 x (1 -
+// cos) degrees a step, cos being that of the angle between the muzzle line
+// and the line from the muzzle to the aim, up when the aim lies above the
+// muzzle line; not at all while the aim is 60 degrees or more off it. The
+// pitch stays within -1..2 degrees and turns the weapon's body model about
+// its own side axis on the hand bone.
+void pitch_weapon(dynamic& person, const obj_transform& t, const vec3d& muzzle, const vec3d& barrel,
+                  const vec3d& to_aim_from_origin) {
+    const vec3d from_muzzle = vec3d_sub(to_aim_from_origin, obj_transform_rotate(muzzle, t));
+    const vec3d line = obj_transform_rotate(barrel, t);
+    const double a = vec3d_length(line), b = vec3d_length(from_muzzle);
+    if (!(a > 0) || !(b > 0)) return;
+    const double cos = vec3d_dot(line, from_muzzle) / (a * b);
+    if (cos < 0.5) return;
+    const vec3d up = t.axis(2);
+    const double step = 50.0 * (1.0 - std::min(cos, 1.0));
+    const bool above = vec3d_dot(from_muzzle, up) / b > vec3d_dot(line, up) / a;
+    float& pitch = foot_fields(person).weapon_pitch;
+    pitch = float(std::clamp(double(pitch) + (above ? step : -step), -1.0, 2.0));
+    if (zrModel* weapon = fp_held_item(person)) {
+        // A positive turn about the model's x axis tips its barrel (+z)
+        // down, so the pitch up is the negative angle.
+        weapon->setRotation(zrVector(-pitch, 0, 0));
+    }
+}
+
+}  // namespace foot_kit_detail
+
 void fp_turn_to_aim(dynamic& person, float seconds) {
     using namespace foot_kit_detail;
     if (person.life != life_active || person.landed == 2) return;
@@ -395,27 +461,40 @@ void fp_turn_to_aim(dynamic& person, float seconds) {
         }
     }
     const obj_transform& t = person.transform;
+    const bool on_ground = person.landed != 0 || person.standing_on;
+    // The muzzle line of the held item, in the person's frame.
+    vec3d muzzle, muzzle_ahead;
+    const bool has_muzzle = fp_held_item_muzzle(person, muzzle, muzzle_ahead);
+    const vec3d barrel = has_muzzle ? vec3d_sub(muzzle_ahead, muzzle) : vec3d(1, 0, 0);
+    if (has_muzzle && on_ground) pitch_weapon(person, t, muzzle, barrel, to_aim);
     const double ahead = vec3d_dot(to_aim, t.axis(0));
     const double side = vec3d_dot(to_aim, t.axis(1));
     if (std::fabs(ahead) < 1e-9 && std::fabs(side) < 1e-9) return;
     double error = std::atan2(side, ahead);  // radians, towards the side axis
+    const objdef* def = person.definition();
+    if (!on_ground && person.maneuver != 14) {
+        // Off the ground the body pitches towards the aim point too, and
+        // yaws until the muzzle line, not its own front, points at it.
+        const double up = vec3d_dot(to_aim, t.axis(2));
+        const double pitch_limit = (def && def->pitch_rate > 0 ? def->pitch_rate : 75.0) * M_PI / 180.0 * seconds;
+        const double pitch = std::clamp(std::atan2(up, std::hypot(ahead, side)), -pitch_limit, pitch_limit);
+        if (has_muzzle) {
+            error -= std::atan2(barrel.y, barrel.x);
+            error = std::remainder(error, 2 * M_PI);
+        }
+        rotate_keeping_origin(person, pitch, obj_transform_rotate_y);
+    }
     // The turn away from a bump ends once the heading is within 21 units
     // (of 4,096 a full turn) of the avoidance direction.
     if (person.maneuver == 14 && std::fabs(error) < 21.0 * 2 * M_PI / 4096.0) {
         person.maneuver = 13;
         return;
     }
-    const objdef* def = person.definition();
     const double limit = (def && def->yaw_rate > 0 ? def->yaw_rate : 75.0) * M_PI / 180.0 * seconds;
     // A positive turn about the up axis takes the forward axis away from the
     // side axis (forward' = forward cos - side sin) whatever the frame's
     // handedness: turning towards the side axis is a negative angle.
-    const double turn = -std::clamp(error, -limit, limit);
-    const uint32_t angle = uint32_t(int64_t(std::llround(turn / (2 * M_PI) * 4294967296.0)));
-    if (angle == 0) return;
-    const vec3d origin = person.transform.origin;
-    obj_transform_rotate_z(person.transform, angle);
-    person.transform.origin = origin;
+    rotate_keeping_origin(person, -std::clamp(error, -limit, limit), obj_transform_rotate_z);
 }
 
 void fp_attach_weapon(dynamic& person) {

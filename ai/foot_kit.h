@@ -22,6 +22,9 @@ struct foot_ai_fields {
     int32_t designation_lock = 0;  // ms until `designated` is locked; 0 locked
     uint8_t item_ready_flag = 0;
     bool firing = false;  // launched a shot in its last fire step
+    // How far the held weapon is pitched up on its bone towards the aim
+    // point, in degrees, -1 to 2 (the turn step moves it).
+    float weapon_pitch = 0;
 };
 foot_ai_fields& foot_fields(const dynamic& person);
 // Forget every person's fields (tests and the world restart).
@@ -41,6 +44,13 @@ enum : int {
 // bit id - 322 of `mask_high`); otherwise a crew member uses its crew
 // record's counts and an AI person gets the kit of its class.
 void fp_init_inventory(dynamic& person, bool kit, uint32_t mask_low, uint32_t mask_high);
+// The gear a copy of a person is told its master carries (the two masks as
+// above): a person without an item manager gets one with that kit; one
+// with a manager gains the items it lacks (gear only grows on a copy).
+void fp_init_inventory_kit(dynamic& person, uint32_t mask_low, uint32_t mask_high);
+// The two gear masks of what the person's item manager counts (a count not
+// 0); both 0 without a manager.
+void fp_gear_masks(const dynamic& person, uint32_t& mask_low, uint32_t& mask_high);
 // The AI kit of a class: the lists 25 (one of each item) and 28, 27, 26
 // ({item, count} pairs) of the class, then one weapon kit kept when the
 // person holds several. `counts` are 462 item counts.

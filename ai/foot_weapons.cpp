@@ -99,18 +99,15 @@ int fp_select_item(dynamic& person, int item, int mode) {
         trace(("fp_select_item " + std::to_string(item) + " " + std::to_string(mode)).c_str(), person);
     zrItemMgr* m = manager(person);
     if (!m) {
-        // Without an item manager the keys' side record keeps the item asked
-        // for.
-        person_state(person).items.in_hand = item;
+        // Without an item manager nothing comes into the hand.
         if (item == -1) person.item_selection = -1;
         person.item_selection_2 = item;
-        return item;
+        return -1;
     }
     const int hand = m->held_item();
     if (fp_posture(person) == prone && hand >= 18 && hand <= 22) fp_set_posture(person, crouch);
     if (person.is_afloat() || person.is_under_water()) {
         m->select_item(-1);
-        person_state(person).items.in_hand = -1;
         return -1;
     }
     if (item >= 24 && item <= 28) {
@@ -122,9 +119,6 @@ int fp_select_item(dynamic& person, int item, int mode) {
     if (person.maneuver == 8 || person.maneuver == 11 || item == hand || commander_aloft) return hand;
     m->select_item(item);
     if (mode >= 0 && mode != m->current_item_state()) m->next_fire_mode();
-    // The on-foot keys still read the item in hand from the person's side
-    // record.
-    person_state(person).items.in_hand = m->held_item();
     fp_stand(person, nullptr);
     foot_fields(person).item_ready_flag = 0;
     person.item_selection_2 = item;

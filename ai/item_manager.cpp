@@ -56,7 +56,7 @@ void zrItemMgr::reset_state(int16_t* counts, bool sounds, int kind, dynamic* per
     owner = person;
     hand = back_item = pending_item = -1;
     ready = enabled = true;
-    busy = first_person = recoil_active = throwing = dying = dead = false;
+    busy = first_person = recoil_active = throwing = dying = dead = view_muzzle_taken = false;
     weapon_motion = 0;
     fire_timer = 0;
     holster_time = draw_time = 1.0f;
@@ -217,6 +217,7 @@ int zrItemMgr::fire(int fire_mode, int* shots, float* spread) {
     const int m = fire_mode < 0 ? clamp_mode(w, mode[row]) : clamp_mode(w, fire_mode);
     offset.moveTo(jitter(recoil_position, 0.05f, 0.05f, 0.05f), 0);
     weapon_motion = 4;
+    take_view_muzzle();
     set_busy(true);
     throw_tick = 0.5f;
     fire_timer = fire_delay(w, m);
@@ -236,6 +237,19 @@ int zrItemMgr::fire(int fire_mode, int* shots, float* spread) {
     if (shots) *shots = w.modes[m].mode_value7;
     if (spread) *spread = w.modes[m].mode_value8;
     return projectile;
+}
+
+void zrItemMgr::take_view_muzzle() {
+    view_muzzle_taken = false;
+    if (!first_person || !view_model) return;
+    // The view model is placed by the offset before the eye; its tag comes
+    // out in the eye's frame as every object's tags come out in its own.
+    view_model->setPosition(offset);
+    vec3d a, b;
+    if (!model_tag_vectors(view_model, a, b, TAG_GUN, node_matrix(*view_model))) return;
+    view_muzzle = a;
+    view_muzzle_ahead = b;
+    view_muzzle_taken = true;
 }
 
 void zrItemMgr::set_busy(bool flag) {

@@ -130,6 +130,13 @@ public:
     float holster_time = 1.0f;
     float draw_time = 1.0f;
     zrModel* view_model = nullptr;
+    // The muzzle of the last shot as the player saw it: the view model's
+    // muzzle tag (its point and a point along the barrel) placed by the
+    // weapon offset, in the eye's frame (x ahead, y left, z up). `fire` takes
+    // it in the first-person view from a view model with a muzzle tag; other
+    // shots leave it unset.
+    bool view_muzzle_taken = false;
+    vec3d view_muzzle, view_muzzle_ahead;
     int32_t reserve[rows][modes] = {};
     int32_t loaded[rows][modes] = {};
     int32_t mode[rows] = {};
@@ -154,6 +161,7 @@ private:
     void unhang(int row);
     void play_animation(int index);
     zrModel* view_model_of(int row);  // the row's view model, loaded on first use
+    void take_view_muzzle();
     // What `init` sets apart from the item models.
     void reset_state(int16_t* counts, bool sounds, int kind, dynamic* person);
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
@@ -239,8 +240,17 @@ void BM_OnFootHudGl(benchmark::State& state) {
     body.transform.set_axis(2, 0, 1, 0);
     body.target = head_handle(gl.made[10]);
     person_foot_state& person = person_state(body);
-    person.items.in_hand = 5;
-    person.items.set_ammunition(5, 0, 24, 3);
+    // The rifle in hand through the body's own item manager, its magazine
+    // loaded and three magazines in reserve.
+    weapon_table.assign(zrItemMgr::rows, weapon_entry{});
+    weapon_table[5].item = 405;
+    weapon_table[5].mode_count = 1;
+    weapon_table[5].modes[0].rounds_per_item = 24;
+    zrItemMgr& items = item_manager_make(body, 0);
+    items.inventory[405] = 1;
+    items.hand = 5;
+    items.loaded[5][0] = 24;
+    items.reserve[5][0] = 72;
     person.person_radar_step = 3;
     person.person_display_level = 0;
     solid_bitmap("zs10ico.tga", 128, 64);
@@ -254,6 +264,8 @@ void BM_OnFootHudGl(benchmark::State& state) {
     g2d_kinds_reset();
     g2d_texture_cache_clear();
     bitmap_free_all();
+    item_manager_release(body);
+    weapon_table.clear();
     person_standins_reset();
     hud_on_foot_reset();
     scene_host_hooks = {};

@@ -28,24 +28,24 @@ constexpr int onfoot_tick_ms = 100;
 dynamic* me() { return player_craft; }
 person_foot_state& person() { return person_state(*player_craft); }
 
-// What the keys read of the body's items: its item manager, or for a body
-// made without one the side record the item calls keep for it.
+// What the keys read of the body's items: its item manager (a body made
+// without one carries and holds nothing).
 zrItemMgr* manager() { return item_manager_of(*me()); }
 int hand_item() {
     const zrItemMgr* m = manager();
-    return m ? m->current_item() : person().items.current_item();
+    return m ? m->current_item() : -1;
 }
 bool carries(int item) {
     const zrItemMgr* m = manager();
-    return m ? m->has_item(item) : person().items.has_item(item);
+    return m && m->has_item(item);
 }
 bool item_ready(int item) {
     const zrItemMgr* m = manager();
-    return m ? m->has_item(item) && m->ready : person().items.item_ready(item);
+    return m && m->has_item(item) && m->ready;
 }
+// Steps the held item's fire mode (the manager plays the mode sound).
 void next_fire_mode() {
     if (zrItemMgr* m = manager()) m->next_fire_mode();
-    else person().items.next_fire_mode();
 }
 
 // The person's HUD keys need the DIE display: the DIE mode on in vision mode 1.

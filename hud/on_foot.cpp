@@ -77,13 +77,7 @@ bool foot_hand_of(const dynamic& body, foot_hand& hand) {
         }
         return true;
     }
-    const person_foot_state& p = person_state(body);
-    if (!p.has_item_manager) return false;
-    hand.item = p.items.current_item();
-    hand.state = p.items.item_state(hand.item);
-    hand.loaded = p.items.item_count(hand.item, hand.state);
-    hand.left = p.items.magazines_left(hand.item, hand.state);
-    return true;
+    return false;
 }
 
 bool foot_vision_on(const dynamic& body) { return fp_die_mode(body); }
@@ -430,6 +424,9 @@ std::string foot_zoom_text(float zoom) {
 
 namespace on_foot_detail {
 
+// Texture-stage state COLORARG2 and its vertex-colour argument.
+constexpr int tss_colorarg2 = 3, ta_diffuse = 0;
+
 // A quarter mask four times, mirrored about the screen's centre.
 void draw_mask(const char* name, uint32_t colour) {
     bitmap* b = icon_bitmap(name);
@@ -490,6 +487,9 @@ void hud_draw_vision_overlay() {
     g2d_device_state(g2d_rs_alphatestenable, 0);
     const int w = scene_screen_width(), h = scene_screen_height();
     const foot_vision_layout l = foot_vision_layout_of(w, h);
+    // A loaded mask takes its colour's second argument from the vertex colour
+    // (mode 3's green tint), whatever an earlier draw left on the stage.
+    if (gfx && icon_bitmap(foot_vision_mask(mode))) gfx->setTextureStageState(0, tss_colorarg2, ta_diffuse);
     draw_mask(foot_vision_mask(mode), mode == 3 ? 0x0080F000u : 0xFF000000u);
     craft_record* c = craft_record_of(body);
     if (mode == 1 && c) {

@@ -28,8 +28,8 @@ struct foot_hand {
     int loaded = 0;
     int left = 0;
 };
-// Read from the body's item manager; a body made without one reads the old
-// side record. False when the body carries no items at all.
+// Read from the body's item manager; false for a body made without one
+// (it carries nothing).
 bool foot_hand_of(const dynamic& body, foot_hand& hand);
 // The vision device is on, and its mode (1 TVM, 2 EVM, 3 IVM).
 bool foot_vision_on(const dynamic& body);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"

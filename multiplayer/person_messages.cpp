@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int person_gear_split = 322;  // the first item of the second gear word
-
 // The hand-held weapon node of the person's model: the first child of its
 // "~rweapon" node; null without a model or that node.
 zrModel* person_weapon_node(const dynamic& person) {
@@ -56,12 +54,11 @@ mpm_character_state mp_character_message(dynamic& person) {
     m.velocity[2] = float(person.velocity.z);
     m.ground_height = person.ground_height;
     // The pose and the item in hand are the item manager's; a person made
-    // without one still shows its side record's.
-    const foot_items_standin& items = person_state(person).items;
+    // without one shows none (255).
     const zrItemMgr* manager = item_manager_of(person);
-    const int hand = manager ? manager->current_item() : items.current_item();
-    m.posture = uint8_t(manager ? manager->getPosture() : items.getPosture());
-    m.motion = uint8_t(manager ? manager->getMotion() : items.getMotion());
+    const int hand = manager ? manager->current_item() : -1;
+    m.posture = uint8_t(manager ? manager->getPosture() : -1);
+    m.motion = uint8_t(manager ? manager->getMotion() : -1);
     m.item = uint8_t(hand < 0 ? 255 : hand & 0xFF);
     m.sender = uint8_t(mp_is_server() ? 0 : mp_own_slot);
     zrVector position, rotation;  // 0, 0, 0 and w 1 without the node
@@ -71,16 +68,7 @@ mpm_character_state mp_character_message(dynamic& person) {
     }
     person_put_vector(m.weapon_position, position);
     person_put_vector(m.weapon_rotation, rotation);
-    if (manager) {
-        m.gear_low = m.gear_high = 0;
-        for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
-            if (manager->inventory[item] == 0) continue;
-            if (item < person_gear_split) m.gear_low |= 1u << (item - foot_items_standin::gear_first);
-            else m.gear_high |= 1u << (item - person_gear_split);
-        }
-    } else {
-        fp_gear_masks(person, m.gear_low, m.gear_high);
-    }
+    fp_gear_masks(person, m.gear_low, m.gear_high);
     return m;
 }
 
@@ -110,32 +98,17 @@ void mpm_character_state_action(const mp_decoded& message, mp_client& from) {
     commit_motion(*person);
 
     // Gear only grows on a copy: what the master dropped stays here. The
-    // counts, the item in hand and the pose go to the person's item manager,
-    // or to its side record when it was made without one.
-    foot_items_standin& items = person_state(*person).items;
-    zrItemMgr* manager = item_manager_of(*person);
-    for (int item = foot_items_standin::gear_first; item <= foot_items_standin::gear_last; ++item) {
-        const uint32_t word = item < person_gear_split ? m.gear_low : m.gear_high;
-        const int bit = item < person_gear_split ? item - foot_items_standin::gear_first : item - person_gear_split;
-        if (!((word >> bit) & 1)) continue;
-        if (manager) {
-            if (manager->inventory[item] == 0) manager->inventory[item] = 1;
-        } else if (items.item_count(item) == 0) {
-            items.set_item_count(item, 1);
-        }
-    }
-    // An empty hand while already holstering lets the holster finish.
-    const int hand = m.item == 255 ? -1 : m.item;
-    if (manager) {
+    // counts, the item in hand and the pose go to the person's item manager
+    // (made with the told gear for a copy that has none yet).
+    fp_init_inventory_kit(*person, m.gear_low, m.gear_high);
+    if (zrItemMgr* manager = item_manager_of(*person)) {
+        // An empty hand while already holstering lets the holster finish.
+        const int hand = m.item == 255 ? -1 : m.item;
         if (!(m.item == 255 && manager->weapon_motion == 1)) manager->select_item(hand);
         // A pose outside the manager's tables is not taken: the save game
         // would refuse the manager that kept it.
         if (m.posture <= 8) manager->set_posture(m.posture);
         if (m.motion <= 7) manager->set_movement(m.motion);
-    } else {
-        if (!(m.item == 255 && items.weapon_motion == 1)) items.select_item(hand);
-        items.set_posture(m.posture);
-        items.set_movement(m.motion);
     }
     if (m.item != 255) {
         if (zrModel* node = person_weapon_node(*person)) {

@@ -194,16 +194,16 @@ const char* movement_name(int movement) {
 }
 
 std::string person_panel_suffix(dynamic& person) {
-    const person_foot_state& state = person_state(person);
-    if (!state.has_item_manager) return "";
+    const zrItemMgr* items = item_manager_of(person);
+    if (!items) return "";
     // No action text is kept for a person yet: it shows empty.
     const zrModel* model = person.get_model();
     const char* animation = model && model->currentAnimation >= 0 ? model->getAnimationName(model->currentAnimation) : nullptr;
     std::string out = " ";
     out += " ";
-    out += posture_name(state.items.getPosture());
+    out += posture_name(items->getPosture());
     out += " ";
-    out += movement_name(state.items.getMotion());
+    out += movement_name(items->getMotion());
     out += " ";
     out += animation && *animation ? animation : "UNKNOWN ANIMATION";
     return out;

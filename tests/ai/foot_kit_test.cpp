@@ -303,6 +303,75 @@ TEST_F(FootKit, TheAimStepTurnsTowardsTheAimPoint) {
     }
 }
 
+// On the ground the held rifle tips towards an aim above its muzzle line by
+// 50 x (1 - cos) degrees a step, no further than 2, and down to -1 for an
+// aim below; an aim 60 degrees or more off the line leaves it. Off the
+// ground the body itself pitches towards the aim and turns until the muzzle
+// line, not its front, points at it.
+TEST_F(FootKit, TheWeaponPitchesTowardsTheAimOnTheGroundAndTheBodyOffIt) {
+    dynamic* d = person(surface);
+    d->place_facing(vec3d{}, vec3d{100, 0, 0});
+    carry(d, 5);
+    draw(d, 5);
+    zrModel*& rifle = items(d).body_models[5];
+    delete rifle;
+    rifle = new zrModel;
+    zrTag gun;
+    gun.kind = TAG_GUN;
+    gun.pointCount = 2;
+    gun.points[0] = {0, 0, 0.4f};  // model axes: ahead is +z
+    gun.points[1] = {0, 0, 1.4f};
+    rifle->addTag(&gun);
+    const float& pitch = foot_fields(*d).weapon_pitch;
+    vec3d muzzle, ahead;
+
+    steer_block.goal = {10.4, 0, 1};  // 10 ahead of the muzzle, 1 up
+    fp_turn_to_aim(*d, 0.1f);
+    EXPECT_NEAR(pitch, 50 * (1 - 10 / std::sqrt(101.0)), 1e-4);
+    ASSERT_TRUE(fp_held_item_muzzle(*d, muzzle, ahead));
+    EXPECT_GT(ahead.z, muzzle.z) << "the barrel tips up";
+    for (int i = 0; i < 100; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_FLOAT_EQ(pitch, 2.0f);
+    steer_block.goal = {10.4, 0, -1};
+    for (int i = 0; i < 100; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_FLOAT_EQ(pitch, -1.0f);
+    ASSERT_TRUE(fp_held_item_muzzle(*d, muzzle, ahead));
+    EXPECT_LT(ahead.z, muzzle.z);
+    steer_block.goal = {1.4, 0, 2};  // 63 degrees up
+    fp_turn_to_aim(*d, 0.1f);
+    EXPECT_FLOAT_EQ(pitch, -1.0f);
+    EXPECT_NEAR(double(d->transform.axis(0).z), 0, 1e-9) << "the body stays level";
+
+    // Off the ground, a muzzle line 30 degrees to the side of the body's
+    // front: the body turns it onto a level aim; then it pitches up to a
+    // high aim.
+    d->landed = 0;
+    rifle->setRotation(zrVector(0, 0, 0));
+    rifle->tags->points[0] = {0, 0, 0};
+    rifle->tags->points[1] = {-0.5f, 0, 0.866025f};
+    const auto muzzle_on_aim = [&] {
+        fp_held_item_muzzle(*d, muzzle, ahead);
+        const vec3d line = vec3d_normalize(obj_transform_rotate(vec3d_sub(ahead, muzzle), d->transform));
+        const vec3d to_aim = vec3d_normalize(vec3d_sub(steer_block.goal, d->position));
+        return vec3d_dot(line, to_aim);
+    };
+    steer_block.goal = {20, 0, 0};
+    EXPECT_LT(muzzle_on_aim(), 0.9);
+    for (int i = 0; i < 50; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_GT(muzzle_on_aim(), 0.999);
+    EXPECT_NEAR(d->transform.axis(0).z, 0, 1e-6);
+    rifle->tags->points[1] = {0, 0, 1};  // straight ahead again
+    d->place_facing(vec3d{}, vec3d{100, 0, 0});
+    steer_block.goal = {10, 0, 10};
+    fp_turn_to_aim(*d, 0.1f);
+    const double first = d->transform.axis(0).z;
+    EXPECT_GT(first, 0.0);
+    EXPECT_LT(first, 0.5) << "at its class rate, not at once";
+    for (int i = 0; i < 50; ++i) fp_turn_to_aim(*d, 0.1f);
+    EXPECT_NEAR(d->transform.axis(0).z, std::sqrt(0.5), 0.05);
+    EXPECT_EQ(pitch, -1.0f) << "the weapon's own pitch is the ground's";
+}
+
 // The avoidance maneuvers: AVOID COLLISION TURN turns the person towards
 // its avoidance direction and, once within 21 units of it, becomes AVOID
 // COLLISION; AVOID FOLLOW turns it at each point of its detour in turn

@@ -260,7 +260,7 @@ TEST_F(Gestures, SelfCareKneelsTreatsAndStandsUpAsBefore) {
     EXPECT_EQ(+d->health_structure, 78);
     EXPECT_EQ(+d->gesture_step, 0);
     EXPECT_EQ(items(*d).getPosture(), 0);  // standing up as it was
-    EXPECT_EQ(person_state(*d).items.in_hand, 5);  // the rifle drawn again
+    EXPECT_EQ(items(*d).held_item(), 5);  // the rifle drawn again
     // A well person has no reason to pause.
     fp_hurt_reaction(*d);
     EXPECT_EQ(+d->gesture_step, 0);

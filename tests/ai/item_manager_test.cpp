@@ -247,6 +247,37 @@ TEST_F(ItemManagerTest, SelectionIsRefusedForItemsNotCarriedOrOutsideTheTable) {
     EXPECT_EQ(m->held_item(), -1);
 }
 
+// In the player's own view a shot takes its muzzle from the view model, where
+// the recoil has just put it before the eye; seen from outside it does not.
+TEST_F(ItemManagerTest, AShotInTheFirstPersonViewTakesItsMuzzleFromTheViewModel) {
+    inventory[rifle_id] = 1;
+    inventory[magazine_id] = 3;
+    m->first_person = true;
+    draw_ready(5);
+    ASSERT_NE(m->view_model, nullptr);
+    zrTag gun;
+    gun.kind = TAG_GUN;
+    gun.pointCount = 2;
+    gun.points[0] = {0, 0, 0.4f};
+    gun.points[1] = {0, 0, 1.4f};
+    m->view_model->addTag(&gun);
+    ASSERT_NE(m->fire(-1, nullptr, nullptr), 0);
+    ASSERT_TRUE(m->view_muzzle_taken);
+    // Model axes (right -x, up y, ahead z) into the eye's frame (x ahead,
+    // y left, z up), at the recoil position with its jitter.
+    const zrVector at = m->offset;
+    EXPECT_NEAR(at.z, m->recoil_position.z, 0.051f);
+    EXPECT_NEAR(m->view_muzzle.x, 0.4 + at.z, 1e-5);
+    EXPECT_NEAR(m->view_muzzle.y, -at.x, 1e-5);
+    EXPECT_NEAR(m->view_muzzle.z, at.y, 1e-5);
+    EXPECT_NEAR(m->view_muzzle_ahead.x, 1.4 + at.z, 1e-5);
+
+    ASSERT_GE(run_until([&] { return m->weapon_motion == 0 && !m->busy; }), 0);
+    m->first_person = false;
+    ASSERT_NE(m->fire(-1, nullptr, nullptr), 0);
+    EXPECT_FALSE(m->view_muzzle_taken);
+}
+
 // What `fire` returns and counts, with the sound it plays.
 TEST_F(ItemManagerTest, FireTable) {
     struct row {

@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "tests/game/keys_fixture.h"
+#include "tests/support/held_item.h"
 
 namespace {
 
@@ -22,8 +23,11 @@ protected:
     void SetUp() override {
         KeysFixture::SetUp();
         on_foot();
+        qvtest::carry_items(body(), {});
     }
     void TearDown() override {
+        item_manager_release(body());
+        weapon_table.clear();
         for (int code : held_scripted) platform::input_script_key(code, false);
         held_scripted.clear();
         test_mode = false;
@@ -66,14 +70,12 @@ protected:
             out.push_back("posture " + std::to_string(last_posture));
         }
         for (const standin_call& c : standin_calls)
-            if (c.what.rfind("fp_", 0) == 0 || c.what.rfind("player_", 0) == 0 || c.what == "next_fire_mode")
+            if (c.what.rfind("fp_", 0) == 0 || c.what.rfind("player_", 0) == 0)
                 out.push_back(c.what);
         standin_calls.clear();
         return out;
     }
-    static void carry(std::initializer_list<int> items) {
-        for (int i : items) person().items.carried |= uint64_t(1) << i;
-    }
+    static void carry(std::initializer_list<int> items) { qvtest::carry_items(body(), items); }
     static inline std::vector<int> held_scripted;
     static inline int last_posture = 0;
 };
@@ -163,21 +165,24 @@ TEST_F(OnFootKeys, WeaponKeysCycleTheirGroupsThroughTheCarriedItems) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        person_standins_reset();
-        for (int i : r.carried) person().items.carried |= uint64_t(1) << i;
-        person().items.in_hand = r.in_hand;
+        item_manager_release(body());
+        zrItemMgr& m = qvtest::carry_items(body(), {});
+        for (int i : r.carried) m.inventory[400 + i] = 1;
+        if (r.in_hand >= 0) qvtest::hold_item(body(), r.in_hand);
         standin_calls.clear();
         command(r.id);
         on_foot_key_dispatch();
         EXPECT_EQ(person_calls(), r.expected);
     }
-    // Pressing Weapon 1 twice draws the next carried item, then wraps.
-    person_standins_reset();
+    // Pressing Weapon 1 again once each draw is done draws the next carried
+    // item, then wraps.
+    item_manager_release(body());
     carry({1, 3});
     for (int item : {1, 3, 1}) {
         command(71);
         on_foot_key_dispatch();
         EXPECT_EQ(person_calls(), (lines{"fp_select_item " + std::to_string(item) + " -1"}));
+        qvtest::hold_item(body(), item);  // the draw done
     }
 }
 
@@ -406,7 +411,7 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
     };
     const command_case cases[] = {
         {"FireWeapon", 32, none, {"fp_throw_item 0"}, -1, 0},
-        {"FireWeapon worn item", 32, [] { person().items.in_hand = 26; }, {}, -1, 0},
+        {"FireWeapon worn item", 32, [] { qvtest::hold_item(body(), 26); }, {}, -1, 0},
         {"FireWeapon menu click", 32, [] { popup_pending_click = true; }, {}, -1, 0},
         {"Crouch", 45, none, {"posture 1"}, 1, 1.0f},
         {"Crouch up", 45, posture(1), {"posture 0"}, 1, 1.0f},
@@ -430,7 +435,7 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
         {"ReloadWeapon", 82, none, {"player_fp_reload"}, -1, 0},
         {"TDU/WDU", 91, none, {"fp_select_item 32 0"}, 8, 0.5f},
         {"TDU/WDU afloat", 91, afloat, {}, -1, 0},
-        {"WeaponMode", 93, none, {"next_fire_mode"}, 0, 1.0f},
+        {"WeaponMode", 93, none, {}, 0, 1.0f},
         {"ProneDive", 94, none, {"posture 8"}, 4, 1.0f},
         {"GrenadeFrag draws", 77, [] { carry({24}); }, {"fp_select_item 24 -1"}, 9, 1.0f},
         {"APM draws", 75, none, {"fp_select_item 28 -1"}, 9, 1.0f},
@@ -463,6 +468,27 @@ TEST_F(OnFootKeys, CommandsActOncePerTimerPeriod) {
     }
 }
 
+// The mode key steps the held item's fire mode through its manager (mode
+// count 4 wraps to 0), once a second; an item still being drawn keeps its mode.
+TEST_F(OnFootKeys, TheModeKeyStepsTheHeldItemsFireMode) {
+    zrItemMgr& m = qvtest::hold_item(body(), 5, 2);
+    std::vector<int> modes;
+    for (int press = 0; press < 3; ++press) {
+        command(93);
+        on_foot_key_dispatch();
+        modes.push_back(m.current_item_state());
+        command(93);  // within the second: nothing
+        on_foot_key_dispatch();
+        EXPECT_EQ(m.current_item_state(), modes.back());
+        command_timers[0] = 0;
+    }
+    EXPECT_EQ(modes, (std::vector<int>{3, 0, 1}));
+    m.set_ready(false);
+    command(93);
+    on_foot_key_dispatch();
+    EXPECT_EQ(m.current_item_state(), 1);
+}
+
 TEST_F(OnFootKeys, ARunningTimerEndsTheFramesCommands) {
     command_timers[1] = 0.5f;
     command(45);  // Crouch, its timer running
@@ -475,8 +501,7 @@ TEST_F(OnFootKeys, ARunningTimerEndsTheFramesCommands) {
 }
 
 TEST_F(OnFootKeys, AGrenadeInHandIsArmedWhileHeldAndThrownWhenLetGo) {
-    carry({24});
-    person().items.in_hand = 24;
+    qvtest::hold_item(body(), 24, 0, 0, 3);
     for (int frame = 0; frame < 2; ++frame) {
         command(77);
         on_foot_key_dispatch();
@@ -488,17 +513,18 @@ TEST_F(OnFootKeys, AGrenadeInHandIsArmedWhileHeldAndThrownWhenLetGo) {
     EXPECT_EQ(person_calls(), (lines{"fp_throw_item 1"}));
     EXPECT_EQ(body().fuse_time, 0);
     // Not ready: nothing is armed.
-    person().items.ready = false;
+    // Not ready: the grenade is only taken again, its fuse not started.
+    item_manager_of(body())->set_ready(false);
     command(77);
     on_foot_key_dispatch();
-    EXPECT_EQ(body().item_selection, -1);
+    EXPECT_EQ(body().fuse_time, 0);
 }
 
 TEST_F(OnFootKeys, HeldKeysFireAndChangePosture) {
     hold(28);
     on_foot_key_dispatch();
     EXPECT_EQ(person_calls(), (lines{"fp_throw_item 0"}));
-    person().items.in_hand = 25;
+    qvtest::hold_item(body(), 25);
     on_foot_key_dispatch();
     EXPECT_TRUE(person_calls().empty());
     release(28);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/held_item.h"
 #include "tests/support/held_keys.h"
 
 namespace {
@@ -144,12 +145,14 @@ protected:
         CockpitView::SetUp();
         board(66);
         view_mode = view_base_foot;
-        person_state(*craft_record_at(66)).items.in_hand = 5;  // up to 4.0
+        qvtest::hold_item(*craft_record_at(66), 5);  // up to 4.0
         wheel = 0;
         cockpit_hooks.mouse_wheel_delta = [] { return wheel; };
     }
     void TearDown() override {
         qvtest::release_held_keys();
+        item_manager_release(*craft_record_at(66));
+        weapon_table.clear();
         CockpitView::TearDown();
     }
     int sounds(const char* name) const { return count((std::string("sound ") + name).c_str()); }
@@ -246,7 +249,7 @@ TEST_F(WeaponZoom, LeavingTheViewResetsTheZoomInTheSameFrame) {
 }
 
 TEST_F(WeaponZoom, ItemsWithoutAnEntryZoomOnlyWithTheVisionDevice) {
-    person_state(*craft_record_at(66)).items.in_hand = 3;
+    qvtest::hold_item(*craft_record_at(66), 3);
     wheel = 120;
     frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 1.0f);
@@ -265,7 +268,7 @@ TEST_F(WeaponZoom, ItemsWithoutAnEntryZoomOnlyWithTheVisionDevice) {
 }
 
 TEST_F(WeaponZoom, WithoutAnItemManagerOnlyTheHud) {
-    person_state(*craft_record_at(66)).has_item_manager = false;
+    item_manager_release(*craft_record_at(66));
     wheel = 120;
     frame();
     EXPECT_FLOAT_EQ(weapon_zoom, 1.0f);

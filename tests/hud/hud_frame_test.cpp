@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/held_item.h"
 
 namespace {
 
@@ -49,9 +50,15 @@ TEST_F(HudFrame, BlocksInOrderForEachKind) {
         SCOPED_TRACE(c.name);
         cockpit_calls.clear();
         board(c.slot);
+        // The body on foot holds nothing, through its item manager.
+        if (c.slot == 66) qvtest::hold_item(*craft_record_at(66), -1);
         hud_view_rect = {};
         hud_draw(camera_frame, nullptr);
         EXPECT_EQ(calls(), c.expected);
+        if (c.slot == 66) {
+            item_manager_release(*craft_record_at(66));
+            weapon_table.clear();
+        }
         if (c.slot == 66) {
             EXPECT_EQ(hud_view_rect.right, 0);  // a person keeps the view rectangle
         } else {

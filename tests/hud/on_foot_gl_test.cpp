@@ -5,11 +5,13 @@
 // bitmap list under the names the HUD loads.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "tests/support/radar_fixture.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/held_item.h"
 
 namespace {
 
@@ -43,15 +45,14 @@ protected:
         solid("fphudmap.bmp", 128, 128, 0xFF00FF00u);
         for (const char* mask : {"mask01.tga", "mask03.tga", "mask04.tga"}) {
             bitmap* b = solid(mask, 64, 64, 0xFF000000u);
+            if (std::strcmp(mask, "mask04.tga") == 0) mask04 = b;
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 64; ++x)
                     if ((63 - x) * (63 - x) + (63 - y) * (63 - y) < 60 * 60) set_pixel(b, x, y, 0);
         }
         body = &board(66, trooper);
         body->owner_slot = 66;
-        person_foot_state& p = person_state(*body);
-        p.items.in_hand = 5;
-        p.items.set_ammunition(5, 0, 24, 3);
+        qvtest::hold_item(*body, 5, 0, 24, 3);
     }
     void TearDown() override {
         weapon_zoom = 1.0f;
@@ -62,6 +63,8 @@ protected:
             device.reset();
         }
         bitmap_free_all();
+        if (body) item_manager_release(*body);
+        weapon_table.clear();
         person_standins_reset();
         hud_on_foot_reset();
         if (window) platform::destroy_window(window);
@@ -106,6 +109,7 @@ protected:
     std::unique_ptr<GfxD3D> device;
     platform::window_handle window = nullptr;
     craft_record* body = nullptr;
+    bitmap* mask04 = nullptr;
 };
 
 TEST_F(OnFootGl, IconOfTheItemInHandAndTheMap) {
@@ -164,6 +168,25 @@ TEST_F(OnFootGl, VisionModeOneShowsTheDisplaysModeThreeItsMask) {
     frame([] { hud_draw_vision_overlay(); });
     EXPECT_LT(red(pixel(5, 5)), 0x10) << std::hex << pixel(5, 5);  // mask04
     EXPECT_GT(red(pixel(430, 330)), 0x30) << std::hex << pixel(430, 330);  // the view, no displays
+    device->endScene();
+}
+
+// Mode 3 tints its mask with the vertex colour: the stage's second argument
+// is taken from it even when an earlier draw left the texture factor there.
+TEST_F(OnFootGl, VisionModeThreeTintsItsMaskGreenWhateverTheStageHeld) {
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) set_pixel(mask04, x, y, 0xFFFFFFFFu);
+    body->foot_view_mode = 1;
+    body->vision_mode = 3;
+    gpu::device* d = device->getDevice();
+    frame([d] {
+        d->set_render_state(gpu::RS_TEXTUREFACTOR, 0xFFFF0000u);
+        d->set_texture_stage_state(0, gpu::TSS_COLORARG2, gpu::TA_TFACTOR);
+        hud_draw_vision_overlay();
+    });
+    const uint32_t corner = pixel(5, 5);
+    EXPECT_NEAR(red(corner), 0x80, 0x08) << std::hex << corner;
+    EXPECT_GT(green(corner), 0xE0) << std::hex << corner;
     device->endScene();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/hud/hud_fixture.h"
+#include "tests/support/held_item.h"
 
 namespace {
 
@@ -244,8 +245,12 @@ protected:
     void SetUp() override {
         HudFixture::SetUp();
         body = &board(66);
-        person().items.in_hand = 19;
-        person().items.set_ammunition(19, 0, 4, 2);
+        qvtest::hold_item(*body, 19, 0, 4, 2);
+    }
+    void TearDown() override {
+        item_manager_release(*body);
+        weapon_table.clear();
+        HudFixture::TearDown();
     }
     person_foot_state& person() { return person_state(*body); }
     bool has_text(const std::string& text) const {
@@ -290,18 +295,19 @@ TEST_F(OnFootDraw, NoReticleItemsStillDrawTheMarkersWithoutAnItemManagerNothing)
         SCOPED_TRACE(c.item);
         cockpit_calls.clear();
         rec.texts.clear();
-        person().items.in_hand = c.item;
-        person().has_item_manager = c.manager;
+        if (c.manager) qvtest::hold_item(*body, c.item);
+        else item_manager_release(*body);
         hud_draw_weapon_reticle();
         EXPECT_EQ(count("hud_draw_object_markers"), c.markers);
         EXPECT_EQ(has_text(" TDU "), c.tdu);
     }
 }
 
-// A body with an item manager: the icon and the scope's ammunition come from
-// the item it holds ready (its mode, rounds and magazines), not from the old
-// side record; while the item is still being drawn nothing is in hand.
-TEST_F(OnFootDraw, WithAnItemManagerTheReadoutsReadIt) {
+// The icon and the scope's ammunition come from the item the body's manager
+// holds ready (its mode, rounds and magazines); while the item is still being
+// drawn nothing is in hand, and a body without a manager shows no hand.
+TEST_F(OnFootDraw, TheReadoutsReadTheItemManager) {
+    item_manager_release(*body);
     weapon_table.assign(zrItemMgr::rows, weapon_entry{});
     weapon_table[5].mode_count = 2;
     weapon_table[5].modes[1].rounds_per_item = 30;
@@ -330,10 +336,8 @@ TEST_F(OnFootDraw, WithAnItemManagerTheReadoutsReadIt) {
     EXPECT_EQ(hand.item, -1);
     weapon_zoom = 1.0f;
     item_manager_release(*body);
-    weapon_table.clear();
-    // Without one the side record is read.
-    ASSERT_TRUE(foot_hand_of(*body, hand));
-    EXPECT_EQ(hand.item, 19);
+    EXPECT_FALSE(foot_hand_of(*body, hand));
+    EXPECT_EQ(hand.item, -1);
 }
 
 TEST_F(OnFootDraw, ReadoutsStripAndOverlaysWithoutBitmaps) {
@@ -344,9 +348,7 @@ TEST_F(OnFootDraw, ReadoutsStripAndOverlaysWithoutBitmaps) {
     EXPECT_TRUE(has_text(" CROUCH "));
     EXPECT_TRUE(has_text("Sol"));  // the location
     rec.texts.clear();
-    person().items.in_hand = 5;
-    person().items.set_item_state(5, 1);
-    person().items.set_ammunition(5, 1, 21, 6);
+    qvtest::hold_item(*body, 5, 1, 21, 6);
     weapon_zoom = 2.5f;
     hud_draw_weapon_zoom();
     EXPECT_TRUE(has_text(" X2.50 "));

@@ -24,6 +24,7 @@
 #include "render/render.h"
 #include "world/world.h"
 #include "tests/multiplayer/net_objects_fixture.h"
+#include "tests/support/held_item.h"
 
 namespace {
 
@@ -436,8 +437,8 @@ TEST_F(ObjectMessages, ThePlayersCraftDocksAndLeavesItsStation) {
 TEST_F(ObjectMessages, APersonsPoseReachesItsCopy) {
     as_client();
     dynamic* person = make(person_type, region_a, 100, true);
-    foot_items_standin& items = person_state(*person).items;
-    items.set_item_count(300, 4);  // kept although the master dropped it
+    zrItemMgr& items = qvtest::carry_items(*person, {7});
+    items.inventory[300] = 4;  // kept although the master dropped it
     // The model's hand holds the weapon node.
     auto* root = new zrModel;
     auto* hand = new zrModel;
@@ -466,13 +467,10 @@ TEST_F(ObjectMessages, APersonsPoseReachesItsCopy) {
         int32_t time;
         uint8_t posture, motion, item;
         int32_t stamp;
-        int in_hand;
-        size_t selects;  // select_item calls so far
     } rows[] = {
-        {4000, 1, 5, 7, 5000, 7, 1},     // an old message: the receiver's clock
-        {6000, 2, 1, 255, 6000, -1, 2},  // holster starts
-        {6100, 2, 1, 255, 6100, -1, 2},  // already holstering: nothing selected
-        {6200, 6, 3, 255, 6200, -1, 2},  // dead: movement 7
+        {4000, 1, 5, 7, 5000},     // an old message: the receiver's clock
+        {6000, 2, 1, 255, 6000},   // holster starts
+        {6200, 6, 3, 255, 6200},   // dead: movement 7
     };
     for (const auto& row : rows) {
         m.time = row.time;
@@ -481,32 +479,31 @@ TEST_F(ObjectMessages, APersonsPoseReachesItsCopy) {
         m.item = row.item;
         ASSERT_TRUE(receive(mp_clients[0], m));
         EXPECT_EQ(+person->stamp, row.stamp);
-        EXPECT_EQ(items.current_item(), row.in_hand);
+        EXPECT_EQ(items.held_item(), 7);  // drawn, then holstering
         EXPECT_EQ(items.getPosture(), row.posture);
         EXPECT_EQ(items.getMotion(), row.posture == 6 ? 7 : row.motion);
-        size_t selects = 0;
-        for (const standin_call& call : standin_calls) selects += call.what.rfind("select_item", 0) == 0;
-        EXPECT_EQ(selects, row.selects) << row.time;
     }
     // Gear only grows; the weapon pose came with the item in hand.
-    EXPECT_EQ(items.item_count(291), 1);
-    EXPECT_EQ(items.item_count(330), 1);
-    EXPECT_EQ(items.item_count(300), 4);
+    EXPECT_EQ(items.inventory[291], 1);
+    EXPECT_EQ(items.inventory[330], 1);
+    EXPECT_EQ(items.inventory[300], 4);
     zrVector at, turn;
     weapon->getPosition(&at);
     weapon->getRotation(&turn);
     EXPECT_FLOAT_EQ(at.x, 0.5f);
     EXPECT_FLOAT_EQ(turn.y, 30.0f);
+    item_manager_release(*person);
+    weapon_table.clear();
 }
 
 TEST_F(ObjectMessages, ACommanderOnFootSendsItsPoseInPlaceOfItsPosition) {
     as_client();
     dynamic* body = make(person_type, region_a, mp_clients[1].id_first + 1);
     body->owner_slot = 66;
-    foot_items_standin& items = person_state(*body).items;
+    zrItemMgr& items = item_manager_make(*body, 0);
     items.set_posture(1);
     items.set_movement(5);
-    items.set_item_count(295, 1);
+    items.inventory[295] = 1;
     tick_clock_ms = 1;
     mp_send_object_updates(body);
     EXPECT_TRUE(sent_as<mpm_pos_update>().empty());
@@ -522,11 +519,12 @@ TEST_F(ObjectMessages, ACommanderOnFootSendsItsPoseInPlaceOfItsPosition) {
     const uint8_t zero[4] = {};
     EXPECT_EQ(std::memcmp(told[0].zero_a, zero, 4), 0);
     EXPECT_EQ(std::memcmp(told[0].zero_b, zero, 4), 0);
+    item_manager_release(*body);
 }
 
 // A person with an item manager: the message carries the manager's pose,
 // the item it holds ready and its counts, and a copy's manager takes them
-// (the side record is left alone); a pose outside its tables is not taken.
+// (a copy without one gets one); a pose outside its tables is not taken.
 TEST_F(ObjectMessages, APersonsItemManagerSendsAndTakesThePose) {
     as_client();
     weapon_table.assign(zrItemMgr::rows, weapon_entry{});
@@ -541,7 +539,6 @@ TEST_F(ObjectMessages, APersonsItemManagerSendsAndTakesThePose) {
     sender.set_movement(5);
     ASSERT_TRUE(sender.select_item(7));
     sender.set_ready(true);
-    person_state(*body).items.set_posture(2);  // the side record is not read
     tick_clock_ms = 1;
     mp_send_object_updates(body);
     const auto told = sent_as<mpm_character_state>();
@@ -584,8 +581,19 @@ TEST_F(ObjectMessages, APersonsItemManagerSendsAndTakesThePose) {
     EXPECT_EQ(taker.inventory[295], 1);
     EXPECT_EQ(taker.inventory[330], 1);
     EXPECT_EQ(taker.inventory[300], 4);
-    EXPECT_EQ(person_state(*copy).items.item_count(295), 0);
-    EXPECT_EQ(person_state(*copy).items.getPosture(), -1);
+    // A copy made without a manager gets one with the gear it was told.
+    dynamic* bare = make(person_type, region_a, 101, true);
+    m.mp_id = 101;
+    m.item = 7;
+    m.posture = 2;
+    ASSERT_TRUE(receive(mp_clients[0], m));
+    const zrItemMgr* made = item_manager_of(*bare);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->inventory[295], 1);
+    EXPECT_EQ(made->inventory[330], 1);
+    EXPECT_EQ(made->held_item(), 7);
+    EXPECT_EQ(made->getPosture(), 2);
+    item_manager_release(*bare);
     item_manager_release(*body);
     item_manager_release(*copy);
     weapon_table.clear();
@@ -715,7 +723,7 @@ TEST_F(ObjectMessagesLoopback, ACommanderOnFootWalksOnTheWatchersScreen) {
     mara->send_session(session_channel_game, replication_wire(watch), qvtest::net_delivery::certain);
     dynamic* body = make(person_type, region_a, 300);
     body->owner_slot = 66;
-    foot_items_standin& items = person_state(*body).items;
+    zrItemMgr& items = item_manager_make(*body, 0);
     items.set_posture(0);
     items.set_movement(1);
     ASSERT_TRUE(ticking_until([&] { return !replication_received<mpm_character_state>(*mara).empty(); }, {mara.get()}));
@@ -732,6 +740,7 @@ TEST_F(ObjectMessagesLoopback, ACommanderOnFootWalksOnTheWatchersScreen) {
     EXPECT_EQ(int(got.front().motion), 1);
     EXPECT_EQ(int(got.front().mp_id), 300);
     EXPECT_TRUE(replication_received<mpm_pos_update>(*mara).empty());
+    item_manager_release(*body);
 }
 
 }  // namespace

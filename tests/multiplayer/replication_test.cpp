@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "gamedata/gamedata.h"
@@ -305,16 +306,19 @@ TEST_F(Replication, APersonsCopyCarriesTheGearItsMasterCarries) {
     mpm_create_object_action(replication_decoded(m), mp_clients[0]);
     dynamic* marine = mp_object(60);
     ASSERT_NE(marine, nullptr);
-    const foot_items_standin& items = person_state(*marine).items;
-    EXPECT_EQ(items.item_count(300), 1);
-    EXPECT_EQ(items.item_count(334), 1);
-    EXPECT_EQ(items.item_count(299), 0);
+    // The copy's item manager is made with that kit.
+    const zrItemMgr* items = item_manager_of(*marine);
+    ASSERT_NE(items, nullptr);
+    EXPECT_NE(items->inventory[300], 0);
+    EXPECT_NE(items->inventory[334], 0);
+    EXPECT_EQ(items->inventory[299], 0);
     const mpm_create_object again = mp_create_message(*marine);
     EXPECT_EQ(uint32_t(again.gear_low), uint32_t(m.gear_low));
     EXPECT_EQ(uint32_t(again.gear_high), uint32_t(m.gear_high));
     // Any other object's gear words are 0.
     mpm_create_object craft = mp_create_message(*make(fighter_type, region_a, 61));
     EXPECT_EQ(uint32_t(craft.gear_low) | uint32_t(craft.gear_high), 0u);
+    item_manager_release(*marine);
 }
 
 TEST_F(Replication, ACreationRequestBringsNameAndUpgradesOnlyWhenThereAreAny) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -361,7 +362,8 @@ TEST_F(WorldFrame, ObjectPanelNamesTheObjectsLinks) {
 // movement and animation names; a value outside the tables shows empty.
 TEST_F(WorldFrame, APersonsLineNamesPostureMovementAndAnimation) {
     dynamic& body = craft_records[66];
-    person_foot_state& state = person_state(body);
+    EXPECT_EQ(person_panel_suffix(body), "");  // no item manager
+    zrItemMgr& items = item_manager_make(body, 0);
     struct {
         int posture, movement;
         const char* suffix;
@@ -372,14 +374,11 @@ TEST_F(WorldFrame, APersonsLineNamesPostureMovementAndAnimation) {
         {-1, 8, "    UNKNOWN ANIMATION"},
     };
     for (const auto& c : cases) {
-        state.items.posture = c.posture;
-        state.items.movement = c.movement;
+        items.posture = c.posture;
+        items.movement = c.movement;
         EXPECT_EQ(person_panel_suffix(body), c.suffix) << c.posture << " " << c.movement;
     }
-    state.has_item_manager = false;
-    EXPECT_EQ(person_panel_suffix(body), "");
-    state.has_item_manager = true;
-    state.items.posture = state.items.movement = -1;
+    item_manager_release(body);
 }
 
 // With the debug log at level 3 or more the frame-rate line starts with
