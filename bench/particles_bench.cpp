@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "bench/demo_data.h"
@@ -289,18 +290,34 @@ auto counted(gpu::device* device, Frame frame, classic_counts& counts) {
     };
 }
 
+// The classic runs' set-up: the demo sets, the device with the classic
+// view current, and the bare loop of `count` sprites on its own context.
+struct classic_rig {
+    qvbench::gl_bench_device d;
+    gpu::current_gl_context deviceContext;
+    std::unique_ptr<bare_sprites> bare;
+
+    // Null when all is open, else why not.
+    const char* open(int count) {
+        if (!qvbench::open_demo_sets(qvbench::demo_folder("particles"))) return "no demo data or no video";
+        if (const char* why = d.open(kWidth, kHeight)) return why;
+        deviceContext = gpu::current_gl_context();
+        bare = std::make_unique<bare_sprites>(count);
+        if (!bare->open()) return "no bare context";
+        deviceContext.restore();
+        d.device->defaultTextureFormat = 21;
+        classic_view();
+        return nullptr;
+    }
+};
+
 void BM_BaseEffectsBesideBareSprites(benchmark::State& state) {
     constexpr int kEffects = 100, kEach = 100;
-    if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
-        return state.SkipWithError("no demo data or no video");
-    qvbench::gl_bench_device d;
-    if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
-    const gpu::current_gl_context deviceContext;
-    bare_sprites bare(kEffects * kEach);
-    if (!bare.open()) return state.SkipWithError("no bare context");
-    deviceContext.restore();
-    d.device->defaultTextureFormat = 21;
-    classic_view();
+    classic_rig rig;
+    if (const char* why = rig.open(kEffects * kEach)) return state.SkipWithError(why);
+    qvbench::gl_bench_device& d = rig.d;
+    const gpu::current_gl_context& deviceContext = rig.deviceContext;
+    bare_sprites& bare = *rig.bare;
     static const char* const textures[4] = {"particle_glow3.tga", "particle_glow4.tga", "particle_fire1.tga",
                                             "particle_smoke1.tga"};
     sfx_manager.clearAll();
@@ -336,16 +353,11 @@ BENCHMARK(BM_BaseEffectsBesideBareSprites)->UseManualTime()->Unit(benchmark::kMi
 
 void BM_SparksEffectsBesideBareSprites(benchmark::State& state) {
     constexpr int kEffects = 100, kEach = 100;
-    if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
-        return state.SkipWithError("no demo data or no video");
-    qvbench::gl_bench_device d;
-    if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
-    const gpu::current_gl_context deviceContext;
-    bare_sprites bare(kEffects * kEach);
-    if (!bare.open()) return state.SkipWithError("no bare context");
-    deviceContext.restore();
-    d.device->defaultTextureFormat = 21;
-    classic_view();
+    classic_rig rig;
+    if (const char* why = rig.open(kEffects * kEach)) return state.SkipWithError(why);
+    qvbench::gl_bench_device& d = rig.d;
+    const gpu::current_gl_context& deviceContext = rig.deviceContext;
+    bare_sprites& bare = *rig.bare;
     uint32_t (*savedClock)() = sfx_effect_clock;
     sfx_effect_clock = [] { return bench_clock_ms; };
     sfx_manager.clearAll();
