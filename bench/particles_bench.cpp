@@ -24,7 +24,6 @@
 #include "bench/gl_bench_device.h"
 #include "core/core.h"
 #include "effects/effects.h"
-#include "platform/gpu/current_context.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

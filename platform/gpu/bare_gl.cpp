@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/gpu/current_context.h"
 #include "platform/window.h"
 
 namespace gpu {
