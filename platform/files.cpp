@@ -275,18 +275,18 @@ bool input_file::read_at(uint64_t offset, void* out, size_t count) const {
 
 namespace {
 
-// The read of a whole file into whatever `room(n)` gives: a pointer to at
-// least n bytes that keeps the first bytes read so far.
+// The read of a whole file, opened as `f` (`open_error` when it could not
+// be), into whatever `room(n)` gives: a pointer to at least n bytes that
+// keeps the first bytes read so far.
 template <typename Room>
-bool read_whole_into(std::string_view game_path, uint64_t max_bytes, read_error* why, size_t& total, Room room) {
-    read_error error = read_error::none;
+bool read_whole_into(input_file& f, read_error open_error, uint64_t max_bytes, read_error* why, size_t& total,
+                     Room room) {
     if (why) *why = read_error::none;
-    input_file f = input_file::open(resolve_path(game_path), &error);
     auto fail = [why](read_error e) {
         if (why) *why = e;
         return false;
     };
-    if (!f.is_open()) return fail(error);
+    if (!f.is_open()) return fail(open_error);
     if (f.size() > max_bytes) return fail(read_error::too_large);
     size_t size = static_cast<size_t>(f.size());
     char* data = room(size);
@@ -305,6 +305,13 @@ bool read_whole_into(std::string_view game_path, uint64_t max_bytes, read_error*
         total += static_cast<size_t>(n);
     }
     return true;
+}
+
+template <typename Room>
+bool read_whole_into(std::string_view game_path, uint64_t max_bytes, read_error* why, size_t& total, Room room) {
+    read_error error = read_error::none;
+    input_file f = input_file::open(resolve_path(game_path), &error);
+    return read_whole_into(f, error, max_bytes, why, total, room);
 }
 
 }  // namespace
@@ -394,22 +401,22 @@ void file_buffer::release() {
 bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, read_error* why) {
     out.unmap();
     out.resize_uncleared(0);
-    {
-        read_error error = read_error::none;
-        input_file f = input_file::open(resolve_path(game_path), &error);
-        if (f.is_open() && f.size() >= file_buffer_map_threshold && f.size() <= max_bytes &&
-            out.map_file(f.descriptor(), static_cast<size_t>(f.size()))) {
-            // A file that grew since the open is read again in full below.
-            char probe;
-            if (::pread(f.descriptor(), &probe, 1, static_cast<off_t>(f.size())) == 0) {
-                if (why) *why = read_error::none;
-                return true;
-            }
-            out.unmap();
+    // One open serves the map and, where the file is small or cannot be
+    // mapped, the read.
+    read_error error = read_error::none;
+    input_file f = input_file::open(resolve_path(game_path), &error);
+    if (f.is_open() && f.size() >= file_buffer_map_threshold && f.size() <= max_bytes &&
+        out.map_file(f.descriptor(), static_cast<size_t>(f.size()))) {
+        // A file that grew since the open is read again in full below.
+        char probe;
+        if (::pread(f.descriptor(), &probe, 1, static_cast<off_t>(f.size())) == 0) {
+            if (why) *why = read_error::none;
+            return true;
         }
+        out.unmap();
     }
     size_t total = 0;
-    const bool read = read_whole_into(game_path, max_bytes, why, total, [&out](size_t n) -> char* {
+    const bool read = read_whole_into(f, error, max_bytes, why, total, [&out](size_t n) -> char* {
         if (!out.reserve(n)) return nullptr;
         out.resize_uncleared(n);
         return out.data();
