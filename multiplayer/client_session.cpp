@@ -279,7 +279,16 @@ bool mp_connect() {
     while (!kit->connected()) {
         client_pump();
         kit->poll();
-        if (kit->error_state() != 0) client_fatal("Server Connection Failed");
+        if (const int error = kit->error_state(); error != 0) {
+            // The kit itself failing is fatal; a server that never answers,
+            // refuses or goes before the session stands is a failed
+            // connection like any other, and the player is told so.
+            if (error == platform::net_error_host) client_fatal("Server Connection Failed");
+            log_printf("Server Connection Failed (code %d)\n", error);
+            mp_trace(client_module, __LINE__, "Join failed\n");
+            remove(mp_clients[0]);
+            return false;
+        }
         client_draw("Waiting for server...");
         platform::sleep_ms(10);
     }

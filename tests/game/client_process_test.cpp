@@ -317,8 +317,36 @@ TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
     EXPECT_NEAR(client_distance(copy, start), flown, speed + 10.0);
 }
 
-// A server of another version: the client shows the mismatch notice, which
-// the console closes, and the run ends.
+// Nobody listens at the port: the join times out, and the client shows the
+// connect-failed notice after the connecting one (the console closes it at
+// once) and ends its run in order, not with a fatal error.
+TEST_F(ClientProcess, NoServerAtThePortBringsTheConnectFailedNotice) {
+    uint16_t port = 0;
+    {
+        // A port just free: the kit's own socket, opened and closed again.
+        platform::net_session probe;
+        probe.set_listen_address("127.0.0.1");
+        ASSERT_TRUE(probe.create("probe"));
+        port = probe.listen_port();
+    }
+    const fs::path ivo_dir = client_folder("Ivo");
+    ivo = client_process_start(ivo_dir, {"+connect", "127.0.0.1:" + std::to_string(port), "-console", "-l2"});
+    ASSERT_TRUE(ivo.valid());
+    int status = -1;
+    ASSERT_TRUE(client_process_wait([&] { return waitpid(ivo.pid, &status, WNOHANG) == ivo.pid; }, 180000))
+        << qvtest::read_file(ivo_dir / "qvdebug.log");
+    ivo = {};
+    EXPECT_TRUE(WIFEXITED(status));
+    const std::string log = qvtest::read_file(ivo_dir / "qvdebug.log");
+    const size_t connecting = log.find("Notice: Connecting to the server...");
+    const size_t failed = log.find("Notice: Could not log on to the server|OK");
+    ASSERT_NE(connecting, std::string::npos) << log;
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_LT(connecting, failed);
+    EXPECT_EQ(log.find("FATAL ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("-- Game shutting down --"), std::string::npos) << log;
+}
+
 // A server that takes the connection but never answers the logon: the
 // client gives up and shows the connect-failed notice (with its close row)
 // after the connecting one.
@@ -339,6 +367,8 @@ TEST_F(ClientProcess, ALogonNobodyAnswersBringsTheConnectFailedNotice) {
     EXPECT_LT(text.find("Notice: Connecting to the server..."), text.find("Notice: Could not log on to the server|OK"));
 }
 
+// A server of another version: the client shows the mismatch notice, which
+// the console closes, and the run ends.
 TEST_F(ClientProcess, AnotherVersionShowsTheMismatchAndTheRunEnds) {
     qvtest::net_server_peer scripted;
     const fs::path ivo_dir = client_folder("Ivo");
