@@ -11,8 +11,6 @@ struct command_host_hook_table {
     void (*weather_sound_level)(float level) = nullptr;
     // The debug log is open.
     bool (*log_open)() = nullptr;
-    // How far the client's clock lags the server's (ms).
-    int (*clock_lag_ms)() = nullptr;
     // The shell's screen on show changes (the systems menu's Quit & Save).
     void (*set_active_screen)(int screen) = nullptr;
 };

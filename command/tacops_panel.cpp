@@ -474,8 +474,9 @@ std::vector<tacops_status_line> tacops_status_lines() {
         stamp += std::string("( ") +
                  planet_local_time_text(r, local, sizeof local, x, tacops_cursor.y, scene_blink_phase() == 1) + " )";
     }
-    const bool lagging = command_host_hooks.log_open && command_host_hooks.log_open() &&
-                         command_host_hooks.clock_lag_ms && command_host_hooks.clock_lag_ms() > 250;
+    // A client's game clock ahead of the server's by more than 250 ms is
+    // marked while the debug log is open (only the time message sets it).
+    const bool lagging = command_host_hooks.log_open && command_host_hooks.log_open() && clock_catch_up > 250;
     lines.push_back({stamp.size() > 11 ? stamp.substr(11) : std::string(), lagging ? 79 : colour});
     lines.push_back({stamp.substr(0, 10), colour});
     // 5. The title.
@@ -631,6 +632,10 @@ void tacops_draw_video() {
         q.view = tacops_video_transform(*o);
         q.object = o;
         q.map_location = o->is_map_location();
+        // The window's second state shows the object's lines, paged by
+        // comma and period through the map's own line byte.
+        q.manifest = (tacops_display_flags & tacops_flag_video_lines) != 0;
+        q.manifest_page = reinterpret_cast<int8_t*>(&tacops_video_line);
         hud_draw_craft_status(q);
     }
     hud_restore_clip(saved);

@@ -20,7 +20,6 @@ namespace {
 
 using namespace tacops_test;
 
-int panel_lag_ms = 0;
 const char* peer_name = nullptr;
 
 class TacopsPanel : public TacopsMap {
@@ -73,10 +72,10 @@ protected:
         hotspot_dispatch_reset();
         std::memset(craft_availability, 0, sizeof craft_availability);
         sound_effects_enabled = 1;
-        panel_lag_ms = 0;
-        command_host_hooks.clock_lag_ms = [] { return panel_lag_ms; };
+        clock_catch_up = 0;
     }
     void TearDown() override {
+        clock_catch_up = 0;
         while (voice_entry* e = sound_voice_queue) {
             sound_voice_queue = e->next;
             delete e;
@@ -419,11 +418,11 @@ TEST_F(TacopsPanel, TheStatusColumnInSpaceAndOnASurface) {
     EXPECT_EQ(lines[1].colour, hud_color());
 
     // The clock lags: shown in 79 only with the debug log open.
-    panel_lag_ms = 400;
+    clock_catch_up = 400;
     EXPECT_EQ(tacops_status_lines()[2].colour, hud_color());
     log_is_open = true;
     EXPECT_EQ(tacops_status_lines()[2].colour, 79);
-    panel_lag_ms = 250;
+    clock_catch_up = 250;
     EXPECT_NE(tacops_status_lines()[2].colour, 79);
 
     // Tracking, and the support locator's sign while the blink is off.
@@ -566,6 +565,44 @@ TEST_F(TacopsPanel, AVideoWindowWithoutItsObjectSaysSoAndDropsAnOutsider) {
     tacops_draw_video();
     EXPECT_EQ(g2d_clip.left, 10);
     EXPECT_EQ(g2d_clip.bottom, 40);
+}
+
+// The window's second state (status lines) shows the selected object's
+// lines paged through the map's line byte; the first shows its read-outs.
+TEST_F(TacopsPanel, TheVideoWindowsStatusLinesFollowTheirFlagAndTheMapsLineByte) {
+    dynamic c;
+    c.flags = object_placed | object_is_dynamic;
+    c.owner_slot = -1;  // not the carrier, whose hold is the stores
+    c.region = region_handle(orrin);
+    c.radius = 40;
+    c.group = regions[orrin].group;  // a picture to draw
+    c.script_id_main = 5;            // a mission object shows its hold to anyone
+    tacops_selected = &c;
+    const auto drawn = [this](const char* text) {
+        for (const RecordingGfx::Text& t : rec.texts)
+            if (t.text == text) return true;
+        return false;
+    };
+    struct video_case {
+        const char* name;
+        int32_t flags;
+        bool lines;
+    } cases[] = {{"picture and read-outs", tacops_flag_video, false},
+                 {"with status lines", tacops_flag_video | tacops_flag_video_lines, true}};
+    for (const video_case& v : cases) {
+        SCOPED_TRACE(v.name);
+        tacops_display_flags = v.flags;
+        tacops_video_line = 7;
+        rec.texts.clear();
+        tacops_draw_video();
+        EXPECT_EQ(tacops_selected, &c);
+        EXPECT_EQ(drawn("HUD_CARGO_MANIFEST"), v.lines);
+        EXPECT_EQ(drawn("HUD_NO_TARGET"), false);
+        // The lines correct the byte to a page that exists (none for an
+        // empty hold: -1); the read-outs leave it alone.
+        EXPECT_EQ(tacops_video_line, v.lines ? 255 : 7);
+    }
+    tacops_selected = nullptr;
 }
 
 class TacopsHover : public TacopsPanel {
