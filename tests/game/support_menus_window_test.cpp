@@ -2,7 +2,9 @@
 // over a real window on the demo data, the pointer scripted as the window's
 // mouse messages: from the shuttle's cockpit (the profile that starts in a
 // shuttle) Cargo Control, two items ticked, Transfer To and CARGO POD put a
-// pod beside the shuttle holding them; from the carrier, Lantern Hold's
+// pod beside the shuttle holding them; Crew Control lists the shuttle's
+// crew, two ticked go to the away team and Deploy puts that team down;
+// from the carrier, Lantern Hold's
 // group menu stands on the saved picture with its bay categories and counts;
 // the allied fighter ordered to attack a raider leaves its place after it,
 // and a missile row then a raider sends one of the station's missiles.
@@ -152,6 +154,81 @@ TEST_F(SupportMenusWindow, TwoItemsOfTheShuttlesHoldGoIntoAPodBesideIt) {
     EXPECT_TRUE(apart.shorter_than(player_craft->radius + pod->radius + 50.0f));
     EXPECT_EQ(int(gamer->sc[0].cargo[83]), 0);
     EXPECT_EQ(int(gamer->sc[0].cargo[100]), 0);
+}
+
+TEST_F(SupportMenusWindow, TheShuttlesCrewListsTwoTickedJoinTheAwayTeamAndDeploy) {
+    ASSERT_NO_FATAL_FAILURE(start(2));
+    craft_record* shuttle = craft_record_of(player_craft);
+    ASSERT_NE(shuttle, nullptr);
+    ASSERT_EQ(int(shuttle->owner_slot), 17);
+    ASSERT_FALSE(shuttle->has_passengers());
+    // The profile's three marines aboard shuttle 0, by their names.
+    std::vector<int> crew;
+    for (int n = 0; n < 20; ++n)
+        if (const int slot = gamer->find_sc_crew(0, n); slot != 255) crew.push_back(slot);
+    ASSERT_EQ(crew.size(), 3u);
+    const auto upper = [](std::string t) {
+        for (char& c : t) c = popup_upper(c);
+        return t;
+    };
+
+    // Crew Control, Shuttle: a Transfer To row and a ticking row for each.
+    click(middle_of(106));
+    popup_menu* sections = popup_menu_chain;
+    ASSERT_NE(sections, nullptr);
+    ASSERT_EQ(sections->handler, &menu_shuttle_crew);
+    EXPECT_EQ(menu_row_named(sections, "AWAY TEAM"), 0) << "nobody is in the away team yet";
+    click(menu_row(sections, menu_row_named(sections, "SHUTTLE")));
+    popup_menu* list = sections->child;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->handler, &menu_sc_crew);
+    ASSERT_EQ(qvtest::menu_row_count(list), 4);
+    EXPECT_EQ(menu_row_named(list, "TRANSFER TO"), 1);
+    for (int slot : crew) {
+        SCOPED_TRACE(slot);
+        const std::string name = upper(popup_text_plain(gamer->person_name(slot)));
+        EXPECT_GT(menu_row_holding(list, name), 1) << name;
+    }
+    // Two ticked, then Transfer To, Away Team.
+    click(menu_row(list, 2));
+    click(menu_row(list, 3));
+    EXPECT_EQ(menu_person_marks[size_t(crew[0])] + menu_person_marks[size_t(crew[1])] +
+                  menu_person_marks[size_t(crew[2])],
+              2);
+    click(menu_row(list, 1));
+    popup_menu* to = list->child;
+    ASSERT_NE(to, nullptr);
+    ASSERT_EQ(to->handler, &menu_transfer_to);
+    EXPECT_EQ(menu_row_named(to, "SHUTTLE"), 0) << "the shuttle's own list does not go to the shuttle";
+    click(menu_row(to, menu_row_named(to, "AWAY TEAM")));
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    int aboard = 0;
+    for (int slot : crew) aboard += shuttle->has_passenger(slot);
+    EXPECT_EQ(aboard, 2);
+
+    // Crew Control again: the away team lists the two; Deploy, a team.
+    click(middle_of(106));
+    sections = popup_menu_chain;
+    ASSERT_NE(sections, nullptr);
+    const int away_row = menu_row_named(sections, "AWAY TEAM");
+    ASSERT_GT(away_row, 0);
+    click(menu_row(sections, away_row));
+    popup_menu* away = sections->child;
+    ASSERT_NE(away, nullptr);
+    ASSERT_EQ(away->handler, &menu_away_team);
+    EXPECT_EQ(qvtest::menu_row_count(away), 2 + 2);  // Deploy, Transfer To, the two
+    click(menu_row(away, menu_row_named(away, "DEPLOY")));
+    popup_menu* teams = away->child;
+    ASSERT_NE(teams, nullptr);
+    ASSERT_EQ(teams->handler, &menu_deploy_team);
+    ASSERT_EQ(qvtest::menu_row_count(teams), 9);
+    standin_reset();
+    standin_recording = true;
+    click(menu_row(teams, menu_row_named(teams, "SC-1 TEAM")));
+    standin_recording = false;
+    EXPECT_EQ(popup_menu_chain, nullptr);
+    EXPECT_EQ(standin_count("transit_deploy_teams 1", shuttle), 1);
+    standin_reset();
 }
 
 TEST_F(SupportMenusWindow, LanternHoldsGroupMenuShowsItsBayCategoriesWithCounts) {
