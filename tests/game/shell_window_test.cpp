@@ -266,8 +266,9 @@ TEST_F(Programs, SinglePlayerStartsPastFifosInPlaceOfItsSideFiles) {
 }
 
 TEST_F(Programs, ClientConsoleWritesTheClientLog) {
-    // Without a server to join, the client's connection fails at once: a
-    // fatal error with exit code 1, and the game shuts down in order.
+    // Without a server address the kit cannot even join: a fatal error with
+    // exit code 1, and the game shuts down in order (a server that does not
+    // answer brings the connect-failed notice instead).
     process p;
     {
         qvtest::ScopedCwd cwd(dir.path());
