@@ -25,7 +25,7 @@ zrFastContrail::zrFastContrail(zrModel* model, const char* textureName, const zr
     useCapturedCamera = true;
     maxLife = 2;
     texture = trail_texture(textureName);
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, false);
     trail_spawn_all(*this);
 }

@@ -208,7 +208,6 @@ zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* textur
                                    int flag) {
     if (tag_fx_real_effects()) {
         auto* trail = new zrFastContrail(node, texture, base, size, flag != 0);
-        trail->setOwner(node);
         trail->trigger = tag;
         zrFastParticleManager::instance()->add(trail);
         return trail;
@@ -346,7 +345,6 @@ void blast_fx_shield_trigger(int32_t effect, const zrVector& direction, float st
 void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& direction) {
     if (tag_fx_real_effects()) {
         auto* spray = new zrFastImpact(model, at, direction);
-        spray->setOwner(model);
         zrFastParticleManager::instance()->add(spray);
         return;
     }
@@ -366,7 +364,6 @@ void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& dir
 zrFastParticles* blast_fx_damage_fire(zrModel* model, const zrVector& offset, float seconds) {
     if (!tag_fx_real_effects()) return make_system("damage fire", model, nullptr, 100);
     auto* fire = new zrFastFire(model, offset, seconds);
-    fire->setOwner(model);
     zrFastParticleManager::instance()->add(fire);
     return fire;
 }
