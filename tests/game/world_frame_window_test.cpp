@@ -811,6 +811,40 @@ TEST_F(WorldFrameWindow, TheDemoFightersTrailGreyParticleContrailsThatFade) {
     }
 }
 
+// Ctrl+S's shock wave on the carrier with its shields down: with the
+// demo's impact sparks on, a white spray on the hull, large for a big ship,
+// that goes once its particles have burnt out.
+TEST_F(WorldFrameWindow, CtrlSsShockWaveSpraysWhiteSparksOnTheBareHull) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    blast_clock = 1000;
+    const auto saved_effects = sfx_effect_clock;
+    sfx_effect_clock = [] { return blast_clock; };
+    player_craft->shield = 0;
+    shockwave(*player_craft, vec3d(1.0, 1.0, 1.0), vec3d(1.0, 1.0, 1.0), true);  // as Ctrl+S calls it
+    zrModel* hull = model_handles().resolve(player_craft->model);
+    ASSERT_NE(hull, nullptr);
+    auto sprays = [] {
+        std::vector<zrFastImpact*> found;
+        for (zrFastParticles* s : zrFastParticleManager::instance()->systems)
+            if (auto* spray = dynamic_cast<zrFastImpact*>(s)) found.push_back(spray);
+        return found;
+    };
+    ASSERT_EQ(sprays().size(), 1u);
+    const zrFastImpact* spray = sprays()[0];
+    EXPECT_TRUE(spray->whiteByLife);
+    EXPECT_TRUE(hull->largeShip);
+    EXPECT_EQ(spray->particles[0].size, 1.0f);
+    EXPECT_NE(std::find(hull->emitters.begin(), hull->emitters.end(), spray), hull->emitters.end());
+    for (int i = 0; i < 15; ++i) {
+        blast_clock += 100;
+        ASSERT_EQ(main_loop_frame(), 1);
+    }
+    EXPECT_TRUE(sprays().empty()) << "the spray ends after its particles";
+    EXPECT_TRUE(hull->emitters.empty());
+    sfx_effect_clock = saved_effects;
+}
+
 TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
     ASSERT_NE(player_craft, nullptr);
