@@ -12,7 +12,9 @@
 // textures and both blend modes, moved, built, batched and drawn through
 // the manager's ring each frame, and 100 spark effects of 100 particles
 // each drawing itself, both beside the bare loop of 10,000 point sprites
-// alike (draw calls and discarding locks of a frame printed).
+// alike (draw calls and discarding locks of a frame printed). The game's
+// effects: eight large explosions (10,000 particles) and 20 contrails
+// beside a bare loop of as many point sprites.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +66,7 @@ struct bare_sprites {
     std::vector<float> xyz, velocity;
     std::vector<uint32_t> colours;
     int count;
+    float pixels = 15;  // the side of each sprite
 
     explicit bare_sprites(int n) : xyz(size_t(n) * 3), velocity(size_t(n) * 3), colours(size_t(n), 0xC0FFA040u), count(n) {
         for (int i = 0; i < n; ++i) {
@@ -85,8 +88,9 @@ struct bare_sprites {
             xyz[k] += velocity[k] * kFrameSeconds;
             if (std::fabs(xyz[k]) > 0.9f) xyz[k] = 0;
         }
-        // 15 pixels: the side of the bursts' quads (corner 0.6 units out at 40 units deep).
-        gl.point_sprites_frame(xyz.data(), colours.data(), count, 15);
+        // 15 pixels by default: the side of the bursts' quads (corner 0.6
+        // units out at 40 units deep).
+        gl.point_sprites_frame(xyz.data(), colours.data(), count, pixels);
         return platform::seconds_now() - start;
     }
 };
@@ -177,6 +181,108 @@ void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
     state.counters["particles_drawn"] = drawn;
 }
 BENCHMARK(BM_FastParticlesBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The game's own burning effects: eight large explosions of 1,250
+// particles each (their smoke left out, as with glow on), each set off again
+// a second after its last, one every eighth of a second, and 20 contrails
+// behind craft flying across the view, their cameras captured each frame as
+// the models' draws capture them; beside the bare loop of as many sprites
+// of the quads' mean side.
+void BM_ExplosionsAndContrailsBesideBareSprites(benchmark::State& state) {
+    constexpr int kExplosions = 8, kContrails = 20;
+    if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
+        return state.SkipWithError("no demo data or no video");
+    qvbench::gl_bench_device d;
+    if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
+    const gpu::current_gl_context deviceContext;
+    d.device->defaultTextureFormat = 21;
+    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
+    zrMatrix projection, identity;
+    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
+    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
+    gfx->setPM(&projection);
+    gfx->setWVM(&identity);
+    gfx->setMWM(&identity);
+    uint32_t (*savedClock)() = sfx_effect_clock;
+    sfx_effect_clock = [] { return bench_clock_ms; };
+    zrFastParticleManager& manager = *zrFastParticleManager::instance();
+    manager.reset();
+    random_seed(1, 2);
+    // The models the effects are sized to: the size they were tuned on.
+    zrModel wreck, craft;
+    for (zrModel* m : {&wreck, &craft}) m->boundsMax = zrVector(8.6314f, 7.083f, 11.38256f);
+    wreck.largeExplosion = true;
+    struct placed {
+        zrFastParticles* system;
+        zrVector at;
+        float age;
+    };
+    std::vector<placed> explosions, trails;
+    int particles = 0;
+    for (int k = 0; k < kExplosions; ++k) {
+        auto* boom = new zrFastExplosion(&wreck, nullptr, 0);
+        while (!boom->children.empty()) delete boom->children.front();
+        boom->autoRemove = false;  // set off again, never idle
+        manager.add(boom);
+        explosions.push_back({boom, zrVector(float(k % 4) * 10 - 15, k < 4 ? 6.0f : -6.0f, 50), float(k) / kExplosions});
+        boom->update(float(k) / kExplosions);
+        particles += boom->capacity;
+    }
+    for (int k = 0; k < kContrails; ++k) {
+        auto* trail = new zrFastContrail(&craft, "particle_smoke1.tga", zrVector(0, 0, 0), 0.5f, false);
+        if (trail->texture < 0) return state.SkipWithError("particle_smoke1.tga did not load");
+        manager.add(trail);
+        trails.push_back({trail, zrVector(float(k % 5) * 8 - 16, float(k / 5) * 5 - 7.5f, 40), 0});
+        particles += trail->capacity;
+    }
+    bare_sprites bare(particles);
+    // 34.6 pixels a unit of size at 40 deep: the explosions' mean size is
+    // 1.5 at 50 deep, the trails' 0.5 at 40.
+    bare.pixels = (kExplosions * 1250 * 1.5f * 27.7f + kContrails * 50 * 0.5f * 34.6f) / float(particles);
+    if (!bare.open()) return state.SkipWithError("no bare context");
+    deviceContext.restore();
+    // The craft fly to the right: their +z along the world's +x.
+    zrMatrix flying;
+    flying.m[0] = 0, flying.m[2] = -1, flying.m[8] = 1, flying.m[10] = 0;
+    gpu::device* device = d.device->getDevice();
+    auto frame = [&] {
+        bench_clock_ms += uint32_t(kFrameSeconds * 1000);
+        gfx->beginScene();
+        gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+        for (placed& e : explosions) {
+            e.age += kFrameSeconds;
+            if (e.age >= 1) {
+                e.age -= 1;
+                for (int i = 0; i < e.system->capacity; ++i) e.system->spawnParticle(i);
+            }
+            zrMatrix at;
+            at.setTranslation(e.at);
+            gfx->setMWM(&at);
+            e.system->captureCamera();
+        }
+        for (placed& t : trails) {
+            t.at.x = t.at.x > 20 ? -20 : t.at.x + kFrameSeconds * 4;
+            zrMatrix at = flying;
+            at.setTranslation(t.at);
+            gfx->setMWM(&at);
+            t.system->captureCamera();
+        }
+        gfx->setMWM(&identity);
+        manager.render();
+        gfx->endScene();
+        gfx->flip(0, 0, 0);
+        device->finish();
+    };
+    frames_beside_bare(state, frame, bare, deviceContext, "effects_frame_ms");
+    int drawn = 0;
+    for (zrFastParticles* s : manager.systems) drawn += s->drawnCount;
+    manager.reset();
+    sfx_effect_clock = savedClock;
+    state.counters["particles"] = particles;
+    state.counters["particles_drawn"] = drawn;
+    state.counters["bare_sprite_pixels"] = bare.pixels;
+}
+BENCHMARK(BM_ExplosionsAndContrailsBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
     constexpr int kRain = 6000, kSnow = 1000;

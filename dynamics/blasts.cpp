@@ -205,6 +205,9 @@ void shockwave(dynamic& object, const vec3d& point, const vec3d& direction, bool
     const char* texture = kind == 0 ? "shock8.tga" : kind == 1 ? "shock7.tga" : nullptr;
     if (kind == 2 && impact_damage_fx_option()) {
         const zrVector local = blast_vector(at), heading = blast_vector(along);
+        // The big ships' hulls take larger sparks.
+        const int type = def->class_type;
+        model->largeShip = type == 21 || (type >= 23 && type <= 26);
         if (blast_import.hit_sparks) blast_import.hit_sparks(model, local, heading * -1.0f);
         impact_mark* mark = impact_mark_append(object.impact_marks, 5867);
         if (mark) {

@@ -6,6 +6,7 @@
 #include "effects/decal.h"
 #include "effects/effects_services.h"
 #include "effects/electricity.h"
+#include "effects/fast_contrail.h"
 #include "effects/fast_fire.h"
 #include "effects/fast_glow.h"
 #include "effects/fast_particles.h"

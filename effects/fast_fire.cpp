@@ -55,7 +55,7 @@ zrFastExplosion::zrFastExplosion(zrModel* model, zrTag* t, int)
     const int k = int(rand_float(7));
     texture = fire_load(k > 5 ? "explosion2.dds" : k >= 4 ? "explosion3.dds" : "explosion.dds", true);
     trigger = t;
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, true);
     if (!particles.empty() && !fire_glow_on()) addChild(new zrFastSmoke(model, zrVector(0, 0, 0), 0, 0));
     fire_spawn_all(*this);
@@ -66,7 +66,7 @@ zrFastExplosion::zrFastExplosion(zrModel* model) : zrFastParticles(100) {
     maxLife = 1;
     const int k = int(rand_float(7));
     texture = fire_load(k > 5 ? "explosion3.dds" : k >= 4 ? "explosion.dds" : "explosion2.dds", true);
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, false);
     fire_spawn_all(*this);
 }
@@ -99,7 +99,7 @@ zrFastFire::zrFastFire(zrModel* model, const zrVector& d, float emission) : zrFa
     texture = fire_load("explosion.dds", true);
     emitTime = emission == -1 ? 7.5f : emission;
     drift = d;
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, false);
     if (!particles.empty() && !fire_glow_on()) addChild(new zrFastSmoke(model, zrVector(0, 0, 0), 0, 1));
     fire_spawn_all(*this);
@@ -124,7 +124,7 @@ zrFastSmoke::zrFastSmoke(zrModel* model, const zrVector& d, int, int mode)
     texture = fire_load("particle_1.png", false);
     emitTime = mode == 1 ? 7.5f : -1;
     drift = d;
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, true);
     fire_spawn_all(*this);
 }
@@ -159,7 +159,7 @@ zrFastImpact::zrFastImpact(zrModel* model, const zrVector& at, const zrVector& d
     maxLife = 1;
     texture = fire_load("explosion.dds", true);
     emitting = false;
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, false);
     if (model) model->addFastParticles(this);
     fire_spawn_all(*this);
@@ -183,7 +183,7 @@ zrFastPlanetfall::zrFastPlanetfall(zrModel* model, int count, bool timed) : zrFa
     maxLife = 0.5f;
     texture = fire_load("explosion.dds", true);
     burnTime = timed ? 2.0f : -1.0f;
-    ownerModel = model;
+    setOwner(model);
     scale = fast_model_scale(model, false);
     // The first fill starts every particle on the axis.
     for (zrFastParticle& p : particles) {

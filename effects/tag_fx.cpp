@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effects/animated_texture.h"
+#include "effects/fast_contrail.h"
 #include "effects/fast_fire.h"
 #include "effects/electricity.h"
 #include "effects/laser.h"
@@ -201,7 +202,16 @@ void tag_fx_register() {
     animated_texture_register();
 }
 
-zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float, const zrVector&, int) {
+// A particle contrail from the tag's point, linked with its tag both ways:
+// releasing the tag deletes it, and deleting it clears the tag's link.
+zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float size, const zrVector& base,
+                                   int flag) {
+    if (tag_fx_real_effects()) {
+        auto* trail = new zrFastContrail(node, texture, base, size, flag != 0);
+        trail->trigger = tag;
+        zrFastParticleManager::instance()->add(trail);
+        return trail;
+    }
     tag_fx_standin* system = make_system("contrail", node, tag, 1000);
     system->kind = std::string("contrail ") + (texture ? texture : "");
     return system;
@@ -285,7 +295,20 @@ int32_t blast_fx_fragment_trail(zrModel* model, bool fire) {
     return int32_t(trail->handle.raw);
 }
 
-zrFastParticles* blast_fx_smoke_grenade(zrModel* model) { return make_system("smoke grenade", model, nullptr, 1000); }
+// The cloud stays upright where the grenade went off: the grenade's world
+// matrix with its axes reset to the world's.
+zrFastParticles* blast_fx_smoke_grenade(zrModel* model) {
+    if (!tag_fx_real_effects()) return make_system("smoke grenade", model, nullptr, 1000);
+    auto* cloud = new zrFastSmokeGrenade();
+    cloud->useStoredMatrix = true;
+    zrMatrix world;
+    if (model) model->getWorldMatrix(&world);
+    zrMatrix upright;
+    upright.setTranslation(world.getTranslation());
+    cloud->cameraMatrix = upright;
+    zrFastParticleManager::instance()->add(cloud);
+    return cloud;
+}
 
 int32_t blast_fx_shield(zrModel* model, float size, const zrVector& scale) {
     if (!tag_fx_real_effects() || !model) return 0;
@@ -317,11 +340,12 @@ void blast_fx_shield_trigger(int32_t effect, const zrVector& direction, float st
     shield->addHit(shield->getLocalOffset() + side, strength, kind);
 }
 
+// A short white spray where a shock wave hits the hull, in the model's
+// frame; it joins the model's emitters and ends after its particles.
 void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& direction) {
     if (tag_fx_real_effects()) {
-        auto* e = new zrSparks(8, at, nullptr, 0, "particle_fire1.tga");
-        sfx_manager.add(e);
-        e->attachToObject(model);
+        auto* spray = new zrFastImpact(model, at, direction);
+        zrFastParticleManager::instance()->add(spray);
         return;
     }
     tag_fx_effect e;
@@ -335,6 +359,11 @@ void blast_fx_hit_sparks(zrModel* model, const zrVector& at, const zrVector& dir
     note("hit sparks");
 }
 
-zrFastParticles* blast_fx_damage_fire(zrModel* model, const zrVector&, float) {
-    return make_system("damage fire", model, nullptr, 100);
+// Fire drifting along `offset` for `seconds`; the caller adds it to the
+// model's emitters, which draw it with the model's captured camera.
+zrFastParticles* blast_fx_damage_fire(zrModel* model, const zrVector& offset, float seconds) {
+    if (!tag_fx_real_effects()) return make_system("damage fire", model, nullptr, 100);
+    auto* fire = new zrFastFire(model, offset, seconds);
+    zrFastParticleManager::instance()->add(fire);
+    return fire;
 }

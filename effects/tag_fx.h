@@ -69,7 +69,9 @@ void tag_fx_release(int32_t handle);
 // Deletes every system and forgets every effect (tests, shutdown).
 void tag_fx_reset();
 
-// The trail effects the object code asks for (start-up puts them into its imports).
+// The trail effects the object code asks for (start-up puts them into its
+// imports). On a drawing device a particle contrail is a fast-particle
+// system of the manager linked with its tag; elsewhere a recorded system.
 zrFastParticles* trail_fx_contrail(zrModel* node, zrTag* tag, const char* texture, float size, const zrVector& base,
                                    int flag);
 int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& direction, bool dust, const char* kind,
@@ -77,11 +79,12 @@ int32_t trail_fx_smoke(zrModel* node, const zrVector& base, const zrVector& dire
 int32_t trail_fx_beam(zrModel* node, const zrVector& from, const zrVector& to, const char* kind, const char* mod);
 
 // The blast and hit effects the object code asks for (start-up puts them
-// into its blast imports). The shield, the fragment trails and the hit
-// sparks are real effects on a drawing device (elsewhere the shield and the
-// trails are not made and the hit sparks are recorded as "hit sparks");
-// the smoke grenade's cloud and the damage fire are recorded systems
-// ("smoke grenade", "damage fire") until their effects exist.
+// into its blast imports). On a drawing device all are real: the shield,
+// the fragment trails, the hit sparks (a fast-particle impact spray), the
+// smoke grenade's cloud and the damage fire (fast-particle systems of the
+// manager). Elsewhere the shield and the trails are not made, the hit
+// sparks are recorded as "hit sparks" and the cloud and the fire are
+// recorded systems ("smoke grenade", "damage fire").
 int32_t blast_fx_fragment_trail(zrModel* model, bool fire);
 zrFastParticles* blast_fx_smoke_grenade(zrModel* model);
 int32_t blast_fx_shield(zrModel* model, float size, const zrVector& scale);

@@ -4,6 +4,7 @@
 // and the explosion definition and break-up a destruction starts.
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "tests/dynamics/damage_fixture.h"
 
@@ -185,6 +186,17 @@ TEST_F(Blasts, AHullHitLeavesAMarkThatFadesAfterOneAndAHalfSeconds) {
     EXPECT_NE(impact_mark_from_handle(d->impact_marks), nullptr);
     d->expire_impact_marks(100);
     EXPECT_EQ(impact_mark_from_handle(d->impact_marks), nullptr);
+    // The big ships' hulls are marked for larger sparks, the small craft's not.
+    blast_import.hit_sparks = [](zrModel* model, const zrVector&, const zrVector&) {
+        blast_calls.push_back(model->largeShip ? "large sparks" : "sparks");
+    };
+    for (const auto& [index, expected] : {std::pair{station, "large sparks"}, std::pair{fighter, "sparks"}}) {
+        dynamic* hull = shown(index);
+        model_handles().resolve(hull->model)->largeShip = index == fighter;  // the flag follows the class
+        blast_calls.clear();
+        shockwave(*hull, hull->position, vec3d(1, 0, 0), false);
+        EXPECT_NE(std::find(blast_calls.begin(), blast_calls.end(), expected), blast_calls.end()) << index;
+    }
     // A person shows nothing on its body; without the option a hull shows
     // the shimmer alone.
     blast_calls.clear();

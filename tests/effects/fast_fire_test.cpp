@@ -145,6 +145,23 @@ TEST_F(FastFire, TheSmokeGreysAndIsOpaqueAtFullLife) {
     }
 }
 
+TEST_F(FastFire, SystemsOutlivingTheirModelLeaveItAlone) {
+    // A wreck's fire and its smoke, an explosion and its smoke, and an
+    // impact in the model's emitters, still in the manager when the model
+    // goes: the manager's purge must not reach the freed model.
+    zrFastParticleManager& m = *zrFastParticleManager::instance();
+    auto wreck = std::make_unique<zrModel>();
+    wreck->boundsMax = zrVector(1, 1, 1);
+    m.add(new zrFastFire(wreck.get(), zrVector(0, 0, -25), 3));
+    m.add(new zrFastExplosion(wreck.get(), nullptr, 0));
+    m.add(new zrFastImpact(wreck.get(), zrVector(0, 0, 0), zrVector(0, 1, 0)));
+    m.add(new zrFastPlanetfall(wreck.get(), 25, true));
+    ASSERT_EQ(m.systemCount(), 4);
+    wreck.reset();
+    m.reset();  // under the address checker a touch of the model fails here
+    EXPECT_EQ(m.systemCount(), 0);
+}
+
 TEST_F(FastFire, TheModelsExplosionsAndPlanetfallsAreSystemsOfTheManager) {
     tag_fx_register();
     zrTag tag;

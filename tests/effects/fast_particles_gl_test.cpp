@@ -1,7 +1,9 @@
 // Fixed frames of the fast particles on the offscreen device with the demo
 // data's textures: quads over the explosion volume coloured by the fire ramp,
 // a child drawn in its parent's captured frame, the hyperspace tunnel at a
-// fixed clock, and the white flash while it holds.
+// fixed clock, the white flash while it holds, and the effects the game
+// makes: a large explosion's fire and its dark tail, a contrail behind a
+// moving model and a smoke grenade's cloud.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +179,100 @@ TEST_F(FastParticlesGl, TheWhiteFlashHoldsThenFades) {
     fpgl_now += 2500;  // 1,500 ms left of 6,000
     frame();
     EXPECT_TRUE(qvgl::channels_near(backPixel(700, 500) | 0xFF000000u, 0xFF808080u, 3));
+}
+
+// The model the burning effects are sized to: the size they were tuned on,
+// so their scale is (1, 1, 1).
+class FastEffectsGl : public FastParticlesGl {
+protected:
+    void SetUp() override {
+        FastParticlesGl::SetUp();
+        random_seed(1, 2);
+        model.boundsMin = zrVector(0, 0, 0);
+        model.boundsMax = zrVector(8.6314f, 7.083f, 11.38256f);
+    }
+    void TearDown() override {
+        zrFastParticleManager::instance()->reset();  // before the model goes
+        FastParticlesGl::TearDown();
+    }
+    // The system's camera captured with the model at `at` (turned by
+    // `turn`), as the model's draw captures it, then the identity again.
+    void captureAt(zrFastParticles* s, const zrVector& at, zrMatrix turn = zrMatrix()) {
+        turn.setTranslation(at);
+        gfx->setMWM(&turn);
+        s->captureCamera();
+        const zrMatrix identity;
+        gfx->setMWM(&identity);
+    }
+    zrModel model;
+};
+
+TEST_F(FastEffectsGl, ALargeExplosionHalfBurntIsRedWithADarkGreyTail) {
+    // A large explosion half a second old: its last particle of the fire
+    // (350) on the left, its first of the dark tail (351) on the right.
+    model.largeExplosion = true;
+    auto* boom = new zrFastExplosion(&model, nullptr, 0);
+    ASSERT_EQ(boom->capacity, 1250);
+    while (!boom->children.empty()) delete boom->children.front();  // the smoke is not looked at here
+    boom->update(0.5f);
+    for (int i = 0; i < 1250; ++i) boom->particles[size_t(i)].life = i == 350 || i == 351 ? 0.5f : 0;
+    boom->particles[350].position = zrVector(-8, 0, 0);
+    boom->particles[351].position = zrVector(8, 0, 0);
+    boom->particles[350].size = boom->particles[351].size = 2;
+    zrFastParticleManager::instance()->add(boom);
+    captureAt(boom, zrVector(0, 0, 40));
+    frame();
+    const uint32_t fire = peak(fpgl_x(-8, 40), 300), tail = peak(fpgl_x(8, 40), 300);
+    EXPECT_GT(red(fire), 40);
+    EXPECT_LT(green(fire), 8);  // the ramp's red at half life
+    EXPECT_GT(std::max({red(tail), green(tail), blue(tail)}), 0);  // the tail shows ...
+    EXPECT_LT(red(tail) * 6, red(fire));                           // ... dark
+    EXPECT_LT(peak(400, 300), 0x040404u);
+}
+
+TEST_F(FastEffectsGl, AContrailStreamsBehindAModelAndGoesWithIt) {
+    // The model flies to the right (its +z along the world's +x): the trail
+    // streams out to its left.
+    zrMatrix right;
+    right.m[0] = 0, right.m[2] = -1, right.m[8] = 1, right.m[10] = 0;
+    auto* trail = new zrFastContrail(&model, "particle_smoke1.tga", zrVector(0, 0, 0), 1, false);
+    ASSERT_GE(trail->texture, 0);
+    for (int i = 0; i < 20; ++i) trail->update(0.05f);
+    zrFastParticleManager::instance()->add(trail);
+    auto lit = [&](float x) {
+        const uint32_t c = peak(fpgl_x(x, 40), 300);
+        return std::max({red(c), green(c), blue(c)});
+    };
+    captureAt(trail, zrVector(-5, 0, 40), right);
+    frame();
+    EXPECT_GT(lit(-8), 8);  // behind the model
+    EXPECT_LT(lit(-1), 4);  // ahead of it
+    const int behind = lit(-8);
+    // The next frame with the model moved 10 to the right: the trail with it.
+    gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+    trail->update(0.05f);
+    captureAt(trail, zrVector(5, 0, 40), right);
+    frame();
+    EXPECT_GT(lit(2), behind / 2);
+    EXPECT_LT(lit(-8), 4);
+    EXPECT_LT(lit(9), 4);
+}
+
+TEST_F(FastEffectsGl, ASmokeGrenadesCloudAfterThreeSeconds) {
+    // Gone off 5 below the eye's line, 40 ahead; drawn through its stored
+    // upright matrix, with no model.
+    auto* cloud = new zrFastSmokeGrenade();
+    ASSERT_GE(cloud->texture, 0);
+    cloud->useStoredMatrix = true;
+    cloud->cameraMatrix.setTranslation(zrVector(0, -5, 40));
+    for (int i = 0; i < 60; ++i) cloud->update(0.05f);
+    zrFastParticleManager::instance()->add(cloud);
+    frame();
+    const uint32_t middle = peak(400, fpgl_y(-4, 40));
+    EXPECT_GT(red(middle), 60);  // white puffs, many over each other
+    EXPECT_LT(std::abs(red(middle) - blue(middle)), 6);
+    EXPECT_LT(std::max({red(peak(400, 20)), green(peak(400, 20))}), 4);  // nothing far above it
+    EXPECT_LT(red(peak(fpgl_x(-20, 40), fpgl_y(-5, 40))), 4);            // nor far beside
 }
 
 }  // namespace

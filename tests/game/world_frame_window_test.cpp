@@ -773,6 +773,78 @@ bool pieces_flown(const zrModel* node, int64_t margin) {
 // and the world and its effects run on a stepped clock: fireball over its
 // hull, its pieces thrown clear, and seconds later its hull gone. The checks
 // follow the break-up's own state, never how fast the frames come.
+// The demo's configuration asks for particle contrails: the fighters in
+// view trail them from their trail tags, with the texture and size of the
+// tags' "Sparks" sections, grey and fading as they age.
+TEST_F(WorldFrameWindow, TheDemoFightersTrailGreyParticleContrailsThatFade) {
+    // The world ticks (the trails start as the craft fly: the raiders set
+    // off within 15 seconds) and the effects step with the frames.
+    blast_clock = 1000;
+    loop_clock = [] { return blast_clock; };
+    const auto saved_effects = sfx_effect_clock;
+    sfx_effect_clock = [] { return blast_clock; };
+    for (int i = 0; i < 150; ++i) {
+        blast_clock += 100;
+        ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    }
+    std::vector<zrFastContrail*> trails;
+    for (zrFastParticles* s : zrFastParticleManager::instance()->systems)
+        if (auto* t = dynamic_cast<zrFastContrail*>(s)) trails.push_back(t);
+    sfx_effect_clock = saved_effects;
+    ASSERT_FALSE(trails.empty()) << "no particle contrail in the demo start";
+    for (const zrFastContrail* t : trails) {
+        ASSERT_NE(t->trigger, nullptr);
+        EXPECT_EQ(t->trigger->emitter, t) << "linked with its tag both ways";
+        EXPECT_NE(t->ownerModel, nullptr);
+        EXPECT_TRUE(t->particleSize == 0.6f || t->particleSize == 0.3f || t->particleSize == 0.2f)
+            << t->particleSize;
+        EXPECT_GE(t->texture, 0);
+        // Aged a second: the particles' lives differ and their colours are
+        // greys, dimmer the older.
+        float youngest = 0, oldest = 2;
+        for (const zrFastParticle& p : t->particles) {
+            youngest = std::max(youngest, p.life), oldest = std::min(oldest, p.life);
+            const uint32_t c = p.colour, grey = c & 0xFF;
+            EXPECT_EQ(c, grey << 24 | grey << 16 | grey << 8 | grey);
+        }
+        EXPECT_GT(youngest - oldest, 0.2f);
+    }
+}
+
+// Ctrl+S's shock wave on the carrier with its shields down: with the
+// demo's impact sparks on, a white spray on the hull, large for a big ship,
+// that goes once its particles have burnt out.
+TEST_F(WorldFrameWindow, CtrlSsShockWaveSpraysWhiteSparksOnTheBareHull) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    blast_clock = 1000;
+    const auto saved_effects = sfx_effect_clock;
+    sfx_effect_clock = [] { return blast_clock; };
+    player_craft->shield = 0;
+    shockwave(*player_craft, vec3d(1.0, 1.0, 1.0), vec3d(1.0, 1.0, 1.0), true);  // as Ctrl+S calls it
+    zrModel* hull = model_handles().resolve(player_craft->model);
+    ASSERT_NE(hull, nullptr);
+    auto sprays = [] {
+        std::vector<zrFastImpact*> found;
+        for (zrFastParticles* s : zrFastParticleManager::instance()->systems)
+            if (auto* spray = dynamic_cast<zrFastImpact*>(s)) found.push_back(spray);
+        return found;
+    };
+    ASSERT_EQ(sprays().size(), 1u);
+    const zrFastImpact* spray = sprays()[0];
+    EXPECT_TRUE(spray->whiteByLife);
+    EXPECT_TRUE(hull->largeShip);
+    EXPECT_EQ(spray->particles[0].size, 1.0f);
+    EXPECT_NE(std::find(hull->emitters.begin(), hull->emitters.end(), spray), hull->emitters.end());
+    for (int i = 0; i < 15; ++i) {
+        blast_clock += 100;
+        ASSERT_EQ(main_loop_frame(), 1);
+    }
+    EXPECT_TRUE(sprays().empty()) << "the spray ends after its particles";
+    EXPECT_TRUE(hull->emitters.empty());
+    sfx_effect_clock = saved_effects;
+}
+
 TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
     ASSERT_NE(player_craft, nullptr);

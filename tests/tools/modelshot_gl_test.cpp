@@ -309,6 +309,21 @@ TEST_F(ModelShot, ExplosionAndWeaponEffectsShowOnTheModel) {
     });
 }
 
+// The burning effects, the exhaust trail and the grenade's cloud, made on
+// the model as the game makes them. The ball of fire starts inside the box
+// and shows once it has grown out of it; the spray of sparks leaves the
+// framed view within a fraction of a second, so it is shot as it starts.
+TEST_F(ModelShot, TheFastParticleEffectsShowOnTheModel) {
+    expect_effects({
+        {"--particles Explosion 0.7", 300},
+        {"--particles Fire 1", 300},
+        {"--particles Impact 0", 50, false},
+        {"--particles Planetfall 0.5", 100},
+        {"--particles Contrail 2", 100},
+        {"--particles SmokeGrenade 3", 300},
+    });
+}
+
 // An explosion's ring a second after it began has grown past the ship's box
 // on both sides, and is wider than half a second before.
 TEST_F(ModelShot, AShockRingGrowsPastTheShipOnBothSides) {

@@ -39,7 +39,13 @@
 // middle; "ShockWave3D": the explosion's flattened sphere round it;
 // "Sparks": sparks thrown up from its top, falling glowing; "Laser": a
 // scrolling beam from its front with a flare), runs it SECONDS of its clock
-// in 50 ms steps and draws it after the model. --attach hangs the model FILE of the sets on the node NODE of
+// in 50 ms steps and draws it after the model. The fast-particle systems go
+// on the model as the game makes them, their camera captured as the model's
+// draw captures it: "Explosion" (a node's explosion entry), "Fire" (a wreck's
+// fire), "Impact" (a shock wave's sparks on the top of its box),
+// "Planetfall" (the script's jet streaming back), "Contrail" (an exhaust
+// trail from the top of its box's back), "SmokeGrenade" (a grenade's cloud at its
+// origin, upright), "Transporter" and "JumpGate". --attach hangs the model FILE of the sets on the node NODE of
 // the model (a person's carried items on its bones), at the node's origin.
 #include <algorithm>
 #include <cmath>
@@ -83,7 +89,8 @@ int usage() {
                  "                   [--effect MODE SECONDS] [--sky NAME] [--breakup SECONDS DEFINITION]\n"
                  "                   [--particles Manual|Smoke|Shield|SparkRing|Weather|Electricity|Light|Lightning|\n"
                  "                                Decal|Spiral|Bubbles|Blood|ShockWave|ShockWave3D|Sparks|Laser|\n"
-                 "                                Transporter|JumpGate SECONDS [MOD]]\n"
+                 "                                Transporter|JumpGate|Explosion|Fire|Impact|Planetfall|\n"
+                 "                                Contrail|SmokeGrenade SECONDS [MOD]]\n"
                  "                   [--attach FILE NODE]...\n");
     return 2;
 }
@@ -432,11 +439,38 @@ constexpr shot_particle_kind shot_particle_kinds[] = {
 // The fast-particle systems a model carries, made as the model code makes them.
 struct shot_fast_kind {
     const char* name;
-    zrFastParticles* (*make)(zrModel* model);
+    zrFastParticles* (*make)(const shot_place& at);
 };
 constexpr shot_fast_kind shot_fast_kinds[] = {
-    {"Transporter", [](zrModel* m) -> zrFastParticles* { return new zrFastTransporterFX(m); }},
-    {"JumpGate", [](zrModel* m) -> zrFastParticles* { return new zrFastJumpGateFX(m); }},
+    {"Transporter", [](const shot_place& at) -> zrFastParticles* { return new zrFastTransporterFX(at.model); }},
+    {"JumpGate", [](const shot_place& at) -> zrFastParticles* { return new zrFastJumpGateFX(at.model); }},
+    // A ball of fire as a model node's explosion entry makes it.
+    {"Explosion",
+     [](const shot_place& at) -> zrFastParticles* { return new zrFastExplosion(at.model, nullptr, 0); }},
+    // Fire rising from the model for the default 7.5 seconds.
+    {"Fire", [](const shot_place& at) -> zrFastParticles* { return new zrFastFire(at.model, zrVector(0, 0, 0), -1); }},
+    // Sparks sprayed from the top of the box upwards, as a shock wave's hit on the hull.
+    {"Impact",
+     [](const shot_place& at) -> zrFastParticles* {
+         const zrVector top((at.lo.x + at.hi.x) * 0.5f, at.hi.y, (at.lo.z + at.hi.z) * 0.5f);
+         return new zrFastImpact(at.model, top, zrVector(0, 1, 0));
+     }},
+    // The script's jet of fire streaming back, without end.
+    {"Planetfall", [](const shot_place& at) -> zrFastParticles* { return new zrFastPlanetfall(at.model, 250, false); }},
+    // An exhaust trail from the top of the box's back, where the camera sees past it.
+    {"Contrail",
+     [](const shot_place& at) -> zrFastParticles* {
+         const zrVector back((at.lo.x + at.hi.x) * 0.5f, at.hi.y, at.lo.z);
+         const float size = std::max((at.hi - at.lo).length() * 0.1f, 0.01f);
+         return new zrFastContrail(at.model, "particle_smoke1.tga", back, size, false);
+     }},
+    // The cloud of a grenade gone off at the model's origin, upright.
+    {"SmokeGrenade",
+     [](const shot_place&) -> zrFastParticles* {
+         auto* cloud = new zrFastSmokeGrenade();
+         cloud->useStoredMatrix = true;
+         return cloud;
+     }},
 };
 
 // The fast system of the shot, once the model is drawn: its camera captured
@@ -449,7 +483,8 @@ void draw_fast_particles(const zrMatrix& world) {
     if (shot_fast_system) {
         gfx->pushMWM();
         gfx->loadMWM(&world);
-        shot_fast_system->captureCamera();
+        // The grenade's cloud keeps the upright matrix it was made with.
+        if (!dynamic_cast<zrFastSmokeGrenade*>(shot_fast_system)) shot_fast_system->captureCamera();
         gfx->popMWM();
     }
     if (zrFastParticleManager::instance()->systemCount() > 0) zrFastParticleManager::instance()->render();
@@ -463,7 +498,7 @@ bool start_particles(const options& o, const shot_place& at) {
         sfx_effect_clock = [] { return shot_clock; };
         shot_clock = 1000000;
         zrFastParticleManager* m = zrFastParticleManager::instance();
-        shot_fast_system = k.make(at.model);
+        shot_fast_system = k.make(at);
         m->add(shot_fast_system);
         const int steps = int(o.particleSeconds * 20.0);
         for (int i = 0; i <= steps; ++i) {
@@ -505,7 +540,7 @@ bool start_particles(const options& o, const shot_place& at) {
     std::fprintf(stderr,
                  "qvmodelshot: no particle effect %s (Manual, Smoke, Shield, SparkRing, Weather, Electricity, Light, "
                  "Lightning, Decal, Spiral, Bubbles, Blood, ShockWave, ShockWave3D, Sparks, Laser, Transporter, "
-                 "JumpGate)\n",
+                 "JumpGate, Explosion, Fire, Impact, Planetfall, Contrail, SmokeGrenade)\n",
                  o.particles.c_str());
     return false;
 }
