@@ -79,6 +79,8 @@ public:
     }
 
     zrVector& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    // x, y and z each times the other's, in place (a per-axis scale).
+    void scaleComponents(const zrVector& s) { x *= s.x; y *= s.y; z *= s.z; }
     zrVector& operator-=(const zrVector& b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
     zrVector operator+(const zrVector& b) const { return {x + b.x, y + b.y, z + b.z}; }
     zrVector operator-(const zrVector& b) const { return {x - b.x, y - b.y, z - b.z}; }

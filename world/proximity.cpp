@@ -75,10 +75,13 @@ void proximity_near_warning(region_location& l, const craft_record* record) {
         proximity_post(0, text);
         return;
     }
+    // Only gates, flux fields and wormholes have a near message; a field site
+    // (an asteroid field) is passed through in silence.
     const char* key = l.kind == location_jump_point   ? "TRANSIT_NEAR_TO_JUMPGATE"
                       : l.kind == location_flux_field ? "TRANSIT_NEAR_TO_FLUXFIELD"
-                                                      : "TRANSIT_NEAR_TO_WORMHOLE";
-    proximity_post(4, msgtree_lookup(key));
+                      : l.kind == location_wormhole   ? "TRANSIT_NEAR_TO_WORMHOLE"
+                                                      : nullptr;
+    if (key) proximity_post(4, msgtree_lookup(key));
 }
 
 // Flown into: the targeted gate takes the craft through, a planet pulls it
@@ -89,6 +92,9 @@ void proximity_arrival(dynamic& craft, region_location& l, object_core& object, 
             transit_jump(&craft, &l, nullptr);
         return;
     }
+    // Only a planet, moon or body pulls a craft down; flying into a field
+    // site does nothing.
+    if (!proximity_planetary(l.kind)) return;
     if (record && record->warning_state != 0) return;
     if (record && record->kind_body) {
         if (PERSON_CLASS* self = gamer ? gamer->person(0) : nullptr) self->kill();

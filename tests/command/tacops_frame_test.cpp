@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/effects.h"
 #include "tests/command/tacops_fixture.h"
 
 namespace {
@@ -105,6 +106,33 @@ TEST_F(TacopsFrame, TheFrameDrawsItsLayersByRegionAndFlags) {
     EXPECT_EQ(cockpit_calls, std::vector<std::string>{"perscan_draw"});
     EXPECT_TRUE(layers().empty());
     EXPECT_EQ(tacops_anim_ms, 0);
+}
+
+// The classic effects' passes run once in each frame of the map wherever
+// it draws the scene: in space, and on a surface in its local view.
+TEST_F(TacopsFrame, TheEffectsPassesRunOnceAFrameWhereTheSceneIsDrawn) {
+    struct counting_effect : zrParticleSystem {
+        counting_effect() : zrParticleSystem(0, zrVector(0, 0, 0), 0, "", 0) {}
+        bool update() override {
+            ++updates;
+            return true;
+        }
+        int updates = 0;
+    };
+    auto* effect = new counting_effect;
+    sfx_manager.add(effect);
+    for (const bool on_surface : {false, true}) {
+        effect->updates = 0;
+        tacops_region = on_surface ? &surface : &space;
+        surface.flags = 0x10;
+        tacops_zoom = 1000;
+        tacops_detail = 3;
+        tacops_display_flags = 0x20;
+        tacops_draw(100);
+        tacops_draw(100);
+        EXPECT_EQ(effect->updates, 2) << on_surface;
+    }
+    sfx_manager.remove(effect);
 }
 
 TEST_F(TacopsFrame, TheFrameEndsWithTheChatLogAndAPopupCheckUnderTheMapsKey) {

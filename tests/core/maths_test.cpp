@@ -104,6 +104,16 @@ TEST(ZrVector, Operations) {
     EXPECT_EQ(z.z, 1);  // right-handed
 }
 
+TEST(ZrVector, ScaleComponentsScalesEachAxisByItsOwnFactorAndKeepsW) {
+    zrVector v(2, -3, 4);
+    v.w = 7;
+    v.scaleComponents(zrVector(0.5f, 2, -1));
+    EXPECT_EQ(v.x, 1);
+    EXPECT_EQ(v.y, -6);
+    EXPECT_EQ(v.z, -4);
+    EXPECT_EQ(v.w, 7);
+}
+
 TEST(ZrVector, TransformedAndTransformPoint) {
     zrMatrix M;
     M.m[3] = 0;

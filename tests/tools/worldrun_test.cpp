@@ -146,7 +146,7 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         // The scenario-start handler of the station ran.
         EXPECT_NE(r.log.find("Lantern Hold to all craft"), std::string::npos);
         // Every region loaded with its statics; the mission objects made.
-        EXPECT_NE(r.dump.find("region 0 VERGEZ: loaded 1 surface 0 locations 2 statics 2 wings 0"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 0 VERGEZ: loaded 1 surface 0 locations 3 statics 3 wings 0"), std::string::npos);
         EXPECT_NE(r.dump.find("region 1 DEEPZ: loaded 1 surface 0 locations 6 statics 6 wings 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 2 nulspace: loaded 1"), std::string::npos);
         // The second quadrant's two regions.

@@ -43,13 +43,13 @@ protected:
             return l;
         };
         list[sol].locations = {location(0, 4, 1000000, {vega}, "Gate"), location(1, 1, -3000000, {}, "Terra"),
-                               location(2, 7, 9000000, {}, "Maw")};
+                               location(2, 7, 9000000, {}, "Maw"), location(3, 10, 5000000, {}, "Reef")};
         std::optional<std::vector<uint8_t>> bytes = connect_file_bytes(list);
         ASSERT_TRUE(bytes);
         ASSERT_EQ(connect_read(*bytes, "connect.dat"), "");
         for (int r : {sol, vega, nul}) load(r);
         object_group* g = group_from_handle(regions[sol].group);
-        const float radii[] = {100, 1000, 500};
+        const float radii[] = {100, 1000, 500, 20000};
         int n = 0;
         for (region_location& l : region_locations(regions[sol])) {
             auto* o = new object_core;
@@ -195,6 +195,27 @@ TEST_F(Proximity, ABlackHoleHarmsOnceATickInsideItsBandOnly) {
     const std::string log = qvtest::stop_log();
     EXPECT_EQ(hits(log), 2) << log;
     EXPECT_NE(log.find("by blackhole"), std::string::npos);
+}
+
+// An asteroid field is flown into and through without a word: it has no
+// near or close message and does not pull the craft in as a planet would.
+TEST_F(Proximity, AnAsteroidFieldIsFlownThroughInSilence) {
+    craft_record& fighter = craft_records[1];
+    fighter.flags = object_placed | object_is_dynamic;
+    fighter.radius = 10;
+    fighter.life = life_active;
+    fighter.region = region_handle(sol);
+    regions[sol].add_dynamic(&fighter, nullptr);
+    proximity_test_player = &fighter;
+    restart_import.player_craft = [] { return proximity_test_player; };
+    for (double x : {5000000.0 - 22000, 5000000.0 - 21000, 5000000.0 - 1000, 5000000.0}) {  // near, close, inside, centre
+        fly_to(x);
+        transit_proximity_warnings();
+        EXPECT_TRUE(heard().empty()) << x;
+        EXPECT_EQ(transit_mode, 0) << x;
+        proximity_warning_tick(5000);
+    }
+    EXPECT_EQ(proximity_test_player->region, region_handle(sol));
 }
 
 }  // namespace
