@@ -102,6 +102,8 @@ void set_local_lights(gpu::constant_table* table, const zrMatrix& W) {
         for (const auto& [handle, entry] : d3d->lights) {
             const gpu::light& l = entry.light;
             if (!entry.enabled || (l.type != GFX_LIGHT_POINT && l.type != GFX_LIGHT_SPOT)) continue;
+            // A black light adds nothing (the scene keeps its planet light so while no planet shines).
+            if (l.diffuse[0] == 0 && l.diffuse[1] == 0 && l.diffuse[2] == 0) continue;
             if (count == most) break;
             const zrVector at = zrVector(l.position[0], l.position[1], l.position[2]).transformed(W);
             zrVector axis = zrVector(l.direction[0], l.direction[1], l.direction[2]).transformed(without_translation(W));
