@@ -158,9 +158,13 @@ namespace {
 // A node's matrix into the world. A model's own world matrix is the
 // object's placement only at its root (the scene sets it after each draw);
 // a child node's holds just its place in the model, so once the node has
-// been drawn its whole transform of that draw is the one to follow.
+// been drawn its whole transform of that draw is the one to follow. A node
+// never drawn keeps the identity there; a drawn one whose whole transform
+// is the identity has that as its place in the model too.
 const zrMatrix& node_world(const zrModel* node) {
-    return node->parent && node->sceneMatrixKnown ? node->sceneMatrix : node->worldMatrix;
+    static const zrMatrix identity;
+    const bool drawn = std::memcmp(node->sceneMatrix.m, identity.m, sizeof identity.m) != 0;
+    return node->parent && drawn ? node->sceneMatrix : node->worldMatrix;
 }
 
 }  // namespace

@@ -259,7 +259,6 @@ public:
     zrVector boxPoints[10] = {};
     float opacity = 1.0f;       // below 1 the node's materials are drawn with it
     zrMatrix sceneMatrix;       // the node's whole transform into the world at its last draw
-    bool sceneMatrixKnown = false;  // set by the first draw that fills sceneMatrix
     std::vector<zrFastParticles*> emitters;           // attached by other code, not owned
     zrFastParticles* explosionEmitter = nullptr;      // damage emitter, not owned
     zrFastParticles* planetfallEmitter = nullptr;     // damage or tag emitter, not owned

@@ -34,10 +34,7 @@ const model_draw_hooks standins = {
 
 // `m` into sceneMatrix of every tagged node of the subtree.
 void tag_scene_matrices(zrModel* node, const zrMatrix& m) {
-    if (node->tagCount > 0) {
-        node->sceneMatrix = m;
-        node->sceneMatrixKnown = true;
-    }
+    if (node->tagCount > 0) node->sceneMatrix = m;
     for (int i = 0; i < node->childCount; ++i)
         if (node->children[i]) tag_scene_matrices(node->children[i], m);
 }
@@ -122,10 +119,7 @@ void zrModel::draw(bool drawEffects, bool drawMeshes, float detail, bool opaqueP
         // The children of a grouping node were drawn on their own and keep
         // the matrices of that draw; only a culled subtree takes the placement.
         if (grouping) {
-            if (tagCount > 0) {
-                sceneMatrix = placement;
-                sceneMatrixKnown = true;
-            }
+            if (tagCount > 0) sceneMatrix = placement;
         } else {
             tag_scene_matrices(this, placement);
         }
@@ -156,7 +150,6 @@ void zrModel::draw(bool drawEffects, bool drawMeshes, float detail, bool opaqueP
     if (drawEffects && effect && model_draw_import.drawEffect) model_draw_import.drawEffect(this, opaquePass);
 
     gfx->getMWM(&sceneMatrix);
-    sceneMatrixKnown = true;
 
     const float t = model_draw_import.effectTime ? model_draw_import.effectTime(this) : 0.0f;
     if (!(effectPhase == 1 && t >= effectDuration)) {
