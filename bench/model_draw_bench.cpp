@@ -6,8 +6,10 @@
 // of its own context, one program lit per vertex, one instanced draw a frame.
 // The counter ratio_to_bare is the model draw's frame time over the bare
 // loop's (above 1: the game's path costs that many times the floor).
-// Beside them, a model with 40 tags against the same model without tags
-// (BM_TaggedModelDraw).
+// Argument 1 draws them under one spot light of the renderer shining down on
+// the grid's middle (the programs light each pixel by it), argument 0 with
+// the directional light alone. Beside them, a model with 40 tags against the
+// same model without tags (BM_TaggedModelDraw).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -182,6 +184,20 @@ void BM_ModelDrawFiftySheets(benchmark::State& state) {
         zrModel model("SHEET.3D");
         if (!model.getMesh() || model.getMesh()->vertices.empty()) return state.SkipWithError("no sheet");
         model.updateTransforms(0);
+        int spot = -1;
+        if (state.range(0) > 0) {
+            spot = device->createLight();
+            const zrVector above(0, 200, 120), down(0, -1, 0);
+            device->setLightDiffuse(spot, 0x00FFFFFF);
+            device->setLightType(spot, GFX_LIGHT_SPOT);
+            device->setLightFalloff(spot, 1.0f);
+            device->setLightSpotAngles(spot, 0.9f * 1.0471976f, 1.0471976f);
+            device->setLightRange(spot, 400);
+            device->setLightAttenuation(spot, 1, 0, 0);
+            device->setLightDirection(spot, &down);
+            device->setLightPosition(spot, &above);
+            device->enableLight(spot, true);
+        }
         auto frame = [&] {
             device->beginScene();
             device->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
@@ -201,10 +217,11 @@ void BM_ModelDrawFiftySheets(benchmark::State& state) {
         const double seconds = (platform::seconds_now() - start) / double(state.iterations());
         state.counters["bare_ms"] = bare * 1000;
         state.counters["ratio_to_bare"] = bare > 0 ? seconds / bare : 0;
+        if (spot >= 0) device->deleteLight(spot);
     }
 }
 
-BENCHMARK(BM_ModelDrawFiftySheets)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ModelDrawFiftySheets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A tagged model beside the same model without tags, in one run: a hull box
 // with 40 tags (16 flares and strobes, some blinking, 16 sprites of the

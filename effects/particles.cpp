@@ -153,12 +153,28 @@ void zrNode::followMatrix(const zrMatrix* matrix) {
     updatePosition();
 }
 
+namespace {
+
+// A node's matrix into the world. A model's own world matrix is the
+// object's placement only at its root (the scene sets it after each draw);
+// a child node's holds just its place in the model, so once the node has
+// been drawn its whole transform of that draw is the one to follow. A node
+// never drawn keeps the identity there; a drawn one whose whole transform
+// is the identity has that as its place in the model too.
+const zrMatrix& node_world(const zrModel* node) {
+    static const zrMatrix identity;
+    const bool drawn = std::memcmp(node->sceneMatrix.m, identity.m, sizeof identity.m) != 0;
+    return node->parent && drawn ? node->sceneMatrix : node->worldMatrix;
+}
+
+}  // namespace
+
 void zrNode::updatePosition() {
     if (parentNode.raw) {
         // A gone node keeps the last matrix.
-        if (const zrModel* node = zrModel::fromHandle(parentNode)) baseMatrix = node->worldMatrix;
+        if (const zrModel* node = zrModel::fromHandle(parentNode)) baseMatrix = node_world(node);
     } else if (anchor) {
-        if (anchor->node) baseMatrix = anchor->node->worldMatrix;
+        if (anchor->node) baseMatrix = node_world(anchor->node);
     } else if (followedMatrix) {
         baseMatrix = *followedMatrix;
     } else {

@@ -90,6 +90,47 @@ float highlight_of(vec3 n, vec3 eye, float power) {
 float unguarded_highlight_of(vec3 n, vec3 eye, float power) {
     return pow(max(dot(reflect(dlightPos.xyz, n), eye), 0.0), power);
 }
-// The base colour under the ambient and the light's diffuse share.
-vec3 lit(vec3 base, vec3 n) { return base * (ambient.rgb + dlightColor.rgb * diffuse_of(n)); }
+// The renderer's point and spot lights, in view space, each lit as the
+// fixed-function pipeline lights a vertex: nothing past its range, the
+// diffuse colour attenuated by 1 / (a0 + a1 d + a2 d^2), and for a spot the
+// share 1 inside the inner cone, 0 outside the outer one and between them
+// ((rho - cos outer/2) / (cos inner/2 - cos outer/2))^falloff, rho being the
+// cosine between the spot's axis and the way from the light to the surface.
+// A point light's two cone cosines are below -1, so every rho is inside.
+// With no light counted the loop adds nothing and the pictures stay as the
+// directional light alone makes them.
+const int LOCAL_LIGHTS = 4;
+uniform int localLightCount;
+uniform vec4 localLightPos[LOCAL_LIGHTS];    // position, range
+uniform vec4 localLightDir[LOCAL_LIGHTS];    // the way the light travels (unit), cos inner/2
+uniform vec4 localLightColor[LOCAL_LIGHTS];  // diffuse colour, cos outer/2
+uniform vec4 localLightAtten[LOCAL_LIGHTS];  // a0, a1, a2, falloff
+vec3 local_lights(vec3 n, vec3 position) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < LOCAL_LIGHTS; ++i) {
+        if (i >= localLightCount) break;
+        vec3 towards = localLightPos[i].xyz - position;
+        float d = length(towards);
+        if (d > localLightPos[i].w || d <= 0.0) continue;
+        vec3 l = towards / d;
+        float facing = dot(n, l);
+        if (facing <= 0.0) continue;
+        vec4 a = localLightAtten[i];
+        float attenuation = 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-6);
+        float rho = dot(localLightDir[i].xyz, -l);
+        float inner = localLightDir[i].w, outer = localLightColor[i].w;
+        float spot = 1.0;
+        if (rho <= outer)
+            spot = 0.0;
+        else if (rho <= inner)
+            spot = pow((rho - outer) / (inner - outer), a.w);
+        sum += localLightColor[i].rgb * (facing * attenuation * spot);
+    }
+    return sum;
+}
+// The base colour under the ambient, the light's diffuse share and the
+// renderer's point and spot lights at the surface (its view-space place).
+vec3 lit(vec3 base, vec3 n) {
+    return base * (ambient.rgb + dlightColor.rgb * diffuse_of(n) + local_lights(n, gl_TexCoord[3].xyz));
+}
 #endif

@@ -6,6 +6,7 @@
 // constant is transposed before it is loaded, so a text applies it to a
 // column vector. The bone palette alone is loaded as it is.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "render/device/gfx_d3d.h"
@@ -88,6 +89,42 @@ void set_ambient(gpu::constant_table* table, float w, float lift = 0.0f) {
     set_vector(table, "ambient", c(a[0]), c(a[1]), c(a[2]), w);
 }
 
+// The renderer's enabled point and spot lights for the pixel texts' `lit`,
+// in view space (world through W), at most four in handle order; the count
+// is loaded every time, since a program keeps the last count it was given.
+// The directional lights are the shared directional light's business.
+void set_local_lights(gpu::constant_table* table, const zrMatrix& W) {
+    constexpr int most = 4;
+    if (!table->has("localLightCount")) return;  // a text without `lit`
+    int count = 0;
+    if (auto* d3d = dynamic_cast<GfxD3D*>(gfx)) {
+        char name[32];
+        for (const auto& [handle, entry] : d3d->lights) {
+            const gpu::light& l = entry.light;
+            if (!entry.enabled || (l.type != GFX_LIGHT_POINT && l.type != GFX_LIGHT_SPOT)) continue;
+            // A black light adds nothing (the scene keeps its planet light so while no planet shines).
+            if (l.diffuse[0] == 0 && l.diffuse[1] == 0 && l.diffuse[2] == 0) continue;
+            if (count == most) break;
+            const zrVector at = zrVector(l.position[0], l.position[1], l.position[2]).transformed(W);
+            zrVector axis = zrVector(l.direction[0], l.direction[1], l.direction[2]).transformed(without_translation(W));
+            axis.normalize();
+            // A point light's cone takes in every way out of it.
+            const bool spot = l.type == GFX_LIGHT_SPOT;
+            const float inner = spot ? std::cos(0.5f * l.theta) : -2.0f, outer = spot ? std::cos(0.5f * l.phi) : -2.0f;
+            std::snprintf(name, sizeof name, "localLightPos[%d]", count);
+            set_vector(table, name, at, l.range);
+            std::snprintf(name, sizeof name, "localLightDir[%d]", count);
+            set_vector(table, name, axis, inner);
+            std::snprintf(name, sizeof name, "localLightColor[%d]", count);
+            set_vector(table, name, l.diffuse[0], l.diffuse[1], l.diffuse[2], outer);
+            std::snprintf(name, sizeof name, "localLightAtten[%d]", count);
+            set_vector(table, name, l.attenuation0, l.attenuation1, l.attenuation2, l.falloff);
+            ++count;
+        }
+    }
+    table->set_float("localLightCount", float(count));
+}
+
 void set_texture(int stage, gpu::surface_id texture) {
     if (gpu::device* d = shader_device()) d->set_texture(stage, texture);
 }
@@ -133,6 +170,7 @@ void ShaderMgr::useDirectLight(GfxShader* shader) {
         set_light_colour(p);
         set_ambient(p, 1.0f);
         p->set_float("specularPower", 55.0f);
+        set_local_lights(p, s.W);
     }
     shader->apply();
 }
@@ -171,6 +209,7 @@ void ShaderMgr::useDirectLightTechnique() {
         set_vector(p, "dlightPos", lv, 1.0f);
         set_ambient(p, 10.0f);
         p->set_float("specularPower", 15.0f);
+        set_local_lights(p, s.W);
     }
 }
 
@@ -200,6 +239,7 @@ static void specular_technique(GfxShader* shader) {
     set_light_colour(p);
     set_ambient(p, 1.0f);
     p->set_float("specularPower", 5.0f);
+    set_local_lights(p, s.W);
 }
 
 void ShaderMgr::useSpecularTechnique() {

@@ -155,6 +155,40 @@ TEST(TagEffectContracts, SpotLightsAndArcsAreEffectsOfTheManager) {
     tag_fx_reset();
 }
 
+// A child node's world matrix holds only its place in the model (the scene
+// puts the object's placement into the root's after each draw): an effect on
+// a child follows the node's whole transform of its last draw once it has
+// one, and its place in the model before; on the root, its world matrix.
+TEST(TagEffectContracts, AnEffectOnAChildNodeFollowsItsLastDrawInTheScene) {
+    tag_fx_register();
+    TagContractGfx drawing;
+    Gfx* saved = ::gfx;
+    ::gfx = &drawing;
+    zrModel root, child;
+    child.parent = &root;
+    child.worldMatrix.setTranslation(zrVector(0, 100, 0));
+    root.worldMatrix.setTranslation(zrVector(0, 0, 7000));
+    const int32_t spot = render_import.createSpotlight(&child, zrVector(0, -5, 0), zrVector(0, -20, 0), 0.7f, 40,
+                                                       0xFFFFF0C8u, true);
+    auto* light = dynamic_cast<zrLight*>(tag_contract_effect(spot));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->getWorldPosition().y, 95.0f) << "not drawn yet: its place in the model";
+    child.sceneMatrix.setTranslation(zrVector(5000, 100, 0));  // as its draw leaves it
+    light->updatePosition();
+    EXPECT_EQ(light->getWorldPosition().x, 5000.0f);
+    EXPECT_EQ(light->getWorldPosition().y, 95.0f);
+    const int32_t onRoot = render_import.createSpotlight(&root, zrVector(0, 0, 0), zrVector(0, -1, 0), 0.7f, 40,
+                                                         0xFFFFFFFFu, false);
+    auto* rootLight = dynamic_cast<zrLight*>(tag_contract_effect(onRoot));
+    ASSERT_NE(rootLight, nullptr);
+    root.sceneMatrix.setTranslation(zrVector(1, 2, 3));  // the root's world matrix is the placement already
+    rootLight->updatePosition();
+    EXPECT_EQ(rootLight->getWorldPosition().z, 7000.0f);
+    for (int32_t reference : {spot, onRoot}) tag_release_effect(reference);
+    ::gfx = saved;
+    tag_fx_reset();
+}
+
 // Every tunables name the demo explosion definitions give (demo.effect.mod)
 // has its section in the demo qvsfx.ini, and the ring, sphere or sparks it
 // makes draws with a texture and fades out, so wrecks do not gather effects.

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "effects/effects.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "player/player.h"
@@ -274,6 +276,101 @@ TEST_F(SurfaceWindow, GrassAndBirdsAtTheOutpostAndTreesInTheWoodGoWithTheirSwitc
     config.setBool("PteTrees", true);
     const int trees = changed(wood, no_trees, 0, 0.18, 0.75, 0.42);
     EXPECT_GT(trees, w * h / 200) << "trees drew " << trees;
+}
+
+
+uint32_t storm_ms = 5000;  // the weather's and the effects' clock
+
+// Out in a storm at night the thunder throws a forked bolt down from above
+// and ahead of the vehicle: it shows in the frames of its tenth of a second,
+// bright against the dark storm, and is gone after it. The clocks stand
+// still between the pictures compared, so the rain does not move.
+TEST_F(SurfaceWindow, AStormsThunderThrowsAForkedBoltThatShowsForItsTenthOfASecond) {
+    uint32_t (*const saved_weather_clock)() = weather_clock_ms;
+    uint32_t (*const saved_effect_clock)() = sfx_effect_clock;
+    struct restore {
+        uint32_t (*weather)();
+        uint32_t (*effects)();
+        ~restore() {
+            weather_clock_ms = weather;
+            sfx_effect_clock = effects;
+            weather_condition = 0;
+        }
+    } undo{saved_weather_clock, saved_effect_clock};
+    storm_ms = 5000;
+    weather_clock_ms = [] { return storm_ms; };
+    sfx_effect_clock = [] { return storm_ms; };
+    // The demo's ground vehicle is not a craft the storm reaches (its class
+    // type is none of the light, low-flying kinds): for the run the vehicle's
+    // class counts as a fighter's, which the storm does reach.
+    auto* definition = const_cast<objdef*>(player_craft->definition());
+    ASSERT_NE(definition, nullptr);
+    const auto saved_type = definition->class_type;
+    struct retype {
+        objdef* d;
+        decltype(objdef::class_type) type;
+        ~retype() { d->class_type = type; }
+    } back{definition, saved_type};
+    definition->class_type = 22;
+    weather_condition = 6;
+    local_time(0);
+    frames(2);
+    ASSERT_NE(storm_thunder_due_ms, 0u) << "the vehicle is out in the storm";
+    const picture calm = shot();
+    ASSERT_GT(calm.width, 0);
+    // Thunder until a bolt forks (three in four thunders throw one; a bolt
+    // forks at 10 to 30 in a hundred of its segments).
+    auto forks_of = [](const zrBoltNode* n, auto&& self) -> int {
+        int f = n->children.size() > 1;
+        for (const zrBoltNode* c : n->children) f += self(c, self);
+        return f;
+    };
+    zrLightning* bolt = nullptr;
+    int forks = 0, tips_below = 0, tips = 0;
+    for (int tries = 0; tries < 40 && !forks; ++tries) {
+        if (bolt) sfx_manager.remove(bolt);
+        bolt = nullptr;
+        storm_thunder_due_ms = storm_ms - 1;
+        frames(1);
+        for (zrParticleSystem* e : sfx_manager.effects)
+            if (auto* l = dynamic_cast<zrLightning*>(e)) bolt = l;
+        if (!bolt) continue;
+        if (!bolt->root) frames(1);  // grown when first drawn
+        ASSERT_NE(bolt->root, nullptr);
+        forks = forks_of(bolt->root, forks_of);
+    }
+    ASSERT_GT(forks, 0) << "no forked bolt in 40 thunders";
+    std::vector<const zrBoltNode*> open{bolt->root};
+    while (!open.empty()) {
+        const zrBoltNode* n = open.back();
+        open.pop_back();
+        if (n->children.empty()) ++tips, tips_below += n->position.y <= bolt->params.groundLevel;
+        for (const zrBoltNode* c : n->children) open.push_back(c);
+    }
+    EXPECT_EQ(tips, forks + 1);
+    EXPECT_EQ(tips_below, tips) << "every branch runs down to the ground";
+    const picture struck = shot();
+    // The bolt's pixels: much brighter than the calm frame's.
+    int lit = 0, top = calm.height, bottom = 0;
+    for (int y = 0; y < calm.height; ++y)
+        for (int x = 0; x < calm.width; ++x)
+            if (brightness(struck.at(x, y)) > brightness(calm.at(x, y)) + 80) {
+                ++lit;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(lit, 300) << "the bolt drew " << lit;
+    EXPECT_GT(bottom - top, calm.height / 6) << "from row " << top << " to " << bottom;
+    // A tenth of a second after its first frame it is gone.
+    storm_ms += 101;
+    frames(1);
+    bool gone = true;
+    for (zrParticleSystem* e : sfx_manager.effects) gone = gone && e != bolt;
+    EXPECT_TRUE(gone);
+    const picture after = shot();
+    int left = 0;
+    for (int y = 0; y < calm.height; ++y)
+        for (int x = 0; x < calm.width; ++x) left += brightness(after.at(x, y)) > brightness(calm.at(x, y)) + 80;
+    EXPECT_LT(left, lit / 20) << "bright pixels left: " << left;
 }
 
 }  // namespace

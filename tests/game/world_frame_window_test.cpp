@@ -521,6 +521,105 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
     EXPECT_EQ(pixels_near(dark, x, y, 3, bright), 0) << "dark at " << x << "," << y;
 }
 
+// The bridge's spotlight, seen from ahead of the carrier: its renderer light
+// brightens the deck plates below the bridge, where its cone meets the deck,
+// and nothing far from it (the bow); switched off, the deck there is as the
+// sun and the ambient leave it.
+TEST_F(WorldFrameWindow, TheCarriersSpotlightLightsTheDeckBelowItsBridge) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    player_craft->speed = 0;
+    camera_set_external_view(4, 1, 2.0f);  // above the carrier, looking down on it
+    const vec3d ahead = player_craft->transform.axis(0);
+    const picture lit = shot_facing(ahead);
+    ASSERT_GT(lit.width, 0);
+    zrLight* spot = nullptr;
+    for (zrParticleSystem* e : sfx_manager.effects)
+        if (auto* l = dynamic_cast<zrLight*>(e)) spot = l;
+    ASSERT_NE(spot, nullptr) << "the bridge's tag made no light";
+    ASSERT_GE(spot->lightHandle, 0);
+    gfx->enableLight(spot->lightHandle, false);
+    const picture dark = shot_facing(ahead);
+    gfx->enableLight(spot->lightHandle, true);
+    // The cone's axis from the tag (0, 11, -39.5) towards (0, 0, -20) meets
+    // the deck's top (y 7.2) about 7 ahead of the light.
+    const vec3d pool = model_point_in_world(*player_craft, 0, 7.2, -32.8);
+    const vec3d bow = model_point_in_world(*player_craft, 0, 7.2, 60);
+    int x = 0, y = 0, bx = 0, by = 0;
+    ASSERT_TRUE(on_picture(lit, pool, x, y));
+    ASSERT_TRUE(on_picture(lit, bow, bx, by));
+    auto brighter = [](uint32_t a, uint32_t b) {
+        return channel(a, 16) + channel(a, 8) + channel(a, 0) > channel(b, 16) + channel(b, 8) + channel(b, 0) + 30;
+    };
+    auto count = [&](int cx, int cy, int reach) {
+        int n = 0;
+        for (int j = std::max(0, cy - reach); j <= std::min(lit.height - 1, cy + reach); ++j)
+            for (int i = std::max(0, cx - reach); i <= std::min(lit.width - 1, cx + reach); ++i)
+                n += brighter(lit.at(i, j), dark.at(i, j));
+        return n;
+    };
+    EXPECT_GT(count(x, y, 6), 20) << "no pool of light at " << x << "," << y;
+    EXPECT_EQ(count(bx, by, 6), 0) << "the bow at " << bx << "," << by;
+}
+
+// The Wraith, the demo's cloaking raider, starts cloaked. Its cloak is not
+// a fully ready one (only the player's own, manned and stocked, is), so as
+// its detection timer runs out the world ticks make it flicker now and then;
+// while it flickers it is drawn, faded, and electric arcs crawl over it.
+// The world runs tick by tick until the first flicker; then, in that tick's
+// frames, seen from close by, arcs start on the hull and light pixels the
+// same frame without them does not.
+TEST_F(WorldFrameWindow, TheCloakedRaiderFlickersInTheRunWithArcsCrawlingOverIt) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    region* r = region_from_handle(player_craft->region);
+    dynamic* wraith = nullptr;
+    for (dynamic* d = r ? dynamic_resolve(r->objects) : nullptr; d; d = dynamic_resolve(d->next))
+        if (std::string(d->display_name(false)) == "Wraith") wraith = d;
+    ASSERT_NE(wraith, nullptr);
+    ASSERT_EQ(int{wraith->cloak_state}, cloak_on);
+    int ticks = 0;
+    for (; ticks < 2400 && !(wraith->cloak_state == cloak_on && wraith->cloak_flicker_ms > 0); ++ticks) world_tick();
+    ASSERT_EQ(int{wraith->cloak_state}, cloak_on) << "after " << ticks << " ticks";
+    ASSERT_GT(int{wraith->cloak_flicker_ms}, 0) << "no flicker in " << ticks << " ticks";
+    // The camera: the carrier 120 behind the raider, looking at it.
+    const vec3d forward = wraith->transform.axis(0);
+    player_craft->speed = 0;
+    player_craft->velocity = vec3d();
+    const vec3d from(wraith->position.x - forward.x * 120, wraith->position.y - forward.y * 120,
+                     wraith->position.z - forward.z * 120);
+    player_craft->position = player_craft->transform.origin = from;
+    camera_select_cockpit_view(1);
+    auto arcs = [] {
+        std::vector<zrParticleSystem*> found;
+        for (zrParticleSystem* e : sfx_manager.effects)
+            if (dynamic_cast<zrElectricity*>(e)) found.push_back(e);
+        return found;
+    };
+    for (int i = 0; i < 60 && arcs().empty(); ++i) {
+        face(*player_craft, forward);
+        ASSERT_EQ(main_loop_frame(), 1);
+    }
+    ASSERT_FALSE(arcs().empty()) << "no arc in 60 frames of the flicker";
+    const picture sparked = shot_facing(forward);
+    ASSERT_GT(sparked.width, 0);
+    // The same frame without the arcs, the raider still flickering, not sparking.
+    for (zrParticleSystem* e : arcs()) sfx_manager.remove(e);
+    if (zrModel* m = wraith->get_model()) m->setNodeEffectFlag(false);
+    const picture plain = shot_facing(forward);
+    int x = 0, y = 0;
+    ASSERT_TRUE(on_picture(sparked, wraith->position, x, y));
+    int changed = 0;
+    for (int j = std::max(0, y - 80); j <= std::min(sparked.height - 1, y + 80); ++j)
+        for (int i = std::max(0, x - 80); i <= std::min(sparked.width - 1, x + 80); ++i) {
+            const uint32_t a = sparked.at(i, j), b = plain.at(i, j);
+            changed += std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8)) +
+                           std::abs(channel(a, 0) - channel(b, 0)) >
+                       30;
+        }
+    EXPECT_GT(changed, 20) << "the arcs about " << x << "," << y << " after " << ticks << " ticks";
+}
+
 // Fighter 1 launched from the carrier stands beside it at its slot's place
 // and is drawn there: looking from the cockpit towards it, its pixels stand
 // out from the sky the same view shows with the fighter hidden.

@@ -692,6 +692,103 @@ TEST_F(SphereTest, ThePaletteMovesAVertexByTheBlendOfItsBones) {
     }
 }
 
+// The renderer's point and spot lights on a flat model through the direct-
+// light programs of both sets: a wall across the whole view, turned away from
+// the directional light, so that only the ambient and the renderer's light
+// reach it. Every sampled pixel matches the fixed-function light formula: a
+// spot bright inside its inner cone, fading to its outer one and dark beyond;
+// a point light attenuated with distance and cut off at its range; a switched
+// off light, or none, leaves the wall as the ambient alone makes it. The view
+// is turned from the world, so the lights must come through the view matrix.
+TEST_F(SphereTest, PointAndSpotLightsOfTheRendererLightAFlatModelAsTheFixedPipelineWould) {
+    // World to view: (x, y, z) -> (z, y, -x).
+    W = rows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+    setStacks();
+    auto to_world = [](const zrVector& v) { return zrVector(-v.z, v.y, v.x); };
+    // The wall at view z = 3, facing the eye: world x = -3, normal +x.
+    auto corner = [&](float vx, float vy) {
+        const zrVector w = to_world(zrVector(vx, vy, 3));
+        return zrVertex{w.x, w.y, w.z, 1, 0, 0, 0, 0, 0, 0};
+    };
+    const zrVertex wall[4] = {corner(-2.5f, 2), corner(2.5f, 2), corner(-2.5f, -2), corner(2.5f, -2)};
+    const float base = 128.0f / 255.0f, ambient = 0.2f;
+    const zrVector lamp(0.3f, -0.2f, 1.0f);  // the light's place in view space, 2 before the wall
+    struct light_case {
+        const char* what;
+        int type;
+        bool on;
+        float range, a0, a1, a2, inner, outer;
+        int colour;
+    } cases[] = {
+        {"spot", GFX_LIGHT_SPOT, true, 12, 1, 0, 0, 0.9f * 1.0471976f, 1.0471976f, 0x00C0A080},
+        {"point to its range", GFX_LIGHT_POINT, true, 2.6f, 0.2f, 0.4f, 0, 0, 0, 0x00FFFFFF},
+        {"switched off", GFX_LIGHT_SPOT, false, 12, 1, 0, 0, 0.9f * 1.0471976f, 1.0471976f, 0x00FFFFFF},
+    };
+    for (float version : {2.0f, 1.1f}) {
+        versions(version, version);
+        ShaderMgr* m = ShaderMgr::instance();
+        m->init();
+        setLight(zrVector(1, 0, 0), 0.9f, 0.9f, 0.9f, ambient, ambient, ambient);  // world +x: behind the wall
+        for (const light_case& c : cases) {
+            const std::string what = std::string(c.what) + (version > 1.5f ? " 2.0" : " 1.1");
+            const int light = gfx->createLight();
+            gfx->setLightDiffuse(light, c.colour);
+            gfx->setLightType(light, c.type);
+            gfx->setLightFalloff(light, 1.0f);
+            gfx->setLightSpotAngles(light, c.inner, c.outer);
+            gfx->setLightRange(light, c.range);
+            gfx->setLightAttenuation(light, c.a0, c.a1, c.a2);
+            const zrVector at = to_world(lamp), axis = to_world(zrVector(0, 0, 1));
+            gfx->setLightDirection(light, &axis);
+            gfx->setLightPosition(light, &at);
+            gfx->enableLight(light, c.on);
+            prepare(plainTexture(0xFF808080));
+            m->useDirectLightTechnique();
+            ASSERT_EQ(dev().draw_primitive_up(gpu::PT_TRIANGLESTRIP, 2, wall, sizeof(zrVertex)), gpu::OK) << what;
+            m->endDirectLight();
+            gfx->deleteLight(light);
+            const float r = float(c.colour >> 16 & 255) / 255, g = float(c.colour >> 8 & 255) / 255,
+                        b = float(c.colour & 255) / 255;
+            int full = 0, partly = 0, dark = 0;
+            for (int py = 5; py < 600; py += 10)
+                for (int px = 5; px < 800; px += 10) {
+                    // The wall's view-space point behind the pixel (orthographic).
+                    const zrVector point(((px + 0.5f) / 400.0f - 1) / 0.5f, (1 - (py + 0.5f) / 300.0f) / (2.0f / 3.0f), 3);
+                    zrVector l = lamp - point;
+                    const float d = l.length();
+                    l = l * (1 / d);
+                    // The cut at the range is sharp: a point on it may fall either way.
+                    if (std::fabs(d - c.range) < 0.01f) continue;
+                    float share = 0;
+                    if (c.on && d <= c.range) {
+                        float spot = 1;
+                        if (c.type == GFX_LIGHT_SPOT) {
+                            // The spot's axis is +z: rho is its cosine with the way from the light.
+                            const float rho = -l.z, ci = std::cos(c.inner / 2), co = std::cos(c.outer / 2);
+                            spot = rho > ci ? 1 : rho <= co ? 0 : (rho - co) / (ci - co);
+                        }
+                        // The wall's normal is -z.
+                        share = std::max(-l.z, 0.0f) / (c.a0 + c.a1 * d + c.a2 * d * d) * spot;
+                    }
+                    const uint32_t want = to_argb(base * (ambient + r * share), base * (ambient + g * share),
+                                                  base * (ambient + b * share));
+                    EXPECT_TRUE(channels_near(backPixel(px, py), want, 4))
+                        << what << " at " << px << "," << py << ": " << std::hex << backPixel(px, py) << " want " << want;
+                    full += share > 0.9f;
+                    partly += share > 0.05f && share < 0.9f;
+                    dark += share == 0;
+                }
+            if (!c.on) {
+                EXPECT_EQ(full + partly, 0) << what;
+                continue;
+            }
+            EXPECT_GT(full, 10) << what;
+            EXPECT_GT(partly, 10) << what;
+            EXPECT_GT(dark, 100) << what;
+        }
+    }
+}
+
 TEST_F(SphereTest, TheSpecularAddPassOnlyAddsLight) {
     versions(1.1f, 1.1f);
     ShaderMgr* m = ShaderMgr::instance();

@@ -319,6 +319,12 @@ TEST_F(DataBuilder, EveryDemoModelLoadsHeadlessAndASecondLoadSharesItsMeshes) {
     EXPECT_EQ(carrier.findNode("Bridge")->pivot.getTranslation().z, -50.f);
     EXPECT_EQ(carrier.findNode("Bridge")->getTag(0)->kind, TAG_COCKPIT);
     EXPECT_EQ(carrier.findNode("Turret2")->getTag(0)->kind, TAG_TURRET);
+    // The bridge's light keeps the colour its text names: the file's word,
+    // which replaces the text's colour on load, carries it.
+    const zrTag* spot = carrier.findNode("Bridge")->getTag(1);
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->kind, TAG_SPOTLIGHT);
+    EXPECT_EQ(spot->colour, 0xFFFFF0C8u);
     EXPECT_NEAR(carrier.boundsMax.y, 17.f, 1e-4f);  // the bridge's top
     // The flight deck people stand on: on the hull's flat top, before the bridge.
     const zrModel* deck = carrier.findNode("Deck");

@@ -319,6 +319,12 @@ private:
                 continue;
             }
             tag.text = field->values[0].text;
+            // The file's word replaces the colour a tag's text gives: a
+            // light tag keeps the colour its text names.
+            zrTag parsed;
+            const std::string upper = platform::upper_ascii(tag.text);
+            parseTag(&parsed, upper.c_str());
+            if (parsed.kind == TAG_SPOTLIGHT) tag.word = int32_t(parsed.colour);
             for (size_t i = 1; i + 2 < field->values.size(); i += 3) {
                 std::vector<double> p;
                 for (size_t k = 0; k < 3; ++k) {
