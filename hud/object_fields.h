@@ -21,7 +21,8 @@ struct hud_object_field_table {
     bool (*engaging_player)(const dynamic& object) = nullptr;
     float (*landing_approach_distance)(const dynamic& object) = nullptr;
     const AssetClass* (*fleet_asset_class)(const dynamic& object) = nullptr;
-    // 0 idle; a sensor ping sets 255 and the object's update runs it down.
+    // 0 idle, 255 a fresh ping; left unfilled (ARCHITECTURE.md: nothing
+    // says what starts a ping), so it reads 0.
     uint8_t (*ping_phase)(const dynamic& object) = nullptr;
     // The level (signed) to which the object's own sensors have it
     // detected, which the ground radar's dots never show below.

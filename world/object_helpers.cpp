@@ -32,9 +32,13 @@ vec3d dynamic::render_position(int32_t time_ms) const {
 }
 
 vec3d dynamic::frame_velocity(int32_t) const {
-    // The single-player program has no smoothing; the multiplayer program
-    // extrapolates linearly along the velocity too, so the frame's velocity
-    // is the object's own.
+    // The velocity kept in the newest motion record. A locally mastered
+    // object (or one in a transit) refreshes that record from its own
+    // velocity whenever it is sampled at another time, so a refresh at the
+    // frame's time gives its velocity. A mastered copy's refresh only turns
+    // its orientation and its own velocity on: the record keeps the velocity
+    // its master last sent. The single-player program keeps no records.
+    if (multiplayer_program && (flags & object_remote) && !transit) return blends[0].velocity;
     return velocity;
 }
 

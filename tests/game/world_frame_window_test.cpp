@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -796,6 +797,127 @@ TEST_F(WorldFrameWindow, TheFireKeyFiresTheCarriersGunsAndTheHitRaiderTakesDamag
     EXPECT_LT(int(raider->shield) + int(raider->armour), health_before);
 }
 
+uint32_t seeker_clock_ms = 1000;
+
+// How many pixels of a layout rectangle (640 x 480 units) differ between two
+// pictures of one view.
+int changed_units(const picture& a, const picture& b, int x1, int y1, int x2, int y2) {
+    const auto px = [&](int x) { return w_units(x) * a.width / scene_screen_width(); };
+    const auto py = [&](int y) { return h_units(y) * a.height / scene_screen_height(); };
+    int n = 0;
+    for (int y = std::max(0, py(y1)); y <= std::min(a.height - 1, py(y2)); ++y)
+        for (int x = std::max(0, px(x1)); x <= std::min(a.width - 1, px(x2)); ++x) {
+            int most = 0;
+            for (int shift : {16, 8, 0})
+                most = std::max(most, std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)));
+            n += most > 24;
+        }
+    return n;
+}
+
+bool sound_loaded(const char* name) {
+    return sound_manager && std::any_of(sound_manager->loaded.begin(), sound_manager->loaded.end(), [&](sndBuffer* b) {
+               return b && platform::equal_nocase(b->name, name);
+           });
+}
+
+// The carrier's store weapons in the running game: disengaged, the status
+// line's mode word reads NAV; Backspace engages the weapons and picks the
+// first missile type of the launchers; the seeker pip wanders over the
+// HUD until it meets the raider held ahead within the missile's range band;
+// the slot acquires, then locks with the weapons officer's call and the
+// tone; the status line shows the weapon's code, the seeker's state and TAC.
+TEST_F(WorldFrameWindow, TheCarriersMissileSeekerWandersMeetsTheRaiderAndLocksWithTheTone) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1) << "frame " << i;
+    ASSERT_NE(player_craft, nullptr);
+    craft_record* own = craft_record_of(player_craft);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->kind_carrier);
+    dynamic* raider = craft_named("Raider One");
+    ASSERT_NE(raider, nullptr);
+    camera_select_cockpit_view(1);
+    const vec3d ahead = player_craft->transform.axis(0);
+    player_craft->speed = 0;
+    player_craft->velocity = vec3d();
+    order_stop(*raider);
+    raider->think_countdown = 1 << 30;
+    raider->speed = 0;
+    raider->velocity = vec3d();
+    own->craft_target = head_handle(raider);
+    auto hold = [&](double distance) {
+        raider->position = raider->transform.origin = vec3d_add(player_craft->position, vec3d_scale(ahead, float(distance)));
+        region_index_moved(*raider);
+    };
+    hold(1500);
+    engaged(*own) = 0;  // the demo carrier starts with its weapons engaged
+    const picture navigating = shot_facing(ahead);
+    ASSERT_GT(navigating.width, 0);
+
+    // Game time runs, 50 ms a frame: the pip's angles run with it.
+    loop_clock = [] { return seeker_clock_ms; };
+    auto frame = [&] {
+        seeker_clock_ms += 50;
+        face(*player_craft, ahead);
+        return main_loop_frame();
+    };
+    key_inject(14);
+    ASSERT_EQ(frame(), 1);
+    ASSERT_TRUE(engaged(*own));
+    ASSERT_TRUE(hud_weapon_selected()) << "the store key picked no missile";
+    target_slot& slot = own->targets()[0];
+    const int item = own->mount_item(0);
+    const int weapon = weapon_can_engage(item_class_index(item), raider);
+    ASSERT_NE(weapon, 0) << "item " << item << " does not suit the raider";
+    const objdef* def = objdef_from_handle(objdef_handle(weapon));
+    ASSERT_NE(def, nullptr);
+    const float min_range = def->min_range, max_range = def->max_range;  // a packed record: read, not bound
+    ASSERT_LT(min_range, max_range);
+    // Inside the band, but not past the distance at which the raider still
+    // shows as more than a point.
+    const double distance = std::min<double>((min_range + max_range) / 2, min_range + 3000);
+    hold(distance);
+    ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(int(slot.state), 0) << "the slot seeks first";
+    ASSERT_EQ(head_resolve(slot.target), raider);
+
+    // Seeking: the pip stands somewhere else each frame until it meets the
+    // raider's place on the screen.
+    const picture seeking = shot_facing(ahead);
+    std::set<std::pair<int, int>> pip_places;
+    for (int i = 0; i < 600 && slot.state == 0; ++i) {
+        pip_places.insert({slot.screen_x, slot.screen_y});
+        ASSERT_EQ(frame(), 1);
+    }
+    ASSERT_NE(int(slot.state), 0) << "the pip never met the raider";
+    EXPECT_GT(pip_places.size(), 5u) << "the pip did not wander";
+    while (voice_entry* e = sound_voice_queue) {
+        sound_voice_queue = e->next;
+        delete e;
+    }
+    ASSERT_FALSE(sound_loaded("BEEP10.WAV")) << "the tone before the lock";
+    ASSERT_FALSE(sound_loaded("ZRV5.WAV")) << "the call before the lock";
+    for (int i = 0; i < 3 && slot.state != 2; ++i) ASSERT_EQ(frame(), 1);
+    ASSERT_EQ(int(slot.state), 2) << "acquired within the band, the slot locks";
+    bool called = sound_loaded("ZRV5.WAV");
+    for (voice_entry* e = sound_voice_queue; e; e = e->next) called = called || e->text == "ZRV5.WAV";
+    EXPECT_TRUE(called) << "the weapons officer's call";
+    EXPECT_TRUE(sound_loaded("BEEP10.WAV")) << "the lock tone";
+    const picture locked = shot_facing(ahead);
+
+    // The status line: TAC where NAV stood, the weapon's code at the right,
+    // the seeker's word at the left (SCAN while seeking, LOCK blinking).
+    EXPECT_GT(changed_units(seeking, navigating, 175, 275, 240, 297), 10) << "TAC for NAV";
+    EXPECT_GT(changed_units(seeking, navigating, 455, 290, 560, 310), 10) << "the weapon's code";
+    EXPECT_GT(changed_units(seeking, navigating, 175, 305, 280, 327), 10) << "the seeker's state";
+    EXPECT_GT(changed_units(locked, seeking, 175, 305, 280, 327), 10) << "the seeker's state locked";
+
+    // Disengaged again (Backspace steps on through the types and past the
+    // last back to none; the engage key state is the craft record's).
+    engaged(*own) = 0;
+    const picture disengaged = shot_facing(ahead);
+    EXPECT_LT(changed_units(disengaged, navigating, 175, 275, 240, 297), 5) << "NAV again";
+}
+
 }  // namespace
 
 namespace {
@@ -1076,17 +1198,7 @@ protected:
     // How many pixels of a layout rectangle (640 x 480 units) differ
     // between two pictures of one view.
     static int changed(const picture& a, const picture& b, int x1, int y1, int x2, int y2) {
-        const auto px = [&](int x) { return w_units(x) * a.width / scene_screen_width(); };
-        const auto py = [&](int y) { return h_units(y) * a.height / scene_screen_height(); };
-        int n = 0;
-        for (int y = std::max(0, py(y1)); y <= std::min(a.height - 1, py(y2)); ++y)
-            for (int x = std::max(0, px(x1)); x <= std::min(a.width - 1, px(x2)); ++x) {
-                int most = 0;
-                for (int shift : {16, 8, 0})
-                    most = std::max(most, std::abs(channel(a.at(x, y), shift) - channel(b.at(x, y), shift)));
-                n += most > 24;
-            }
-        return n;
+        return changed_units(a, b, x1, y1, x2, y2);
     }
 };
 

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "world/world.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
@@ -81,15 +83,19 @@ protected:
         connect_free();
     }
 
-    // Builds into dir/work and opens its archive list as start-up does.
-    fs::path build_and_parse_setup(const fs::path& data) {
+    // Builds the modules that read what a test changed into dir/work and
+    // opens its archive list as start-up does.
+    fs::path build_and_parse_setup(const fs::path& data, const char* modules) {
         fs::path work = dir.path() / "work";
-        EXPECT_EQ(run_builder(data, work), 0);
+        EXPECT_EQ(platform::wait_process(
+                      platform::start_process({builder, "--only", modules, data.string(), work.string()})),
+                  0);
         return parse_setup(work);
     }
 
     // The same for the project's data/: a copy of what the build made of it
-    // (BuildsTheSameBytesEveryTime shows a build gives those bytes again).
+    // (BuildsTheSameBytesEveryTimeAndARebuildKeepsThePlayersOwn shows a build
+    // gives those bytes again).
     fs::path demo_and_parse_setup() {
         fs::path work = dir.path() / "work";
         EXPECT_TRUE(qvtest::copy_demo_working(work)) << "the demo folder was not built";
@@ -111,14 +117,22 @@ protected:
     qvtest::TempDir dir;
 };
 
-TEST_F(DataBuilder, BuildsTheSameBytesEveryTime) {
+// A build over its own output, where the player has since saved over the
+// profile the build made, and a build into a fresh folder, side by side.
+TEST_F(DataBuilder, BuildsTheSameBytesEveryTimeAndARebuildKeepsThePlayersOwn) {
     fs::path a = dir.path() / "a", b = dir.path() / "b";
     ASSERT_TRUE(qvtest::copy_demo_working(a)) << "the demo folder was not built";
     std::map<std::string, std::string> first = tree(qvtest::built_demo_working());
-    ASSERT_EQ(run_builder(demo_data, a), 0);  // over its own output
-    ASSERT_EQ(run_builder(demo_data, b), 0);  // into a fresh folder
-    EXPECT_EQ(tree(a), first);
+    ASSERT_TRUE(first.count("save/player0.sgd"));
+    dir.write("a/save/player0.sgd", "the player's own progress");
+    const platform::process over = platform::start_process({builder, demo_data.string(), a.string()});
+    const platform::process fresh = platform::start_process({builder, demo_data.string(), b.string()});
+    ASSERT_EQ(platform::wait_process(over), 0);
+    ASSERT_EQ(platform::wait_process(fresh), 0);
     EXPECT_EQ(tree(b), first);
+    std::map<std::string, std::string> kept = first;
+    kept["save/player0.sgd"] = "the player's own progress";
+    EXPECT_EQ(tree(a), kept);
 
     for (const char* name : {"qvsetup.ini", "LANGUAGE.LNG", "ITALIAN.LNG", "qvsfx.ini", "reslib1a.zip",
                              "reslib2/", "reslib3/", "reslib4/", "reslib5a/", "soundfx/music/MAIN_THEME.OGG",
@@ -581,7 +595,7 @@ TEST_F(DataBuilder, TextsComeBackAsWrittenWhateverTheLanguageFileWouldEat) {
         lines += key + " \"" + quoted + "\"\n";
     }
     append(data / "text" / "LANGUAGE.txt", lines);
-    fs::path work = build_and_parse_setup(data);
+    fs::path work = build_and_parse_setup(data, "languages");
 
     qvtest::ScopedCwd cwd(work);
     ASSERT_EQ(msgtree_read_file("LANGUAGE.LNG"), 0);
@@ -602,7 +616,7 @@ TEST_F(DataBuilder, ClassVariablesOfEveryKindReachTheClassTree) {
            "var 4 class MARAVEL   # a class named before or after\n"
            "var 5 enum [ 1 -2 3 ]\n"
            "var 6 list [ number 7 struct [ string \"in\" class CARGO2 ] ]\n");
-    build_and_parse_setup(data);
+    build_and_parse_setup(data, "objects");
     int set = resfs_open("RESLIB1A.RES");
     std::string classes = load(set, "objclass.dat");
     ASSERT_EQ(class_read({reinterpret_cast<const uint8_t*>(classes.data()), classes.size()}, "objclass.dat"), "");
@@ -875,77 +889,113 @@ TEST_F(DataBuilder, TheHudArtCoversEverythingTheHudSamplesAndEverySkyHasItsPictu
     }
 }
 
+// The builder's exit code and all it printed.
+struct builder_run {
+    int code = -1;
+    std::string output;
+};
+builder_run run_builder_for_output(const std::vector<std::string>& args) {
+    std::string command = "'" + builder + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    builder_run run;
+    FILE* out = popen((command + " 2>&1").c_str(), "r");
+    if (!out) return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) run.output.append(buffer, n);
+    const int status = pclose(out);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 // A copy of the demo data with text appended to one source, which the
-// builder must refuse without writing anything.
+// builder must refuse without writing anything, naming the source and what
+// is wrong with it. Only the modules that read that source run (and what
+// they need); every error must be the broken source's, so a module left out
+// by mistake would show.
 struct broken_source {
     const char* what;
     const char* file;
     const char* appended;
+    const char* error;  // part of the message about the appended text
 };
-void expect_refused(std::span<const broken_source> cases) {
+// A build of `modules` of `data` into the new folder `work`, which must
+// fail without writing, with `error` in its messages and every message
+// naming `file` of the data folder (or the folder `file` is in).
+void expect_build_refused(const char* what, const char* modules, const fs::path& data, const fs::path& work,
+                          std::string_view file, const char* error) {
+    const builder_run run = run_builder_for_output({"--only", modules, data.string(), work.string()});
+    EXPECT_EQ(run.code, 1) << what << "\n" << run.output;
+    EXPECT_FALSE(fs::exists(work)) << what;
+    EXPECT_NE(run.output.find(error), std::string::npos) << what << "\n" << run.output;
+    const std::string named = "data/" + std::string(file.substr(0, file.find('/')));
+    std::string_view rest = run.output;
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+        const std::string_view line = rest.substr(0, end);
+        if (!line.starts_with("qvdatabuild: ")) EXPECT_TRUE(line.starts_with(named)) << what << ": " << line;
+    }
+}
+
+void expect_refused(const char* modules, std::span<const broken_source> cases) {
     for (const broken_source& b : cases) {
         qvtest::TempDir src;
         fs::path data = copy_of_demo_data(src);
         append(data / b.file, b.appended);
-        fs::path work = src.path() / "work";
-        EXPECT_EQ(run_builder(data, work), 1) << b.what;
-        EXPECT_FALSE(fs::exists(work)) << b.what;
+        expect_build_refused(b.what, modules, data, src.path() / "work", b.file, b.error);
     }
 }
 
-// Each case is a whole build of the demo data: the cases are split by source
-// file so that they run side by side.
 TEST_F(DataBuilder, BrokenClassSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"unknown key", "objects.txt", "[definition X.3D]\nclass_type fighter\nmax_sped 5\n"},
-        {"an animation moving no bone", "animations.txt", "[animations NEEDLE.3D]\nanim Spin 4 tail x 5\n"},
-        {"an animation of a model that is not made", "animations.txt", "[animations NOBODY.3D]\nanim A 4 x y 5\n"},
-        {"value out of range", "objects.txt", "[definition X.3D]\nclass_type fighter\nweapon_kind 300\n"},
-        {"missing parent", "objects.txt", "[class ORPHAN]\nid 9\nparents NOBODY\n"},
-        {"class id taken", "objects.txt", "[class TWIN]\nid 1101\n"},
-        {"abstract definition 0", "objects.txt", "[class ZERO]\nid 9\ndefinition NOTHING.3D\n"},
-        {"bad variable", "objects.txt", "[class V]\nid 9\nvar 1 list [ number 1\n"},
+        {"unknown key", "objects.txt", "[definition X.3D]\nclass_type fighter\nmax_sped 5\n", "unknown key \"max_sped\""},
+        {"an animation moving no bone", "animations.txt", "[animations NEEDLE.3D]\nanim Spin 4 tail x 5\n", "the animation Spin moves nothing: tail is no bone or node of the model"},
+        {"an animation of a model that is not made", "animations.txt", "[animations NOBODY.3D]\nanim A 4 x y 5\n", "models.txt makes no model NOBODY.3D in RESLIB4"},
+        {"value out of range", "objects.txt", "[definition X.3D]\nclass_type fighter\nweapon_kind 300\n", "\"weapon_kind\": 300 does not fit the field"},
+        {"missing parent", "objects.txt", "[class ORPHAN]\nid 9\nparents NOBODY\n", "there is no class NOBODY"},
+        {"class id taken", "objects.txt", "[class TWIN]\nid 1101\n", "the class id 1101 is taken"},
+        {"abstract definition 0", "objects.txt", "[class ZERO]\nid 9\ndefinition NOTHING.3D\n", "definition 0 cannot back a class: object type 0 means abstract"},
+        {"bad variable", "objects.txt", "[class V]\nid 9\nvar 1 list [ number 1\n", "a ']' is missing"},
     };
-    expect_refused(cases);
+    expect_refused("objects,animations", cases);
 }
 
 TEST_F(DataBuilder, BrokenRegionAndTextSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"unterminated quote", "regions.txt", "[region \"Open\n"},
-        {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n"},
-        {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n"},
-        {"a field without its radius", "regions.txt", "[location \"F\"]\nkind anomaly\nmodel \"FLUX.3D\"\n"},
+        {"unterminated quote", "regions.txt", "[region \"Open\n", "a quoted text without its closing quote"},
+        {"unknown link", "regions.txt", "[location \"Lost\"]\nkind jump_point\nlinks \"Nowhere\"\n", "there is no region Nowhere"},
+        {"planet key on a jump point", "regions.txt", "[location \"J\"]\nkind jump_point\nday_minutes 5\n", "\"day_minutes\" belongs to planets, moons and bodies"},
+        {"a field without its radius", "regions.txt", "[location \"F\"]\nkind anomaly\nmodel \"FLUX.3D\"\n", "planets, moons, bodies and fields need a \"body_radius\" above 0 and at most 3.4e32 (their object's radius in millions of units)"},
         {"a planet's radius past a float's range", "regions.txt",
-         "[location \"P\"]\nkind planet\nmodel \"FLUX.3D\"\nbody_radius 1e300\n"},
-        {"a '{' the reader would drop", "text/LANGUAGE.txt", "T_BRACE \"a {b} c\"\n"},
-        {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n"},
-        {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n"},
-        {"non-ASCII text", "text/LANGUAGE.txt", "T_ACCENT \"caf\xc3\xa9\"\n"},
-        {"unknown language", "text/KLINGON.txt", "X \"y\"\n"},
+         "[location \"P\"]\nkind planet\nmodel \"FLUX.3D\"\nbody_radius 1e300\n", "planets, moons, bodies and fields need a \"body_radius\" above 0 and at most 3.4e32 (their object's radius in millions of units)"},
+        {"a '{' the reader would drop", "text/LANGUAGE.txt", "T_BRACE \"a {b} c\"\n", "T_BRACE: a text cannot hold '{'"},
+        {"key twice in another case", "text/LANGUAGE.txt", "please_wait \"again\"\n", "please_wait is given twice"},
+        {"key only in a translation", "text/ITALIAN.txt", "T_NEW \"nuovo\"\n", "T_NEW is not a key of the base language"},
+        {"non-ASCII text", "text/LANGUAGE.txt", "T_ACCENT \"caf\xc3\xa9\"\n", "T_ACCENT: texts are printable ASCII"},
+        {"unknown language", "text/KLINGON.txt", "X \"y\"\n", "is no language the game knows (LANGUAGE, GERMAN, FRENCH, SPANISH, ITALIAN, RUSSIAN, LANG6 .. LANG9)"},
     };
-    expect_refused(cases);
+    expect_refused("regions,languages", cases);
 }
 
 TEST_F(DataBuilder, BrokenProfileSourcesWriteNothing) {
     const broken_source cases[] = {
         {"power for a system the carrier has none of", "profiles.txt",
-         "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npower 9 5\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npower 99 5\n",
+         "the carrier cannot power system 99 at 5"},
         {"a start zone longer than its field", "profiles.txt",
-         "[profile 9]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
-         "start_zone \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
+         "start_zone \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n", "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" does not fit its start field"},
         {"a guest's name longer than its field", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
-         "guest \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n"},
+         "guest \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n", "\"guest\" takes a quoted name of 1 to 19 plain characters"},
         {"more prisoners than detention holds", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nprisoners 11\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nprisoners 11\n", "the carrier has room for 10 prisoners"},
         {"a fighter the carrier does not have out", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_away 9\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_away 9\n", "the carrier has no fighter 9 with a pilot"},
         {"the commander dead", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 0\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 0\n", "\"dead\" value 1 is not a number 1..236"},
         {"a placeholder dead", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 16\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndead 16\n", "slot 16 holds nobody alive to die"},
     };
-    expect_refused(cases);
+    expect_refused("profiles", cases);
 }
 
 // The crew's start state and the player log, split off to keep each table's
@@ -954,17 +1004,17 @@ TEST_F(DataBuilder, BrokenCrewStateAndLogSourcesWriteNothing) {
     const broken_source cases[] = {
         {"a log entry at hour 24", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
-         "log_entry 0 24 0 \"T\" \"text\"\n"},
+         "log_entry 0 24 0 \"T\" \"text\"\n", "\"log_entry\" takes DAY HOUR MINUTE \"TITLE\" \"TEXT\""},
         {"a log entry without its text", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nlog_entry 0 1 0 \"T\"\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nlog_entry 0 1 0 \"T\"\n", "\"log_entry\" takes DAY HOUR MINUTE \"TITLE\" \"TEXT\""},
         {"a placeholder in the medical bay", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npatient 16 50\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\npatient 16 50\n", "slot 16 holds nobody alive to treat"},
         {"a placeholder irradiated", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nirradiated 16\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nirradiated 16\n", "slot 16 holds nobody alive to fall ill"},
         {"a fighter the carrier does not have offline", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_offline 9\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_offline 9\n", "the carrier has no fighter 9 to take offline"},
     };
-    expect_refused(cases);
+    expect_refused("profiles", cases);
 }
 
 // The load-out's start state: units the carrier does not have, a drone
@@ -972,79 +1022,79 @@ TEST_F(DataBuilder, BrokenCrewStateAndLogSourcesWriteNothing) {
 TEST_F(DataBuilder, BrokenLoadOutSourcesWriteNothing) {
     const broken_source cases[] = {
         {"a fighter the carrier does not have lost", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_destroyed 9\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nfighter_destroyed 9\n", "the carrier has no fighter 9 to lose"},
         {"a shuttle the carrier does not have carrying a vehicle", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nvehicle_carried 3 0\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\nvehicle_carried 3 0\n", "the carrier has no shuttle 3 to carry unit 0"},
         {"an eleventh item in a drone", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
          "drone_cargo 0 1 1\ndrone_cargo 0 2 1\ndrone_cargo 0 3 1\ndrone_cargo 0 4 1\ndrone_cargo 0 5 1\n"
          "drone_cargo 0 6 1\ndrone_cargo 0 7 1\ndrone_cargo 0 8 1\ndrone_cargo 0 9 1\ndrone_cargo 0 10 1\n"
-         "drone_cargo 0 11 1\n"},
+         "drone_cargo 0 11 1\n", "drone 0 has no room for item 11"},
         {"cargo in a drone the carrier does not have", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndrone_cargo 15 1 1\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ndrone_cargo 15 1 1\n", "the carrier has no drone 15 to hold cargo"},
         {"more than 999 of one item in a drone", "profiles.txt",
          "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\n"
-         "drone_cargo 0 1 999\ndrone_cargo 0 1 1\n"},
+         "drone_cargo 0 1 999\ndrone_cargo 0 1 1\n", "drone 0 holds more than 999 of item 1"},
         {"a placeholder on the transporter", "profiles.txt",
-         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ntransporter_crew 16\n"},
+         "[profile 8]\nname \"X\"\nasset \"Maravel fleet carrier\"\nasset_name \"Y\"\ntransporter_crew 16\n", "slot 16 holds nobody alive to stand on the transporter"},
     };
-    expect_refused(cases);
+    expect_refused("profiles", cases);
 }
 
 TEST_F(DataBuilder, BrokenSetAndTableSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"set names that hold each other", "setup.txt", "[set XRESLIB2]\nform folder\nabout \"x\"\n"},
-        {"set name with a line word", "setup.txt", "[set ARCHIVE9]\nform folder\nabout \"x\"\n"},
-        {"unknown form", "setup.txt", "[set EXTRA]\nform tarball\nabout \"x\"\n"},
-        {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n"},
-        {"a table the game does not read", "tables/EXTRA.INI", "x\n"},
-        {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n"},
+        {"set names that hold each other", "setup.txt", "[set XRESLIB2]\nform folder\nabout \"x\"\n", "hold one another, so the game could not tell them apart"},
+        {"set name with a line word", "setup.txt", "[set ARCHIVE9]\nform folder\nabout \"x\"\n", "\"ARCHIVE9\" is no set name: upper-case letters, digits and '_', at most 32, without the words archive, directory or include"},
+        {"unknown form", "setup.txt", "[set EXTRA]\nform tarball\nabout \"x\"\n", "\"form\" is folder or zip, not tarball"},
+        {"loadout row of two numbers", "tables/LOADOUTS.INI", "1,2\n", "a loadout row is ten item numbers separated by commas"},
+        {"a table the game does not read", "tables/EXTRA.INI", "x\n", "is not a data table the game reads"},
+        {"a weapon mode count past the slots", "tables/ITEMMGR.INI", "WEAPON { DESC { X; -1; a; b; 9 } }\n", "DESC: mode count 9 is not 0 to 4"},
     };
-    expect_refused(cases);
+    expect_refused("tables", cases);
 }
 
 TEST_F(DataBuilder, BrokenSoundSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"unknown wave", "sounds.txt", "[tone X.WAV]\nwave triangle\nnotes 440 1\n"},
-        {"a note without its length", "sounds.txt", "[tone X.WAV]\nnotes 440\n"},
-        {"a frequency past half the rate", "sounds.txt", "[tone X.WAV]\nnotes 12000 1\n"},
-        {"music of more than a minute", "sounds.txt", "[music X.OGG]\nnotes 440 30 440 31\n"},
-        {"speech that is not ASCII", "sounds.txt", "[speech X.WAV]\ntext \"caf\xc3\xa9\"\n"},
-        {"a sound for no set", "sounds.txt", "[tone X.WAV]\nset RESLIB9\nnotes 440 1\n"},
-        {"a voice read as an option", "sounds.txt", "[voices v]\nspeaker A \"-w\" 40\n"},
-        {"a pitch past 99", "sounds.txt", "[voices v]\nspeaker A en 100\n"},
-        {"chatter of no speaker set", "sounds.txt", "[chatter X*.WAV]\nvoices none\ntext \"Hi\"\n"},
+        {"unknown wave", "sounds.txt", "[tone X.WAV]\nwave triangle\nnotes 440 1\n", "wave must be sine, square, saw or noise, not \"triangle\""},
+        {"a note without its length", "sounds.txt", "[tone X.WAV]\nnotes 440\n", "notes must be pairs of frequency and length"},
+        {"a frequency past half the rate", "sounds.txt", "[tone X.WAV]\nnotes 12000 1\n", "note 1 needs a frequency of 0 to 11025 Hz and a length above 0"},
+        {"music of more than a minute", "sounds.txt", "[music X.OGG]\nnotes 440 30 440 31\n", "a sound of the demo set lasts at most 60 seconds"},
+        {"speech that is not ASCII", "sounds.txt", "[speech X.WAV]\ntext \"caf\xc3\xa9\"\n", "text must be printable ASCII of at most 200 characters"},
+        {"a sound for no set", "sounds.txt", "[tone X.WAV]\nset RESLIB9\nnotes 440 1\n", "set RESLIB9 is not a resource set of setup.txt"},
+        {"a voice read as an option", "sounds.txt", "[voices v]\nspeaker A \"-w\" 40\n", "\"speaker\" is a code of up to 8 characters, an espeak-ng voice and a pitch 0-99"},
+        {"a pitch past 99", "sounds.txt", "[voices v]\nspeaker A en 100\n", "\"speaker\" is a code of up to 8 characters, an espeak-ng voice and a pitch 0-99"},
+        {"chatter of no speaker set", "sounds.txt", "[chatter X*.WAV]\nvoices none\ntext \"Hi\"\n", "no speaker set none"},
         {"chatter without the speaker's place", "sounds.txt",
-         "[voices v]\nspeaker A en 40\n[chatter X.WAV]\nvoices v\ntext \"Hi\"\n"},
+         "[voices v]\nspeaker A en 40\n[chatter X.WAV]\nvoices v\ntext \"Hi\"\n", "expected [chatter NAME] with one '*' for the speaker's code"},
     };
-    expect_refused(cases);
+    expect_refused("sounds", cases);
 }
 
 TEST_F(DataBuilder, BrokenModelSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"model of no definition", "models.txt", "[model GHOST.3D]\n[node A]\n"},
-        {"model without nodes", "models.txt", "[model DUD.3D]\n"},
-        {"node parent given later", "models.txt", "[model DUD.3D]\n[node A]\n[node B]\nparent C\n[node C]\n"},
-        {"tag without a point", "models.txt", "[model DUD.3D]\n[node A]\ntag \"/COCKPIT\"\n"},
-        {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n"},
-        {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n"},
+        {"model of no definition", "models.txt", "[model GHOST.3D]\n[node A]\n", "no definition of objects.txt and no location of regions.txt uses the model GHOST.3D"},
+        {"model without nodes", "models.txt", "[model DUD.3D]\n", "the model DUD.3D has no node"},
+        {"node parent given later", "models.txt", "[model DUD.3D]\n[node A]\n[node B]\nparent C\n[node C]\n", "the parent node C is not given before it"},
+        {"tag without a point", "models.txt", "[model DUD.3D]\n[node A]\ntag \"/COCKPIT\"\n", "a tag is \"TEXT\" and one or more points X Y Z"},
+        {"bone of a plain model", "models.txt", "[model DUD.3D]\nbone a - 0 0 0\n[node A]\n", "only a skinned model has bones"},
+        {"flat box", "models.txt", "[model DUD.3D]\n[node A]\nsize 1 0 1\n", "\"size\" is three lengths above 0"},
     };
-    expect_refused(cases);
+    expect_refused("models", cases);
 }
 
 // Broken art sources stop the build the same way (a test of their own:
 // each case is a whole build).
 TEST_F(DataBuilder, BrokenArtSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"a label with a character of no glyph", "art/icons1.txt", "label 0 30 0 12 \"a\"\n"},
-        {"a label outside its sheet", "art/icons1.txt", "label 250 280 0 12 \"X\"\n"},
-        {"a glyph row of four pixels", "art/font.txt", "glyph % \"####\" \"...\" \"...\" \"...\" \"...\"\n"},
-        {"a flare without its glow", "art/flares.txt", "[flare flare9.bmp]\nsize 8\n"},
-        {"an icon of no known shape", "art/foot.txt", "icon x.tga spoon \"X\"\n"},
-        {"a portrait colour past 255", "art/portraits.txt", "portrait X.BMP 256 0 0 \"X\"\n"},
-        {"a portrait label too long", "art/portraits.txt", "portrait X.BMP 1 2 3 \"ABCDEFGHIJKLMNOPQ\"\n"},
+        {"a label with a character of no glyph", "art/icons1.txt", "label 0 30 0 12 \"a\"\n", "the label has a character without a glyph or does not fit its rectangle"},
+        {"a label outside its sheet", "art/icons1.txt", "label 250 280 0 12 \"X\"\n", "the rectangle does not lie inside the sheet"},
+        {"a glyph row of four pixels", "art/font.txt", "glyph % \"####\" \"...\" \"...\" \"...\" \"...\"\n", "a glyph row is three of '#' and '.'"},
+        {"a flare without its glow", "art/flares.txt", "[flare flare9.bmp]\nsize 8\n", "\"glow\" is missing"},
+        {"an icon of no known shape", "art/foot.txt", "icon x.tga spoon \"X\"\n", "the shape is none of pistol, rifle, heavy, launcher, grenade, mine, pack, armour"},
+        {"a portrait colour past 255", "art/portraits.txt", "portrait X.BMP 256 0 0 \"X\"\n", "\"portrait\" value 256 is no integer from 0 to 255"},
+        {"a portrait label too long", "art/portraits.txt", "portrait X.BMP 1 2 3 \"ABCDEFGHIJKLMNOPQ\"\n", "the label has a character without a glyph or does not fit the portrait"},
     };
-    expect_refused(cases);
+    expect_refused("art", cases);
 }
 
 // One build with three faults in the effect textures' source: each is
@@ -1058,13 +1108,9 @@ TEST_F(DataBuilder, EffectTexturesRefuseUnknownPrimitivesOddSizesAndRepeatedName
                    "[texture spark10.tga]\nsize 48\nsprite 1 1 0\n"
                    "[texture particle_fire1.tga]\nsize 32\nsprite 1 1 0\n");
     const fs::path work = src.path() / "work";
-    const std::string command = "'" + builder + "' '" + data.string() + "' '" + work.string() + "' 2>&1";
-    std::string output;
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) output.append(buffer, n);
-    EXPECT_NE(pclose(out), 0);
+    const builder_run run = run_builder_for_output({"--only", "art", data.string(), work.string()});
+    EXPECT_EQ(run.code, 1);
+    const std::string& output = run.output;
     const std::string file = "data/art/effects.txt:";
     for (const std::string& expected :
          {file + std::to_string(last + 4) + ": unknown primitive \"glimmer\"",
@@ -1076,28 +1122,28 @@ TEST_F(DataBuilder, EffectTexturesRefuseUnknownPrimitivesOddSizesAndRepeatedName
 
 TEST_F(DataBuilder, BrokenFrontendPicturesWriteNothing) {
     const broken_source cases[] = {
-        {"an unknown step", "frontend/shell.txt", "[picture x.bmp]\nsize 4 4\nsparkle 1\n"},
-        {"a set the device does not look in", "frontend/shell.txt", "[picture x.bmp]\nset RESLIB3\nsize 4 4\n"},
-        {"a text without its quotes", "frontend/shell.txt", "[picture x.bmp]\nsize 8 8\ntext 0 0 10 0xffffff left X\n"},
-        {"a picture twice in its set", "frontend/shell.txt", "[picture exit.bmp]\nsize 4 4\n"},
+        {"an unknown step", "frontend/shell.txt", "[picture x.bmp]\nsize 4 4\nsparkle 1\n", "unknown step \"sparkle\""},
+        {"a set the device does not look in", "frontend/shell.txt", "[picture x.bmp]\nset RESLIB3\nsize 4 4\n", "the set is RESLIB1A, RESLIB4 or RESLIB2"},
+        {"a text without its quotes", "frontend/shell.txt", "[picture x.bmp]\nsize 8 8\ntext 0 0 10 0xffffff left X\n", "\"text\" is X Y SIZE COLOUR ALIGN \"TEXT\""},
+        {"a picture twice in its set", "frontend/shell.txt", "[picture exit.bmp]\nsize 4 4\n", "RESLIB1A already holds exit.bmp (made from data/frontend/shell.txt)"},
     };
-    expect_refused(cases);
+    expect_refused("frontend-art", cases);
 }
 
 // Broken mission sources stop the build the same way (a test of their own:
 // each case is one whole build).
 TEST_F(DataBuilder, BrokenMissionSourcesWriteNothing) {
     const broken_source cases[] = {
-        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass GHOST\n"},
-        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CRAFT\n"},
-        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"VERGEZ\"]\nclass CARGO1\n"},
-        {"unknown action", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nwarp 1\n"},
-        {"operand out of range", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nflag1 300 self\n"},
-        {"open condition", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n"},
-        {"debris of no location", "missions/orrin.txt", "[debris \"Nowhere\"]\nitem 1 2 3 4 5\n"},
-        {"objective in no region", "missions/orrin.txt", "[objective 3]\nregion \"Nowhere\"\n"},
+        {"mission object of no class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass GHOST\n", "\"class\" names a class with a definition, not GHOST"},
+        {"mission object of an abstract class", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CRAFT\n", "\"class\" names a class with a definition, not CRAFT"},
+        {"mission id twice in a region", "missions/orrin.txt", "[object 2048 \"VERGEZ\"]\nclass CARGO1\n", "the region has mission id 2048 twice"},
+        {"unknown action", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nwarp 1\n", "no action is named warp"},
+        {"operand out of range", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nflag1 300 self\n", "flag1: operand 1 is out of range"},
+        {"open condition", "missions/orrin.txt", "[object 3000 \"VERGEZ\"]\nclass CARGO1\n[script]\nblock 0\non start\nif 3 1 0\n", "a condition is still open at the end of its handler"},
+        {"debris of no location", "missions/orrin.txt", "[debris \"Nowhere\"]\nitem 1 2 3 4 5\n", "a debris block is [debris \"LOCATION\"] of a location of regions.txt"},
+        {"objective in no region", "missions/orrin.txt", "[objective 3]\nregion \"Nowhere\"\n", "there is no region Nowhere"},
     };
-    expect_refused(cases);
+    expect_refused("missions", cases);
 }
 
 TEST_F(DataBuilder, ABaseNameOccursOncePerSetAndRegionsNeedNulspace) {
@@ -1106,16 +1152,20 @@ TEST_F(DataBuilder, ABaseNameOccursOncePerSetAndRegionsNeedNulspace) {
         fs::path data = copy_of_demo_data(src);
         fs::create_directories(data / "files" / "RESLIB1A");
         fs::copy_file(data / "setup.txt", data / "files" / "RESLIB1A" / "OBJCLASS.DAT");
-        EXPECT_EQ(run_builder(data, src.path() / "work"), 1);
+        expect_build_refused("a table given as a file too", "objects,files", data, src.path() / "work",
+                             "files/RESLIB1A/OBJCLASS.DAT", "RESLIB1A already holds objclass.dat");
     }
     {
         qvtest::TempDir src;
         fs::path data = copy_of_demo_data(src);
+        // The nulspace block alone goes: the regions after it stay.
         std::string regions = qvtest::read_file(data / "regions.txt");
-        regions.erase(regions.find("[region \"nulspace\"]"));
+        const size_t nulspace = regions.find("[region \"nulspace\"]");
+        ASSERT_NE(nulspace, std::string::npos);
+        regions.erase(nulspace, regions.find("[region", nulspace + 1) - nulspace);
         fs::remove(data / "regions.txt");
         src.write("data/regions.txt", regions);
-        EXPECT_EQ(run_builder(data, src.path() / "work"), 1);
+        expect_build_refused("no nulspace", "regions", data, src.path() / "work", "regions.txt", "NULLSPACE region not found");
     }
 }
 
@@ -1136,7 +1186,7 @@ TEST_F(DataBuilder, SetFoldersKeepOnlyWhatTheBuildMakesAndTheWorkingFolderKeepsT
     EXPECT_TRUE(fs::exists(work / "qvconfig.ini"));
 }
 
-TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
+TEST_F(DataBuilder, TheDemoProfilesLoad) {
     fs::path work = demo_and_parse_setup();
     {
         qvtest::ScopedCwd cwd(work);
@@ -1214,9 +1264,6 @@ TEST_F(DataBuilder, TheDemoProfileLoadsAndARebuildKeepsThePlayersOwn) {
         game_folder.clear();
         gamedata_free();
     }
-    dir.write("work/save/player0.sgd", "the player's own progress");
-    ASSERT_EQ(run_builder(demo_data, work), 0);
-    EXPECT_EQ(qvtest::read_file(work / "save" / "player0.sgd"), "the player's own progress");
 }
 
 // The demo carrier's reactor powers its weapons, its turret array and its

@@ -177,4 +177,32 @@ TEST(ObjectHelpers, SoundVelocityAndExtrapolatedPositions) {
     dynamics_import = {};
 }
 
+// The frame's velocity is the newest motion record's, which only a mastered
+// copy keeps apart from its own velocity (the smoothing turns the copy's
+// velocity between messages; the record holds what its master sent).
+TEST(ObjectHelpers, TheFrameVelocityOfAMasteredCopyIsWhatItsMasterLastSent) {
+    struct row {
+        bool multiplayer;
+        uint32_t flags;
+        bool in_transit;
+        double expected_x;
+    };
+    const bool saved = multiplayer_program;
+    for (const row& c : {row{false, object_is_dynamic | object_remote, false, 10}, row{true, object_is_dynamic, false, 10},
+                         row{true, object_is_dynamic | object_remote, false, 7},
+                         row{true, object_is_dynamic | object_remote, true, 10}}) {
+        multiplayer_program = c.multiplayer;
+        auto d = std::make_unique<dynamic>();
+        d->flags = c.flags;
+        d->velocity = vec3d(10, 20, 30);
+        motion_blend newest = d->blends[0];
+        newest.velocity = vec3d(7, 8, 9);
+        d->blends[0] = newest;
+        if (c.in_transit) d->transit = platform::handle32{1};
+        EXPECT_EQ(d->frame_velocity(5000).x, c.expected_x) << c.multiplayer << " " << c.flags << " " << c.in_transit;
+        d->transit = {};
+    }
+    multiplayer_program = saved;
+}
+
 }  // namespace

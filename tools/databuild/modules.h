@@ -2,10 +2,13 @@
 // The builder's modules: each turns one kind of source in data/ into the
 // files of the working folder. A new kind of file is one more module: a
 // function below, its .cpp, and a line in the table of modules.cpp.
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tools/databuild/output.h"
 #include "tools/databuild/source.h"
@@ -32,11 +35,20 @@ using module_fn = void (*)(build_context&);
 struct module_entry {
     const char* name;
     module_fn run;
+    // The modules whose files this one reads back or checks against; all
+    // that run before it when `after_all` is set.
+    std::array<const char*, 3> needs{};
+    bool after_all = false;
 };
 
 // In the order they run: the set list comes first, since the others put
 // their files into its sets.
 std::span<const module_entry> modules();
+
+// The modules a build of only `wanted` runs, in their order: the set list,
+// the wanted ones and what they need. Nothing when a name is no module.
+std::optional<std::vector<const module_entry*>> modules_for(const std::vector<std::string>& wanted,
+                                                           std::string* unknown);
 
 void build_setup(build_context& ctx);      // setup.txt: qvsetup.ini and the resource sets
 void build_languages(build_context& ctx);  // text/*.txt: the language files

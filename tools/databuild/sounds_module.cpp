@@ -4,7 +4,9 @@
 // read back by the game's sound-file reader before it is kept.
 #include <cctype>
 #include <cmath>
-#include <future>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <map>
 #include <cstdint>
 #include <random>
@@ -134,10 +136,25 @@ bool plays(const std::string& bytes) {
     return platform::sound_file_probe(bytes.data(), bytes.size(), info) && info.frames > 0;
 }
 
+// A file of sounds.txt, kept in the file's order until every block is read.
+// Speech is read only when the build has no error: a failed build writes
+// nothing, so its speech would be thrown away.
+struct made_sound {
+    std::string where;  // the block, for messages
+    std::string set;    // the resource set; empty for music, a file of the working folder
+    std::string name;
+    std::optional<std::string> bytes;
+    bool speech = false;  // the bytes are espeak-ng's reading of `text`
+    std::string text;
+    int64_t speed = 160;
+    speaker_voice voice;
+    std::string unread;  // the message when espeak-ng gives nothing that plays
+};
+
 // [chatter PATTERN]: the text spoken by every speaker of a set, one file each,
 // the pattern's '*' replaced by the speaker's code.
 void build_chatter(build_context& ctx, const source_doc& doc, const source_block& block,
-                   const std::map<std::string, std::vector<speaker_voice>>& voice_sets) {
+                   const std::map<std::string, std::vector<speaker_voice>>& voice_sets, std::vector<made_sound>& made) {
     field_set f(doc, block.fields, block.line, ctx.diag);
     const std::string set = f.text("set", "RESLIB5A");
     const std::string text = f.text("text", "", true);
@@ -163,22 +180,27 @@ void build_chatter(build_context& ctx, const source_doc& doc, const source_block
         f.error("set " + set + " is not a resource set of setup.txt");
         return;
     }
-    // A failed build writes nothing: its speech would be thrown away.
-    if (ctx.diag.failed()) return;
-    // Each speaker is a program run of its own: they read side by side, and
-    // their files join the set in the speakers' order.
-    std::vector<std::future<std::optional<std::string>>> readings;
-    for (const speaker_voice& v : speakers->second)
-        readings.push_back(std::async(std::launch::async, [&text, speed, v] { return speak(text, speed, v); }));
-    for (size_t i = 0; i < readings.size(); ++i) {
-        const std::string name = pattern.substr(0, star) + speakers->second[i].code + pattern.substr(star + 1);
-        std::optional<std::string> bytes = readings[i].get();
-        if (!bytes || !plays(*bytes)) {
-            f.error("espeak-ng could not read the text for " + name + " (is espeak-ng installed?)");
-            continue;
-        }
-        ctx.out.add_to_set(set, name, std::move(*bytes), doc.where(block.line));
+    for (const speaker_voice& v : speakers->second) {
+        const std::string name = pattern.substr(0, star) + v.code + pattern.substr(star + 1);
+        made.push_back({doc.where(block.line), set, name, std::nullopt, true, text, speed, v,
+                        "espeak-ng could not read the text for " + name + " (is espeak-ng installed?)"});
     }
+}
+
+// Reads every queued speech with espeak-ng, a few programs side by side.
+void read_speech(std::vector<made_sound>& made) {
+    std::vector<made_sound*> queue;
+    for (made_sound& m : made)
+        if (m.speech) queue.push_back(&m);
+    std::atomic<size_t> next{0};
+    auto reader = [&] {
+        for (size_t i; (i = next++) < queue.size();)
+            queue[i]->bytes = speak(queue[i]->text, queue[i]->speed, queue[i]->voice);
+    };
+    const size_t width = std::min<size_t>(queue.size(), std::max(2u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < width; ++i) readers.emplace_back(reader);
+    for (std::thread& t : readers) t.join();
 }
 
 }  // namespace
@@ -212,11 +234,12 @@ void build_sounds(build_context& ctx) {
         if (!voice_sets.emplace(block.header[0].text, std::move(speakers)).second)
             f.error("the speaker set " + block.header[0].text + " is defined twice");
     }
+    std::vector<made_sound> made;
     for (const source_block& block : doc->blocks) {
         std::string where = doc->where(block.line);
         if (block.kind == "voices") continue;
         if (block.kind == "chatter") {
-            build_chatter(ctx, *doc, block, voice_sets);
+            build_chatter(ctx, *doc, block, voice_sets, made);
             continue;
         }
         if ((block.kind != "tone" && block.kind != "speech" && block.kind != "music") || block.header.size() != 1) {
@@ -225,40 +248,47 @@ void build_sounds(build_context& ctx) {
         }
         std::string name = block.header[0].text;
         field_set f(*doc, block.fields, block.line, ctx.diag);
-        std::optional<std::string> bytes;
-        std::string set;
+        made_sound m;
+        m.where = where;
+        m.name = name;
         if (block.kind == "speech") {
-            set = f.text("set", "RESLIB5A");
-            std::string text = f.text("text", "", true);
-            int64_t speed = f.integer("speed", 80, 450, 160);
-            if (!is_plain_text(text, 200)) {
-                f.error("text must be printable ASCII of at most 200 characters");
-            } else if (!text.empty() && !ctx.diag.failed()) {
-                bytes = speak(text, speed);
-                if (!bytes) ctx.diag.error(where, "espeak-ng could not read the text (is espeak-ng installed?)");
-            }
-        } else {
-            if (block.kind == "tone") set = f.text("set", "RESLIB5A");
-            std::optional<std::vector<int16_t>> pcm = synthesize(f);
-            if (pcm && block.kind == "tone") {
-                bytes = platform::sound_encode_wav(pcm->data(), pcm->size(), tone_rate, 1);
-            } else if (pcm) {
-                bytes = platform::sound_encode_ogg(pcm->data(), pcm->size(), tone_rate, 1);
-                if (!bytes) ctx.diag.error(where, "the music could not be encoded");
-            }
-        }
-        f.finish();
-        if (!bytes) continue;
-        if (!plays(*bytes)) {
-            ctx.diag.error(where, "the sound made for " + name + " does not read back");
+            m.set = f.text("set", "RESLIB5A");
+            m.text = f.text("text", "", true);
+            m.speed = f.integer("speed", 80, 450, 160);
+            m.speech = true;
+            m.unread = "espeak-ng could not read the text (is espeak-ng installed?)";
+            if (!is_plain_text(m.text, 200)) f.error("text must be printable ASCII of at most 200 characters");
+            f.finish();
+            if (is_plain_text(m.text, 200) && !m.text.empty()) made.push_back(std::move(m));
             continue;
         }
-        if (block.kind == "music") {
-            ctx.out.add_working("soundfx/music/" + name, std::move(*bytes), where);
-        } else if (!ctx.out.find_set(set)) {
-            ctx.diag.error(where, "set " + set + " is not a resource set of setup.txt");
+        if (block.kind == "tone") m.set = f.text("set", "RESLIB5A");
+        std::optional<std::vector<int16_t>> pcm = synthesize(f);
+        if (pcm && block.kind == "tone") {
+            m.bytes = platform::sound_encode_wav(pcm->data(), pcm->size(), tone_rate, 1);
+        } else if (pcm) {
+            m.bytes = platform::sound_encode_ogg(pcm->data(), pcm->size(), tone_rate, 1);
+            if (!m.bytes) ctx.diag.error(where, "the music could not be encoded");
+        }
+        f.finish();
+        if (m.bytes) made.push_back(std::move(m));
+    }
+
+    if (!ctx.diag.failed()) read_speech(made);
+    for (made_sound& m : made) {
+        if (m.speech && ctx.diag.failed() && !m.bytes) continue;  // not read: the build has failed
+        if (!m.bytes || !plays(*m.bytes)) {
+            ctx.diag.error(m.where, m.speech && !m.bytes ? m.unread
+                                    : m.voice.code.empty() ? "the sound made for " + m.name + " does not read back"
+                                                           : m.unread);
+            continue;
+        }
+        if (m.set.empty()) {
+            ctx.out.add_working("soundfx/music/" + m.name, std::move(*m.bytes), m.where);
+        } else if (!ctx.out.find_set(m.set)) {
+            ctx.diag.error(m.where, "set " + m.set + " is not a resource set of setup.txt");
         } else {
-            ctx.out.add_to_set(set, name, std::move(*bytes), where);
+            ctx.out.add_to_set(m.set, m.name, std::move(*m.bytes), m.where);
         }
     }
 }
