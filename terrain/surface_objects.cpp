@@ -14,6 +14,7 @@
 #include "render/render.h"
 #include "terrain/ded2/definitions.h"
 #include "terrain/ded2/engine_state.h"
+#include "terrain/ded2/heights.h"
 #include "terrain/ded2/placement.h"
 #include "terrain/ded2/scenes.h"
 #include "terrain/surface_link.h"
@@ -103,21 +104,29 @@ void planet_keep_alive(platform::handle32 h) {
     if (ti_tag* tag = ti_tag_from_handle(o->keyed_record)) tag->keep_alive();
 }
 
-// The portal members of scene group `name` (".3dg" appended) placed at the
+// The portal members of scene group `item` (".3dg" appended) placed at the
 // site; false when the file yields no group.
-bool planet_group_portals(const ded2Site& site, const char* name, int& count, vec3d* positions, int capacity) {
+bool planet_group_portals(const ded2Site& site, const ded2SceneItem& item, int& count, vec3d* positions,
+                          int capacity) {
     if (djp_class < 0 || size_t(djp_class) >= object_class_list.size() || !ded2CurrentPlanet) return false;
-    const std::string file = std::string(name) + ".3dg";
+    const std::string file = std::string(item.def->name) + ".3dg";
     object_group* group = group_from_model(file.c_str());
     if (!group) return false;
     const double half = planet_half(*ded2CurrentPlanet);
+    // The group stands where its placement puts it: on the ground under the
+    // item (at sea level over water, unless the scene may stand below it)
+    // and the item's height above that. A portal listed at height 0 would
+    // send the player under the ground or up into the air.
+    float ground = ded2HeightAt(site.x + item.x, site.z + item.z);
+    if (site.scene->flags != 1 && ground < 0) ground = 0;
+    const double base = double(ground) + double(item.y);
     const std::string& portal = object_class_list[size_t(djp_class)].name;
     for (object_core* m = static_cast<object_core*>(head_resolve(group->statics)); m;
          m = static_cast<object_core*>(head_resolve(m->next))) {
         const object_group* model = group_from_handle(m->group);
         if (!model || !platform::equal_nocase(model->name.c_str(), portal.c_str())) continue;
         if (count < 0 || count >= capacity) return true;
-        positions[count++] = vec3d_add(vec3d(half - site.z, site.x - half, 0), m->transform.origin);
+        positions[count++] = vec3d_add(vec3d(half - site.z, site.x - half, base), m->transform.origin);
     }
     return true;
 }
@@ -461,7 +470,7 @@ void planet_keep_referenced_ti_tags(dynamic* d) {
 void ded2_site_portal_positions(const ded2Site* site, int& count, vec3d* positions, int capacity) {
     if (!site || !site->scene || !positions) return;
     for (const ded2SceneItem* item = site->scene->items; item; item = item->next)
-        if (item->def && planet_group_portals(*site, item->def->name, count, positions, capacity)) return;
+        if (item->def && planet_group_portals(*site, *item, count, positions, capacity)) return;
 }
 
 void ded2_local_portal_positions(const vec3d& position, int& count, vec3d* positions, int capacity) {

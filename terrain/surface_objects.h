@@ -88,8 +88,9 @@ void planet_surface_texts_reset();
 void planet_keep_referenced_ti_tags(dynamic* object);
 
 // The portal objects (class "DJP.3D") of a site's scene groups: their
-// game positions appended at `count`, which grows by one each, never past
-// `capacity`.
+// game positions (at the height their group's placement gives them: the
+// ground under the scene item, held at sea level, plus the item's height)
+// appended at `count`, which grows by one each, never past `capacity`.
 void ded2_site_portal_positions(const ded2Site* site, int& count, vec3d* positions, int capacity);
 // The same for every site of the loaded planet whose scene covers `position`.
 void ded2_local_portal_positions(const vec3d& position, int& count, vec3d* positions, int capacity);

@@ -13,9 +13,11 @@
 #include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
+#include "frontend/frontend.h"
 #include "game/game.h"
 #include "hud/hud.h"
 #include "platform/platform.h"
+#include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "tests/game/support/cockpit_window.h"
@@ -115,6 +117,83 @@ TEST_F(NavDisplayWindow, TheFightersWaypointListShowsDistancesAndTheCurrentWaypo
     EXPECT_GT(changed(without, with, sx - 12, sy - 12, sx + 12, sy + 12), 8) << sx << "," << sy;
     // Away from both, the two pictures agree.
     EXPECT_LT(changed(without, with, right + 40, top, right + 120, bottom), 20);
+}
+
+// The carrier's course to Vashti, picked on the navigation computer's map:
+// the route crosses Calder, so the route page counts two legs, the Calder
+// Gate's first, and names Calder's gate on to Vashti as the one after. A
+// probe launched from the first pod (the Launch row of its menu) is then on
+// the probe link: its region and launch time where dashes stood.
+TEST_F(NavDisplayWindow, TheCarriersCourseToVashtiHasTwoLegsAndALaunchedProbeIsOnTheLink) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    craft_record* carrier = craft_record_of(player_craft);
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_TRUE(carrier->kind_carrier);
+    hud_hidden = 0;
+    nav_display_on(*carrier) = 1;
+    nav_page(*carrier) = 1;
+    ASSERT_EQ(frame(), 1);
+    EXPECT_TRUE(hud_route_lines(*carrier).empty());
+    const gpu::decoded_image no_route = shot();
+
+    fe_stand_in_player = [](int screen) {
+        if (screen != screen_navigation) return int(screen_3d_view);
+        if (const nav_region* vashti = navitron_region_by_name("VASHTI")) {
+            fe_click_x = navitron_view_x + navitron_region_x(*vashti) - int(navitron_scroll_x);
+            fe_click_y = navitron_view_y + navitron_region_y(*vashti) - int(navitron_scroll_y);
+            navitron_pick_destination();
+        }
+        return int(screen_3d_view);
+    };
+    active_screen = screen_navigation;
+    const int picked = frame();
+    fe_stand_in_player = nullptr;
+    ASSERT_EQ(picked, 1);
+    const region* vashti = region_find("VASHTIZ");
+    const region* calder = region_find("DEEPZ");
+    ASSERT_NE(vashti, nullptr);
+    ASSERT_NE(calder, nullptr);
+    ASSERT_EQ(int(player_craft->goal_region), int(vashti->index));
+
+    nav_page(*carrier) = 1;
+    ASSERT_EQ(frame(), 1);
+    EXPECT_EQ(int(nav_leg_count(*carrier)), 2);
+    std::vector<nav_line> lines = hud_route_lines(*carrier);
+    ASSERT_EQ(lines.size(), 9u);
+    const std::string of_two = std::string(" ") + msgtree_lookup("HUD_W_OF") + " 2";
+    EXPECT_EQ(lines[0].text, msgtree_lookup("HUD_W_WAYPOINT") + std::string(" 1") + of_two);
+    EXPECT_EQ(lines[7].text, region_display_name(vashti->name()));  // where the last jump leads
+    const gpu::decoded_image route = shot();
+    const int sw = scene_screen_width(), sh = scene_screen_height();
+    EXPECT_GT(changed(no_route, route, 0, sh / 2, sw / 3, sh), 50) << "the route page did not change";
+    // The next leg is the one taken in Calder.
+    set_nav_selected_leg(*carrier, 1);
+    lines = hud_route_lines(*carrier);
+    EXPECT_EQ(lines[0].text, msgtree_lookup("HUD_W_WAYPOINT") + std::string(" 2") + of_two);
+    EXPECT_EQ(lines[3].text, region_display_name(calder->name()));
+
+    // A probe from the first pod, launched from its menu.
+    nav_page(*carrier) = 3;
+    selected_probe_slot(*carrier) = 0;
+    const std::vector<std::string> idle = hud_probe_lines(*carrier, 0);
+    ASSERT_EQ(idle.size(), 8u);
+    EXPECT_NE(idle[1].find(": ---"), std::string::npos) << idle[1];
+    menu_probe_index = 0;
+    popup_menu_chain = menu_probe_orders(nullptr, 0);
+    ASSERT_NE(popup_menu_chain, nullptr);
+    const int launch = qvtest::menu_row_named(popup_menu_chain, platform::upper_ascii(msgtree_lookup("MENU_GEN_LAUNCH")));
+    ASSERT_GT(launch, 0);
+    click(qvtest::menu_row(popup_menu_chain, launch));
+    const int32_t state = carrier->probes[0].state;  // a packed field
+    EXPECT_EQ(state, 2);
+    ASSERT_NE(dynamic_resolve(carrier->probes[0].object), nullptr);
+    ASSERT_EQ(frame(), 1);
+    const std::vector<std::string> linked = hud_probe_lines(*carrier, 0);
+    ASSERT_EQ(linked.size(), 8u);
+    const region* here = region_from_handle(player_craft->region);
+    ASSERT_NE(here, nullptr);
+    EXPECT_NE(linked[1].find(region_display_name(here->name())), std::string::npos) << linked[1];
+    EXPECT_EQ(linked[3].find(": ---"), std::string::npos) << linked[3];  // the launch date
 }
 
 }  // namespace

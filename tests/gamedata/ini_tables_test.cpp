@@ -114,8 +114,8 @@ TEST_F(IniTables, TheDemoTablesLoadAtStartUp) {
     EXPECT_EQ(item_row(462), nullptr);
     EXPECT_EQ(item_row(-1), nullptr);
 
-    EXPECT_EQ(nav_systems.size(), 2u);
-    EXPECT_EQ(nav_regions.size(), 3u);
+    EXPECT_EQ(nav_systems.size(), 3u);
+    EXPECT_EQ(nav_regions.size(), 4u);
     ASSERT_EQ(nav_points.size(), 5u);
     // Place i and base i belong together; the table ends with an empty entry.
     ASSERT_EQ(base_table.size(), nav_points.size() + 1);

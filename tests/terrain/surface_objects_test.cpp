@@ -426,6 +426,41 @@ TEST_F(SurfaceObjects, PortalsTakeSuccessiveClassEntriesWithinTheTableAndListUpT
     EXPECT_EQ(count, planet_portal_capacity);
 }
 
+// A listed portal stands where its pad is made: on the ground under the
+// scene item, at sea level over water (unless the scene may stand below it),
+// raised by the item's height and the member's own offset.
+TEST_F(SurfaceObjects, PortalsAreListedAtTheirGroupsGroundHeight) {
+    scene_group("GATES.3DG", {{"DJP.3D", vec3d(1, 0, 2)}});
+    ded2Scene* scene = ded2FindScene("SITE_DEPOT");
+    ASSERT_EQ(scene->addItem("GATES", 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    ded2ObjectDef gates;
+    std::strcpy(gates.name, "GATES");
+    scene->items->def = &gates;
+    const ded2Site* depot = planet_site_at(game(254800, 254800), ded2CurrentPlanet);
+    ASSERT_NE(depot, nullptr);
+    struct row {
+        float ground, item_y;
+        int scene_flags;
+        double height;
+    } rows[] = {{120, 0, 0, 122}, {120, 5, 0, 127}, {-30, 0, 0, 2}, {-30, 0, 1, -28}};
+    const int kept_flags = scene->flags;
+    for (const row& r : rows) {
+        for (auto& column : ded2Cells)
+            for (ded2Cell& cell : column) cell.height = r.ground;
+        scene->items->y = r.item_y;
+        scene->flags = r.scene_flags;
+        vec3d out[planet_portal_capacity];
+        int count = 0;
+        ded2_site_portals(depot, count, out);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(V(out[0].z), r.height) << "ground " << r.ground << " item " << r.item_y << " flags " << r.scene_flags;
+        EXPECT_EQ(V(out[0].x), game(254800, 254800).x + 1);
+    }
+    scene->flags = kept_flags;
+    for (auto& column : ded2Cells)
+        for (ded2Cell& cell : column) cell.height = 0;
+}
+
 TEST_F(SurfaceObjects, ReferencedObjectsKeepTheirTagsAlive) {
     place({at(&hut_def, 1), at(&hut_def, 2), at(&hut_def, 3)});
     dynamic* goal = dynamic_resolve(tag(1, 0)->object);

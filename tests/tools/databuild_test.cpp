@@ -266,6 +266,7 @@ TEST_F(DataBuilder, TheClassDefinitionAndRegionFilesLoadWithTheReaders) {
     };
     EXPECT_TRUE(jumps_to(space[0], space[1]));
     EXPECT_TRUE(jumps_to(space[1], space[0]));
+    EXPECT_TRUE(jumps_to(space[1], space[2]));  // Calder to Vashti
     EXPECT_TRUE(jumps_to(space[2], space[1]));  // Vashti to Calder
     EXPECT_TRUE(jumps_to(space[3], space[2]));  // Kestrel to Vashti
 }

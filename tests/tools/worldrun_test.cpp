@@ -147,10 +147,10 @@ TEST_F(WorldRun, RestartsTheDemoWorldInBothLayouts) {
         EXPECT_NE(r.log.find("Lantern Hold to all craft"), std::string::npos);
         // Every region loaded with its statics; the mission objects made.
         EXPECT_NE(r.dump.find("region 0 VERGEZ: loaded 1 surface 0 locations 3 statics 3 wings 0"), std::string::npos);
-        EXPECT_NE(r.dump.find("region 1 DEEPZ: loaded 1 surface 0 locations 6 statics 6 wings 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 1 DEEPZ: loaded 1 surface 0 locations 7 statics 7 wings 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 2 nulspace: loaded 1"), std::string::npos);
         // The second quadrant's two regions.
-        EXPECT_NE(r.dump.find("region 6 Vashti: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
+        EXPECT_NE(r.dump.find("region 6 VASHTIZ: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
         EXPECT_NE(r.dump.find("region 7 Kestrel: loaded 1 surface 0 locations 1 statics 1"), std::string::npos);
         for (const char* object : {"\"Lantern Hold\" class LANTERN_DEPOT", "\"Raider One\" class SKEWER",
                                    "\"Raider Two\" class SKEWER", "\"Lost Cargo\" class CARGO1",
@@ -853,8 +853,9 @@ std::vector<surface_tag> surface_tags(const std::string& log) {
 
 TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
     // Profile 1 starts in a ground vehicle at the outpost of Orrin Prime: the
-    // outpost's group (members 1-3 of scene item 0) and its single cargo pod
-    // (item 1) stand as objects of the surface, the craft at the site.
+    // outpost's group (members 1-3 of scene item 0, and its two jump pads,
+    // 4 and 5) and its single cargo pod (item 1) stand as objects of the
+    // surface, the craft at the site.
     const run_result r = run("qvrn", 10, "outpost", "--terrain --profile 1");
     ASSERT_EQ(r.code, 0) << r.log;
     EXPECT_NE(r.log.find("Surface start (scene waypoint)"), std::string::npos) << r.log;
@@ -871,6 +872,8 @@ TEST_F(WorldRun, TheOutpostStandsOnTheGroundAndALostBuildingStaysDown) {
     } wanted[] = {{0, 1, "TER/MIL Dropped cargo"},
                   {0, 2, "TER/MIL Cargo pod"},
                   {0, 3, "TER/MIL Lantern Depot"},
+                  {0, 4, "TER/MIL Transporter pad  "},
+                  {0, 5, "TER/MIL Transporter pad B"},
                   {1, 0, "TER/COL Cargo pod"}};
     ASSERT_EQ(tags.size(), std::size(wanted)) << r.log;
     for (const want& w : wanted) {
