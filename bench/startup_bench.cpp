@@ -2,8 +2,12 @@
 // the program log: the dedicated server, and the single-player program in a
 // window (`qvrn -w1`, on SDL's offscreen video and Mesa's software GL unless
 // SDL_VIDEODRIVER says otherwise), against starting and ending /bin/true.
+// Each start is timed on its own and a /bin/true run follows it, untimed, so
+// the counters give the medians of both from the same minutes (median_ms,
+// true_median_ms): the goal for qvrn is a median of 0.5 s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -45,6 +50,31 @@ const fs::path& demo_folder() {
     return data.dir;
 }
 
+using steady = std::chrono::steady_clock;
+
+double ms_since(steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(steady::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The peer of one start: /bin/true started and waited for, in milliseconds.
+double true_run_ms() {
+    const steady::time_point start = steady::now();
+    platform::wait_process(platform::start_process({"/bin/true"}));
+    return ms_since(start);
+}
+
+// The medians of the starts and of their /bin/true peers.
+void report_medians(benchmark::State& state, const std::vector<double>& starts, const std::vector<double>& trues) {
+    state.counters["median_ms"] = median(starts);
+    state.counters["true_median_ms"] = median(trues);
+}
+
 bool log_says_ready(const fs::path& log) {
     std::ifstream in(log);
     std::stringstream text;
@@ -60,17 +90,22 @@ void BM_server_startup_to_init_completed(benchmark::State& state) {
     }
     fs::current_path(dir);
     std::string program = (build_folder() / "programs/qvrnmp").string();
+    std::vector<double> starts, trues;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(dir / "qvsdebug.log");
         state.ResumeTiming();
+        const steady::time_point start = steady::now();
         platform::process p = platform::start_process({program, "-s", "-console", "-l2"});
         while (!log_says_ready(dir / "qvsdebug.log")) platform::sleep_ms(1);
+        starts.push_back(ms_since(start));
         state.PauseTiming();
         platform::request_quit(p);
         platform::wait_process(p);
+        trues.push_back(true_run_ms());
         state.ResumeTiming();
     }
+    report_medians(state, starts, trues);
 }
 BENCHMARK(BM_server_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -86,10 +121,12 @@ void BM_qvrn_startup_to_init_completed(benchmark::State& state) {
     setenv("LP_NUM_THREADS", "2", 0);
     fs::current_path(dir);
     std::string program = (build_folder() / "programs/qvrn").string();
+    std::vector<double> starts, trues;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(dir / "qvdebug.log");
         state.ResumeTiming();
+        const steady::time_point start = steady::now();
         platform::process p = platform::start_process({program, "-w1", "-d1", "-x"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!log_says_ready(dir / "qvdebug.log")) {
@@ -101,11 +138,14 @@ void BM_qvrn_startup_to_init_completed(benchmark::State& state) {
             }
             platform::sleep_ms(1);
         }
+        starts.push_back(ms_since(start));
         state.PauseTiming();
         platform::request_quit(p);
         platform::wait_process(p);
+        trues.push_back(true_run_ms());
         state.ResumeTiming();
     }
+    report_medians(state, starts, trues);
 }
 BENCHMARK(BM_qvrn_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -137,13 +137,18 @@ void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects) {
     double best_distance = double(int64_t(1) << 60);
     dynamic* best = nullptr;
     crash_contact_record found;
+    // The launcher found once by its handle: asking each object for its own
+    // handle is a table lookup per object, and every shot scans them all.
+    const object_head* home = head_resolve(shot.home);
     for (dynamic* x : objects) {
         ++crash_contact.pair_tests;
-        if (head_handle(x) == shot.home || x->life != life_active) continue;
+        if (static_cast<const object_head*>(x) == home || x->life != life_active) continue;
+        // The boxes first: most objects are far from the shot's path, and
+        // the class tests below look the definition up.
+        if (!crash_boxes_overlap(path, crash_tick_box(x->collision_start, x->tick_start, 1.1 * x->radius))) continue;
         const int type = crash_class_type(*x);
         if (type == 4 && (shot.flags & 0x200000)) continue;  // this shot passes through cargo
         if (crash_is_weapon(*x) && type != 10) continue;
-        if (!crash_boxes_overlap(path, crash_tick_box(x->collision_start, x->tick_start, 1.1 * x->radius))) continue;
         const double distance = crash_distance_sq(x->position, shot.collision_start);
         if (distance > best_distance) continue;
         ++crash_contact.detailed_tests;

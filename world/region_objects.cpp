@@ -269,6 +269,9 @@ void region::purge_dead(bool keep_wrecks) {
         }
     }
 
+    // Spent shots likewise: unlinked in the walk, then forgotten together in
+    // one walk of the world (a walk per shot grew with shots times objects).
+    std::vector<object_core*> spent;
     object_core* shot_before = nullptr;
     object_core* shot = core_resolve(shots);
     while (shot) {
@@ -282,9 +285,12 @@ void region::purge_dead(bool keep_wrecks) {
         else shots = shot->next;
         shot->next = {};
         if (object_group* g = group_from_handle(group)) --g->object_count;
-        forget_dynamic(shot, true);
-        delete shot;
+        spent.push_back(shot);
         shot = core_resolve(shot_before ? shot_before->next : shots);
+    }
+    if (!spent.empty()) {
+        forget_dynamics(spent);
+        for (object_core* o : spent) delete o;
     }
     if (program_log && ++list_side(*this).purges_unchecked >= purges_per_cycle_check) check_cycles();
 }

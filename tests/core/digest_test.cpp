@@ -33,6 +33,9 @@ TEST(Md5, PassesTheRfc1321TestSuite) {
          "57EDF4A22BE3C955AC49DA2E2107B67A"},
     };
     for (const Case& c : cases) EXPECT_EQ(md5_hex(c.input), c.digest) << '"' << c.input << '"';
+    // Many blocks, so a fault that only shows once the state has carried
+    // across blocks shows too.
+    EXPECT_EQ(md5_hex(std::string(1000000, 'a')), "7707D6AE4E027C70EEA2A935C2296F21");
 }
 
 TEST(Md5, PiecesOfAnySizeGiveTheDigestOfTheWhole) {
