@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/demo_data.h"
+#include "bench/frames_beside_bare.h"
 #include "bench/gl_bench_device.h"
 #include "bench/one_region.h"
 #include "core/core.h"
@@ -64,11 +65,6 @@ struct bare_sprites {
     }
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // The demo's resource sets (its textures and rock models), opened once.
 bool demo_sets() {
     static const bool open = qvbench::open_demo_sets(qvbench::demo_folder("effects"));
@@ -91,14 +87,7 @@ void BM_EffectsPassBesideBareSprites(benchmark::State& state) {
     scene_host_hooks.screen_width = &w;
     scene_host_hooks.screen_height = &h;
     palette_load(0);
-    // The eye at the origin looking along +z, 60 degrees across.
-    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
-    zrMatrix projection, identity;
-    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
-    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
-    gfx->setPM(&projection);
-    gfx->setWVM(&identity);
-    gfx->setMWM(&identity);
+    qvbench::view_along_z(kWidth, kHeight);
 
     {
         qvbench::one_region world;
@@ -165,32 +154,7 @@ void BM_EffectsPassBesideBareSprites(benchmark::State& state) {
             gfx->flip(0, 0, 0);
             device->finish();
         };
-        constexpr int kBlock = 8;
-        std::vector<double> ours, theirs;
-        auto bare_block = [&] {
-            bare.frame();
-            for (int k = 0; k < kBlock; ++k) theirs.push_back(bare.frame());
-            deviceContext.restore();
-            frame();
-        };
-        bare_block();
-        int inBlock = 0;
-        for (auto _ : state) {
-            if (inBlock == kBlock) {
-                bare_block();
-                inBlock = 0;
-            }
-            const double start = platform::seconds_now();
-            frame();
-            const double seconds = platform::seconds_now() - start;
-            state.SetIterationTime(seconds);
-            ours.push_back(seconds);
-            ++inBlock;
-        }
-        const double mine = median(ours), bare_median = median(theirs);
-        state.counters["pass_frame_ms"] = mine * 1000;
-        state.counters["bare_sprites_ms"] = bare_median * 1000;
-        state.counters["ratio_to_bare_sprites"] = bare_median > 0 ? mine / bare_median : 0;
+        qvbench::frames_beside_bare(state, frame, bare, deviceContext, "pass_frame_ms");
         state.counters["sprites"] = kSprites;
         for (dynamic* host : hosts)
             while (impact_mark* m = impact_mark_from_handle(host->impact_marks)) {

@@ -2,6 +2,7 @@
 // What the benchmarks that draw through GfxD3D on Mesa's software renderer
 // share: the offscreen video, a device on an offscreen window made the
 // renderer while it lives, and the bare OpenGL loop they compare with.
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -64,6 +65,19 @@ inline double bare_triangles_frame_seconds(int w, int h, int triangles) {
     double start = platform::seconds_now();
     for (int i = 0; i < frames; ++i) bare.triangles_frame(xy.data(), triangles);
     return (platform::seconds_now() - start) / frames;
+}
+
+// The effect benchmarks' view: the eye at the origin looking along +z, 60
+// degrees across a w x h picture, near 1 and far 1000; the renderer's
+// projection set and its view and world matrices the identity.
+inline void view_along_z(int w, int h) {
+    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * float(w) / float(h);
+    zrMatrix projection, identity;
+    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
+    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
+    gfx->setPM(&projection);
+    gfx->setWVM(&identity);
+    gfx->setMWM(&identity);
 }
 
 }  // namespace qvbench

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/demo_data.h"
+#include "bench/frames_beside_bare.h"
 #include "bench/gl_bench_device.h"
 #include "core/core.h"
 #include "effects/effects.h"
@@ -95,46 +96,7 @@ struct bare_sprites {
     }
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// The device's frames and the bare loop's taken in turn, in blocks of
-// kBlock, so that the machine's load weighs on both alike; the first frame
-// after each change of context is not counted (Mesa revalidates the
-// context's state then). The iteration's time is the device's frame, the
-// counters the medians and their ratio.
-template <class Frame>
-void frames_beside_bare(benchmark::State& state, Frame device_frame, bare_sprites& bare,
-                        const gpu::current_gl_context& device_context, const char* counter) {
-    constexpr int kBlock = 8;
-    std::vector<double> ours, theirs;
-    auto bare_block = [&] {
-        bare.frame();
-        for (int k = 0; k < kBlock; ++k) theirs.push_back(bare.frame());
-        device_context.restore();
-        device_frame();
-    };
-    bare_block();
-    int inBlock = 0;
-    for (auto _ : state) {
-        if (inBlock == kBlock) {
-            bare_block();
-            inBlock = 0;
-        }
-        const double start = platform::seconds_now();
-        device_frame();
-        const double seconds = platform::seconds_now() - start;
-        state.SetIterationTime(seconds);
-        ours.push_back(seconds);
-        ++inBlock;
-    }
-    const double mine = median(ours), bare_median = median(theirs);
-    state.counters[counter] = mine * 1000;
-    state.counters["bare_sprites_ms"] = bare_median * 1000;
-    state.counters["ratio_to_bare_sprites"] = bare_median > 0 ? mine / bare_median : 0;
-}
+using qvbench::frames_beside_bare;
 
 void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
     if (!qvbench::open_demo_sets(qvbench::demo_folder("particles")))
@@ -146,14 +108,7 @@ void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
     if (!bare.open()) return state.SkipWithError("no bare context");
     deviceContext.restore();
     d.device->defaultTextureFormat = 21;
-    // The eye at the origin looking along +z, 60 degrees across.
-    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
-    zrMatrix projection, identity;
-    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
-    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
-    gfx->setPM(&projection);
-    gfx->setWVM(&identity);
-    gfx->setMWM(&identity);
+    qvbench::view_along_z(kWidth, kHeight);
     uint32_t (*savedClock)() = sfx_effect_clock;
     sfx_effect_clock = [] { return bench_clock_ms; };
     zrFastParticleManager& manager = *zrFastParticleManager::instance();
@@ -196,13 +151,8 @@ void BM_ExplosionsAndContrailsBesideBareSprites(benchmark::State& state) {
     if (const char* why = d.open(kWidth, kHeight)) return state.SkipWithError(why);
     const gpu::current_gl_context deviceContext;
     d.device->defaultTextureFormat = 21;
-    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
-    zrMatrix projection, identity;
-    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
-    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
-    gfx->setPM(&projection);
-    gfx->setWVM(&identity);
-    gfx->setMWM(&identity);
+    qvbench::view_along_z(kWidth, kHeight);
+    const zrMatrix identity;
     uint32_t (*savedClock)() = sfx_effect_clock;
     sfx_effect_clock = [] { return bench_clock_ms; };
     zrFastParticleManager& manager = *zrFastParticleManager::instance();
@@ -336,18 +286,6 @@ void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_RainAndSnowBesideBareSprites)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The view of the classic-effect runs: the eye at the origin looking along
-// +z, 60 degrees across, the renderer's matrices set.
-void classic_view() {
-    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
-    zrMatrix projection, identity;
-    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
-    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
-    gfx->setPM(&projection);
-    gfx->setWVM(&identity);
-    gfx->setMWM(&identity);
-}
-
 // Edge of a billboard that covers the bare loop's 15-pixel sprite 40 units deep.
 constexpr float kBillboardEdge = 0.866f;
 
@@ -411,7 +349,7 @@ struct classic_rig {
         if (!bare->open()) return "no bare context";
         deviceContext.restore();
         d.device->defaultTextureFormat = 21;
-        classic_view();
+        qvbench::view_along_z(kWidth, kHeight);
         return nullptr;
     }
 };
