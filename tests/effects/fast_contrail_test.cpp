@@ -9,36 +9,11 @@
 
 #include "effects/effects.h"
 #include "render/render.h"
+#include "tests/effects/fast_systems_fixture.h"
 
 namespace {
 
-class fc_gfx : public GfxCon {
-public:
-    bool isD3D() override { return true; }
-};
-
-class FastContrail : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved = ::gfx;
-        ::gfx = &drawing;
-        savedDevice = fast_particles_device;
-        fast_particles_device = [] { return static_cast<sfx_device*>(nullptr); };  // particles, no buffers
-        random_seed(1, 2);
-        model.boundsMin = zrVector(0, 0, 0);
-        model.boundsMax = zrVector(8.6314f, 7.083f, 11.38256f);  // the tuned size: scale (1, 1, 1)
-    }
-    void TearDown() override {
-        zrFastParticleManager::instance()->reset();
-        tag_fx_reset();
-        fast_particles_device = savedDevice;
-        ::gfx = saved;
-    }
-    fc_gfx drawing;
-    zrModel model;
-    Gfx* saved = nullptr;
-    sfx_device* (*savedDevice)() = nullptr;
-};
+class FastContrail : public FastSystemsTest {};
 
 TEST_F(FastContrail, ConstructionRows) {
     struct row {

@@ -28,6 +28,7 @@
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/demo_game.h"
 #include "tests/game/support/window_picture.h"
+#include "tests/game/support/world_point.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -80,15 +81,6 @@ protected:
         char name[32];
         std::snprintf(name, sizeof name, "PHOTO%03d.PNG", screenshot_number);
         return qvtest::read_picture(dir.path() / "SHOTS" / name);
-    }
-    // Where a world point lands on the picture; false off it or behind.
-    static bool on_picture(const picture& p, const vec3d& world, int& x, int& y) {
-        const vec3d v = view_from_world(camera_frame, world);
-        if (v.z <= 1) return false;
-        g2d_project(v.x, v.y, v.z, x, y);
-        x = x * p.width / scene_screen_width();
-        y = y * p.height / scene_screen_height();
-        return x >= 0 && y >= 0 && x < p.width && y < p.height;
     }
     region* player_region() const { return player_craft ? region_from_handle(player_craft->region) : nullptr; }
 
@@ -168,7 +160,7 @@ TEST_F(SpaceEffectsWindow, RocksTurnAroundTheCarriersStartAndAreTheSameAfterLeav
     int in_view = 0, changed = 0;
     for (const object_core* rock : rock_objects(r)) {
         int x = 0, y = 0;
-        if (!on_picture(shown, rock->position, x, y)) continue;
+        if (!qvtest::world_point_on_picture(shown, rock->position, x, y)) continue;
         ++in_view;
         for (int j = std::max(0, y - 2); j <= std::min(shown.height - 1, y + 2); ++j)
             for (int i = std::max(0, x - 2); i <= std::min(shown.width - 1, x + 2); ++i)
@@ -335,13 +327,20 @@ std::vector<zrLaser*> beams_on(const zrModel* model) {
     return out;
 }
 
+// Trails drawn as bitmap beams, the options screen's other contrail setting
+// (the demo's configuration draws them as particles).
+class BitmapTrailsWindow : public SpaceEffectsWindow {
+protected:
+    const char* config_text() const override { return "[config]\nContrailFX=BITMAP\n"; }
+};
+
 // A fighter under way wears its engine tag's tuned beam ("fighter.Laser.
 // ENGINE"). With the game's clock held (no tick slows the parked craft and
 // takes its trails off again) the trails are put on as a tick puts them on
 // a craft under way; seen from behind, the beam lights pixels at the tail,
 // and as frames are drawn the same beam's texture scrolls by the frames'
 // own time, so those pixels change while nothing else moves.
-TEST_F(SpaceEffectsWindow, AFightersEngineTagShowsItsScrollingBeam) {
+TEST_F(BitmapTrailsWindow, AFightersEngineTagShowsItsScrollingBeam) {
     run(3, 0);
     ASSERT_NE(player_craft, nullptr);
     region* r = player_region();

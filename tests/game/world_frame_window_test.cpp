@@ -31,6 +31,7 @@
 #include "tests/game/support/demo_folder.h"
 #include "tests/game/support/demo_game.h"
 #include "tests/game/support/window_picture.h"
+#include "tests/game/support/world_point.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -424,16 +425,6 @@ vec3d model_point_in_world(const dynamic& d, double x, double y, double z) {
                  d.position.z + a0.z * z - a1.z * x + a2.z * y);
 }
 
-// Where a world point lands on the saved picture; false behind the camera.
-bool on_picture(const picture& p, const vec3d& world, int& x, int& y) {
-    const vec3d v = view_from_world(camera_frame, world);
-    if (v.z <= 1) return false;
-    g2d_project(v.x, v.y, v.z, x, y);
-    x = x * p.width / scene_screen_width();
-    y = y * p.height / scene_screen_height();
-    return x >= 0 && y >= 0 && x < p.width && y < p.height;
-}
-
 // How many pixels within `reach` of (x, y) pass `is`.
 template <typename Pick>
 int pixels_near(const picture& p, int x, int y, int reach, Pick is) {
@@ -480,7 +471,7 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
     for (const mark& m : marks) {
         SCOPED_TRACE(m.what);
         int x = 0, y = 0;
-        ASSERT_TRUE(on_picture(outside, m.at, x, y));
+        ASSERT_TRUE(qvtest::world_point_on_picture(outside, m.at, x, y));
         EXPECT_GT(pixels_near(outside, x, y, m.reach, m.is), 0) << "at " << x << "," << y;
         if (std::string(m.what).find("flare") != std::string::npos) flareX[m.what[0] == 'g'] = x;
     }
@@ -516,7 +507,7 @@ TEST_F(WorldFrameWindow, TheCarrierShowsItsColoursItsFlaresAndTheStationStrobe) 
     const picture dark = shot_facing(toward);
     node_effect_clock = saved;
     int x = 0, y = 0;
-    ASSERT_TRUE(on_picture(lit, strobe, x, y));
+    ASSERT_TRUE(qvtest::world_point_on_picture(lit, strobe, x, y));
     auto bright = [](uint32_t c) { return channel(c, 16) > 200 && channel(c, 8) > 200 && channel(c, 0) > 200; };
     EXPECT_GT(pixels_near(lit, x, y, 3, bright), 0) << "lit at " << x << "," << y;
     EXPECT_EQ(pixels_near(dark, x, y, 3, bright), 0) << "dark at " << x << "," << y;
@@ -547,8 +538,8 @@ TEST_F(WorldFrameWindow, TheCarriersSpotlightLightsTheDeckBelowItsBridge) {
     const vec3d pool = model_point_in_world(*player_craft, 0, 7.2, -32.8);
     const vec3d bow = model_point_in_world(*player_craft, 0, 7.2, 60);
     int x = 0, y = 0, bx = 0, by = 0;
-    ASSERT_TRUE(on_picture(lit, pool, x, y));
-    ASSERT_TRUE(on_picture(lit, bow, bx, by));
+    ASSERT_TRUE(qvtest::world_point_on_picture(lit, pool, x, y));
+    ASSERT_TRUE(qvtest::world_point_on_picture(lit, bow, bx, by));
     auto brighter = [](uint32_t a, uint32_t b) {
         return channel(a, 16) + channel(a, 8) + channel(a, 0) > channel(b, 16) + channel(b, 8) + channel(b, 0) + 30;
     };
@@ -609,7 +600,7 @@ TEST_F(WorldFrameWindow, TheCloakedRaiderFlickersInTheRunWithArcsCrawlingOverIt)
     if (zrModel* m = wraith->get_model()) m->setNodeEffectFlag(false);
     const picture plain = shot_facing(forward);
     int x = 0, y = 0;
-    ASSERT_TRUE(on_picture(sparked, wraith->position, x, y));
+    ASSERT_TRUE(qvtest::world_point_on_picture(sparked, wraith->position, x, y));
     int changed = 0;
     for (int j = std::max(0, y - 80); j <= std::min(sparked.height - 1, y + 80); ++j)
         for (int i = std::max(0, x - 80); i <= std::min(sparked.width - 1, x + 80); ++i) {
@@ -651,7 +642,7 @@ TEST_F(WorldFrameWindow, TheLaunchedFighterIsDrawnBesideTheCarrier) {
     const picture shown = shot_facing(toward);
     ASSERT_GT(shown.width, 0);
     int x = 0, y = 0;
-    ASSERT_TRUE(on_picture(shown, fighter->position, x, y));
+    ASSERT_TRUE(qvtest::world_point_on_picture(shown, fighter->position, x, y));
     const vec3d v = view_from_world(camera_frame, fighter->position);
     const int reach = int(std::ceil(double(fighter->radius) * g2d_projection.m[0] * shown.width / 2 / v.z)) + 3;
     fighter->life = 127;
@@ -815,6 +806,19 @@ int changed_units(const picture& a, const picture& b, int x1, int y1, int x2, in
     return n;
 }
 
+// How many pixels of a layout rectangle are the HUD's text green in one
+// picture and not in the other: the words drawn, whatever moves behind the
+// glass between the two shots.
+int changed_text_units(const picture& a, const picture& b, int x1, int y1, int x2, int y2) {
+    const auto px = [&](int x) { return w_units(x) * a.width / scene_screen_width(); };
+    const auto py = [&](int y) { return h_units(y) * a.height / scene_screen_height(); };
+    const auto text = [](uint32_t c) { return channel(c, 8) > 0xC0 && channel(c, 16) < 0x70 && channel(c, 0) < 0x70; };
+    int n = 0;
+    for (int y = std::max(0, py(y1)); y <= std::min(a.height - 1, py(y2)); ++y)
+        for (int x = std::max(0, px(x1)); x <= std::min(a.width - 1, px(x2)); ++x) n += text(a.at(x, y)) != text(b.at(x, y));
+    return n;
+}
+
 bool sound_loaded(const char* name) {
     return sound_manager && std::any_of(sound_manager->loaded.begin(), sound_manager->loaded.end(), [&](sndBuffer* b) {
                return b && platform::equal_nocase(b->name, name);
@@ -915,7 +919,10 @@ TEST_F(WorldFrameWindow, TheCarriersMissileSeekerWandersMeetsTheRaiderAndLocksWi
     // last back to none; the engage key state is the craft record's).
     engaged(*own) = 0;
     const picture disengaged = shot_facing(ahead);
-    EXPECT_LT(changed_units(disengaged, navigating, 175, 275, 240, 297), 5) << "NAV again";
+    // The carrier starts among a field's turning rocks and craft fly behind
+    // the glass, so the word is compared by its own pixels.
+    EXPECT_GT(changed_text_units(seeking, navigating, 175, 275, 240, 297), 10) << "TAC for NAV, in the text's pixels";
+    EXPECT_LT(changed_text_units(disengaged, navigating, 175, 275, 240, 297), 5) << "NAV again";
 }
 
 }  // namespace
@@ -1110,7 +1117,7 @@ TEST_F(WorldFrameWindow, ARaiderDestroyedAheadBurnsBreaksAndIsGone) {
     const picture before = shot_facing(toward());
     ASSERT_GT(before.width, 0);
     int x = 0, y = 0;
-    ASSERT_TRUE(on_picture(before, raider->position, x, y));
+    ASSERT_TRUE(qvtest::world_point_on_picture(before, raider->position, x, y));
     const vec3d v = view_from_world(camera_frame, raider->position);
     const int reach = int(std::ceil(double(raider->radius) * g2d_projection.m[0] * before.width / 2 / v.z)) + 2;
     auto hull = [](uint32_t c) { return channel(c, 16) > channel(c, 8) + 12 && channel(c, 16) > channel(c, 0) + 12; };
