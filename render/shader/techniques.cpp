@@ -96,9 +96,17 @@ void set_ambient(gpu::constant_table* table, float w, float lift = 0.0f) {
 void set_local_lights(gpu::constant_table* table, const zrMatrix& W) {
     constexpr int most = 4;
     if (!table->has("localLightCount")) return;  // a text without `lit`
+    // The constants' names, spelt once rather than at every draw.
+    static const char* const pos[most] = {"localLightPos[0]", "localLightPos[1]", "localLightPos[2]",
+                                          "localLightPos[3]"};
+    static const char* const dir[most] = {"localLightDir[0]", "localLightDir[1]", "localLightDir[2]",
+                                          "localLightDir[3]"};
+    static const char* const colour[most] = {"localLightColor[0]", "localLightColor[1]", "localLightColor[2]",
+                                             "localLightColor[3]"};
+    static const char* const atten[most] = {"localLightAtten[0]", "localLightAtten[1]", "localLightAtten[2]",
+                                            "localLightAtten[3]"};
     int count = 0;
     if (auto* d3d = dynamic_cast<GfxD3D*>(gfx)) {
-        char name[32];
         for (const auto& [handle, entry] : d3d->lights) {
             const gpu::light& l = entry.light;
             if (!entry.enabled || (l.type != GFX_LIGHT_POINT && l.type != GFX_LIGHT_SPOT)) continue;
@@ -111,14 +119,10 @@ void set_local_lights(gpu::constant_table* table, const zrMatrix& W) {
             // A point light's cone takes in every way out of it.
             const bool spot = l.type == GFX_LIGHT_SPOT;
             const float inner = spot ? std::cos(0.5f * l.theta) : -2.0f, outer = spot ? std::cos(0.5f * l.phi) : -2.0f;
-            std::snprintf(name, sizeof name, "localLightPos[%d]", count);
-            set_vector(table, name, at, l.range);
-            std::snprintf(name, sizeof name, "localLightDir[%d]", count);
-            set_vector(table, name, axis, inner);
-            std::snprintf(name, sizeof name, "localLightColor[%d]", count);
-            set_vector(table, name, l.diffuse[0], l.diffuse[1], l.diffuse[2], outer);
-            std::snprintf(name, sizeof name, "localLightAtten[%d]", count);
-            set_vector(table, name, l.attenuation0, l.attenuation1, l.attenuation2, l.falloff);
+            set_vector(table, pos[count], at, l.range);
+            set_vector(table, dir[count], axis, inner);
+            set_vector(table, colour[count], l.diffuse[0], l.diffuse[1], l.diffuse[2], outer);
+            set_vector(table, atten[count], l.attenuation0, l.attenuation1, l.attenuation2, l.falloff);
             ++count;
         }
     }
