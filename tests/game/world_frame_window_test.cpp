@@ -523,6 +523,18 @@ TEST_F(WorldFrameWindow, TheCarriersSpotlightLightsTheDeckBelowItsBridge) {
     player_craft->speed = 0;
     camera_set_external_view(4, 1, 2.0f);  // above the carrier, looking down on it
     const vec3d ahead = player_craft->transform.axis(0);
+    // The effects' and the model tags' clocks stopped too: the hull's
+    // blinking lights would otherwise be on in one shot and off in the
+    // other, and only the spotlight may change the picture.
+    struct stopped_clocks {
+        uint32_t (*effect)() = sfx_effect_clock;
+        uint32_t (*node)() = node_effect_clock;
+        stopped_clocks() { sfx_effect_clock = node_effect_clock = [] { return 70000u; }; }
+        ~stopped_clocks() {
+            sfx_effect_clock = effect;
+            node_effect_clock = node;
+        }
+    } stopped;
     const picture lit = shot_facing(ahead);
     ASSERT_GT(lit.width, 0);
     zrLight* spot = nullptr;
@@ -540,18 +552,17 @@ TEST_F(WorldFrameWindow, TheCarriersSpotlightLightsTheDeckBelowItsBridge) {
     int x = 0, y = 0, bx = 0, by = 0;
     ASSERT_TRUE(qvtest::world_point_on_picture(lit, pool, x, y));
     ASSERT_TRUE(qvtest::world_point_on_picture(lit, bow, bx, by));
-    auto brighter = [](uint32_t a, uint32_t b) {
-        return channel(a, 16) + channel(a, 8) + channel(a, 0) > channel(b, 16) + channel(b, 8) + channel(b, 0) + 30;
-    };
-    auto count = [&](int cx, int cy, int reach) {
-        int n = 0;
+    // The mean gain in brightness over a patch, the light's own work: a
+    // pixel's shift at a plate's edge between the shots moves it by little.
+    auto gain = [&](int cx, int cy, int reach) {
+        long sum = 0, n = 0;
         for (int j = std::max(0, cy - reach); j <= std::min(lit.height - 1, cy + reach); ++j)
-            for (int i = std::max(0, cx - reach); i <= std::min(lit.width - 1, cx + reach); ++i)
-                n += brighter(lit.at(i, j), dark.at(i, j));
-        return n;
+            for (int i = std::max(0, cx - reach); i <= std::min(lit.width - 1, cx + reach); ++i, ++n)
+                for (int shift : {16, 8, 0}) sum += channel(lit.at(i, j), shift) - channel(dark.at(i, j), shift);
+        return n ? double(sum) / double(n) : 0.0;
     };
-    EXPECT_GT(count(x, y, 6), 20) << "no pool of light at " << x << "," << y;
-    EXPECT_EQ(count(bx, by, 6), 0) << "the bow at " << bx << "," << by;
+    EXPECT_GT(gain(x, y, 6), 25) << "no pool of light at " << x << "," << y;
+    EXPECT_LT(std::fabs(gain(bx, by, 6)), 3) << "the bow at " << bx << "," << by;
 }
 
 // The Wraith, the demo's cloaking raider, starts cloaked. Its cloak is not
