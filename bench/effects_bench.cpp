@@ -151,7 +151,7 @@ void BM_EffectsPassBesideBareSprites(benchmark::State& state) {
             gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
             scene_effects_pass(r, camera);
             gfx->endScene();
-            gfx->flip(0, 0, 0);
+            gfx->flip(-1, 0, 0);
             device->finish();
         };
         qvbench::frames_beside_bare(state, frame, bare, deviceContext, "pass_frame_ms");

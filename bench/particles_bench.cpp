@@ -125,7 +125,7 @@ void BM_FastParticlesBesideBareSprites(benchmark::State& state) {
         gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
         manager.render();
         gfx->endScene();
-        gfx->flip(0, 0, 0);
+        gfx->flip(-1, 0, 0);
         device->finish();
     };
     frames_beside_bare(state, frame, bare, deviceContext, "fast_frame_ms");
@@ -220,7 +220,7 @@ void BM_ExplosionsAndContrailsBesideBareSprites(benchmark::State& state) {
         gfx->setMWM(&identity);
         manager.render();
         gfx->endScene();
-        gfx->flip(0, 0, 0);
+        gfx->flip(-1, 0, 0);
         device->finish();
     };
     frames_beside_bare(state, frame, bare, deviceContext, "effects_frame_ms");
@@ -275,7 +275,7 @@ void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
         }
         manager.render();
         gfx->endScene();
-        gfx->flip(0, 0, 0);
+        gfx->flip(-1, 0, 0);
         device->finish();
     };
     frames_beside_bare(state, frame, bare, deviceContext, "weather_frame_ms");
@@ -380,7 +380,7 @@ void BM_BaseEffectsBesideBareSprites(benchmark::State& state) {
         gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
         sfx_manager_frame();
         gfx->endScene();
-        gfx->flip(0, 0, 0);
+        gfx->flip(-1, 0, 0);
         device->finish();
     };
     classic_counts counts;
@@ -431,7 +431,7 @@ void BM_SparksEffectsBesideBareSprites(benchmark::State& state) {
         gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
         sfx_manager_frame();
         gfx->endScene();
-        gfx->flip(0, 0, 0);
+        gfx->flip(-1, 0, 0);
         device->finish();
     };
     // A second of sparks first, so that every particle has been born.
