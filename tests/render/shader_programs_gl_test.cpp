@@ -302,7 +302,7 @@ TEST_F(OwnTextTest, EachDeviceAsksForItsSetInOrderAndAMissingCubeMapEndsTheSetUp
         EXPECT_EQ(m->cloudMap, 0);
         EXPECT_EQ(SkinnedShaderSet::instance()->litShader, nullptr);
         EXPECT_EQ(counts.create, 0);
-        EXPECT_NE(m->glowTarget, 0);
+        EXPECT_TRUE(m->glowTargetsReady());
         log.clear();
         SkinnedShaderSet::instance()->setUp();
         EXPECT_EQ(missing_files(log.text()), d.skinned);
@@ -356,7 +356,7 @@ TEST_F(ShaderTest, EveryDeviceBuildsEveryDemoProgramWithoutACompilerMessage) {
         // On the 1.1 set the two direct-light programs come from one file, as two programs.
         EXPECT_NE(m->dlightShader, m->dlightSpecShader);
         EXPECT_NE(m->dlightShader->vertexShader, m->dlightSpecShader->vertexShader);
-        for (gpu::surface_id t : {m->normaliserCube, m->cloudMap, m->envSpecMap, s->decayMap, s->deathMap,
+        for (gpu::surface_id t : {m->normaliserCubeMap(), m->cloudMap, m->envSpecMap, s->decayMap, s->deathMap,
                                   s->transportMap})
             EXPECT_NE(t, 0);
         EXPECT_EQ(counts.create, 1);
@@ -421,9 +421,44 @@ TEST_F(ShaderTest, PosShaderCoversThePixelsOfTheFixedFunctionDraw) {
     gfx->releaseTexture(texture);
 }
 
+// The cube map and the glow targets cost a start much and most frames never
+// use them: the set-up only finds the cube's file; the first technique that
+// samples the cube and the first glow pass make them, once.
+TEST_F(ShaderTest, TheCubeMapAndTheGlowTargetsAreMadeOnFirstNeed) {
+    ShaderMgr* m = ShaderMgr::instance();
+    m->init();
+    EXPECT_EQ(m->normaliserCube, 0);
+    EXPECT_EQ(m->glowTarget, 0);
+    EXPECT_EQ(m->blurTarget, 0);
+    EXPECT_EQ(m->glowDepth, 0);
+    const gpu::surface_id cube = m->normaliserCubeMap();
+    gpu::surface_desc desc;
+    ASSERT_TRUE(dev().describe(cube, &desc));
+    EXPECT_EQ(desc.kind, gpu::surface_kind::cube);
+    EXPECT_EQ(desc.width, 512);
+    EXPECT_EQ(m->normaliserCubeMap(), cube);
+    ASSERT_TRUE(m->glowTargetsReady());
+    const gpu::surface_id glow = m->glowTarget;
+    for (gpu::surface_id t : {m->glowTarget, m->blurTarget}) {
+        ASSERT_TRUE(dev().describe(t, &desc));
+        EXPECT_EQ(desc.kind, gpu::surface_kind::render_target);
+        EXPECT_EQ(desc.width, 512);
+        EXPECT_EQ(pixelOf(t, 511, 0), 0u);
+    }
+    EXPECT_TRUE(m->glowTargetsReady());
+    EXPECT_EQ(m->glowTarget, glow);
+    // A new quality drops the old cube: the next need makes the new one.
+    m->setQuality(0);
+    EXPECT_EQ(m->normaliserCube, 0);
+    EXPECT_FALSE(dev().describe(cube, &desc));
+    ASSERT_TRUE(dev().describe(m->normaliserCubeMap(), &desc));
+    EXPECT_EQ(desc.width, 128);
+}
+
 TEST_F(ShaderTest, AQualityChangeRebuildsTheProgramsAndKeepsTheGlowTargets) {
     ShaderMgr* m = ShaderMgr::instance();
     m->init();
+    ASSERT_TRUE(m->glowTargetsReady());
     gpu::surface_id glow = m->glowTarget, blur = m->blurTarget, depth = m->glowDepth;
     gpu::program_id dlight = m->dlightShader->vertexShader;
     GfxShader* lit = SkinnedShaderSet::instance()->litShader;
@@ -435,7 +470,7 @@ TEST_F(ShaderTest, AQualityChangeRebuildsTheProgramsAndKeepsTheGlowTargets) {
     for (const auto& l : levels) {
         m->setQuality(l.quality);
         gpu::surface_desc cube;
-        ASSERT_TRUE(dev().describe(m->normaliserCube, &cube)) << l.quality;
+        ASSERT_TRUE(dev().describe(m->normaliserCubeMap(), &cube)) << l.quality;
         EXPECT_EQ(cube.width, l.cubeSize) << l.quality;
         EXPECT_EQ(cube.kind, gpu::surface_kind::cube);
     }
@@ -451,6 +486,7 @@ TEST_F(ShaderTest, AQualityChangeRebuildsTheProgramsAndKeepsTheGlowTargets) {
 TEST_F(ShaderTest, AResetRestoresBlackGlowTargetsAndTheSkinnedSet) {
     ShaderMgr* m = ShaderMgr::instance();
     m->init();
+    ASSERT_TRUE(m->glowTargetsReady());
     ASSERT_EQ(dev().color_fill(m->glowTarget, nullptr, 0xFFFF0000), gpu::OK);
     ASSERT_TRUE(gfx->resetDevice());
     EXPECT_EQ(counts.releaseShaders, 1);
