@@ -312,6 +312,31 @@ TEST_F(OwnTextTest, EachDeviceAsksForItsSetInOrderAndAMissingCubeMapEndsTheSetUp
     }
 }
 
+// Set-up only looks for the cube's file, so a file that is there but no cube
+// map lets the set-up go on; the first need reports it, once, and gets none.
+class DamagedCubeTest : public OwnTextTest {
+protected:
+    void SetUp() override {
+        supplemental.write("normalizer_512.dds", "DDS but not a picture");
+        OwnTextTest::SetUp();
+    }
+};
+
+TEST_F(DamagedCubeTest, ACubeFileThatDoesNotDecodeIsReportedAtItsFirstUse) {
+    ShaderMgr* m = ShaderMgr::instance();
+    LogCapture log;
+    m->init();
+    EXPECT_FALSE(log.contains("Couldn't load Normalization Cube Map!"));
+    EXPECT_TRUE(log.contains("Couldn't load ExtPlanetCloudMap.png!")) << "the set-up stopped at the cube";
+    log.clear();
+    EXPECT_EQ(m->normaliserCubeMap(), 0);
+    EXPECT_TRUE(log.contains("normalizer_512.dds is no cube map"));
+    EXPECT_TRUE(log.contains("Couldn't load Normalization Cube Map!"));
+    log.clear();
+    EXPECT_EQ(m->normaliserCubeMap(), 0);
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(OwnTextTest, ALinkFailureEndsTheProcessWithOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(GfxShader("unlinked", "unlinked.vsh", "vs_main", "vs_1_1", false, "", ""),
