@@ -70,7 +70,7 @@ struct Device {
         model = std::make_unique<zrModel>();
         byte_reader in(bytes);
         model->load(in, "box.3D", nullptr, false);
-        if (!model->mesh || !m->glowTarget) return false;
+        if (!model->mesh || !m->glowTargetsReady()) return false;
         const int white = renderer->createTexture(4, 4, nullptr, 0, 0);
         int format = 0, pitch = 0;
         if (auto* bits = static_cast<uint8_t*>(renderer->lockTexture(white, &format, &pitch))) {

@@ -248,6 +248,10 @@ void zrFastParticleManager::createShaders() {
         hyperjumpShader->createDeclaration(plain_mesh_declaration);
     }
     if (!d) return;
+    // Ids kept from a device that is gone name nothing here, or worse another
+    // surface of this one: they are dropped, never taken as made (a release
+    // would then free a surface this device gave someone else).
+    if (textureDeviceSerial != d->serial()) tunnelSurface = hyperjumpFlareTexture = boltTexture = 0;
     textureDeviceSerial = d->serial();
     struct slot {
         const char* file;

@@ -2,7 +2,9 @@
 // The OpenGL implementation of gpu::device. Private to platform/gpu.
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -175,8 +177,29 @@ protected:
                        const uint16_t* indices, int indexCount);
 
     result add_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, bool index, buffer_id* out);
+    // A buffer's bytes, zero when made. They come from calloc, so a large
+    // buffer is fresh zero pages from the kernel: no page is touched until
+    // it is written (start-up makes many large buffers that fill slowly).
+    class zeroed_bytes {
+    public:
+        bool allocate(size_t n) {
+            data_.reset(static_cast<uint8_t*>(std::calloc(n, 1)));
+            size_ = data_ ? n : 0;
+            return data_ != nullptr;
+        }
+        uint8_t* data() { return data_.get(); }
+        const uint8_t* data() const { return data_.get(); }
+        size_t size() const { return size_; }
+
+    private:
+        struct release {
+            void operator()(uint8_t* p) const { std::free(p); }
+        };
+        std::unique_ptr<uint8_t[], release> data_;
+        size_t size_ = 0;
+    };
     struct gl_buffer {
-        std::vector<uint8_t> bytes;  // vertices are drawn from client memory
+        zeroed_bytes bytes;  // vertices are drawn from client memory
         unsigned usage = 0;
         unsigned fvf = 0;
         pool memory = pool::managed;

@@ -473,7 +473,7 @@ result gl_device::light_enable(int index, bool on) {
 result gl_device::add_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, bool index, buffer_id* out) {
     if (bytes <= 0 || !out) return ERR_INVALIDCALL;
     gl_buffer b;
-    b.bytes.assign(size_t(bytes), 0);
+    if (!b.bytes.allocate(size_t(bytes))) return ERR_OUTOFVIDEOMEMORY;
     b.usage = usage;
     b.fvf = fvf;
     b.memory = memory;

@@ -43,12 +43,12 @@ void ShaderMgr::drawGlow() {
         drawGlowHighQuality();
         return;
     }
-    if (!glowTarget) return;
+    if (!glowTargetsReady()) return;
     glowSteps(false);
 }
 
 void ShaderMgr::drawGlowHighQuality() {
-    if (!glowTarget) return;
+    if (!glowTargetsReady()) return;
     glowSteps(true);
 }
 

@@ -28,6 +28,11 @@ bool source_image(const char* file, std::span<const uint8_t>& image) {
            resource_image(Gfx::supplementalResourceSet(), file, image);
 }
 
+// Whether either set holds the file (nothing is read).
+bool in_sets(const char* file) {
+    return resfs_find(Gfx::primaryResourceSet(), file) || resfs_find(Gfx::supplementalResourceSet(), file);
+}
+
 // The normalisation cube map: a DDS cube file of six square faces, one level.
 gpu::surface_id cube_from_sets(gpu::device& d, const char* file) {
     std::span<const uint8_t> image;
@@ -89,6 +94,7 @@ void ShaderMgr::forgetDevice() {
     releaseShaders();
     glowTarget = blurTarget = glowDepth = 0;
     normaliserCube = cloudMap = envSpecMap = 0;
+    normaliserPending = glowTargetsDeferred = false;
     SkinnedShaderSet::instance()->release();
     deviceObjectsReady = false;
 }
@@ -105,8 +111,27 @@ gpu::device* ShaderMgr::adoptDevice() {
 void ShaderMgr::init() {
     if (!adoptDevice()) return;
     setUp();
+    // The glow targets are made by the first glow pass (glowTargetsReady):
+    // a program that never draws a glow never pays for three 512 x 512 surfaces.
     deviceObjectsReady = true;
-    createGlowTargets(false);
+    glowTargetsDeferred = true;
+}
+
+bool ShaderMgr::glowTargetsReady() {
+    if (glowTargetsDeferred) {
+        glowTargetsDeferred = false;
+        createGlowTargets(false);
+    }
+    return glowTarget != 0;
+}
+
+gpu::surface_id ShaderMgr::normaliserCubeMap() {
+    if (!normaliserPending) return normaliserCube;
+    normaliserPending = false;
+    gpu::device* d = device();
+    if (d) normaliserCube = cube_from_sets(*d, normaliserFile(quality));
+    if (!normaliserCube) manager_log("Couldn't load Normalization Cube Map!\n");
+    return normaliserCube;
 }
 
 void ShaderMgr::createGlowTargets(bool clearNew) {
@@ -174,12 +199,14 @@ void ShaderMgr::setUp() {
     if (glowShader2) glowShader2->createDeclaration(screen_quad_declaration);
     if (specularAddShader) specularAddShader->createDeclaration(plain_mesh_declaration);
     if (specularAddSpecShader) specularAddSpecShader->createDeclaration(plain_mesh_declaration);
-    // 5. The normalisation cube map of the quality level.
-    normaliserCube = cube_from_sets(*d, normaliserFile(quality));
-    if (!normaliserCube) {
+    // 5. The normalisation cube map of the quality level: decoded and sent
+    // to the device when a technique first samples it (six faces of up to
+    // 512 x 512 are a large part of a start), so here only its file is sought.
+    if (!in_sets(normaliserFile(quality))) {
         manager_log("Couldn't load Normalization Cube Map!\n");
         return;
     }
+    normaliserPending = true;
     // 6.
     cloudMap = shader_texture_from_sets(*d, "ExtPlanetCloudMap.png");
     if (!cloudMap) {
@@ -202,6 +229,7 @@ void ShaderMgr::releaseShaders() {
             if (id) d->release(id);
     }
     normaliserCube = cloudMap = envSpecMap = 0;
+    normaliserPending = false;
     if (specularAddShader) {
         drop(specularAddShader);
         drop(specularAddSpecShader);
@@ -225,6 +253,8 @@ void ShaderMgr::releaseDeviceObjects() {
             if (id) d->release(id);
     }
     glowTarget = blurTarget = glowDepth = 0;
+    // Until the restore makes them again, no glow pass makes them either.
+    glowTargetsDeferred = false;
     SkinnedShaderSet::instance()->release();
     if (render_import.releaseParticleShaders) render_import.releaseParticleShaders();
     if (render_import.releaseParticleDeviceObjects) render_import.releaseParticleDeviceObjects();

@@ -32,11 +32,20 @@ public:
     // The one manager, made with the defaults on the first call and never deleted.
     static ShaderMgr* instance();
 
-    // Right after the renderer made its device: the set, the glow targets and their depth surface.
+    // Right after the renderer made its device: the set. The glow targets
+    // and their depth surface wait for the first glow pass.
     void init();
-    // Builds the program set of the device and the three textures, then the
-    // skinned set and the particle programs. A missing cube map, cloud map or
-    // specular map ends it there (logged).
+    // Makes the glow targets and their depth surface on the first call after
+    // init() (not between a device's release and restore); whether glowTarget exists.
+    bool glowTargetsReady();
+    // The normalisation cube map of the quality level, decoded and made on
+    // the first call after a set-up (a file that does not decode is logged
+    // then and gives 0 until the next set-up).
+    gpu::surface_id normaliserCubeMap();
+    // Builds the program set of the device and the two textures (the cube
+    // map's file is only sought: see normaliserCubeMap), then the skinned set
+    // and the particle programs. A missing cube map, cloud map or specular
+    // map ends it there (logged).
     void setUp();
     // Releases what setUp built for the manager itself (not the glow
     // targets, the skinned set or the particle programs).
@@ -121,6 +130,7 @@ public:
     GfxShader* glowShader2 = nullptr;
     GfxShader* specularAddShader = nullptr;
     GfxShader* specularAddSpecShader = nullptr;
+    // Read it through normaliserCubeMap(): 0 until a technique first needs it.
     gpu::surface_id normaliserCube = 0;
     gpu::surface_id cloudMap = 0;
     gpu::surface_id envSpecMap = 0;
@@ -158,6 +168,10 @@ private:
     // The steps both glow paths share; `highQuality` picks the path's differences.
     void glowSteps(bool highQuality);
     uint64_t deviceSerial = 0;
+    // The set-up found the cube map's file and it has not been made yet.
+    bool normaliserPending = false;
+    // init() left the glow targets to the first glow pass, which has not run.
+    bool glowTargetsDeferred = false;
 };
 
 // A texture of a program from a file of the primary set, else the

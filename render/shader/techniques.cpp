@@ -260,15 +260,16 @@ void ShaderMgr::useSpecularAddTechnique(bool withMap) {
     if (withMap) {
         if (!specularAddSpecShader) return;
         useDirectLight(specularAddSpecShader);
-        set_texture(1, normaliserCube);
-        set_texture(2, normaliserCube);
+        const gpu::surface_id cube = normaliserCubeMap();
+        set_texture(1, cube);
+        set_texture(2, cube);
         set_clamped(1, true);
         set_clamped(2, true);
     } else {
         if (!specularAddShader) return;
         useDirectLight(specularAddShader);
         set_texture(0, envSpecMap);
-        set_texture(1, normaliserCube);
+        set_texture(1, normaliserCubeMap());
         set_clamped(0, true);
         set_clamped(1, true);
     }

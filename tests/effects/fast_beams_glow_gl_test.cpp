@@ -119,6 +119,33 @@ TEST_F(BeamsGlowGl, ProgramsTexturesAndBuffersComeAndGoTogether) {
     EXPECT_EQ(m.beamVertexBuffer + m.beamIndexBuffer, 0u);
 }
 
+// The manager outlives devices: ids kept from a device that is gone name
+// other surfaces of the next one (ids count up per device), so its set-up on
+// a new device makes its own textures and a release frees none of the others.
+TEST_F(BeamsGlowGl, TexturesLeftFromAGoneDeviceAreNeitherKeptNorReleased) {
+    zrFastParticleManager& m = manager();
+    const int kept = std::max({m.tunnelSurface, m.hyperjumpFlareTexture, m.boltTexture});
+    ASSERT_GT(kept, 0);
+    // The device goes without the manager's release, as a renderer made again does.
+    qvgl::DeviceFixture::TearDown();
+    qvgl::DeviceFixture::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    ::gfx = gfx.get();
+    gpu::device& d = *gfx->getDevice();
+    std::vector<gpu::surface_id> others;
+    while (others.empty() || others.back() < kept) {
+        gpu::surface_id id = 0;
+        ASSERT_EQ(d.create_texture(4, 4, 1, gpu::FMT_A8R8G8B8, gpu::pool::managed, &id), gpu::OK);
+        others.push_back(id);
+    }
+    m.createShaders();
+    for (int t : {m.tunnelSurface, m.hyperjumpFlareTexture, m.boltTexture})
+        EXPECT_GT(t, others.back()) << "an id of the gone device was taken as made";
+    m.releaseShaders();
+    gpu::surface_desc desc;
+    for (gpu::surface_id id : others) EXPECT_TRUE(d.describe(id, &desc)) << id << " was released";
+}
+
 TEST_F(BeamsGlowGl, ConstantsByNameAndTheJumpsDirection) {
     zrMesh bounds;
     const float lo[3] = {-1, 0, 0}, hi[3] = {3, 1, 2};  // largest extent 4

@@ -25,7 +25,7 @@ protected:
         sm = ShaderMgr::instance();
         sm->init();
         ASSERT_NE(sm->glowShader, nullptr);
-        ASSERT_NE(sm->glowTarget, 0);
+        ASSERT_TRUE(sm->glowTargetsReady());
         counts.skyCube = true;
         sm->skyBox = reinterpret_cast<zrSkyBox*>(&skyBoxStandIn);
         callbacks = 0;

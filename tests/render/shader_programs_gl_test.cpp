@@ -302,7 +302,7 @@ TEST_F(OwnTextTest, EachDeviceAsksForItsSetInOrderAndAMissingCubeMapEndsTheSetUp
         EXPECT_EQ(m->cloudMap, 0);
         EXPECT_EQ(SkinnedShaderSet::instance()->litShader, nullptr);
         EXPECT_EQ(counts.create, 0);
-        EXPECT_NE(m->glowTarget, 0);
+        EXPECT_TRUE(m->glowTargetsReady());
         log.clear();
         SkinnedShaderSet::instance()->setUp();
         EXPECT_EQ(missing_files(log.text()), d.skinned);
@@ -310,6 +310,31 @@ TEST_F(OwnTextTest, EachDeviceAsksForItsSetInOrderAndAMissingCubeMapEndsTheSetUp
         SkinnedShaderSet::instance()->release();
         m->releaseShaders();
     }
+}
+
+// Set-up only looks for the cube's file, so a file that is there but no cube
+// map lets the set-up go on; the first need reports it, once, and gets none.
+class DamagedCubeTest : public OwnTextTest {
+protected:
+    void SetUp() override {
+        supplemental.write("normalizer_512.dds", "DDS but not a picture");
+        OwnTextTest::SetUp();
+    }
+};
+
+TEST_F(DamagedCubeTest, ACubeFileThatDoesNotDecodeIsReportedAtItsFirstUse) {
+    ShaderMgr* m = ShaderMgr::instance();
+    LogCapture log;
+    m->init();
+    EXPECT_FALSE(log.contains("Couldn't load Normalization Cube Map!"));
+    EXPECT_TRUE(log.contains("Couldn't load ExtPlanetCloudMap.png!")) << "the set-up stopped at the cube";
+    log.clear();
+    EXPECT_EQ(m->normaliserCubeMap(), 0);
+    EXPECT_TRUE(log.contains("normalizer_512.dds is no cube map"));
+    EXPECT_TRUE(log.contains("Couldn't load Normalization Cube Map!"));
+    log.clear();
+    EXPECT_EQ(m->normaliserCubeMap(), 0);
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(OwnTextTest, ALinkFailureEndsTheProcessWithOne) {
@@ -356,7 +381,7 @@ TEST_F(ShaderTest, EveryDeviceBuildsEveryDemoProgramWithoutACompilerMessage) {
         // On the 1.1 set the two direct-light programs come from one file, as two programs.
         EXPECT_NE(m->dlightShader, m->dlightSpecShader);
         EXPECT_NE(m->dlightShader->vertexShader, m->dlightSpecShader->vertexShader);
-        for (gpu::surface_id t : {m->normaliserCube, m->cloudMap, m->envSpecMap, s->decayMap, s->deathMap,
+        for (gpu::surface_id t : {m->normaliserCubeMap(), m->cloudMap, m->envSpecMap, s->decayMap, s->deathMap,
                                   s->transportMap})
             EXPECT_NE(t, 0);
         EXPECT_EQ(counts.create, 1);
@@ -421,9 +446,44 @@ TEST_F(ShaderTest, PosShaderCoversThePixelsOfTheFixedFunctionDraw) {
     gfx->releaseTexture(texture);
 }
 
+// The cube map and the glow targets cost a start much and most frames never
+// use them: the set-up only finds the cube's file; the first technique that
+// samples the cube and the first glow pass make them, once.
+TEST_F(ShaderTest, TheCubeMapAndTheGlowTargetsAreMadeOnFirstNeed) {
+    ShaderMgr* m = ShaderMgr::instance();
+    m->init();
+    EXPECT_EQ(m->normaliserCube, 0);
+    EXPECT_EQ(m->glowTarget, 0);
+    EXPECT_EQ(m->blurTarget, 0);
+    EXPECT_EQ(m->glowDepth, 0);
+    const gpu::surface_id cube = m->normaliserCubeMap();
+    gpu::surface_desc desc;
+    ASSERT_TRUE(dev().describe(cube, &desc));
+    EXPECT_EQ(desc.kind, gpu::surface_kind::cube);
+    EXPECT_EQ(desc.width, 512);
+    EXPECT_EQ(m->normaliserCubeMap(), cube);
+    ASSERT_TRUE(m->glowTargetsReady());
+    const gpu::surface_id glow = m->glowTarget;
+    for (gpu::surface_id t : {m->glowTarget, m->blurTarget}) {
+        ASSERT_TRUE(dev().describe(t, &desc));
+        EXPECT_EQ(desc.kind, gpu::surface_kind::render_target);
+        EXPECT_EQ(desc.width, 512);
+        EXPECT_EQ(pixelOf(t, 511, 0), 0u);
+    }
+    EXPECT_TRUE(m->glowTargetsReady());
+    EXPECT_EQ(m->glowTarget, glow);
+    // A new quality drops the old cube: the next need makes the new one.
+    m->setQuality(0);
+    EXPECT_EQ(m->normaliserCube, 0);
+    EXPECT_FALSE(dev().describe(cube, &desc));
+    ASSERT_TRUE(dev().describe(m->normaliserCubeMap(), &desc));
+    EXPECT_EQ(desc.width, 128);
+}
+
 TEST_F(ShaderTest, AQualityChangeRebuildsTheProgramsAndKeepsTheGlowTargets) {
     ShaderMgr* m = ShaderMgr::instance();
     m->init();
+    ASSERT_TRUE(m->glowTargetsReady());
     gpu::surface_id glow = m->glowTarget, blur = m->blurTarget, depth = m->glowDepth;
     gpu::program_id dlight = m->dlightShader->vertexShader;
     GfxShader* lit = SkinnedShaderSet::instance()->litShader;
@@ -435,7 +495,7 @@ TEST_F(ShaderTest, AQualityChangeRebuildsTheProgramsAndKeepsTheGlowTargets) {
     for (const auto& l : levels) {
         m->setQuality(l.quality);
         gpu::surface_desc cube;
-        ASSERT_TRUE(dev().describe(m->normaliserCube, &cube)) << l.quality;
+        ASSERT_TRUE(dev().describe(m->normaliserCubeMap(), &cube)) << l.quality;
         EXPECT_EQ(cube.width, l.cubeSize) << l.quality;
         EXPECT_EQ(cube.kind, gpu::surface_kind::cube);
     }
@@ -451,6 +511,7 @@ TEST_F(ShaderTest, AQualityChangeRebuildsTheProgramsAndKeepsTheGlowTargets) {
 TEST_F(ShaderTest, AResetRestoresBlackGlowTargetsAndTheSkinnedSet) {
     ShaderMgr* m = ShaderMgr::instance();
     m->init();
+    ASSERT_TRUE(m->glowTargetsReady());
     ASSERT_EQ(dev().color_fill(m->glowTarget, nullptr, 0xFFFF0000), gpu::OK);
     ASSERT_TRUE(gfx->resetDevice());
     EXPECT_EQ(counts.releaseShaders, 1);

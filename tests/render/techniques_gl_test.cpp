@@ -352,7 +352,7 @@ TEST_F(TechniqueTest, TheSpecularAddPassSetsItsStagesAndClampedSamplers) {
     ShaderMgr* m = ShaderMgr::instance();
     m->init();
     ASSERT_EQ(m->shaderModel, 0);
-    ASSERT_NE(m->normaliserCube, 0);
+    ASSERT_NE(m->normaliserCubeMap(), 0);
     ASSERT_NE(m->envSpecMap, 0);
     gpu::surface_id specMap = plainTexture(0xFFFFFFFF);
     auto clamped = [&](int sampler) {
@@ -364,14 +364,14 @@ TEST_F(TechniqueTest, TheSpecularAddPassSetsItsStagesAndClampedSamplers) {
     m->useSpecularAddTechnique(true);
     expectLoaded(m->specularAddSpecShader, directLight(true), "with map");
     EXPECT_EQ(dev().texture(0), specMap);
-    EXPECT_EQ(dev().texture(1), m->normaliserCube);
-    EXPECT_EQ(dev().texture(2), m->normaliserCube);
+    EXPECT_EQ(dev().texture(1), m->normaliserCubeMap());
+    EXPECT_EQ(dev().texture(2), m->normaliserCubeMap());
     EXPECT_TRUE(clamped(1));
     EXPECT_TRUE(clamped(2));
     m->useSpecularAddTechnique(false);
     expectLoaded(m->specularAddShader, directLight(true), "without map");
     EXPECT_EQ(dev().texture(0), m->envSpecMap);
-    EXPECT_EQ(dev().texture(1), m->normaliserCube);
+    EXPECT_EQ(dev().texture(1), m->normaliserCubeMap());
     EXPECT_TRUE(clamped(0));
     m->endSpecularAdd();
     EXPECT_EQ(dev().pixel_program(), 0);
