@@ -7,8 +7,13 @@
 //
 // The reference in the same run is the same tick with the searches of the
 // think walking the region's list (`region_index_enabled` off: the form
-// the index replaced), at the same sizes, so the growth of both shows. A
-// further case has every craft of the region think in the one tick.
+// the index replaced), at the same sizes, so the growth of both shows; a
+// second reference is the tick as it ran before the index followed the
+// objects linked and unlinked within a tick and before the shot scan
+// looked only at the objects near each shot's path. A
+// further case has every craft of the region think in the one tick, with
+// the same two references. The sizes 250, 1,000 and 4,000 are 1x, 4x and
+// 16x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -31,11 +36,13 @@ using qvbench::grow_world;
 using qvbench::grown_world;
 using qvbench::world_open;
 
-void tick(benchmark::State& state, bool log_open, bool indexed) {
+void tick(benchmark::State& state, bool log_open, bool indexed, bool before = false) {
     const int total = int(state.range(0));
     region* r = grown_world(state, total);
     if (!r) return;
     region_index_enabled = indexed;
+    region_index_follows_links = !before;
+    crash_shot_broad_phase = !before;
     if (log_open) single_player_log_open();
     // A few ticks first: the formations' first thinks come a second on.
     for (int i = 0; i < 20; ++i) {
@@ -48,6 +55,8 @@ void tick(benchmark::State& state, bool log_open, bool indexed) {
     }
     log_reset();
     region_index_enabled = true;
+    region_index_follows_links = true;
+    crash_shot_broad_phase = true;
     state.counters["objects"] = double(r->dynamic_count);
     state.SetItemsProcessed(state.iterations() * total);
 }
@@ -61,18 +70,22 @@ void BM_WorldTick(benchmark::State& s) { tick(s, false, true); }
 void BM_WorldTickLogOpen(benchmark::State& s) { tick(s, true, true); }
 void BM_ReferencePlainWalkTick(benchmark::State& s) { tick(s, false, false); }
 void BM_ReferencePlainWalkTickLogOpen(benchmark::State& s) { tick(s, true, false); }
+void BM_ReferenceBeforeTickLogOpen(benchmark::State& s) { tick(s, true, true, true); }
 BENCHMARK(BM_WorldTick)->Apply(sizes);
 BENCHMARK(BM_WorldTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferencePlainWalkTick)->Apply(sizes);
 BENCHMARK(BM_ReferencePlainWalkTickLogOpen)->Apply(sizes);
+BENCHMARK(BM_ReferenceBeforeTickLogOpen)->Apply(sizes);
 
 // Every craft of the region thinks in the one tick (their countdowns set to
 // 0 before it, untimed), with the log open.
-void all_think(benchmark::State& state, bool indexed) {
+void all_think(benchmark::State& state, bool indexed, bool before = false) {
     const int total = int(state.range(0));
     region* r = grown_world(state, total);
     if (!r) return;
     region_index_enabled = indexed;
+    region_index_follows_links = !before;
+    crash_shot_broad_phase = !before;
     single_player_log_open();
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,12 +96,21 @@ void all_think(benchmark::State& state, bool indexed) {
     }
     log_reset();
     region_index_enabled = true;
+    region_index_follows_links = true;
+    crash_shot_broad_phase = true;
+    state.counters["objects"] = double(r->dynamic_count);
     state.SetItemsProcessed(state.iterations() * total);
 }
+void think_sizes(benchmark::internal::Benchmark* b) {
+    for (int total : {250, 1000, 2000, 4000}) b->Arg(total);
+    b->Unit(benchmark::kMillisecond);
+}
 void BM_EveryCraftThinks(benchmark::State& s) { all_think(s, true); }
+void BM_ReferenceBeforeEveryCraftThinks(benchmark::State& s) { all_think(s, true, true); }
 void BM_ReferencePlainWalkEveryCraftThinks(benchmark::State& s) { all_think(s, false); }
-BENCHMARK(BM_EveryCraftThinks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReferencePlainWalkEveryCraftThinks)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryCraftThinks)->Apply(think_sizes);
+BENCHMARK(BM_ReferenceBeforeEveryCraftThinks)->Apply(think_sizes);
+BENCHMARK(BM_ReferencePlainWalkEveryCraftThinks)->Apply(think_sizes);
 
 // Spawning the objects of a region, one formation of 4 at a time, with the
 // program log open (each link runs its share of the list's cycle check).

@@ -132,6 +132,9 @@ void follow_carrier_order(dynamic& object) {
     if (!carrier_after || !unlink_quietly(*r, object)) return;
     object.next = carrier->next;
     carrier->next = head_handle(&object);
+    // Its place in the list moved: searches break ties by it.
+    region_index_unlinked(*r, object);
+    region_index_linked(*r, object, carrier);
 }
 
 void take_over_attachment(dynamic& object, dynamic& old) {

@@ -172,10 +172,19 @@ void wf_launch_from_tube(dynamic& d, dynamic& target, int tube, missile_stock_en
 // Whether an object of the region already flies from this launcher at this
 // target.
 bool wf_missile_in_flight(const dynamic& launcher, const dynamic& target) {
-    const region* r = wf_region(launcher);
+    region* r = region_from_handle(launcher.region);
     if (!r) return false;
     const platform::handle32 self = head_handle(&launcher);
     const platform::handle32 aimed = head_handle(&target);
+    // In a tick the region's index lists the objects by their target: the
+    // few aimed at this one, not the whole region.
+    if (const region_index* index = aimed ? region_index_of(*r) : nullptr) {
+        bool found = false;
+        index->visit_targeting(aimed, [&](const dynamic& x, uint32_t) {
+            if (x.home == self && x.target == aimed) found = true;
+        });
+        return found;
+    }
     for (dynamic* x = dynamic_resolve(r->objects); x; x = dynamic_resolve(x->next))
         if (x->home == self && x->target == aimed) return true;
     return false;

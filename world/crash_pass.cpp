@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -130,8 +131,109 @@ double crash_distance_sq(const vec3d& a, const vec3d& b) {
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-// The nearest object on the shot's path this tick receives its hit.
-void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects) {
+// The objects' tick boxes as the shot scan starts, sorted along x, so that
+// each shot looks only at the objects whose box can meet its path, in list
+// order as the plain scan would. A hit's response may move objects (a
+// placement, a put-back): after each, the objects whose tick segment or
+// radius changed are looked at by every later shot.
+struct crash_shot_boxes {
+    const std::vector<dynamic*>& objects;
+    std::vector<crash_box> boxes;
+    std::vector<vec3d> starts, ends;  // what the boxes were made from
+    std::vector<float> radii;
+    std::vector<double> lows;         // the boxes' low x, ascending
+    std::vector<uint32_t> by_low;     // list indices in that order
+    double widest = 0;                // the widest box along x among them
+    std::vector<uint8_t> always_flag;
+    std::vector<uint32_t> always;     // list indices every shot visits, ascending
+
+    explicit crash_shot_boxes(const std::vector<dynamic*>& list) : objects(list) {
+        const size_t n = objects.size();
+        boxes.resize(n);
+        starts.resize(n);
+        ends.resize(n);
+        radii.resize(n);
+        always_flag.assign(n, 0);
+        std::vector<double> widths;
+        for (size_t i = 0; i < n; ++i) {
+            const dynamic& x = *objects[i];
+            starts[i] = x.collision_start;
+            ends[i] = x.tick_start;
+            radii[i] = x.radius;
+            boxes[i] = crash_tick_box(starts[i], ends[i], 1.1 * x.radius);
+            const double w = boxes[i].high.x - boxes[i].low.x;
+            if (std::isfinite(w) && std::isfinite(boxes[i].low.x)) widths.push_back(w);
+        }
+        // A few very wide boxes (large hulls, fast movers) would widen every
+        // search: every shot visits them instead.
+        double wide = HUGE_VAL;
+        if (!widths.empty()) {
+            auto ninth = widths.begin() + std::ptrdiff_t(widths.size() * 9 / 10);
+            std::nth_element(widths.begin(), ninth, widths.end());
+            wide = std::max(4.0 * *ninth, 1.0);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const double w = boxes[i].high.x - boxes[i].low.x;
+            if (!(std::isfinite(w) && std::isfinite(boxes[i].low.x)) || w > wide) {
+                always_flag[i] = 1;
+                always.push_back(i);
+                continue;
+            }
+            widest = std::max(widest, w);
+            by_low.push_back(i);
+        }
+        std::sort(by_low.begin(), by_low.end(), [this](uint32_t a, uint32_t b) {
+            return boxes[a].low.x < boxes[b].low.x || (boxes[a].low.x == boxes[b].low.x && a < b);
+        });
+        lows.reserve(by_low.size());
+        for (uint32_t i : by_low) lows.push_back(boxes[i].low.x);
+    }
+
+    // The list indices of the objects whose box may meet `path`, ascending.
+    void near(const crash_box& path, std::vector<uint32_t>& out) const {
+        out.clear();
+        if (!std::isfinite(path.low.x) || !std::isfinite(path.high.x)) {
+            for (uint32_t i = 0; i < objects.size(); ++i) out.push_back(i);
+            return;
+        }
+        // A box reaches past its low x by at most the widest; the margin
+        // covers the rounding of the widths and of this difference.
+        const double from = path.low.x - widest - (std::abs(path.low.x) + widest) * 1e-12 - 1e-9;
+        const auto first = std::lower_bound(lows.begin(), lows.end(), from);
+        const auto last = std::upper_bound(first, lows.end(), path.high.x);
+        for (auto it = first; it != last; ++it) {
+            const uint32_t i = by_low[size_t(it - lows.begin())];
+            if (!always_flag[i] && crash_boxes_overlap(path, boxes[i])) out.push_back(i);
+        }
+        const size_t found = out.size();
+        out.insert(out.end(), always.begin(), always.end());
+        std::sort(out.begin(), out.begin() + std::ptrdiff_t(found));
+        std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(found), out.end());
+    }
+
+    // After a response: objects whose box is no longer the one made are
+    // visited by every shot from now on.
+    void recheck() {
+        const auto same = [](const vec3d& a, const vec3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        bool added = false;
+        for (uint32_t i = 0; i < objects.size(); ++i) {
+            if (always_flag[i]) continue;
+            const dynamic& x = *objects[i];
+            if (same(x.collision_start, starts[i]) && same(x.tick_start, ends[i]) && x.radius == radii[i]) continue;
+            always_flag[i] = 1;
+            always.push_back(i);
+            added = true;
+        }
+        if (added) std::sort(always.begin(), always.end());
+    }
+};
+
+// The nearest object on the shot's path this tick receives its hit. With
+// `boxes` only the objects whose box can meet the path are looked at (and
+// counted as tests, as the pair loop's sweep counts only the pairs it
+// tests).
+void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects, crash_shot_boxes* boxes,
+                     std::vector<uint32_t>& visit) {
     if (shot.damage == 0 || (crash_def_flags(shot) & 0x800)) return;
     const crash_box path = crash_tick_box(shot.collision_start, shot.tick_start, 1.1 * shot.radius);
     double best_distance = double(int64_t(1) << 60);
@@ -140,7 +242,14 @@ void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects) {
     // The launcher found once by its handle: asking each object for its own
     // handle is a table lookup per object, and every shot scans them all.
     const object_head* home = head_resolve(shot.home);
-    for (dynamic* x : objects) {
+    if (boxes) {
+        boxes->near(path, visit);
+    } else {
+        visit.resize(objects.size());
+        for (uint32_t i = 0; i < objects.size(); ++i) visit[i] = i;
+    }
+    for (uint32_t i : visit) {
+        dynamic* x = objects[i];
         ++crash_contact.pair_tests;
         if (static_cast<const object_head*>(x) == home || x->life != life_active) continue;
         // The boxes first: most objects are far from the shot's path, and
@@ -160,6 +269,7 @@ void crash_shot_scan(object_core& shot, const std::vector<dynamic*>& objects) {
     if (!best) return;
     crash_contact = found;
     crash_shot_response(*best, shot, world_tick_ms);
+    if (boxes) boxes->recheck();
 }
 
 // The nearest object a beam from `muzzle` to `aim` meets this tick; with
@@ -327,6 +437,7 @@ struct crash_sweep {
 }  // namespace
 
 bool crash_broad_phase = true;
+bool crash_shot_broad_phase = true;
 crash_tick_counters crash_counters;
 
 void crash_region_pass(region& r) {
@@ -386,5 +497,10 @@ void crash_region_pass(region& r) {
     std::vector<object_core*> shots;
     for (object_head* s = head_resolve(r.shots); s; s = head_resolve(s->next))
         if (!(s->flags & object_is_dynamic)) shots.push_back(static_cast<object_core*>(s));
-    for (object_core* s : shots) crash_shot_scan(*s, objects);
+    if (shots.empty()) return;
+    std::vector<uint32_t> visit;
+    // The plain scan looks at every object for every shot.
+    std::unique_ptr<crash_shot_boxes> boxes;
+    if (crash_broad_phase && crash_shot_broad_phase) boxes = std::make_unique<crash_shot_boxes>(objects);
+    for (object_core* s : shots) crash_shot_scan(*s, objects, boxes.get(), visit);
 }

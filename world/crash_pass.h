@@ -13,6 +13,10 @@ void crash_region_pass(region& r);
 // or by testing every pair (off, for comparison); both visit the same pairs
 // in the same order.
 extern bool crash_broad_phase;
+// Whether the shot scan, with the broad phase on, looks only at the objects
+// whose box meets a shot's path (off: every object for every shot, the
+// form benchmarks compare with); on by default.
+extern bool crash_shot_broad_phase;
 
 // What the collision passes of the last world tick did: the pairs they
 // looked at and the full tests made of those that passed the skip rules.

@@ -12,6 +12,7 @@
 #include "world/region.h"
 
 bool region_index_enabled = true;
+bool region_index_follows_links = true;
 
 namespace {
 
@@ -107,6 +108,7 @@ void region_index::build(region& r) {
     targeted_by_.clear();
     drift_ = 0;
     max_radius_ = 0;
+    linked_ = 0;
     uint32_t order = 0;
     for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) {
         const vec3d& p = d->position;
@@ -116,6 +118,11 @@ void region_index::build(region& r) {
         }
         entries_.push_back({d, order++});
     }
+    // Spread the places over the whole range, so an object linked between
+    // two others gets a place between theirs without renumbering.
+    order_gap_ = std::max<uint32_t>(1, uint32_t(UINT32_MAX / (uint64_t(order) + 2)));
+    for (entry& e : entries_) e.order = (e.order + 1) * order_gap_;
+    for (entry& e : strays_) e.order = (e.order + 1) * order_gap_;
     // A few large hulls (stations, carriers) would widen every search
     // between hulls by their radius: every search visits them instead, and
     // the rest widen by the largest of theirs.
@@ -169,10 +176,66 @@ void region_index::retargeted(const object_core& object) {
     if (e.listed_target) targeted_by_[e.listed_target].push_back(it->second);
 }
 
+bool region_index::order_of(const dynamic* object, uint32_t& order) const {
+    if (const auto it = index_of_.find(object); it != index_of_.end()) {
+        order = entries_[it->second].order;
+        return true;
+    }
+    for (const entry& e : strays_) {
+        if (e.object == object) {
+            order = e.order;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool region_index::linked(dynamic& object, const dynamic* before) {
+    uint32_t held;
+    if (order_of(&object, held)) return false;  // listed twice: the list is broken
+    // Past this many the searches would visit more linked objects than
+    // a build costs.
+    if (++linked_ > 32 + index_of_.size() / 8) return false;
+    // A place between the neighbours' (the range's ends when there is none).
+    int64_t low = -1, high = int64_t(UINT32_MAX) + 1;
+    uint32_t order;
+    if (before) {
+        if (!order_of(before, order)) return false;
+        low = order;
+    }
+    const dynamic* after = dynamic_resolve(object.next);
+    if (after) {
+        if (!order_of(after, order)) return false;
+        high = order;
+    }
+    const int64_t step = after ? (high - low) / 2 : std::min<int64_t>(order_gap_, (high - low) / 2);
+    const int64_t place = low + step;
+    if (place <= low || place >= high) return false;  // no room left: number them again
+    strays_.push_back({&object, uint32_t(place)});
+    return true;
+}
+
+bool region_index::unlinked(const dynamic& object) {
+    if (const auto it = index_of_.find(&object); it != index_of_.end()) {
+        entry& e = entries_[it->second];
+        e.object = nullptr;
+        e.listed_target = 0;
+        index_of_.erase(it);
+        return true;
+    }
+    for (size_t i = 0; i < strays_.size(); ++i) {
+        if (strays_[i].object == &object) {
+            strays_.erase(strays_.begin() + std::ptrdiff_t(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 void region_index::check_targeting(platform::handle32 target) const {
 #ifndef NDEBUG
     for (const entry& e : entries_) {
-        if (e.object->target == target && e.listed_target != target.raw) {
+        if (e.object && e.object->target == target && e.listed_target != target.raw) {
             std::fprintf(stderr, "region index: an object's target changed without a report\n");
             std::abort();
         }
@@ -219,6 +282,16 @@ void region_index_retargeted(const object_core& object) {
 
 void region_index_list_changed(const region& r) {
     if (region_index_slot* slot = region_index_slot_of(r.index, false)) slot->current = false;
+}
+
+void region_index_linked(const region& r, dynamic& object, const dynamic* before) {
+    region_index_slot* slot = region_index_slot_of(r.index, false);
+    if (slot && slot->current && !(region_index_follows_links && slot->index.linked(object, before))) slot->current = false;
+}
+
+void region_index_unlinked(const region& r, const dynamic& object) {
+    region_index_slot* slot = region_index_slot_of(r.index, false);
+    if (slot && slot->current && !(region_index_follows_links && slot->index.unlinked(object))) slot->current = false;
 }
 
 region_index_scope::region_index_scope(region& r) : previous_(region_index_ticking) {

@@ -9,9 +9,12 @@
 // ties by it, as a walk of the list would). Within the tick it follows what
 // changes: an object that moves (its update, a placement, a rider carried)
 // reports it, and the index widens its search by how far any object left
-// its cell; linking or unlinking an object, or a move of more than a cell,
-// has the next search build it again. Outside a tick there is no index and
-// the searches walk the list.
+// its cell; an object linked is held beside the tree (every search visits
+// it) with a place between its neighbours', an object unlinked is dropped;
+// a move of more than a cell, or more objects linked than the tree holds
+// an eighth of, has the next search build it again. So a tick builds it
+// about once however many objects arrive and leave. Outside a tick there
+// is no index and the searches walk the list.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,8 +32,8 @@ struct object_core;
 class region_index {
 public:
     struct entry {
-        dynamic* object;
-        uint32_t order;  // place in the region's list
+        dynamic* object;  // null once unlinked
+        uint32_t order;  // place in the region's list: only its rank counts
         uint32_t leaf = 0;  // the tree's leaf that holds it
         uint32_t listed_target = 0;  // the target it is listed under in `targeted_by_`
     };
@@ -40,9 +43,15 @@ public:
     // The object's position changed; false when the index must be built
     // again (it moved far out of the box the index holds it in).
     bool moved(const object_core& object);
+    // The object was linked into the list after `before` (null: first);
+    // false when the index must be built again.
+    bool linked(dynamic& object, const dynamic* before);
+    // The object was unlinked from the list; false when the index must be
+    // built again (it did not hold the object).
+    bool unlinked(const dynamic& object);
     // The largest radius of an indexed object (searches between hulls widen by it).
     float max_radius() const { return max_radius_; }
-    size_t size() const { return entries_.size(); }
+    size_t size() const { return index_of_.size() + strays_.size(); }
 
     // Visits listed objects, nearer boxes first, with their place in the
     // list. Before each box, `cutoff()` gives the distance beyond which
@@ -68,6 +77,8 @@ private:
     int32_t build_node(uint32_t begin, uint32_t end, int depth);
     // The distance from the point to the box (0 inside).
     static double box_distance(const node& n, const vec3d& p);
+    // The place in the list of a held object; false when not held.
+    bool order_of(const dynamic* object, uint32_t& order) const;
 
     std::vector<entry> entries_;  // in the tree's order
     // Objects whose position or radius is not a finite number, and the few
@@ -86,6 +97,10 @@ private:
     double drift_ = 0.0;  // how far any object has left its leaf's box since the build
     double drift_limit_ = 0.0;  // past it the index is built again
     float max_radius_ = 0.0f;
+    // Places in the list are this far apart after a build, so that linked
+    // objects fit between their neighbours.
+    uint32_t order_gap_ = 1;
+    size_t linked_ = 0;  // objects linked since the build
 };
 
 // The index of the region while its tick runs, built (again) when needed;
@@ -97,11 +112,20 @@ void region_index_moved(const object_core& object);
 // An object reports a change of its target (every write of `target` but
 // clearing it, which no search looks for, reports it).
 void region_index_retargeted(const object_core& object);
-// The region's list changed: the next search builds the index again.
+// The region's list changed in a way the index does not follow: the next
+// search builds it again.
 void region_index_list_changed(const region& r);
+// The object was linked into the region's list after `before` (null: at
+// its head), or unlinked from it.
+void region_index_linked(const region& r, dynamic& object, const dynamic* before);
+void region_index_unlinked(const region& r, const dynamic& object);
 // Whether searches may use the index at all (tests and benchmarks compare
 // with the plain walk of the list); on by default.
 extern bool region_index_enabled;
+// Whether the index follows objects linked and unlinked within a tick (off:
+// each link or unlink has the next search build it again, the older form
+// the benchmarks compare with); on by default.
+extern bool region_index_follows_links;
 
 // The region's index for the duration of its tick.
 class region_index_scope {
@@ -121,14 +145,15 @@ template <class Visit>
 void region_index::visit_targeting(platform::handle32 target, Visit&& visit) const {
     for (const entry& e : strays_) visit(*e.object, e.order);
     if (!target) {
-        for (const entry& e : entries_) visit(*e.object, e.order);
+        for (const entry& e : entries_)
+            if (e.object) visit(*e.object, e.order);
         return;
     }
     check_targeting(target);
     const auto it = targeted_by_.find(target.raw);
     if (it == targeted_by_.end()) return;
     for (uint32_t i : it->second)
-        if (entries_[i].listed_target == target.raw) visit(*entries_[i].object, entries_[i].order);
+        if (entries_[i].listed_target == target.raw && entries_[i].object) visit(*entries_[i].object, entries_[i].order);
 }
 
 template <class Cutoff, class Visit>
@@ -136,7 +161,8 @@ void region_index::visit_near(const vec3d& centre, Cutoff&& cutoff, Visit&& visi
     for (const entry& e : strays_) visit(*e.object, e.order);
     if (nodes_.empty()) return;
     if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) {
-        for (const entry& e : entries_) visit(*e.object, e.order);
+        for (const entry& e : entries_)
+            if (e.object) visit(*e.object, e.order);
         return;
     }
     // Depth first, the nearer child first; a box is passed over when even
@@ -150,7 +176,8 @@ void region_index::visit_near(const vec3d& centre, Cutoff&& cutoff, Visit&& visi
         const double lower = (box_distance(n, centre) - drift_) * (1.0 - 1e-6) - 1e-3;
         if (lower > 0 && lower > cutoff()) continue;
         if (n.left < 0) {
-            for (uint32_t i = n.begin; i < n.end; ++i) visit(*entries_[i].object, entries_[i].order);
+            for (uint32_t i = n.begin; i < n.end; ++i)
+                if (entries_[i].object) visit(*entries_[i].object, entries_[i].order);
             continue;
         }
         const double to_left = box_distance(nodes_[size_t(n.left)], centre);

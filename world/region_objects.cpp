@@ -72,7 +72,7 @@ void unlink_listed(region& r, dynamic* before, dynamic* object, bool full, bool 
     const handle32 h = head_handle(object);
     ++object_lists_epoch;
     r.probe_coverage = 0;
-    region_index_list_changed(r);
+    region_index_unlinked(r, *object);
     --r.dynamic_count;
     if (object_group* g = group_from_handle(r.group)) --g->object_count;
     if (before) before->next = object->next;
@@ -130,7 +130,6 @@ dynamic* region::add_dynamic(dynamic* object, dynamic* anchor) {
     ++object_lists_epoch;
     probe_coverage = 0;
     contact_list_rebuild();
-    region_index_list_changed(*this);
     ++dynamic_count;
     object_group* g = group_from_handle(group);
     if (g) ++g->object_count;
@@ -148,6 +147,7 @@ dynamic* region::add_dynamic(dynamic* object, dynamic* anchor) {
         object->next = anchor->next;
         anchor->next = h;
         if (!object->next) side.tail = h;
+        region_index_linked(*this, *object, anchor);
         return object;
     }
     // Appended: the object's own link must not drag another chain along.
@@ -157,8 +157,12 @@ dynamic* region::add_dynamic(dynamic* object, dynamic* anchor) {
     object->next = {};
     if (!objects) {
         objects = h;
+        region_index_linked(*this, *object, nullptr);
     } else if (tail) {
         tail->next = h;
+        region_index_linked(*this, *object, tail);
+    } else {
+        region_index_list_changed(*this);
     }
     side.tail = h;
     if (program_log && (listed_here || ++side.adds_unchecked >= std::max<int32_t>(16, dynamic_count))) check_cycles();

@@ -152,6 +152,62 @@ TEST_F(RegionIndex, SearchesMatchThePlainWalkOverRandomRegions) {
     }
 }
 
+// Objects linked (at the list's end, after a listed object, many after the
+// same one, at the place of one just unlinked) and unlinked within a tick:
+// the index follows them without a build, and the searches still give
+// what the plain walk gives, ties in distance broken by the new places.
+TEST_F(RegionIndex, SearchesFollowObjectsLinkedAndUnlinkedMidTick) {
+    std::mt19937 random(23);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<dynamic*> made = populate(random, sol, 60 + int(random() % 200), round % 2 ? 500.0 : 60000.0);
+        region_index_scope tick(regions[sol]);
+        auto some = [&] { return made[random() % made.size()]; };
+        auto fresh = [&](const vec3d& at, dynamic* anchor) {
+            dynamic* d = make(fighter, nulspace, at);
+            regions[nulspace].remove_dynamic(d, false);
+            regions[sol].add_dynamic(d, anchor);
+            d->race = 2;
+            d->caste = 7;
+            track(d, 1 + int(random() % 8));
+            made.push_back(d);
+            return d;
+        };
+        for (int step = 0; step < 60; ++step) {
+            dynamic& d = *some();
+            compare_searches(d, random() % 2 ? d : *some(), "before");
+            switch (random() % 5) {
+            case 0:  // at the end, where another stands: a tie the places break
+                fresh(some()->position, nullptr);
+                break;
+            case 1:  // after a listed object, beside it
+                if (dynamic* anchor = some(); anchor->next) fresh(anchor->position, anchor);
+                break;
+            case 2: {  // a run after the same object, more than the places between fit
+                dynamic* anchor = some();
+                for (int k = 0; k < 30 && anchor->next; ++k) fresh(anchor->position, anchor);
+                break;
+            }
+            default: {  // unlinked and freed; the next object made may take its memory
+                if (made.size() < 10) break;
+                const size_t at = random() % made.size();
+                dynamic* gone = made[at];
+                const vec3d where = gone->position;
+                made.erase(made.begin() + std::ptrdiff_t(at));
+                for (dynamic* o : made)
+                    if (o->target == head_handle(gone)) o->target = {};
+                regions[sol].remove_dynamic(gone, true);
+                gone->release(false);
+                delete gone;
+                if (random() % 2) fresh(where, nullptr);
+                break;
+            }
+            }
+            compare_searches(d, d, "after the list changed");
+        }
+        clear_region(sol);
+    }
+}
+
 TEST_F(RegionIndex, TicksDecideAsThePlainWalkDoes) {
     std::vector<decision> runs[2];
     for (int run = 0; run < 2; ++run) {

@@ -410,4 +410,70 @@ TEST_F(CrashBroadPhaseTest, SweepAndPairLoopGiveTheSameResponses) {
     EXPECT_GT(hits, 50);  // the regions were crowded enough to matter
 }
 
+// Shots through a region filled as above, the pass run twice on the same
+// filling: looking only at the objects whose box meets a shot's path hits
+// what the scan of every object hits, with the same responses and the same
+// shots spent where they hit, and looks at far fewer objects.
+TEST_F(CrashBroadPhaseTest, ShotsHitWhatTheScanOfEveryObjectHits) {
+    object_group* hull = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    int spent = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (int at : {int(space), int(surface)}) {
+            // The same region filled the same way for each run.
+            std::vector<double> results[2];
+            int looked_at[2];
+            for (int run = 0; run < 2; ++run) {
+                const std::vector<dynamic*> made = populate(at, seed, hull);
+                std::mt19937 rng(seed * 7);
+                const auto uniform = [&rng](double low, double high) {
+                    return std::uniform_real_distribution<double>(low, high)(rng);
+                };
+                std::vector<object_core*> shots;
+                for (int i = 0; i < 120; ++i) {
+                    auto* s = new object_core;
+                    s->flags = object_placed | object_is_shot | (rng() % 6 == 0 ? 0x200000u : 0u);
+                    s->core_def = objdef_handle(fighter);
+                    s->life = life_active;
+                    s->damage = 1 + int16_t(rng() % 20);
+                    s->home = head_handle(made[rng() % made.size()]);
+                    // Most are aimed through an object (the path's middle
+                    // passes it), some start on one, some run along x
+                    // across the region.
+                    const vec3d on = made[rng() % made.size()]->position;
+                    const vec3d off(uniform(-300, 300), uniform(-300, 300), uniform(-30, 30));
+                    vec3d from = vec3d_add(on, off), way = vec3d_scale(off, -float(uniform(1.5, 3)));
+                    if (rng() % 5 == 0) from = on;
+                    if (rng() % 6 == 0) way = vec3d(uniform(-7000, 7000), 0, 0);
+                    s->radius = float(uniform(0.5, 5));
+                    s->collision_start = from;
+                    s->tick_start = s->position = s->transform.origin = vec3d_add(from, way);
+                    regions[at].add_shot(s);
+                    shots.push_back(s);
+                }
+                crt::srand(seed);
+                crash_broad_phase = run == 0;
+                const int before = crash_contact.pair_tests;
+                crash_region_pass(regions[at]);
+                looked_at[run] = crash_contact.pair_tests - before;
+                results[run] = outcome(made);
+                for (const object_core* s : shots) {
+                    results[run].insert(results[run].end(), {double(s->lifetime), +s->position.x, +s->position.y});
+                    if (run == 0 && s->lifetime == -1) ++spent;
+                }
+                for (dynamic* d : made) clear_avoid_points(*d);
+                for (object_core* s : shots) s->lifetime = -1;
+                regions[at].purge_dead(false);
+                while (dynamic* d = dynamic_resolve(regions[at].objects)) {
+                    regions[at].remove_dynamic(d, true);
+                    d->release(false);
+                    delete d;
+                }
+            }
+            ASSERT_EQ(results[0], results[1]) << "seed " << seed << " region " << at;
+            EXPECT_LT(looked_at[0] * 2, looked_at[1]) << "seed " << seed << " region " << at;
+        }
+    }
+    EXPECT_GT(spent, 50);  // many shots hit something
+}
+
 }  // namespace

@@ -376,6 +376,41 @@ TEST_F(CrashTest, ShotScanHitsTheNearestAndPassesCargoWhenMarked) {
     EXPECT_EQ(+s->lifetime, 0);
 }
 
+// A hit's response may move an object (here the debris' hook places one):
+// a later shot of the same pass finds it where it now stands, though the
+// boxes the scan started from had it far away.
+TEST_F(CrashTest, ALaterShotFindsAnObjectAnEarlierHitMoved) {
+    object_group* g = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    dynamic* launcher = make(fighter);
+    dynamic* rock = make(fighter);
+    dynamic* mover = make(freighter);
+    for (dynamic* d : {launcher, rock, mover}) d->group = g->handle;
+    sweep(*launcher, {0, -5000, 0}, {0, -5000, 0}, 15);
+    sweep(*rock, {0, 100, 0}, {0, 100, 0}, 15);
+    sweep(*mover, {5000, 5000, 0}, {5000, 5000, 0}, 15);
+    static dynamic* placed;
+    placed = mover;
+    dynamics_import.asteroid_clone = [](object_core*) { placed->set_position({1000, 100, 0}); };
+    auto shoot = [&](vec3d from, vec3d to, uint32_t flags) {
+        auto* s = new object_core;
+        s->flags = object_placed | object_is_shot | flags;
+        s->core_def = objdef_handle(fighter);
+        s->life = life_active;
+        s->damage = 5;
+        s->home = head_handle(launcher);
+        sweep(*s, from, to, 1);
+        regions[space].add_shot(s);
+        return s;
+    };
+    object_core* debris = shoot({0, 0, 0}, {0, 300, 0}, shot_outlives_lifetime);
+    object_core* bolt = shoot({1000, 0, 0}, {1000, 300, 0}, 0);
+    ASSERT_EQ(head_resolve(regions[space].shots), debris);  // the debris is scanned first
+    crash_region_pass(regions[space]);
+    EXPECT_NEAR(+mover->position.x, 1000, 1e-9);
+    EXPECT_EQ(mover->grace_object, head_handle(bolt));
+    EXPECT_EQ(+bolt->lifetime, -1);
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -173,19 +174,26 @@ TEST_F(Weapons, NoMissileOutsideItsBandsOrWhileOneFliesAtTheTarget) {
         {1000, false, 0, false, true, false, false},   // cloak tactics hold fire
         {1000, false, 0, false, false, true, false},   // its own EMD is on
     };
-    for (const row& r : rows) {
-        dynamic* d = launcher(fighter, 2);
-        dynamic* foe = make(fighter);
-        tubes(*d)[0].flight_ms = 1000;
-        if (r.cloak_holds) d->cloak_tactics = 2;
-        if (r.emd_on) d->event_bits = 0x80;
-        if (r.in_flight) {
-            dynamic* flying = make(shot);
-            flying->home = head_handle(d);
-            flying->target = head_handle(foe);
+    // Outside a tick the region's list is walked for a missile in flight;
+    // in a tick its index is asked (built before or after the missile).
+    for (bool in_tick : {false, true}) {
+        std::optional<region_index_scope> tick;
+        if (in_tick) tick.emplace(regions[space]);
+        for (const row& r : rows) {
+            dynamic* d = launcher(fighter, 2);
+            dynamic* foe = make(fighter);
+            tubes(*d)[0].flight_ms = 1000;
+            if (r.cloak_holds) d->cloak_tactics = 2;
+            if (r.emd_on) d->event_bits = 0x80;
+            if (r.in_flight) {
+                dynamic* flying = make(shot);
+                flying->home = head_handle(d);
+                flying->target = head_handle(foe);
+                region_index_retargeted(*flying);
+            }
+            launch_missiles(*d, *foe, r.distance, r.use_height, r.height);
+            EXPECT_EQ(stock(*d)[0].count == 1, r.fires) << r.distance << " " << r.height << " in a tick " << in_tick;
         }
-        launch_missiles(*d, *foe, r.distance, r.use_height, r.height);
-        EXPECT_EQ(stock(*d)[0].count == 1, r.fires) << r.distance << " " << r.height;
     }
 }
 
