@@ -276,7 +276,13 @@ long digest_check_buffer(const char* buffer, size_t length) {
     std::string_view image(buffer, length);
     size_t line_end = image.find('\n');
     if (line_end == std::string_view::npos || line_end > max_digest_line) return -1;
-    digest_of_body(image.substr(line_end + 1));
+    {
+        // A large image is often a file mapped in place, whose pages can
+        // cost a trap each at their first touch: they are touched on a
+        // thread of their own while the hash reads from the front.
+        platform::page_prefill touch(buffer, length, platform::page_prefill::use::reading);
+        digest_of_body(image.substr(line_end + 1));
+    }
     return digest_line_matches(image.substr(0, line_end)) ? static_cast<long>(line_end + 1) : -1;
 }
 
