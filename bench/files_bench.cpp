@@ -15,12 +15,14 @@
 //   `find -type f`, to open a set over a zip of 100,000 members against
 //   Python's zipfile listing it, and to read a deflated member of 64 and
 //   512 MiB against `unzip -p` (the medians of the runs; speed_vs_*: their
-//   time over ours; *_cpu_ms: the median user and system time of each).
+//   time over ours; *_cpu_ms: the median user and system time of each;
+//   load_average: the machine's one-minute load as the runs began).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +258,10 @@ double median(std::vector<double> v) {
 void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
                       const char* counter) {
     std::vector<double> mine, theirs, mine_cpu, theirs_cpu;
+    // The machine's load beside the figures: other work slows both sides,
+    // but not always alike.
+    double load = -1;
+    getloadavg(&load, 1);
     for (auto _ : state) {
         const process_run a = run_process(ours), b = run_process(tool);
         if (a.seconds < 0 || b.seconds < 0) {
@@ -273,6 +279,7 @@ void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& o
     state.counters[std::string("speed_vs_") + counter] = median(theirs) / median(mine);
     state.counters["ours_cpu_ms"] = median(mine_cpu) * 1000;
     state.counters[std::string(counter) + "_cpu_ms"] = median(theirs_cpu) * 1000;
+    state.counters["load_average"] = load;
 }
 
 void BM_ProcessReadWholeAndCheck256MiB(benchmark::State& state) {

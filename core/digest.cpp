@@ -22,9 +22,12 @@ uint32_t rotate_left(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 // F and G are selections written as xor and as two disjoint halves added (the
 // half without `b` is ready early); the bits are those of the plain forms.
 
-// Holds the sum of word and constant apart: without it the compiler folds the
-// constant into the addition after the round function, a cycle more on the
-// chain in every step (about a fifth of the hash's time).
+// Holds a value apart from what follows it. Without it the compiler folds
+// the constant into the addition after the round function, merges G's two
+// halves back into one selection (c ^ (d & (b ^ c)): three operations after
+// `b` instead of one) and regroups H's xors to share `b ^ c` with the next
+// step: each a cycle or two more on the chain, together about a tenth of the
+// hash's time.
 inline void settled(uint32_t& value) { asm("" : "+r"(value)); }
 
 inline void step_f(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t) {
@@ -37,13 +40,16 @@ inline void step_g(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, 
     a += x + t;
     settled(a);
     a += c & ~d;
+    settled(a);
     a += b & d;
     a = b + rotate_left(a, s);
 }
 inline void step_h(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t) {
     a += x + t;
     settled(a);
-    a += b ^ (c ^ d);
+    uint32_t cd = c ^ d;
+    settled(cd);
+    a += b ^ cd;
     a = b + rotate_left(a, s);
 }
 inline void step_i(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t t) {
@@ -53,86 +59,95 @@ inline void step_i(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, 
     a = b + rotate_left(a, s);
 }
 
-// One 64-byte block into the state.
-void md5_transform(uint32_t state[4], const uint8_t block[64]) {
-    uint32_t x[16];
-    // The words are little-endian, as this machine's are.
-    static_assert(std::endian::native == std::endian::little);
-    std::memcpy(x, block, sizeof x);
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+// `count` 64-byte blocks into the state. The state stays in registers from
+// one block to the next: stored and loaded again between blocks, it would
+// put a store and a load on the chain every block.
+void md5_transform(uint32_t state[4], const uint8_t* blocks, size_t count) {
+    uint32_t sa = state[0], sb = state[1], sc = state[2], sd = state[3];
+    for (; count > 0; --count, blocks += 64) {
+        uint32_t x[16];
+        // The words are little-endian, as this machine's are.
+        static_assert(std::endian::native == std::endian::little);
+        std::memcpy(x, blocks, sizeof x);
+        uint32_t a = sa, b = sb, c = sc, d = sd;
 
-    step_f(a, b, c, d, x[0], 7, 0xd76aa478);
-    step_f(d, a, b, c, x[1], 12, 0xe8c7b756);
-    step_f(c, d, a, b, x[2], 17, 0x242070db);
-    step_f(b, c, d, a, x[3], 22, 0xc1bdceee);
-    step_f(a, b, c, d, x[4], 7, 0xf57c0faf);
-    step_f(d, a, b, c, x[5], 12, 0x4787c62a);
-    step_f(c, d, a, b, x[6], 17, 0xa8304613);
-    step_f(b, c, d, a, x[7], 22, 0xfd469501);
-    step_f(a, b, c, d, x[8], 7, 0x698098d8);
-    step_f(d, a, b, c, x[9], 12, 0x8b44f7af);
-    step_f(c, d, a, b, x[10], 17, 0xffff5bb1);
-    step_f(b, c, d, a, x[11], 22, 0x895cd7be);
-    step_f(a, b, c, d, x[12], 7, 0x6b901122);
-    step_f(d, a, b, c, x[13], 12, 0xfd987193);
-    step_f(c, d, a, b, x[14], 17, 0xa679438e);
-    step_f(b, c, d, a, x[15], 22, 0x49b40821);
+        step_f(a, b, c, d, x[0], 7, 0xd76aa478);
+        step_f(d, a, b, c, x[1], 12, 0xe8c7b756);
+        step_f(c, d, a, b, x[2], 17, 0x242070db);
+        step_f(b, c, d, a, x[3], 22, 0xc1bdceee);
+        step_f(a, b, c, d, x[4], 7, 0xf57c0faf);
+        step_f(d, a, b, c, x[5], 12, 0x4787c62a);
+        step_f(c, d, a, b, x[6], 17, 0xa8304613);
+        step_f(b, c, d, a, x[7], 22, 0xfd469501);
+        step_f(a, b, c, d, x[8], 7, 0x698098d8);
+        step_f(d, a, b, c, x[9], 12, 0x8b44f7af);
+        step_f(c, d, a, b, x[10], 17, 0xffff5bb1);
+        step_f(b, c, d, a, x[11], 22, 0x895cd7be);
+        step_f(a, b, c, d, x[12], 7, 0x6b901122);
+        step_f(d, a, b, c, x[13], 12, 0xfd987193);
+        step_f(c, d, a, b, x[14], 17, 0xa679438e);
+        step_f(b, c, d, a, x[15], 22, 0x49b40821);
 
-    step_g(a, b, c, d, x[1], 5, 0xf61e2562);
-    step_g(d, a, b, c, x[6], 9, 0xc040b340);
-    step_g(c, d, a, b, x[11], 14, 0x265e5a51);
-    step_g(b, c, d, a, x[0], 20, 0xe9b6c7aa);
-    step_g(a, b, c, d, x[5], 5, 0xd62f105d);
-    step_g(d, a, b, c, x[10], 9, 0x02441453);
-    step_g(c, d, a, b, x[15], 14, 0xd8a1e681);
-    step_g(b, c, d, a, x[4], 20, 0xe7d3fbc8);
-    step_g(a, b, c, d, x[9], 5, 0x21e1cde6);
-    step_g(d, a, b, c, x[14], 9, 0xc33707d6);
-    step_g(c, d, a, b, x[3], 14, 0xf4d50d87);
-    step_g(b, c, d, a, x[8], 20, 0x455a14ed);
-    step_g(a, b, c, d, x[13], 5, 0xa9e3e905);
-    step_g(d, a, b, c, x[2], 9, 0xfcefa3f8);
-    step_g(c, d, a, b, x[7], 14, 0x676f02d9);
-    step_g(b, c, d, a, x[12], 20, 0x8d2a4c8a);
+        step_g(a, b, c, d, x[1], 5, 0xf61e2562);
+        step_g(d, a, b, c, x[6], 9, 0xc040b340);
+        step_g(c, d, a, b, x[11], 14, 0x265e5a51);
+        step_g(b, c, d, a, x[0], 20, 0xe9b6c7aa);
+        step_g(a, b, c, d, x[5], 5, 0xd62f105d);
+        step_g(d, a, b, c, x[10], 9, 0x02441453);
+        step_g(c, d, a, b, x[15], 14, 0xd8a1e681);
+        step_g(b, c, d, a, x[4], 20, 0xe7d3fbc8);
+        step_g(a, b, c, d, x[9], 5, 0x21e1cde6);
+        step_g(d, a, b, c, x[14], 9, 0xc33707d6);
+        step_g(c, d, a, b, x[3], 14, 0xf4d50d87);
+        step_g(b, c, d, a, x[8], 20, 0x455a14ed);
+        step_g(a, b, c, d, x[13], 5, 0xa9e3e905);
+        step_g(d, a, b, c, x[2], 9, 0xfcefa3f8);
+        step_g(c, d, a, b, x[7], 14, 0x676f02d9);
+        step_g(b, c, d, a, x[12], 20, 0x8d2a4c8a);
 
-    step_h(a, b, c, d, x[5], 4, 0xfffa3942);
-    step_h(d, a, b, c, x[8], 11, 0x8771f681);
-    step_h(c, d, a, b, x[11], 16, 0x6d9d6122);
-    step_h(b, c, d, a, x[14], 23, 0xfde5380c);
-    step_h(a, b, c, d, x[1], 4, 0xa4beea44);
-    step_h(d, a, b, c, x[4], 11, 0x4bdecfa9);
-    step_h(c, d, a, b, x[7], 16, 0xf6bb4b60);
-    step_h(b, c, d, a, x[10], 23, 0xbebfbc70);
-    step_h(a, b, c, d, x[13], 4, 0x289b7ec6);
-    step_h(d, a, b, c, x[0], 11, 0xeaa127fa);
-    step_h(c, d, a, b, x[3], 16, 0xd4ef3085);
-    step_h(b, c, d, a, x[6], 23, 0x04881d05);
-    step_h(a, b, c, d, x[9], 4, 0xd9d4d039);
-    step_h(d, a, b, c, x[12], 11, 0xe6db99e5);
-    step_h(c, d, a, b, x[15], 16, 0x1fa27cf8);
-    step_h(b, c, d, a, x[2], 23, 0xc4ac5665);
+        step_h(a, b, c, d, x[5], 4, 0xfffa3942);
+        step_h(d, a, b, c, x[8], 11, 0x8771f681);
+        step_h(c, d, a, b, x[11], 16, 0x6d9d6122);
+        step_h(b, c, d, a, x[14], 23, 0xfde5380c);
+        step_h(a, b, c, d, x[1], 4, 0xa4beea44);
+        step_h(d, a, b, c, x[4], 11, 0x4bdecfa9);
+        step_h(c, d, a, b, x[7], 16, 0xf6bb4b60);
+        step_h(b, c, d, a, x[10], 23, 0xbebfbc70);
+        step_h(a, b, c, d, x[13], 4, 0x289b7ec6);
+        step_h(d, a, b, c, x[0], 11, 0xeaa127fa);
+        step_h(c, d, a, b, x[3], 16, 0xd4ef3085);
+        step_h(b, c, d, a, x[6], 23, 0x04881d05);
+        step_h(a, b, c, d, x[9], 4, 0xd9d4d039);
+        step_h(d, a, b, c, x[12], 11, 0xe6db99e5);
+        step_h(c, d, a, b, x[15], 16, 0x1fa27cf8);
+        step_h(b, c, d, a, x[2], 23, 0xc4ac5665);
 
-    step_i(a, b, c, d, x[0], 6, 0xf4292244);
-    step_i(d, a, b, c, x[7], 10, 0x432aff97);
-    step_i(c, d, a, b, x[14], 15, 0xab9423a7);
-    step_i(b, c, d, a, x[5], 21, 0xfc93a039);
-    step_i(a, b, c, d, x[12], 6, 0x655b59c3);
-    step_i(d, a, b, c, x[3], 10, 0x8f0ccc92);
-    step_i(c, d, a, b, x[10], 15, 0xffeff47d);
-    step_i(b, c, d, a, x[1], 21, 0x85845dd1);
-    step_i(a, b, c, d, x[8], 6, 0x6fa87e4f);
-    step_i(d, a, b, c, x[15], 10, 0xfe2ce6e0);
-    step_i(c, d, a, b, x[6], 15, 0xa3014314);
-    step_i(b, c, d, a, x[13], 21, 0x4e0811a1);
-    step_i(a, b, c, d, x[4], 6, 0xf7537e82);
-    step_i(d, a, b, c, x[11], 10, 0xbd3af235);
-    step_i(c, d, a, b, x[2], 15, 0x2ad7d2bb);
-    step_i(b, c, d, a, x[9], 21, 0xeb86d391);
+        step_i(a, b, c, d, x[0], 6, 0xf4292244);
+        step_i(d, a, b, c, x[7], 10, 0x432aff97);
+        step_i(c, d, a, b, x[14], 15, 0xab9423a7);
+        step_i(b, c, d, a, x[5], 21, 0xfc93a039);
+        step_i(a, b, c, d, x[12], 6, 0x655b59c3);
+        step_i(d, a, b, c, x[3], 10, 0x8f0ccc92);
+        step_i(c, d, a, b, x[10], 15, 0xffeff47d);
+        step_i(b, c, d, a, x[1], 21, 0x85845dd1);
+        step_i(a, b, c, d, x[8], 6, 0x6fa87e4f);
+        step_i(d, a, b, c, x[15], 10, 0xfe2ce6e0);
+        step_i(c, d, a, b, x[6], 15, 0xa3014314);
+        step_i(b, c, d, a, x[13], 21, 0x4e0811a1);
+        step_i(a, b, c, d, x[4], 6, 0xf7537e82);
+        step_i(d, a, b, c, x[11], 10, 0xbd3af235);
+        step_i(c, d, a, b, x[2], 15, 0x2ad7d2bb);
+        step_i(b, c, d, a, x[9], 21, 0xeb86d391);
 
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+        sa += a;
+        sb += b;
+        sc += c;
+        sd += d;
+    }
+    state[0] = sa;
+    state[1] = sb;
+    state[2] = sc;
+    state[3] = sd;
 }
 
 // md5_update takes 32-bit counts; bytes past 4 GiB go in pieces.
@@ -186,8 +201,10 @@ void md5_update(md5_context* context, const void* bytes, uint32_t count) {
     uint32_t i = 0;
     if (count >= free_space) {
         std::memcpy(context->buffer + used, input, free_space);
-        md5_transform(context->state, context->buffer);
-        for (i = free_space; i + 63 < count; i += 64) md5_transform(context->state, input + i);
+        md5_transform(context->state, context->buffer, 1);
+        const uint32_t blocks = (count - free_space) / 64;
+        md5_transform(context->state, input + free_space, blocks);
+        i = free_space + blocks * 64;
         used = 0;
     }
     if (count > i) std::memcpy(context->buffer + used, input + i, count - i);
@@ -259,7 +276,13 @@ long digest_check_buffer(const char* buffer, size_t length) {
     std::string_view image(buffer, length);
     size_t line_end = image.find('\n');
     if (line_end == std::string_view::npos || line_end > max_digest_line) return -1;
-    digest_of_body(image.substr(line_end + 1));
+    {
+        // A large image is often a file mapped in place, whose pages can
+        // cost a trap each at their first touch: they are touched on a
+        // thread of their own while the hash reads from the front.
+        platform::page_prefill touch(buffer, length, platform::page_prefill::use::reading);
+        digest_of_body(image.substr(line_end + 1));
+    }
     return digest_line_matches(image.substr(0, line_end)) ? static_cast<long>(line_end + 1) : -1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -552,7 +553,8 @@ bool fill_size(resource_set& s, resource_entry& e) {
 }
 
 // At least one byte, so an empty entry reads as an empty buffer, not as a failure.
-bool reserve_read_buffer(size_t size) {
+// Fresh memory has its pages faulted in by `prefill` while the read fills it.
+bool reserve_read_buffer(size_t size, std::optional<platform::page_prefill>& prefill) {
     if (size == 0) size = 1;
     if (resfs_read_buffer.data && resfs_read_buffer.capacity >= size) return true;
     free_read_buffer();
@@ -572,6 +574,7 @@ bool reserve_read_buffer(size_t size) {
     resfs_read_buffer.data = static_cast<unsigned char*>(std::malloc(size));
     if (!resfs_read_buffer.data) return false;
     platform::advise_huge_pages(resfs_read_buffer.data, size);
+    prefill.emplace(resfs_read_buffer.data, size);
     spare_read.buffer_size = size;
     resfs_read_buffer.capacity = size;
     return true;
@@ -650,11 +653,13 @@ const unsigned char* resfs_read(int set, resource_entry* entry) {
     resource_set* s = slot(set);
     if (!s || !s->open || !entry || entry->size < 0) return nullptr;
     size_t size = static_cast<size_t>(entry->size);
+    // Stopped once the read is over, before the buffer can be handed on.
+    std::optional<platform::page_prefill> prefill;
     if (entry->source >= resfs_zip_source) {
         platform::zip_archive* za = archive_of(*s, *entry);
         // The member is read whole, so its size must be the one the buffer is made for.
         if (!za || za->members()[entry->member].size != size) return nullptr;
-        if (!reserve_read_buffer(size)) return read_failed(*entry, "no memory for " + entry->name);
+        if (!reserve_read_buffer(size, prefill)) return read_failed(*entry, "no memory for " + entry->name);
         const platform::zip_read_status status = za->read(entry->member, resfs_read_buffer.data);
         if (status != platform::zip_read_status::ok)
             return read_failed(*entry, "the archive " + s->archive_paths[size_t(entry->source - resfs_zip_source)] +
@@ -674,7 +679,7 @@ const unsigned char* resfs_read(int set, resource_entry* entry) {
         if (why == platform::read_error::not_regular) log_printf("Resource file %s %s\n", path.c_str(), text.c_str());
         return read_failed(*entry, "the file " + path + " " + text);
     }
-    if (!reserve_read_buffer(size) || !f.read_exact(resfs_read_buffer.data, size))
+    if (!reserve_read_buffer(size, prefill) || !f.read_exact(resfs_read_buffer.data, size))
         return read_failed(*entry, "the file " + path + " cannot be read whole");
     return resfs_read_buffer.data;
 }

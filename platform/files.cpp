@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits.h>
+#include <system_error>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,6 +176,55 @@ void advise_huge_pages(void* data, size_t size) {
     uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + huge - 1) & ~(huge - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(huge - 1);
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+struct page_prefill::worker {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+page_prefill::page_prefill(const void* data, size_t size, use how) {
+    if (size < page_prefill_threshold) return;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (end <= begin) return;
+#ifndef MADV_POPULATE_WRITE
+    if (how == use::filling) return;
+#endif
+    worker_ = std::make_unique<worker>();
+    worker* w = worker_.get();
+    try {
+        w->thread = std::thread([w, begin, end, how, page] {
+            // A huge page at a time, on the huge-page boundaries a large
+            // block is advised on.
+            constexpr uintptr_t step = uintptr_t{2} << 20;
+            for (uintptr_t top = end; top > begin && !w->stop.load(std::memory_order_relaxed);) {
+                const uintptr_t bottom = std::max(begin, (top - 1) & ~(step - 1));
+                if (how == use::reading) {
+                    for (uintptr_t at = top - page;; at -= page) {
+                        (void)*reinterpret_cast<const volatile char*>(at);
+                        if (at == bottom) break;
+                    }
+                } else {
+#ifdef MADV_POPULATE_WRITE
+                    // Faults the pages in as a write would, without writing.
+                    if (::madvise(reinterpret_cast<void*>(bottom), top - bottom, MADV_POPULATE_WRITE) != 0) return;
+#endif
+                }
+                top = bottom;
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the work pays for its pages itself, as without this.
+        worker_.reset();
+    }
+}
+
+page_prefill::~page_prefill() {
+    if (!worker_) return;
+    worker_->stop.store(true, std::memory_order_relaxed);
+    worker_->thread.join();
 }
 
 void set_report_hook(void (*hook)(const char* line)) { report_hook = hook; }

@@ -147,6 +147,36 @@ bool write_file_atomic(std::string_view game_path, std::string_view bytes);
 // pages, so filling it takes a few hundred page faults instead of one per 4 KiB.
 void advise_huge_pages(void* data, size_t size);
 
+// A block of at least this size that is about to be filled or read whole is
+// worth a page_prefill.
+constexpr size_t page_prefill_threshold = size_t{4} << 20;
+
+// Faults in the pages of a large block on a thread of its own, from the
+// block's end back, while the caller works through it from the front.
+// - For filling (a fresh block): the kernel clears every fresh page as it is
+//   first touched, which on a virtual machine can cost more than the work
+//   that fills the block. The pages are faulted in as a write would, without
+//   writing, so the filling needs no care.
+// - For reading (an image such as a mapped file, which nobody writes while
+//   it is read): a virtual machine may trap the first touch of every page
+//   even when the kernel has already mapped it. One byte of each page is
+//   read, nothing written.
+// On this thread that cost runs beside the work instead of inside it.
+// Stopped, and waited for, at destruction; does nothing for a block smaller
+// than page_prefill_threshold or where the system cannot fault pages in ahead.
+class page_prefill {
+public:
+    enum class use { filling, reading };
+    page_prefill(const void* data, size_t size, use how = use::filling);
+    ~page_prefill();
+    page_prefill(const page_prefill&) = delete;
+    page_prefill& operator=(const page_prefill&) = delete;
+
+private:
+    struct worker;
+    std::unique_ptr<worker> worker_;
+};
+
 // Lines about files that platform functions refuse (a profile that cannot be
 // read, ...) go to this hook, which the program log installs; to standard
 // error while it is null.

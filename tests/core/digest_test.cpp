@@ -94,6 +94,24 @@ TEST(DigestCheck, EveryChangedBodyByteFails) {
     }
 }
 
+// A table of several megabytes is mapped from its file and its pages are
+// touched beside the hash: the whole image still counts, to its last byte.
+TEST(DigestCheck, ALargeImageMappedFromItsFileIsCheckedToItsLastByte) {
+    std::string large;
+    for (uint32_t i = 0; large.size() < (6u << 20); ++i) large += "ROW " + std::to_string(i * 2654435761u) + "\n";
+    std::string image = digest_signed_image(large);
+    qvtest::TempDir dir;
+    platform::file_buffer buffer;
+    // 0: the image as signed; otherwise the byte changed there.
+    for (size_t at : {size_t{0}, image.size() - 1, image.size() / 2}) {
+        std::string bytes = image;
+        if (at) bytes[at] ^= 0x01;
+        ASSERT_TRUE(platform::read_whole_file(dir.write("table.txt", bytes).string(), image.size(), buffer));
+        ASSERT_TRUE(buffer.mapped());
+        EXPECT_EQ(digest_check_buffer(buffer.data(), buffer.size()), at ? -1 : 33) << "byte " << at;
+    }
+}
+
 TEST(DigestCheck, ChangedFramingFails) {
     const std::string image = digest_signed_image(body);
     std::string crlf = image.substr(0, 32) + "\r\n" + body;

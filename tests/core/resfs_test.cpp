@@ -367,6 +367,41 @@ TEST_F(ResourceSets, OneSharedBufferValidUntilTheNextReadOrClose) {
     EXPECT_EQ(load(a, "small.bin"), "abc");
 }
 
+// Entries of several megabytes get fresh memory whose pages are faulted in
+// beside the read: every byte still arrives in its place, and a damaged
+// member still fails with its reason (the faulting stops with the read).
+TEST_F(ResourceSets, LargeEntriesReadWholeIntoFreshMemory) {
+    auto pattern = [](size_t size, uint32_t seed) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes[i] = static_cast<char>("vertex normal 0.125 -3.5\n"[(seed >> 24) % 25]);
+        }
+        return bytes;
+    };
+    // Each larger than the one read before it, so each read gets fresh memory.
+    std::string damaged_bytes = pattern(5u << 20, 3);
+    const std::string member_bytes = pattern(6u << 20, 2), folder_bytes = pattern(7u << 20, 1);
+    dir.write("d/big_file.bin", folder_bytes);
+    qvtest::write_zip_for_tests((dir.path() / "z.zip").string(),
+                                {{"big_member.bin", member_bytes}, {"damaged.bin", damaged_bytes, 0, 0, true}});
+    // A stored member's bytes stand in the archive as they are: one changed
+    // byte fails its checksum.
+    std::string archive = qvtest::read_file(dir.path() / "z.zip");
+    const size_t at = archive.find(damaged_bytes.substr(1000, 64));
+    ASSERT_NE(at, std::string::npos);
+    archive[at] ^= 1;
+    dir.write("z.zip", archive);
+    setup("[resource]\narchive=b\ndirectory=d\\\ninclude=*.bin\ndirectory=z.zip\ninclude=*.bin\n");
+    const int set = resfs_open("b");
+    ASSERT_GT(set, 0);
+    EXPECT_EQ(resfs_load(set, "damaged.bin"), nullptr);
+    EXPECT_EQ(resfs_read_fault(set, "damaged.bin"),
+              "the archive " + (dir.path() / "z.zip").string() + " is damaged: its member damaged.bin fails its check");
+    EXPECT_TRUE(load(set, "big_member.bin") == member_bytes);
+    EXPECT_TRUE(load(set, "big_file.bin") == folder_bytes);
+}
+
 TEST_F(ResourceSets, DamagedArchivesAreSkippedAndTheRestBuilds) {
     qvtest::write_zip_for_tests((dir.path() / "good.zip").string(), {{"good.txt", "good"}});
     std::string whole = qvtest::read_file(dir.path() / "good.zip");
