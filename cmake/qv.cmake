@@ -205,6 +205,26 @@ function(qv_test_folder folder)
     target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_precompile_headers(${target} REUSE_FROM qv_test_pch)
+    # The OpenGL programs and the command, frontend and game unit programs
+    # keep a file a compile: their cases run in shards, and in the order a
+    # batched build registers them some cases fail on state an earlier case
+    # of their shard left behind (SystemMenus after TargetMenus, for one).
+    if(QV_TEST_UNITY_BATCH GREATER 1 AND NOT kind STREQUAL "gl" AND NOT target IN_LIST QV_TESTS_IN_ORDER)
+      # A few test files a compile: they share the headers' parse and the
+      # instrumentation of the inline helpers. A file that defines a macro or
+      # opens a namespace to the rest of the file (either would reach the files
+      # after it), or whose file-scope helpers share a name with another file's
+      # of the same program (QV_TESTS_ALONE, tests/CMakeLists.txt: an overload
+      # of another file could silently win), compiles alone.
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
+      foreach(src IN LISTS ${kind}_sources)
+        file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+        file(STRINGS ${src} leaks REGEX "^([ \t]*#[ \t]*(define|undef)[ \t]|using namespace )")
+        if(leaks OR rel IN_LIST QV_TESTS_ALONE)
+          set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
     qv_test_code_options(${target})
     add_dependencies(${target} qv_test_demo)
     if(NOT kind STREQUAL "window" AND QV_TEST_SHARDS AND NOT ARG_PROCESS_PER_CASE)

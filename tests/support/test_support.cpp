@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace qvtest {
@@ -57,8 +57,12 @@ std::filesystem::path TempDir::write(std::string_view relative, std::string_view
 }
 
 std::string read_file(const std::filesystem::path& path) {
+    // By blocks: a character at a time, the sanitizer build spent seconds
+    // on each whole working folder a test reads.
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream out;
+    if (in) out << in.rdbuf();
+    return out.str();
 }
 
 ScopedCwd::ScopedCwd(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {

@@ -1175,7 +1175,11 @@ TEST_F(DataBuilder, SetFoldersKeepOnlyWhatTheBuildMakesAndTheWorkingFolderKeepsT
     fs::path data = copy_of_demo_data(src);
     src.write("data/files/RESLIB2/sky.ini", "[sky]\n");
     fs::path work = src.path() / "work";
-    ASSERT_EQ(run_builder(data, work), 0);
+    // The first build only lays the set folders down (the files module puts
+    // sky.ini there); the whole build over them is the one under test.
+    ASSERT_EQ(platform::wait_process(
+                  platform::start_process({builder, "--only", "files", data.string(), work.string()})),
+              0);
     EXPECT_EQ(qvtest::read_file(work / "reslib2" / "sky.ini"), "[sky]\n");
 
     src.write("work/reslib2/stale.ini", "old");

@@ -235,6 +235,7 @@ struct shot_place {
     zrVector toEye;  // in the model's own space
     zrModel* model;
     const zrMatrix* view;  // the camera's view matrix
+    const GfxViewport* viewport;  // the shot's
 };
 
 zrParticleSystem* shot_smoke(const shot_place& at) {
@@ -500,11 +501,22 @@ bool start_particles(const options& o, const shot_place& at) {
         zrFastParticleManager* m = zrFastParticleManager::instance();
         shot_fast_system = k.make(at);
         m->add(shot_fast_system);
+        // Each step of the run-up draws as the game's update does (what it
+        // draws counts towards the system's idle time), into a frame that is
+        // cleared before the shot: a system that keeps its own matrix, as the
+        // grenade's cloud, would fill the whole picture with every step's
+        // puffs. One pixel of viewport keeps the draws and drops their cost.
+        GfxViewport tiny = *at.viewport;
+        tiny.width = tiny.height = 1;
+        gfx->setViewport(0, &tiny);
+        gfx->selectViewport(0);
         const int steps = int(o.particleSeconds * 20.0);
         for (int i = 0; i <= steps; ++i) {
             if (i > 0) shot_clock += 50;
             m->update();  // nothing is drawn without a fresh camera
         }
+        gfx->setViewport(0, at.viewport);
+        gfx->selectViewport(0);
         return true;
     }
     for (const shot_particle_kind& k : shot_particle_kinds) {
@@ -662,7 +674,8 @@ int shoot(const options& o) {
                 device.loadMWM(&mirror);
                 if (!o.particles.empty()) {
                     sfx_manager_start();
-                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius, &model, &view};
+                    const shot_place place{lo, hi, &mirror, zrVector(-toEye.x, toEye.y, toEye.z) * radius, &model, &view,
+                                           &vp};
                     if (!start_particles(o, place)) {
                         result = 1;
                         goto done;
