@@ -7,6 +7,7 @@
 // zoom factors and route rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +61,11 @@ protected:
         system_menus_player = &carrier;
         dynamics_import.player_craft = [] { return system_menus_player; };
         program_mode_reset();
+        // The race and caste tables as a fresh process has them (all zero),
+        // whatever a fixture before this one in the process left in them:
+        // the bulk cases' hostility is counted against that.
+        for (auto& row : race_relations) std::fill(std::begin(row), std::end(row), uint8_t{0});
+        for (auto& row : caste_relations) std::fill(std::begin(row), std::end(row), uint8_t{0});
         in_game = 1;
         saved_log = program_log;
         program_log = nullptr;
