@@ -64,6 +64,11 @@ protected:
     void TearDown() override {
         fe_kit_reset();
         qvtest::release_held_keys();
+        // The screens' shared background and panel and a tooltip's saved
+        // patch go back to this test's device while it lives: kept, the next
+        // test would release their handles on a device that never made them.
+        fe_tooltip_hide(true, false);
+        fe_release_shared_bitmaps();
         gfx = nullptr;
         scene_host_hooks = {};
         gamer = nullptr;
