@@ -68,10 +68,10 @@ inline double bare_triangles_frame_seconds(int w, int h, int triangles) {
 }
 
 // The effect benchmarks' view: the eye at the origin looking along +z, 60
-// degrees across a w x h picture, near 1 and far 1000; the renderer's
-// projection set and its view and world matrices the identity.
-inline void view_along_z(int w, int h) {
-    const float zn = 1, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * float(w) / float(h);
+// degrees across a w x h picture, near `zn` (1 unless given) and far 1000;
+// the renderer's projection set and its view and world matrices the identity.
+inline void view_along_z(int w, int h, float zn = 1) {
+    const float zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * float(w) / float(h);
     zrMatrix projection, identity;
     projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
     projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;

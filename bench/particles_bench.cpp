@@ -245,13 +245,7 @@ void BM_RainAndSnowBesideBareSprites(benchmark::State& state) {
     if (!bare.open()) return state.SkipWithError("no bare context");
     deviceContext.restore();
     d.device->defaultTextureFormat = 21;
-    const float zn = 0.1f, zf = 1000, xs = 1 / std::tan(0.5236f), ys = xs * kWidth / kHeight;
-    zrMatrix projection, identity;
-    projection.m[0] = xs, projection.m[5] = ys, projection.m[10] = zf / (zf - zn), projection.m[11] = 1;
-    projection.m[14] = -zn * zf / (zf - zn), projection.m[15] = 0;
-    gfx->setPM(&projection);
-    gfx->setWVM(&identity);
-    gfx->setMWM(&identity);
+    qvbench::view_along_z(kWidth, kHeight, 0.1f);
     uint32_t (*savedClock)() = sfx_effect_clock;
     sfx_effect_clock = [] { return bench_clock_ms; };
     zrFastParticleManager& manager = *zrFastParticleManager::instance();
