@@ -241,9 +241,15 @@ TEST_F(TrailsWindow, MovingCraftLeaveFadingTrailsInTheirRadarColours) {
         mover->speed = 300;
         mover->velocity = vec3d_scale(ahead, 300.0f);
     };
+    // Any object made anywhere in the world empties the contact list, and
+    // only the cockpit's radar lists the contacts again. The start's random
+    // seed comes from the clock, so in some runs a patrol in another region
+    // lays a mine in the first ticks: the test lists the contacts again as
+    // the cockpit would, so the trail does not hang on that seed.
     for (int i = 0; i < 20; ++i) {
         push();
         run(1, 100);
+        if (contact_count < 0) radar_build_contacts(r);
     }
     const int contact = mover->contact_index;  // a packed field: read by value
     ASSERT_GE(contact, 0) << "the cockpit never listed the craft";
