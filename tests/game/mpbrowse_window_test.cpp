@@ -285,7 +285,9 @@ TEST_F(BrowserWindow, TheInternetListFiltersSortsShowsPlayersAndJoinStoresTheSer
     EXPECT_EQ(first_by_name, "Amber Reach");
     EXPECT_EQ(selected_after_sort, 0);
     EXPECT_EQ(details_host, "Kestrel Yard");
-    EXPECT_EQ(players, 1);
+    // Ann is listed only while her link lives: the server's log says when
+    // the network layer dropped it (a link that went unanswered too long).
+    EXPECT_EQ(players, 1) << kestrel.debug_log();
     EXPECT_TRUE(form_seen);
     // Joined: the game runs the client session next, with what was stored.
     EXPECT_EQ(int(return_screen), int(screen_3d_view));
