@@ -149,6 +149,11 @@ rm -rf "$fuzz_root"
 
 stage "tests"
 # The window tests need an X display; the OpenGL tests pick SDL's offscreen
-# driver themselves, so one Xvfb serves the whole run.
+# driver themselves, so one Xvfb serves the whole run. -noreset: by default
+# an X server resets itself each time its last client leaves, and closes
+# every connection that arrives during the reset unanswered. Window tests
+# come and go side by side, so one would now and then start just as the last
+# other one left and find "no video display"; a busy machine makes the
+# reset, and so that window, longer.
 cd "$build_root/asan"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$jobs" --timeout 600 --output-on-failure | tee "$test_log"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -j "$jobs" --timeout 600 --output-on-failure | tee "$test_log"

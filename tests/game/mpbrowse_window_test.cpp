@@ -84,9 +84,11 @@ constexpr int sort_name_x = 60, sort_name_y = 78;
 constexpr int form_ok_x = 430, form_ok_y = 399;
 int row_y(int row) { return 100 + 17 * row + 4; }
 
+// The names of the servers in the browser's list (the screen may still show
+// the last list).
 std::set<std::string> listed_names() {
     std::set<std::string> names;
-    for (int i = 0; i < mpbrowse_count; ++i) names.insert(browser_server_value(i, "hostname"));
+    for (int i = 0; i < browser_count; ++i) names.insert(browser_server_value(i, "hostname"));
     return names;
 }
 
@@ -191,21 +193,35 @@ protected:
         for (int waited = 0; waited < ms && !done(); waited += 50) platform::sleep_ms(50);
         return done();
     }
-    // Refresh until the list shows `count` servers; a server reaches the
-    // master only with its first heartbeat, so a search may come early: it
-    // is asked again after 10 s, far longer than one takes on loopback.
-    // `then` runs once they are listed.
+    // Refresh until the list shows `count` servers, each with its name;
+    // `then` runs once they are listed and drawn. Each step waits for what
+    // the next one reads, however slowly the machine runs: the search that
+    // the click started must end (the master's list in, every server's
+    // values and ping answered or given up), and the screen must have drawn
+    // that list (a search clears the list's spots, and the screen draws the
+    // new list only at its next periodic refresh; until then the count it
+    // shows is the last list's, and a click on a column or a row finds
+    // nothing). A search that ends with other servers is asked again: a
+    // server reaches the master only with its first heartbeat, and the
+    // master filters on what that heartbeat said.
     void refresh_until(int count, std::function<void()> then) {
         script.click(refresh_x, refresh_y);
-        const uint32_t asked = platform::time_ms();
-        script.next = [this, count, then, asked] {
-            if (mpbrowse_count == count && browser_status == "Idle") {
-                script.next = nullptr;
-                then();
-            } else if (platform::time_ms() - asked > 10000) {
+        script.next = [this, count, then] {
+            if (browser_status != "Idle" || browser_working()) return;
+            if (browser_count != count || listed_names().count("") != 0) {
                 refresh_until(count, then);
+                return;
             }
+            if (mpbrowse_count != count || !list_drawn()) return;
+            script.next = nullptr;
+            then();
         };
+    }
+    // The list's column titles are spots again (the list was drawn since
+    // the last search).
+    static bool list_drawn() {
+        const fe_hotspot* spot = fe_hotspot_find(sort_name_y, sort_name_x, fe_layers, fe_layer_count, 0);
+        return spot && spot->callback == mpbrowse_sort_clicked;
     }
     std::string stored() const { return qvtest::read_file(dir.path() / "qvconfig.ini"); }
 
@@ -269,7 +285,9 @@ TEST_F(BrowserWindow, TheInternetListFiltersSortsShowsPlayersAndJoinStoresTheSer
     EXPECT_EQ(first_by_name, "Amber Reach");
     EXPECT_EQ(selected_after_sort, 0);
     EXPECT_EQ(details_host, "Kestrel Yard");
-    EXPECT_EQ(players, 1);
+    // Ann is listed only while her link lives: the server's log says when
+    // the network layer dropped it (a link that went unanswered too long).
+    EXPECT_EQ(players, 1) << kestrel.debug_log();
     EXPECT_TRUE(form_seen);
     // Joined: the game runs the client session next, with what was stored.
     EXPECT_EQ(int(return_screen), int(screen_3d_view));
