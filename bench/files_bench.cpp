@@ -123,6 +123,24 @@ void BM_ReadWholeIntoKeptBufferThenHash256MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWholeIntoKeptBufferThenHash256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Read in pieces and checked as each lands: a fresh buffer each time, and
+// one kept from one load to the next.
+void BM_ReadWholeAndCheck256MiB(benchmark::State& state) {
+    versus_md5sum(state, [](const fs::path& file) {
+        platform::file_buffer buffer;
+        return digest_read_and_check(file.string(), hash_file_size + 33, buffer) == 33;
+    });
+}
+BENCHMARK(BM_ReadWholeAndCheck256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadWholeAndCheckIntoKeptBuffer256MiB(benchmark::State& state) {
+    platform::file_buffer buffer;
+    versus_md5sum(state, [&buffer](const fs::path& file) {
+        return digest_read_and_check(file.string(), hash_file_size + 33, buffer) == 33;
+    });
+}
+BENCHMARK(BM_ReadWholeAndCheckIntoKeptBuffer256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ReadWholeThenHash256MiB(benchmark::State& state) {
     versus_md5sum(state, [](const fs::path& file) {
         // A fresh buffer each time, as a load that keeps the image gets.
@@ -255,16 +273,19 @@ double median(std::vector<double> v) {
 
 // Each iteration runs our child and the tool's once; the reported time and
 // the ratio are the medians.
+// With `reference` (the earlier form of our path), it runs too, each
+// iteration, and its median and ratio show beside ours.
 void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
-                      const char* counter) {
-    std::vector<double> mine, theirs, mine_cpu, theirs_cpu;
+                      const char* counter, const std::vector<std::string>& reference = {}) {
+    std::vector<double> mine, theirs, mine_cpu, theirs_cpu, earlier;
     // The machine's load beside the figures: other work slows both sides,
     // but not always alike.
     double load = -1;
     getloadavg(&load, 1);
     for (auto _ : state) {
         const process_run a = run_process(ours), b = run_process(tool);
-        if (a.seconds < 0 || b.seconds < 0) {
+        const process_run r = reference.empty() ? process_run{0, 0} : run_process(reference);
+        if (a.seconds < 0 || b.seconds < 0 || r.seconds < 0) {
             state.SkipWithError("a run failed");
             return;
         }
@@ -273,6 +294,11 @@ void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& o
         theirs.push_back(b.seconds);
         mine_cpu.push_back(a.cpu_seconds);
         theirs_cpu.push_back(b.cpu_seconds);
+        earlier.push_back(r.seconds);
+    }
+    if (!reference.empty()) {
+        state.counters["earlier_median_ms"] = median(earlier) * 1000;
+        state.counters[std::string("earlier_speed_vs_") + counter] = median(theirs) / median(earlier);
     }
     state.counters["ours_median_ms"] = median(mine) * 1000;
     state.counters[std::string(counter) + "_median_ms"] = median(theirs) * 1000;
@@ -286,7 +312,8 @@ void BM_ProcessReadWholeAndCheck256MiB(benchmark::State& state) {
     fs::path folder = scratch("process-hash");
     fs::path file = make_signed_file(folder);
     ours_versus_tool(state, {child_path(), "--read-whole-and-check", file.string()},
-                     {"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}, "md5sum");
+                     {"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}, "md5sum",
+                     {child_path(), "--read-whole-then-check", file.string()});
     fs::remove_all(folder);
 }
 BENCHMARK(BM_ProcessReadWholeAndCheck256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
