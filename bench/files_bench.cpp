@@ -3,6 +3,8 @@
 // - a 256 MiB signed table checked from disk (hashed in chunks, as the check
 //   does), against `md5sum` of the same file (speed_vs_md5sum: above 1 is
 //   faster; the goal is at least 0.9);
+// - the same file read whole and hashed as its pieces land, into a fresh
+//   buffer and into one kept from load to load;
 // - the same file read whole into a fresh buffer and then hashed, the path of
 //   a load that keeps the image;
 // - qvsetup.ini with 100,000 archive lines, read and parsed;
@@ -10,8 +12,10 @@
 //   it costs per file counted by `strace -c` (the goal is at most 2);
 // - whole processes, for the paths that are a one-time load: the lean child
 //   `files_child` (beside this program; it links only the file paths, as the
-//   tools link only theirs) started to read and check the 256 MiB table into
-//   a fresh buffer against `md5sum`, to open the folder set against
+//   tools link only theirs) started to read and check the 256 MiB table
+//   against `md5sum` (the table written in one write and 4 KiB at a time;
+//   the earlier form, mapped and then hashed over the image, runs beside
+//   it as earlier_*), to open the folder set against
 //   `find -type f`, to open a set over a zip of 100,000 members against
 //   Python's zipfile listing it, and to read a deflated member of 64 and
 //   512 MiB against `unzip -p` (the medians of the runs; speed_vs_*: their
@@ -55,8 +59,12 @@ fs::path scratch(const char* what) {
 
 constexpr size_t hash_file_size = 256u << 20;
 
-// A signed table of 256 MiB of random bytes in a fresh folder.
-fs::path make_signed_file(const fs::path& folder) {
+// A signed table of 256 MiB of random bytes in a fresh folder. Written in
+// one write, the kernel keeps it cached in huge pages, which map cheaply;
+// written 4 KiB at a time (as a tool copying by small blocks writes it), in
+// 4 KiB pages, each a trap at its first touch through a map on a virtual
+// machine.
+fs::path make_signed_file(const fs::path& folder, bool small_writes = false) {
     std::string bytes(hash_file_size, '\0');
     std::mt19937_64 random(99);
     for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
@@ -64,8 +72,14 @@ fs::path make_signed_file(const fs::path& folder) {
         std::memcpy(bytes.data() + i, &v, 8);
     }
     fs::path file = folder / "table.bin";
-    if (!platform::write_file_atomic(file.string(), digest_signed_image(bytes))) return {};
-    return file;
+    if (!small_writes) return platform::write_file_atomic(file.string(), digest_signed_image(bytes)) ? file : fs::path();
+    const std::string image = digest_signed_image(bytes);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(nullptr, 0);
+    out.open(file, std::ios::binary);
+    for (size_t at = 0; out && at < image.size(); at += 4096)
+        out.write(image.data() + at, static_cast<std::streamsize>(std::min<size_t>(4096, image.size() - at)));
+    return out.flush() ? file : fs::path();
 }
 
 // `ours` runs the game's path once; md5sum of the same file follows it.
@@ -122,6 +136,24 @@ void BM_ReadWholeIntoKeptBufferThenHash256MiB(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ReadWholeIntoKeptBufferThenHash256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Read in pieces and checked as each lands: a fresh buffer each time, and
+// one kept from one load to the next.
+void BM_ReadWholeAndCheck256MiB(benchmark::State& state) {
+    versus_md5sum(state, [](const fs::path& file) {
+        platform::file_buffer buffer;
+        return digest_read_and_check(file.string(), hash_file_size + 33, buffer) == 33;
+    });
+}
+BENCHMARK(BM_ReadWholeAndCheck256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadWholeAndCheckIntoKeptBuffer256MiB(benchmark::State& state) {
+    platform::file_buffer buffer;
+    versus_md5sum(state, [&buffer](const fs::path& file) {
+        return digest_read_and_check(file.string(), hash_file_size + 33, buffer) == 33;
+    });
+}
+BENCHMARK(BM_ReadWholeAndCheckIntoKeptBuffer256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadWholeThenHash256MiB(benchmark::State& state) {
     versus_md5sum(state, [](const fs::path& file) {
@@ -255,16 +287,19 @@ double median(std::vector<double> v) {
 
 // Each iteration runs our child and the tool's once; the reported time and
 // the ratio are the medians.
+// With `reference` (the earlier form of our path), it runs too, each
+// iteration, and its median and ratio show beside ours.
 void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
-                      const char* counter) {
-    std::vector<double> mine, theirs, mine_cpu, theirs_cpu;
+                      const char* counter, const std::vector<std::string>& reference = {}) {
+    std::vector<double> mine, theirs, mine_cpu, theirs_cpu, earlier, earlier_cpu;
     // The machine's load beside the figures: other work slows both sides,
     // but not always alike.
     double load = -1;
     getloadavg(&load, 1);
     for (auto _ : state) {
         const process_run a = run_process(ours), b = run_process(tool);
-        if (a.seconds < 0 || b.seconds < 0) {
+        const process_run r = reference.empty() ? process_run{0, 0} : run_process(reference);
+        if (a.seconds < 0 || b.seconds < 0 || r.seconds < 0) {
             state.SkipWithError("a run failed");
             return;
         }
@@ -273,6 +308,13 @@ void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& o
         theirs.push_back(b.seconds);
         mine_cpu.push_back(a.cpu_seconds);
         theirs_cpu.push_back(b.cpu_seconds);
+        earlier.push_back(r.seconds);
+        earlier_cpu.push_back(r.cpu_seconds);
+    }
+    if (!reference.empty()) {
+        state.counters["earlier_median_ms"] = median(earlier) * 1000;
+        state.counters["earlier_cpu_ms"] = median(earlier_cpu) * 1000;
+        state.counters[std::string("earlier_speed_vs_") + counter] = median(theirs) / median(earlier);
     }
     state.counters["ours_median_ms"] = median(mine) * 1000;
     state.counters[std::string(counter) + "_median_ms"] = median(theirs) * 1000;
@@ -282,14 +324,20 @@ void ours_versus_tool(benchmark::State& state, const std::vector<std::string>& o
     state.counters["load_average"] = load;
 }
 
+// Arg 0: the table written in one write; 1: written 4 KiB at a time.
 void BM_ProcessReadWholeAndCheck256MiB(benchmark::State& state) {
     fs::path folder = scratch("process-hash");
-    fs::path file = make_signed_file(folder);
+    fs::path file = make_signed_file(folder, state.range(0) == 1);
+    if (file.empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
     ours_versus_tool(state, {child_path(), "--read-whole-and-check", file.string()},
-                     {"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}, "md5sum");
+                     {"sh", "-c", "exec md5sum \"$1\" >/dev/null", "sh", file.string()}, "md5sum",
+                     {child_path(), "--read-whole-then-check", file.string()});
     fs::remove_all(folder);
 }
-BENCHMARK(BM_ProcessReadWholeAndCheck256MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ProcessReadWholeAndCheck256MiB)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_ProcessOpenFolderSetOf10000(benchmark::State& state) {
     fs::path root = scratch("process-set");

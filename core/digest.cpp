@@ -286,6 +286,42 @@ long digest_check_buffer(const char* buffer, size_t length) {
     return digest_line_matches(image.substr(0, line_end)) ? static_cast<long>(line_end + 1) : -1;
 }
 
+long digest_read_and_check(std::string_view game_path, uint64_t max_bytes, platform::file_buffer& out,
+                           platform::read_error* why) {
+    // The digest line is gathered from the first pieces; every byte after
+    // its line feed goes to the hash while it is still in the cache.
+    std::string line;
+    bool line_done = false, line_too_long = false;
+    md5_context context;
+    md5_init(&context);
+    md5_update_all(&context, std::string_view(digest_program_string, digest_program_string_length));
+    const bool read = platform::read_whole_file(
+        game_path, max_bytes, out,
+        [&](const char* bytes, size_t count) {
+            size_t body = 0;
+            if (!line_done) {
+                if (line_too_long) return;
+                const void* feed = std::memchr(bytes, '\n', count);
+                const size_t take = feed ? static_cast<size_t>(static_cast<const char*>(feed) - bytes) : count;
+                if (line.size() + take > max_digest_line) {
+                    line_too_long = true;
+                    return;
+                }
+                line.append(bytes, take);
+                if (!feed) return;
+                line_done = true;
+                body = take + 1;
+            }
+            md5_update_all(&context, std::string_view(bytes + body, count - body));
+        },
+        why);
+    if (!read || !line_done) return -1;
+    uint8_t digest[16];
+    md5_final(digest, &context);
+    hex_encode(digest, 16, digest_text);
+    return digest_line_matches(line) ? static_cast<long>(line.size() + 1) : -1;
+}
+
 std::string digest_signed_image(std::string_view body) {
     digest_of_body(body);
     std::string image;

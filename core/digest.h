@@ -13,6 +13,11 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class file_buffer;
+enum class read_error;
+}  // namespace platform
+
 // Hashed in front of every signed body; the signer and every checker share it.
 inline constexpr char digest_program_string[] = "QUORVEX-TABLES-01";
 inline constexpr size_t digest_program_string_length = sizeof digest_program_string - 1;
@@ -51,6 +56,15 @@ long digest_check_stream(std::istream& in);
 // The same check over `length` bytes in memory (not copied). The body starts at
 // buffer + result.
 long digest_check_buffer(const char* buffer, size_t length);
+
+// The signed file at `game_path` read whole into `out`, as
+// platform::read_whole_file reads it, and checked as its pieces land: the
+// same answer as digest_check_buffer over the whole image afterwards, without
+// a second pass over it. -1 when the file cannot be read (`why` says why; the
+// check is not made and digest_text stays as it was) or does not match (`why`
+// is none).
+long digest_read_and_check(std::string_view game_path, uint64_t max_bytes, platform::file_buffer& out,
+                           platform::read_error* why = nullptr);
 
 // The signed file image of `body`: its digest line followed by the body.
 std::string digest_signed_image(std::string_view body);

@@ -327,12 +327,18 @@ bool input_file::read_at(uint64_t offset, void* out, size_t count) const {
 
 namespace {
 
+// A piece handed to `landed`: small enough to be hashed from the cache the
+// read has just filled.
+constexpr size_t landed_piece = size_t{256} << 10;
+
 // The read of a whole file, opened as `f` (`open_error` when it could not
 // be), into whatever `room(n)` gives: a pointer to at least n bytes that
-// keeps the first bytes read so far.
+// keeps the first bytes read so far. With `landed`, a piece at a time, each
+// handed over as it lands.
+
 template <typename Room>
 bool read_whole_into(input_file& f, read_error open_error, uint64_t max_bytes, read_error* why, size_t& total,
-                     Room room) {
+                     Room room, const landed_bytes* landed = nullptr) {
     if (why) *why = read_error::none;
     auto fail = [why](read_error e) {
         if (why) *why = e;
@@ -342,7 +348,15 @@ bool read_whole_into(input_file& f, read_error open_error, uint64_t max_bytes, r
     if (f.size() > max_bytes) return fail(read_error::too_large);
     size_t size = static_cast<size_t>(f.size());
     char* data = room(size);
-    if (!data || !f.read_exact(data, size)) return fail(read_error::failed);
+    if (!data) return fail(read_error::failed);
+    const size_t piece = landed ? landed_piece : std::max<size_t>(size, 1);
+    for (size_t done = 0; done < size;) {
+        const size_t n = std::min(piece, size - done);
+        // Short of the size the open saw: the file shrank, a failure.
+        if (!f.read_exact(data + done, n)) return fail(read_error::failed);
+        if (landed) (*landed)(data + done, n);
+        done += n;
+    }
     total = size;
     // A file that grew since the open is read on, as far as the cap allows.
     char more[4096];
@@ -354,6 +368,7 @@ bool read_whole_into(input_file& f, read_error open_error, uint64_t max_bytes, r
         data = room(total + static_cast<size_t>(n));
         if (!data) return fail(read_error::failed);
         std::memcpy(data + total, more, static_cast<size_t>(n));
+        if (landed) (*landed)(data + total, static_cast<size_t>(n));
         total += static_cast<size_t>(n);
     }
     return true;
@@ -400,7 +415,7 @@ bool file_buffer::reserve(size_t count) {
     if (count <= capacity_ && data_) return true;
     // Grows by half again, so a file read on past its first size is no
     // quadratic copy.
-    const size_t want = std::max<size_t>(std::max(count, capacity_ + capacity_ / 2), 1);
+    size_t want = std::max<size_t>(std::max(count, capacity_ + capacity_ / 2), 1);
     if (mapLength_) {
         // The mapped image moves into the buffer's own memory.
         char* own = want <= heapCapacity_ ? bytes_.get() : static_cast<char*>(std::malloc(want));
@@ -416,7 +431,21 @@ bool file_buffer::reserve(size_t count) {
         size_ = keep;
         return true;
     }
-    char* grown = static_cast<char*>(std::realloc(bytes_.get(), want));
+    char* grown = nullptr;
+    constexpr size_t huge = size_t{2} << 20;
+    if (size_ == 0 && want >= page_prefill_threshold) {
+        // Nothing to keep: fresh memory on a huge-page boundary, rounded to
+        // whole huge pages, so every page of it can be a huge one (a large
+        // block from malloc starts just past a boundary and leaves its first
+        // and last 2 MiB in small pages, a fault each).
+        want = (want + huge - 1) & ~(huge - 1);
+        void* fresh = nullptr;
+        if (::posix_memalign(&fresh, huge, want) != 0) return false;
+        bytes_.reset(static_cast<char*>(fresh));
+        grown = bytes_.get();
+    } else {
+        grown = static_cast<char*>(std::realloc(bytes_.get(), want));
+    }
     if (!grown) return false;
     (void)bytes_.release();
     bytes_.reset(grown);
@@ -451,6 +480,35 @@ void file_buffer::release() {
 }
 
 bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, read_error* why) {
+    return read_whole_file(game_path, max_bytes, out, landed_bytes(), why);
+}
+
+namespace {
+
+// The bytes of a mapped file handed to `landed` as a read gives them: a
+// piece at a time through a small buffer that stays in the cache, the way a
+// reading tool takes a file. The image is not read for it: on a virtual
+// machine the first touch of each of its pages can cost a trap even though
+// the kernel has mapped them all (unless the file's cache sits in huge
+// pages), and whoever uses the image pays that for the pages it reads, not
+// the check. Nothing touches the image here, so a file cut short meanwhile
+// fails the read instead of faulting on a page past its end. False when the
+// file ends short of the image or a read fails.
+bool hand_over_by_reading(const input_file& f, const landed_bytes& landed) {
+    const auto piece = std::make_unique_for_overwrite<char[]>(landed_piece);
+    for (uint64_t done = 0; done < f.size();) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(landed_piece, f.size() - done));
+        if (!f.read_at(done, piece.get(), n)) return false;
+        landed(piece.get(), n);
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, const landed_bytes& landed,
+                     read_error* why) {
     out.unmap();
     out.resize_uncleared(0);
     // One open serves the map and, where the file is small or cannot be
@@ -463,16 +521,30 @@ bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer
         char probe;
         if (::pread(f.descriptor(), &probe, 1, static_cast<off_t>(f.size())) == 0) {
             if (why) *why = read_error::none;
-            return true;
+            if (!landed || hand_over_by_reading(f, landed)) return true;
+            if (why) *why = read_error::failed;
+            out.unmap();
+            return false;
         }
         out.unmap();
     }
+    std::unique_ptr<page_prefill> prefill;
     size_t total = 0;
-    const bool read = read_whole_into(f, error, max_bytes, why, total, [&out](size_t n) -> char* {
-        if (!out.reserve(n)) return nullptr;
-        out.resize_uncleared(n);
-        return out.data();
-    });
+    const bool read = read_whole_into(
+        f, error, max_bytes, why, total,
+        [&out, &prefill](size_t n) -> char* {
+            if (n > out.capacity()) {
+                // The memory being filled ahead may move.
+                prefill.reset();
+                const bool first = out.size() == 0;
+                if (!out.reserve(n)) return nullptr;
+                if (first) prefill = std::make_unique<page_prefill>(out.data(), n, page_prefill::use::filling);
+            }
+            out.resize_uncleared(n);
+            return out.data();
+        },
+        landed ? &landed : nullptr);
+    prefill.reset();
     if (!read) out.resize_uncleared(0);
     return read;
 }

@@ -4,6 +4,7 @@
 // to case. Every function here accepts such a path.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,8 @@ public:
     // buffer's own memory first.
     bool reserve(size_t count);
     void resize_uncleared(size_t count) { size_ = count <= capacity_ ? count : size_; }
+    // Bytes the buffer holds room for without growing.
+    size_t capacity() const { return capacity_; }
     // The first `size` bytes of the open file `fd` mapped in place of the
     // contents; false (contents unchanged) when the system refuses the map.
     bool map_file(int fd, size_t size);
@@ -106,6 +109,24 @@ private:
 // read_whole_file into `out` (its earlier contents replaced); false with the
 // reason as read_whole_file gives it.
 bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, read_error* why = nullptr);
+
+// A piece of a file that has just been read: where it landed and its length.
+// Handed over in file order, every byte once, while it is still in the cache.
+using landed_bytes = std::function<void(const char* bytes, size_t count)>;
+
+// read_whole_file into `out`, handing the file's bytes to `landed` a piece
+// at a time as they are read, so whatever works through them (a hash) runs
+// inside the read, on bytes still in the cache, instead of over the whole
+// image after it. A large file is mapped as above and its pieces are read
+// once more through a small buffer of their own (the pointer is then not
+// into `out`); a small one is read into the buffer piece by piece, fresh
+// memory faulted in ahead on a thread of its own (page_prefill). A file that
+// grows while it is read is read on, as far as the cap allows, when it is
+// read into the buffer, and stops at the mapped length otherwise; one that
+// shrinks fails. On a failure the pieces handed over so far are to be
+// dropped: the buffer is left empty.
+bool read_whole_file(std::string_view game_path, uint64_t max_bytes, file_buffer& out, const landed_bytes& landed,
+                     read_error* why = nullptr);
 
 // A regular file open for reading, opened the same way as read_whole_file.
 // Closed with the object.

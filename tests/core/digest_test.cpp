@@ -112,6 +112,58 @@ TEST(DigestCheck, ALargeImageMappedFromItsFileIsCheckedToItsLastByte) {
     }
 }
 
+// Checked as the pieces land, a file gets the answer the check of its whole
+// image gets (and the same digest text), whether it is read into the buffer
+// (under the map threshold) or mapped and read again in pieces; a file that
+// cannot be read is not checked at all.
+TEST(DigestCheck, ReadAndCheckedAsItLandsAgreesWithTheCheckOfTheWholeImage) {
+    qvtest::TempDir dir;
+    for (size_t size : {size_t{600} << 10, size_t{3} << 20}) {
+        std::string text;
+        for (uint32_t i = 0; text.size() < size; ++i) text += "ROW " + std::to_string(i * 2654435761u) + "\n";
+        const std::string image = digest_signed_image(text);
+        std::string last = image, middle = image, digits = image;
+        last.back() ^= 0x01;
+        middle[image.size() / 2] ^= 0x01;
+        digits[0] = digits[0] == '0' ? '1' : '0';
+        const std::string crlf = image.substr(0, 32) + "\r\n" + text;
+        const std::string long_line = std::string(256, '0') + "\n" + text;
+        const std::string longest_line = std::string(255, '0') + "\n" + text;
+        const std::string no_line_feed(size, 'A');
+        const std::string* const cases[] = {&image, &last, &middle, &digits, &crlf, &long_line, &longest_line, &no_line_feed};
+        for (const std::string* bytes : cases) {
+            const std::string path = dir.write("table.txt", *bytes).string();
+            std::strcpy(digest_text, "BEFORE");
+            const long whole = digest_check_buffer(bytes->data(), bytes->size());
+            const std::string whole_text = digest_text;
+            std::strcpy(digest_text, "BEFORE");
+            platform::file_buffer buffer;
+            platform::read_error why = platform::read_error::failed;
+            EXPECT_EQ(digest_read_and_check(path, bytes->size(), buffer, &why), whole) << size << " " << bytes->substr(0, 40);
+            EXPECT_EQ(digest_text, whole_text) << size;
+            EXPECT_EQ(why, platform::read_error::none);
+            EXPECT_TRUE(buffer.view() == *bytes) << size;
+        }
+    }
+    struct refused {
+        std::string path;
+        uint64_t cap;
+        platform::read_error why;
+    } const cases[] = {
+        {dir.str() + "/none.txt", 1 << 20, platform::read_error::missing},
+        {dir.write("big.txt", digest_signed_image(std::string(5000, 'x'))).string(), 5000, platform::read_error::too_large},
+    };
+    for (const refused& c : cases) {
+        std::strcpy(digest_text, "BEFORE");
+        platform::file_buffer buffer;
+        platform::read_error why = platform::read_error::none;
+        EXPECT_EQ(digest_read_and_check(c.path, c.cap, buffer, &why), -1) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        EXPECT_STREQ(digest_text, "BEFORE") << c.path;
+        EXPECT_EQ(buffer.size(), 0u) << c.path;
+    }
+}
+
 TEST(DigestCheck, ChangedFramingFails) {
     const std::string image = digest_signed_image(body);
     std::string crlf = image.substr(0, 32) + "\r\n" + body;

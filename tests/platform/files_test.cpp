@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "tests/support/test_support.h"
 
@@ -172,6 +174,44 @@ TEST(Files, AKeptBufferMapsALargeFileAndNeverWritesIt) {
     EXPECT_FALSE(platform::read_whole_file(path, (3 << 20) - 1, buffer, &why));
     EXPECT_EQ(why, platform::read_error::too_large);
     EXPECT_EQ(buffer.size(), 0u);
+}
+
+// Read with its pieces handed over, a file's pieces are its bytes in order
+// and the buffer holds what they hold, read into the buffer (under the map
+// threshold) or mapped: also when the file grows while it is read. A file cut
+// short while it is read fails and leaves nothing.
+TEST(Files, PiecesLandInOrderAndAFileCutShortWhileReadFails) {
+    qvtest::TempDir dir;
+    for (size_t size : {size_t{600} << 10, size_t{3} << 20}) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = char('a' + (i * 7 + i / 4096) % 26);
+        const std::string path = dir.write("file.bin", bytes).string();
+        enum class change { none, grow, cut };
+        for (change what : {change::none, change::grow, change::cut}) {
+            ASSERT_TRUE(platform::write_file_atomic(path, bytes));
+            std::string landed;
+            int pieces = 0;
+            auto take = [&](const char* piece, size_t count) {
+                if (pieces++ == 0 && what == change::grow) std::ofstream(path, std::ios::app | std::ios::binary) << "MORE";
+                if (pieces == 1 && what == change::cut) std::filesystem::resize_file(path, size / 2);
+                landed.append(piece, count);
+            };
+            platform::file_buffer buffer;
+            platform::read_error why = platform::read_error::none;
+            const bool read = platform::read_whole_file(path, 8 << 20, buffer, take, &why);
+            if (what == change::cut) {
+                EXPECT_FALSE(read) << size;
+                EXPECT_EQ(why, platform::read_error::failed) << size;
+                EXPECT_EQ(buffer.size(), 0u) << size;
+                continue;
+            }
+            ASSERT_TRUE(read) << size;
+            EXPECT_GT(pieces, 1) << size;
+            EXPECT_TRUE(landed == buffer.view()) << size;
+            EXPECT_TRUE(buffer.view().substr(0, size) == bytes) << size;
+            if (what == change::grow && !buffer.mapped()) EXPECT_EQ(buffer.view().substr(size), "MORE");
+        }
+    }
 }
 
 }  // namespace
