@@ -1,7 +1,8 @@
 // Start-up on the demo data, from process start to "init() completed" in
 // the program log: the dedicated server, and the single-player program in a
 // window (`qvrn -w1`, on SDL's offscreen video and Mesa's software GL unless
-// SDL_VIDEODRIVER says otherwise), against starting and ending /bin/true.
+// SDL_VIDEODRIVER says otherwise), against starting and ending /bin/true;
+// the single-player program also against a bare OpenGL window's start.
 // Each start is timed on its own and a /bin/true run follows it, untimed, so
 // the counters give the medians of both from the same minutes (median_ms,
 // true_median_ms): the goal for qvrn is a median of 0.5 s.
@@ -109,8 +110,30 @@ void BM_server_startup_to_init_completed(benchmark::State& state) {
 }
 BENCHMARK(BM_server_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bare window's start: the platform layer's window and OpenGL context,
+// one frame, then its line in `log`; in milliseconds, or -1 when it failed.
+double bare_window_ms(const fs::path& log) {
+    fs::remove(log);
+    const steady::time_point start = steady::now();
+    platform::process p = platform::start_process({(build_folder() / "bench/bare_window").string(), log.string()});
+    if (!p.valid()) return -1;
+    while (!log_says_ready(log)) {
+        if (ms_since(start) > 60000) {
+            platform::request_quit(p);
+            platform::wait_process(p);
+            return -1;
+        }
+        platform::sleep_ms(1);
+    }
+    const double ms = ms_since(start);
+    return platform::wait_process(p) == 0 ? ms : -1;
+}
+
 // The single-player program: its window, the GL device, the shaders, the
 // fonts and the data, until init() completes (goal: 0.5 s, the median).
+// After each start, untimed, a bare window's start (bare_window_median_ms):
+// what the loader, the window and the driver cost alone in the same minutes;
+// ours_ms is the difference of the two medians.
 void BM_qvrn_startup_to_init_completed(benchmark::State& state) {
     const fs::path& dir = demo_folder();
     if (dir.empty()) {
@@ -121,7 +144,7 @@ void BM_qvrn_startup_to_init_completed(benchmark::State& state) {
     setenv("LP_NUM_THREADS", "2", 0);
     fs::current_path(dir);
     std::string program = (build_folder() / "programs/qvrn").string();
-    std::vector<double> starts, trues;
+    std::vector<double> starts, trues, bares;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(dir / "qvdebug.log");
@@ -143,9 +166,17 @@ void BM_qvrn_startup_to_init_completed(benchmark::State& state) {
         platform::request_quit(p);
         platform::wait_process(p);
         trues.push_back(true_run_ms());
+        const double bare = bare_window_ms(dir / "bare_window.log");
+        if (bare < 0) {
+            state.SkipWithError("the bare window could not be opened");
+            return;
+        }
+        bares.push_back(bare);
         state.ResumeTiming();
     }
     report_medians(state, starts, trues);
+    state.counters["bare_window_median_ms"] = median(bares);
+    state.counters["ours_ms"] = median(starts) - median(bares);
 }
 BENCHMARK(BM_qvrn_startup_to_init_completed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -177,26 +177,42 @@ protected:
                        const uint16_t* indices, int indexCount);
 
     result add_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, bool index, buffer_id* out);
-    // A buffer's bytes, zero when made. They come from calloc, so a large
-    // buffer is fresh zero pages from the kernel: no page is touched until
-    // it is written (start-up makes many large buffers that fill slowly).
+    // A buffer's bytes, zero when made. A large buffer is mapped straight
+    // from the kernel: fresh zero pages, none touched until written (start-up
+    // makes many large buffers, some not filled before a planet is near). A
+    // small one comes from calloc.
     class zeroed_bytes {
     public:
-        bool allocate(size_t n) {
-            data_.reset(static_cast<uint8_t*>(std::calloc(n, 1)));
-            size_ = data_ ? n : 0;
-            return data_ != nullptr;
+        zeroed_bytes() = default;
+        zeroed_bytes(zeroed_bytes&& o) noexcept : data_(o.data_), size_(o.size_), mapped_(o.mapped_) {
+            o.data_ = nullptr;
+            o.size_ = 0;
+            o.mapped_ = false;
         }
-        uint8_t* data() { return data_.get(); }
-        const uint8_t* data() const { return data_.get(); }
+        zeroed_bytes& operator=(zeroed_bytes&& o) noexcept {
+            if (this != &o) {
+                release();
+                std::swap(data_, o.data_);
+                std::swap(size_, o.size_);
+                std::swap(mapped_, o.mapped_);
+            }
+            return *this;
+        }
+        zeroed_bytes(const zeroed_bytes&) = delete;
+        zeroed_bytes& operator=(const zeroed_bytes&) = delete;
+        ~zeroed_bytes() { release(); }
+        bool allocate(size_t n);
+        uint8_t* data() { return data_; }
+        const uint8_t* data() const { return data_; }
         size_t size() const { return size_; }
+        // From this size on the bytes are mapped rather than taken from the heap.
+        static constexpr size_t mapped_from = size_t(64) << 10;
 
     private:
-        struct release {
-            void operator()(uint8_t* p) const { std::free(p); }
-        };
-        std::unique_ptr<uint8_t[], release> data_;
+        void release();
+        uint8_t* data_ = nullptr;
         size_t size_ = 0;
+        bool mapped_ = false;
     };
     struct gl_buffer {
         zeroed_bytes bytes;  // vertices are drawn from client memory

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "platform/gpu/gl_device.h"
 
 namespace gpu {
@@ -469,6 +471,29 @@ result gl_device::light_enable(int index, bool on) {
 }
 
 // ---- buffers ----
+
+bool gl_device::zeroed_bytes::allocate(size_t n) {
+    release();
+    if (n >= mapped_from) {
+        void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        data_ = static_cast<uint8_t*>(p);
+        mapped_ = true;
+    } else {
+        data_ = static_cast<uint8_t*>(std::calloc(n, 1));
+        if (!data_) return false;
+    }
+    size_ = n;
+    return true;
+}
+
+void gl_device::zeroed_bytes::release() {
+    if (mapped_) munmap(data_, size_);
+    else std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
 
 result gl_device::add_buffer(int bytes, unsigned usage, unsigned fvf, pool memory, bool index, buffer_id* out) {
     if (bytes <= 0 || !out) return ERR_INVALIDCALL;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/core.h"
 #include "render/render.h"
@@ -67,14 +68,19 @@ void ded2ReleaseLayerTexture(int slot) { ded2DropTexture(ded2Engine.layers[slot]
 
 }  // namespace
 
+// The pool's records come from calloc and go back with free.
+static_assert(std::is_trivially_copyable_v<ded2PatchVertex> && std::is_trivially_copyable_v<ded2PatchCell>);
+
 void ded2EngineState::createPatchPool() {
     patchPool = new (std::nothrow) ded2PatchPool;
     if (!patchPool) std::exit(-1);
     patchPool->vertexCapacity = ded2PatchVertexCapacity;
-    patchPool->vertices = new (std::nothrow) ded2PatchVertex[ded2PatchVertexCapacity]();
+    // Zeroed by calloc: the large blocks are fresh pages from the kernel,
+    // not written over with zeros at every engine start.
+    patchPool->vertices = static_cast<ded2PatchVertex*>(std::calloc(ded2PatchVertexCapacity, sizeof(ded2PatchVertex)));
     patchPool->cellCapacity = ded2PatchCellCapacity;
     patchPool->cells = new (std::nothrow) ded2PatchCell*[ded2PatchCellCapacity]();
-    patchPool->cellStore = new (std::nothrow) ded2PatchCell[ded2PatchCellCapacity]();
+    patchPool->cellStore = static_cast<ded2PatchCell*>(std::calloc(ded2PatchCellCapacity, sizeof(ded2PatchCell)));
     if (!patchPool->vertices || !patchPool->cells || !patchPool->cellStore) std::exit(-1);
     for (int32_t i = 0; i < ded2PatchCellCapacity; ++i) patchPool->cells[i] = &patchPool->cellStore[i];
     ded2NearGridInit();
@@ -82,8 +88,8 @@ void ded2EngineState::createPatchPool() {
 
 void ded2EngineState::freePatchPool() {
     if (patchPool) {
-        delete[] patchPool->vertices;
-        delete[] patchPool->cellStore;
+        std::free(patchPool->vertices);
+        std::free(patchPool->cellStore);
         delete[] patchPool->cells;
         delete patchPool;
         patchPool = nullptr;

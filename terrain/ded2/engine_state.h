@@ -93,8 +93,11 @@ struct ded2EngineState {
     int32_t darkness = 0;
     int32_t fogRed = 0, fogGreen = 0, fogBlue = 0;
     int32_t waterLevel = 0;
-    uint8_t heightMap[1024][1024] = {};
-    uint8_t globalHeightMap[256][512] = {};
+    // The two maps have no initialiser: the one engine state lives in static
+    // storage, zero before its constructor runs, and the program's start
+    // does not write 1.1 MB of zeros over zeros (nor touch its pages).
+    uint8_t heightMap[1024][1024];
+    uint8_t globalHeightMap[256][512];
     ded2TextureLayer layers[ded2LayerCount] = {};
     int32_t climateLayerCount = 0;
     int32_t siteLayerCount = 0;  // [sitetextures] lines read
@@ -109,7 +112,7 @@ struct ded2EngineState {
     void buildTileUV();
 };
 
-extern ded2EngineState ded2Engine;
+extern ded2EngineState ded2Engine;  // the only one: see the maps above
 // The resource set of the terrain files ("RESLIB3.RES") and the one opened
 // from "RESLIB4.RES"; 0 until the engine's start chooses them.
 extern int32_t ded2ResourceSet;

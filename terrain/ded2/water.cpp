@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <utility>
-#include <vector>
 
 #include "render/render.h"
 #include "terrain/ded2/camera.h"
@@ -38,15 +36,18 @@ const gpu::vertex_element ded2WaterLowEndLayout[5] = {
     gpu::DECL_END,
 };
 
-// A managed, write-only buffer holding `bytes` of `data`; 0 when it cannot be made.
-int32_t ded2WaterBuffer(gpu::device& d, bool indices, const void* data, size_t bytes) {
+// A managed, write-only buffer of `bytes` that `fill` writes in place (the
+// grids go straight into the device's memory, with no copy of their own to
+// make, clear and copy over); 0 when it cannot be made.
+template <class Fill>
+int32_t ded2WaterBuffer(gpu::device& d, bool indices, size_t bytes, Fill fill) {
     gpu::buffer_id id = 0;
     const gpu::result r = indices ? d.create_index_buffer(int(bytes), gpu::USAGE_WRITEONLY, gpu::pool::managed, &id)
                                   : d.create_vertex_buffer(int(bytes), gpu::USAGE_WRITEONLY, 0, gpu::pool::managed, &id);
     if (gpu::failed(r)) return 0;
     void* bits = nullptr;
     if (!gpu::failed(d.lock_buffer(id, 0, 0, 0, &bits)) && bits) {
-        std::memcpy(bits, data, bytes);
+        fill(bits);
         d.unlock_buffer(id);
     }
     return id;
@@ -272,24 +273,24 @@ void ded2WaterRecord::init() {
     const int32_t n = lowEnd ? ded2WaterLowEndCells : ded2WaterShaderCells;
     vertexCount = (n + 1) * (n + 1);
     triangleCount = 2 * n * n;
-    std::vector<uint16_t> indices(static_cast<size_t>(triangleCount) * 3);
-    ded2WaterIndices(lowEnd, indices.data());
-    indexBuffer = ded2WaterBuffer(*d, true, indices.data(), indices.size() * sizeof(uint16_t));
+    const size_t vertices = static_cast<size_t>(vertexCount);
+    indexBuffer = ded2WaterBuffer(*d, true, static_cast<size_t>(triangleCount) * 3 * sizeof(uint16_t),
+                                  [&](void* bits) { ded2WaterIndices(lowEnd, static_cast<uint16_t*>(bits)); });
     if (lowEnd) {
-        std::vector<ded2WaterLowEndVertex> grid(static_cast<size_t>(vertexCount));
-        ded2WaterLowEndGrid(false, grid.data());
-        farVertexBuffer = ded2WaterBuffer(*d, false, grid.data(), grid.size() * sizeof grid[0]);
-        ded2WaterLowEndGrid(true, grid.data());
-        nearVertexBuffer = ded2WaterBuffer(*d, false, grid.data(), grid.size() * sizeof grid[0]);
+        const size_t bytes = vertices * sizeof(ded2WaterLowEndVertex);
+        farVertexBuffer = ded2WaterBuffer(
+            *d, false, bytes, [](void* bits) { ded2WaterLowEndGrid(false, static_cast<ded2WaterLowEndVertex*>(bits)); });
+        nearVertexBuffer = ded2WaterBuffer(
+            *d, false, bytes, [](void* bits) { ded2WaterLowEndGrid(true, static_cast<ded2WaterLowEndVertex*>(bits)); });
         vertexProgram = new GfxShader("water, low end", "water_1_1_lo.vsh", "vs_main", "vs_1_1", true, "ps_main",
                                       "ps_1_1");
         vertexProgram->createDeclaration(ded2WaterLowEndLayout);
     } else {
-        std::vector<ded2WaterShaderVertex> grid(static_cast<size_t>(vertexCount));
-        ded2WaterShaderGrid(false, grid.data());
-        farVertexBuffer = ded2WaterBuffer(*d, false, grid.data(), grid.size() * sizeof grid[0]);
-        ded2WaterShaderGrid(true, grid.data());
-        nearVertexBuffer = ded2WaterBuffer(*d, false, grid.data(), grid.size() * sizeof grid[0]);
+        const size_t bytes = vertices * sizeof(ded2WaterShaderVertex);
+        farVertexBuffer = ded2WaterBuffer(
+            *d, false, bytes, [](void* bits) { ded2WaterShaderGrid(false, static_cast<ded2WaterShaderVertex*>(bits)); });
+        nearVertexBuffer = ded2WaterBuffer(
+            *d, false, bytes, [](void* bits) { ded2WaterShaderGrid(true, static_cast<ded2WaterShaderVertex*>(bits)); });
     }
 }
 

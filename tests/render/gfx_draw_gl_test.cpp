@@ -3,6 +3,7 @@
 // across a simulated reset, and the light registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -185,6 +186,36 @@ TEST_F(GfxDrawTest, BuffersSurviveASimulatedReset) {
     gfx->unlockIndexBuffer(indices);
     gfx->drawIndexed(dynamic, 0, 4, indices, 0, 2, GFX_TRIANGLE_LIST);
     EXPECT_TRUE(channels_near(backPixel(25, 5), 0xFF00FF00));
+}
+
+// Small buffers come from the heap, large ones (64 KiB and more) straight
+// from the kernel: either way a new buffer reads zero, even where a released
+// one lay before, and holds every vertex it was made for, the last included.
+TEST_F(GfxDrawTest, SmallAndLargeBuffersStartZeroAndHoldTheirLastVertex) {
+    for (int count : {6, 3000, 3300, 4000, 100000}) {
+        SCOPED_TRACE(count);
+        for (int round = 0; round < 2; ++round) {
+            const int vb = gfx->createVertexBuffer(count, GFX_VERTEX_SCREEN, 8);
+            ASSERT_GE(vb, 0);
+            auto* v = static_cast<Screen*>(gfx->lockVertexBuffer(vb, 0, count, 0));
+            ASSERT_NE(v, nullptr);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(v);
+            const size_t size = size_t(count) * sizeof(Screen);
+            EXPECT_EQ(std::count(bytes, bytes + size, 0), std::ptrdiff_t(size)) << "round " << round;
+            // Dirty the whole buffer, so the next round's buffer of the same
+            // size would show a reused block that was not cleared.
+            std::memset(v, 0x5A, size);
+            const Screen quad[6] = {{40, 0, 0.5f, 1, 0xFF0000FF},  {40, 10, 0.5f, 1, 0xFF0000FF},
+                                    {50, 10, 0.5f, 1, 0xFF0000FF}, {40, 0, 0.5f, 1, 0xFF0000FF},
+                                    {50, 10, 0.5f, 1, 0xFF0000FF}, {50, 0, 0.5f, 1, 0xFF0000FF}};
+            std::memcpy(v + count - 6, quad, sizeof quad);
+            gfx->unlockVertexBuffer(vb);
+            gfx->clear(GFX_CLEAR_TARGET | GFX_CLEAR_DEPTH);
+            EXPECT_EQ(gfx->drawPrimitives(vb, count - 6, 2, GFX_TRIANGLE_LIST), 0);
+            EXPECT_TRUE(channels_near(backPixel(45, 5), 0xFF0000FF));
+            EXPECT_EQ(gfx->releaseVertexBuffer(vb), 0);
+        }
+    }
 }
 
 TEST_F(GfxDrawTest, BufferRegistryEdges) {

@@ -193,6 +193,34 @@ TEST_F(WaterCloudsOnDevice, TheSeaCarriesTheSkysTintOverTheSeabedAndMovesWithThe
     EXPECT_EQ(changed(skyRows, rows(0, 100), 2), 0) << "only where the water is";
 }
 
+// The engine's start writes the grids straight into the device's buffers:
+// each holds exactly its grid, and the index buffer the path's cells.
+TEST_F(WaterCloudsOnDevice, TheWaterBuffersHoldTheFullAndReducedGridsAndTheirCells) {
+    ASSERT_FALSE(ded2Water.lowEnd);
+    const size_t vertices = size_t(ded2Water.vertexCount);
+    ASSERT_EQ(vertices, size_t((ded2WaterShaderCells + 1) * (ded2WaterShaderCells + 1)));
+    std::vector<ded2WaterShaderVertex> grid(vertices);
+    std::vector<uint16_t> cells(size_t(ded2Water.triangleCount) * 3);
+    ded2WaterIndices(false, cells.data());
+    gpu::device* d = shader_device();
+    const struct {
+        int32_t buffer;
+        bool reduced;
+    } rows[] = {{ded2Water.farVertexBuffer, false}, {ded2Water.nearVertexBuffer, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reduced ? "reduced" : "full");
+        ded2WaterShaderGrid(row.reduced, grid.data());
+        void* bits = nullptr;
+        ASSERT_EQ(d->lock_buffer(row.buffer, 0, 0, gpu::LOCK_READONLY, &bits), gpu::OK);
+        EXPECT_EQ(std::memcmp(bits, grid.data(), vertices * sizeof grid[0]), 0);
+        d->unlock_buffer(row.buffer);
+    }
+    void* bits = nullptr;
+    ASSERT_EQ(d->lock_buffer(ded2Water.indexBuffer, 0, 0, gpu::LOCK_READONLY, &bits), gpu::OK);
+    EXPECT_EQ(std::memcmp(bits, cells.data(), cells.size() * sizeof cells[0]), 0);
+    d->unlock_buffer(ded2Water.indexBuffer);
+}
+
 TEST_F(WaterCloudsOnDevice, TheFullGridFadesAt32000AndTheReducedOneAt200InTheSameFrame) {
     ded2LoadPlanet("OrrinPrime", 1);
     ASSERT_TRUE(overTheSea(150.0f));
