@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "platform/gpu/image_file.h"
@@ -419,17 +420,36 @@ result gl_device::lock_rect(surface_id id, const rect* area, unsigned flags, loc
     rect r = area ? *area : rect{0, 0, s->desc.width, s->desc.height};
     if (!bytes || !inside(r, s->desc.width, s->desc.height)) return ERR_INVALIDCALL;
     int w = r.right - r.left, h = r.bottom - r.top;
-    s->lockBits.assign(size_t(w) * size_t(h) * size_t(bytes), 0);
-    if (!(flags & LOCK_DISCARD)) {
-        std::vector<uint32_t> argb;
-        read_argb(*s, r, argb);
-        for (size_t i = 0; i < argb.size(); ++i) argb_to_pixel(s->desc.format, argb[i], &s->lockBits[i * bytes]);
+    const size_t count = size_t(w) * size_t(h), size = count * size_t(bytes);
+    lock_bytes& bits = s->lockBits;
+    if (spareLock_.capacity >= size) {
+        bits = std::move(spareLock_);
+        spareLock_ = {};
+    } else {
+        bits.data.reset(new uint8_t[size]);
+        bits.capacity = size;
+    }
+    bits.size = size;
+    if (flags & LOCK_DISCARD) {
+        // The caller may write only part of it: the rest goes back black.
+        std::memset(bits.data.get(), 0, size);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_of(*s));
+        if (s->desc.format == FMT_A8R8G8B8 || s->desc.format == FMT_X8R8G8B8) {
+            // The driver's BGRA bytes are these formats' own.
+            glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits.data.get());
+        } else {
+            if (lockArgb_.size() < count) lockArgb_.resize(count);
+            glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, lockArgb_.data());
+            for (size_t i = 0; i < count; ++i) argb_to_pixel(s->desc.format, lockArgb_[i], &bits.data[i * size_t(bytes)]);
+        }
+        bind_target();
     }
     s->locked = true;
     s->lockReadOnly = (flags & LOCK_READONLY) != 0;
     s->lockArea = r;
     out->pitch = w * bytes;
-    out->bits = s->lockBits.data();
+    out->bits = bits.data.get();
     return OK;
 }
 
@@ -444,18 +464,18 @@ result gl_device::unlock_rect(surface_id id) {
             const GLenum type = s->desc.format == FMT_A8R8G8B8 ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_SHORT_4_4_4_4_REV;
             glBindTexture(GL_TEXTURE_2D, s->texture);
             glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                            GL_BGRA, type, s->lockBits.data());
+                            GL_BGRA, type, s->lockBits.data.get());
             rebind_stage0(GL_TEXTURE_2D);
         } else {
-            int bytes = format_bytes(s->desc.format);
-            std::vector<uint32_t> argb(s->lockBits.size() / size_t(bytes));
-            for (size_t i = 0; i < argb.size(); ++i) argb[i] = pixel_to_argb(s->desc.format, &s->lockBits[i * bytes]);
-            write_argb(*s, area, argb);
+            const size_t bytes = size_t(format_bytes(s->desc.format)), count = s->lockBits.size / bytes;
+            if (lockArgb_.size() < count) lockArgb_.resize(count);
+            for (size_t i = 0; i < count; ++i) lockArgb_[i] = pixel_to_argb(s->desc.format, &s->lockBits.data[i * bytes]);
+            write_argb(*s, area, lockArgb_);
         }
     }
     s->locked = false;
-    s->lockBits.clear();
-    s->lockBits.shrink_to_fit();
+    if (s->lockBits.capacity > spareLock_.capacity) spareLock_ = std::move(s->lockBits);
+    s->lockBits = {};
     return OK;
 }
 

@@ -15,6 +15,13 @@ struct SDL_Cursor;
 
 namespace gpu {
 
+// The bytes a lock hands out. Not cleared when made: a reading lock writes
+// every byte from the surface, a discarding one clears them itself.
+struct lock_bytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0, capacity = 0;
+};
+
 struct gl_surface {
     surface_desc desc;
     GLuint texture = 0;
@@ -23,7 +30,7 @@ struct gl_surface {
     bool locked = false;
     bool lockReadOnly = false;
     rect lockArea;
-    std::vector<uint8_t> lockBits;
+    lock_bytes lockBits;
     GLenum target() const {
         return desc.kind == surface_kind::volume ? GL_TEXTURE_3D
                : desc.kind == surface_kind::cube ? GL_TEXTURE_CUBE_MAP
@@ -248,6 +255,11 @@ protected:
     loss_state loss_ = loss_state::ok;
     bool inScene_ = false;
     std::map<surface_id, gl_surface> surfaces_;
+    // The largest lock's bytes and pixels, kept after its unlock for the
+    // next: a texture read back again and again (a planet's layers, a
+    // terrain window written each move) maps no fresh pages each time.
+    lock_bytes spareLock_;
+    std::vector<uint32_t> lockArgb_;
     surface_id nextId_ = 1;
     surface_id backBuffer_ = 0;
     surface_id target_ = 0;

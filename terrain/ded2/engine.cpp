@@ -309,9 +309,11 @@ void ded2LoadPlanetTextures() {
         layer.current = layer.texture;
         std::snprintf(file, sizeof file, "%s_bump_DOT3.tga", layer.name);
         layer.bump = ded2LoadTexture(file, 0, 256);
-        if (layer.texture != 0)
-            for (int k = 0; k < 16; ++k)
-                layer.blockColours[k] = ded2TextureAverageColour(layer.texture, 64 * (k % 4), 64 * (k / 4), 64, 64);
+        if (layer.texture != 0) {
+            ded2TextureBlock blocks[16];
+            for (int k = 0; k < 16; ++k) blocks[k] = {64 * (k % 4), 64 * (k / 4), 64, 64};
+            ded2TextureAverageColours(layer.texture, blocks, 16, layer.blockColours);
+        }
     }
     std::snprintf(file, sizeof file, "%s.tga", type.transitionmask);
     e.transitionTexture = ded2LoadTextureInFormat(file, 0);

@@ -38,14 +38,12 @@ void ded2ClearTexture(int32_t& handle) {
     handle = 0;
 }
 
-uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int height) {
-    if (!gfx || handle <= 0) return 0;
-    const int texWidth = gfx->getTextureWidth(handle), texHeight = gfx->getTextureHeight(handle);
-    const int x0 = std::clamp(x, 0, texWidth), x1 = std::clamp(x + width, 0, texWidth);
-    const int y0 = std::clamp(y, 0, texHeight), y1 = std::clamp(y + height, 0, texHeight);
-    int format = 0, pitch = 0;
-    const uint8_t* bits = static_cast<const uint8_t*>(gfx->lockTexture(handle, &format, &pitch));
-    if (!bits) return 0;
+namespace {
+// The average of one block of locked texels, clipped to the texture.
+uint32_t ded2AverageOfLocked(const uint8_t* bits, int format, int pitch, int texWidth, int texHeight,
+                             const ded2TextureBlock& block) {
+    const int x0 = std::clamp(block.x, 0, texWidth), x1 = std::clamp(block.x + block.width, 0, texWidth);
+    const int y0 = std::clamp(block.y, 0, texHeight), y1 = std::clamp(block.y + block.height, 0, texHeight);
     uint64_t red = 0, green = 0, blue = 0, n = 0;
     auto add = [&](uint32_t r, uint32_t g, uint32_t b) {
         red += r;
@@ -74,9 +72,29 @@ uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int h
             }
         }
     }
-    gfx->unlockTexture(handle, 0);
     if (n == 0) return 0;
     return uint32_t(red / n) << 16 | uint32_t(green / n) << 8 | uint32_t(blue / n);
+}
+}  // namespace
+
+void ded2TextureAverageColours(int32_t handle, const ded2TextureBlock* blocks, int count, uint32_t* out) {
+    for (int i = 0; i < count; ++i) out[i] = 0;
+    if (!gfx || handle <= 0 || count <= 0) return;
+    const int texWidth = gfx->getTextureWidth(handle), texHeight = gfx->getTextureHeight(handle);
+    // One lock for every block: a lock copies the whole texture out of the
+    // device and back.
+    int format = 0, pitch = 0;
+    const uint8_t* bits = static_cast<const uint8_t*>(gfx->lockTexture(handle, &format, &pitch));
+    if (!bits) return;
+    for (int i = 0; i < count; ++i) out[i] = ded2AverageOfLocked(bits, format, pitch, texWidth, texHeight, blocks[i]);
+    gfx->unlockTexture(handle, 0);
+}
+
+uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int height) {
+    const ded2TextureBlock block{x, y, width, height};
+    uint32_t average = 0;
+    ded2TextureAverageColours(handle, &block, 1, &average);
+    return average;
 }
 
 namespace {

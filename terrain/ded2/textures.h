@@ -19,6 +19,12 @@ void ded2ClearTexture(int32_t& handle);
 // 16-bit ones expand their channels to 8 bits; any other format counts as
 // one grey texel (128). 0 when nothing can be read.
 uint32_t ded2TextureAverageColour(int32_t handle, int x, int y, int width, int height);
+// The same for `count` blocks of one texture read in a single lock: out[i]
+// is block i's average, every one 0 when nothing can be read.
+struct ded2TextureBlock {
+    int x, y, width, height;
+};
+void ded2TextureAverageColours(int32_t handle, const ded2TextureBlock* blocks, int count, uint32_t* out);
 // Writes a 32-bit ARGB image of the texture's size into it: 32-bit formats
 // as they are, A1R5G5B5 and R5G6B5 packed; other formats are left alone.
 void ded2UploadImage(int32_t handle, const uint32_t* pixels);

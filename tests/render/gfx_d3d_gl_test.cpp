@@ -323,6 +323,51 @@ TEST_F(GfxD3DTest, LockedPixelsReadBackInEachLayout) {
     }
 }
 
+// Locks hand their bytes on to later locks: none may show another lock's.
+TEST_F(GfxD3DTest, ALockSeesOnlyItsOwnSurfacesBytes) {
+    gpu::device* d = gfx->getDevice();
+    gpu::surface_id white = 0, other = 0;
+    ASSERT_EQ(d->create_texture(16, 16, 1, gpu::FMT_A8R8G8B8, gpu::pool::managed, &white), gpu::OK);
+    ASSERT_EQ(d->create_texture(8, 4, 1, gpu::FMT_R5G6B5, gpu::pool::managed, &other), gpu::OK);
+    gpu::locked_rect locked;
+    ASSERT_EQ(d->lock_rect(white, nullptr, 0, &locked), gpu::OK);
+    std::memset(locked.bits, 0xFF, size_t(locked.pitch) * 16);
+    d->unlock_rect(white);
+    auto bytes = [](const gpu::locked_rect& l, int rows, int rowBytes) {
+        std::vector<uint8_t> out;
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* line = static_cast<const uint8_t*>(l.bits) + y * l.pitch;
+            out.insert(out.end(), line, line + rowBytes);
+        }
+        return out;
+    };
+    // A discarding lock starts black, and a reading one reads the surface,
+    // both after the white texture's larger lock.
+    ASSERT_EQ(d->lock_rect(other, nullptr, gpu::LOCK_DISCARD, &locked), gpu::OK);
+    EXPECT_EQ(bytes(locked, 4, 16), std::vector<uint8_t>(64, 0));
+    uint8_t* corner = static_cast<uint8_t*>(locked.bits);
+    corner[0] = 0x1F;  // blue in the first texel
+    d->unlock_rect(other);
+    ASSERT_EQ(d->lock_rect(white, nullptr, 0, &locked), gpu::OK);
+    gpu::locked_rect second;
+    ASSERT_EQ(d->lock_rect(other, nullptr, gpu::LOCK_READONLY, &second), gpu::OK);
+    EXPECT_NE(second.bits, locked.bits);
+    std::vector<uint8_t> expected(64, 0);
+    expected[0] = 0x1F;
+    EXPECT_EQ(bytes(second, 4, 16), expected);
+    EXPECT_EQ(bytes(locked, 16, 64), std::vector<uint8_t>(1024, 0xFF));
+    d->unlock_rect(other);
+    d->unlock_rect(white);
+    // A part of the texture, read through a smaller lock.
+    const gpu::rect part{2, 3, 5, 4};
+    ASSERT_EQ(d->lock_rect(other, &part, gpu::LOCK_READONLY, &locked), gpu::OK);
+    EXPECT_EQ(locked.pitch, 6);
+    EXPECT_EQ(bytes(locked, 1, 6), std::vector<uint8_t>(6, 0));
+    d->unlock_rect(other);
+    d->release(white);
+    d->release(other);
+}
+
 TEST_F(GfxD3DTest, ReferencesAndRecords) {
     int t = gfx->createTexture(16, 8, nullptr, 0, 0);
     ASSERT_GE(t, 0);

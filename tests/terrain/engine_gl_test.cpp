@@ -68,6 +68,15 @@ TEST_F(TerrainTextures, TheAverageColourOfARectangleReadsRedGreenAndBlueAndStays
         EXPECT_EQ(ded2TextureAverageColour(handle, row.x, row.y, row.width, row.height), row.average)
             << row.x << "," << row.y;
     EXPECT_EQ(ded2TextureAverageColour(0, 0, 0, 4, 4), 0u);
+    // Every block read in one lock gives what each gives alone.
+    std::vector<ded2TextureBlock> blocks;
+    for (const auto& row : rows) blocks.push_back({row.x, row.y, row.width, row.height});
+    std::vector<uint32_t> averages(blocks.size(), 0xDEADBEEF);
+    ded2TextureAverageColours(handle, blocks.data(), int(blocks.size()), averages.data());
+    for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(averages[i], rows[i].average) << "block " << i;
+    averages.assign(blocks.size(), 0xDEADBEEF);
+    ded2TextureAverageColours(0, blocks.data(), int(blocks.size()), averages.data());
+    EXPECT_EQ(averages, std::vector<uint32_t>(blocks.size(), 0u));
     gfx->releaseTexture(handle);
 }
 

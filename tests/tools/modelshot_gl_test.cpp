@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -23,6 +26,8 @@
 namespace {
 
 const std::string shooter = QV_BINARY_DIR "/tools/modelshot/qvmodelshot";
+// The tool's test build: the pictures of many command lines from one start.
+const std::string jobs_shooter = QV_BINARY_DIR "/tools/modelshot/qvmodelshot_jobs";
 
 struct shot {
     int code = -1;
@@ -40,7 +45,12 @@ struct effect_case {
     const char* extra;
     int changedAtLeast;  // pixels that differ from the plain model
     bool pastBox = true;  // it reaches past the model's box
+    // It moves by the time since the last frame, which only a process's
+    // first frame holds at 0: its picture needs a start of its own.
+    bool ownStart = false;
 };
+
+using job = std::pair<std::string, std::string>;  // the model, the options
 
 
 class ModelShot : public ::testing::Test {
@@ -70,11 +80,46 @@ protected:
             std::sscanf(line, "bounds %d %d %d %d", &s.left, &s.top, &s.right, &s.bottom);
         const int status = pclose(out);
         s.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        load(png, s);
+        return s;
+    }
+
+    // The same for several pictures from one start of the tool's test build;
+    // the options are words without quotes.
+    static std::vector<shot> take_all(const std::vector<job>& jobs) {
+        const std::string list = (folder->path() / "jobs.txt").string();
+        std::vector<std::string> pngs;
+        {
+            std::ofstream out(list, std::ios::binary);
+            for (size_t i = 0; i < jobs.size(); ++i) {
+                pngs.push_back((folder->path() / ("shot" + std::to_string(i) + ".png")).string());
+                std::remove(pngs.back().c_str());
+                out << (folder->path() / "work").string() << '\t' << jobs[i].first << '\t' << pngs.back();
+                std::istringstream words(jobs[i].second);
+                for (std::string word; words >> word;) out << '\t' << word;
+                out << '\n';
+            }
+        }
+        std::vector<shot> shots(jobs.size());
+        FILE* out = popen(("'" + jobs_shooter + "' < '" + list + "'").c_str(), "r");
+        if (!out) return shots;
+        char line[256] = {};
+        for (size_t next = 0; next < shots.size() && std::fgets(line, sizeof line, out);) {
+            shot& s = shots[next];
+            if (std::sscanf(line, "done %d", &s.code) == 1)
+                load(pngs[next++], s);
+            else
+                std::sscanf(line, "bounds %d %d %d %d", &s.left, &s.top, &s.right, &s.bottom);
+        }
+        EXPECT_EQ(pclose(out), 0);
+        return shots;
+    }
+
+    static void load(const std::string& png, shot& s) {
         std::ifstream file(png, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         int depth = 0;
         if (!bytes.empty()) decode_texture_file(bytes.data(), bytes.size(), s.picture, &depth);
-        return s;
     }
 
     // Drawn pixels inside the bounds (one pixel of slack) and outside them.
@@ -110,9 +155,9 @@ TEST_F(ModelShot, TheCraftFillsItsProjectedBoundsAndNothingElse) {
 TEST_F(ModelShot, FacesTowardsTheLightAreBrighter) {
     // The camera sees the top, the +x and the +z sides. A light travelling
     // down lights the top only; one travelling up lights none of them.
-    const shot down = take("SKEWER.3D", "--light 0 -1 0");
-    const shot up = take("SKEWER.3D", "--light 0 1 0");
-    const shot side = take("SKEWER.3D", "--light -1 0 0");
+    const std::vector<shot> shots =
+        take_all({{"SKEWER.3D", "--light 0 -1 0"}, {"SKEWER.3D", "--light 0 1 0"}, {"SKEWER.3D", "--light -1 0 0"}});
+    const shot &down = shots[0], &up = shots[1], &side = shots[2];
     ASSERT_EQ(down.code, 0);
     ASSERT_EQ(up.code, 0);
     ASSERT_EQ(side.code, 0);
@@ -137,8 +182,10 @@ TEST_F(ModelShot, FacesTowardsTheLightAreBrighter) {
 }
 
 TEST_F(ModelShot, TheSkinnedPersonMovesBetweenFrames) {
-    const shot a = take("DECKHAND.3D", "--animation Run --frame 1");
-    const shot b = take("DECKHAND.3D", "--animation Run --frame 4");
+    const std::vector<shot> shots = take_all({{"DECKHAND.3D", "--animation Run --frame 1"},
+                                              {"DECKHAND.3D", "--animation Run --frame 4"},
+                                              {"DECKHAND.3D", "--animation Run --frame 1"}});
+    const shot &a = shots[0], &b = shots[1];
     ASSERT_EQ(a.code, 0);
     ASSERT_EQ(b.code, 0);
     int inside = 0, outside = 0, differ = 0;
@@ -148,8 +195,7 @@ TEST_F(ModelShot, TheSkinnedPersonMovesBetweenFrames) {
         differ += (a.picture.argb[i] & 0xFFFFFF) != (b.picture.argb[i] & 0xFFFFFF);
     EXPECT_GT(differ, 1000);
     // The same frame twice is the same picture.
-    const shot again = take("DECKHAND.3D", "--animation Run --frame 1");
-    EXPECT_EQ(again.picture.argb, a.picture.argb);
+    EXPECT_EQ(shots[2].picture.argb, a.picture.argb);
 }
 
 TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
@@ -159,11 +205,20 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
         for (uint32_t p : s.picture.argb) n += (p & 0xFFFFFF) != 0;
         return n;
     };
-    const shot plain = take("DECKHAND.3D", "");
     // The dissolve's threshold runs 8 times as fast as its clock (all gone at
     // an eighth of the 5 s): 0.25 s is halfway through what shows.
-    const shot dissolving = take("DECKHAND.3D", "--effect 6 0.25");
-    const shot fading = take("DECKHAND.3D", "--effect 5 1.75");
+    const std::vector<shot> shots = take_all({
+        {"DECKHAND.3D", ""},
+        {"DECKHAND.3D", "--effect 6 0.25"},
+        {"DECKHAND.3D", "--effect 5 1.75"},
+        {"SKEWER.3D", "--effect 1 4.5"},
+        {"SKEWER.3D", "--effect 1 4.9"},
+        {"MARAVEL.3D", "--sky orrin"},
+        {"MARAVEL.3D", ""},
+        {"SKEWER.3D", "--effect 7 1"},
+        {"SKEWER.3D", "--effect 2"},
+    });
+    const shot &plain = shots[0], &dissolving = shots[1], &fading = shots[2];
     ASSERT_EQ(plain.code, 0);
     ASSERT_EQ(dissolving.code, 0);
     ASSERT_EQ(fading.code, 0);
@@ -176,8 +231,7 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
     // The jump flare: at 4.5 s of 5 it spreads well past the craft's box, by
     // 4.9 s it is gone; what still passes the box then is the hull the jump
     // program stretches along the craft's axis.
-    const shot flare = take("SKEWER.3D", "--effect 1 4.5");
-    const shot late = take("SKEWER.3D", "--effect 1 4.9");
+    const shot &flare = shots[3], &late = shots[4];
     ASSERT_EQ(flare.code, 0);
     ASSERT_EQ(late.code, 0);
     int inside = 0, outside = 0;
@@ -188,22 +242,27 @@ TEST_F(ModelShot, TransitionEffectsAndTheGlow) {
     EXPECT_LT(outside, flareOutside / 3);
 
     // With a sky box the craft's glow maps add light around the craft.
-    const shot glowing = take("MARAVEL.3D", "--sky orrin");
-    const shot dark = take("MARAVEL.3D", "");
+    const shot &glowing = shots[5], &dark = shots[6];
     ASSERT_EQ(glowing.code, 0);
     ASSERT_EQ(dark.code, 0);
     int around = 0;  // lit only with the glow, beside the craft's own pixels
     for (size_t i = 0; i < glowing.picture.argb.size() && i < dark.picture.argb.size(); ++i)
         around += (dark.picture.argb[i] & 0xFFFFFF) == 0 && (glowing.picture.argb[i] & 0xFFFFFF) != 0;
     EXPECT_GT(around, 100);
-    EXPECT_EQ(take("SKEWER.3D", "--effect 7 1").code, 2);
-    EXPECT_EQ(take("SKEWER.3D", "--effect 2").code, 2);
+    EXPECT_EQ(shots[7].code, 2);
+    EXPECT_EQ(shots[8].code, 2);
 }
 
 TEST_F(ModelShot, AFightersExplosionShowsItsFireballThenItsPiecesApart) {
-    const shot whole = take("SKEWER.3D", "");
-    const shot early = take("SKEWER.3D", "--breakup 0.5 fighter.xpl");
-    const shot late = take("SKEWER.3D", "--breakup 5 fighter.xpl");
+    const std::vector<shot> shots = take_all({
+        {"SKEWER.3D", ""},
+        {"SKEWER.3D", "--breakup 0.5 fighter.xpl"},
+        {"SKEWER.3D", "--breakup 5 fighter.xpl"},
+        {"SKEWER.3D", "--breakup 5 fighter.xpl"},
+        {"SKEWER.3D", "--breakup 1 nosuch.xpl"},
+        {"SKEWER.3D", "--breakup -1 fighter.xpl"},
+    });
+    const shot &whole = shots[0], &early = shots[1], &late = shots[2];
     ASSERT_EQ(early.code, 0);
     ASSERT_EQ(late.code, 0);
     int wholeIn = 0, wholeOut = 0, earlyIn = 0, earlyOut = 0, lateIn = 0, lateOut = 0;
@@ -223,10 +282,9 @@ TEST_F(ModelShot, AFightersExplosionShowsItsFireballThenItsPiecesApart) {
         }
     EXPECT_GT(hot, 100);
     // The same seed and clock give the same picture.
-    const shot again = take("SKEWER.3D", "--breakup 5 fighter.xpl");
-    EXPECT_EQ(again.picture.argb, late.picture.argb);
-    EXPECT_EQ(take("SKEWER.3D", "--breakup 1 nosuch.xpl").code, 1);
-    EXPECT_EQ(take("SKEWER.3D", "--breakup -1 fighter.xpl").code, 2);
+    EXPECT_EQ(shots[3].picture.argb, late.picture.argb);
+    EXPECT_EQ(shots[4].code, 1);
+    EXPECT_EQ(shots[5].code, 2);
 }
 
 TEST_F(ModelShot, RefusalsNameTheirCause) {
@@ -236,13 +294,35 @@ TEST_F(ModelShot, RefusalsNameTheirCause) {
     EXPECT_EQ(take("SKEWER.3D", "--frame -1").code, 2);
 }
 
+// The tests' build of the tool takes each picture as a start of its own
+// would: neither the transporter fade nor the billboards' random sizes
+// change the pictures after them.
+TEST_F(ModelShot, PicturesFromOneStartAreThoseOfStartsOfTheirOwn) {
+    const std::vector<shot> shots = take_all(
+        {{"DECKHAND.3D", "--effect 5 1.75"}, {"SKEWER.3D", "--effect 1 4.5"}, {"HALBERD.3D", "--particles Manual 1"}});
+    const shot flare = take("SKEWER.3D", "--effect 1 4.5");
+    const shot billboards = take("HALBERD.3D", "--particles Manual 1");
+    ASSERT_EQ(shots[1].code, 0);
+    ASSERT_EQ(shots[2].code, 0);
+    ASSERT_FALSE(flare.picture.argb.empty());
+    EXPECT_EQ(shots[1].picture.argb, flare.picture.argb);
+    EXPECT_EQ(shots[2].picture.argb, billboards.picture.argb);
+    EXPECT_EQ(std::tie(shots[2].left, shots[2].top, shots[2].right, shots[2].bottom),
+              std::tie(billboards.left, billboards.top, billboards.right, billboards.bottom));
+}
+
 // The demo person walking with a rifle in its right hand, a pistol on its
 // hip and the launcher on its back: the items are drawn on its bones.
 TEST_F(ModelShot, ThePersonCarriesItsItemsOnItsBones) {
-    const shot bare = take("DECKHAND.3D", "--animation WalkRifle");
-    const shot armed = take("DECKHAND.3D",
-                            "--animation WalkRifle --attach RIFLE.3D '~rweapon' --attach PISTOL.3D '~rholsterhip' "
-                            "--attach LAUNCHER.3D '~weaponback'");
+    const std::vector<shot> shots = take_all({
+        {"DECKHAND.3D", "--animation WalkRifle"},
+        {"DECKHAND.3D",
+         "--animation WalkRifle --attach RIFLE.3D ~rweapon --attach PISTOL.3D ~rholsterhip --attach LAUNCHER.3D ~weaponback"},
+        {"DECKHAND.3D", "--attach RIFLE.3D ~nosuchbone"},
+        {"DECKHAND.3D", "--attach NOSUCH.3D ~rweapon"},
+        {"DECKHAND.3D", "--attach RIFLE.3D"},
+    });
+    const shot &bare = shots[0], &armed = shots[1];
     ASSERT_EQ(bare.code, 0);
     ASSERT_EQ(armed.code, 0);
     // The body is blue; the items are dark olive and grey.
@@ -258,17 +338,22 @@ TEST_F(ModelShot, ThePersonCarriesItsItemsOnItsBones) {
     int inside = 0, outside = 0;
     count(armed, inside, outside);
     EXPECT_EQ(outside, 0) << "the items are inside the framed box";
-    EXPECT_EQ(take("DECKHAND.3D", "--attach RIFLE.3D '~nosuchbone'").code, 1);
-    EXPECT_EQ(take("DECKHAND.3D", "--attach NOSUCH.3D '~rweapon'").code, 1);
-    EXPECT_EQ(take("DECKHAND.3D", "--attach RIFLE.3D").code, 2);
+    EXPECT_EQ(shots[2].code, 1);
+    EXPECT_EQ(shots[3].code, 1);
+    EXPECT_EQ(shots[4].code, 2);
 }
 
 void ModelShot::expect_effects(const std::vector<effect_case>& cases) {
-    const shot plain = take("HALBERD.3D", "");
+    std::vector<job> jobs{{"HALBERD.3D", ""}};
+    for (const effect_case& c : cases)
+        if (!c.ownStart) jobs.emplace_back("HALBERD.3D", c.extra);
+    const std::vector<shot> shots = take_all(jobs);
+    const shot& plain = shots[0];
     ASSERT_EQ(plain.code, 0);
+    size_t next = 1;
     for (const effect_case& c : cases) {
         SCOPED_TRACE(c.extra);
-        const shot s = take("HALBERD.3D", c.extra);
+        const shot s = c.ownStart ? take("HALBERD.3D", c.extra) : shots[next++];
         ASSERT_EQ(s.code, 0);
         int changed = 0;
         for (size_t i = 0; i < s.picture.argb.size() && i < plain.picture.argb.size(); ++i)
@@ -304,8 +389,8 @@ TEST_F(ModelShot, ParticleEffectsShowOnTheModel) {
 TEST_F(ModelShot, ExplosionAndWeaponEffectsShowOnTheModel) {
     expect_effects({
         {"--particles ShockWave3D 1", 1000},
-        {"--particles Sparks 1", 100},
-        {"--particles Laser 1", 300},
+        {"--particles Sparks 1", 100, true, true},
+        {"--particles Laser 1", 300, true, true},
     });
 }
 
@@ -327,8 +412,9 @@ TEST_F(ModelShot, TheFastParticleEffectsShowOnTheModel) {
 // An explosion's ring a second after it began has grown past the ship's box
 // on both sides, and is wider than half a second before.
 TEST_F(ModelShot, AShockRingGrowsPastTheShipOnBothSides) {
-    const shot plain = take("HALBERD.3D", "");
-    const shot ring = take("HALBERD.3D", "--particles ShockWave 1");
+    const std::vector<shot> shots = take_all(
+        {{"HALBERD.3D", ""}, {"HALBERD.3D", "--particles ShockWave 1"}, {"HALBERD.3D", "--particles ShockWave 0.5"}});
+    const shot &plain = shots[0], &ring = shots[1];
     ASSERT_EQ(ring.code, 0);
     int left = 0, right = 0, inside = 0;
     for (int y = 0; y < ring.picture.height; ++y)
@@ -342,7 +428,7 @@ TEST_F(ModelShot, AShockRingGrowsPastTheShipOnBothSides) {
     EXPECT_GT(right, 100);
     EXPECT_GT(inside, 100);
     // Half a second before, it was narrower.
-    const shot earlier = take("HALBERD.3D", "--particles ShockWave 0.5");
+    const shot& earlier = shots[2];
     ASSERT_EQ(earlier.code, 0);
     auto reach = [](const shot& s, const shot& base) {
         int lo = s.picture.width, hi = -1;
@@ -356,8 +442,9 @@ TEST_F(ModelShot, AShockRingGrowsPastTheShipOnBothSides) {
 
 TEST_F(ModelShot, TheGateSwirlsInItsMouthAndTheCloakShimmers) {
     // The swirl fills the open mouth of the gate's frame with cyan.
-    const shot gate = take("JUMP.3D", "");
-    const shot swirling = take("JUMP.3D", "--particles JumpGate 1");
+    const std::vector<shot> shots = take_all(
+        {{"JUMP.3D", ""}, {"JUMP.3D", "--particles JumpGate 1"}, {"MARAVEL.3D", ""}, {"MARAVEL.3D", "--effect 2 2.5"}});
+    const shot &gate = shots[0], &swirling = shots[1];
     ASSERT_EQ(swirling.code, 0);
     int cyan = 0;
     for (size_t i = 0; i < swirling.picture.argb.size() && i < gate.picture.argb.size(); ++i) {
@@ -372,8 +459,7 @@ TEST_F(ModelShot, TheGateSwirlsInItsMouthAndTheCloakShimmers) {
         for (uint32_t p : s.picture.argb) tint += channel(p, 0) - channel(p, 16);
         return tint;
     };
-    const shot plain = take("MARAVEL.3D", "");
-    const shot cloaking = take("MARAVEL.3D", "--effect 2 2.5");
+    const shot &plain = shots[2], &cloaking = shots[3];
     ASSERT_EQ(cloaking.code, 0);
     EXPECT_GT(blueTint(cloaking), blueTint(plain) + 20 * 1000);
 }

@@ -52,6 +52,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -571,15 +573,35 @@ void grow_box(const zrModel* node, zrVector& lo, zrVector& hi, bool& any) {
         if (node->children[i]) grow_box(node->children[i], lo, hi, any);
 }
 
-int shoot(const options& o) {
-    std::ifstream setup(o.working + "/qvsetup.ini", std::ios::binary);
+// What a picture stands on: the working folder's resource sets, the
+// offscreen window, the device and the shader manager's programs.
+struct session {
+    platform::window_handle window = nullptr;
+    std::unique_ptr<GfxD3D> device;
+};
+
+void close_session(session& s) {
+    if (s.device) {
+        ShaderMgr::instance()->releaseShaders();
+        SkinnedShaderSet::instance()->release();
+        gfx = nullptr;
+        s.device.reset();
+    }
+    if (s.window) platform::destroy_window(s.window);
+    s.window = nullptr;
+    resfs_close_all();
+}
+
+// 0, or 1 with a message; close_session undoes what was opened either way.
+int open_session(const std::string& working, session& s) {
+    std::ifstream setup(working + "/qvsetup.ini", std::ios::binary);
     if (!setup) {
-        std::fprintf(stderr, "qvmodelshot: %s/qvsetup.ini cannot be read\n", o.working.c_str());
+        std::fprintf(stderr, "qvmodelshot: %s/qvsetup.ini cannot be read\n", working.c_str());
         return 1;
     }
     std::stringstream text;
     text << setup.rdbuf();
-    resfs_parse_setup_text(text.str(), o.working);
+    resfs_parse_setup_text(text.str(), working);
 
     std::string error;
     platform::use_offscreen_video();
@@ -587,28 +609,35 @@ int shoot(const options& o) {
         std::fprintf(stderr, "qvmodelshot: no video: %s\n", error.c_str());
         return 1;
     }
-    platform::window_handle window = platform::create_window(
-        "qvmodelshot", shot_width, shot_height, platform::window_style::captioned, false, quiet_procedure, &error);
-    if (!window) {
+    s.window = platform::create_window("qvmodelshot", shot_width, shot_height, platform::window_style::captioned, false,
+                                       quiet_procedure, &error);
+    if (!s.window) {
         std::fprintf(stderr, "qvmodelshot: no window: %s\n", error.c_str());
         return 1;
     }
+    s.device = std::make_unique<GfxD3D>();
+    GfxD3D& device = *s.device;
+    if (device.createDevice(nullptr, s.window) != 1) {
+        std::fprintf(stderr, "qvmodelshot: no device: %s\n", device.getLastError());
+        s.device.reset();
+        return 1;
+    }
+    gpu::keep_driver_libraries();
+    gfx = &device;
+    device.defaultTextureFormat = 21;
+    // The effects' entries first: the shader manager's set-up makes the
+    // cloak and jump programs through them.
+    shader_fx_register();
+    fast_particles_register();
+    ShaderMgr::instance()->init();
+    return 0;
+}
+
+// The picture on an open session; what it made is gone again after it.
+int shoot(const options& o, session& shared) {
+    GfxD3D& device = *shared.device;
     int result = 1;
     {
-        GfxD3D device;
-        if (device.createDevice(nullptr, window) != 1) {
-            std::fprintf(stderr, "qvmodelshot: no device: %s\n", device.getLastError());
-            platform::destroy_window(window);
-            return 1;
-        }
-        gpu::keep_driver_libraries();
-        gfx = &device;
-        device.defaultTextureFormat = 21;
-        // The effects' entries first: the shader manager's set-up makes the
-        // cloak and jump programs through them.
-        shader_fx_register();
-        fast_particles_register();
-        ShaderMgr::instance()->init();
         zrSkyBox* sky = nullptr;
         if (!o.sky.empty()) {
             // The sky box the world would make, with its environment cube, so the glow is on.
@@ -727,19 +756,56 @@ int shoot(const options& o) {
         shot_fast_system = nullptr;
         sfx_effect_clock = &platform::time_ms;
         node_effect_clock = &platform::time_ms;
-        ShaderMgr::instance()->releaseShaders();
-        SkinnedShaderSet::instance()->release();
-        gfx = nullptr;
     }
-    platform::destroy_window(window);
-    resfs_close_all();
     return result;
 }
 
 }  // namespace
 
+#ifndef QV_MODELSHOT_JOBS
 int main(int argc, char** argv) {
     options o;
     if (!parse(argc, argv, o)) return usage();
-    return shoot(o);
+    session shared;
+    int result = open_session(o.working, shared);
+    if (result == 0) result = shoot(o, shared);
+    close_session(shared);
+    return result;
 }
+#else
+// The tests' build: many pictures from one start. Each line of standard
+// input holds one command line's arguments separated by tabs; "done CODE"
+// follows each picture's output with the code the tool would have ended
+// with. Every picture opens its sets, window and device afresh, so it is the
+// picture a start of its own takes; what is saved is the start of the
+// process itself.
+int main() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::vector<std::string> words{"qvmodelshot"};
+        for (size_t at = 0; at <= line.size();) {
+            const size_t tab = std::min(line.find('\t', at), line.size());
+            words.push_back(line.substr(at, tab - at));
+            at = tab + 1;
+        }
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        // The sequences a fresh start draws from.
+        crt::srand(1);
+        std::srand(1);
+        options o;
+        int code = 2;
+        if (!parse(int(argv.size()), argv.data(), o)) {
+            usage();
+        } else {
+            session shared;
+            code = open_session(o.working, shared);
+            if (code == 0) code = shoot(o, shared);
+            close_session(shared);
+        }
+        std::printf("done %d\n", code);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+#endif
