@@ -205,11 +205,10 @@ function(qv_test_folder folder)
     target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_precompile_headers(${target} REUSE_FROM qv_test_pch)
-    # The OpenGL programs and the programs named in QV_TESTS_IN_ORDER keep a
-    # file a compile: their cases run in shards, and in the order a batched
-    # build registers them some cases fail on state an earlier case of their
-    # shard left behind.
-    if(QV_TEST_UNITY_BATCH GREATER 1 AND NOT kind STREQUAL "gl" AND NOT target IN_LIST QV_TESTS_IN_ORDER)
+    # The programs named in QV_TESTS_IN_ORDER keep a file a compile: their
+    # cases run in shards, and a batched build registers them in another
+    # order, in which a case may lean on state an earlier case left behind.
+    if(QV_TEST_UNITY_BATCH GREATER 1 AND NOT target IN_LIST QV_TESTS_IN_ORDER)
       # A few test files a compile: they share the headers' parse and the
       # instrumentation of the inline helpers. A file that defines a macro or
       # opens a namespace to the rest of the file (either would reach the files

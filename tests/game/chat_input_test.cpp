@@ -143,6 +143,12 @@ TEST_F(Chat, ALineWiderThanTheScreenRefusesTypingUntilBackspace) {
 }
 
 TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
+    // The team's name is its race's and caste's, from the text table: this
+    // test's own, whatever an earlier world left in the names.
+    msgtree_free();
+    msgtree_read_buffer("INFO_R_EMP \"Imperial\"\nINFO_U_SCI \"Scientist\"\n");
+    race_names_init();
+    caste_names_init();
     craft_record& me = *craft_record_at(0);
     me.race = 2;
     me.caste = 3;
@@ -156,8 +162,8 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
         const char* previous;
     };
     // Enter before anything was sent goes to all.
-    for (const row& r : {row{28, 0x111, "ALL"}, row{19, 0x11, "ALL IN Sol"}, row{20, 0x101, "--- / --- TEAM"},
-                         row{28, 0x101, "--- / --- TEAM"}, row{30, 0x111, "ALL"}}) {
+    for (const row& r : {row{28, 0x111, "ALL"}, row{19, 0x11, "ALL IN Sol"}, row{20, 0x101, "Imperial / Scientist TEAM"},
+                         row{28, 0x101, "Imperial / Scientist TEAM"}, row{30, 0x111, "ALL"}}) {
         SCOPED_TRACE(r.key);
         mp_transmissions.clear();
         type_line("go");
@@ -192,6 +198,7 @@ TEST_F(Chat, RecipientKindsMasksAndThePreviousRecipient) {
     chat_input_step(16, 0);  // any other key cancels
     EXPECT_EQ(chat_state, 0);
     EXPECT_EQ(popup_menu_chain, nullptr);
+    msgtree_free();
 }
 
 TEST_F(Chat, ThePlayerMenusChooseOneOrSeveral) {

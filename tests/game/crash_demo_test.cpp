@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "tests/game/support/host_tables.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         if (program_log) qvtest::stop_log();
         if (opened) world_headless_close();
+        camera_reset();  // the world's start view is not the next test's
         static_teardown();
         std::filesystem::current_path(before);
     }
@@ -60,6 +62,8 @@ protected:
     // Shield, armour and hull together: what a hit lowers first to last.
     static int hurt(const dynamic& d) { return d.condition + d.shield + d.armour; }
 
+    // The opened world's hooks go with it: given back after the tear-down.
+    qvtest::HostTables host_tables;
     qvtest::TempDir folder;
     std::filesystem::path before, work;
     bool opened = false;

@@ -75,6 +75,8 @@ protected:
             gamer->oc[i].components[6].condition = 100;
         }
 
+        // The keys steer the craft only from its cockpit view.
+        camera_reset();
         platform::input_script_enable(true);
         controls_reset();
         flight_control_reset();

@@ -104,11 +104,15 @@ protected:
         // follows: none runs on, and the view follows nothing.
         transit_mode = 0;
         transit_countdown = 0;
-        view_target = {};
+        // The cockpit view a fresh process starts in (a view key of an
+        // earlier test leaves the external view on).
+        camera_reset();
         craft_keys_reset();
         chat_input_reset();
         radio_messages_reset();
         radio_recording = true;
+        // The radio steps whatever screen a key opens: no shell's view check.
+        radio_hooks = {};
         popup_menus_reset();
         command_lists_clear();
         mp_clients_reset();
@@ -166,6 +170,7 @@ protected:
         clear_commands();
         chat_input_reset();
         program_mode_reset();
+        camera_reset();
         dynamics_import.player_craft = nullptr;
         player_craft = flown = nullptr;
         craft_records_free_targets();

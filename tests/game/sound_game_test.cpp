@@ -276,6 +276,8 @@ protected:
         GameSound::SetUp();
         if (HasFatalFailure()) return;
         sound_world = game_sound_world();
+        // The cockpit view of a fresh process: the chatter is off outside.
+        camera_reset();
         ASSERT_EQ(craft_records_static_build(), 0);
         for (int i = 0; i < 2; ++i) craft_record_setup(i);
         player_craft = craft_record_at(0);

@@ -24,6 +24,7 @@
 #include "scene/scene.h"
 #include "world/world.h"
 #include "tests/game/support/demo_folder.h"
+#include "tests/game/support/host_tables.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;
@@ -278,6 +279,7 @@ TEST(Startup, TempSavesAreDeletedBelowTheWorkingFolder) {
 // restart puts the map back to its start, and an emptied world leaves it
 // nothing to show.
 TEST(Startup, TheTacticalMapFollowsSavesRestartsAndTheWorldFlush) {
+    qvtest::HostTables restored;
     restart_hooks_install();
     scene_hooks_install();
     tacops_display_flags = 0x91;
@@ -311,17 +313,12 @@ TEST(Startup, TheTacticalMapFollowsSavesRestartsAndTheWorldFlush) {
     EXPECT_EQ(tacops_selected, nullptr);
     EXPECT_EQ(tacops_view_depth(), 0);
     tacops_state_reset();
-    save_game_import = {};
-    restart_import = {};
-    world_import = {};
-    scene_host_hooks = {};
-    command_host_hooks = {};
-    damage_import = {};
 }
 
 // The world flush of a restart closes the old world's views: a personnel
 // scanner or night vision left on in one game is not drawn in the next.
 TEST(Startup, TheWorldFlushClosesTheOldWorldsViews) {
+    qvtest::HostTables restored;
     restart_hooks_install();
     perscan_shown = 1;
     night_vision_on = 1;
@@ -329,6 +326,4 @@ TEST(Startup, TheWorldFlushClosesTheOldWorldsViews) {
     EXPECT_EQ(perscan_shown, 0);
     EXPECT_EQ(night_vision_on, 0);
     tacops_state_reset();
-    save_game_import = {};
-    restart_import = {};
 }
