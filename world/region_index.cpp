@@ -13,6 +13,7 @@
 
 bool region_index_enabled = true;
 bool region_index_follows_links = true;
+bool region_index_compact_build = true;
 
 namespace {
 
@@ -100,6 +101,44 @@ int32_t region_index::build_node(uint32_t begin, uint32_t end, int depth) {
     return at;
 }
 
+int32_t region_index::build_node_placed(uint32_t begin, uint32_t end, int depth) {
+    const int32_t at = int32_t(nodes_.size());
+    nodes_.push_back({});
+    node n{};
+    n.begin = begin;
+    n.end = end;
+    for (int a = 0; a < 3; ++a) {
+        n.low[a] = HUGE_VAL;
+        n.high[a] = -HUGE_VAL;
+    }
+    for (uint32_t i = begin; i < end; ++i) {
+        const vec3d& p = placed_[i].place;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            n.low[a] = std::min(n.low[a], v[a]);
+            n.high[a] = std::max(n.high[a], v[a]);
+        }
+    }
+    // As build_node, on the positions read as the build started.
+    if (end - begin > region_index_leaf_size && depth < 30) {
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
+        const uint32_t middle = begin + (end - begin) / 2;
+        auto coordinate = [axis](const placed_entry& e) {
+            return axis == 0 ? e.place.x : axis == 1 ? e.place.y : e.place.z;
+        };
+        std::nth_element(placed_.begin() + begin, placed_.begin() + middle, placed_.begin() + end,
+                         [&](const placed_entry& a, const placed_entry& b) { return coordinate(a) < coordinate(b); });
+        n.left = build_node_placed(begin, middle, depth + 1);
+        n.right = build_node_placed(middle, end, depth + 1);
+    } else {
+        for (uint32_t i = begin; i < end; ++i) placed_[i].e.leaf = uint32_t(at);
+    }
+    nodes_[size_t(at)] = n;
+    return at;
+}
+
 void region_index::build(region& r) {
     entries_.clear();
     strays_.clear();
@@ -145,7 +184,15 @@ void region_index::build(region& r) {
     for (const entry& e : entries_) max_radius_ = std::max(max_radius_, float(e.object->radius));
     if (entries_.empty()) return;
     nodes_.reserve(2 * entries_.size() / region_index_leaf_size + 2);
-    build_node(0, uint32_t(entries_.size()), 0);
+    if (region_index_compact_build) {
+        placed_.clear();
+        placed_.reserve(entries_.size());
+        for (const entry& e : entries_) placed_.push_back({e.object->position, e});
+        build_node_placed(0, uint32_t(placed_.size()), 0);
+        for (size_t k = 0; k < placed_.size(); ++k) entries_[k] = placed_[k].e;
+    } else {
+        build_node(0, uint32_t(entries_.size()), 0);
+    }
     // Built again once an object left its box by more than a typical leaf
     // is wide: the searches would pass over too little.
     std::vector<double> widths;
