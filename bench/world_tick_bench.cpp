@@ -11,13 +11,10 @@
 // second reference is the tick as it ran before the index followed the
 // objects linked and unlinked within a tick and before the shot scan
 // looked only at the objects near each shot's path; a third is the tick
-// as it ran before the collision pass took each object's handle from its
-// list walk and read only the timers of idle beam entries, before owned
-// blocks kept their bytes beside their record, before the index build read
-// the positions once and before the tick asked an index for the scripted
-// objects an event concerns. A further case has every craft of the region
-// think in the one tick, with the same references. The sizes 250, 1,000
-// and 4,000 are 1x, 4x and 16x.
+// with each script event walking the world for the scripted objects (as
+// before the tick asked the listener index). A further case has every
+// craft of the region think in the one tick, with the same references. The
+// sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -44,21 +41,16 @@ using qvbench::world_open;
 enum class form {
     now,
     plain_walk,    // the think's searches walk the region's list
-    last,          // handles looked up per pair, idle beam entries read whole, blocks apart from their
-                   // records, the index built from the objects' own positions, a walk
-                   // of the world per script event
-    before_both,   // as `last`, and the index rebuilt on links, every object for every shot
+    last,          // a walk of the world per script event
+    before_both,   // as `last`, the index rebuilt on links and every object for every shot
 };
 
-// Sets the switches of `f`; the block layout holds for the blocks made from
-// now on, so it is set before the world is made.
+// Sets the switches of `f` (before the world is made: the same for its
+// making).
 void use(form f) {
     region_index_enabled = f != form::plain_walk;
     region_index_follows_links = f != form::before_both;
     crash_shot_broad_phase = f != form::before_both;
-    crash_pass_lean = f == form::now || f == form::plain_walk;
-    region_index_compact_build = f == form::now || f == form::plain_walk;
-    block_bytes_beside = f == form::now || f == form::plain_walk;
     script_listener_index_enabled = f == form::now || f == form::plain_walk;
 }
 

@@ -15,10 +15,8 @@ namespace {
 
 struct owned_block {
     size_t size;
-    uint8_t* bytes;  // right after the record, or (made with `block_bytes_beside` off) apart
+    uint8_t* bytes;  // right after the record, in the same allocation
 };
-
-uint8_t* bytes_beside(owned_block* block) { return reinterpret_cast<uint8_t*>(block + 1); }
 
 // A start-up table's handles (see handles_detail::startup_epoch): given out
 // anew, and every earlier one stale, whenever the table was loaded anew.
@@ -117,40 +115,21 @@ void head_forget(const object_head* record) {
 
 size_t head_count() { return t().heads.size(); }
 
-bool block_bytes_beside = true;
-
-namespace {
-
-void block_release(owned_block* block) {
-    if (block->bytes != bytes_beside(block)) std::free(block->bytes);
-    std::free(block);
-}
-
-}  // namespace
-
 handle32 block_alloc(size_t bytes, const char* module_stem, int line) {
     if (bytes == 0) bytes = 1;
+    // One allocation for the record and its bytes: finding the bytes
+    // through the handle loads the record, and its cache line holds the
+    // first bytes too (the tick reads the blocks of thousands of objects).
     owned_block* block = nullptr;
-    uint8_t* data = nullptr;
-    if (block_bytes_beside) {
-        // One allocation: finding the bytes through the handle loads the
-        // record, and its cache line holds the first bytes too.
-        if (bytes <= SIZE_MAX - sizeof(owned_block))
-            block = static_cast<owned_block*>(std::calloc(sizeof(owned_block) + bytes, 1));
-        if (block) data = bytes_beside(block);
-    } else {
-        block = static_cast<owned_block*>(std::malloc(sizeof(owned_block)));
-        data = static_cast<uint8_t*>(std::calloc(bytes, 1));
-    }
+    if (bytes <= SIZE_MAX - sizeof(owned_block))
+        block = static_cast<owned_block*>(std::calloc(sizeof(owned_block) + bytes, 1));
     handle32 h;
-    if (block && data) {
-        *block = {bytes, data};
+    if (block) {
+        *block = {bytes, reinterpret_cast<uint8_t*>(block + 1)};
         h = t().blocks.insert(block);
         if (h) t().live_blocks.insert(block);
     }
     if (!h) {
-        if (block && data == bytes_beside(block)) data = nullptr;
-        std::free(data);
         std::free(block);
         memory_allocation_failed(module_stem, line);
         return {};
@@ -169,7 +148,7 @@ void block_free(handle32& h) {
     if (block) {
         t().blocks.erase(h);
         t().live_blocks.erase(block);
-        block_release(block);
+        std::free(block);
     }
     h = {};
 }
@@ -208,7 +187,7 @@ void object_handles_reset() {
     all.heads.clear();
     all.head_of.clear();
     // The blocks themselves are freed: nothing can reach them any more.
-    for (owned_block* block : all.live_blocks) block_release(block);
+    for (owned_block* block : all.live_blocks) std::free(block);
     all.live_blocks.clear();
     all.blocks.clear();
     all.models.clear();

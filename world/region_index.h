@@ -74,16 +74,7 @@ private:
         uint32_t begin, end;
         int32_t left = -1, right = -1;
     };
-    // An entry with its object's position, read once as the build starts:
-    // the build compares positions many times over, and the objects' records
-    // are large and far apart.
-    struct placed_entry {
-        vec3d place;
-        entry e;
-    };
     int32_t build_node(uint32_t begin, uint32_t end, int depth);
-    int32_t build_node_placed(uint32_t begin, uint32_t end, int depth);
-    std::vector<placed_entry> placed_;  // only while building
     // The distance from the point to the box (0 inside).
     static double box_distance(const node& n, const vec3d& p);
     // The place in the list of a held object; false when not held.
@@ -135,10 +126,6 @@ extern bool region_index_enabled;
 // each link or unlink has the next search build it again, the older form
 // the benchmarks compare with); on by default.
 extern bool region_index_follows_links;
-// Whether the build reads each position once into its own array (off: from
-// the object at every comparison, the older form the benchmarks compare
-// with; the same tree either way); on by default.
-extern bool region_index_compact_build;
 
 // The region's index for the duration of its tick.
 class region_index_scope {

@@ -334,7 +334,6 @@ protected:
     }
     void TearDown() override {
         crash_broad_phase = true;
-        crash_pass_lean = true;
         DamageFixture::TearDown();
     }
     // Fills region `where` from `seed`: craft of mixed sizes, some sharing a
@@ -414,11 +413,10 @@ TEST_F(CrashBroadPhaseTest, SweepAndPairLoopGiveTheSameResponses) {
 
 // Twin regions filled as above, their freighters armed with a beam mount
 // and a beam turret, some firing through the crowd (at an object, past it,
-// back through their own hull) and some idle: the pass that takes handles
-// from the list walk and reads only idle entries' timers gives the same
-// responses, beam ends, countdowns and random draws as the pass that looks
-// every handle up and reads every entry whole.
-TEST_F(CrashBroadPhaseTest, TheLeanPassHitsWhatTheFullReadingPassHits) {
+// back through their own hull) and some idle: the sweep, which takes each
+// object's handle from the list walk, gives the same responses, beam ends,
+// countdowns and random draws as the pair loop, which looks every handle up.
+TEST_F(CrashBroadPhaseTest, BeamsThroughTheCrowdHitTheSameWithTheSweepAndThePairLoop) {
     object_group* hull = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
     objdef_table[shot].blast_strength = 20000;  // the beams' weapon class
     objdef_table[shot].reload_ms = 700;
@@ -457,7 +455,7 @@ TEST_F(CrashBroadPhaseTest, TheLeanPassHitsWhatTheFullReadingPassHits) {
                     if (run == 0) firing += (m.aiming_ms != 0) + (t.aiming_ms != 0);
                 }
                 crt::srand(seed);
-                crash_pass_lean = run == 0;
+                crash_broad_phase = run == 0;
                 crash_region_pass(regions[run == 0 ? where : twin]);
                 results[run] = outcome(made);
                 for (const dynamic* d : made) {

@@ -15,7 +15,6 @@ namespace {
 class Handles : public testing::Test {
 protected:
     void TearDown() override {
-        block_bytes_beside = true;
         object_handles_reset();
         objdefs_free();
         model_release = nullptr;
@@ -83,14 +82,13 @@ TEST_F(Handles, OwnedBlocks) {
     EXPECT_EQ(block_bytes(block_alloc(0, "Dyn_gen", 2)).size(), 1u);
 }
 
-// Blocks of both layouts (bytes beside their record, bytes apart) live side
-// by side: each reads and writes its own bytes, and freeing one, or the
-// reset freeing the rest, releases each the way it was made (the sanitizer
-// build reports a wrong free or a leak).
-TEST_F(Handles, BlocksMadeBesideAndApartFromTheirRecordsLiveAndFreeTogether) {
+// A block's bytes share the allocation of its record: blocks of sizes
+// around the record's own fill their bytes to the last without touching a
+// neighbour's, and freeing some, then the reset freeing the rest, releases
+// each once (the sanitizer build reports an overrun, a wrong free or a leak).
+TEST_F(Handles, BlocksOfManySizesKeepTheirOwnBytesAndFreeCleanly) {
     std::vector<platform::handle32> made;
-    for (bool beside : {true, false, true, false}) {
-        block_bytes_beside = beside;
+    for (int round = 0; round < 2; ++round) {
         for (size_t size : {1u, 15u, 16u, 17u, 4096u}) {
             platform::handle32 h = block_alloc(size, "test", 1);
             std::span<uint8_t> bytes = block_bytes(h);
@@ -100,7 +98,6 @@ TEST_F(Handles, BlocksMadeBesideAndApartFromTheirRecordsLiveAndFreeTogether) {
             made.push_back(h);
         }
     }
-    block_bytes_beside = true;
     for (size_t i = 0; i < made.size(); ++i)
         for (uint8_t b : block_bytes(made[i])) ASSERT_EQ(b, uint8_t(i + 1)) << "block " << i;
     for (size_t i = 0; i < made.size(); i += 2) block_free(made[i]);
