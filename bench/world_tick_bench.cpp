@@ -10,10 +10,11 @@
 // the index replaced), at the same sizes, so the growth of both shows; a
 // second reference is the tick as it ran before the index followed the
 // objects linked and unlinked within a tick and before the shot scan
-// looked only at the objects near each shot's path. A
-// further case has every craft of the region think in the one tick, with
-// the same two references. The sizes 250, 1,000 and 4,000 are 1x, 4x and
-// 16x.
+// looked only at the objects near each shot's path; a third is the tick
+// with each script event walking the world for the scripted objects (as
+// before the tick asked the listener index). A further case has every
+// craft of the region think in the one tick, with the same references. The
+// sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,13 +37,31 @@ using qvbench::grow_world;
 using qvbench::grown_world;
 using qvbench::world_open;
 
-void tick(benchmark::State& state, bool log_open, bool indexed, bool before = false) {
+// Which form of the tick runs: today's, or one of the references.
+enum class form {
+    now,
+    plain_walk,    // the think's searches walk the region's list
+    last,          // a walk of the world per script event
+    before_both,   // as `last`, the index rebuilt on links and every object for every shot
+};
+
+// Sets the switches of `f` (before the world is made: the same for its
+// making).
+void use(form f) {
+    region_index_enabled = f != form::plain_walk;
+    region_index_follows_links = f != form::before_both;
+    crash_shot_broad_phase = f != form::before_both;
+    script_listener_index_enabled = f == form::now || f == form::plain_walk;
+}
+
+void tick(benchmark::State& state, bool log_open, form f) {
     const int total = int(state.range(0));
+    use(f);
     region* r = grown_world(state, total);
-    if (!r) return;
-    region_index_enabled = indexed;
-    region_index_follows_links = !before;
-    crash_shot_broad_phase = !before;
+    if (!r) {
+        use(form::now);
+        return;
+    }
     if (log_open) single_player_log_open();
     // A few ticks first: the formations' first thinks come a second on.
     for (int i = 0; i < 20; ++i) {
@@ -54,38 +73,44 @@ void tick(benchmark::State& state, bool log_open, bool indexed, bool before = fa
         world_tick_updates(100);
     }
     log_reset();
-    region_index_enabled = true;
-    region_index_follows_links = true;
-    crash_shot_broad_phase = true;
+    use(form::now);
     state.counters["objects"] = double(r->dynamic_count);
     state.SetItemsProcessed(state.iterations() * total);
 }
 
+// The world changes as it runs (formations close, fight, die), so every
+// size runs the same number of ticks from the same start: a time-bound
+// count would give the small sizes hundreds of ticks of a later battle.
+constexpr int measured_ticks = 40;
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int total : {250, 500, 1000, 2000, 4000}) b->Arg(total);
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->Iterations(measured_ticks);
 }
 
-void BM_WorldTick(benchmark::State& s) { tick(s, false, true); }
-void BM_WorldTickLogOpen(benchmark::State& s) { tick(s, true, true); }
-void BM_ReferencePlainWalkTick(benchmark::State& s) { tick(s, false, false); }
-void BM_ReferencePlainWalkTickLogOpen(benchmark::State& s) { tick(s, true, false); }
-void BM_ReferenceBeforeTickLogOpen(benchmark::State& s) { tick(s, true, true, true); }
+void BM_WorldTick(benchmark::State& s) { tick(s, false, form::now); }
+void BM_WorldTickLogOpen(benchmark::State& s) { tick(s, true, form::now); }
+void BM_ReferencePlainWalkTick(benchmark::State& s) { tick(s, false, form::plain_walk); }
+void BM_ReferencePlainWalkTickLogOpen(benchmark::State& s) { tick(s, true, form::plain_walk); }
+void BM_ReferenceLastTickLogOpen(benchmark::State& s) { tick(s, true, form::last); }
+void BM_ReferenceBeforeTickLogOpen(benchmark::State& s) { tick(s, true, form::before_both); }
 BENCHMARK(BM_WorldTick)->Apply(sizes);
 BENCHMARK(BM_WorldTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferencePlainWalkTick)->Apply(sizes);
 BENCHMARK(BM_ReferencePlainWalkTickLogOpen)->Apply(sizes);
+BENCHMARK(BM_ReferenceLastTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceBeforeTickLogOpen)->Apply(sizes);
 
 // Every craft of the region thinks in the one tick (their countdowns set to
 // 0 before it, untimed), with the log open.
-void all_think(benchmark::State& state, bool indexed, bool before = false) {
+void all_think(benchmark::State& state, form f) {
     const int total = int(state.range(0));
+    use(f);
     region* r = grown_world(state, total);
-    if (!r) return;
-    region_index_enabled = indexed;
-    region_index_follows_links = !before;
-    crash_shot_broad_phase = !before;
+    if (!r) {
+        use(form::now);
+        return;
+    }
     single_player_log_open();
     for (auto _ : state) {
         state.PauseTiming();
@@ -95,20 +120,20 @@ void all_think(benchmark::State& state, bool indexed, bool before = false) {
         world_tick_updates(100);
     }
     log_reset();
-    region_index_enabled = true;
-    region_index_follows_links = true;
-    crash_shot_broad_phase = true;
+    use(form::now);
     state.counters["objects"] = double(r->dynamic_count);
     state.SetItemsProcessed(state.iterations() * total);
 }
 void think_sizes(benchmark::internal::Benchmark* b) {
     for (int total : {250, 1000, 2000, 4000}) b->Arg(total);
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->Iterations(10);
 }
-void BM_EveryCraftThinks(benchmark::State& s) { all_think(s, true); }
-void BM_ReferenceBeforeEveryCraftThinks(benchmark::State& s) { all_think(s, true, true); }
-void BM_ReferencePlainWalkEveryCraftThinks(benchmark::State& s) { all_think(s, false); }
+void BM_EveryCraftThinks(benchmark::State& s) { all_think(s, form::now); }
+void BM_ReferenceLastEveryCraftThinks(benchmark::State& s) { all_think(s, form::last); }
+void BM_ReferenceBeforeEveryCraftThinks(benchmark::State& s) { all_think(s, form::before_both); }
+void BM_ReferencePlainWalkEveryCraftThinks(benchmark::State& s) { all_think(s, form::plain_walk); }
 BENCHMARK(BM_EveryCraftThinks)->Apply(think_sizes);
+BENCHMARK(BM_ReferenceLastEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceBeforeEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferencePlainWalkEveryCraftThinks)->Apply(think_sizes);
 

@@ -1,5 +1,6 @@
 #include "dynamics/handles.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -14,7 +15,7 @@ namespace {
 
 struct owned_block {
     size_t size;
-    uint8_t* bytes;
+    uint8_t* bytes;  // right after the record, in the same allocation
 };
 
 // A start-up table's handles (see handles_detail::startup_epoch): given out
@@ -116,16 +117,19 @@ size_t head_count() { return t().heads.size(); }
 
 handle32 block_alloc(size_t bytes, const char* module_stem, int line) {
     if (bytes == 0) bytes = 1;
-    auto* block = static_cast<owned_block*>(std::malloc(sizeof(owned_block)));
-    uint8_t* data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    // One allocation for the record and its bytes: finding the bytes
+    // through the handle loads the record, and its cache line holds the
+    // first bytes too (the tick reads the blocks of thousands of objects).
+    owned_block* block = nullptr;
+    if (bytes <= SIZE_MAX - sizeof(owned_block))
+        block = static_cast<owned_block*>(std::calloc(sizeof(owned_block) + bytes, 1));
     handle32 h;
-    if (block && data) {
-        *block = {bytes, data};
+    if (block) {
+        *block = {bytes, reinterpret_cast<uint8_t*>(block + 1)};
         h = t().blocks.insert(block);
         if (h) t().live_blocks.insert(block);
     }
     if (!h) {
-        std::free(data);
         std::free(block);
         memory_allocation_failed(module_stem, line);
         return {};
@@ -144,7 +148,6 @@ void block_free(handle32& h) {
     if (block) {
         t().blocks.erase(h);
         t().live_blocks.erase(block);
-        std::free(block->bytes);
         std::free(block);
     }
     h = {};
@@ -184,10 +187,7 @@ void object_handles_reset() {
     all.heads.clear();
     all.head_of.clear();
     // The blocks themselves are freed: nothing can reach them any more.
-    for (owned_block* block : all.live_blocks) {
-        std::free(block->bytes);
-        std::free(block);
-    }
+    for (owned_block* block : all.live_blocks) std::free(block);
     all.live_blocks.clear();
     all.blocks.clear();
     all.models.clear();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -47,32 +48,34 @@ bool crash_weapon_kind(const dynamic& d) { return crash_is_weapon(d) && !is_gren
 
 // The mode for a weapon pair by the size of the body and the homing of the
 // weapons: a small target is met early, a large one only at its model.
-int crash_weapon_mode(const dynamic& a, const dynamic& b, int kind) {
+int crash_weapon_mode(const dynamic& a, const dynamic& b, int kind, platform::handle32 ha, platform::handle32 hb) {
     int mode = 1;
     const float size = kind == 1 ? b.radius : kind == 2 ? a.radius : 0;
     if (kind != 3) {
         if (size > 250) mode = 2;
         else if (size < 50) mode = 0;
     }
-    const auto homing = [&mode](const dynamic& weapon, const dynamic& other) {
+    const auto homing = [&mode](const dynamic& weapon, platform::handle32 other) {
         if (!crash_is_weapon(weapon)) return;
-        if (weapon.target == head_handle(&other)) {
+        if (weapon.target == other) {
             if (weapon.velocity.shorter_than(50)) mode = 2;
         } else {
             mode = 2;
         }
     };
-    homing(a, b);
-    homing(b, a);
+    homing(a, hb);
+    homing(b, ha);
     return mode;
 }
 
-void crash_pair(dynamic& a, dynamic& b) {
+// `ha` and `hb` are the two objects' handles, null to look them up here.
+void crash_pair(dynamic& a, dynamic& b, platform::handle32 ha = {}, platform::handle32 hb = {}) {
     ++crash_counters.pairs;
     // A weapon that already went off in this pass (the other order of its
     // pair, or another body) meets nothing more.
     if (!crash_is_candidate(a) || !crash_is_candidate(b)) return;
-    const platform::handle32 ha = head_handle(&a), hb = head_handle(&b);
+    if (!ha) ha = head_handle(&a);
+    if (!hb) hb = head_handle(&b);
     if (crash_own_pair(a, hb) || crash_own_pair(b, ha)) return;
     if ((a.tow_target == hb && b.towed_by == ha) || (b.tow_target == ha && a.towed_by == hb)) return;
     const int kind = (crash_weapon_kind(a) ? 1 : 0) | (crash_weapon_kind(b) ? 2 : 0);
@@ -98,7 +101,7 @@ void crash_pair(dynamic& a, dynamic& b) {
         if (hit) crash_body_body(a, b);
         return;
     }
-    if (!crash_pair_test(a, b, crash_weapon_mode(a, b, kind), false, false)) return;
+    if (!crash_pair_test(a, b, crash_weapon_mode(a, b, kind, ha, hb), false, false)) return;
     if (kind == 1) {
         crash_impact(b, a);
         crash_weapon_detonate(a, &b);
@@ -316,6 +319,13 @@ int32_t crash_beam_hit(dynamic& a, dynamic& x, int weapon_class, int32_t effect_
     return 50;
 }
 
+// A beam timer read in place from a packed table.
+int32_t aiming_at(std::span<const uint8_t> bytes, size_t at) {
+    int32_t value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
 // Step 7: the beams of A's weapon mounts and turrets that are firing.
 void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
     const objdef* def = a.definition();
@@ -325,6 +335,10 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
         std::span<uint8_t> bytes = block_bytes(a.mounts);
         const size_t count = std::min(size_t(def->mount_count), bytes.size() / sizeof(mount_entry));
         for (size_t i = 0; i < count; ++i) {
+            // Most mounts are idle: their timer alone is read first, one
+            // cache line of the entry rather than all of it.
+            if (aiming_at(bytes, i * sizeof(mount_entry) + offsetof(mount_entry, aiming_ms)) == 0)
+                continue;
             mount_entry m;
             std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
             if (m.aiming_ms == 0) continue;
@@ -340,6 +354,8 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
         std::span<uint8_t> bytes = block_bytes(a.turrets);
         const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
         for (size_t i = 0; i < count; ++i) {
+            if (aiming_at(bytes, i * sizeof(turret_entry) + offsetof(turret_entry, aiming_ms)) == 0)
+                continue;
             turret_entry t;
             std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
             if (t.aiming_ms == 0) continue;
@@ -444,7 +460,11 @@ void crash_region_pass(region& r) {
     if (disable_collision_detect) return;
     std::vector<dynamic*> objects;
     std::vector<dynamic*> candidates;
-    for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) {
+    // Each candidate's handle, the one the list reached it by: the pair
+    // tests compare handles, and looking a record's handle up is a hash
+    // probe into a table as large as the world.
+    std::vector<platform::handle32> handles;
+    for (platform::handle32 h = r.objects; dynamic* d = dynamic_resolve(h); h = d->next) {
         objects.push_back(d);
         d->event_bits = uint8_t(d->event_bits & ~(crash_candidate_bit | crash_repositioned_bit));
         d->motion_dir = d->velocity.x == 0 && d->velocity.y == 0 && d->velocity.z == 0
@@ -453,6 +473,7 @@ void crash_region_pass(region& r) {
         if (!crash_is_candidate(*d)) continue;
         d->event_bits |= crash_candidate_bit;
         candidates.push_back(d);
+        handles.push_back(h);
     }
     const auto walking_still = [](const dynamic& d) { return d.state == 19 || d.state == 20 || d.state == 21; };
     if (!crash_broad_phase) {
@@ -478,7 +499,7 @@ void crash_region_pass(region& r) {
             for (uint32_t ib : merged) {
                 if (sweep.moved[ia]) break;
                 if (ib == ia) continue;
-                crash_pair(*a, *candidates[ib]);
+                crash_pair(*a, *candidates[ib], handles[ia], handles[ib]);
                 done = ib + 1;
                 sweep.check(ia, *a);
                 sweep.check(ib, *candidates[ib]);
@@ -487,7 +508,7 @@ void crash_region_pass(region& r) {
             if (sweep.moved[ia]) {
                 for (uint32_t ib = done; ib < n; ++ib) {
                     if (ib == ia) continue;
-                    crash_pair(*a, *candidates[ib]);
+                    crash_pair(*a, *candidates[ib], handles[ia], handles[ib]);
                     sweep.check(ib, *candidates[ib]);
                 }
             }

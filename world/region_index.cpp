@@ -61,43 +61,57 @@ double region_index::box_distance(const node& n, const vec3d& p) {
 // A leaf holds at most this many objects.
 constexpr uint32_t region_index_leaf_size = 8;
 
+// The tree over entries [begin, end) from `depth` down. The positions are
+// read once as it starts: the build compares them many times over, and the
+// objects' records are large and far apart.
 int32_t region_index::build_node(uint32_t begin, uint32_t end, int depth) {
-    const int32_t at = int32_t(nodes_.size());
-    nodes_.push_back({});
-    node n{};
-    n.begin = begin;
-    n.end = end;
-    for (int a = 0; a < 3; ++a) {
-        n.low[a] = HUGE_VAL;
-        n.high[a] = -HUGE_VAL;
-    }
-    for (uint32_t i = begin; i < end; ++i) {
-        const vec3d& p = entries_[i].object->position;
-        const double v[3] = {p.x, p.y, p.z};
+    struct placed_entry {
+        vec3d place;
+        entry e;
+    };
+    std::vector<placed_entry> placed;
+    placed.reserve(end - begin);
+    for (uint32_t i = begin; i < end; ++i) placed.push_back({entries_[i].object->position, entries_[i]});
+    const auto build_placed = [&](const auto& self, uint32_t from, uint32_t to, int level) -> int32_t {
+        const int32_t at = int32_t(nodes_.size());
+        nodes_.push_back({});
+        node n{};
+        n.begin = begin + from;
+        n.end = begin + to;
         for (int a = 0; a < 3; ++a) {
-            n.low[a] = std::min(n.low[a], v[a]);
-            n.high[a] = std::max(n.high[a], v[a]);
+            n.low[a] = HUGE_VAL;
+            n.high[a] = -HUGE_VAL;
         }
-    }
-    // The stack of a search holds two nodes a level: the depth stays within it.
-    if (end - begin > region_index_leaf_size && depth < 30) {
-        int axis = 0;
-        for (int a = 1; a < 3; ++a)
-            if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
-        const uint32_t middle = begin + (end - begin) / 2;
-        auto coordinate = [axis](const entry& e) {
-            const vec3d& p = e.object->position;
-            return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
-        };
-        std::nth_element(entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
-                         [&](const entry& a, const entry& b) { return coordinate(a) < coordinate(b); });
-        n.left = build_node(begin, middle, depth + 1);
-        n.right = build_node(middle, end, depth + 1);
-    } else {
-        for (uint32_t i = begin; i < end; ++i) entries_[i].leaf = uint32_t(at);
-    }
-    nodes_[size_t(at)] = n;
-    return at;
+        for (uint32_t i = from; i < to; ++i) {
+            const vec3d& p = placed[i].place;
+            const double v[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) {
+                n.low[a] = std::min(n.low[a], v[a]);
+                n.high[a] = std::max(n.high[a], v[a]);
+            }
+        }
+        // The stack of a search holds two nodes a level: the depth stays within it.
+        if (to - from > region_index_leaf_size && level < 30) {
+            int axis = 0;
+            for (int a = 1; a < 3; ++a)
+                if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
+            const uint32_t middle = from + (to - from) / 2;
+            auto coordinate = [axis](const placed_entry& e) {
+                return axis == 0 ? e.place.x : axis == 1 ? e.place.y : e.place.z;
+            };
+            const auto before = [&](const placed_entry& a, const placed_entry& b) { return coordinate(a) < coordinate(b); };
+            std::nth_element(placed.begin() + from, placed.begin() + middle, placed.begin() + to, before);
+            n.left = self(self, from, middle, level + 1);
+            n.right = self(self, middle, to, level + 1);
+        } else {
+            for (uint32_t i = from; i < to; ++i) placed[i].e.leaf = uint32_t(at);
+        }
+        nodes_[size_t(at)] = n;
+        return at;
+    };
+    const int32_t root = build_placed(build_placed, 0, end - begin, depth);
+    for (uint32_t i = begin; i < end; ++i) entries_[i] = placed[i - begin].e;
+    return root;
 }
 
 void region_index::build(region& r) {

@@ -23,6 +23,7 @@
 #include "world/region.h"
 #include "world/region_index.h"
 #include "world/region_records.h"
+#include "world/script_events.h"
 
 impact_view_state impact_view;
 uint8_t launch_requests = 0;
@@ -331,11 +332,17 @@ void world_tick_updates(int32_t tick_ms) {
         for (int slot = 0; craft_records && slot < craft_record_count; ++slot)
             if (craft_record* c = craft_record_at(slot)) c->craft_bits = uint8_t(c->craft_bits & ~craft_cloak_flicker);
     }
-    for_each_loaded_region([&](region& r) {
-        if (!(r.flags & region_update_mark)) return;
-        region_update_dynamics(tick_ms, r, &r == viewer);
-        Anomaly_update(r, tick_ms);
-    });
+    {
+        // A battle's hits and kills each ask every scripted object: the
+        // listeners come from an index rather than a walk of the world per
+        // event (built again only when an object list or a script changed).
+        const script_listener_scope listeners;
+        for_each_loaded_region([&](region& r) {
+            if (!(r.flags & region_update_mark)) return;
+            region_update_dynamics(tick_ms, r, &r == viewer);
+            Anomaly_update(r, tick_ms);
+        });
+    }
     if (dynamics_player_craft()) {
         for (int slot = 0; craft_records && slot < craft_record_count; ++slot) {
             craft_record* c = craft_record_at(slot);

@@ -2,6 +2,7 @@
 // the cargo-pod diagnostic commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <set>
@@ -408,6 +409,80 @@ TEST_F(CrashBroadPhaseTest, SweepAndPairLoopGiveTheSameResponses) {
         }
     }
     EXPECT_GT(hits, 50);  // the regions were crowded enough to matter
+}
+
+// Twin regions filled as above, their freighters armed with a beam mount
+// and a beam turret, some firing through the crowd (at an object, past it,
+// back through their own hull) and some idle: the sweep, which takes each
+// object's handle from the list walk, gives the same responses, beam ends,
+// countdowns and random draws as the pair loop, which looks every handle up.
+TEST_F(CrashBroadPhaseTest, BeamsThroughTheCrowdHitTheSameWithTheSweepAndThePairLoop) {
+    object_group* hull = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
+    objdef_table[shot].blast_strength = 20000;  // the beams' weapon class
+    objdef_table[shot].reload_ms = 700;
+    objdef_table[freighter].mount_count = 1;
+    objdef_table[freighter].turret_count = 1;
+    int firing = 0, hits = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        for (int where : {int(space), int(region_total)}) {
+            const int twin = where == space ? int(nulspace) : int(surface);
+            std::vector<double> results[2];
+            std::vector<uint8_t> entries[2];
+            for (int run = 0; run < 2; ++run) {
+                const std::vector<dynamic*> made = populate(run == 0 ? where : twin, seed, hull);
+                std::mt19937 rng(seed * 13);
+                for (dynamic* d : made) {
+                    if (d->class_index != freighter) continue;
+                    d->mounts = block_alloc(sizeof(mount_entry), "test", 1);
+                    d->turrets = block_alloc(sizeof(turret_entry), "test", 1);
+                    const vec3d aim = vec3d_add(made[rng() % made.size()]->position,
+                                                vec3d(double(rng() % 200) - 100, double(rng() % 200) - 100, 0));
+                    mount_entry m;
+                    m.weapon_class = int16_t(shot);
+                    m.aiming_ms = rng() % 2 ? 100 : 0;
+                    m.muzzle = d->position;
+                    m.aim_point = aim;
+                    std::memcpy(block_bytes(d->mounts).data(), &m, sizeof m);
+                    turret_entry t;
+                    t.weapon_class = int16_t(shot);
+                    t.aiming_ms = rng() % 3 == 0 ? 100 : 0;
+                    t.target = head_handle(made[rng() % made.size()]);
+                    t.byte_156 = 1;
+                    t.muzzle = vec3d_add(d->position, vec3d(0, 0, 30));
+                    // Now and then back down through its own hull.
+                    t.aim_point = rng() % 4 == 0 ? vec3d_add(d->position, vec3d(0, 0, -300)) : aim;
+                    std::memcpy(block_bytes(d->turrets).data(), &t, sizeof t);
+                    if (run == 0) firing += (m.aiming_ms != 0) + (t.aiming_ms != 0);
+                }
+                crt::srand(seed);
+                crash_broad_phase = run == 0;
+                crash_region_pass(regions[run == 0 ? where : twin]);
+                results[run] = outcome(made);
+                for (const dynamic* d : made) {
+                    if (d->class_index != freighter) continue;
+                    const std::span<uint8_t> mount = block_bytes(d->mounts);
+                    entries[run].insert(entries[run].end(), mount.begin(), mount.end());
+                    // The turret's target by its place among the objects:
+                    // the twins' handles differ.
+                    turret_entry t;
+                    std::memcpy(&t, block_bytes(d->turrets).data(), sizeof t);
+                    uint32_t target = 0xffffffff;
+                    for (size_t i = 0; i < made.size(); ++i)
+                        if (t.target == head_handle(made[i])) target = uint32_t(i);
+                    t.target.raw = target;
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(&t);
+                    entries[run].insert(entries[run].end(), bytes, bytes + sizeof t);
+                }
+                for (dynamic* d : made) clear_avoid_points(*d);
+                if (run == 0)
+                    for (const dynamic* d : made) hits += d->grace_object ? 1 : 0;
+            }
+            ASSERT_EQ(results[0], results[1]) << "seed " << seed << " region " << where;
+            ASSERT_EQ(entries[0], entries[1]) << "seed " << seed << " region " << where;
+        }
+    }
+    EXPECT_GT(firing, 20);
+    EXPECT_GT(hits, 50);
 }
 
 // Shots through a region filled as above, the pass run twice on the same

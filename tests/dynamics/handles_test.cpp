@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,32 @@ TEST_F(Handles, OwnedBlocks) {
     block_free(copy);  // stale: nothing happens
     EXPECT_EQ(block_count(), 0u);
     EXPECT_EQ(block_bytes(block_alloc(0, "Dyn_gen", 2)).size(), 1u);
+}
+
+// A block's bytes share the allocation of its record: blocks of sizes
+// around the record's own fill their bytes to the last without touching a
+// neighbour's, and freeing some, then the reset freeing the rest, releases
+// each once (the sanitizer build reports an overrun, a wrong free or a leak).
+TEST_F(Handles, BlocksOfManySizesKeepTheirOwnBytesAndFreeCleanly) {
+    std::vector<platform::handle32> made;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t size : {1u, 15u, 16u, 17u, 4096u}) {
+            platform::handle32 h = block_alloc(size, "test", 1);
+            std::span<uint8_t> bytes = block_bytes(h);
+            ASSERT_EQ(bytes.size(), size);
+            for (uint8_t b : bytes) ASSERT_EQ(b, 0);
+            std::memset(bytes.data(), int(made.size() + 1), size);
+            made.push_back(h);
+        }
+    }
+    for (size_t i = 0; i < made.size(); ++i)
+        for (uint8_t b : block_bytes(made[i])) ASSERT_EQ(b, uint8_t(i + 1)) << "block " << i;
+    for (size_t i = 0; i < made.size(); i += 2) block_free(made[i]);
+    EXPECT_EQ(block_count(), made.size() / 2);
+    for (size_t i = 1; i < made.size(); i += 2)
+        for (uint8_t b : block_bytes(made[i])) ASSERT_EQ(b, uint8_t(i + 1)) << "block " << i;
+    object_handles_reset();
+    EXPECT_EQ(block_count(), 0u);
 }
 
 TEST_F(Handles, ModelIsReleasedOnceWhenTwoRecordsShareIt) {
