@@ -464,7 +464,11 @@ void crash_region_pass(region& r) {
     // tests compare handles, and looking a record's handle up is a hash
     // probe into a table as large as the world.
     std::vector<platform::handle32> handles;
-    for (platform::handle32 h = r.objects; dynamic* d = dynamic_resolve(h); h = d->next) {
+    for (platform::handle32 h = r.objects; h;) {
+        dynamic* d = dynamic_resolve(h);
+        if (!d) break;
+        const platform::handle32 here = h;
+        h = d->next;
         objects.push_back(d);
         d->event_bits = uint8_t(d->event_bits & ~(crash_candidate_bit | crash_repositioned_bit));
         d->motion_dir = d->velocity.x == 0 && d->velocity.y == 0 && d->velocity.z == 0
@@ -473,7 +477,7 @@ void crash_region_pass(region& r) {
         if (!crash_is_candidate(*d)) continue;
         d->event_bits |= crash_candidate_bit;
         candidates.push_back(d);
-        handles.push_back(h);
+        handles.push_back(here);
     }
     const auto walking_still = [](const dynamic& d) { return d.state == 19 || d.state == 20 || d.state == 21; };
     if (!crash_broad_phase) {
