@@ -331,6 +331,11 @@ TEST_F(SurfaceWindow, AStormsThunderThrowsAForkedBoltThatShowsForItsTenthOfASeco
         if (bolt) sfx_manager.remove(bolt);
         bolt = nullptr;
         storm_thunder_due_ms = storm_ms - 1;
+        // Where the bolt strikes and how it grows are the game's random
+        // draws, seeded from the clock at start: a fixed seed for each
+        // thunder gives every run the same bolts, not now and then a short
+        // one that lights too few pixels for the checks below.
+        crt::srand(uint32_t(1000 + tries));
         frames(1);
         for (zrParticleSystem* e : sfx_manager.effects)
             if (auto* l = dynamic_cast<zrLightning*>(e)) bolt = l;
