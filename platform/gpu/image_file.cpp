@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -17,6 +18,24 @@ namespace {
 // reach it.
 bool is_netpbm(const uint8_t* data, size_t size) {
     return size >= 2 && data[0] == 'P' && ((data[1] >= '1' && data[1] <= '7') || data[1] == 'F' || data[1] == 'f');
+}
+
+// A PNG chunk before the image's end that says it is longer than the rest
+// of the file. The image library grows its buffer to a chunk's stated length
+// before it finds the bytes missing: sixty bytes naming a chunk of 1.6 GB had
+// it take 2 GB. Such a file never decodes, so it is refused first.
+bool png_chunk_runs_past_the_end(const uint8_t* data, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || std::memcmp(data, signature, 8) != 0) return false;
+    for (size_t at = 8; at + 8 <= size;) {
+        const uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 |
+                                uint64_t(data[at + 2]) << 8 | data[at + 3];
+        // The library reads nothing of the end chunk after its type.
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return false;
+        if (length + 12 > size - at) return true;  // its data and check do not fit
+        at += size_t(length) + 12;
+    }
+    return false;
 }
 
 }  // namespace
@@ -53,6 +72,7 @@ bool decode_image_into(const uint8_t* data, size_t size, int width, int height, 
     if (!rows || !image_size(data, size, w, h)) return image_fail(error, "no image data");
     if (w != width || h != height || uint64_t(w) * uint64_t(h) > picture_pixel_cap)
         return image_fail(error, "not the size asked for");
+    if (png_chunk_runs_past_the_end(data, size)) return image_fail(error, "damaged picture: a part runs past the end");
     stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &comps, 4);
     if (!rgba) return image_fail(error, stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
     const bool same = w == width && h == height;

@@ -27,6 +27,15 @@ std::vector<uint8_t> png_naming(uint32_t width, uint32_t height) {
     return bytes;
 }
 
+// An 8 x 8 PNG whose image data chunk, damaged, says it is 1.6 GB long: the
+// image library grew its buffer to 2 GB before finding the bytes missing.
+std::vector<uint8_t> png_chunk_past_its_end() {
+    return {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+            0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x08, 0x02, 0x00, 0x00, 0x00, 0x4b, 0x6d, 0x29, 0xdc, 0x60, 0x00, 0x00,
+            0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60, 0x18, 0x1e, 0x00, 0x00, 0x00, 0xc8, 0x01, 0xad, 0x00,
+            0x40, 0x76, 0x22, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+}
+
 std::vector<uint8_t> netpbm_16bit_short() {
     const char header[] = "P5\n20\n20000 20255\n";
     std::vector<uint8_t> bytes(header, header + sizeof header - 1);
@@ -46,6 +55,7 @@ TEST(PictureFile, TheSizeIsCheckedBeforeAnythingIsDecoded) {
         {"16384 x 16384 in a few bytes", png_naming(16384, 16384), 16384, 16384, false},
         {"one pixel past the cap", png_naming(4097, 4096), 4097, 4096, false},
         {"no picture", std::vector<uint8_t>{'n', 'o', 'p', 'e'}, 0, 0, false},
+        {"a damaged chunk longer than the file", png_chunk_past_its_end(), 8, 8, false},
         // A 16-bit grey netpbm file with too few bytes: the image library
         // read past its buffer on it.
         {"a short 16-bit netpbm file", netpbm_16bit_short(), 0, 0, false},
@@ -66,6 +76,10 @@ TEST(PictureFile, TheSizeIsCheckedBeforeAnythingIsDecoded) {
     ASSERT_FALSE(gpu::decode_image(bomb.data(), bomb.size(), picture, &error));
     EXPECT_EQ(error, "more pixels than a picture may have");
     EXPECT_TRUE(picture.argb.empty());
+
+    const std::vector<uint8_t> damaged = png_chunk_past_its_end();
+    ASSERT_FALSE(gpu::decode_image(damaged.data(), damaged.size(), picture, &error));
+    EXPECT_EQ(error, "damaged picture: a part runs past the end");
 }
 
 TEST(PictureFile, DecodesIntoRowsOfAnyPitchAndOnlyAtItsOwnSize) {
