@@ -125,21 +125,26 @@ stage "fuzz (${fuzz_seconds} s a target, ${fuzz_jobs} at a time) beside the test
 # sixth of two cores.
 fuzz_root=$(mktemp -d)
 fuzz_one() {
-  local name=$1 work=$fuzz_root/$1
+  local name=$1 niceness=$2 work=$fuzz_root/$1
   mkdir -p "$work/corpus"
-  if (cd "$work" && nice -n 10 "$root/$build_root/asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
+  if (cd "$work" && nice -n "$niceness" "$root/$build_root/asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
         -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 "$work/corpus" "$root/tests/fuzz/corpus/$name" \
         >"$work/log" 2>&1); then
     touch "$work/passed"
   fi
 }
+# Once the tests have ended (the marker file), the targets still to run take
+# the whole machine as the fuzz stage alone would: QV_JOBS side by side at the
+# usual priority.
 fuzz_all() {
-  local running=0 name started
+  local running=0 name started limit niceness
   started=$(date +%s)
   while read -r name; do
     [[ -n "$name" ]] || continue
-    if [[ $running -ge $fuzz_jobs ]]; then wait -n || true; running=$((running - 1)); fi
-    fuzz_one "$name" &
+    limit=$fuzz_jobs niceness=10
+    if [[ -e "$fuzz_root/.tests_ended" ]]; then limit=$jobs niceness=0; fi
+    while [[ $running -ge $limit ]]; do wait -n || true; running=$((running - 1)); done
+    fuzz_one "$name" "$niceness" &
     running=$((running + 1))
   done < "$build_root/asan/fuzz_targets.txt"
   wait
@@ -174,6 +179,7 @@ tests_status=0
 ) | tee "$test_log" || tests_status=$?
 [[ -z "$test_tmp" ]] || rm -rf "$test_tmp"
 
+touch "$fuzz_root/.tests_ended"
 wait "$fuzz_pid" || true
 fuzz_failed=0
 while read -r name; do
