@@ -7,8 +7,8 @@
 #   2. the libraries compiled once more with g++, so that what only one
 #      compiler accepts or warns about fails here too;
 #   3. each fuzz target for a few seconds on a scratch copy of its corpus,
-#      beside the tests and below their priority (it takes the CPU time
-#      they leave while they wait on frames, files and sockets);
+#      one at a time beside the tests (it takes the CPU time they leave
+#      while they wait on frames, files and sockets);
 #   4. every test (the fuzz corpora are replayed as tests too); the cases of
 #      a unit or OpenGL test program run in shards of 25 a process
 #      (ARCHITECTURE.md, tests).
@@ -119,32 +119,32 @@ stage "fuzz (${fuzz_seconds} s a target, ${fuzz_jobs} at a time) beside the test
 # Each target runs in a scratch folder of its own; its log stays there and
 # is shown only when it fails. A target writes its verdict to the folder, so
 # the check below reads results, not the order the jobs ended in. Every
-# target still replays its whole corpus and then fuzzes for its seconds; at
-# nice 10 it yields to the tests when both want the CPU (the tests' frame and
-# network timing stay as they were), and takes what they leave idle, about a
-# sixth of two cores.
+# target still replays its whole corpus and then fuzzes for its seconds. It
+# runs at the tests' own priority: one at a time it takes what they leave
+# idle (about a sixth of two cores) and a fair share when both want the CPU.
+# (At nice 10 on a busy machine the targets ran a tenth of the inputs and one
+# of them failed, most likely an input starved past its 10-second limit.)
 fuzz_root=$(mktemp -d)
 fuzz_one() {
-  local name=$1 niceness=$2 work=$fuzz_root/$1
+  local name=$1 work=$fuzz_root/$1
   mkdir -p "$work/corpus"
-  if (cd "$work" && nice -n "$niceness" "$root/$build_root/asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
+  if (cd "$work" && "$root/$build_root/asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" \
         -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 "$work/corpus" "$root/tests/fuzz/corpus/$name" \
         >"$work/log" 2>&1); then
     touch "$work/passed"
   fi
 }
 # Once the tests have ended (the marker file), the targets still to run take
-# the whole machine as the fuzz stage alone would: QV_JOBS side by side at the
-# usual priority.
+# the whole machine as the fuzz stage alone would: QV_JOBS side by side.
 fuzz_all() {
-  local running=0 name started limit niceness
+  local running=0 name started limit
   started=$(date +%s)
   while read -r name; do
     [[ -n "$name" ]] || continue
-    limit=$fuzz_jobs niceness=10
-    if [[ -e "$fuzz_root/.tests_ended" ]]; then limit=$jobs niceness=0; fi
+    limit=$fuzz_jobs
+    if [[ -e "$fuzz_root/.tests_ended" ]]; then limit=$jobs; fi
     while [[ $running -ge $limit ]]; do wait -n || true; running=$((running - 1)); done
-    fuzz_one "$name" "$niceness" &
+    fuzz_one "$name" &
     running=$((running + 1))
   done < "$build_root/asan/fuzz_targets.txt"
   wait
