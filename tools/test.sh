@@ -7,7 +7,8 @@
 #   2. the libraries compiled once more with g++, so that what only one
 #      compiler accepts or warns about fails here too;
 #   3. each fuzz target for a few seconds on a scratch copy of its corpus,
-#      QV_JOBS of them side by side;
+#      one at a time beside the tests (it takes the CPU time they leave
+#      while they wait on frames, files and sockets);
 #   4. every test (the fuzz corpora are replayed as tests too); the cases of
 #      a unit or OpenGL test program run in shards of 25 a process
 #      (ARCHITECTURE.md, tests).
@@ -84,6 +85,9 @@ jobs="${QV_JOBS:-$(nproc)}"
 # Several working copies of the build can live side by side (QV_BUILD_ROOT).
 build_root="${QV_BUILD_ROOT:-build}"
 fuzz_seconds="${QV_FUZZ_SECONDS:-5}"
+# Fuzz targets side by side beside the tests (QV_FUZZ_JOBS): a quarter of the
+# jobs, at least one.
+fuzz_jobs="${QV_FUZZ_JOBS:-$(( jobs >= 8 ? jobs / 4 : 1 ))}"
 test_log=$(mktemp)
 
 export ALSOFT_DRIVERS=null
@@ -111,10 +115,15 @@ CC=gcc CXX=g++ cmake -S . -B "$build_root/gcc" -G Ninja -DCMAKE_BUILD_TYPE=Check
   -DQV_LIBRARIES_ONLY=ON -DQV_WERROR=ON >/dev/null
 cmake --build "$build_root/gcc" -j "$jobs"
 
-stage "fuzz (${fuzz_seconds} s a target, ${jobs} side by side)"
+stage "fuzz (${fuzz_seconds} s a target, ${fuzz_jobs} at a time) beside the tests"
 # Each target runs in a scratch folder of its own; its log stays there and
 # is shown only when it fails. A target writes its verdict to the folder, so
-# the loop below reads results, not the order the jobs ended in.
+# the check below reads results, not the order the jobs ended in. Every
+# target still replays its whole corpus and then fuzzes for its seconds. It
+# runs at the tests' own priority: one at a time it takes what they leave
+# idle (about a sixth of two cores) and a fair share when both want the CPU.
+# (At nice 10 on a busy machine the targets ran a tenth of the inputs and one
+# of them failed, most likely an input starved past its 10-second limit.)
 fuzz_root=$(mktemp -d)
 fuzz_one() {
   local name=$1 work=$fuzz_root/$1
@@ -125,14 +134,53 @@ fuzz_one() {
     touch "$work/passed"
   fi
 }
-running=0
-while read -r name; do
-  [[ -n "$name" ]] || continue
-  if [[ $running -ge $jobs ]]; then wait -n || true; running=$((running - 1)); fi
-  fuzz_one "$name" &
-  running=$((running + 1))
-done < "$build_root/asan/fuzz_targets.txt"
-wait
+# Once the tests have ended (the marker file), the targets still to run take
+# the whole machine as the fuzz stage alone would: QV_JOBS side by side.
+fuzz_all() {
+  local running=0 name started limit
+  started=$(date +%s)
+  while read -r name; do
+    [[ -n "$name" ]] || continue
+    limit=$fuzz_jobs
+    if [[ -e "$fuzz_root/.tests_ended" ]]; then limit=$jobs; fi
+    while [[ $running -ge $limit ]]; do wait -n || true; running=$((running - 1)); done
+    fuzz_one "$name" &
+    running=$((running + 1))
+  done < "$build_root/asan/fuzz_targets.txt"
+  wait
+  echo $(($(date +%s) - started)) >"$fuzz_root/.seconds"
+}
+fuzz_all &
+fuzz_pid=$!
+
+# The tests' temporary folders go to a memory file system when one has room
+# (QV_TEST_TMPDIR names another): a test copies the 41 MB demo folder and the
+# data builder's tests write and sync hundreds of files, which on a disk
+# costs inode searches, and syncs the process waits for with its core idle.
+test_tmp=""
+if [[ -n "${QV_TEST_TMPDIR:-}" ]]; then
+  test_tmp=$(mktemp -d "$QV_TEST_TMPDIR/qvtests-XXXXXX")
+elif [[ -d /dev/shm && -w /dev/shm ]] && [[ $(df -Pk /dev/shm | awk 'NR == 2 { print $4 }') -ge $((4 * 1024 * 1024)) ]]; then
+  test_tmp=$(mktemp -d /dev/shm/qvtests-XXXXXX)
+fi
+
+# The window tests need an X display; the OpenGL tests pick SDL's offscreen
+# driver themselves, so one Xvfb serves the whole run. -noreset: by default
+# an X server resets itself each time its last client leaves, and closes
+# every connection that arrives during the reset unanswered. Window tests
+# come and go side by side, so one would now and then start just as the last
+# other one left and find "no video display"; a busy machine makes the
+# reset, and so that window, longer.
+tests_status=0
+(
+  cd "$build_root/asan"
+  if [[ -n "$test_tmp" ]]; then export TMPDIR=$test_tmp; fi
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -j "$jobs" --timeout 600 --output-on-failure
+) | tee "$test_log" || tests_status=$?
+[[ -z "$test_tmp" ]] || rm -rf "$test_tmp"
+
+touch "$fuzz_root/.tests_ended"
+wait "$fuzz_pid" || true
 fuzz_failed=0
 while read -r name; do
   [[ -n "$name" ]] || continue
@@ -144,16 +192,6 @@ while read -r name; do
     fuzz_failed=1
   fi
 done < "$build_root/asan/fuzz_targets.txt"
-[[ $fuzz_failed -eq 0 ]] || exit 1
-rm -rf "$fuzz_root"
-
-stage "tests"
-# The window tests need an X display; the OpenGL tests pick SDL's offscreen
-# driver themselves, so one Xvfb serves the whole run. -noreset: by default
-# an X server resets itself each time its last client leaves, and closes
-# every connection that arrives during the reset unanswered. Window tests
-# come and go side by side, so one would now and then start just as the last
-# other one left and find "no video display"; a busy machine makes the
-# reset, and so that window, longer.
-cd "$build_root/asan"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -j "$jobs" --timeout 600 --output-on-failure | tee "$test_log"
+echo "-- the fuzz targets took $(cat "$fuzz_root/.seconds" 2>/dev/null || echo '?') s beside the tests"
+[[ $fuzz_failed -eq 0 ]] && rm -rf "$fuzz_root"
+[[ $tests_status -eq 0 && $fuzz_failed -eq 0 ]] || exit 1
