@@ -41,7 +41,7 @@ public:
     // In the archive's own order; a member's index is its position here.
     const std::vector<zip_member>& members() const { return members_; }
     // The first member whose name equals `name` without regard to case, '\'
-    // and '/' taken alike. The first call indexes every name.
+    // and '/' taken alike.
     std::optional<size_t> find(std::string_view name) const;
     // Reads the whole member into `out`, which holds members()[index].size bytes.
     // crc_failed when the data does not match its stored checksum.
