@@ -190,8 +190,7 @@ struct zip_archive::impl {
     input_file file;        // the archive when opened from a file
     uint64_t size = 0;
     // Built by the first find: a set opened from the archive keeps its own
-    // index and never asks, and 100,000 names copied and hashed for nothing
-    // were a fifth of opening one.
+    // index and never asks, so its open need not copy and hash every name.
     std::unordered_map<std::string, size_t> by_name;
     bool by_name_built = false;
 
