@@ -292,7 +292,8 @@ bool read_status(const resource_set& s, resource_entry& e) {
 // A folder file beats a zip member whatever their times; between two of the
 // same kind the newer one wins, and at equal times the first one found stays.
 void add_entry(resource_set& s, std::string key, resource_entry entry) {
-    auto [it, inserted] = s.entries.try_emplace(std::move(key), entry);
+    // Taken only when the key is new: try_emplace leaves `entry` as it was otherwise.
+    auto [it, inserted] = s.entries.try_emplace(std::move(key), std::move(entry));
     if (inserted) return;
     bool new_folder = entry.source < resfs_zip_source;
     bool old_folder = it->second.source < resfs_zip_source;
@@ -307,12 +308,12 @@ void add_entry(resource_set& s, std::string key, resource_entry entry) {
     if (filetime_less(it->second.time, entry.time)) it->second = std::move(entry);
 }
 
-// The key of a zip member: the name after its last separator, a separator
-// in the first position not counting.
-std::string member_key(const std::string& lower_name) {
-    size_t cut = lower_name.find_last_of("/\\");
-    if (cut == std::string::npos || cut == 0) return lower_name;
-    return lower_name.substr(cut + 1);
+// The key of a zip member: the lower-cased name after its last separator,
+// a separator in the first position not counting.
+std::string member_key(std::string_view name) {
+    size_t cut = name.find_last_of("/\\");
+    if (cut == std::string_view::npos || cut == 0) return platform::lower_ascii(name);
+    return platform::lower_ascii(name.substr(cut + 1));
 }
 
 // Include patterns in file order, each once: a pattern met again admits
@@ -408,9 +409,14 @@ void add_zip_source(resource_set& s, const resfs_directory_source& src) {
         return;
     }
     const auto& members = archive->members();
+    // The lower-cased names, made only for a filter that reads them ("*.*"
+    // first reads none).
     std::vector<std::string> lower_names;
-    lower_names.reserve(members.size());
-    for (const platform::zip_member& m : members) lower_names.push_back(platform::lower_ascii(m.name));
+    auto need_lower_names = [&] {
+        if (!lower_names.empty() || members.empty()) return;
+        lower_names.reserve(members.size());
+        for (const platform::zip_member& m : members) lower_names.push_back(platform::lower_ascii(m.name));
+    };
     int32_t source = resfs_zip_source + static_cast<int32_t>(s.archives.size());
 
     // The pattern without its first character is a filter on the whole
@@ -428,11 +434,12 @@ void add_zip_source(resource_set& s, const resfs_directory_source& src) {
             for (uint32_t i = 0; i < members.size(); ++i) admit(i);
             break;  // every member is admitted: later patterns change nothing
         }
+        need_lower_names();
         index.each_match(filter, admit);
     }
     size_t irregular = 0;
     offer_in_admission_order(first, static_cast<uint32_t>(patterns.size()), [&](uint32_t i) {
-        std::string key = member_key(lower_names[i]);
+        std::string key = member_key(members[i].name);
         if (key.empty()) return;  // a folder of the archive, not a file
         if (!members[i].is_regular) {
             ++irregular;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -26,15 +27,21 @@ uint32_t get32(const char* p) { return get16(p) | static_cast<uint32_t>(get16(p 
 uint64_t get64(const char* p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
 
 // One record of the central directory, where the raw date and time live:
-// libzip only hands them out converted through the local time zone.
+// libzip only hands them out converted through the local time zone. The
+// name stays in the directory's bytes (see central_directory::name).
 struct cd_record {
     uint16_t dos_time = 0;
     uint16_t dos_date = 0;
-    uint64_t position = 0;      // of the record in the archive
-    uint64_t local_offset = 0;  // of the member's local header; 0xffffffff when in a zip64 field
-    std::string raw_name;
+    uint16_t name_length = 0;
+    uint64_t name_at = 0;       // in the directory's bytes
     uint64_t size = 0;          // uncompressed
     bool size_known = false;    // false: a zip64 size this scan did not find
+};
+
+struct central_directory {
+    std::string bytes;
+    std::vector<cd_record> records;
+    std::string_view name(const cd_record& r) const { return {bytes.data() + r.name_at, r.name_length}; }
 };
 
 // The uncompressed size of a central-directory record `r` (46 bytes, then
@@ -59,8 +66,9 @@ bool record_size(const char* r, size_t name_len, size_t extra_len, uint64_t& siz
 using read_at_fn = std::function<bool(uint64_t offset, size_t count, char* out)>;
 
 // The central directory as the end record describes it, or nothing when any
-// record runs past what the archive holds.
-std::optional<std::vector<cd_record>> scan_central_directory(uint64_t archive_size, const read_at_fn& read_at) {
+// record runs past what the archive holds or the count claims more records
+// than the directory's bytes could hold.
+std::optional<central_directory> scan_central_directory(uint64_t archive_size, const read_at_fn& read_at) {
     constexpr size_t eocd_size = 22;
     if (archive_size < eocd_size) return std::nullopt;
     size_t tail_size = static_cast<size_t>(std::min<uint64_t>(archive_size, eocd_size + 65535));
@@ -93,23 +101,27 @@ std::optional<std::vector<cd_record>> scan_central_directory(uint64_t archive_si
         cd_offset = get64(buf + 48);
     }
     if (cd_offset > archive_size || cd_size > archive_size - cd_offset) return std::nullopt;
-    std::string cd(static_cast<size_t>(cd_size), '\0');
-    if (!read_at(cd_offset, cd.size(), cd.data())) return std::nullopt;
+    // Every record takes at least 46 bytes: a count beyond that is a lie,
+    // refused before anything is reserved for it.
+    if (count > cd_size / 46) return std::nullopt;
+    central_directory cd;
+    cd.bytes.resize(static_cast<size_t>(cd_size));
+    if (!read_at(cd_offset, cd.bytes.size(), cd.bytes.data())) return std::nullopt;
 
-    std::vector<cd_record> records;
+    cd.records.reserve(static_cast<size_t>(count));
     size_t pos = 0;
     for (uint64_t i = 0; i < count; ++i) {
-        if (cd.size() - pos < 46 || std::memcmp(cd.data() + pos, "PK\1\2", 4) != 0) return std::nullopt;
-        const char* r = cd.data() + pos;
+        if (cd.bytes.size() - pos < 46 || std::memcmp(cd.bytes.data() + pos, "PK\1\2", 4) != 0) return std::nullopt;
+        const char* r = cd.bytes.data() + pos;
         size_t name_len = get16(r + 28), extra_len = get16(r + 30), comment_len = get16(r + 32);
         size_t total = 46 + name_len + extra_len + comment_len;
-        if (cd.size() - pos < total) return std::nullopt;
-        cd_record record{get16(r + 12), get16(r + 14), cd_offset + pos, get32(r + 42), std::string(r + 46, name_len)};
+        if (cd.bytes.size() - pos < total) return std::nullopt;
+        cd_record record{get16(r + 12), get16(r + 14), static_cast<uint16_t>(name_len), pos + 46};
         record.size_known = record_size(r, name_len, extra_len, record.size);
-        records.push_back(std::move(record));
+        cd.records.push_back(record);
         pos += total;
     }
-    return records;
+    return cd;
 }
 
 int64_t seconds_of(std::chrono::year_month_day date, int hour, int minute, int second) {
@@ -155,6 +167,21 @@ void set_error(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
+// libzip turns every member's stored date into a time with mktime as it
+// reads the directory, and glibc's mktime, while TZ is unset, checks the
+// zone file with a status call each time: 100,000 calls for as many members,
+// a fifth of opening such an archive. TZ naming that same file (glibc's
+// default, which it treats as unset even when the file is missing) lets
+// glibc keep the zone it read; local time is what it was. Done once, before
+// the first archive, and never over a TZ someone set.
+void read_the_local_zone_once() {
+    static const bool named = [] {
+        if (std::getenv("TZ")) return false;
+        return ::setenv("TZ", ":/etc/localtime", 0) == 0;
+    }();
+    (void)named;
+}
+
 }  // namespace
 
 struct zip_archive::impl {
@@ -162,7 +189,10 @@ struct zip_archive::impl {
     std::string bytes;      // the archive itself when opened from bytes
     input_file file;        // the archive when opened from a file
     uint64_t size = 0;
+    // Built by the first find: a set opened from the archive keeps its own
+    // index and never asks, so its open need not copy and hash every name.
     std::unordered_map<std::string, size_t> by_name;
+    bool by_name_built = false;
 
     ~impl() {
         if (archive) zip_discard(archive);
@@ -200,6 +230,7 @@ std::unique_ptr<zip_archive> zip_archive::open_file(std::string_view game_path, 
     // it never opens the path again (which may since name something else).
     int fd = ::fcntl(p->file.descriptor(), F_DUPFD_CLOEXEC, 0);
     int code = 0;
+    read_the_local_zone_once();
     p->archive = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &code) : nullptr;
     if (!p->archive) {
         if (fd >= 0) ::close(fd);
@@ -221,6 +252,7 @@ std::unique_ptr<zip_archive> zip_archive::open_bytes(std::string bytes, std::str
     }
     zip_error_t zerr;
     zip_error_init(&zerr);
+    read_the_local_zone_once();
     zip_source_t* src = zip_source_buffer_create(p->bytes.data(), p->bytes.size(), 0, &zerr);
     if (src) {
         p->archive = zip_open_from_source(src, ZIP_RDONLY, &zerr);
@@ -248,12 +280,12 @@ bool zip_archive::load_directory(std::string* error) {
     });
     // The raw stamps are used only when the directory read here is the one
     // libzip read; only then is libzip's local-time conversion undone member by member.
-    bool raw_stamps = records && records->size() == static_cast<size_t>(count);
+    bool raw_stamps = records && records->records.size() == static_cast<size_t>(count);
     std::vector<time_t> local_stamps;
     members_.reserve(static_cast<size_t>(count));
     for (zip_int64_t i = 0; raw_stamps && i < count; ++i) {
         const char* raw = zip_get_name(impl_->archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (!raw || (*records)[static_cast<size_t>(i)].raw_name != raw) raw_stamps = false;
+        if (!raw || records->name(records->records[static_cast<size_t>(i)]) != raw) raw_stamps = false;
     }
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -261,14 +293,14 @@ bool zip_archive::load_directory(std::string* error) {
         // While the directory read here is libzip's, the name and size come
         // without zip_stat, whose date conversion asks the time zone (a
         // status call of /etc/localtime) for every member.
-        const char* name = raw_stamps && (*records)[static_cast<size_t>(i)].size_known
+        const char* name = raw_stamps && records->records[static_cast<size_t>(i)].size_known
                                ? zip_get_name(impl_->archive, index, 0)
                                : nullptr;
         zip_stat_t st;
         zip_stat_init(&st);
         if (name) {
             m.name = name;
-            m.size = (*records)[static_cast<size_t>(i)].size;
+            m.size = records->records[static_cast<size_t>(i)].size;
             st.valid = 0;
         } else if (zip_stat_index(impl_->archive, index, 0, &st) != 0 || !st.name || !(st.valid & ZIP_STAT_SIZE)) {
             set_error(error, "damaged directory entry");
@@ -285,13 +317,12 @@ bool zip_archive::load_directory(std::string* error) {
             uint32_t type = (attributes >> 16) & S_IFMT;
             m.is_regular = type == 0 || type == S_IFREG;
         }
-        local_stamps.push_back((st.valid & ZIP_STAT_MTIME) ? st.mtime : time_t{-1});
+        if (!raw_stamps) local_stamps.push_back((st.valid & ZIP_STAT_MTIME) ? st.mtime : time_t{-1});
         members_.push_back(std::move(m));
-        impl_->by_name.emplace(normalized(members_.back().name), members_.size() - 1);
     }
     for (size_t i = 0; i < members_.size(); ++i) {
         if (raw_stamps)
-            set_dos_stamp(members_[i], (*records)[i].dos_time, (*records)[i].dos_date);
+            set_dos_stamp(members_[i], records->records[i].dos_time, records->records[i].dos_date);
         else if (local_stamps[i] != -1)
             set_stamp_from_local(members_[i], local_stamps[i]);
     }
@@ -299,6 +330,11 @@ bool zip_archive::load_directory(std::string* error) {
 }
 
 std::optional<size_t> zip_archive::find(std::string_view name) const {
+    if (!impl_->by_name_built) {
+        impl_->by_name.reserve(members_.size());
+        for (size_t i = 0; i < members_.size(); ++i) impl_->by_name.emplace(normalized(members_[i].name), i);
+        impl_->by_name_built = true;
+    }
     auto it = impl_->by_name.find(normalized(name));
     if (it == impl_->by_name.end()) return std::nullopt;
     return it->second;

@@ -575,6 +575,59 @@ TEST(ZipArchive, FindsMembersWithoutCaseOrSlashDirectionAndReportsCrcFailures) {
     EXPECT_EQ(platform::zip_archive::open_file((dir.path() / "none.zip").string()), nullptr);
 }
 
+// An archive comment may hold bytes that look like a zip64 end record whose
+// member count is a lie far beyond what its directory could hold; libzip
+// takes the real end record before it, and so must the listing: the real
+// members with their names, sizes and stored dates, and no attempt to make
+// room for the lie.
+TEST(ZipArchive, AFalseEndRecordInTheCommentWithACountThatLiesLeavesTheRealMembers) {
+    qvtest::TempDir dir;
+    fs::path path = dir.path() / "a.zip";
+    ASSERT_TRUE(qvtest::write_zip_for_tests(path.string(), {{"data/One.ini", "x=1\n", zip_dos_date(2001, 2, 3),
+                                                            zip_dos_time(12, 30, 10)},
+                                                           {"two.txt", "second", zip_dos_date(2010, 6, 7), 0, true}}));
+    const std::string plain = qvtest::read_file(path);
+    ASSERT_GE(plain.size(), 22u);
+    auto put = [](std::string& s, size_t at, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    std::string fake_end64(56, '\0'), locator(20, '\0'), fake_end(22, '\0');
+    const uint64_t end64_at = plain.size();
+    fake_end64.replace(0, 4, "PK\6\6");
+    put(fake_end64, 4, 44, 8);
+    put(fake_end64, 32, uint64_t{1} << 40, 8);  // members
+    put(fake_end64, 40, plain.size() - 22, 8);  // directory bytes
+    put(fake_end64, 48, 0, 8);                  // directory offset
+    locator.replace(0, 4, "PK\6\7");
+    put(locator, 8, end64_at, 8);
+    put(locator, 16, 1, 4);
+    fake_end.replace(0, 4, "PK\5\6");
+    put(fake_end, 8, 0xffff, 2);
+    put(fake_end, 10, 0xffff, 2);
+    put(fake_end, 12, 0xffffffff, 4);
+    put(fake_end, 16, 0xffffffff, 4);
+    std::string hostile = plain + fake_end64 + locator + fake_end;
+    put(hostile, plain.size() - 2, fake_end64.size() + locator.size() + fake_end.size(), 2);  // the comment's length
+
+    auto want = platform::zip_archive::open_bytes(plain);
+    std::string error;
+    auto got = platform::zip_archive::open_bytes(hostile, &error);
+    ASSERT_NE(want, nullptr);
+    ASSERT_NE(got, nullptr) << error;
+    ASSERT_EQ(got->members().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const platform::zip_member &a = want->members()[i], &b = got->members()[i];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.size, a.size);
+        EXPECT_TRUE(b.mtime_valid);
+        EXPECT_EQ(b.mtime, a.mtime) << a.name;
+    }
+    std::string out(6, '\0');
+    EXPECT_EQ(got->read(1, out.data()), platform::zip_read_status::ok);
+    EXPECT_EQ(out, "second");
+    EXPECT_EQ(got->find("DATA\\one.ini"), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Static set-up
 
