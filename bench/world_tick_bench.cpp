@@ -31,7 +31,6 @@
 #include "game/game.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
-#include "world/walk_ahead.h"
 #include "world/world.h"
 
 namespace {

@@ -14,13 +14,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "dynamics/handles.h"
-#include "dynamics/object.h"
+#include "dynamics/dynamics.h"
 #include "platform/platform.h"
-
-// Off, the walks ask for nothing ahead (the form before, kept as the
-// reference of the tick's benchmark).
-extern bool region_walk_ahead;
+#include "world/region_update.h"
 
 namespace walk_ahead_detail {
 
