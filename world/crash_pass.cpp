@@ -17,6 +17,7 @@
 #include "gamedata/gamedata.h"
 #include "world/craft_actions.h"
 #include "world/region.h"
+#include "world/walk_ahead.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ struct crash_shot_boxes {
         always_flag.assign(n, 0);
         std::vector<double> widths;
         for (size_t i = 0; i < n; ++i) {
+            prefetch_ahead_in(objects, i, pass_reads::place);
             const dynamic& x = *objects[i];
             starts[i] = x.collision_start;
             ends[i] = x.tick_start;
@@ -220,6 +222,7 @@ struct crash_shot_boxes {
         const auto same = [](const vec3d& a, const vec3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
         bool added = false;
         for (uint32_t i = 0; i < objects.size(); ++i) {
+            prefetch_ahead_in(objects, i, pass_reads::place);
             if (always_flag[i]) continue;
             const dynamic& x = *objects[i];
             if (same(x.collision_start, starts[i]) && same(x.tick_start, ends[i]) && x.radius == radii[i]) continue;
@@ -402,8 +405,10 @@ struct crash_sweep {
         const double factor = surface ? 32.0 : 8.0;
         // The mines' 250 widens every box only while an armed mine is about.
         double mine_pad = 0;
-        for (const dynamic* d : c)
-            if (d->is_armed_mine()) mine_pad = 250;
+        for (size_t i = 0; i < n; ++i) {
+            prefetch_ahead_in(c, i, pass_reads::definition);
+            if (c[i]->is_armed_mine()) mine_pad = 250;
+        }
         boxes.resize(n);
         starts.resize(n);
         ends.resize(n);
@@ -413,6 +418,7 @@ struct crash_sweep {
         moved_list.clear();
         std::vector<uint32_t> order(n);
         for (uint32_t i = 0; i < n; ++i) {
+            prefetch_ahead_in(c, i, pass_reads::place);
             starts[i] = c[i]->collision_start;
             ends[i] = c[i]->tick_start;
             places[i] = c[i]->position;
@@ -464,7 +470,8 @@ void crash_region_pass(region& r) {
     // tests compare handles, and looking a record's handle up is a hash
     // probe into a table as large as the world.
     std::vector<platform::handle32> handles;
-    for (platform::handle32 h = r.objects; h;) {
+    walk_ahead ahead(r.objects);
+    for (platform::handle32 h = r.objects; h; ahead.step()) {
         dynamic* d = dynamic_resolve(h);
         if (!d) break;
         const platform::handle32 here = h;
@@ -493,6 +500,7 @@ void crash_region_pass(region& r) {
         const uint32_t n = uint32_t(candidates.size());
         std::vector<uint32_t> merged;
         for (uint32_t ia = 0; ia < n; ++ia) {
+            prefetch_ahead_in(candidates, ia, pass_reads::walk, 2);
             dynamic* a = candidates[ia];
             if (walking_still(*a)) continue;
             // The neighbours and every moved object, in list order.

@@ -13,6 +13,7 @@
 #include "world/imports.h"
 #include "world/objects.h"
 #include "world/region_records.h"
+#include "world/walk_ahead.h"
 #include "world/waypoints.h"
 
 using platform::handle32;
@@ -240,7 +241,9 @@ void forget_dynamics(std::span<object_core* const> objects) {
              shot = static_cast<object_core*>(head_resolve(shot->next))) {
             clear_if_in(shot->home, all);
         }
-        for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) forget_in(*d, all, true);
+        walk_ahead ahead(r.objects);
+        for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next), ahead.step())
+            forget_in(*d, all, true);
     });
     // One forgotten after another: each was still listed while those before
     // it were forgotten.

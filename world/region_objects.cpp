@@ -17,6 +17,7 @@
 #include "world/region.h"
 #include "world/region_index.h"
 #include "world/region_records.h"
+#include "world/walk_ahead.h"
 
 using platform::handle32;
 
@@ -232,7 +233,8 @@ void region::purge_dead(bool keep_wrecks) {
     std::vector<object_core*> gone;
     dynamic* before = nullptr;
     dynamic* d = dynamic_resolve(objects);
-    while (d) {
+    walk_ahead ahead(objects);
+    for (; d; ahead.step()) {
         if (!is_dead(*d)) {
             before = d;
             d = dynamic_resolve(d->next);

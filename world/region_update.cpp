@@ -24,11 +24,13 @@
 #include "world/region_index.h"
 #include "world/region_records.h"
 #include "world/script_events.h"
+#include "world/walk_ahead.h"
 
 impact_view_state impact_view;
 uint8_t launch_requests = 0;
 bool collisions_off = false;
 bool age_paused = false;
+bool region_walk_ahead = true;
 platform::handle32 tactical_map_region;
 
 namespace {
@@ -55,7 +57,8 @@ bool ai_home(const dynamic& d, int class_type) {
 void first_pass(region& r, bool drawn, bool in_view) {
     int missiles = 0, station_missiles = 0, carrier_missiles = 0;
     int persons = 0, station_persons = 0, carrier_persons = 0;
-    for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next)) {
+    walk_ahead ahead(r.objects);
+    for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next), ahead.step()) {
         d->state_bits = uint8_t(d->state_bits & ~(0x08 | state_missile_at_player));
         if (!drawn && dynamics_import.release_model_effects) dynamics_import.release_model_effects(d);
         d->collision_start = d->tick_start;
@@ -247,6 +250,7 @@ void fade(object_head* head) {
 void age_region(region& r, int32_t ms) {
     if (age_paused) return;
     for (object_head* head = r.first_object(); head; head = r.next_object()) {
+        prefetch_walk_fields(head_resolve(head->next));
         fade(head);
         if ((head->flags & object_placed) && (head->flags & object_is_dynamic))
             static_cast<object_core*>(head)->as_dynamic()->dying_step(ms);

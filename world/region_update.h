@@ -32,6 +32,10 @@ extern uint8_t launch_requests;
 extern bool collisions_off;
 // The tactical map pauses the display updates: objects do not fade.
 extern bool age_paused;
+// The tick's light walks ask for the next records' fields ahead
+// (world/walk_ahead.h); off, each walk waits on every record in turn (the
+// former walk, the tick benchmark's reference).
+extern bool region_walk_ahead;
 
 // The region the local view or the tactical map looks at: the tactical
 // map's region when set, else the region of the player's craft; null for

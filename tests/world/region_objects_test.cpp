@@ -22,6 +22,7 @@
 #include "world/objects.h"
 #include "world/region.h"
 #include "world/region_records.h"
+#include "world/walk_ahead.h"
 
 namespace {
 
@@ -734,6 +735,37 @@ TEST_F(RegionObjects, APurgeForgetsAsRemovingEachDeadObjectInTurn) {
         }
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+// The walks look two records ahead of where they are by handle: a record
+// freed before the walk reaches it ends the look-ahead there (a pointer kept
+// ahead would read freed memory, which the address checker reports), and
+// the walk itself, by its own links, goes on as before.
+TEST_F(RegionObjects, ALookAheadEndsAtARecordFreedBeforeItGotThere) {
+    load(sol);
+    std::vector<dynamic*> list;
+    for (int i = 0; i < 5; ++i) {
+        list.push_back(make(no_wreck));
+        at(sol).add_dynamic(list.back(), i ? list[size_t(i) - 1] : nullptr);
+    }
+    ASSERT_EQ(listed(at(sol)), list);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "looking ahead" : "switched off");
+        region_walk_ahead = on;
+        walk_ahead ahead(at(sol).objects);  // now at the third record
+        dynamic* third = list[2];
+        at(sol).remove_dynamic(third, true);
+        third->release(false);
+        delete third;
+        list.erase(list.begin() + 2);
+        std::vector<dynamic*> walked;
+        for (dynamic* d = dynamic_resolve(at(sol).objects); d; d = dynamic_resolve(d->next), ahead.step())
+            walked.push_back(d);
+        EXPECT_EQ(walked, list);
+        // Past its end it stays ended.
+        ahead.step();
+    }
+    region_walk_ahead = true;
 }
 
 }  // namespace
