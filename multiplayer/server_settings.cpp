@@ -23,7 +23,6 @@ int32_t spawn_time = 20;
 int32_t start_delay = 20;
 int32_t server_bandwidth_limit = 0;
 int32_t server_port = 2302;
-int32_t server_peer_timeout = int32_t(platform::net_default_peer_timeout_ms / 1000);
 
 namespace {
 
@@ -72,10 +71,6 @@ void mp_read_server_settings() {
 void mp_read_session_settings() {
     server_port = settings_int(settings_server, "server_port", 2302);
     server_bandwidth_limit = settings_int(settings_server, "server_bandwidth_limit", 0);
-    // Under 3 s a busy machine's stall would cut live clients; over 5
-    // minutes a dead client would hold its place for too long.
-    server_peer_timeout = std::clamp(
-        settings_int(settings_server, "server_peer_timeout", int(platform::net_default_peer_timeout_ms / 1000)), 3, 300);
     mp_rate_cap = settings_int(settings_server, "server_maxconnection", 0);
 }
 
@@ -140,7 +135,6 @@ void mp_server_settings_reset() {
     start_delay = 20;
     server_bandwidth_limit = 0;
     server_port = 2302;
-    server_peer_timeout = int32_t(platform::net_default_peer_timeout_ms / 1000);
     server_client_limit = 32;
     allow_ag = 0;
 }

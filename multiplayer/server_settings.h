@@ -17,10 +17,6 @@ extern int32_t spawn_time;
 extern int32_t start_delay;
 extern int32_t server_bandwidth_limit;  // bits a second; 0 no limit
 extern int32_t server_port;             // the port the session listens on; 0 a free one
-// Seconds a client's link may go unanswered before the server counts the
-// client as gone (a stalled client keeps its place, a dead one leaves):
-// `server_peer_timeout`, 15 unless set, held to 3..300.
-extern int32_t server_peer_timeout;
 
 // Builds `mp_settings_path` on the game folder.
 void mp_settings_path_build();
@@ -30,8 +26,8 @@ void mp_settings_path_build();
 // to 1..32. A file that holds a password and is readable by others gets a
 // warning line.
 void mp_read_server_settings();
-// The session's keys: `server_port`, `server_bandwidth_limit`,
-// `server_peer_timeout` and `server_maxconnection` (into `mp_rate_cap`).
+// The session's keys: `server_port`, `server_bandwidth_limit` and
+// `server_maxconnection` (into `mp_rate_cap`).
 void mp_read_session_settings();
 // The starting scenario when "+scenario" gave none: the first key of
 // "game.scenarios" present, from scenario0000 on, cut to 8 characters; else

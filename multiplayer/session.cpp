@@ -95,7 +95,6 @@ void mp_server_create() {
     mp_read_session_settings();
     if (server_bandwidth_limit > 0)
         kit->set_rate_limits(uint32_t(server_bandwidth_limit / 8), uint32_t(server_bandwidth_limit / 8));
-    kit->set_peer_timeout(uint32_t(server_peer_timeout) * 1000);
     kit->set_listen_port(uint16_t(server_port < 0 || server_port > 65535 ? 2302 : server_port));
     if (server_type != 0) {
         log_printf("Server type %d: NAT traversal through %s is not available; plain UDP\n", int(server_type),

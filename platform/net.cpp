@@ -68,10 +68,15 @@ void net_configure_host(ENetHost* host) {
     host->maximumWaitingData = net_max_waiting;
 }
 
-// The peer timeout as ENet's: the least and the most time equal, so the
-// link goes after that time whatever the round trip (ENet would otherwise
-// give up sooner on a fast link, after a count of doubling resends).
-void net_apply_peer_timeout(ENetPeer* peer, uint32_t ms) { enet_peer_timeout(peer, 0, ms, ms); }
+// How long a connected peer may leave reliable packets unanswered before it
+// counts as gone. ENet's own rule gives up after 5 s on a fast link (after
+// a count of doubling resends), which a process that went a few seconds
+// without the CPU (a loaded or swapping machine) reaches while both ends
+// are alive. The least and the most time equal: the link goes after this
+// time whatever the round trip; ENet looks only when a resend falls due, and
+// resends come at doubling intervals, so a dead peer goes within twice it.
+constexpr uint32_t net_peer_timeout_ms = 15000;
+void net_apply_peer_timeout(ENetPeer* peer) { enet_peer_timeout(peer, 0, net_peer_timeout_ms, net_peer_timeout_ms); }
 
 void net_put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -383,7 +388,7 @@ void net_session::handle_connect(void* enet_peer, uint32_t data) {
     // peer's round trip rises (a slow frame is enough), hits included. The
     // bandwidth limits still bound them.
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
-    net_apply_peer_timeout(peer, peer_timeout_ms_);
+    net_apply_peer_timeout(peer);
     if (!server_) {
         linked_ = true;
         return;
@@ -536,12 +541,6 @@ void net_session::poll() {
 
 void net_session::flush() {
     if (host_) enet_host_flush(as_host(host_));
-}
-
-void net_session::set_peer_timeout(uint32_t ms) {
-    peer_timeout_ms_ = ms != 0 ? ms : net_default_peer_timeout_ms;
-    for (auto& p : peers_)
-        if (p->peer->state == ENET_PEER_STATE_CONNECTED) net_apply_peer_timeout(p->peer, peer_timeout_ms_);
 }
 
 void net_session::set_rate_limits(uint32_t incoming, uint32_t outgoing) {

@@ -22,8 +22,6 @@
 // - A drop is a graceful disconnect with a code (`net_drop`): what was queued
 //   to the peer before it still arrives; a peer that does not answer within
 //   3 s is reset.
-// - A connected peer that leaves the host's reliable packets unanswered for
-//   the peer timeout (`set_peer_timeout`, 15 s unless set) is lost.
 // - Budgets of a server's peer: more than 16 malformed packets within 10 s,
 //   or more than 1,000 packets or 256 KiB within one second, drop it with
 //   code 4, reported once; every other peer goes on.
@@ -87,12 +85,6 @@ inline constexpr uint32_t net_malformed_window_ms = 10000;
 inline constexpr int net_packet_budget = 1000;         // within one second
 inline constexpr size_t net_byte_budget = 256 * 1024;  // within one second
 inline constexpr uint32_t net_drop_answer_ms = 3000;
-// How long a connected peer may leave reliable packets unanswered before it
-// counts as gone. ENet's own rule drops it after 5 s, which a process that
-// went a few seconds without the CPU (a loaded machine, a swapping one)
-// reaches while both ends are alive; a dead peer still goes within this
-// time and one ping interval.
-inline constexpr uint32_t net_default_peer_timeout_ms = 15000;
 
 struct net_stats {
     uint32_t round_trip_ms = 0;  // ENet's mean round-trip time of the peer (0 for a host)
@@ -190,11 +182,6 @@ public:
     // counts toward the peer's budget.
     void report_malformed(int id);
 
-    // The peer timeout in milliseconds (0: the default), for the peers
-    // connected now and those that connect later. Only a connected link
-    // uses it: a connection attempt gives up on ENet's own time.
-    void set_peer_timeout(uint32_t ms);
-    uint32_t peer_timeout() const { return peer_timeout_ms_; }
     // The host's byte-rate limits (bytes a second, 0 none). Kept, so limits
     // set before `create` or `join` reach the host made then.
     void set_rate_limits(uint32_t incoming, uint32_t outgoing);
@@ -252,7 +239,6 @@ private:
     int own_id_ = -1;
     int error_ = net_healthy;
     uint32_t incoming_limit_ = 0, outgoing_limit_ = 0;
-    uint32_t peer_timeout_ms_ = net_default_peer_timeout_ms;
     int packet_budget_ = net_packet_budget;
     size_t byte_budget_ = net_byte_budget;
     bool welcomed_ = false;   // a client's welcome arrived

@@ -148,7 +148,6 @@ TEST(ServerSettings, DefaultsKeysLimitsAndTheScenario) {
     EXPECT_EQ(start_delay, 20);
     EXPECT_EQ(server_bandwidth_limit, 0);
     EXPECT_EQ(mp_rate_cap, 0);
-    EXPECT_EQ(server_peer_timeout, 15);
     EXPECT_STREQ(mp_scenario, "MP0000");
     EXPECT_TRUE(mp_read_remote_password().empty());
     EXPECT_STREQ(mp_master_host(), "127.0.0.1");
@@ -163,12 +162,6 @@ TEST(ServerSettings, DefaultsKeysLimitsAndTheScenario) {
         mp_read_server_settings();
         EXPECT_EQ(server_client_limit, r.expected) << r.limit;
         EXPECT_EQ(mp_client_count, 0);
-    }
-    const row timeouts[] = {{"20", 20}, {"1", 3}, {"0", 3}, {"-5", 3}, {"3", 3}, {"300", 300}, {"86400", 300}};
-    for (const row& r : timeouts) {
-        dir.write("qvsetupmp.ini", std::string("[server]\nserver_peer_timeout=") + r.limit + "\n");
-        mp_read_session_settings();
-        EXPECT_EQ(server_peer_timeout, r.expected) << r.limit;
     }
 
     dir.write("qvsetupmp.ini",

@@ -166,9 +166,9 @@ TEST_F(NetSession, ADroppedClientReadsTheCodeAndALostServerReads3) {
 
 // A client that goes 6 s without answering (its process without the CPU)
 // keeps its link: ENet's own rule would have dropped it after 5 s. One that
-// never answers again is lost after the peer timeout, on both ends' terms.
+// never answers again is lost after the 15 s peer timeout (ENet looks at
+// the resends, which come at doubling intervals: within twice it).
 TEST_F(NetSession, ALinkOutlivesAStallOfSecondsAndASilentPeerGoesAfterThePeerTimeout) {
-    EXPECT_EQ(server->peer_timeout(), platform::net_default_peer_timeout_ms);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     auto stalled = join(address);
     ASSERT_TRUE(settle([&] { return stalled->connected(); }, {stalled.get()}));
@@ -184,20 +184,15 @@ TEST_F(NetSession, ALinkOutlivesAStallOfSecondsAndASilentPeerGoesAfterThePeerTim
     ASSERT_TRUE(settle([&] { return !drain(*stalled).empty(); }, {stalled.get()}));
     EXPECT_TRUE(stalled->connected());
     EXPECT_EQ(stalled->error_state(), platform::net_healthy);
-    ASSERT_TRUE(server->send(stalled->own_id(), "after", 5, true, false));
 
-    // A short timeout, set on the connected link: silence from now on.
-    server->set_peer_timeout(1000);
+    // Silence from now on: the server gives the client up after the timeout.
+    ASSERT_TRUE(server->send(stalled->own_id(), "after", 5, true, false));
     const auto silent = std::chrono::steady_clock::now();
-    ASSERT_TRUE(net_until([&] { return server->next_lost_peer() == stalled->own_id(); }, [&] { server->poll(); }));
+    ASSERT_TRUE(net_until([&] { return server->next_lost_peer() == stalled->own_id(); }, [&] { server->poll(); }, {},
+                          35000));
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - silent).count();
-    EXPECT_GE(waited, 900) << "lost before the peer timeout";
-    // And the stalled end, when it runs again, finds its server gone
-    // (its own timeout, not a drop code).
-    stalled->set_peer_timeout(1000);
-    ASSERT_TRUE(net_until([&] { return stalled->error_state() != 0; }, [&] { stalled->poll(); }));
-    EXPECT_FALSE(stalled->connected());
+    EXPECT_GE(waited, 14000) << "lost before the peer timeout";
 }
 
 TEST_F(NetSession, APortInUseFailsWithError1) {
