@@ -399,6 +399,10 @@ void world_headless_close() {
     transit_countdown = 0;
     transition_view = {};
     radio_hooks.transition_running = nullptr;
+    // The view and the tactical map the start set up follow this world's
+    // objects and regions: a later world starts from a fresh process's.
+    camera_reset();
+    tacops_state_reset();
     if (gamer) {
         gamedata_free();
         gamer->destroy(1);

@@ -22,5 +22,6 @@ void world_imports_install(bool multiplayer);
 // The static set-up (craft records, waypoint sets, resource sets,
 // configuration) must have run. False when a resource set does not open.
 bool world_headless_open(bool multiplayer);
-// Flushes the world and frees what world_headless_open made.
+// Flushes the world and frees what world_headless_open made; the view and
+// the tactical map go back to a fresh process's.
 void world_headless_close();

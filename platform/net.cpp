@@ -68,6 +68,16 @@ void net_configure_host(ENetHost* host) {
     host->maximumWaitingData = net_max_waiting;
 }
 
+// How long a connected peer may leave reliable packets unanswered before it
+// counts as gone. ENet's own rule gives up after 5 s on a fast link (after
+// a count of doubling resends), which a process that went a few seconds
+// without the CPU (a loaded or swapping machine) reaches while both ends
+// are alive. The least and the most time equal: the link goes after this
+// time whatever the round trip; ENet looks only when a resend falls due, and
+// resends come at doubling intervals, so a dead peer goes within twice it.
+constexpr uint32_t net_peer_timeout_ms = 15000;
+void net_apply_peer_timeout(ENetPeer* peer) { enet_peer_timeout(peer, 0, net_peer_timeout_ms, net_peer_timeout_ms); }
+
 void net_put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -378,6 +388,7 @@ void net_session::handle_connect(void* enet_peer, uint32_t data) {
     // peer's round trip rises (a slow frame is enough), hits included. The
     // bandwidth limits still bound them.
     enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+    net_apply_peer_timeout(peer);
     if (!server_) {
         linked_ = true;
         return;

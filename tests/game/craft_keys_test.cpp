@@ -4,6 +4,7 @@
 // wrap, the cycling directions) and one table over the key rows with their
 // conditions both ways, the debug rows refused on a network client.
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -460,7 +461,11 @@ TEST_F(CraftKeys, EveryRowDoesItsActionUnderItsCondition) {
              saves_before = save_game_calls;
              player_state_hooks.save_game_image = save_game_take;
          },
-         [] { return save_game_calls == saves_before + 1 && !posted("SYS_SAVE_FAILED", 4); }},
+         // The save game lands under the game folder (the test's own).
+         [] {
+             return save_game_calls == saves_before + 1 && !posted("SYS_SAVE_FAILED", 4) &&
+                    std::filesystem::exists(std::filesystem::path(game_folder) / "save" / "player.sav");
+         }},
         {"Ctrl+Q no log", 416, [] { saves_before = save_game_calls; }, [] { return save_game_calls == saves_before; }},
         {"Ctrl+R", 419, [] { craft_record_at(0)->reactor_on = 1; }, [] { return craft_record_at(0)->reactor_on == 0; }},
         {"Ctrl+R fighter", 419, [&] { use(1); }, [] { return craft_record_at(1)->reactor_on == 1; }},

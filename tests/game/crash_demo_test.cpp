@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "game/game.h"
 #include "gamedata/gamedata.h"
 #include "player/player.h"
+#include "scene/scene.h"
 #include "tests/game/support/host_tables.h"
 #include "tests/support/demo_working.h"
 #include "tests/support/log_capture.h"
@@ -41,7 +43,6 @@ protected:
     void TearDown() override {
         if (program_log) qvtest::stop_log();
         if (opened) world_headless_close();
-        camera_reset();  // the world's start view is not the next test's
         static_teardown();
         std::filesystem::current_path(before);
     }
@@ -140,6 +141,31 @@ TEST_F(CrashDemoWorld, TwoScoutsBounceTakeDamageOnceAndLogIt) {
     EXPECT_EQ(hurt(*a), a_once);
     EXPECT_EQ(hurt(*b), b_once);
     EXPECT_EQ(log.find("collided"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+// The close gives back the view and the tactical map the world's start
+// set: a later world, or the next test, starts from the fresh process's
+// view and follows nothing of a freed world.
+TEST_F(CrashDemoWorld, TheCloseGivesBackTheViewAndTheMap) {
+    ASSERT_NE(player_craft, nullptr);
+    // What the start set, as a played world leaves them.
+    camera_select_cockpit_view(1);
+    view_target = head_handle(player_craft);
+    spectator_region = region_from_handle(player_craft->region);
+    tacops_region = region_from_handle(player_craft->region);
+    tacops_tracked = player_craft;
+    world_headless_close();
+    opened = false;
+    EXPECT_EQ(view_mode, -1);
+    EXPECT_EQ(view_target, platform::handle32{});
+    EXPECT_EQ(spectator_region, nullptr);
+    EXPECT_EQ(external_view_active, 0);
+    EXPECT_EQ(tacops_region, nullptr);
+    EXPECT_EQ(tacops_tracked, nullptr);
 }
 
 }  // namespace

@@ -58,6 +58,21 @@ protected:
             ASSERT_EQ(frame(), 1);
         }
     }
+    // What stood in the question's way, for a failure's message.
+    std::string why_no_question(const dynamic* pad) const {
+        std::string out = "prompt " + std::to_string(radio_prompt) + ", station use " +
+                          std::to_string(player_craft->station_use) + ", key block " +
+                          std::to_string(station_key_block_ms) + ", body at " +
+                          std::to_string(vec3d_length(vec3d_sub(player_craft->position, pad->position))) +
+                          " m from the pad (radius " + std::to_string(pad->radius) + ", body radius " +
+                          std::to_string(player_craft->radius) + "), menu " + (popup_menu_chain ? "open" : "none") +
+                          ", chat " + std::to_string(chat_state) + "; channel 0:";
+        if (const radio_message* m = radio_current[0])
+            out += " now \"" + m->text + "\" prompt " + std::to_string(m->prompt) + " phase " +
+                   std::to_string(m->phase) + " ms " + std::to_string(m->duration_ms);
+        for (const radio_message* m = radio_queues[0]; m; m = m->next) out += " | queued \"" + m->text + "\"";
+        return out;
+    }
 };
 
 TEST_F(JumpPadWindow, APadOpensTheDestinationsLocalPortalsMoveThePlayerAndTheNextUseWaits) {
@@ -93,7 +108,7 @@ TEST_F(JumpPadWindow, APadOpensTheDestinationsLocalPortalsMoveThePlayerAndTheNex
 
     // The use key beside the pad asks; yes opens the destination menu.
     use_key();
-    ASSERT_EQ(radio_prompt, 17);
+    ASSERT_EQ(radio_prompt, 17) << why_no_question(first);
     key_inject(key_y);
     ASSERT_EQ(frame(), 1);
     popup_menu* destination = popup_menu_chain;
@@ -121,7 +136,7 @@ TEST_F(JumpPadWindow, APadOpensTheDestinationsLocalPortalsMoveThePlayerAndTheNex
     // Within five minutes the other pad only says how long to wait.
     ASSERT_NO_FATAL_FAILURE(stand_beside(second, first));
     use_key();
-    ASSERT_EQ(radio_prompt, 17);
+    ASSERT_EQ(radio_prompt, 17) << why_no_question(second);
     key_inject(key_y);
     ASSERT_EQ(frame(), 1);
     EXPECT_EQ(popup_menu_chain, nullptr);

@@ -23,6 +23,7 @@
 #include "player/player.h"
 #include "scene/scene.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_support.h"
 #include "world/world.h"
 
 namespace keys_test {
@@ -58,6 +59,10 @@ protected:
     enum : int { carrier_class, fighter_class, vehicle_class, person_class, class_total };
 
     void SetUp() override {
+        // What a key saves (the quick save, the player log) lands in the
+        // test's own folder, never in the folder the tests were started from.
+        kept_game_folder = game_folder;
+        game_folder = game_dir.str();
         // The computer's screens leave at once for the 3D view.
         fe_stand_in_player = [](int) { return int(screen_3d_view); };
         std::vector<connect_region_desc> list(3);
@@ -180,7 +185,10 @@ protected:
         gamer = nullptr;
         connect_free();
         main_loop_reset();
+        game_folder = kept_game_folder;
     }
+    qvtest::TempDir game_dir;
+    std::string kept_game_folder;
     // The configured commands: no binding, nothing held, every timer run out.
     static void clear_commands() {
         std::memset(config.key_map, 0, sizeof config.key_map);

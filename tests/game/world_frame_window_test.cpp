@@ -581,6 +581,12 @@ TEST_F(WorldFrameWindow, TheCloakedRaiderFlickersInTheRunWithArcsCrawlingOverIt)
         if (std::string(d->display_name(false)) == "Wraith") wraith = d;
     ASSERT_NE(wraith, nullptr);
     ASSERT_EQ(int{wraith->cloak_state}, cloak_on);
+    // When the flicker comes, where the raider has flown by then and the
+    // arcs' shapes are the game's random draws, seeded from the clock at
+    // start: a fixed seed here gives every run the same flicker and arcs,
+    // not now and then one late in the raider's flight whose arcs light
+    // too few pixels for the check below.
+    crt::srand(1);
     int ticks = 0;
     for (; ticks < 2400 && !(wraith->cloak_state == cloak_on && wraith->cloak_flicker_ms > 0); ++ticks) world_tick();
     ASSERT_EQ(int{wraith->cloak_state}, cloak_on) << "after " << ticks << " ticks";

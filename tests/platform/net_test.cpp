@@ -5,8 +5,10 @@
 // peer while another goes on, and the join addresses.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -160,6 +162,37 @@ TEST_F(NetSession, ADroppedClientReadsTheCodeAndALostServerReads3) {
     server.reset();
     ASSERT_TRUE(net_until([&] { return other->error_state() != 0; }, [&] { other->poll(); }));
     EXPECT_EQ(other->error_state(), platform::net_error_lost);
+}
+
+// A client that goes 6 s without answering (its process without the CPU)
+// keeps its link: ENet's own rule would have dropped it after 5 s. One that
+// never answers again is lost after the 15 s peer timeout (ENet looks at
+// the resends, which come at doubling intervals: within twice it).
+TEST_F(NetSession, ALinkOutlivesAStallOfSecondsAndASilentPeerGoesAfterThePeerTimeout) {
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    auto stalled = join(address);
+    ASSERT_TRUE(settle([&] { return stalled->connected(); }, {stalled.get()}));
+    // The server has something reliable in flight the whole stall.
+    const auto stall_end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < stall_end) {
+        ASSERT_TRUE(server->send(stalled->own_id(), "tick", 4, true, false));
+        server->poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(server->next_joined_peer(), stalled->own_id());
+    EXPECT_EQ(server->next_lost_peer(), -1) << "the server dropped a client that stalled for 6 s";
+    ASSERT_TRUE(settle([&] { return !drain(*stalled).empty(); }, {stalled.get()}));
+    EXPECT_TRUE(stalled->connected());
+    EXPECT_EQ(stalled->error_state(), platform::net_healthy);
+
+    // Silence from now on: the server gives the client up after the timeout.
+    ASSERT_TRUE(server->send(stalled->own_id(), "after", 5, true, false));
+    const auto silent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(net_until([&] { return server->next_lost_peer() == stalled->own_id(); }, [&] { server->poll(); }, {},
+                          35000));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - silent).count();
+    EXPECT_GE(waited, 14000) << "lost before the peer timeout";
 }
 
 TEST_F(NetSession, APortInUseFailsWithError1) {
