@@ -172,15 +172,14 @@ void set_error(std::string* error, std::string text) {
 // zone file with a status call each time: 100,000 calls for as many members,
 // a fifth of opening such an archive. TZ naming that same file (glibc's
 // default, which it treats as unset even when the file is missing) lets
-// glibc keep the zone it read; local time is what it was. Done once, before
-// the first archive, and never over a TZ someone set.
-void read_the_local_zone_once() {
-    static const bool named = [] {
-        if (std::getenv("TZ")) return false;
-        return ::setenv("TZ", ":/etc/localtime", 0) == 0;
-    }();
-    (void)named;
-}
+// glibc keep the zone it read; local time is what it was. Done as the
+// program loads, before main and so before any thread could read or change
+// the environment beside it (setenv is not safe then), and never over a TZ
+// someone set.
+[[maybe_unused]] const bool local_zone_named = [] {
+    if (std::getenv("TZ")) return false;
+    return ::setenv("TZ", ":/etc/localtime", 0) == 0;
+}();
 
 }  // namespace
 
@@ -230,7 +229,6 @@ std::unique_ptr<zip_archive> zip_archive::open_file(std::string_view game_path, 
     // it never opens the path again (which may since name something else).
     int fd = ::fcntl(p->file.descriptor(), F_DUPFD_CLOEXEC, 0);
     int code = 0;
-    read_the_local_zone_once();
     p->archive = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &code) : nullptr;
     if (!p->archive) {
         if (fd >= 0) ::close(fd);
@@ -252,7 +250,6 @@ std::unique_ptr<zip_archive> zip_archive::open_bytes(std::string bytes, std::str
     }
     zip_error_t zerr;
     zip_error_init(&zerr);
-    read_the_local_zone_once();
     zip_source_t* src = zip_source_buffer_create(p->bytes.data(), p->bytes.size(), 0, &zerr);
     if (src) {
         p->archive = zip_open_from_source(src, ZIP_RDONLY, &zerr);
