@@ -344,7 +344,6 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
                 continue;
             mount_entry m;
             std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
-            if (m.aiming_ms == 0) continue;
             dynamic* x = crash_beam_target(a, objects, m.muzzle, m.aim_point, false, found);
             if (!x) continue;
             crash_contact = found;
@@ -361,7 +360,6 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
                 continue;
             turret_entry t;
             std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
-            if (t.aiming_ms == 0) continue;
             dynamic* x = crash_beam_target(a, objects, t.muzzle, t.aim_point, true, found);
             if (!x) continue;
             crash_contact = found;
