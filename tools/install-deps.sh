@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld
   # platform layer
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libopenal-dev libsndfile1-dev
   libenet-dev libzip-dev zlib1g-dev libmeshoptimizer-dev libfreetype-dev
