@@ -88,6 +88,11 @@ fuzz_seconds="${QV_FUZZ_SECONDS:-5}"
 # Fuzz targets side by side beside the tests (QV_FUZZ_JOBS): a quarter of the
 # jobs, at least one.
 fuzz_jobs="${QV_FUZZ_JOBS:-$(( jobs >= 8 ? jobs / 4 : 1 ))}"
+# Tests side by side (QV_TEST_JOBS): half as many again as the jobs. Some
+# tests spend most of their time waiting (a logon nobody answers, a link that
+# must outlive a stall, a server's start), and with one test a core their
+# cores stood idle: a 2-core run used nine tenths of its CPU time.
+test_jobs="${QV_TEST_JOBS:-$(( jobs + (jobs + 1) / 2 ))}"
 test_log=$(mktemp)
 
 export ALSOFT_DRIVERS=null
@@ -175,7 +180,7 @@ tests_status=0
 (
   cd "$build_root/asan"
   if [[ -n "$test_tmp" ]]; then export TMPDIR=$test_tmp; fi
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -j "$jobs" --timeout 600 --output-on-failure
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -j "$test_jobs" --timeout 600 --output-on-failure
 ) | tee "$test_log" || tests_status=$?
 [[ -z "$test_tmp" ]] || rm -rf "$test_tmp"
 
