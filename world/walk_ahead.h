@@ -67,10 +67,14 @@ inline constexpr size_t place_fields[] = {offsetof(dynamic, next), offsetof(dyna
 inline constexpr size_t definition_fields[] = {offsetof(dynamic, next), offsetof(dynamic, core_def),
                                                offsetof(dynamic, objdef)};
 
+// The first barrel of each weapon set: the aim step asks each whether it is there.
+#define QV_GUN_MOUNT_PRESENT(index) \
+    (offsetof(dynamic, gun_mounts) + (index) * sizeof(gun_mount) + offsetof(gun_mount, present))
+
 // The fields the update reads first of a record or needs to find what the
 // record leads to: the link, the model, the target and tracked list, the
 // think countdown, the definition and the hardpoint blocks, the transit and
-// contact countdowns, the state and event bits, the gun mounts.
+// contact countdowns, the state and event bits, the gun mounts' first barrels.
 inline constexpr size_t update_fields[] = {offsetof(dynamic, next),
                                            offsetof(dynamic, model),
                                            offsetof(dynamic, target),
@@ -83,8 +87,11 @@ inline constexpr size_t update_fields[] = {offsetof(dynamic, next),
                                            offsetof(dynamic, state_bits),
                                            offsetof(dynamic, event_bits),
                                            offsetof(dynamic, contact_countdown),
-                                           offsetof(dynamic, gun_mounts)};
+                                           QV_GUN_MOUNT_PRESENT(0),
+                                           QV_GUN_MOUNT_PRESENT(4),
+                                           QV_GUN_MOUNT_PRESENT(8)};
 
+#undef QV_GUN_MOUNT_PRESENT
 #undef QV_WALK_FIELD_END
 #pragma GCC diagnostic pop
 
