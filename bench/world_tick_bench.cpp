@@ -14,7 +14,9 @@
 // with each script event walking the world for the scripted objects (as
 // before the tick asked the listener index); a fourth is the tick with the
 // walks waiting on each record (nothing asked for ahead, as before the
-// walks looked ahead). A further case has every
+// walks looked ahead); a fifth is the tick with the light walks looking
+// ahead but the update, the beam scan and the forgetting walk not asking
+// for the blocks, targets and models ahead. A further case has every
 // craft of the region think in the one tick, with the same references. The
 // sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
 #include <benchmark/benchmark.h>
@@ -46,6 +48,7 @@ enum class form {
     last,          // a walk of the world per script event
     before_both,   // as `last`, the index rebuilt on links and every object for every shot
     no_walk_ahead, // the walks wait on each record (nothing asked for ahead)
+    no_update_ahead, // the light walks look ahead, the update and the blocks do not
 };
 
 // Sets the switches of `f` (before the world is made: the same for its
@@ -54,8 +57,10 @@ void use(form f) {
     region_index_enabled = f != form::plain_walk;
     region_index_follows_links = f != form::before_both;
     crash_shot_broad_phase = f != form::before_both;
-    script_listener_index_enabled = f == form::now || f == form::plain_walk || f == form::no_walk_ahead;
+    script_listener_index_enabled =
+        f == form::now || f == form::plain_walk || f == form::no_walk_ahead || f == form::no_update_ahead;
     region_walk_ahead = f != form::no_walk_ahead;
+    region_update_ahead = f != form::no_walk_ahead && f != form::no_update_ahead;
 }
 
 void tick(benchmark::State& state, bool log_open, form f) {
@@ -99,6 +104,7 @@ void BM_ReferencePlainWalkTickLogOpen(benchmark::State& s) { tick(s, true, form:
 void BM_ReferenceLastTickLogOpen(benchmark::State& s) { tick(s, true, form::last); }
 void BM_ReferenceBeforeTickLogOpen(benchmark::State& s) { tick(s, true, form::before_both); }
 void BM_ReferenceNoWalkAheadTickLogOpen(benchmark::State& s) { tick(s, true, form::no_walk_ahead); }
+void BM_ReferenceNoUpdateAheadTickLogOpen(benchmark::State& s) { tick(s, true, form::no_update_ahead); }
 BENCHMARK(BM_WorldTick)->Apply(sizes);
 BENCHMARK(BM_WorldTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferencePlainWalkTick)->Apply(sizes);
@@ -106,6 +112,7 @@ BENCHMARK(BM_ReferencePlainWalkTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceLastTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceBeforeTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceNoWalkAheadTickLogOpen)->Apply(sizes);
+BENCHMARK(BM_ReferenceNoUpdateAheadTickLogOpen)->Apply(sizes);
 
 // Every craft of the region thinks in the one tick (their countdowns set to
 // 0 before it, untimed), with the log open.
@@ -139,11 +146,13 @@ void BM_ReferenceLastEveryCraftThinks(benchmark::State& s) { all_think(s, form::
 void BM_ReferenceBeforeEveryCraftThinks(benchmark::State& s) { all_think(s, form::before_both); }
 void BM_ReferencePlainWalkEveryCraftThinks(benchmark::State& s) { all_think(s, form::plain_walk); }
 void BM_ReferenceNoWalkAheadEveryCraftThinks(benchmark::State& s) { all_think(s, form::no_walk_ahead); }
+void BM_ReferenceNoUpdateAheadEveryCraftThinks(benchmark::State& s) { all_think(s, form::no_update_ahead); }
 BENCHMARK(BM_EveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceLastEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceBeforeEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferencePlainWalkEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceNoWalkAheadEveryCraftThinks)->Apply(think_sizes);
+BENCHMARK(BM_ReferenceNoUpdateAheadEveryCraftThinks)->Apply(think_sizes);
 
 // Spawning the objects of a region, one formation of 4 at a time, with the
 // program log open (each link runs its share of the list's cycle check).

@@ -1,5 +1,6 @@
 #include "dynamics/handles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,17 @@ std::span<uint8_t> block_bytes(handle32 h) {
     owned_block* block = t().blocks.resolve(h);
     if (!block) return {};
     return {block->bytes, block->size};
+}
+
+void block_prefetch(handle32 h, size_t bytes) {
+    const owned_block* block = t().blocks.resolve(h);
+    if (!block) return;
+    // The bytes follow the header in the same allocation (block_alloc): the
+    // header is not read here, only asked for with them.
+    const char* first = reinterpret_cast<const char*>(block);
+    const size_t end = std::min(sizeof(owned_block) + bytes, size_t(8 * 64));
+    for (size_t at = 0; at < end; at += 64) __builtin_prefetch(first + at, 0, 3);
+    __builtin_prefetch(first + end - 1, 0, 3);  // the block need not start a line
 }
 
 void block_free(handle32& h) {

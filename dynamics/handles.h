@@ -75,6 +75,10 @@ size_t head_count();
 platform::handle32 block_alloc(size_t bytes, const char* module_stem, int line);
 // The bytes of a block; empty for the null handle and for a freed block.
 std::span<uint8_t> block_bytes(platform::handle32 h);
+// Asks the memory for the first `bytes` of a block (at most eight lines)
+// ahead of a walk that comes to it; a null or stale handle asks for nothing.
+// It only reads the handle's slot.
+void block_prefetch(platform::handle32 h, size_t bytes);
 // Frees the block and clears the reference; a null or stale one is left alone.
 void block_free(platform::handle32& h);
 size_t block_count();

@@ -499,6 +499,8 @@ void crash_region_pass(region& r) {
         std::vector<uint32_t> merged;
         for (uint32_t ia = 0; ia < n; ++ia) {
             prefetch_ahead_in(candidates, ia, pass_reads::walk, 2);
+            // The next one's beam tables: its record's fields came with the walk's.
+            if (region_update_ahead && ia + 1 < n) prefetch_owned_blocks(*candidates[ia + 1], true);
             dynamic* a = candidates[ia];
             if (walking_still(*a)) continue;
             // The neighbours and every moved object, in list order.

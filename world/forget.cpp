@@ -242,8 +242,12 @@ void forget_dynamics(std::span<object_core* const> objects) {
             clear_if_in(shot->home, all);
         }
         walk_ahead ahead(r.objects);
-        for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next), ahead.step())
+        for (dynamic* d = dynamic_resolve(r.objects); d; d = dynamic_resolve(d->next), ahead.step()) {
+            // The next one's tables: its record's fields came with the walk's.
+            if (const dynamic* one = region_update_ahead ? dynamic_resolve(d->next) : nullptr)
+                prefetch_owned_blocks(*one);
             forget_in(*d, all, true);
+        }
     });
     // One forgotten after another: each was still listed while those before
     // it were forgotten.

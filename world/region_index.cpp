@@ -10,6 +10,7 @@
 #include "dynamics/dynamics.h"
 #include "world/connect.h"
 #include "world/region.h"
+#include "world/region_update.h"
 
 bool region_index_enabled = true;
 bool region_index_follows_links = true;
@@ -57,6 +58,22 @@ double region_index::box_distance(const node& n, const vec3d& p) {
     // A position that is not a number is nowhere: no box holds it.
     return std::isnan(squared) ? HUGE_VAL : std::sqrt(squared);
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // the record's layout is fixed (see its checks)
+void region_index::prefetch_leaf(const node& n) const {
+    if (!region_update_ahead) return;
+    for (uint32_t i = n.begin; i < n.end; ++i) {
+        const char* record = reinterpret_cast<const char*>(entries_[i].object);
+        if (!record) continue;
+        // The place and life, the target, the state bits.
+        __builtin_prefetch(record + offsetof(dynamic, position), 0, 3);
+        __builtin_prefetch(record + offsetof(dynamic, life), 0, 3);
+        __builtin_prefetch(record + offsetof(dynamic, target), 0, 3);
+        __builtin_prefetch(record + offsetof(dynamic, state_bits), 0, 3);
+    }
+}
+#pragma GCC diagnostic pop
 
 // A leaf holds at most this many objects.
 constexpr uint32_t region_index_leaf_size = 8;

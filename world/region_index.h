@@ -75,6 +75,9 @@ private:
         int32_t left = -1, right = -1;
     };
     int32_t build_node(uint32_t begin, uint32_t end, int depth);
+    // Asks for the fields the searches test of a leaf's objects, so their
+    // records (far apart, each a miss of its own) load side by side.
+    void prefetch_leaf(const node& n) const;
     // The distance from the point to the box (0 inside).
     static double box_distance(const node& n, const vec3d& p);
     // The place in the list of a held object; false when not held.
@@ -176,6 +179,7 @@ void region_index::visit_near(const vec3d& centre, Cutoff&& cutoff, Visit&& visi
         const double lower = (box_distance(n, centre) - drift_) * (1.0 - 1e-6) - 1e-3;
         if (lower > 0 && lower > cutoff()) continue;
         if (n.left < 0) {
+            prefetch_leaf(n);
             for (uint32_t i = n.begin; i < n.end; ++i)
                 if (entries_[i].object) visit(*entries_[i].object, entries_[i].order);
             continue;

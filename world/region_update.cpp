@@ -31,6 +31,7 @@ uint8_t launch_requests = 0;
 bool collisions_off = false;
 bool age_paused = false;
 bool region_walk_ahead = true;
+bool region_update_ahead = true;
 platform::handle32 tactical_map_region;
 
 namespace {
@@ -275,6 +276,7 @@ void region_update_dynamics(int32_t dt, region& r, bool drawn) {
     const region_index_scope indexed(r);
     for (dynamic* d = dynamic_resolve(r.objects); d;) {
         const handle32 next = d->next;
+        update_ahead_step(*d);
         update_object(*d, dt, plays);
         // Also what the network layer or a tow wrote straight into it.
         region_index_moved(*d);

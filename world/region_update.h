@@ -36,6 +36,11 @@ extern bool age_paused;
 // (world/walk_ahead.h); off, each walk waits on every record in turn (the
 // former walk, the tick benchmark's reference).
 extern bool region_walk_ahead;
+// The update loop, the beam scan and the purge's forgetting walk also ask
+// ahead for the blocks a record owns, its target's head and its model's
+// effect fields (world/walk_ahead.h); off, those wait on each (the tick
+// benchmark's reference).
+extern bool region_update_ahead;
 
 // The region the local view or the tactical map looks at: the tactical
 // map's region when set, else the region of the player's craft; null for

@@ -16,6 +16,7 @@
 
 #include "dynamics/dynamics.h"
 #include "platform/platform.h"
+#include "render/render.h"
 #include "world/region_update.h"
 
 namespace walk_ahead_detail {
@@ -55,7 +56,8 @@ inline constexpr size_t walk_fields[] = {offsetof(dynamic, next),
                                          offsetof(dynamic, state_bits),
                                          offsetof(dynamic, surrendered),
                                          offsetof(dynamic, relations),
-                                         offsetof(dynamic, event_bits)};
+                                         offsetof(dynamic, event_bits),
+                                         offsetof(dynamic, tracked)};
 
 // The fields the place-only passes read (the collision boxes): the link,
 // flags, place and radius, the tick's start and end places; and the
@@ -65,6 +67,31 @@ inline constexpr size_t place_fields[] = {offsetof(dynamic, next), offsetof(dyna
 inline constexpr size_t definition_fields[] = {offsetof(dynamic, next), offsetof(dynamic, core_def),
                                                offsetof(dynamic, objdef)};
 
+// The first barrel of each weapon set: the aim step asks each whether it is there.
+#define QV_GUN_MOUNT_PRESENT(index) \
+    (offsetof(dynamic, gun_mounts) + (index) * sizeof(gun_mount) + offsetof(gun_mount, present))
+
+// The fields the update reads first of a record or needs to find what the
+// record leads to: the link, the model, the target and tracked list, the
+// think countdown, the definition and the hardpoint blocks, the transit and
+// contact countdowns, the state and event bits, the gun mounts' first barrels.
+inline constexpr size_t update_fields[] = {offsetof(dynamic, next),
+                                           offsetof(dynamic, model),
+                                           offsetof(dynamic, target),
+                                           offsetof(dynamic, tracked),
+                                           offsetof(dynamic, think_countdown),
+                                           offsetof(dynamic, objdef),
+                                           offsetof(dynamic, tubes),
+                                           QV_WALK_FIELD_END(mounts),
+                                           offsetof(dynamic, transit_countdown),
+                                           offsetof(dynamic, state_bits),
+                                           offsetof(dynamic, event_bits),
+                                           offsetof(dynamic, contact_countdown),
+                                           QV_GUN_MOUNT_PRESENT(0),
+                                           QV_GUN_MOUNT_PRESENT(4),
+                                           QV_GUN_MOUNT_PRESENT(8)};
+
+#undef QV_GUN_MOUNT_PRESENT
 #undef QV_WALK_FIELD_END
 #pragma GCC diagnostic pop
 
@@ -122,3 +149,38 @@ public:
 private:
     platform::handle32 ahead_;
 };
+
+// The record's hardpoint blocks (tubes, missile stock, turrets, mounts) and
+// tracked list: the update and the collision pass's beam scan read them, and
+// at a few thousand objects each is a miss of its own.
+// `weapons_only`: the turrets and mounts (the beam scan's).
+inline void prefetch_owned_blocks(const dynamic& d, bool weapons_only = false) {
+    const objdef* def = d.definition();
+    if (!def) return;
+    if (def->turret_count > 0) block_prefetch(d.turrets, size_t(def->turret_count) * sizeof(turret_entry));
+    if (def->mount_count > 0) block_prefetch(d.mounts, size_t(def->mount_count) * sizeof(mount_entry));
+    if (weapons_only) return;
+    if (def->tube_count > 0) block_prefetch(d.tubes, size_t(def->tube_count) * sizeof(tube_entry));
+    block_prefetch(d.missile_stock, 64);
+    block_prefetch(d.tracked, size_t(d.tracked_count) * sizeof(platform::handle32));
+}
+
+// The update's look-ahead (`region_update_ahead`): while one record is
+// updated, the next one's blocks, the head of its target and its model's
+// effect fields are asked for, and the first fields of the one after it
+// (so that the next step reads them from the cache). Everything is found by
+// handle as the step runs: a record freed or moved meanwhile asks for
+// nothing, and nothing is written.
+inline void update_ahead_step(const dynamic& current) {
+    if (!region_update_ahead) return;
+    const dynamic* one = dynamic_resolve(current.next);
+    if (!one) return;
+    if (const object_head* two = head_resolve(one->next))
+        walk_ahead_detail::prefetch_lines<walk_ahead_detail::update_fields>(two);
+    prefetch_owned_blocks(*one);
+    if (const object_head* target = head_resolve(one->target)) walk_ahead_detail::prefetch(target);
+    if (const zrModel* model = model_handles().resolve(one->model)) {
+        walk_ahead_detail::prefetch(&model->effectMode);
+        walk_ahead_detail::prefetch(&model->effectDrawn);
+    }
+}

@@ -768,4 +768,40 @@ TEST_F(RegionObjects, ALookAheadEndsAtARecordFreedBeforeItGotThere) {
     region_walk_ahead = true;
 }
 
+// The update's look-ahead finds what the next record leads to by handle as
+// it runs: a target and blocks freed before it looks are asked for nothing
+// (a pointer kept to them would read freed memory, which the address
+// checker reports), and a record that is the last asks for nothing beyond.
+TEST_F(RegionObjects, TheUpdatesLookAheadAsksNothingOfAFreedTargetOrFreedBlocks) {
+    load(sol);
+    objdef_table[no_wreck].tube_count = 2;
+    objdef_table[no_wreck].turret_count = 2;
+    objdef_table[no_wreck].mount_count = 2;
+    dynamic* first = make(no_wreck);
+    dynamic* second = make(no_wreck);
+    at(sol).add_dynamic(first, nullptr);
+    at(sol).add_dynamic(second, first);
+    dynamic* gone = make(no_wreck);
+    second->target = head_handle(gone);
+    gone->release(false);
+    delete gone;
+    second->tracked_count = 4;
+    for (handle32* block : {&second->tubes, &second->turrets, &second->mounts, &second->missile_stock, &second->tracked}) {
+        const handle32 stale = block_alloc(512, "region_objects_test", __LINE__);
+        handle32 freed = stale;
+        block_free(freed);
+        *block = stale;
+    }
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "looking ahead" : "switched off");
+        region_update_ahead = on;
+        update_ahead_step(*first);
+        update_ahead_step(*second);
+        EXPECT_EQ(dynamic_resolve(second->target), nullptr);
+        EXPECT_TRUE(block_bytes(second->mounts).empty());
+        EXPECT_EQ(listed(at(sol)), (std::vector<dynamic*>{first, second}));
+    }
+    region_update_ahead = true;
+}
+
 }  // namespace
