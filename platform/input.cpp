@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/input_script.h"
 
 #include <SDL.h>
 
@@ -238,6 +239,8 @@ void input_script_enable(bool on) {
         input_clear_held();
     }
 }
+
+bool input_script_on() { return script_on; }
 
 void input_script_key(int dik, bool down) { post_key_event(dik, down); }
 void input_script_numlock(bool on) { numlock = on; }

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/input_script.h"
 
 #include <SDL.h>
 
@@ -376,7 +377,24 @@ void translate_mouse_button(const SDL_MouseButtonEvent& b) {
     queue_message(w, id, buttons_held | mk_modifiers(), pack_pointer(w, b.x, b.y));
 }
 
+// The display's own pointer: its motion, buttons, wheel and leaving the
+// window. A display shared with other windows moves it as they come and go.
+bool from_display_pointer(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL: return true;
+        case SDL_WINDOWEVENT: return e.window.event == SDL_WINDOWEVENT_LEAVE || e.window.event == SDL_WINDOWEVENT_ENTER;
+        default: return false;
+    }
+}
+
 void translate_event(const SDL_Event& e) {
+    // While the script drives the pointer, the display's own pointer would
+    // land between its messages (a press seen at another spot, or with no
+    // button held): only the script's pointer counts.
+    if (input_script_on() && from_display_pointer(e)) return;
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: translate_key(e.key); break;
