@@ -231,10 +231,12 @@ void input_note_focus(bool has_focus) {
 
 void input_script_enable(bool on) {
     script_on = on;
+    // The focus is the script's from here on (input_script_focus), and the
+    // display's again after.
+    focused = true;
     if (!on) {
         script_joystick_attached = false;
         script_mouse = {3, 5, 0};
-        focused = true;
         numlock = false;
         input_clear_held();
     }

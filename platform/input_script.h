@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// Whether the scripted source is on: its pointer then stands in for the
-// display's, whose own pointer messages are dropped.
+// Whether the scripted source is on: its pointer and its focus then stand
+// in for the display's, whose own pointer and focus messages are dropped.
 bool input_script_on();
 
 }  // namespace platform
