@@ -1,4 +1,5 @@
 #include "platform/input.h"
+#include "platform/input_script.h"
 
 #include <SDL.h>
 
@@ -230,14 +231,18 @@ void input_note_focus(bool has_focus) {
 
 void input_script_enable(bool on) {
     script_on = on;
+    // The focus is the script's from here on (input_script_focus), and the
+    // display's again after.
+    focused = true;
     if (!on) {
         script_joystick_attached = false;
         script_mouse = {3, 5, 0};
-        focused = true;
         numlock = false;
         input_clear_held();
     }
 }
+
+bool input_script_on() { return script_on; }
 
 void input_script_key(int dik, bool down) { post_key_event(dik, down); }
 void input_script_numlock(bool on) { numlock = on; }

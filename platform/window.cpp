@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/input_script.h"
 
 #include <SDL.h>
 
@@ -376,7 +377,34 @@ void translate_mouse_button(const SDL_MouseButtonEvent& b) {
     queue_message(w, id, buttons_held | mk_modifiers(), pack_pointer(w, b.x, b.y));
 }
 
+// What the scripted source stands in for: the display's own pointer (its
+// motion, buttons, wheel, entering and leaving the window) and the display's
+// focus. On a display shared with other windows both change as those come
+// and go.
+bool script_stands_in_for(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL: return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_LEAVE:
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_FOCUS_LOST: return true;
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
 void translate_event(const SDL_Event& e) {
+    // While the script drives the input, the display's pointer would land
+    // between the script's messages (a press seen at another spot, or with
+    // no button held), and the display's focus loss would let go of the
+    // script's held keys and buttons: only the script counts.
+    if (input_script_on() && script_stands_in_for(e)) return;
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: translate_key(e.key); break;

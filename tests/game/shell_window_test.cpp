@@ -152,6 +152,70 @@ TEST_F(ShellWindow, AltF4DoesNothingAndAltKeysCarryBit17) {
     EXPECT_EQ(next_typed_char(), 0);
 }
 
+// Other windows coming and going on a shared display move its pointer over
+// this window and take its focus: while the script drives the input, none
+// of that may land between the script's messages (a scripted press then
+// seen elsewhere, or with no button held, was a lost click) or let go of
+// what the script holds.
+TEST_F(ShellWindow, TheScriptStandsInForTheDisplaysPointerAndFocus) {
+    auto display_input = [this](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window_id;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.xrel = 7;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        e = {};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = window_id;
+        e.button.button = SDL_BUTTON_RIGHT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        window_event(SDL_WINDOWEVENT_LEAVE);
+        window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    };
+    auto mouse = input_create_device(input_interface_create(), input_kind::mouse, nullptr);
+    // The script's focus from the start, whatever the display did before.
+    input_script_enable(true);
+    ASSERT_TRUE(input_has_focus());
+    ASSERT_EQ(mouse->acquire(), input_ok);
+    mouse_state m;
+    mouse->read(&m);
+    input_script_key(42, true);  // left Shift, held by the script
+    const uint8_t inactive = window_inactive;  // as the display left it before the script
+    input_script_pointer(200, 150, 1);
+    display_input(320, 240);
+    tap(SDL_SCANCODE_Q);
+    text("q");
+    pump_messages();
+    EXPECT_EQ(cursor_x, 200);
+    EXPECT_EQ(cursor_y, 150);
+    EXPECT_EQ(mouse_buttons, 1);
+    EXPECT_EQ(mouse_buttons_before, 0);
+    EXPECT_EQ(get_async_key_state(VK_RBUTTON), 0);
+    EXPECT_TRUE(input_has_focus());
+    EXPECT_EQ(window_inactive, inactive);
+    EXPECT_EQ(get_async_key_state(VK_LSHIFT), 0x8000);
+    EXPECT_EQ(mouse->read(&m), input_ok);
+    EXPECT_EQ(m.x, 0);
+    EXPECT_EQ(m.buttons[0], 0x80);
+    // The keyboard is not the pointer: its keys and text still arrive, with
+    // the script's Shift still held.
+    EXPECT_EQ(drain(key_event_next), (std::vector<int>{0x10000 | 16 << 8 | 'Q'}));
+    EXPECT_EQ(drain(next_typed_char), (std::vector<int>{'q'}));
+    input_script_pointer(200, 150, 0);
+    input_script_key(42, false);
+    pump_messages();
+    EXPECT_EQ(mouse_buttons, 0);
+    input_script_enable(false);
+}
+
 TEST_F(ShellWindow, FocusMouseAndClose) {
     window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     pump_messages();
