@@ -11,6 +11,7 @@
 #include "world/connect.h"
 #include "world/region.h"
 #include "world/region_update.h"
+#include "world/walk_ahead.h"
 
 bool region_index_enabled = true;
 bool region_index_follows_links = true;
@@ -59,21 +60,12 @@ double region_index::box_distance(const node& n, const vec3d& p) {
     return std::isnan(squared) ? HUGE_VAL : std::sqrt(squared);
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // the record's layout is fixed (see its checks)
 void region_index::prefetch_leaf(const node& n) const {
     if (!region_update_ahead) return;
-    for (uint32_t i = n.begin; i < n.end; ++i) {
-        const char* record = reinterpret_cast<const char*>(entries_[i].object);
-        if (!record) continue;
-        // The place and life, the target, the state bits.
-        __builtin_prefetch(record + offsetof(dynamic, position), 0, 3);
-        __builtin_prefetch(record + offsetof(dynamic, life), 0, 3);
-        __builtin_prefetch(record + offsetof(dynamic, target), 0, 3);
-        __builtin_prefetch(record + offsetof(dynamic, state_bits), 0, 3);
-    }
+    for (uint32_t i = n.begin; i < n.end; ++i)
+        if (const dynamic* record = entries_[i].object)
+            walk_ahead_detail::prefetch_lines<walk_ahead_detail::leaf_fields>(record);
 }
-#pragma GCC diagnostic pop
 
 // A leaf holds at most this many objects.
 constexpr uint32_t region_index_leaf_size = 8;

@@ -67,6 +67,11 @@ inline constexpr size_t place_fields[] = {offsetof(dynamic, next), offsetof(dyna
 inline constexpr size_t definition_fields[] = {offsetof(dynamic, next), offsetof(dynamic, core_def),
                                                offsetof(dynamic, objdef)};
 
+// The fields the region index's searches test of a leaf's objects: the
+// place, life, target and state bits.
+inline constexpr size_t leaf_fields[] = {offsetof(dynamic, position), offsetof(dynamic, life),
+                                         offsetof(dynamic, target), offsetof(dynamic, state_bits)};
+
 // The first barrel of each weapon set: the aim step asks each whether it is there.
 #define QV_GUN_MOUNT_PRESENT(index) \
     (offsetof(dynamic, gun_mounts) + (index) * sizeof(gun_mount) + offsetof(gun_mount, present))
