@@ -19,12 +19,25 @@
 // for the blocks, targets and models ahead. A further case has every
 // craft of the region think in the one tick, with the same references. The
 // sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
+//
+// The machine's own memory at these working sets is a reference of its own
+// (BM_ReferenceMemoryWalk): a walk over as many separately allocated blocks
+// of a record's size, each linked to the next in the order they were made
+// (the order the tick walks its spawned list), reading of each the lines the
+// update loop reads first; its growth per doubling is what the memory system
+// alone adds at that size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "demo_data.h"
@@ -153,6 +166,60 @@ BENCHMARK(BM_ReferenceBeforeEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferencePlainWalkEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceNoWalkAheadEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceNoUpdateAheadEveryCraftThinks)->Apply(think_sizes);
+
+// The memory reference: `state.range(0)` blocks of a record's size, each
+// allocated on its own as the records are, written once so their pages are
+// there; each holds the address of the next where the record's link is (a
+// pointer in place of the tick's handle, so the walk waits on each block as
+// the tick's waits on each record). One walk reads a byte at each of the
+// update's first offsets (`whole_record`: at every line of the block).
+void memory_walk(benchmark::State& state, bool whole_record) {
+    const size_t count = size_t(state.range(0));
+    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    blocks.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        blocks.emplace_back(new unsigned char[sizeof(dynamic)]);
+        std::memset(blocks.back().get(), int(i), sizeof(dynamic));
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"  // the record's layout is fixed (see its checks)
+    const size_t link_at = offsetof(dynamic, next) & ~size_t(7);
+#pragma GCC diagnostic pop
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char* after = i + 1 < count ? blocks[i + 1].get() : nullptr;
+        std::memcpy(blocks[i].get() + link_at, &after, sizeof after);
+    }
+    std::vector<size_t> offsets;
+    if (whole_record) {
+        for (size_t at = 0; at < sizeof(dynamic); at += 64) offsets.push_back(at);
+    } else {
+        const std::span<const size_t> first = update_first_reads();
+        offsets.assign(first.begin(), first.end());
+    }
+    std::vector<size_t> lines;
+    for (size_t at : offsets) {
+        const size_t line = (at + size_t(reinterpret_cast<uintptr_t>(blocks[0].get()))) / 64;
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    }
+    for (auto _ : state) {
+        unsigned sum = 0;
+        for (const unsigned char* block = blocks[0].get(); block;) {
+            for (size_t at : offsets) sum += block[at];
+            std::memcpy(&block, block + link_at, sizeof block);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["lines"] = double(lines.size());
+    state.SetItemsProcessed(state.iterations() * int64_t(count));
+}
+void memory_sizes(benchmark::internal::Benchmark* b) {
+    for (int total : {250, 500, 1000, 2000, 4000}) b->Arg(total);
+    b->Unit(benchmark::kMicrosecond);
+}
+void BM_ReferenceMemoryWalk(benchmark::State& s) { memory_walk(s, false); }
+void BM_ReferenceMemoryWalkWholeRecord(benchmark::State& s) { memory_walk(s, true); }
+BENCHMARK(BM_ReferenceMemoryWalk)->Apply(memory_sizes);
+BENCHMARK(BM_ReferenceMemoryWalkWholeRecord)->Apply(memory_sizes);
 
 // Spawning the objects of a region, one formation of 4 at a time, with the
 // program log open (each link runs its share of the list's cycle check).

@@ -32,6 +32,9 @@ bool collisions_off = false;
 bool age_paused = false;
 bool region_walk_ahead = true;
 bool region_update_ahead = true;
+
+std::span<const size_t> update_first_reads() { return walk_ahead_detail::update_fields; }
+
 platform::handle32 tactical_map_region;
 
 namespace {

@@ -3,7 +3,9 @@
 // view it animates, the per-frame ageing of a region's objects, and the
 // world tick's region steps (update marks, trail markers, updates) with the
 // time skip.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/platform.h"
 
@@ -41,6 +43,10 @@ extern bool region_walk_ahead;
 // effect fields (world/walk_ahead.h); off, those wait on each (the tick
 // benchmark's reference).
 extern bool region_update_ahead;
+// The offsets in an object record of the fields the update loop reads first
+// of each record (those it asks for ahead): the tick benchmark's memory
+// reference reads the same lines of its stand-in records.
+std::span<const size_t> update_first_reads();
 
 // The region the local view or the tactical map looks at: the tactical
 // map's region when set, else the region of the player's craft; null for
