@@ -73,6 +73,16 @@ protected:
         SDL_strlcpy(e.text.text, s, sizeof e.text.text);
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
+    void button(uint8_t which, bool down, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = window_id;
+        e.button.button = which;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
     void window_event(uint8_t what) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -166,17 +176,8 @@ TEST_F(ShellWindow, TheScriptStandsInForTheDisplaysPointerAndFocus) {
         e.motion.y = y;
         e.motion.xrel = 7;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        e = {};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.windowID = window_id;
-        e.button.button = SDL_BUTTON_RIGHT;
-        e.button.state = SDL_PRESSED;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.state = SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        button(SDL_BUTTON_RIGHT, true, x, y);
+        button(SDL_BUTTON_RIGHT, false, x, y);
         window_event(SDL_WINDOWEVENT_LEAVE);
         window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     };
@@ -224,14 +225,7 @@ TEST_F(ShellWindow, FocusMouseAndClose) {
     pump_messages();
     EXPECT_EQ(window_inactive, 0);
 
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = window_id;
-    e.button.button = SDL_BUTTON_RIGHT;
-    e.button.state = SDL_PRESSED;
-    e.button.x = 120;
-    e.button.y = 90;
-    SDL_PushEvent(&e);
+    button(SDL_BUTTON_RIGHT, true, 120, 90);
     pump_messages();
     EXPECT_EQ(mouse_buttons, 2);
     EXPECT_EQ(cursor_x, 120);
