@@ -413,11 +413,15 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     })) << qvtest::read_file(server_dir / "qvsdebug.log");
 
     qvtest::net_peer pia(uint16_t(std::atoi(address.c_str() + address.rfind(':') + 1)));
-    auto until = [&](const std::function<bool()>& done) {
+    // Every wait from here on services Pia's end of the link, also while it
+    // watches Ivo's files: a peer that leaves the server's reliable packets
+    // unanswered for the link's timeout is dropped, as a real client's would
+    // be, and a loaded machine can take that long to write Ivo's lines.
+    auto until = [&](const std::function<bool()>& done, int ms = 30000) {
         return client_process_wait([&] {
             pia.pump();
             return done();
-        }, 30000);
+        }, ms);
     };
     ASSERT_TRUE(until([&] { return !client_received<mpm_logon_ok>(pia).empty(); }));
     client_send(pia, mp_logon_message(1, 2, "Pia", "Ark", "fig", 0, pia.id, 0, 0), qvtest::net_delivery::reliable);
@@ -508,7 +512,7 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
     client_send(pia, dock, qvtest::net_delivery::certain);
     ASSERT_TRUE(until([&] { return !client_received<mpm_dock_station>(pia).empty(); }));
     EXPECT_EQ(int(client_received<mpm_dock_station>(pia).back().station), craft);
-    EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "mpchatclient.log", "Pia (Ark) has logged on at"); }))
+    EXPECT_TRUE(until([&] { return client_file_has(ivo_dir / "mpchatclient.log", "Pia (Ark) has logged on at"); }, 60000))
         << qvtest::read_file(ivo_dir / "mpchatclient.log");
 
     // A hit on the hull alone of an object the server masters, moving where
@@ -583,7 +587,7 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
         EXPECT_TRUE(lowered) << qvtest::read_file(ivo_dir / "qvdebug.log");
         // His log is written as he goes: on a loaded machine the line may
         // reach the file a little after the status reached Pia.
-        EXPECT_TRUE(client_process_wait(
+        EXPECT_TRUE(until(
             [&] { return client_file_has(ivo_dir / "qvdebug.log", std::to_string(on_ivo.amount) + " unit hit on "); },
             20000))
             << qvtest::read_file(ivo_dir / "qvdebug.log");
@@ -638,7 +642,7 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
             if (std::string(m.text).rfind("Player Pia (Ark) destroyed by ", 0) == 0) return true;
         return false;
     }));
-    EXPECT_TRUE(client_process_wait([&] { return client_file_has(ivo_dir / "qvdebug.log", "mp_id 8449 ("); }))
+    EXPECT_TRUE(until([&] { return client_file_has(ivo_dir / "qvdebug.log", "mp_id 8449 ("); }, 60000))
         << qvtest::read_file(ivo_dir / "qvdebug.log");
 
     // Damage past the hull of Ivo's craft: his machine destroys it, and
