@@ -38,6 +38,9 @@ enum class net_delivery { reliable, certain, plain };
 class net_peer {
 public:
     static constexpr uint32_t protocol = 0x51560001;
+    // How long either end waits on unanswered reliable packets before the
+    // link counts as gone, as the game's peers do.
+    static constexpr uint32_t link_timeout_ms = 15000;
 
     // Connects to 127.0.0.1:port with `connect_data` as the protocol value,
     // from `from` (another loopback address such as "127.0.0.2" makes the
@@ -53,6 +56,10 @@ public:
         enet_address_set_host_ip(&address, "127.0.0.1");
         address.port = port;
         peer_ = enet_host_connect(host_, &address, 4, connect_data);
+        // The game's own link rule, not ENet's: a server that leaves the
+        // reliable packets unanswered for a few seconds (a loaded machine)
+        // is still there; ENet's default would give up after about 5 s.
+        if (peer_) enet_peer_timeout(peer_, 0, link_timeout_ms, link_timeout_ms);
     }
     ~net_peer() {
         if (host_) {

@@ -44,6 +44,7 @@ public:
         while (enet_host_service(host_, &e, 0) > 0) {
             if (e.type == ENET_EVENT_TYPE_CONNECT) {
                 client_ = e.peer;
+                enet_peer_timeout(client_, 0, net_peer::link_timeout_ms, net_peer::link_timeout_ms);
                 uint8_t welcome[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
                 enet_peer_send(client_, 3, enet_packet_create(welcome, sizeof welcome, ENET_PACKET_FLAG_RELIABLE));
                 enet_host_flush(host_);
