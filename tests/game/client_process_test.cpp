@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/wait.h>
@@ -516,15 +517,17 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
         << qvtest::read_file(ivo_dir / "mpchatclient.log");
 
     // A hit on the hull alone of an object the server masters, moving where
-    // Pia watches: the server applies it and its status brings the hull.
-    // A server object can leave Pia's view (a jump, a collision) before the
-    // hit arrives; then the next one that moves where she watches is tried.
+    // Pia watches: the server applies it and its status brings the hull;
+    // then a hit past the hull destroys it, and the others hear of it. The
+    // world goes on meanwhile: a server object can leave Pia's view (a jump,
+    // a collision) or dock and vanish before a hit arrives; then the next
+    // one that moves where she watches is tried.
     int target = 0;
-    int32_t target_hull = 0;
     std::vector<int> tried;
     mpm_damage_object hit;
     bool hurt = false;
-    for (int attempt = 0; attempt < 4 && !hurt; ++attempt) {
+    bool destroyed = false;
+    for (int attempt = 0; attempt < 4 && !destroyed; ++attempt) {
         target = 0;
         ASSERT_TRUE(until([&] {
             for (const mpm_pos_update& m : client_received<mpm_pos_update>(pia))
@@ -536,19 +539,32 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
         maxima.mp_id = int16_t(target);
         client_send(pia, maxima, qvtest::net_delivery::certain);
         ASSERT_TRUE(until([&] { return client_received<mpm_send_upgrades>(pia).back().mp_id == target; }));
-        target_hull = client_received<mpm_send_upgrades>(pia).back().hull_max;
+        const int32_t target_hull = client_received<mpm_send_upgrades>(pia).back().hull_max;
         ASSERT_GT(target_hull, 0);
         hit.mp_id = int16_t(target);
         hit.source = int16_t(pia_craft);
         hit.amount = target_hull / 4 + 1;
         hit.options = 1;
         client_send(pia, hit, qvtest::net_delivery::certain);
-        hurt = client_process_wait([&] {
-            pia.pump();
+        hurt = until([&] {
             for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
                 if (m.mp_id == target && m.hull_percent < 100 && m.hull_percent > 0) return true;
             return false;
         }, 8000);
+        if (!hurt) continue;
+        // Past the hull at once. The server tells every removal of the id
+        // from here on: a destruction, or the object leaving the world.
+        const size_t heard = client_received<mpm_destroy_object>(pia).size();
+        hit.amount = 4 * target_hull;
+        client_send(pia, hit, qvtest::net_delivery::certain);
+        int reason = -1;
+        ASSERT_TRUE(until([&] {
+            const std::vector<mpm_destroy_object> removals = client_received<mpm_destroy_object>(pia);
+            for (size_t i = heard; i < removals.size() && reason < 0; ++i)
+                if (removals[i].mp_id == target) reason = removals[i].reason;
+            return reason >= 0;
+        })) << qvtest::read_file(server_dir / "qvsdebug.log");
+        destroyed = reason == 1;
     }
     EXPECT_TRUE(hurt) << [&] {
         std::string seen;
@@ -556,51 +572,55 @@ TEST_F(ClientProcess, HitsDockingAndDestructionPassBetweenPlayers) {
             seen += std::to_string(m.mp_id) + ":" + std::to_string(m.hull_percent) + " ";
         return seen;
     }();
-    ASSERT_TRUE(hurt);
+    ASSERT_TRUE(destroyed) << qvtest::read_file(server_dir / "qvsdebug.log");
 
-    // Hits on Ivo's craft, each a twentieth of its hull, go through the
+    // Hits of ten units on Ivo's craft, past its shield, go through the
     // server to his machine, its master, which applies them; his status
-    // brings Pia the lower hull. Hits and statuses travel as plain
-    // datagrams, sent once (a status only on a change), which a loaded
-    // machine may still lose: a hit is sent again until a lower hull comes
-    // back, at most six times (under a third of the hull).
+    // brings Pia the lower hull. A craft's hit takes a share from the hull
+    // and the rest, up to a component's whole condition, from one component
+    // drawn at random, which may be the one whose loss ends the craft: a
+    // small hit lowers the hull without that lottery, while the world's own
+    // fire on his craft goes on for as long as the test runs. Hits and
+    // statuses travel as plain datagrams, sent once (a status only on a
+    // change), which a loaded machine may still lose. A hit that landed
+    // shows in his log, which he writes as he goes; a hit is sent again only
+    // when it never landed or its status never came back, at most six times.
     {
-        int32_t craft_hull = 0;
-        for (const mpm_send_upgrades& m : client_received<mpm_send_upgrades>(pia))
-            if (m.mp_id == craft) craft_hull = m.hull_max;
-        ASSERT_GT(craft_hull, 0);
         mpm_damage_object on_ivo;
         on_ivo.mp_id = int16_t(craft);
         on_ivo.source = int16_t(pia_craft);
-        on_ivo.amount = craft_hull / 20 + 1;
+        on_ivo.amount = 10;
         on_ivo.options = 1;
+        // His log's lines of Pia's hits of that size (her craft's name there
+        // follows its state, such as "(deployed)").
+        auto landed = [&] {
+            const std::string log = qvtest::read_file(ivo_dir / "qvdebug.log");
+            const std::string start = std::to_string(on_ivo.amount) + " unit hit on ";
+            int n = 0;
+            for (size_t at = 0; at < log.size();) {
+                size_t end = log.find('\n', at);
+                if (end == std::string::npos) end = log.size();
+                const std::string_view line(log.data() + at, end - at);
+                if (line.starts_with(start) && line.find(" by TER/MIL Pia (") != std::string_view::npos) ++n;
+                at = end + 1;
+            }
+            return n;
+        };
+        auto lower_hull = [&] {
+            for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
+                if (m.mp_id == craft && m.hull_percent < 100 && m.hull_percent > 0) return true;
+            return false;
+        };
         bool lowered = false;
         for (int attempt = 0; attempt < 6 && !lowered; ++attempt) {
+            const int before = landed();
             client_send(pia, on_ivo, qvtest::net_delivery::certain);
-            lowered = client_process_wait([&] {
-                pia.pump();
-                for (const mpm_status_update& m : client_received<mpm_status_update>(pia))
-                    if (m.mp_id == craft && m.hull_percent < 100 && m.hull_percent > 0) return true;
-                return false;
-            }, 10000);
+            if (!until([&] { return landed() > before; }, 20000)) continue;  // lost on the way
+            lowered = until(lower_hull, 30000);
         }
+        EXPECT_GE(landed(), 1) << qvtest::read_file(ivo_dir / "qvdebug.log");
         EXPECT_TRUE(lowered) << qvtest::read_file(ivo_dir / "qvdebug.log");
-        // His log is written as he goes: on a loaded machine the line may
-        // reach the file a little after the status reached Pia.
-        EXPECT_TRUE(until(
-            [&] { return client_file_has(ivo_dir / "qvdebug.log", std::to_string(on_ivo.amount) + " unit hit on "); },
-            20000))
-            << qvtest::read_file(ivo_dir / "qvdebug.log");
     }
-
-    // Past the hull: destroyed, and the others hear of it.
-    hit.amount = 4 * target_hull;
-    client_send(pia, hit, qvtest::net_delivery::certain);
-    ASSERT_TRUE(until([&] {
-        for (const mpm_destroy_object& m : client_received<mpm_destroy_object>(pia))
-            if (m.mp_id == target && m.reason == 1) return true;
-        return false;
-    })) << qvtest::read_file(server_dir / "qvsdebug.log");
 
     // Pia's hold of 17 rows goes to the server in two batches and comes
     // back so when she asks for it.
