@@ -16,7 +16,9 @@
 // walks waiting on each record (nothing asked for ahead, as before the
 // walks looked ahead); a fifth is the tick with the light walks looking
 // ahead but the update, the beam scan and the forgetting walk not asking
-// for the blocks, targets and models ahead. A further case has every
+// for the blocks, targets and models ahead; a sixth is the tick with the
+// records made from the general heap, as before they had a pool of their
+// own (`dynamic_record_pool_enabled` off). A further case has every
 // craft of the region think in the one tick, with the same references. The
 // sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
 //
@@ -63,6 +65,7 @@ enum class form {
     before_both,   // as `last`, the index rebuilt on links and every object for every shot
     no_walk_ahead, // the walks wait on each record (nothing asked for ahead)
     no_update_ahead, // the light walks look ahead, the update and the blocks do not
+    heap_records,    // the records from the general heap, not their pool
 };
 
 // Sets the switches of `f` (before the world is made: the same for its
@@ -71,10 +74,11 @@ void use(form f) {
     region_index_enabled = f != form::plain_walk;
     region_index_follows_links = f != form::before_both;
     crash_shot_broad_phase = f != form::before_both;
-    script_listener_index_enabled =
-        f == form::now || f == form::plain_walk || f == form::no_walk_ahead || f == form::no_update_ahead;
+    script_listener_index_enabled = f == form::now || f == form::plain_walk || f == form::no_walk_ahead ||
+                                    f == form::no_update_ahead || f == form::heap_records;
     region_walk_ahead = f != form::no_walk_ahead;
     region_update_ahead = f != form::no_walk_ahead && f != form::no_update_ahead;
+    dynamic_record_pool_enabled = f != form::heap_records;
 }
 
 void tick(benchmark::State& state, bool log_open, form f) {
@@ -119,6 +123,7 @@ void BM_ReferenceLastTickLogOpen(benchmark::State& s) { tick(s, true, form::last
 void BM_ReferenceBeforeTickLogOpen(benchmark::State& s) { tick(s, true, form::before_both); }
 void BM_ReferenceNoWalkAheadTickLogOpen(benchmark::State& s) { tick(s, true, form::no_walk_ahead); }
 void BM_ReferenceNoUpdateAheadTickLogOpen(benchmark::State& s) { tick(s, true, form::no_update_ahead); }
+void BM_ReferenceHeapRecordsTickLogOpen(benchmark::State& s) { tick(s, true, form::heap_records); }
 BENCHMARK(BM_WorldTick)->Apply(sizes);
 BENCHMARK(BM_WorldTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferencePlainWalkTick)->Apply(sizes);
@@ -127,6 +132,7 @@ BENCHMARK(BM_ReferenceLastTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceBeforeTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceNoWalkAheadTickLogOpen)->Apply(sizes);
 BENCHMARK(BM_ReferenceNoUpdateAheadTickLogOpen)->Apply(sizes);
+BENCHMARK(BM_ReferenceHeapRecordsTickLogOpen)->Apply(sizes);
 
 // Every craft of the region thinks in the one tick (their countdowns set to
 // 0 before it, untimed), with the log open.
@@ -161,12 +167,14 @@ void BM_ReferenceBeforeEveryCraftThinks(benchmark::State& s) { all_think(s, form
 void BM_ReferencePlainWalkEveryCraftThinks(benchmark::State& s) { all_think(s, form::plain_walk); }
 void BM_ReferenceNoWalkAheadEveryCraftThinks(benchmark::State& s) { all_think(s, form::no_walk_ahead); }
 void BM_ReferenceNoUpdateAheadEveryCraftThinks(benchmark::State& s) { all_think(s, form::no_update_ahead); }
+void BM_ReferenceHeapRecordsEveryCraftThinks(benchmark::State& s) { all_think(s, form::heap_records); }
 BENCHMARK(BM_EveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceLastEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceBeforeEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferencePlainWalkEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceNoWalkAheadEveryCraftThinks)->Apply(think_sizes);
 BENCHMARK(BM_ReferenceNoUpdateAheadEveryCraftThinks)->Apply(think_sizes);
+BENCHMARK(BM_ReferenceHeapRecordsEveryCraftThinks)->Apply(think_sizes);
 
 // The memory reference: `state.range(0)` blocks of a record's size, each
 // allocated on its own as the records are, written once so their pages are

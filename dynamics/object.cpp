@@ -9,6 +9,7 @@
 #include "gamedata/gamedata.h"
 #include "dynamics/handles.h"
 #include "dynamics/imports.h"
+#include "dynamics/record_pool.h"
 
 dynamics_imports dynamics_import;
 
@@ -143,6 +144,40 @@ const char* dynamic::maneuver_name() const {
 // --- predicates and accessors ---------------------------------------------------
 
 const objdef* dynamic::definition() const { return objdef_from_handle(objdef); }
+
+// --- the records' memory ----------------------------------------------------------
+
+bool dynamic_record_pool_enabled = true;
+
+namespace {
+
+// Never destroyed: records can be freed at exit, after the statics.
+record_pool& dynamic_records() {
+    static record_pool* pool = new record_pool(sizeof(dynamic));
+    return *pool;
+}
+
+}  // namespace
+
+void* dynamic::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (size == sizeof(dynamic) && dynamic_record_pool_enabled)
+        if (void* slot = dynamic_records().take()) return slot;
+    return ::operator new(size, std::nothrow);
+}
+
+void* dynamic::operator new(std::size_t size) {
+    void* p = dynamic::operator new(size, std::nothrow);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+bool dynamic_record_pooled(const dynamic* record) { return record && dynamic_records().owns(record); }
+
+void dynamic::operator delete(void* p) noexcept {
+    if (!p) return;
+    if (dynamic_records().owns(p)) dynamic_records().give(p);
+    else ::operator delete(p);
+}
 
 float dynamic::within_class_speed(float demand) const {
     const ::objdef* def = definition();

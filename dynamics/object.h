@@ -18,6 +18,7 @@
 // pointer to one (vec3d, obj_transform and handle32 are byte-aligned and are
 // the exception).
 #include <cstddef>
+#include <new>
 #include <cstdint>
 
 #include "core/core.h"
@@ -277,6 +278,13 @@ inline constexpr uint8_t event_towed = 0x10;
 
 // The whole simulated object.
 struct dynamic : object_core {
+    // Full records come from their own pool (dynamics/record_pool.h) while
+    // `dynamic_record_pool_enabled` is set, from the general heap otherwise;
+    // either frees the other's. Arrays and derived records use the heap.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+
     int16_t owner_slot = 0;  // craft-record slot of a player-owned object, -1 none
     int16_t person_id = 0;
     uint8_t order = 0;
@@ -900,6 +908,12 @@ static_assert(offsetof(object_core, reserved_343) == 343);
 static_assert(offsetof(object_core, reserved_347) == 347);
 
 static_assert(sizeof(dynamic) == 4672);
+
+// Where new full records come from: their pool (set, the default) or the
+// general heap (the form before the pool, kept for the benchmarks' reference).
+extern bool dynamic_record_pool_enabled;
+// Whether `record` lies in the records' pool.
+bool dynamic_record_pooled(const dynamic* record);
 static_assert(offsetof(dynamic, owner_slot) == 351);
 static_assert(offsetof(dynamic, person_id) == 353);
 static_assert(offsetof(dynamic, order) == 355);
