@@ -18,8 +18,8 @@
 // pointer to one (vec3d, obj_transform and handle32 are byte-aligned and are
 // the exception).
 #include <cstddef>
-#include <new>
 #include <cstdint>
+#include <new>
 
 #include "core/core.h"
 #include "gamedata/gamedata.h"
@@ -908,12 +908,6 @@ static_assert(offsetof(object_core, reserved_343) == 343);
 static_assert(offsetof(object_core, reserved_347) == 347);
 
 static_assert(sizeof(dynamic) == 4672);
-
-// Where new full records come from: their pool (set, the default) or the
-// general heap (the form before the pool, kept for the benchmarks' reference).
-extern bool dynamic_record_pool_enabled;
-// Whether `record` lies in the records' pool.
-bool dynamic_record_pooled(const dynamic* record);
 static_assert(offsetof(dynamic, owner_slot) == 351);
 static_assert(offsetof(dynamic, person_id) == 353);
 static_assert(offsetof(dynamic, order) == 355);
@@ -1136,3 +1130,9 @@ static_assert(offsetof(dynamic, has_gun_mounts) == 2331);
 static_assert(offsetof(dynamic, gun_mounts) == 2332);
 
 #pragma GCC diagnostic pop
+
+// Where new full records come from: their pool (set, the default) or the
+// general heap (the form before the pool, kept for the benchmarks' reference).
+extern bool dynamic_record_pool_enabled;
+// Whether `record` lies in the records' pool.
+bool dynamic_record_pooled(const dynamic* record);
