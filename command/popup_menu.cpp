@@ -161,9 +161,11 @@ std::string popup_text_fill(std::string_view pattern, std::initializer_list<std:
         size_t j = i + 1;
         bool left = false;
         while (j < pattern.size() && std::strchr("-+ 0#", pattern[j])) left |= pattern[j++] == '-';
+        // A width of more than 1,000 pads to 1,000: every digit is read, so a
+        // longer one still reaches its conversion letter.
         int width = 0;
-        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && width < 1000)
-            width = width * 10 + (pattern[j++] - '0');
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
+            width = std::min(width * 10 + (pattern[j++] - '0'), 1000);
         if (j < pattern.size() && pattern[j] == '.') {
             ++j;
             while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;

@@ -520,6 +520,9 @@ TEST(PopupText, FillTakesValuesInOrderAndShowsOtherPercents) {
         }
         EXPECT_EQ(out, c.out) << c.pattern;
     }
+    // A width pads to at most 1,000, however many digits it has.
+    EXPECT_EQ(popup_text_fill("[%99999s]", {"a"}), "[" + std::string(999, ' ') + "a]");
+    EXPECT_EQ(popup_text_fill("[%-9999d]", {"7"}), "[7" + std::string(999, ' ') + "]");
 }
 
 }  // namespace
