@@ -383,15 +383,15 @@ void planet_stage1_off() {
 int planet_subdivisions(int level) { return planet_level_subdivisions[std::clamp(level, 0, planet_lod_count - 1)]; }
 
 zrFace* planet_mesh_add_face(zrMesh* mesh) {
-    // Room by 64 records at a time, as the arrays grow while the sphere is made.
-    if (mesh->faces.size() == mesh->faces.capacity()) mesh->faces.reserve(mesh->faces.size() + 64);
+    // The arrays grow while the sphere is made; the vector's own doubling
+    // keeps that linear (room for a fixed number more each time copied the
+    // whole array again every few dozen faces, on every start).
     mesh->faces.push_back(zrFace{});
     mesh->faceCount = int32_t(mesh->faces.size());
     return &mesh->faces.back();
 }
 
 int planet_mesh_add_uv(zrMesh* mesh, float u, float v) {
-    if (mesh->uvs.size() == mesh->uvs.capacity()) mesh->uvs.reserve(mesh->uvs.size() + 128);
     mesh->uvs.push_back(u);
     mesh->uvs.push_back(v);
     mesh->uvCount = int32_t(mesh->uvs.size() / 2);
