@@ -176,8 +176,11 @@ void network_server_step() {
                 c.needs_environment = 0;
             }
         }
+        // Most of the 16,384 ids hold nothing: skip those before resolving,
+        // as this runs every server step.
         for (int id = 0; id < mp_id_count; ++id)
-            if (dynamic* object = mp_object(id)) mp_send_object_updates(object);
+            if (mp_objects[id])
+                if (dynamic* object = mp_object(id)) mp_send_object_updates(object);
         if (session_channel && session_channel->session) session_channel->session->flush();
     }
     // An idle server sleeps until its next world tick instead of spinning.
