@@ -111,6 +111,8 @@ void mp_send_new_shots(region* where) {
 
 void mp_send_new_impact_marks() {
     for (int id = 1; id < mp_id_count; ++id) {
+        // Most ids hold nothing, and this runs every client step.
+        if (!mp_objects[id]) continue;
         dynamic* object = mp_object(id);
         if (!object) continue;
         for (impact_mark* mark = impact_mark_from_handle(object->impact_marks); mark;
