@@ -12,6 +12,7 @@
 #include <limits.h>
 #include <system_error>
 #include <thread>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -582,16 +583,42 @@ constexpr std::string_view temp_infix = ".tmp-";
 constexpr size_t temp_suffix_length = 6;
 
 // Temporaries of `name` that a writer killed between its create and its rename left behind.
+// A live writer holds its temporary's lock until the rename (another program
+// in the same folder saving the same file), and a kill releases it: only a
+// temporary whose lock can be taken at once is removed, and only while held.
 void remove_stale_temporaries(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     std::string prefix = name + std::string(temp_infix);
     while (const dirent* ent = ::readdir(dir)) {
         std::string_view entry = ent->d_name;
-        if (entry.size() == prefix.size() + temp_suffix_length && entry.substr(0, prefix.size()) == prefix)
-            ::unlinkat(::dirfd(dir), ent->d_name, 0);
+        if (entry.size() != prefix.size() + temp_suffix_length || entry.substr(0, prefix.size()) != prefix) continue;
+        int fd = ::openat(::dirfd(dir), ent->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(::dirfd(dir), ent->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
+}
+
+// A fresh temporary beside `target`, locked for its writer; -1 when none can
+// be made. Another writer's clean-up may remove the file between its create
+// and the lock: then it has no name left, and a new one is made.
+int create_locked_temporary(const std::string& target, std::string& temp) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = target + std::string(temp_infix) + std::string(temp_suffix_length, 'X');
+        int fd = ::mkstemp(temp.data());
+        if (fd < 0) return -1;
+        int locked;
+        do locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // A file system without locks: written unlocked, as it must be.
+        if (locked != 0) return fd;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 void sync_folder(const std::string& folder) {
@@ -608,8 +635,8 @@ bool write_file_atomic(std::string_view game_path, std::string_view bytes) {
     std::string folder = folder_of(target);
     std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
     remove_stale_temporaries(folder, name);
-    std::string temp = target + std::string(temp_infix) + std::string(temp_suffix_length, 'X');
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = create_locked_temporary(target, temp);
     if (fd < 0) return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -630,13 +657,13 @@ bool write_file_atomic(std::string_view game_path, std::string_view bytes) {
         ::fchmod(fd, 0644);
     }
     bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    // Renamed before the close: the close ends the lock that keeps other
+    // writers' clean-up away from the temporary.
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        sync_folder(folder);
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
+    if (ok) sync_folder(folder);
+    return ok;
 }
 
 std::string current_folder() {

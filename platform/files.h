@@ -161,7 +161,8 @@ private:
 // file keeps the old one's mode (and owner, where allowed); a symbolic link is
 // followed, so its target is replaced and the link stays; the folder is synced
 // after the rename. Temporaries of the same file that a killed writer left
-// behind ("NAME.tmp-" and six characters) are removed.
+// behind ("NAME.tmp-" and six characters) are removed; one that a live writer
+// (another process saving the same file) still holds is left to it.
 bool write_file_atomic(std::string_view game_path, std::string_view bytes);
 
 // A large buffer that is about to be filled whole (a file read): asks for huge

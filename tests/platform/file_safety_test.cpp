@@ -2,6 +2,8 @@
 // cannot be read) and writes that must keep what the user set (mode, links).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -169,6 +172,51 @@ TEST(AtomicWrite, RemovesItsOwnTemporariesThatAKillLeftBehind) {
     EXPECT_FALSE(fs::exists(dir.path() / "qvconfig.ini.tmp-a1B2c3"));
     EXPECT_TRUE(fs::exists(dir.path() / "qvconfig.ini.tmp-keep"));
     EXPECT_TRUE(fs::exists(dir.path() / "other.ini.tmp-a1B2c3"));
+}
+
+// Writers of one file in several processes (two game programs in one
+// folder): each writer's clean-up of killed writers' temporaries must leave
+// a live writer's alone, or that writer's rename fails and its save is lost.
+TEST(AtomicWrite, WritersOfOneFileInSeveralProcessesAllSucceed) {
+    qvtest::TempDir dir;
+    const std::string target = dir.str() + "/qvconfig.ini";
+    constexpr int writers = 4, writes = 200;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            const std::string text = "[Writer]\nNumber=" + std::to_string(w) + "\n";
+            for (int i = 0; i < writes; ++i) failed += platform::write_file_atomic(target, text) ? 0 : 1;
+            ::_exit(failed > 255 ? 255 : failed);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed writes of one writer";
+    }
+    EXPECT_EQ(qvtest::read_file(target).rfind("[Writer]\nNumber=", 0), 0u);
+    EXPECT_EQ(platform::list_folder(dir.str()).size(), 1u);  // no temporary left behind
+}
+
+// A temporary whose writer still holds it is never taken for a killed one's.
+TEST(AtomicWrite, LeavesATemporaryItsWriterStillHolds) {
+    qvtest::TempDir dir;
+    auto target = dir.write("qvconfig.ini", "old");
+    auto held = dir.write("qvconfig.ini.tmp-Zz9Yy8", "being written");
+    int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(platform::write_file_atomic(target.string(), "new"));
+    EXPECT_TRUE(fs::exists(held));
+    ::close(fd);  // its writer is gone: the next write removes it
+    ASSERT_TRUE(platform::write_file_atomic(target.string(), "newer"));
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_EQ(qvtest::read_file(target), "newer");
 }
 
 TEST(MoveFile, NeverReplacesAndLeavesOneName) {
