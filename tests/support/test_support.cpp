@@ -14,15 +14,27 @@
 namespace qvtest {
 
 namespace {
+// A session bus address that names no socket (/dev/null is no folder), so a
+// connect fails at once. SDL's video start asks for the session bus; with no
+// address at all libdbus tries to start one for the X display, which forks
+// the test process, leaks the read buffer of the failed start (1 KB, and the
+// leak check then starts a symbolizer on the whole program to match it to
+// its suppression: a third of a CPU-second each time) and, where a desktop's
+// bus is set, would put the desktop's input methods between a window test's
+// keys and the game.
+constexpr const char* no_session_bus = "unix:path=/dev/null/no-session-bus";
+
 // Every test program runs as the test command runs it, also when started by
-// hand: no SDL signal handlers, OpenAL's null driver, no blocking message box.
-// Only environment variables here: SDL and OpenGL must not start before main.
+// hand: no SDL signal handlers, OpenAL's null driver, no blocking message box,
+// no desktop session bus. Only environment variables here: SDL and OpenGL
+// must not start before main.
 struct TestEnvironment {
     TestEnvironment() {
         setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("QV_NO_MESSAGE_BOX", "1", 1);
         setenv("LP_NUM_THREADS", "2", 0);
+        setenv("DBUS_SESSION_BUS_ADDRESS", no_session_bus, 1);
         // SDL's offscreen driver needs a runtime folder (tools/env.sh makes the same one).
         if (!getenv("XDG_RUNTIME_DIR")) {
             std::string folder = "/tmp/qv-runtime-" + std::to_string(getuid());
