@@ -25,6 +25,7 @@
 #include "game/ship_keys.h"
 #include "game/startup.h"
 #include "hud/hud.h"
+#include "multiplayer/multiplayer.h"
 #include "player/player.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -287,6 +288,14 @@ int main_loop_frame() {
     if (network_client) {
         mp_process_messages(frame_ms);
         if (!player_craft) return 0;
+        // A client that draws nothing (-console: a test's or a bot's player)
+        // would start its next frame at once and spin a core; it waits for
+        // its next world tick as the dedicated server's step does, at most
+        // as long, so the server's messages are still read as promptly.
+        if (console_mode) {
+            const int wait = std::clamp(ms_to_next_tick(), 0, mp_max_wait_ms);
+            if (wait > 0) platform::sleep_ms(uint32_t(wait));
+        }
     }
     // 6.
     // The single-player program also counts as a "dedicated server" (only a

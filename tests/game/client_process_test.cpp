@@ -9,18 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "multiplayer/multiplayer.h"
@@ -69,6 +74,26 @@ template <typename T>
 void client_send(qvtest::net_peer& p, const T& m, qvtest::net_delivery how) {
     p.send_session(session_channel_game, std::string(reinterpret_cast<const char*>(m.wire_data()), size_t(m.wire_length())),
                    how);
+}
+
+// A running process's CPU time so far (user and system), in ms; -1 when its
+// /proc entry cannot be read.
+long client_cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which sits in parentheses and may
+    // hold spaces: utime and stime are the 12th and 13th after it.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    long utime = -1, stime = -1;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) utime = std::atol(field.c_str());
+        if (i == 13) stime = std::atol(field.c_str());
+    }
+    if (utime < 0 || stime < 0) return -1;
+    return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 bool client_file_has(const fs::path& file, const std::string& text) {
@@ -272,9 +297,20 @@ TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
     EXPECT_TRUE(client_process_wait([&] { return copies_in(qvtest::read_file(ivo_dir / "qvdebug.log"), 8448) >= 1; }))
         << qvtest::read_file(ivo_dir / "qvdebug.log");
 
+    // Mara only waits while Ivo flies: her client, which draws nothing,
+    // sleeps between its ticks and so uses a small share of one core (one
+    // that started each frame at once used all the core it was given).
+    const long mara_cpu_before = client_cpu_ms(mara.pid);
+    const auto waited_from = std::chrono::steady_clock::now();
+
     // Ivo has flown; both clients end at once and write their dumps.
     ASSERT_TRUE(client_process_wait([&] { return client_file_has(mara_dir / "mpchatclient.log", "Flown"); }))
         << qvtest::read_file(mara_dir / "mpchatclient.log");
+    const long waited_ms = long(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waited_from).count());
+    const long mara_cpu = client_cpu_ms(mara.pid) - mara_cpu_before;
+    ASSERT_GE(mara_cpu_before, 0);
+    EXPECT_LT(mara_cpu, waited_ms / 2) << "Mara's client used " << mara_cpu << " ms of CPU in " << waited_ms << " ms";
     kill(mara.pid, SIGTERM);
     kill(ivo.pid, SIGTERM);
     EXPECT_EQ(platform::wait_process(mara), 0);
