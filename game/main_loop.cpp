@@ -292,10 +292,7 @@ int main_loop_frame() {
         // would start its next frame at once and spin a core; it waits for
         // its next world tick as the dedicated server's step does, at most
         // as long, so the server's messages are still read as promptly.
-        if (console_mode) {
-            const int wait = std::clamp(ms_to_next_tick(), 0, mp_max_wait_ms);
-            if (wait > 0) platform::sleep_ms(uint32_t(wait));
-        }
+        if (console_mode) mp_wait_for_next_tick();
     }
     // 6.
     // The single-player program also counts as a "dedicated server" (only a

@@ -185,9 +185,7 @@ void network_server_step() {
     }
     // An idle server sleeps until its next world tick instead of spinning.
     if (mp_host_hooks.pump_messages) mp_host_hooks.pump_messages();
-    int wait = mp_host_hooks.ms_to_next_tick ? mp_host_hooks.ms_to_next_tick() : mp_max_wait_ms;
-    wait = std::clamp(wait, 0, mp_max_wait_ms);
-    if (wait > 0) platform::sleep_ms(uint32_t(wait));
+    mp_wait_for_next_tick();
 }
 
 bool network_client_step() {
@@ -441,6 +439,12 @@ bool Dispatch(const SessionChannel::Message& message, mp_client& from) {
     }
     network_run_action(decoded, from);
     return true;
+}
+
+void mp_wait_for_next_tick() {
+    int wait = mp_host_hooks.ms_to_next_tick ? mp_host_hooks.ms_to_next_tick() : mp_max_wait_ms;
+    wait = std::clamp(wait, 0, mp_max_wait_ms);
+    if (wait > 0) platform::sleep_ms(uint32_t(wait));
 }
 
 bool mp_process_messages(int) {

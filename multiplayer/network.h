@@ -59,6 +59,12 @@ bool Dispatch(const SessionChannel::Message& message, mp_client& from);
 // waits until the next world tick, so an idle server sleeps.
 bool mp_process_messages(int frame_ms);
 
+// Sleeps until the main loop's next world tick is due, at most
+// `mp_max_wait_ms`, so that a process that draws nothing does not spin: the
+// server's network step ends with it, and a client without a display calls
+// it after its own.
+void mp_wait_for_next_tick();
+
 // Takes a record out of the game and frees its slot (once, however often it
 // is called in one step): its objects vanish, its peer is dropped.
 void remove(mp_client& record);

@@ -614,8 +614,9 @@ int create_locked_temporary(const std::string& target, std::string& temp) {
         while (locked != 0 && errno == EINTR);
         // A file system without locks: written unlocked, as it must be.
         if (locked != 0) return fd;
+        // Still named (or its status unreadable: kept, never left behind).
         struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        if (::fstat(fd, &st) != 0 || st.st_nlink > 0) return fd;
         ::close(fd);
     }
     return -1;

@@ -16,9 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -79,8 +77,7 @@ void client_send(qvtest::net_peer& p, const T& m, qvtest::net_delivery how) {
 // A running process's CPU time so far (user and system), in ms; -1 when its
 // /proc entry cannot be read.
 long client_cpu_ms(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = qvtest::read_file("/proc/" + std::to_string(pid) + "/stat");
     // The fields after the command name, which sits in parentheses and may
     // hold spaces: utime and stime are the 12th and 13th after it.
     const size_t close = text.rfind(')');
