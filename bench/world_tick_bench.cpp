@@ -11,8 +11,11 @@
 // second reference is the tick as it ran before the index followed the
 // objects linked and unlinked within a tick and before the shot scan
 // looked only at the objects near each shot's path; a third is the tick
-// with each script event walking the world for the scripted objects (as
-// before the tick asked the listener index); a fourth is the tick with the
+// as it ran before the collision pass took each object's handle from its
+// list walk and read only the timers of idle beam entries, before owned
+// blocks kept their bytes beside their record, before the index build read
+// the positions once and before the tick asked an index for the scripted
+// objects an event concerns (each script event walking the world); a fourth is the tick with the
 // walks waiting on each record (nothing asked for ahead, as before the
 // walks looked ahead); a fifth is the tick with the light walks looking
 // ahead but the update, the beam scan and the forgetting walk not asking
@@ -61,19 +64,25 @@ using qvbench::world_open;
 enum class form {
     now,
     plain_walk,    // the think's searches walk the region's list
-    last,          // a walk of the world per script event
-    before_both,   // as `last`, the index rebuilt on links and every object for every shot
+    last,          // handles looked up per pair, idle beam entries read whole, blocks apart from their
+                   // records, the index built from the objects' own positions, a walk
+                   // of the world per script event
+    before_both,   // as `last`, and the index rebuilt on links, every object for every shot
     no_walk_ahead, // the walks wait on each record (nothing asked for ahead)
     no_update_ahead, // the light walks look ahead, the update and the blocks do not
     heap_records,    // the records from the general heap, not their pool
 };
 
 // Sets the switches of `f` (before the world is made: the same for its
-// making).
+// making; the block layout holds for the blocks made from then on).
 void use(form f) {
+    const bool older = f == form::last || f == form::before_both;
     region_index_enabled = f != form::plain_walk;
     region_index_follows_links = f != form::before_both;
     crash_shot_broad_phase = f != form::before_both;
+    crash_pass_lean = !older;
+    region_index_compact_build = !older;
+    block_bytes_beside = !older;
     script_listener_index_enabled = f == form::now || f == form::plain_walk || f == form::no_walk_ahead ||
                                     f == form::no_update_ahead || f == form::heap_records;
     region_walk_ahead = f != form::no_walk_ahead;

@@ -16,8 +16,15 @@ namespace {
 
 struct owned_block {
     size_t size;
-    uint8_t* bytes;  // right after the record, in the same allocation
+    uint8_t* bytes;  // right after the record, or (made with `block_bytes_beside` off) apart
 };
+
+uint8_t* bytes_beside(owned_block* block) { return reinterpret_cast<uint8_t*>(block + 1); }
+
+void block_release(owned_block* block) {
+    if (block->bytes != bytes_beside(block)) std::free(block->bytes);
+    std::free(block);
+}
 
 // A start-up table's handles (see handles_detail::startup_epoch): given out
 // anew, and every earlier one stale, whenever the table was loaded anew.
@@ -116,21 +123,32 @@ void head_forget(const object_head* record) {
 
 size_t head_count() { return t().heads.size(); }
 
+bool block_bytes_beside = true;
+
 handle32 block_alloc(size_t bytes, const char* module_stem, int line) {
     if (bytes == 0) bytes = 1;
-    // One allocation for the record and its bytes: finding the bytes
-    // through the handle loads the record, and its cache line holds the
-    // first bytes too (the tick reads the blocks of thousands of objects).
     owned_block* block = nullptr;
-    if (bytes <= SIZE_MAX - sizeof(owned_block))
-        block = static_cast<owned_block*>(std::calloc(sizeof(owned_block) + bytes, 1));
+    uint8_t* data = nullptr;
+    if (block_bytes_beside) {
+        // One allocation for the record and its bytes: finding the bytes
+        // through the handle loads the record, and its cache line holds the
+        // first bytes too (the tick reads the blocks of thousands of objects).
+        if (bytes <= SIZE_MAX - sizeof(owned_block))
+            block = static_cast<owned_block*>(std::calloc(sizeof(owned_block) + bytes, 1));
+        if (block) data = bytes_beside(block);
+    } else {
+        block = static_cast<owned_block*>(std::malloc(sizeof(owned_block)));
+        data = static_cast<uint8_t*>(std::calloc(bytes, 1));
+    }
     handle32 h;
-    if (block) {
-        *block = {bytes, reinterpret_cast<uint8_t*>(block + 1)};
+    if (block && data) {
+        *block = {bytes, data};
         h = t().blocks.insert(block);
         if (h) t().live_blocks.insert(block);
     }
     if (!h) {
+        if (block && data == bytes_beside(block)) data = nullptr;
+        std::free(data);
         std::free(block);
         memory_allocation_failed(module_stem, line);
         return {};
@@ -147,10 +165,12 @@ std::span<uint8_t> block_bytes(handle32 h) {
 void block_prefetch(handle32 h, size_t bytes) {
     const owned_block* block = t().blocks.resolve(h);
     if (!block) return;
-    // The bytes follow the header in the same allocation (block_alloc): the
-    // header is not read here, only asked for with them.
-    const char* first = reinterpret_cast<const char*>(block);
-    const size_t end = std::min(sizeof(owned_block) + bytes, size_t(8 * 64));
+    // Beside their record (block_alloc's default) the bytes follow the
+    // header: the header is not read here, only asked for with them. Apart,
+    // the header must be read to find them.
+    const char* first = block_bytes_beside ? reinterpret_cast<const char*>(block)
+                                           : reinterpret_cast<const char*>(block->bytes);
+    const size_t end = std::min((block_bytes_beside ? sizeof(owned_block) : 0) + bytes, size_t(8 * 64));
     for (size_t at = 0; at < end; at += 64) __builtin_prefetch(first + at, 0, 3);
     __builtin_prefetch(first + end - 1, 0, 3);  // the block need not start a line
 }
@@ -160,7 +180,7 @@ void block_free(handle32& h) {
     if (block) {
         t().blocks.erase(h);
         t().live_blocks.erase(block);
-        std::free(block);
+        block_release(block);
     }
     h = {};
 }
@@ -199,7 +219,7 @@ void object_handles_reset() {
     all.heads.clear();
     all.head_of.clear();
     // The blocks themselves are freed: nothing can reach them any more.
-    for (owned_block* block : all.live_blocks) std::free(block);
+    for (owned_block* block : all.live_blocks) block_release(block);
     all.live_blocks.clear();
     all.blocks.clear();
     all.models.clear();

@@ -73,6 +73,10 @@ size_t head_count();
 // program through memory_allocation_failed with the caller's module stem and
 // line.
 platform::handle32 block_alloc(size_t bytes, const char* module_stem, int line);
+// Whether a block made from now on keeps its bytes in the allocation of its
+// own record (on, the default) or apart (off: the form benchmarks compare
+// with). Either kind is freed right whatever the setting then.
+extern bool block_bytes_beside;
 // The bytes of a block; empty for the null handle and for a freed block.
 std::span<uint8_t> block_bytes(platform::handle32 h);
 // Asks the memory for the first `bytes` of a block (at most eight lines)

@@ -340,10 +340,11 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
         for (size_t i = 0; i < count; ++i) {
             // Most mounts are idle: their timer alone is read first, one
             // cache line of the entry rather than all of it.
-            if (aiming_at(bytes, i * sizeof(mount_entry) + offsetof(mount_entry, aiming_ms)) == 0)
+            if (crash_pass_lean && aiming_at(bytes, i * sizeof(mount_entry) + offsetof(mount_entry, aiming_ms)) == 0)
                 continue;
             mount_entry m;
             std::memcpy(&m, bytes.data() + i * sizeof m, sizeof m);
+            if (m.aiming_ms == 0) continue;
             dynamic* x = crash_beam_target(a, objects, m.muzzle, m.aim_point, false, found);
             if (!x) continue;
             crash_contact = found;
@@ -356,10 +357,11 @@ void crash_beam_scans(dynamic& a, const std::vector<dynamic*>& objects) {
         std::span<uint8_t> bytes = block_bytes(a.turrets);
         const size_t count = std::min(size_t(def->turret_count), bytes.size() / sizeof(turret_entry));
         for (size_t i = 0; i < count; ++i) {
-            if (aiming_at(bytes, i * sizeof(turret_entry) + offsetof(turret_entry, aiming_ms)) == 0)
+            if (crash_pass_lean && aiming_at(bytes, i * sizeof(turret_entry) + offsetof(turret_entry, aiming_ms)) == 0)
                 continue;
             turret_entry t;
             std::memcpy(&t, bytes.data() + i * sizeof t, sizeof t);
+            if (t.aiming_ms == 0) continue;
             dynamic* x = crash_beam_target(a, objects, t.muzzle, t.aim_point, true, found);
             if (!x) continue;
             crash_contact = found;
@@ -458,6 +460,7 @@ struct crash_sweep {
 
 bool crash_broad_phase = true;
 bool crash_shot_broad_phase = true;
+bool crash_pass_lean = true;
 crash_tick_counters crash_counters;
 
 void crash_region_pass(region& r) {
@@ -482,7 +485,7 @@ void crash_region_pass(region& r) {
         if (!crash_is_candidate(*d)) continue;
         d->event_bits |= crash_candidate_bit;
         candidates.push_back(d);
-        handles.push_back(here);
+        handles.push_back(crash_pass_lean ? here : platform::handle32{});
     }
     const auto walking_still = [](const dynamic& d) { return d.state == 19 || d.state == 20 || d.state == 21; };
     if (!crash_broad_phase) {

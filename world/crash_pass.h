@@ -17,6 +17,11 @@ extern bool crash_broad_phase;
 // whose box meets a shot's path (off: every object for every shot, the
 // form benchmarks compare with); on by default.
 extern bool crash_shot_broad_phase;
+// Whether the pass takes each object's handle from the list walk and reads
+// only the timers of idle beam mounts and turrets (off: a handle lookup per
+// pair and every entry read whole, the form benchmarks compare with); the
+// same pairs, hits and order either way; on by default.
+extern bool crash_pass_lean;
 
 // What the collision passes of the last world tick did: the pairs they
 // looked at and the full tests made of those that passed the skip rules.

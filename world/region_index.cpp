@@ -15,6 +15,7 @@
 
 bool region_index_enabled = true;
 bool region_index_follows_links = true;
+bool region_index_compact_build = true;
 
 namespace {
 
@@ -69,6 +70,48 @@ void region_index::prefetch_leaf(const node& n) const {
 
 // A leaf holds at most this many objects.
 constexpr uint32_t region_index_leaf_size = 8;
+
+// The tree over entries [begin, end) from `depth` down, reading each
+// object's position from its record at every comparison: the older form
+// of build_node, kept for the benchmarks (`region_index_compact_build`
+// off). The same tree either way.
+int32_t region_index::build_node_in_records(uint32_t begin, uint32_t end, int depth) {
+    const int32_t at = int32_t(nodes_.size());
+    nodes_.push_back({});
+    node n{};
+    n.begin = begin;
+    n.end = end;
+    for (int a = 0; a < 3; ++a) {
+        n.low[a] = HUGE_VAL;
+        n.high[a] = -HUGE_VAL;
+    }
+    for (uint32_t i = begin; i < end; ++i) {
+        const vec3d& p = entries_[i].object->position;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            n.low[a] = std::min(n.low[a], v[a]);
+            n.high[a] = std::max(n.high[a], v[a]);
+        }
+    }
+    if (end - begin > region_index_leaf_size && depth < 30) {
+        int axis = 0;
+        for (int a = 1; a < 3; ++a)
+            if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
+        const uint32_t middle = begin + (end - begin) / 2;
+        auto coordinate = [axis](const entry& e) {
+            const vec3d& p = e.object->position;
+            return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        };
+        std::nth_element(entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
+                         [&](const entry& a, const entry& b) { return coordinate(a) < coordinate(b); });
+        n.left = build_node_in_records(begin, middle, depth + 1);
+        n.right = build_node_in_records(middle, end, depth + 1);
+    } else {
+        for (uint32_t i = begin; i < end; ++i) entries_[i].leaf = uint32_t(at);
+    }
+    nodes_[size_t(at)] = n;
+    return at;
+}
 
 // The tree over entries [begin, end) from `depth` down. The positions are
 // read once as it starts: the build compares them many times over, and the
@@ -168,7 +211,10 @@ void region_index::build(region& r) {
     for (const entry& e : entries_) max_radius_ = std::max(max_radius_, float(e.object->radius));
     if (entries_.empty()) return;
     nodes_.reserve(2 * entries_.size() / region_index_leaf_size + 2);
-    build_node(0, uint32_t(entries_.size()), 0);
+    if (region_index_compact_build)
+        build_node(0, uint32_t(entries_.size()), 0);
+    else
+        build_node_in_records(0, uint32_t(entries_.size()), 0);
     // Built again once an object left its box by more than a typical leaf
     // is wide: the searches would pass over too little.
     std::vector<double> widths;

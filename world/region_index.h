@@ -75,6 +75,7 @@ private:
         int32_t left = -1, right = -1;
     };
     int32_t build_node(uint32_t begin, uint32_t end, int depth);
+    int32_t build_node_in_records(uint32_t begin, uint32_t end, int depth);
     // Asks for the fields the searches test of a leaf's objects, so their
     // records (far apart, each a miss of its own) load side by side.
     void prefetch_leaf(const node& n) const;
@@ -129,6 +130,10 @@ extern bool region_index_enabled;
 // each link or unlink has the next search build it again, the older form
 // the benchmarks compare with); on by default.
 extern bool region_index_follows_links;
+// Whether the build reads each position once into its own array (off: from
+// the object at every comparison, the older form the benchmarks compare
+// with; the same tree either way); on by default.
+extern bool region_index_compact_build;
 
 // The region's index for the duration of its tick.
 class region_index_scope {

@@ -20,6 +20,7 @@ class RegionIndex : public AiFixture {
 protected:
     void TearDown() override {
         region_index_enabled = true;
+        region_index_compact_build = true;
         AiFixture::TearDown();
     }
 
@@ -121,9 +122,12 @@ protected:
     }
 };
 
+// Every other round builds the index from the objects' own positions (the
+// older build): both builds give what the plain walk gives.
 TEST_F(RegionIndex, SearchesMatchThePlainWalkOverRandomRegions) {
     std::mt19937 random(11);
     for (int round = 0; round < 24; ++round) {
+        region_index_compact_build = round % 2 == 0;
         const int where = round % 4 == 3 ? surface : sol;
         const double scale = round % 3 == 0 ? 500.0 : round % 3 == 1 ? 60000.0 : 3.0e6;
         std::vector<dynamic*> made = populate(random, where, 1 + int(random() % 300), scale);

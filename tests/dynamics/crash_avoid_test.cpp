@@ -334,6 +334,7 @@ protected:
     }
     void TearDown() override {
         crash_broad_phase = true;
+        crash_pass_lean = true;
         DamageFixture::TearDown();
     }
     // Fills region `where` from `seed`: craft of mixed sizes, some sharing a
@@ -413,10 +414,12 @@ TEST_F(CrashBroadPhaseTest, SweepAndPairLoopGiveTheSameResponses) {
 
 // Twin regions filled as above, their freighters armed with a beam mount
 // and a beam turret, some firing through the crowd (at an object, past it,
-// back through their own hull) and some idle: the sweep, which takes each
-// object's handle from the list walk, gives the same responses, beam ends,
-// countdowns and random draws as the pair loop, which looks every handle up.
-TEST_F(CrashBroadPhaseTest, BeamsThroughTheCrowdHitTheSameWithTheSweepAndThePairLoop) {
+// back through their own hull) and some idle: the sweep of the lean pass,
+// which takes each object's handle from the list walk and reads only the
+// timers of idle entries, gives the same responses, beam ends, countdowns
+// and random draws as the pair loop of the full-reading pass, which looks
+// every handle up and reads every entry whole.
+TEST_F(CrashBroadPhaseTest, BeamsThroughTheCrowdHitTheSameWithTheLeanSweepAndTheFullReadingPairLoop) {
     object_group* hull = crash_box_group("HULL.3D", {-10, -10, -10}, {10, 10, 10});
     objdef_table[shot].blast_strength = 20000;  // the beams' weapon class
     objdef_table[shot].reload_ms = 700;
@@ -456,6 +459,7 @@ TEST_F(CrashBroadPhaseTest, BeamsThroughTheCrowdHitTheSameWithTheSweepAndThePair
                 }
                 crt::srand(seed);
                 crash_broad_phase = run == 0;
+                crash_pass_lean = run == 0;
                 crash_region_pass(regions[run == 0 ? where : twin]);
                 results[run] = outcome(made);
                 for (const dynamic* d : made) {

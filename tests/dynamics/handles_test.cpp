@@ -15,6 +15,7 @@ namespace {
 class Handles : public testing::Test {
 protected:
     void TearDown() override {
+        block_bytes_beside = true;
         object_handles_reset();
         objdefs_free();
         model_release = nullptr;
@@ -82,13 +83,16 @@ TEST_F(Handles, OwnedBlocks) {
     EXPECT_EQ(block_bytes(block_alloc(0, "Dyn_gen", 2)).size(), 1u);
 }
 
-// A block's bytes share the allocation of its record: blocks of sizes
-// around the record's own fill their bytes to the last without touching a
-// neighbour's, and freeing some, then the reset freeing the rest, releases
-// each once (the sanitizer build reports an overrun, a wrong free or a leak).
-TEST_F(Handles, BlocksOfManySizesKeepTheirOwnBytesAndFreeCleanly) {
+// Blocks of both layouts (bytes beside their record, the default, and
+// bytes apart) live side by side: blocks of sizes around the record's own
+// fill their bytes to the last without touching a neighbour's, and freeing
+// some, then the reset freeing the rest, releases each once and the way it
+// was made (the sanitizer build reports an overrun, a wrong free or a leak).
+// Asking ahead for any of them reads nothing of a freed one.
+TEST_F(Handles, BlocksMadeBesideAndApartFromTheirRecordsLiveAndFreeTogether) {
     std::vector<platform::handle32> made;
-    for (int round = 0; round < 2; ++round) {
+    for (bool beside : {true, false, true, false}) {
+        block_bytes_beside = beside;
         for (size_t size : {1u, 15u, 16u, 17u, 4096u}) {
             platform::handle32 h = block_alloc(size, "test", 1);
             std::span<uint8_t> bytes = block_bytes(h);
@@ -102,6 +106,10 @@ TEST_F(Handles, BlocksOfManySizesKeepTheirOwnBytesAndFreeCleanly) {
         for (uint8_t b : block_bytes(made[i])) ASSERT_EQ(b, uint8_t(i + 1)) << "block " << i;
     for (size_t i = 0; i < made.size(); i += 2) block_free(made[i]);
     EXPECT_EQ(block_count(), made.size() / 2);
+    for (bool beside : {true, false}) {
+        block_bytes_beside = beside;
+        for (platform::handle32 h : made) block_prefetch(h, 512);
+    }
     for (size_t i = 1; i < made.size(); i += 2)
         for (uint8_t b : block_bytes(made[i])) ASSERT_EQ(b, uint8_t(i + 1)) << "block " << i;
     object_handles_reset();
