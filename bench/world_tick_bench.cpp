@@ -15,15 +15,15 @@
 // list walk and read only the timers of idle beam entries, before owned
 // blocks kept their bytes beside their record, before the index build read
 // the positions once and before the tick asked an index for the scripted
-// objects an event concerns (each script event walking the world); a fourth is the tick with the
-// walks waiting on each record (nothing asked for ahead, as before the
-// walks looked ahead); a fifth is the tick with the light walks looking
-// ahead but the update, the beam scan and the forgetting walk not asking
-// for the blocks, targets and models ahead; a sixth is the tick with the
-// records made from the general heap, as before they had a pool of their
-// own (`dynamic_record_pool_enabled` off). A further case has every
-// craft of the region think in the one tick, with the same references. The
-// sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
+// objects an event concerns (each script event walking the world); a
+// fourth is the tick with the walks waiting on each record (nothing asked
+// for ahead, as before the walks looked ahead); a fifth is the tick with
+// the light walks looking ahead but the update, the beam scan and the
+// forgetting walk not asking for the blocks, targets and models ahead; a
+// sixth is the tick with the records made from the general heap, as before
+// they had a pool of their own (`dynamic_record_pool_enabled` off). A
+// further case has every craft of the region think in the one tick, with
+// the same references. The sizes 250, 1,000 and 4,000 are 1x, 4x and 16x.
 //
 // The machine's own memory at these working sets is a reference of its own
 // (BM_ReferenceMemoryWalk): a walk over as many separately allocated blocks
