@@ -68,49 +68,66 @@ void region_index::prefetch_leaf(const node& n) const {
             walk_ahead_detail::prefetch_lines<walk_ahead_detail::leaf_fields>(record);
 }
 
+namespace {
+
 // A leaf holds at most this many objects.
 constexpr uint32_t region_index_leaf_size = 8;
 
-// The tree over entries [begin, end) from `depth` down, reading each
-// object's position from its record at every comparison: the older form
-// of build_node, kept for the benchmarks (`region_index_compact_build`
-// off). The same tree either way.
-int32_t region_index::build_node_in_records(uint32_t begin, uint32_t end, int depth) {
-    const int32_t at = int32_t(nodes_.size());
-    nodes_.push_back({});
-    node n{};
-    n.begin = begin;
-    n.end = end;
+// The tree over items [from, to) from `level` down, appended to `nodes`;
+// a node's range in the index's entries is its items' range moved by
+// `offset`. `place_of` gives an item's position and `set_leaf` its leaf.
+// Both builds run this one algorithm, so they make the same tree.
+template <typename Node, typename Item, typename PlaceOf, typename SetLeaf>
+int32_t build_tree(std::vector<Node>& nodes, std::vector<Item>& items, uint32_t from, uint32_t to, uint32_t offset,
+                   int level, const PlaceOf& place_of, const SetLeaf& set_leaf) {
+    const int32_t at = int32_t(nodes.size());
+    nodes.push_back({});
+    Node n{};
+    n.begin = offset + from;
+    n.end = offset + to;
     for (int a = 0; a < 3; ++a) {
         n.low[a] = HUGE_VAL;
         n.high[a] = -HUGE_VAL;
     }
-    for (uint32_t i = begin; i < end; ++i) {
-        const vec3d& p = entries_[i].object->position;
+    for (uint32_t i = from; i < to; ++i) {
+        const vec3d& p = place_of(items[i]);
         const double v[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) {
             n.low[a] = std::min(n.low[a], v[a]);
             n.high[a] = std::max(n.high[a], v[a]);
         }
     }
-    if (end - begin > region_index_leaf_size && depth < 30) {
+    // The stack of a search holds two nodes a level: the depth stays within it.
+    if (to - from > region_index_leaf_size && level < 30) {
         int axis = 0;
         for (int a = 1; a < 3; ++a)
             if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
-        const uint32_t middle = begin + (end - begin) / 2;
-        auto coordinate = [axis](const entry& e) {
-            const vec3d& p = e.object->position;
+        const uint32_t middle = from + (to - from) / 2;
+        const auto coordinate = [&](const Item& item) {
+            const vec3d& p = place_of(item);
             return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
         };
-        std::nth_element(entries_.begin() + begin, entries_.begin() + middle, entries_.begin() + end,
-                         [&](const entry& a, const entry& b) { return coordinate(a) < coordinate(b); });
-        n.left = build_node_in_records(begin, middle, depth + 1);
-        n.right = build_node_in_records(middle, end, depth + 1);
+        const auto before = [&](const Item& a, const Item& b) { return coordinate(a) < coordinate(b); };
+        std::nth_element(items.begin() + from, items.begin() + middle, items.begin() + to, before);
+        n.left = build_tree(nodes, items, from, middle, offset, level + 1, place_of, set_leaf);
+        n.right = build_tree(nodes, items, middle, to, offset, level + 1, place_of, set_leaf);
     } else {
-        for (uint32_t i = begin; i < end; ++i) entries_[i].leaf = uint32_t(at);
+        for (uint32_t i = from; i < to; ++i) set_leaf(items[i], uint32_t(at));
     }
-    nodes_[size_t(at)] = n;
+    nodes[size_t(at)] = n;
     return at;
+}
+
+}  // namespace
+
+// The tree over entries [begin, end) from `depth` down, reading each
+// object's position from its record at every comparison: the older form
+// of build_node, kept for the benchmarks (`region_index_compact_build`
+// off).
+int32_t region_index::build_node_in_records(uint32_t begin, uint32_t end, int depth) {
+    return build_tree(
+        nodes_, entries_, begin, end, 0, depth, [](const entry& e) -> const vec3d& { return e.object->position; },
+        [](entry& e, uint32_t leaf) { e.leaf = leaf; });
 }
 
 // The tree over entries [begin, end) from `depth` down. The positions are
@@ -124,44 +141,9 @@ int32_t region_index::build_node(uint32_t begin, uint32_t end, int depth) {
     std::vector<placed_entry> placed;
     placed.reserve(end - begin);
     for (uint32_t i = begin; i < end; ++i) placed.push_back({entries_[i].object->position, entries_[i]});
-    const auto build_placed = [&](const auto& self, uint32_t from, uint32_t to, int level) -> int32_t {
-        const int32_t at = int32_t(nodes_.size());
-        nodes_.push_back({});
-        node n{};
-        n.begin = begin + from;
-        n.end = begin + to;
-        for (int a = 0; a < 3; ++a) {
-            n.low[a] = HUGE_VAL;
-            n.high[a] = -HUGE_VAL;
-        }
-        for (uint32_t i = from; i < to; ++i) {
-            const vec3d& p = placed[i].place;
-            const double v[3] = {p.x, p.y, p.z};
-            for (int a = 0; a < 3; ++a) {
-                n.low[a] = std::min(n.low[a], v[a]);
-                n.high[a] = std::max(n.high[a], v[a]);
-            }
-        }
-        // The stack of a search holds two nodes a level: the depth stays within it.
-        if (to - from > region_index_leaf_size && level < 30) {
-            int axis = 0;
-            for (int a = 1; a < 3; ++a)
-                if (n.high[a] - n.low[a] > n.high[axis] - n.low[axis]) axis = a;
-            const uint32_t middle = from + (to - from) / 2;
-            auto coordinate = [axis](const placed_entry& e) {
-                return axis == 0 ? e.place.x : axis == 1 ? e.place.y : e.place.z;
-            };
-            const auto before = [&](const placed_entry& a, const placed_entry& b) { return coordinate(a) < coordinate(b); };
-            std::nth_element(placed.begin() + from, placed.begin() + middle, placed.begin() + to, before);
-            n.left = self(self, from, middle, level + 1);
-            n.right = self(self, middle, to, level + 1);
-        } else {
-            for (uint32_t i = from; i < to; ++i) placed[i].e.leaf = uint32_t(at);
-        }
-        nodes_[size_t(at)] = n;
-        return at;
-    };
-    const int32_t root = build_placed(build_placed, 0, end - begin, depth);
+    const int32_t root = build_tree(
+        nodes_, placed, 0, end - begin, begin, depth, [](const placed_entry& e) -> const vec3d& { return e.place; },
+        [](placed_entry& e, uint32_t leaf) { e.e.leaf = leaf; });
     for (uint32_t i = begin; i < end; ++i) entries_[i] = placed[i - begin].e;
     return root;
 }
