@@ -305,8 +305,10 @@ TEST_F(ClientProcess, EachPlayersCraftIsCopiedOnTheOthersMachine) {
         << qvtest::read_file(mara_dir / "mpchatclient.log");
     const long waited_ms = long(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - waited_from).count());
-    const long mara_cpu = client_cpu_ms(mara.pid) - mara_cpu_before;
+    const long mara_cpu_after = client_cpu_ms(mara.pid);
     ASSERT_GE(mara_cpu_before, 0);
+    ASSERT_GE(mara_cpu_after, 0);  // an unreadable second figure must not pass as no CPU
+    const long mara_cpu = mara_cpu_after - mara_cpu_before;
     EXPECT_LT(mara_cpu, waited_ms / 2) << "Mara's client used " << mara_cpu << " ms of CPU in " << waited_ms << " ms";
     kill(mara.pid, SIGTERM);
     kill(ivo.pid, SIGTERM);
