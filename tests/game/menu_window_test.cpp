@@ -34,6 +34,9 @@ namespace {
 
 std::vector<int> exits;
 
+// The stepped clock of the frames that wait for the quit question.
+uint32_t quit_clock = 0;
+
 // Presses Escape on the main window every 50 ms until stopped, as a player
 // would: presses during start-up are emptied by keyboard_open, and the menu
 // reads a later one. SDL_PushEvent may be called from any thread.
@@ -257,6 +260,30 @@ protected:
         return frames_until([] { return player_craft != nullptr && active_screen == screen_3d_view; }, 40);
     }
     std::string log() const { return qvtest::read_file(dir.path() / "qvdebug.log"); }
+    // Alt+Q, then Y at every frame until the run ends; whether it ended. The
+    // question waits in the radio's queue behind the messages of the start
+    // (about 20 seconds of them), whose display times count down by each
+    // frame's time, so these frames run on a clock stepped half a second a
+    // frame, a slow machine's: the wait takes the same few dozen frames on
+    // every machine, where on the real clock the software renderer's quick
+    // frames made it hundreds, most of a run's time.
+    static bool quit_with_y() {
+        platform::input_script_key(56, true);
+        tap(16);
+        EXPECT_EQ(main_loop_frame(), 1);
+        platform::input_script_key(56, false);
+        const auto real_clock = loop_clock;
+        quit_clock = loop_clock();
+        loop_clock = [] { return quit_clock; };
+        bool left = false;
+        for (int i = 0; i < 600 && !left; ++i) {
+            quit_clock += 500;
+            tap(21);
+            left = main_loop_frame() == 0;
+        }
+        loop_clock = real_clock;
+        return left;
+    }
 
     qvtest::TempDir dir;
     std::unique_ptr<qvtest::ScopedCwd> cwd;
@@ -303,15 +330,7 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     ASSERT_NE(player_craft, nullptr);
 
     // Alt+Q asks; Y (once the question has been heard) leaves the run.
-    platform::input_script_key(56, true);
-    tap(16);
-    EXPECT_EQ(main_loop_frame(), 1);
-    platform::input_script_key(56, false);
-    bool left = false;
-    for (int i = 0; i < 600 && !left; ++i) {
-        tap(21);
-        left = main_loop_frame() == 0;
-    }
+    const bool left = quit_with_y();
     EXPECT_TRUE(left);
     // The end of a local game, asked at debug level 2 (the end of a client's
     // game, 4, is the network's).
@@ -462,15 +481,7 @@ TEST_F(MenuGame, RMakesACommanderInTheFormWhoPlaysFromHisBaseAndLoadsAgain) {
     // Alt+Q and Y leave the game, whose end keeps the profile; the next
     // start loads it.
     stop_driving();
-    platform::input_script_key(56, true);
-    tap(16);
-    EXPECT_EQ(main_loop_frame(), 1);
-    platform::input_script_key(56, false);
-    bool left = false;
-    for (int i = 0; i < 600 && !left; ++i) {
-        tap(21);
-        left = main_loop_frame() == 0;
-    }
+    const bool left = quit_with_y();
     ASSERT_TRUE(left);
     // What game_main does when its loop ends.
     ASSERT_TRUE(save_profile());
