@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "command/command.h"
 #include "core/core.h"
 #include "dynamics/dynamics.h"
 #include "frontend/frontend.h"
@@ -260,6 +261,31 @@ protected:
         return frames_until([] { return player_craft != nullptr && active_screen == screen_3d_view; }, 40);
     }
     std::string log() const { return qvtest::read_file(dir.path() / "qvdebug.log"); }
+    // Alt and `dik` pressed until a frame has run a computer screen, at most
+    // `limit` frames; whether one ran. The keys go through the display's
+    // focus here (the script is off until the case drives a screen): when
+    // another test's window takes the focus in the frame that reads them,
+    // the input layer lets go of every held key and the game sees the key
+    // without Alt. So the focus is given back and the keys pressed again in
+    // each frame that ran no screen; a press taken twice would show as a
+    // screen run twice.
+    static bool alt_key_runs_a_screen(int dik, int limit = 20) {
+        for (int i = 0; i < limit && fe_screens_run.empty(); ++i) {
+            platform::input_script_focus(true);
+            platform::input_script_key(56, true);
+            tap(dik);
+            const bool running = main_loop_frame() == 1;
+            platform::input_script_key(56, false);
+            if (!running) return false;
+        }
+        return !fe_screens_run.empty();
+    }
+    // Whether the quit question (prompt 1) waits in, or heads, channel 0's queue.
+    static bool quit_question_queued() {
+        for (const radio_message* m = radio_queues[0]; m; m = m->next)
+            if (m->prompt == 1) return true;
+        return radio_prompt == 1;
+    }
     // Alt+Q, then Y at every frame until the run ends; whether it ended. The
     // question waits in the radio's queue behind the messages of the start
     // (about 20 seconds of them), whose display times count down by each
@@ -268,16 +294,23 @@ protected:
     // every machine, where on the real clock the software renderer's quick
     // frames made it hundreds, most of a run's time.
     static bool quit_with_y() {
-        platform::input_script_key(56, true);
-        tap(16);
-        EXPECT_EQ(main_loop_frame(), 1);
-        platform::input_script_key(56, false);
+        // Alt+Q as the Alt keys above: pressed again while no question is
+        // queued (the press lost to another window's focus).
+        for (int attempt = 0; attempt < 3 && !quit_question_queued(); ++attempt) {
+            platform::input_script_focus(true);
+            platform::input_script_key(56, true);
+            tap(16);
+            EXPECT_EQ(main_loop_frame(), 1);
+            platform::input_script_key(56, false);
+        }
+        EXPECT_TRUE(quit_question_queued());
         const auto real_clock = loop_clock;
         quit_clock = loop_clock();
         loop_clock = [] { return quit_clock; };
         bool left = false;
         for (int i = 0; i < 600 && !left; ++i) {
             quit_clock += 500;
+            platform::input_script_focus(true);
             tap(21);
             left = main_loop_frame() == 0;
         }
@@ -304,10 +337,7 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(main_loop_frame(), 1);
 
     // Alt+M: the mission screen of the front end, and back to the 3D view.
-    platform::input_script_key(56, true);
-    tap(50);
-    ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
-    platform::input_script_key(56, false);
+    ASSERT_TRUE(alt_key_runs_a_screen(50));
     // The screen answers 20, the computer dispatches it and closes.
     EXPECT_EQ(fe_screens_run, (std::vector<int>{10, 20}));
     EXPECT_EQ(main_loop_frame(), 1);
@@ -318,10 +348,7 @@ TEST_F(MenuGame, FromTheMenuIntoTheGameThroughAComputerScreenAndOutWithAltQ) {
 
     // Alt+O: the options screen, and back to the 3D view.
     fe_screens_run.clear();
-    platform::input_script_key(56, true);
-    tap(24);
-    ASSERT_TRUE(frames_until([] { return !fe_screens_run.empty(); }, 20));
-    platform::input_script_key(56, false);
+    ASSERT_TRUE(alt_key_runs_a_screen(24));
     // The screen answers 20, the computer dispatches it and closes.
     EXPECT_EQ(fe_screens_run, (std::vector<int>{7, 20}));
     EXPECT_EQ(main_loop_frame(), 1);
