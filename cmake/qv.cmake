@@ -115,15 +115,18 @@ endfunction()
 # Environment every test runs in, through each ctest's ENVIRONMENT property,
 # so that one test started with ctest -R runs as the test command runs it: no
 # SDL signal handlers (the program installs its own), OpenAL on its null
-# driver, Mesa limited to two threads, no blocking message boxes, no desktop
-# session bus (tests/support/test_support.cpp says why), and in the
+# driver, Mesa rasterizing on the drawing thread, no blocking message boxes,
+# no desktop session bus (tests/support/test_support.cpp says why), and in the
 # sanitizer build the sanitizers' options with the leak suppressions of the
 # system libraries. (The test support library also sets the first four, and a
 # private runtime folder for SDL, for a test program started by hand.)
 set(QV_TEST_ENV
   SDL_NO_SIGNAL_HANDLERS=1
   ALSOFT_DRIVERS=null
-  LP_NUM_THREADS=2
+  # Tests run side by side on every core, so llvmpipe's own threads only
+  # hand work between cores: the window tests took a tenth more CPU time
+  # with two of them, and a 2-core run of the test command about 30 s more.
+  LP_NUM_THREADS=0
   QV_NO_MESSAGE_BOX=1
   DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus)
 if(QV_SANITIZE)

@@ -4,7 +4,8 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/qv-runtime-$(id -u)}"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # The program installs its own SIGINT/SIGTERM handler.
 export SDL_NO_SIGNAL_HANDLERS=1
-# Mesa's llvmpipe: two threads each, many GL tests run side by side.
+# Mesa's llvmpipe: two threads for the programs run by hand (the tests set
+# their own, cmake/qv.cmake).
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 # ccache: one cache for every checkout of the developer's (CI on the same
 # machine reuses the developer's objects). Paths below the checkout are made

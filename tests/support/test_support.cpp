@@ -33,7 +33,7 @@ struct TestEnvironment {
         setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("QV_NO_MESSAGE_BOX", "1", 1);
-        setenv("LP_NUM_THREADS", "2", 0);
+        setenv("LP_NUM_THREADS", "0", 0);
         setenv("DBUS_SESSION_BUS_ADDRESS", no_session_bus, 1);
         // SDL's offscreen driver needs a runtime folder (tools/env.sh makes the same one).
         if (!getenv("XDG_RUNTIME_DIR")) {
