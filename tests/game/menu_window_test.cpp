@@ -270,15 +270,19 @@ protected:
     // each frame that ran no screen; a press taken twice would show as a
     // screen run twice.
     static bool alt_key_runs_a_screen(int dik, int limit = 20) {
-        for (int i = 0; i < limit && fe_screens_run.empty(); ++i) {
-            platform::input_script_focus(true);
-            platform::input_script_key(56, true);
-            tap(dik);
-            const bool running = main_loop_frame() == 1;
-            platform::input_script_key(56, false);
-            if (!running) return false;
-        }
+        for (int i = 0; i < limit && fe_screens_run.empty(); ++i)
+            if (alt_key_frame(dik) != 1) return false;
         return !fe_screens_run.empty();
+    }
+    // One frame with Alt and `dik` pressed, the focus given back first; the
+    // frame's result.
+    static int alt_key_frame(int dik) {
+        platform::input_script_focus(true);
+        platform::input_script_key(56, true);
+        tap(dik);
+        const int result = main_loop_frame();
+        platform::input_script_key(56, false);
+        return result;
     }
     // Whether the quit question (prompt 1) waits in, or heads, channel 0's queue.
     static bool quit_question_queued() {
@@ -296,13 +300,7 @@ protected:
     static bool quit_with_y() {
         // Alt+Q as the Alt keys above: pressed again while no question is
         // queued (the press lost to another window's focus).
-        for (int attempt = 0; attempt < 3 && !quit_question_queued(); ++attempt) {
-            platform::input_script_focus(true);
-            platform::input_script_key(56, true);
-            tap(16);
-            EXPECT_EQ(main_loop_frame(), 1);
-            platform::input_script_key(56, false);
-        }
+        for (int attempt = 0; attempt < 3 && !quit_question_queued(); ++attempt) EXPECT_EQ(alt_key_frame(16), 1);
         EXPECT_TRUE(quit_question_queued());
         const auto real_clock = loop_clock;
         quit_clock = loop_clock();
